@@ -1,0 +1,44 @@
+# Helpers shared by every folder of the tree.
+
+# Adds every direct sub-folder of the current source folder that holds a CMakeLists.txt, so that
+# parallel work on separate folders never edits the same parent list.
+function(add_all_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Where the build lays out kernel modules, as on a target (lib/modules/<name>.ko).
+set(PLATFORM_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/modules)
+set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
+
+# add_kernel_module(<name> SOURCES ... [INCLUDES ...])
+# A kernel module is a shared object loaded by the host kernel. Its symbols are hidden except those
+# named by EXPORT_SYMBOL; its imports are resolved at load against the kernel and earlier modules.
+function(add_kernel_module name)
+  cmake_parse_arguments(KM "" "" "SOURCES;INCLUDES" ${ARGN})
+  add_library(${name} MODULE ${KM_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".ko"
+    LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_compile_definitions(${name} PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
+  target_include_directories(${name} PRIVATE ${KM_INCLUDES})
+  target_link_libraries(${name} PRIVATE platform_warnings hostkernel_headers)
+  install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
+endfunction()
+
+# add_platform_test(<name> SOURCES ... LIBS ...): a GoogleTest binary, every case in its own process.
+function(add_platform_test name)
+  cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${PT_SOURCES})
+  target_link_libraries(${name} PRIVATE platform_warnings ${PT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PLATFORM_MODULE_DIR="${PLATFORM_MODULE_DIR}"
+    PLATFORM_BINARY_DIR="${CMAKE_BINARY_DIR}" PLATFORM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+endfunction()
