@@ -1,0 +1,79 @@
+// The machine's one time source: a deterministic discrete-event virtual clock.
+//
+// Time only moves when every thread that takes part in the simulation is waiting: sleeping on the
+// clock or blocked in a wait() whose condition is false. The clock then jumps to the earliest
+// wake-up or scheduled action. A thread takes part from its first call into the clock until it
+// exits; a thread that waits on something outside the clock (joining a thread, say) wraps that wait
+// in an OutsideWait so that time can move meanwhile.
+//
+// Driver and model code never read host time; they use this clock (through the host kernel's and
+// the host firmware's delay and timer services).
+#ifndef VCLOCK_CLOCK_H
+#define VCLOCK_CLOCK_H
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace vclock {
+
+using Nanos = std::uint64_t;
+
+constexpr Nanos kUs = 1000;
+constexpr Nanos kMs = 1000 * kUs;
+constexpr Nanos kSec = 1000 * kMs;
+
+class Clock {
+public:
+    // The process-wide clock (one machine per process).
+    static Clock &instance();
+
+    Nanos now() const;
+
+    // Sleeps the calling thread for d of virtual time; scheduled actions due meanwhile run first.
+    void sleep_for(Nanos d);
+    void sleep_until(Nanos t);
+
+    // Runs fn once virtual time reaches t (or at once on the next clock step if t is past), on the
+    // thread that moves the clock, without the clock's lock held.
+    void at(Nanos t, std::function<void()> fn);
+    void after(Nanos d, std::function<void()> fn) { at(now() + d, std::move(fn)); }
+
+    // Blocks until pred() holds. pred is evaluated with the clock's lock held; code that changes
+    // what it reads calls notify() afterwards (under no other lock ordering constraint).
+    void wait(const std::function<bool()> &pred);
+    // As wait(), but gives up at virtual time deadline; returns pred()'s final value.
+    bool wait_until(const std::function<bool()> &pred, Nanos deadline);
+    // Re-evaluates every waiting condition; call after changing state a wait() reads.
+    void notify();
+
+    // The lock that guards state read by wait() conditions.
+    std::mutex &lock() { return mutex_; }
+
+    // Back to time 0 with no scheduled actions (between tests in one process).
+    void reset();
+
+    Clock(const Clock &) = delete;
+    Clock &operator=(const Clock &) = delete;
+
+private:
+    Clock() = default;
+    struct Impl;
+    Impl &impl() const;
+
+    mutable std::mutex mutex_;
+};
+
+// While alive, the calling thread counts as waiting (for a host-side wait such as a join).
+class OutsideWait {
+public:
+    OutsideWait();
+    ~OutsideWait();
+    OutsideWait(const OutsideWait &) = delete;
+    OutsideWait &operator=(const OutsideWait &) = delete;
+};
+
+}  // namespace vclock
+
+#endif
