@@ -1,0 +1,79 @@
+// The one access seam between host layers and simulated hardware.
+//
+// The host kernel's readl/writel and the host firmware's MMIO, I/O-port and PCI-configuration
+// accessors all end here. A Bus maps address ranges to Devices; an access is handed to the device
+// that owns the address, with the offset inside its range and the access width in bytes. An
+// address nobody owns reads as all ones and ignores writes. Windows may nest: the innermost
+// (smallest) range that holds the address wins, so a block inside another reaches its own model.
+//
+// Interceptors run before the device and may answer or fail an access instead (fault injection);
+// an interceptor that returns false falls through.
+#ifndef HWBUS_BUS_H
+#define HWBUS_BUS_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hwbus {
+
+class Device {
+public:
+    virtual ~Device() = default;
+    // width is 1, 2, 4 or 8; offset is relative to the start of the mapped range.
+    virtual std::uint64_t read(std::uint64_t offset, unsigned width) = 0;
+    virtual void write(std::uint64_t offset, unsigned width, std::uint64_t value) = 0;
+};
+
+struct Access {
+    bool is_write;
+    std::uint64_t addr;
+    unsigned width;
+    std::uint64_t value;  // written value, or the value read
+};
+
+class Bus {
+public:
+    // Returns true when it handled the access (for a read, *value holds the result).
+    using Interceptor = std::function<bool(bool is_write, std::uint64_t addr, unsigned width, std::uint64_t *value)>;
+
+    explicit Bus(std::string name) : name_(std::move(name)) {}
+
+    void map(std::uint64_t base, std::uint64_t size, Device *dev, std::string label = {});
+    void unmap(Device *dev);
+
+    std::uint64_t read(std::uint64_t addr, unsigned width);
+    void write(std::uint64_t addr, unsigned width, std::uint64_t value);
+
+    // Returns an id for remove_interceptor().
+    int add_interceptor(Interceptor fn);
+    void remove_interceptor(int id);
+
+    // True when some device owns addr.
+    bool claimed(std::uint64_t addr) const;
+
+    const std::string &name() const { return name_; }
+
+private:
+    struct Range {
+        std::uint64_t base;
+        std::uint64_t size;
+        Device *dev;
+        std::string label;
+    };
+    const Range *find(std::uint64_t addr) const;
+
+    std::string name_;
+    mutable std::mutex mutex_;
+    std::vector<Range> ranges_;
+    std::map<int, Interceptor> interceptors_;
+    int next_id_ = 1;
+};
+
+}  // namespace hwbus
+
+#endif
