@@ -16,21 +16,24 @@ endfunction()
 set(PLATFORM_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/modules)
 set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
 
-# add_kernel_module(<name> SOURCES ... [INCLUDES ...])
+# add_kernel_module(<name> SOURCES ... [INCLUDES ...] [TEST_ONLY])
 # A kernel module is a shared object loaded by the host kernel. Its symbols are hidden except those
 # named by EXPORT_SYMBOL; its imports are resolved at load against the kernel and earlier modules.
 function(add_kernel_module name)
-  cmake_parse_arguments(KM "" "" "SOURCES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(KM "TEST_ONLY" "" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name} MODULE ${KM_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".ko"
     LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  # Designated initialisers of operation tables name only the members they fill, as in the kernel.
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -Wno-missing-field-initializers)
   target_compile_definitions(${name} PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
   target_include_directories(${name} PRIVATE ${KM_INCLUDES})
   target_link_libraries(${name} PRIVATE platform_warnings hostkernel_headers)
-  install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
+  if(NOT KM_TEST_ONLY)
+    install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
+  endif()
 endfunction()
 
 # add_platform_test(<name> SOURCES ... LIBS ...): a GoogleTest binary, every case in its own process.

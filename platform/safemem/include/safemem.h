@@ -12,6 +12,8 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+/* Always visible: the kernel module build hides everything it does not export. */
+#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -55,5 +57,6 @@ int sscanf_s(const char *buffer, const char *format, ...);
 #ifdef __cplusplus
 }
 #endif
+#pragma GCC visibility pop
 
 #endif
