@@ -12,8 +12,6 @@
 #include <stdarg.h>
 #include <stddef.h>
 
-/* Always visible: the kernel module build hides everything it does not export. */
-#pragma GCC visibility push(default)
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -57,6 +55,5 @@ int sscanf_s(const char *buffer, const char *format, ...);
 #ifdef __cplusplus
 }
 #endif
-#pragma GCC visibility pop
 
 #endif

@@ -10,13 +10,14 @@ void hk_module_export(const char *name, void *addr);
 }
 #endif
 
-/* Module code is built with hidden visibility: only exported names are visible to modules loaded
- * later, so importing anything else fails at load as it would with insmod. */
-#define EXPORT_SYMBOL(sym)                                                      \
-    extern __typeof__(sym) sym __attribute__((visibility("default")));         \
-    static void __attribute__((constructor)) __hk_export_##sym(void)           \
-    {                                                                           \
-        hk_module_export(#sym, (void *)&sym);                                   \
+/* The marker names the symbol for the module's link step, which makes exactly the exported names
+ * visible to modules loaded later (importing anything else fails at load, as with insmod). Exported
+ * functions have C linkage so their names are the plain ones. */
+#define EXPORT_SYMBOL(sym)                                                                  \
+    static const char __hk_ksym_##sym[] __attribute__((used)) = #sym;                       \
+    static void __attribute__((constructor)) __hk_export_##sym(void)                        \
+    {                                                                                       \
+        hk_module_export(__hk_ksym_##sym, (void *)&sym);                                    \
     }
 #define EXPORT_SYMBOL_GPL(sym) EXPORT_SYMBOL(sym)
 

@@ -32,13 +32,13 @@ extern "C" struct module *hk_this_module(void);
 
 #define module_init(fn)                                                                       \
     struct module __this_module;                                                              \
-    extern "C" __attribute__((visibility("default"))) int init_module(void) { return fn(); }  \
-    extern "C" __attribute__((visibility("default"))) struct module *hk_this_module(void)     \
+    extern "C" int init_module(void) { return fn(); }  \
+    extern "C" struct module *hk_this_module(void)     \
     {                                                                                         \
         return &__this_module;                                                                \
     }
 #define module_exit(fn) \
-    extern "C" __attribute__((visibility("default"))) void cleanup_module(void) { fn(); }
+    extern "C" void cleanup_module(void) { fn(); }
 
 static inline bool try_module_get(struct module *m) { (void)m; return true; }
 static inline void module_put(struct module *m) { (void)m; }
