@@ -1,6 +1,6 @@
 // Reset values of the SoC-level registers around a SerDes macro (configuration window) and of the
 // macro registers the driver core reads before any macro model runs.
-#include <sim/arm_soc.h>
+#include "sim/arm_soc.h"
 
 #include <cstdint>
 
