@@ -23,10 +23,11 @@ static bool tavsd_dump_room_short(const TAVIX_SERDES_DUMP_S *dump_data)
     return offset >= dump_data->str_len || dump_data->str_len - offset <= TAVSD_DUMP_RESERVE;
 }
 
-static u32 tavsd_dump_sink_end(const TAVIX_SERDES_DUMP_S *dump_data)
+/* The message names the dump itself. */
+static u32 tavsd_dump_sink_end(const TAVIX_SERDES_DUMP_S *dump_data, const char *func, int line)
 {
     if (dump_data->out_str == NULL || dump_data->ptr_str_offset == NULL) {
-        SERDES_PARA_ERR("((out_str == NULL) || (str_offset == NULL))");
+        SERDES_PARA_ERR_AT(func, line, "((out_str == NULL) || (str_offset == NULL))");
         return 1;
     }
     return 0;
@@ -60,7 +61,7 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 fi
         }
         if (off != NULL && tavsd_dump_room_short(dump_data)) {
             *dump_data->ptr_cur_field_id = i;
-            return tavsd_dump_sink_end(dump_data);
+            return tavsd_dump_sink_end(dump_data, __func__, __LINE__);
         }
         if (entry->reg_flag == 0) {
             if (dump_data->log_type == TAVIX_DUMP_LOG_NORMAL) {
@@ -101,7 +102,7 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 fi
         }
     }
     *dump_data->ptr_cur_field_id = 0;
-    return tavsd_dump_sink_end(dump_data);
+    return tavsd_dump_sink_end(dump_data, __func__, __LINE__);
 }
 
 u32 tavsd_dump_reg_diag_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 field_start,
