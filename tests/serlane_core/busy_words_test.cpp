@@ -12,8 +12,7 @@ namespace {
 
 using BusyWords = SerlaneCore;
 
-TEST_F(BusyWords, TakeHoldsBothWordsAndGiveFreesThem)
-{
+TEST_F(BusyWords, TakeHoldsBothWordsAndGiveFreesThem) {
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(6);
     CHIP_MACRO_USE_S &use = g_chip0_macro_use[0][6];
     void *handle = nullptr;
@@ -29,8 +28,7 @@ TEST_F(BusyWords, TakeHoldsBothWordsAndGiveFreesThem)
     EXPECT_EQ(atomic_read(&use.hw_eye_sema), 0);
 }
 
-TEST_F(BusyWords, ALookupThatFailsTakesNothing)
-{
+TEST_F(BusyWords, ALookupThatFailsTakesNothing) {
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(3, 0, 4);
     void *handle = nullptr;
     void *eye = nullptr;
@@ -44,8 +42,7 @@ TEST_F(BusyWords, ALookupThatFailsTakesNothing)
     EXPECT_EQ(handle, nullptr);
 }
 
-TEST_F(BusyWords, ASecondTakerSleepsInTwoMillisecondStepsUntilTheFirstGives)
-{
+TEST_F(BusyWords, ASecondTakerSleepsInTwoMillisecondStepsUntilTheFirstGives) {
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
     vclock::Clock &clock = vclock::Clock::instance();
     vclock::Nanos first_gives = 0;
@@ -76,8 +73,7 @@ TEST_F(BusyWords, ASecondTakerSleepsInTwoMillisecondStepsUntilTheFirstGives)
     EXPECT_EQ(atomic_read(&g_chip0_macro_use[0][2].hw_macro_sema), 0);
 }
 
-TEST_F(BusyWords, DifferentMacrosDoNotWaitForEachOther)
-{
+TEST_F(BusyWords, DifferentMacrosDoNotWaitForEachOther) {
     const CHIP_SERDES_INFO_ALL_S a = Ctx(0);
     const CHIP_SERDES_INFO_ALL_S b = Ctx(1);
     void *ha = nullptr;

@@ -6,24 +6,21 @@ namespace fake {
 
 namespace {
 
-constexpr SERDES_REG_S Reg(u32 id, u32 reg_id, u32 addr, u8 whole, u8 pos, u8 width, s16 stride, const char *name,
-                           u16 version = 3)
-{
+constexpr SERDES_REG_S Reg(u32 id, u32 reg_id, u32 addr, u8 whole, u8 pos, u8 width, s16 stride,
+                           const char *name, u16 version = 3) {
     return SERDES_REG_S{id, reg_id, addr, whole, 0, 2, 0, pos, width, stride, 0, 0, version, name};
 }
 
 MacroModel *g_models[TAVIX_SERDES_MODEL_END];
 
-void DumpCs(const CHIP_SERDES_INFO_ALL_S *ctx, u32 cs_id, TAVIX_SERDES_DUMP_S *dump)
-{
+void DumpCs(const CHIP_SERDES_INFO_ALL_S *ctx, u32 cs_id, TAVIX_SERDES_DUMP_S *dump) {
     MacroModel::of(ctx)->record("tavsd_dump_cs_reg", ctx, cs_id, 0);
     (void)tavsd_dump_reg(ctx, 0, *dump->ptr_cur_field_id, kCsEnd, dump);
 }
 
 // Clock-slice part unless the resume index already lies in the lane part, then the lane part
 // unless the clock-slice part stopped.
-void DumpCsds(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, TAVIX_SERDES_DUMP_S *dump)
-{
+void DumpCsds(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, TAVIX_SERDES_DUMP_S *dump) {
     MacroModel::of(ctx)->record("tavsd_dump_csds_reg", ctx, ds_id, 0);
     if (*dump->ptr_cur_field_id < kCsEnd) {
         (void)tavsd_dump_reg(ctx, 0, *dump->ptr_cur_field_id, kCsEnd, dump);
@@ -35,23 +32,19 @@ void DumpCsds(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, TAVIX_SERDES_DUMP_S 
     (void)tavsd_dump_reg(ctx, ds_id, start, kMapEnd, dump);
 }
 
-u32 SetDsPower(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, SERDES_POWER_TYPE_E type)
-{
+u32 SetDsPower(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, SERDES_POWER_TYPE_E type) {
     return MacroModel::of(ctx)->record("tavsd_set_ds_power", ctx, ds_id, type);
 }
 
-u32 StepInit(const CHIP_SERDES_INFO_ALL_S *ctx, u32 step, TAVIX_MACRO_INIT_S *)
-{
+u32 StepInit(const CHIP_SERDES_INFO_ALL_S *ctx, u32 step, TAVIX_MACRO_INIT_S *) {
     return MacroModel::of(ctx)->record("tavsd_macro_step_init", ctx, ctx->ds_id, step);
 }
 
-u32 SyncFromHw(const CHIP_SERDES_INFO_ALL_S *ctx)
-{
+u32 SyncFromHw(const CHIP_SERDES_INFO_ALL_S *ctx) {
     return MacroModel::of(ctx)->record("tavsd_sync_from_hw", ctx, ctx->ds_id, 0);
 }
 
-u32 LaneReset(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, TAVIX_MACRO_INIT_S *)
-{
+u32 LaneReset(const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds_id, TAVIX_MACRO_INIT_S *) {
     return MacroModel::of(ctx)->record("tavsd_lane_reset", ctx, ds_id, 0);
 }
 
@@ -73,8 +66,7 @@ const SERDES_REG_S kFakeMap[kMapEnd] = {
     Reg(kOther, 8, 0x0008, 1, 0, 16, 0, "OTHER_CSR", 0),
 };
 
-MacroModel::MacroModel(u32 model) : model_(model)
-{
+MacroModel::MacroModel(u32 model) : model_(model) {
     g_models[model] = this;
     TAVIX_CFG_FUN_REGISTER_S &t = table();
     t = TAVIX_CFG_FUN_REGISTER_S{};
@@ -82,14 +74,12 @@ MacroModel::MacroModel(u32 model) : model_(model)
     t.reg_num = kMapEnd;
 }
 
-MacroModel::~MacroModel()
-{
+MacroModel::~MacroModel() {
     table() = TAVIX_CFG_FUN_REGISTER_S{};
     g_models[model_] = nullptr;
 }
 
-MacroModel &MacroModel::fill(const std::string &slot)
-{
+MacroModel &MacroModel::fill(const std::string &slot) {
     TAVIX_CFG_FUN_REGISTER_S &t = table();
     if (slot == "tavsd_dump_cs_reg") {
         t.tavsd_dump_cs_reg = DumpCs;
@@ -109,15 +99,13 @@ MacroModel &MacroModel::fill(const std::string &slot)
     return *this;
 }
 
-u32 MacroModel::record(const std::string &slot, const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds, u32 arg)
-{
+u32 MacroModel::record(const std::string &slot, const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds, u32 arg) {
     calls_.push_back(Call{slot, ctx->chip_id, ctx->macro_id, ds, arg});
     auto it = status_.find(slot);
     return it == status_.end() ? 0 : it->second;
 }
 
-MacroModel *MacroModel::of(const CHIP_SERDES_INFO_ALL_S *ctx)
-{
+MacroModel *MacroModel::of(const CHIP_SERDES_INFO_ALL_S *ctx) {
     return g_models[ctx->chip_info->chip_macro_info[ctx->macro_id].tavix_model];
 }
 

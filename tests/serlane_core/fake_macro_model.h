@@ -13,20 +13,20 @@ namespace fake {
 
 // Map indices of the fake field map.
 enum FakeField : u32 {
-    kCsCsr0 = 0,   // whole clock-slice register 0x0000
-    kCsPwrdb = 1,  // CS_CSR0[0]
-    kCsDiv = 2,    // CS_CSR0[7:4]
-    kCsCsr1 = 3,   // whole register 0x0002
-    kCsEnd = 4,    // first lane entry
-    kDsTxCsr0 = 4, // lane register 0x4000, stride 0x200
-    kTxAmp = 5,    // DS_TX_CSR0[12:8]
-    kTxOfst = 6,   // DS_TX_CSR0[5:0], sign-magnitude
-    kDsWide = 7,   // 32-bit lane word 0x4004
-    kDsApi0 = 8,   // lane API word 0x1FFC2, stride -36
-    kFarReg = 9,   // register 0x40000: twice that lies past the window
-    kShort = 10,   // one-letter name, skipped by dumps
-    kNoName = 11,  // no name
-    kOther = 12,   // whole register of another model
+    kCsCsr0 = 0,    // whole clock-slice register 0x0000
+    kCsPwrdb = 1,   // CS_CSR0[0]
+    kCsDiv = 2,     // CS_CSR0[7:4]
+    kCsCsr1 = 3,    // whole register 0x0002
+    kCsEnd = 4,     // first lane entry
+    kDsTxCsr0 = 4,  // lane register 0x4000, stride 0x200
+    kTxAmp = 5,     // DS_TX_CSR0[12:8]
+    kTxOfst = 6,    // DS_TX_CSR0[5:0], sign-magnitude
+    kDsWide = 7,    // 32-bit lane word 0x4004
+    kDsApi0 = 8,    // lane API word 0x1FFC2, stride -36
+    kFarReg = 9,    // register 0x40000: twice that lies past the window
+    kShort = 10,    // one-letter name, skipped by dumps
+    kNoName = 11,   // no name
+    kOther = 12,    // whole register of another model
     kMapEnd = 13,
 };
 
@@ -42,7 +42,7 @@ struct Call {
 };
 
 class MacroModel {
-public:
+  public:
     // Takes model-table entry `model` (0: 16G class, 1: 30G class) with the fake map and no slot.
     explicit MacroModel(u32 model);
     ~MacroModel();  // leaves the entry empty again
@@ -61,7 +61,7 @@ public:
     u32 record(const std::string &slot, const CHIP_SERDES_INFO_ALL_S *ctx, u32 ds, u32 arg);
     static MacroModel *of(const CHIP_SERDES_INFO_ALL_S *ctx);
 
-private:
+  private:
     u32 model_;
     std::vector<Call> calls_;
     std::map<std::string, u32> status_;

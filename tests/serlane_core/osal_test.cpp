@@ -24,9 +24,8 @@ struct ProbeReq {
 
 // Runs osal_cp_from_usr in the probe module's ioctl, in the context of process p.
 class UserCopy : public SerlaneCore {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         SerlaneCore::SetUp();
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("serlane_osal_probe"), 0);
@@ -40,14 +39,12 @@ protected:
         dst = p.map(32768);
         req_addr = p.map(sizeof(ProbeReq));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         p.close(fd);
         SerlaneCore::TearDown();
     }
 
-    u32 Copy(u32 dst_size, u32 total, u32 bsize)
-    {
+    u32 Copy(u32 dst_size, u32 total, u32 bsize) {
         ProbeReq req{src, dst, dst_size, total, bsize, 0xFFFFFFFF};
         p.poke(req_addr, &req, sizeof(req));
         EXPECT_EQ(p.ioctl(fd, 1, req_addr), 0);
@@ -65,8 +62,7 @@ protected:
     std::vector<u8> out;
 };
 
-TEST_F(UserCopy, CopiesInBlocksUpToTheTotal)
-{
+TEST_F(UserCopy, CopiesInBlocksUpToTheTotal) {
     EXPECT_EQ(Copy(32768, 25000, 10240), 0u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
     EXPECT_EQ(out[25000], 0xEE);
@@ -75,14 +71,12 @@ TEST_F(UserCopy, CopiesInBlocksUpToTheTotal)
     EXPECT_EQ(out[0], 0xEE);
 }
 
-TEST_F(UserCopy, ALargerRequestThanTheDestinationIsRefusedWhole)
-{
+TEST_F(UserCopy, ALargerRequestThanTheDestinationIsRefusedWhole) {
     EXPECT_EQ(Copy(100, 101, 10240), 101u);
     EXPECT_EQ(out, std::vector<u8>(100, 0xEE));
 }
 
-TEST_F(UserCopy, AFaultEndsTheCopyWithTheBlocksMissingBytes)
-{
+TEST_F(UserCopy, AFaultEndsTheCopyWithTheBlocksMissingBytes) {
     p.fault_at(src + 20480 + 1000);
     EXPECT_EQ(Copy(32768, 25000, 10240), 4520u - 1000u);
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 21480, out.begin()));
@@ -98,12 +92,14 @@ struct CmpCase {
     int sign;  // -1, 0, 1
 };
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
-TEST(OsalText, CaseInsensitiveCompares)
-{
-    const CmpCase nicmp[] = {{"abc", "abd", 2, 0}, {"ABC", "abd", 2, 0}, {"ABC", "abd", 3, -1}, {"abd", "ABC", 3, 1},
-                             {"ab", "abc", 5, -1}, {"abc", "ab", 5, 1},   {"abc", "abc", -1, 0}, {"a", "b", 0, -1}};
+TEST(OsalText, CaseInsensitiveCompares) {
+    const CmpCase nicmp[] = {{"abc", "abd", 2, 0},  {"ABC", "abd", 2, 0}, {"ABC", "abd", 3, -1},
+                             {"abd", "ABC", 3, 1},  {"ab", "abc", 5, -1}, {"abc", "ab", 5, 1},
+                             {"abc", "abc", -1, 0}, {"a", "b", 0, -1}};
     for (const CmpCase &c : nicmp) {
         EXPECT_EQ(Sign(osal_strnicmp(c.a, c.b, c.n)), c.sign) << c.a << " " << c.b << " " << c.n;
     }
@@ -117,8 +113,7 @@ TEST(OsalText, CaseInsensitiveCompares)
     EXPECT_EQ(osal_strlen("serdes"), 6u);
 }
 
-TEST(OsalText, ConversionsSkipOneSplitCharacter)
-{
+TEST(OsalText, ConversionsSkipOneSplitCharacter) {
     char text[] = "0x1F,5,-010";
     char *end = nullptr;
     EXPECT_EQ(osal_str2i(text, ',', &end), 31);
@@ -133,8 +128,7 @@ TEST(OsalText, ConversionsSkipOneSplitCharacter)
     EXPECT_EQ(osal_atoi("4096"), 4096u);
 }
 
-TEST_F(Osal, DelaysAdvanceVirtualTimeWithinTheirRange)
-{
+TEST_F(Osal, DelaysAdvanceVirtualTimeWithinTheirRange) {
     vclock::Clock &clock = vclock::Clock::instance();
     vclock::Nanos t0 = clock.now();
     osal_us_delay(100);
@@ -149,8 +143,7 @@ TEST_F(Osal, DelaysAdvanceVirtualTimeWithinTheirRange)
     EXPECT_GE(clock.now() - t2, 2000 * vclock::kUs);
 }
 
-TEST_F(Osal, ChipVersionIsReadOnceAndCached)
-{
+TEST_F(Osal, ChipVersionIsReadOnceAndCached) {
     CHIP_VER_E v = CHIP_VER_END;
     EXPECT_EQ(chip0_serdes_get_chip_ver(&v), 0u);
     EXPECT_EQ(v, CHIP_VER_CS);
@@ -165,17 +158,17 @@ TEST_F(Osal, ChipVersionIsReadOnceAndCached)
 }
 
 class Windows : public SerlaneCore, public ::testing::WithParamInterface<sim::ChipVersion> {
-protected:
+  protected:
     Windows() : SerlaneCore(GetParam()) {}
 };
 
-TEST_P(Windows, EveryChipAndMacroReachesItsOwnRegisters)
-{
+TEST_P(Windows, EveryChipAndMacroReachesItsOwnRegisters) {
     for (u32 chip = 0; chip < CHIP0_CHIP_NUM; ++chip) {
         for (u32 macro = 0; macro < CHIP0_SERDES_ALL_MACRO_NUM; ++macro) {
             u32 value = 0x1000 * chip + macro;
             ASSERT_EQ(chip0_serdes_write(chip, macro, 0x4002, value), 0u);
-            ASSERT_EQ(chip0_reg_rw_process(chip, macro, 0x2A0C, &value, CHIP_TAVIX_CFG_REG, CHIP_REG_WRITE), 0u);
+            ASSERT_EQ(chip0_reg_rw_process(chip, macro, 0x2A0C, &value, CHIP_TAVIX_CFG_REG, CHIP_REG_WRITE),
+                      0u);
         }
     }
     for (u32 chip = 0; chip < CHIP0_CHIP_NUM; ++chip) {
@@ -193,8 +186,7 @@ TEST_P(Windows, EveryChipAndMacroReachesItsOwnRegisters)
 
 INSTANTIATE_TEST_SUITE_P(Versions, Windows, ::testing::Values(sim::ChipVersion::Es, sim::ChipVersion::Cs));
 
-TEST(WindowAddresses, ChipStrideFollowsTheVersion)
-{
+TEST(WindowAddresses, ChipStrideFollowsTheVersion) {
     EXPECT_EQ(sim::serdes_base(sim::ChipVersion::Es, 1, 0), 0x400100200000ULL);
     EXPECT_EQ(sim::serdes_base(sim::ChipVersion::Cs, 1, 0), 0x200100200000ULL);
     EXPECT_EQ(sim::serdes_base(sim::ChipVersion::Cs, 0, 4), 0x148400000ULL);

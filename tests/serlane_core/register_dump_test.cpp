@@ -9,20 +9,18 @@ namespace serlane_test {
 namespace {
 
 class RegisterDump : public SerlaneCore {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         SerlaneCore::SetUp();
-        serdes.poke(0x0000, 0x00A5);        // CS_CSR0
-        serdes.poke(0x0004, 0x1234);        // CS_CSR1
-        serdes.poke(2 * 0x4200, 0x0B07);    // DS_TX_CSR0 of lane 1
-        serdes.poke(2 * 0x4204, 0xDEADBEEF); // DS_WIDE of lane 1
-        serdes.poke(2 * (0x1FFC2 - 36), 0x77); // DSAPI_CSR0 of lane 1
+        serdes.poke(0x0000, 0x00A5);            // CS_CSR0
+        serdes.poke(0x0004, 0x1234);            // CS_CSR1
+        serdes.poke(2 * 0x4200, 0x0B07);        // DS_TX_CSR0 of lane 1
+        serdes.poke(2 * 0x4204, 0xDEADBEEF);    // DS_WIDE of lane 1
+        serdes.poke(2 * (0x1FFC2 - 36), 0x77);  // DSAPI_CSR0 of lane 1
     }
 
     // Dumps [start, end) of lane `ds` into a sink of `size` bytes.
-    u32 Dump(u32 ds, u32 start, u32 end, TAVIX_DUMP_LOG_E layout, u32 size)
-    {
+    u32 Dump(u32 ds, u32 start, u32 end, TAVIX_DUMP_LOG_E layout, u32 size) {
         buf.assign(size, '\0');
         sink = TAVIX_SERDES_DUMP_S{size, buf.data(), &offset, &cur, layout, 1};
         return tavsd_dump_reg(&ctx, ds, start, end, &sink);
@@ -38,8 +36,7 @@ protected:
     TAVIX_SERDES_DUMP_S sink{};
 };
 
-TEST_F(RegisterDump, NormalLayoutShowsRegistersAndTheirFields)
-{
+TEST_F(RegisterDump, NormalLayoutShowsRegistersAndTheirFields) {
     EXPECT_EQ(Dump(1, 0, fake::kMapEnd, TAVIX_DUMP_LOG_NORMAL, 4096), 0u);
     EXPECT_EQ(Text(),
               "\n[Macro4CS1]CS_CSR0:0xa5"
@@ -56,8 +53,7 @@ TEST_F(RegisterDump, NormalLayoutShowsRegistersAndTheirFields)
     EXPECT_EQ(cur, 0u);
 }
 
-TEST_F(RegisterDump, RegValueLayoutPrintsItsHeaderOnce)
-{
+TEST_F(RegisterDump, RegValueLayoutPrintsItsHeaderOnce) {
     EXPECT_EQ(Dump(0, 0, fake::kCsEnd, TAVIX_DUMP_LOG_REG_VALUE, 4096), 0u);
     EXPECT_EQ(sink.first_print_flag, 0u);
     EXPECT_EQ(tavsd_dump_reg(&ctx, 0, fake::kCsEnd, fake::kDsWide, &sink), 0u);
@@ -68,8 +64,7 @@ TEST_F(RegisterDump, RegValueLayoutPrintsItsHeaderOnce)
               "\n0x4000  0x0000  DS_TX_CSR0");
 }
 
-TEST_F(RegisterDump, StopsWhenAtMost532BytesAreLeftAndResumesFromTheStoredIndex)
-{
+TEST_F(RegisterDump, StopsWhenAtMost532BytesAreLeftAndResumesFromTheStoredIndex) {
     // 563 bytes: after the first line (24 bytes) 539 are left, after the second (18) 521.
     ASSERT_EQ(Dump(1, 0, fake::kMapEnd, TAVIX_DUMP_LOG_NORMAL, 563), 0u);
     EXPECT_EQ(Text(), "\n[Macro4CS1]CS_CSR0:0xa5\n\tCSPWRDB[0:0] 0x1");
@@ -82,8 +77,7 @@ TEST_F(RegisterDump, StopsWhenAtMost532BytesAreLeftAndResumesFromTheStoredIndex)
     EXPECT_EQ(cur, static_cast<u32>(fake::kDsTxCsr0));
 }
 
-TEST_F(RegisterDump, OnlyValueLayoutStartsALineEverySixteenRegistersOfACall)
-{
+TEST_F(RegisterDump, OnlyValueLayoutStartsALineEverySixteenRegistersOfACall) {
     std::vector<SERDES_REG_S> regs(20);
     for (u32 i = 0; i < regs.size(); ++i) {
         regs[i] = SERDES_REG_S{i, i, 0x10 + 2 * i, 1, 0, 2, 0, 0, 16, 0, 0, 0, 1, "RR"};
@@ -99,25 +93,23 @@ TEST_F(RegisterDump, OnlyValueLayoutStartsALineEverySixteenRegistersOfACall)
     model.table().module_reg_ptr = fake::kFakeMap;
 }
 
-TEST_F(RegisterDump, WithoutASinkTheRegistersAreReadAndOneIsReturned)
-{
+TEST_F(RegisterDump, WithoutASinkTheRegistersAreReadAndOneIsReturned) {
     sink = TAVIX_SERDES_DUMP_S{100, nullptr, nullptr, &cur, TAVIX_DUMP_LOG_NORMAL, 0};
     EXPECT_EQ(tavsd_dump_reg(&ctx, 0, 0, fake::kCsEnd, &sink), 1u);
     EXPECT_EQ(serdes.log().size(), 2u);
     EXPECT_EQ(cur, 0u);
-    EXPECT_TRUE(LogMatches("Serdes para err tavsd_dump_reg \\d+: \\(\\(out_str == NULL\\) \\|\\| \\(str_offset == "
-                           "NULL\\)\\)\r\n"))
+    EXPECT_TRUE(
+        LogMatches("Serdes para err tavsd_dump_reg \\d+: \\(\\(out_str == NULL\\) \\|\\| \\(str_offset == "
+                   "NULL\\)\\)\r\n"))
         << hk::log_text();
 }
 
-TEST_F(RegisterDump, UnknownLayoutIsRefused)
-{
+TEST_F(RegisterDump, UnknownLayoutIsRefused) {
     EXPECT_EQ(Dump(0, 0, fake::kCsEnd, static_cast<TAVIX_DUMP_LOG_E>(3), 4096), 1u);
     EXPECT_TRUE(LogHas(" chip0 macro4 cs_ds_id0 error dump log type[3]!! "));
 }
 
-TEST_F(RegisterDump, DiagnosticDumpPrintsTheModelsWholeRegisters)
-{
+TEST_F(RegisterDump, DiagnosticDumpPrintsTheModelsWholeRegisters) {
     EXPECT_EQ(tavsd_dump_reg_diag_log(&ctx, 1, 0, fake::kFarReg), 0u);
     EXPECT_EQ(tavsd_dump_reg_diag_log(&ctx, 1, fake::kOther, fake::kMapEnd), 0u);
     osal_printf("\n");
@@ -131,10 +123,10 @@ TEST_F(RegisterDump, DiagnosticDumpPrintsTheModelsWholeRegisters)
                                                "DS_WIDE:0xdeadbeef", "DSAPI_CSR0:0x77"}));
 }
 
-TEST_F(RegisterDump, KernelLogDumpGoesThroughTheModelsDumpSlots)
-{
+TEST_F(RegisterDump, KernelLogDumpGoesThroughTheModelsDumpSlots) {
     EXPECT_EQ(tavsd_dump_to_log(&ctx, 0, TAVIX_LOG_CS), 2u);
-    EXPECT_TRUE(LogMatches("Serdes para err tavsd_dump_to_log \\d+: tavix_cfg_func->tavsd_dump_cs_reg == NULL\r\n"));
+    EXPECT_TRUE(
+        LogMatches("Serdes para err tavsd_dump_to_log \\d+: tavix_cfg_func->tavsd_dump_cs_reg == NULL\r\n"));
     model.fill("tavsd_dump_cs_reg");
     EXPECT_EQ(tavsd_dump_to_log(&ctx, 0, TAVIX_LOG_CS), 3u);
     model.fill("tavsd_dump_csds_reg");
@@ -142,7 +134,8 @@ TEST_F(RegisterDump, KernelLogDumpGoesThroughTheModelsDumpSlots)
     hk::clear_log();
     EXPECT_EQ(tavsd_dump_to_log(&ctx, 1, TAVIX_LOG_DS), 0u);
     EXPECT_EQ(model.calls(), (std::vector<fake::Call>{{"tavsd_dump_csds_reg", 0, 4, 1, 0}}));
-    EXPECT_TRUE(LogHas(" chip0 macro4 cs_ds_id1 dump log, log_type[1]: \n00a5 1234 \n0b07 deadbeef 0077 0077 0000 \r"))
+    EXPECT_TRUE(LogHas(
+        " chip0 macro4 cs_ds_id1 dump log, log_type[1]: \n00a5 1234 \n0b07 deadbeef 0077 0077 0000 \r"))
         << hk::log_text();
     EXPECT_EQ(kernel.live_allocations(), 1u);  // only chip 0's saved state
 }
@@ -157,8 +150,7 @@ struct FloatCase {
 
 class FixedPoint : public ::testing::TestWithParam<FloatCase> {};
 
-TEST_P(FixedPoint, PrintsTruncatedTowardZero)
-{
+TEST_P(FixedPoint, PrintsTruncatedTowardZero) {
     const FloatCase c = GetParam();
     char out[32] = "";
     u32 off = 0;
@@ -166,16 +158,16 @@ TEST_P(FixedPoint, PrintsTruncatedTowardZero)
     EXPECT_EQ(std::string(out, off), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FixedPoint,
-    ::testing::Values(FloatCase{12345, 1000, 2, "12.34", 0}, FloatCase{-12345, 1000, 2, "-12.34", 0},
-                      FloatCase{-5, 1000, 2, "0.00", 0}, FloatCase{7, 2, 1, "3.5", 0}, FloatCase{7, 2, 0, "3.", 0},
-                      FloatCase{1, 3, 4, "0.3333", 0}, FloatCase{7, 2, 5, "", 1}, FloatCase{7, 0, 2, "", 1},
-                      FloatCase{7, 2, -1, "", 1}, FloatCase{300000, 1, 4, "", 1},
-                      FloatCase{-2147483647 - 1, -1, 0, "2147483648.", 0}));
+INSTANTIATE_TEST_SUITE_P(Table, FixedPoint,
+                         ::testing::Values(FloatCase{12345, 1000, 2, "12.34", 0},
+                                           FloatCase{-12345, 1000, 2, "-12.34", 0},
+                                           FloatCase{-5, 1000, 2, "0.00", 0}, FloatCase{7, 2, 1, "3.5", 0},
+                                           FloatCase{7, 2, 0, "3.", 0}, FloatCase{1, 3, 4, "0.3333", 0},
+                                           FloatCase{7, 2, 5, "", 1}, FloatCase{7, 0, 2, "", 1},
+                                           FloatCase{7, 2, -1, "", 1}, FloatCase{300000, 1, 4, "", 1},
+                                           FloatCase{-2147483647 - 1, -1, 0, "2147483648.", 0}));
 
-TEST(FixedPointSink, StopsAtTheEndOfTheSink)
-{
+TEST(FixedPointSink, StopsAtTheEndOfTheSink) {
     char out[3] = "";
     u32 off = 0;
     EXPECT_EQ(tavsd_float_value_str(12345, 1000, 2, out, sizeof(out), &off), 1u);

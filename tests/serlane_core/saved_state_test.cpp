@@ -11,14 +11,15 @@ namespace {
 
 using Block1k = std::array<u8, SOFT_RSVD_MACRO_SIZE>;
 
-Block1k Snapshot(const u8 *block)
-{
+Block1k Snapshot(const u8 *block) {
     Block1k b;
     std::memcpy(b.data(), block, b.size());
     return b;
 }
 
-void PutWord(Block1k &b, u32 offset, u32 word) { std::memcpy(&b[offset], &word, 4); }
+void PutWord(Block1k &b, u32 offset, u32 word) {
+    std::memcpy(&b[offset], &word, 4);
+}
 
 struct ItemCase {
     TAVIX_SAVE_TYPE_E type;
@@ -31,8 +32,7 @@ struct ItemCase {
 
 class SavedItem : public SerlaneCore, public ::testing::WithParamInterface<ItemCase> {};
 
-TEST_P(SavedItem, WritesOnlyItsBitsAndReadsThemBack)
-{
+TEST_P(SavedItem, WritesOnlyItsBitsAndReadsThemBack) {
     const ItemCase c = GetParam();
     Block1k expected = Snapshot(Block(5));
     PutWord(expected, c.word_offset, c.word);
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{TAVIX_SAVE_TYPE_DS_CTLE_TIME, 2, 0x33, 0x244, 0x33, 0x33},
                       ItemCase{TAVIX_SAVE_TYPE_DS_USE_MODE, 5, 48, 0x258, 0x00300000, 48}));
 
-TEST_F(SerlaneCore, ByteItemsCopyTheirOwnLength)
-{
+TEST_F(SerlaneCore, ByteItemsCopyTheirOwnLength) {
     TAVIX_SAVE_DATA_U value;
     std::memset(&value, 0x5A, sizeof(value));
     value.tx_fir = TAVIX_TX_FIR_PARA_S{1, -10, 53, -2, 3, 4, 0};
@@ -90,16 +89,16 @@ TEST_F(SerlaneCore, ByteItemsCopyTheirOwnLength)
     }
 }
 
-TEST_F(SerlaneCore, ItemArgumentsAreChecked)
-{
+TEST_F(SerlaneCore, ItemArgumentsAreChecked) {
     TAVIX_SAVE_DATA_U value{};
     EXPECT_EQ(chip0_serdes_save_process(0, 0, TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_TX_PN, 0, nullptr), 1u);
     EXPECT_EQ(chip0_serdes_save_process(0, 11, TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_TX_PN, 0, &value), 2u);
     EXPECT_EQ(chip0_serdes_save_process(0, 0, TAVIX_WRITE, TAVIX_SAVE_TYPE_END, 0, &value), 3u);
     EXPECT_EQ(chip0_serdes_save_process(0, 0, TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_TX_PN, 8, &value), 4u);
     EXPECT_EQ(chip0_serdes_save_process(0, 0, TAVIX_WRITE, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 2, &value), 4u);
-    EXPECT_TRUE(LogMatches("Serdes para err chip0_serdes_save_process \\d+: save_type >= sizeof\\(serdes_save_type\\) / "
-                           "sizeof\\(serdes_save_type\\[0\\]\\)\r\n"));
+    EXPECT_TRUE(LogMatches(
+        "Serdes para err chip0_serdes_save_process \\d+: save_type >= sizeof\\(serdes_save_type\\) / "
+        "sizeof\\(serdes_save_type\\[0\\]\\)\r\n"));
     // Chip 1 was never initialised: its slot is bound on demand but has no block.
     EXPECT_EQ(chip0_serdes_save_process(1, 0, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PN, 0, &value), 0x315u);
     EXPECT_EQ(chip0_serdes_save_process(8, 0, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PN, 0, &value), 0x1115u);
@@ -109,8 +108,7 @@ TEST_F(SerlaneCore, ItemArgumentsAreChecked)
     EXPECT_EQ(Snapshot(Block(0)), Block1k{});
 }
 
-TEST_F(SerlaneCore, MacroCoreResetForgetsFirmwarePlansAndControlWordsOnly)
-{
+TEST_F(SerlaneCore, MacroCoreResetForgetsFirmwarePlansAndControlWordsOnly) {
     const u32 macro = 2;
     for (u32 i = 0; i < 8; ++i) {
         ASSERT_EQ(chip0_set_save_uint32(0, macro, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, i, 5), 0u);
@@ -138,8 +136,7 @@ TEST_F(SerlaneCore, MacroCoreResetForgetsFirmwarePlansAndControlWordsOnly)
     EXPECT_EQ(cfg.log()[0].value, 0u);
 }
 
-TEST_F(SerlaneCore, LaneResetForgetsTheLanesThreeItems)
-{
+TEST_F(SerlaneCore, LaneResetForgetsTheLanesThreeItems) {
     // Physical lane 45 is lane 1 of macro 6.
     ASSERT_EQ(chip0_set_save_uint32(0, 6, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 0, 17), 0u);
     ASSERT_EQ(chip0_set_save_uint32(0, 6, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 1, 20), 0u);

@@ -17,8 +17,7 @@ struct TopCase {
 
 class TopControl : public SerlaneCore, public ::testing::WithParamInterface<TopCase> {};
 
-TEST_P(TopControl, WriteReachesTheClassRegisterOrNothing)
-{
+TEST_P(TopControl, WriteReachesTheClassRegisterOrNothing) {
     const TopCase c = GetParam();
     sim::RegisterFile &cfg = soc.cfg(0, c.macro);
     cfg.clear_log();
@@ -37,20 +36,25 @@ TEST_P(TopControl, WriteReachesTheClassRegisterOrNothing)
     EXPECT_EQ(back, cfg.peek(c.cfg_offset) & (c.type == TAVIX_TOP_SET_MACRO_GRSTB_PIN ? 1u : 0xFFFFFFFFu));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, TopControl,
-    ::testing::Values(TopCase{0, TAVIX_TOP_SET_CORE_CLK_SELEXT_PIN, 1, 0x2A0C}, TopCase{8, TAVIX_TOP_SET_CORE_CLK_SEL_PIN, 1, 0x2A10},
-                      TopCase{3, TAVIX_TOP_SET_LIFECLK2DIG_SEL_PIN, 1, 0x2A08}, TopCase{1, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 1, 0x2A18},
-                      TopCase{9, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 1, 0x2A14}, TopCase{2, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 1, 0x2A1C},
-                      TopCase{10, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 1, 0x2A18}, TopCase{0, TAVIX_TOP_SET_ICG_EN_REG, 1, 0x500},
-                      TopCase{3, TAVIX_TOP_SET_ICG_DIS_REG, 1, 0x504}, TopCase{5, TAVIX_TOP_SET_ICG_EN_REG, 0, 0},
-                      TopCase{6, TAVIX_TOP_SET_ICG_DIS_REG, 0, 0}, TopCase{1, TAVIX_TOP_SET_MACRO_LRSTB_PIN, 0, 0},
-                      TopCase{4, TAVIX_TOP_GET_FW_LOAD_CHK_EN, 0, 0}, TopCase{0, TAVIX_TOP_GET_VALID_FW, 0, 0},
-                      TopCase{7, TAVIX_TOP_SET_TYPE_END, 0, 0},
-                      TopCase{2, TAVIX_TOP_SET_RESET_INTF, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(Classes, TopControl,
+                         ::testing::Values(TopCase{0, TAVIX_TOP_SET_CORE_CLK_SELEXT_PIN, 1, 0x2A0C},
+                                           TopCase{8, TAVIX_TOP_SET_CORE_CLK_SEL_PIN, 1, 0x2A10},
+                                           TopCase{3, TAVIX_TOP_SET_LIFECLK2DIG_SEL_PIN, 1, 0x2A08},
+                                           TopCase{1, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 1, 0x2A18},
+                                           TopCase{9, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 1, 0x2A14},
+                                           TopCase{2, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 1, 0x2A1C},
+                                           TopCase{10, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 1, 0x2A18},
+                                           TopCase{0, TAVIX_TOP_SET_ICG_EN_REG, 1, 0x500},
+                                           TopCase{3, TAVIX_TOP_SET_ICG_DIS_REG, 1, 0x504},
+                                           TopCase{5, TAVIX_TOP_SET_ICG_EN_REG, 0, 0},
+                                           TopCase{6, TAVIX_TOP_SET_ICG_DIS_REG, 0, 0},
+                                           TopCase{1, TAVIX_TOP_SET_MACRO_LRSTB_PIN, 0, 0},
+                                           TopCase{4, TAVIX_TOP_GET_FW_LOAD_CHK_EN, 0, 0},
+                                           TopCase{0, TAVIX_TOP_GET_VALID_FW, 0, 0},
+                                           TopCase{7, TAVIX_TOP_SET_TYPE_END, 0, 0},
+                                           TopCase{2, TAVIX_TOP_SET_RESET_INTF, 1, 0}));
 
-TEST_F(SerlaneCore, GrstbControlMergesBitZeroOnly)
-{
+TEST_F(SerlaneCore, GrstbControlMergesBitZeroOnly) {
     sim::RegisterFile &cfg = soc.cfg(0, 5);
     cfg.poke(0x2A18, 0xF0);
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
@@ -60,8 +64,7 @@ TEST_F(SerlaneCore, GrstbControlMergesBitZeroOnly)
     EXPECT_EQ(cfg.peek(0x2A18), 0xF0u);
 }
 
-TEST_F(SerlaneCore, LaneResetPinIsTheLanesBit)
-{
+TEST_F(SerlaneCore, LaneResetPinIsTheLanesBit) {
     sim::RegisterFile &cfg = soc.cfg(0, 8);
     cfg.poke(0x2A20, 0xFF);
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(8);
@@ -74,8 +77,7 @@ TEST_F(SerlaneCore, LaneResetPinIsTheLanesBit)
     EXPECT_EQ(bit, 1u);
 }
 
-TEST_F(SerlaneCore, ReadOnlyControlsReadEvenWhenAWriteIsAsked)
-{
+TEST_F(SerlaneCore, ReadOnlyControlsReadEvenWhenAWriteIsAsked) {
     soc.cfg(0, 6).poke(0x6400, 0xC);
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(6);
     u32 loss = 0;
@@ -99,12 +101,13 @@ TEST_F(SerlaneCore, ReadOnlyControlsReadEvenWhenAWriteIsAsked)
     EXPECT_TRUE(LogHas("chip0 TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION has not been suportted!"));
     EXPECT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_RESET_INTF, 0, &match, 0), 0u);
     EXPECT_TRUE(LogHas("chip0 TAVIX_TOP_SET_RESET_INTF has not been suportted!"));
-    EXPECT_EQ(chip0_serdes_top_set_process(0, 11, TAVIX_READ, TAVIX_TOP_SET_CORE_CLK_SEL_PIN, 0, &match, nullptr), 1u);
+    EXPECT_EQ(
+        chip0_serdes_top_set_process(0, 11, TAVIX_READ, TAVIX_TOP_SET_CORE_CLK_SEL_PIN, 0, &match, nullptr),
+        1u);
     EXPECT_EQ(match, 0u);
 }
 
-TEST_F(SerlaneCore, CoreResetUndoWritesTheWholeWordTenMicrosecondsApart)
-{
+TEST_F(SerlaneCore, CoreResetUndoWritesTheWholeWordTenMicrosecondsApart) {
     sim::RegisterFile &cfg = soc.cfg(0, 7);
     cfg.poke(0x2A18, 0xF0);
     cfg.clear_log();
@@ -118,8 +121,7 @@ TEST_F(SerlaneCore, CoreResetUndoWritesTheWholeWordTenMicrosecondsApart)
     EXPECT_GE(when[1] - when[0], 10 * vclock::kUs);
 }
 
-TEST_F(SerlaneCore, CoreResetRefusesAnUnknownFlagBeforeTouchingAPin)
-{
+TEST_F(SerlaneCore, CoreResetRefusesAnUnknownFlagBeforeTouchingAPin) {
     sim::RegisterFile &cfg = soc.cfg(0, 1);
     cfg.clear_log();
     EXPECT_EQ(chip0_serdes_core_rst(0, 1, 2), 1u);
@@ -129,8 +131,7 @@ TEST_F(SerlaneCore, CoreResetRefusesAnUnknownFlagBeforeTouchingAPin)
     EXPECT_EQ(chip0_serdes_core_rst(0, 11, 0), 1u);
 }
 
-TEST_F(SerlaneCore, LaneResetPulsesTheLaneBitOfSixteenGigMacrosOnly)
-{
+TEST_F(SerlaneCore, LaneResetPulsesTheLaneBitOfSixteenGigMacrosOnly) {
     sim::RegisterFile &cfg = soc.cfg(0, 4);
     cfg.poke(0x2A20, 0xF);
     cfg.clear_log();

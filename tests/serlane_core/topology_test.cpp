@@ -19,8 +19,7 @@ struct LaneCase {
 
 class LaneMap : public SerlaneCore, public ::testing::WithParamInterface<LaneCase> {};
 
-TEST_P(LaneMap, PhysicalLaneConvertsBothWays)
-{
+TEST_P(LaneMap, PhysicalLaneConvertsBothWays) {
     const LaneCase c = GetParam();
     u32 macro = 99;
     u32 ds = 99;
@@ -39,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Lanes, LaneMap,
                                            LaneCase{27, 0, 7}, LaneCase{28, 4, 0}, LaneCase{32, 9, 0},
                                            LaneCase{36, 5, 0}, LaneCase{55, 7, 3}, LaneCase{67, 10, 3}));
 
-TEST_F(Topology, MapAgreesWithTheMacroTable)
-{
+TEST_F(Topology, MapAgreesWithTheMacroTable) {
     std::array<u32, CHIP0_SERDES_ALL_MACRO_NUM> lanes{};
     for (u32 phy = 0; phy < CHIP0_SERDES_ALL_LANE_NUM; ++phy) {
         const TAVIX_SERDES_MAP_S &m = g_chip0_serdes_map[phy];
@@ -52,7 +50,8 @@ TEST_F(Topology, MapAgreesWithTheMacroTable)
         const CHIP_MACRO_INFO_S &info = g_chip0_macro_info[macro];
         EXPECT_EQ(lanes[macro], info.ds_num) << macro;
         EXPECT_EQ(info.cs_num, 2u);
-        EXPECT_EQ(info.tavix_model, macro < 4 ? TAVIX_SERDES_MODEL_TQ7BP_V200 : TAVIX_SERDES_MODEL_TQ5BP_V200);
+        EXPECT_EQ(info.tavix_model,
+                  macro < 4 ? TAVIX_SERDES_MODEL_TQ7BP_V200 : TAVIX_SERDES_MODEL_TQ5BP_V200);
         EXPECT_EQ(info.read_reg_ptr, chip0_serdes_read);
         EXPECT_EQ(info.write_reg_ptr, chip0_serdes_write);
     }
@@ -69,8 +68,7 @@ TEST_F(Topology, MapAgreesWithTheMacroTable)
     EXPECT_EQ(E8_ETH_MAC1, 8);
 }
 
-TEST_F(Topology, PlanTableHoldsTheTwentyOnePlans)
-{
+TEST_F(Topology, PlanTableHoldsTheTwentyOnePlans) {
     const TAVIX_SERDES_PLAN_S &empty = g_chip0_serdes_plan[E0_INVALID_PLAN_ID];
     EXPECT_EQ(empty.info.data_rate_khz, 0u);
     EXPECT_EQ(empty.info.hs_freq_khz, 0u);
@@ -91,13 +89,13 @@ TEST_F(Topology, PlanTableHoldsTheTwentyOnePlans)
         const TAVIX_SERDES_PLAN_S &p = g_chip0_serdes_plan[id];
         EXPECT_EQ(p.info.csh_flag, 0u) << id;
         EXPECT_EQ(p.cs_cfg.div_v, 0) << id;
-        EXPECT_EQ(p.exp_cfg.model, (id >= 1 && id <= 12) ? TAVIX_SERDES_MODEL_TQ7BP_V200 : TAVIX_SERDES_MODEL_TQ5BP_V200)
+        EXPECT_EQ(p.exp_cfg.model,
+                  (id >= 1 && id <= 12) ? TAVIX_SERDES_MODEL_TQ7BP_V200 : TAVIX_SERDES_MODEL_TQ5BP_V200)
             << id;
     }
 }
 
-TEST_F(Topology, ReuseAndClockTableAsCompiled)
-{
+TEST_F(Topology, ReuseAndClockTableAsCompiled) {
     for (u32 macro = 0; macro < CHIP0_SERDES_ALL_MACRO_NUM; ++macro) {
         const CHIP_SERDES_REUSE_CLK_CFG_S &r = g_chip0_serdes_reuse_cfg[macro];
         EXPECT_EQ(r.resue_cfg[0].addr, 0x2000u);
@@ -115,8 +113,7 @@ TEST_F(Topology, ReuseAndClockTableAsCompiled)
     EXPECT_EQ(g_chip0_serdes_reuse_cfg[10].clk_cfg[1].value, 1u);
 }
 
-TEST_F(Topology, ConversionsRefuseAndPrintAsDocumented)
-{
+TEST_F(Topology, ConversionsRefuseAndPrintAsDocumented) {
     u32 a = 7;
     u32 b = 7;
     EXPECT_EQ(chip0_serdes_get_ds_2_phy(0, 3, 4, &a), 2u);
@@ -126,8 +123,9 @@ TEST_F(Topology, ConversionsRefuseAndPrintAsDocumented)
     EXPECT_EQ(a, 32u);
     EXPECT_EQ(b, 4u);
     EXPECT_EQ(chip0_serdes_get_macro_2_phy_and_num(0, 11, &a, &b), 1u);
-    EXPECT_TRUE(LogMatches("Serdes para err chip0_serdes_get_macro_2_phy_and_num \\d+: macro_id >= "
-                           "chip_info->chip_macro_num\r\n"));
+    EXPECT_TRUE(
+        LogMatches("Serdes para err chip0_serdes_get_macro_2_phy_and_num \\d+: macro_id >= "
+                   "chip_info->chip_macro_num\r\n"));
     EXPECT_EQ(chip0_serdes_get_macro_2_phy_and_num(0, 5, &a, nullptr), 3u);
     EXPECT_EQ(chip0_serdes_get_macro_2_first_phy(0, 1, &a), 0u);
     EXPECT_EQ(a, 12u);
@@ -142,8 +140,7 @@ TEST_F(Topology, ConversionsRefuseAndPrintAsDocumented)
     EXPECT_EQ(temperature, -5);
 }
 
-TEST_F(Topology, LaneContextOfAValidLaneAndItsClassTable)
-{
+TEST_F(Topology, LaneContextOfAValidLaneAndItsClassTable) {
     CHIP_SERDES_INFO_ALL_S ctx{};
     void *table = nullptr;
     EXPECT_EQ(chip0_get_serdes_info_all(2, 4, &ctx, &table), 0u);
@@ -156,8 +153,7 @@ TEST_F(Topology, LaneContextOfAValidLaneAndItsClassTable)
     EXPECT_EQ(table, &g_tavix_cfg_func[TAVIX_SERDES_MODEL_TQ5BP_V200]);
 }
 
-TEST_F(Topology, LaneSixtyEightIsRefusedWithBothLinesAndTheContextUntouched)
-{
+TEST_F(Topology, LaneSixtyEightIsRefusedWithBothLinesAndTheContextUntouched) {
     CHIP_SERDES_INFO_ALL_S ctx{nullptr, 9, 9, 9};
     void *table = &ctx;
     EXPECT_EQ(chip0_get_serdes_info_all(0, 68, &ctx, &table), 18u);
@@ -166,17 +162,17 @@ TEST_F(Topology, LaneSixtyEightIsRefusedWithBothLinesAndTheContextUntouched)
     EXPECT_EQ(table, &ctx);
     std::vector<hk::LogLine> lines = hk::log_lines();
     ASSERT_EQ(lines.size(), 2u) << hk::log_text();
-    EXPECT_TRUE(std::regex_match(lines[0].text, std::regex("Serdes para err chip0_serdes_get_phy_2_ds \\d+: phy_sds_id "
-                                                           ">= chip_info->chip_phy_serdes_num\r")))
+    EXPECT_TRUE(std::regex_match(lines[0].text,
+                                 std::regex("Serdes para err chip0_serdes_get_phy_2_ds \\d+: phy_sds_id "
+                                            ">= chip_info->chip_phy_serdes_num\r")))
         << lines[0].text;
-    EXPECT_TRUE(std::regex_match(lines[1].text,
-                                 std::regex("Serdes chk err chip0_get_serdes_info_all \\d+: chip_serdes_get_phy_2_ds\\("
-                                            "chip_id, phy_sds_id, &macro_id, &ds_id\\) ret 0x1\r")))
+    EXPECT_TRUE(std::regex_match(
+        lines[1].text, std::regex("Serdes chk err chip0_get_serdes_info_all \\d+: chip_serdes_get_phy_2_ds\\("
+                                  "chip_id, phy_sds_id, &macro_id, &ds_id\\) ret 0x1\r")))
         << lines[1].text;
 }
 
-TEST_F(Topology, BusyRecordLookup)
-{
+TEST_F(Topology, BusyRecordLookup) {
     void *rec = nullptr;
     EXPECT_EQ(chip0_get_serdes_macro_use(&rec, 3, 10), 0u);
     EXPECT_EQ(rec, &g_chip0_macro_use[3][10]);
@@ -192,8 +188,7 @@ TEST_F(Topology, BusyRecordLookup)
     EXPECT_EQ(g_chip0_macro_use[1][6].macro_handle, nullptr);
 }
 
-TEST_F(Topology, RegistryBindsSlotsButOnlySoftwareInitRegisters)
-{
+TEST_F(Topology, RegistryBindsSlotsButOnlySoftwareInitRegisters) {
     EXPECT_EQ(tavsd_chip_registered_chk(0), 0u);
     EXPECT_EQ(tavsd_chip_registered_chk(1), 2u);
     EXPECT_EQ(tavsd_chip_registered_chk(8), 1u);
@@ -215,8 +210,7 @@ TEST_F(Topology, RegistryBindsSlotsButOnlySoftwareInitRegisters)
     EXPECT_EQ(std::memcmp(tavsd_so_api_func_ptr_get(), ops, sizeof(*ops)), 0);
 }
 
-TEST_F(Topology, ModelTablesAreEmptyUntilAModelRegisters)
-{
+TEST_F(Topology, ModelTablesAreEmptyUntilAModelRegisters) {
     const TAVIX_CFG_FUN_REGISTER_S &tq7 = *tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ7BP_V200);
     EXPECT_EQ(&tq7, &g_tavix_cfg_func[1]);
     fake::MacroModel model(TAVIX_SERDES_MODEL_TQ5BP_V200);
@@ -227,7 +221,8 @@ TEST_F(Topology, ModelTablesAreEmptyUntilAModelRegisters)
     EXPECT_EQ(g_tavix_cfg_func[0].tavsd_lane_reset(&ctx, 3, nullptr), 0u);
     model.script("tavsd_lane_reset", 0x52);
     EXPECT_EQ(g_tavix_cfg_func[0].tavsd_lane_reset(&ctx, 1, nullptr), 0x52u);
-    EXPECT_EQ(model.calls(), (std::vector<fake::Call>{{"tavsd_lane_reset", 0, 5, 3, 0}, {"tavsd_lane_reset", 0, 5, 1, 0}}));
+    EXPECT_EQ(model.calls(),
+              (std::vector<fake::Call>{{"tavsd_lane_reset", 0, 5, 3, 0}, {"tavsd_lane_reset", 0, 5, 1, 0}}));
     EXPECT_EQ(g_tavix_cfg_func[0].tavsd_set_ds_power, nullptr);
 }
 

@@ -23,8 +23,7 @@ static dev_t devno;
 static struct cdev probe_cdev;
 static struct device_class *probe_class;
 
-static long serlane_probe_ioctl(struct file *f, unsigned int cmd, unsigned long arg)
-{
+static long serlane_probe_ioctl(struct file *f, unsigned int cmd, unsigned long arg) {
     struct serlane_probe_req req;
     long ret = 0;
     u8 *k;
@@ -54,8 +53,7 @@ static const struct file_operations probe_fops = {
     .unlocked_ioctl = serlane_probe_ioctl,
 };
 
-static int __init serlane_probe_init(void)
-{
+static int __init serlane_probe_init(void) {
     int ret = alloc_chrdev_region(&devno, 0, 1, "serlane_probe");
     if (ret != 0) {
         return ret;
@@ -85,8 +83,7 @@ err_region:
     return ret;
 }
 
-static void __exit serlane_probe_exit(void)
-{
+static void __exit serlane_probe_exit(void) {
     device_destroy(probe_class, devno);
     class_destroy(probe_class);
     cdev_del(&probe_cdev);
