@@ -5,8 +5,7 @@
 #include "chip0_serdes.h"
 #include "tavsd_cfg_func.h"
 
-static u32 chip0_serdes_mutex_init(u32 chip_id)
-{
+static u32 chip0_serdes_mutex_init(u32 chip_id) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
     u32 macro_id;
     u32 ret;
@@ -28,8 +27,7 @@ static u32 chip0_serdes_mutex_init(u32 chip_id)
     return 0;
 }
 
-static u32 chip0_serdes_mutex_destroy(u32 chip_id)
-{
+static u32 chip0_serdes_mutex_destroy(u32 chip_id) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
     u32 macro_id;
     u32 ret;
@@ -46,8 +44,7 @@ static u32 chip0_serdes_mutex_destroy(u32 chip_id)
     return 0;
 }
 
-u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size)
-{
+u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u8 *block;
     u32 ret;
@@ -99,8 +96,7 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
     return 0;
 }
 
-u32 chip0_serdes_software_uninit(u32 chip_id)
-{
+u32 chip0_serdes_software_uninit(u32 chip_id) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u32 ret;
 

@@ -4,8 +4,8 @@
 #include "tavsd_cfg_func.h"
 #include "tavsd_reg.h"
 
-u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field_name, SERDES_REG_S *reg_field)
-{
+u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field_name,
+                      SERDES_REG_S *reg_field) {
     u32 model = chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model;
     const TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = tavsd_cfg_fun_ptr_get(model);
     u32 i;
@@ -23,8 +23,7 @@ u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field
 }
 
 u32 tavsd_name_read(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
-                    u32 *reg_value)
-{
+                    u32 *reg_value) {
     SERDES_REG_S reg_field = {};
     u32 ret;
 
@@ -46,8 +45,7 @@ u32 tavsd_name_read(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, co
 }
 
 u32 tavsd_name_write(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
-                     u32 set_value)
-{
+                     u32 set_value) {
     SERDES_REG_S reg_field = {};
     u32 ret;
 
