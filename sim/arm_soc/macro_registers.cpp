@@ -12,10 +12,10 @@ namespace {
 constexpr std::uint64_t kLifeclk2digSel = 0x2A08;
 constexpr std::uint64_t kCoreClkSelExt = 0x2A0C;
 constexpr std::uint64_t kCoreClkSel = 0x2A10;
-constexpr std::uint64_t kPin14 = 0x2A14;  // 16G: PWRDB
-constexpr std::uint64_t kPin18 = 0x2A18;  // 30G: PWRDB, 16G: GRSTB
-constexpr std::uint64_t kPin1C = 0x2A1C;  // 30G: GRSTB
-constexpr std::uint64_t kLaneRstb = 0x2A20;  // 16G: one bit per lane
+constexpr std::uint64_t kPin14 = 0x2A14;       // 16G: PWRDB
+constexpr std::uint64_t kPin18 = 0x2A18;       // 30G: PWRDB, 16G: GRSTB
+constexpr std::uint64_t kPin1C = 0x2A1C;       // 30G: GRSTB
+constexpr std::uint64_t kLaneRstb = 0x2A20;    // 16G: one bit per lane
 constexpr std::uint64_t kRefclkLoss = 0x6400;  // bits 3:2, status
 constexpr std::uint64_t kIcgEn = 0x500;
 constexpr std::uint64_t kIcgDis = 0x504;
@@ -48,7 +48,8 @@ void apply_macro_reset_values(RegisterFile &serdes, RegisterFile &cfg, unsigned 
     cfg.set_reset(kIcgDis, 0);
 
     if (tq7) {
-        serdes.set_reset(kCsDigitalHwVersion, v == ChipVersion::Es ? kCsDigitalHwVersionEs : kCsDigitalHwVersionCs);
+        serdes.set_reset(kCsDigitalHwVersion,
+                         v == ChipVersion::Es ? kCsDigitalHwVersionEs : kCsDigitalHwVersionCs);
         serdes.set_read_only(kCsDigitalHwVersion, 0xFFFFFFFFu);
     }
 }

@@ -6,8 +6,7 @@
 
 TAVIX_API_REGISTER_S g_chip_serdes_api_ptr;
 
-TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
-{
+TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void) {
     TAVIX_API_REGISTER_S *api = &g_chip_serdes_api_ptr;
 
     /* Slots 7, 8, 42, 75, 77, 78, 80, 83, 89, 93 and 94 have no operation on this chip type. */
@@ -99,8 +98,7 @@ TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
     return api;
 }
 
-u32 chip0_serdes_api_register(u32 chip_id)
-{
+u32 chip0_serdes_api_register(u32 chip_id) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     TAVIX_API_REGISTER_S *api;
     u32 ret;
@@ -115,8 +113,8 @@ u32 chip0_serdes_api_register(u32 chip_id)
         return 2;
     }
     api = chip_serdes_api_ptr_get();
-    if (memcpy_s(&(*chip_diff_info_ptr)->chip_api_fun_ptr, sizeof((*chip_diff_info_ptr)->chip_api_fun_ptr), api,
-                 sizeof(*api)) != EOK) {
+    if (memcpy_s(&(*chip_diff_info_ptr)->chip_api_fun_ptr, sizeof((*chip_diff_info_ptr)->chip_api_fun_ptr),
+                 api, sizeof(*api)) != EOK) {
         SERDES_PARA_ERR("ret != EOK");
         return 2;
     }

@@ -13,8 +13,7 @@
 static u32 s_chip_ver_e = CHIP_VER_END;
 
 /* The byte is the low byte of the little-endian word at its offset. */
-static u32 chip0_read_id_reg(u64 base, u64 size, u32 offset, u32 *value)
-{
+static u32 chip0_read_id_reg(u64 base, u64 size, u32 offset, u32 *value) {
     void __iomem *addr = osal_ioremap_nocache(base, size);
 
     if (addr == NULL) {
@@ -25,8 +24,7 @@ static u32 chip0_read_id_reg(u64 base, u64 size, u32 offset, u32 *value)
     return 0;
 }
 
-u32 chip0_serdes_get_chip_ver(CHIP_VER_E *chip_ver_e)
-{
+u32 chip0_serdes_get_chip_ver(CHIP_VER_E *chip_ver_e) {
     u32 value = 0;
 
     if (s_chip_ver_e > CHIP_VER_CS_LITE) {

@@ -1,9 +1,11 @@
 /* The eleven SerDes macros of one chip. */
 #include "chip0_serdes.h"
 
-#define CHIP0_MACRO(model, branch, ss_flag, ds_num, follow_ss, north_cs)                                \
-    {chip0_serdes_write, chip0_serdes_read, model, branch, ss_flag, 2, {{0}, {0}}, ds_num, {{0}}, follow_ss, \
-     north_cs}
+#define CHIP0_MACRO(model, branch, ss_flag, ds_num, follow_ss, north_cs)                             \
+    {                                                                                                \
+        chip0_serdes_write, chip0_serdes_read, model, branch, ss_flag, 2, {{0}, {0}}, ds_num, {{0}}, \
+            follow_ss, north_cs                                                                      \
+    }
 
 #define TQ7 TAVIX_SERDES_MODEL_TQ7BP_V200
 #define TQ5 TAVIX_SERDES_MODEL_TQ5BP_V200

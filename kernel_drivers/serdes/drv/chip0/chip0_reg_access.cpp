@@ -16,8 +16,7 @@ CHIP_SERDES_BASE_ADDR g_chip0_serdes_base_addr[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_
 static const u32 max_reg[CHIP_REG_TYPE_END] = {(u32)CHIP0_SERDES_WIN_SIZE, (u32)CHIP0_CFG_WIN_SIZE};
 
 u32 chip0_reg_rw_process(u32 chip_id, u32 macro_id, u32 reg, u32 *data, CHIP_REG_TYPE_E reg_type,
-                         CHIP_REG_WR_TYPE_E rw_type)
-{
+                         CHIP_REG_WR_TYPE_E rw_type) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
     u8 __iomem *addr;
     u32 ret;
@@ -51,8 +50,7 @@ u32 chip0_reg_rw_process(u32 chip_id, u32 macro_id, u32 reg, u32 *data, CHIP_REG
 /* A 16-bit register sits in one 32-bit word at twice its address. An address whose doubled offset
  * does not fit 32 bits (the all-lanes mark among them) would alias another register, so it is
  * refused like any offset beyond the window. */
-static u32 chip0_serdes_access(u32 chip_id, u32 macro_id, u32 reg, u32 *data, CHIP_REG_WR_TYPE_E rw_type)
-{
+static u32 chip0_serdes_access(u32 chip_id, u32 macro_id, u32 reg, u32 *data, CHIP_REG_WR_TYPE_E rw_type) {
     u64 byte_offset = (u64)reg * 2;
 
     if (byte_offset > 0xFFFFFFFFULL) {
@@ -62,18 +60,15 @@ static u32 chip0_serdes_access(u32 chip_id, u32 macro_id, u32 reg, u32 *data, CH
     return chip0_reg_rw_process(chip_id, macro_id, (u32)byte_offset, data, CHIP_SERDES_REG, rw_type);
 }
 
-u32 chip0_serdes_read(u32 chip_id, u32 macro_id, u32 reg, u32 *data)
-{
+u32 chip0_serdes_read(u32 chip_id, u32 macro_id, u32 reg, u32 *data) {
     return chip0_serdes_access(chip_id, macro_id, reg, data, CHIP_REG_READ);
 }
 
-u32 chip0_serdes_write(u32 chip_id, u32 macro_id, u32 reg, u32 data)
-{
+u32 chip0_serdes_write(u32 chip_id, u32 macro_id, u32 reg, u32 data) {
     return chip0_serdes_access(chip_id, macro_id, reg, &data, CHIP_REG_WRITE);
 }
 
-void chip0_serdes_base_addr_free(void)
-{
+void chip0_serdes_base_addr_free(void) {
     u32 chip;
     u32 macro;
     u32 type;
@@ -90,22 +85,21 @@ void chip0_serdes_base_addr_free(void)
     }
 }
 
-u32 chip0_serdes_base_addr_init(CHIP_VER_E chip_ver_e)
-{
+u32 chip0_serdes_base_addr_init(CHIP_VER_E chip_ver_e) {
     u64 stride = (((u32)chip_ver_e & CHIP_VER_CS) != 0) ? CHIP0_STRIDE_CS : CHIP0_STRIDE_ES;
     u32 chip;
     u32 macro;
 
-    if (memset_s(g_chip0_serdes_base_addr, sizeof(g_chip0_serdes_base_addr), 0, sizeof(g_chip0_serdes_base_addr)) !=
-        EOK) {
+    if (memset_s(g_chip0_serdes_base_addr, sizeof(g_chip0_serdes_base_addr), 0,
+                 sizeof(g_chip0_serdes_base_addr)) != EOK) {
         SERDES_PARA_ERR("ret != EOK");
         return 1;
     }
     for (chip = 0; chip < CHIP0_CHIP_NUM; chip++) {
         for (macro = 0; macro < CHIP0_SERDES_ALL_MACRO_NUM; macro++) {
-            u64 serdes = (macro < CHIP0_TQ7_MACRO_NUM) ? CHIP0_TQ7_SERDES_BASE + macro * CHIP0_SERDES_WIN_SIZE
-                                                       : CHIP0_TQ5_SERDES_BASE +
-                                                             (macro - CHIP0_TQ7_MACRO_NUM) * CHIP0_SERDES_WIN_SIZE;
+            u64 serdes = (macro < CHIP0_TQ7_MACRO_NUM)
+                             ? CHIP0_TQ7_SERDES_BASE + macro * CHIP0_SERDES_WIN_SIZE
+                             : CHIP0_TQ5_SERDES_BASE + (macro - CHIP0_TQ7_MACRO_NUM) * CHIP0_SERDES_WIN_SIZE;
             u64 cfg = CHIP0_CFG_BASE + macro * CHIP0_CFG_WIN_SIZE;
 
             g_chip0_serdes_base_addr[chip][macro][CHIP_SERDES_REG] =

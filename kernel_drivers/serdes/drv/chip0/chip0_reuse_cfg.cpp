@@ -2,8 +2,14 @@
  * clock value of macros 0 to 3 by chip version and the use-mode switches rewrite entries. */
 #include "chip0_serdes.h"
 
-#define REUSE_CLK(flag, r0, r1, r2, c0, c1, c2) \
-    {flag, {{0x2000, r0}, {0x2008, r1}, {0x200C, r2}}, {{0x2A08, c0}, {0x2A0C, c1}, {0x2A10, c2}}}
+#define REUSE_CLK(flag, r0, r1, r2, c0, c1, c2)             \
+    {                                                       \
+        flag, {{0x2000, r0}, {0x2008, r1}, {0x200C, r2}}, { \
+            {0x2A08, c0}, {0x2A0C, c1}, {                   \
+                0x2A10, c2                                  \
+            }                                               \
+        }                                                   \
+    }
 
 CHIP_SERDES_REUSE_CLK_CFG_S g_chip0_serdes_reuse_cfg[CHIP0_SERDES_ALL_MACRO_NUM] = {
     /*        flag reuse    clock */

@@ -4,8 +4,7 @@
 #include "chip0_save_table.h"
 #include "chip0_serdes.h"
 
-static u32 chip0_get_serdes_save_baseaddr(u32 chip_id, u8 **base)
-{
+static u32 chip0_get_serdes_save_baseaddr(u32 chip_id, u8 **base) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u32 ret;
 
@@ -27,8 +26,8 @@ static u32 chip0_get_serdes_save_baseaddr(u32 chip_id, u8 **base)
 }
 
 static u32 chip0_serdes_save_process_sub(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ctl, u32 offset,
-                                         const TAVIX_SAVE_REG_S *this_save_cfg, TAVIX_SAVE_DATA_U *save_data)
-{
+                                         const TAVIX_SAVE_REG_S *this_save_cfg,
+                                         TAVIX_SAVE_DATA_U *save_data) {
     u8 *block = NULL;
     u32 *word;
     u32 bit;
@@ -43,9 +42,9 @@ static u32 chip0_serdes_save_process_sub(u32 chip_id, u32 macro_id, TAVIX_WR_CTR
     block += macro_id * SOFT_RSVD_MACRO_SIZE;
     if (this_save_cfg->reg_flag != 0) {
         u8 *item = block + this_save_cfg->reg_addr + (u32)this_save_cfg->offset * offset;
-        int res = (save_ctl == TAVIX_WRITE) ? memcpy_s(item, this_save_cfg->reg_bytes, save_data,
-                                                       this_save_cfg->reg_bytes)
-                                            : memcpy_s(save_data, sizeof(*save_data), item, this_save_cfg->reg_bytes);
+        int res = (save_ctl == TAVIX_WRITE)
+                      ? memcpy_s(item, this_save_cfg->reg_bytes, save_data, this_save_cfg->reg_bytes)
+                      : memcpy_s(save_data, sizeof(*save_data), item, this_save_cfg->reg_bytes);
         if (res != EOK) {
             SERDES_PARA_ERR("res != EOK");
             return 2;
@@ -69,9 +68,8 @@ static u32 chip0_serdes_save_process_sub(u32 chip_id, u32 macro_id, TAVIX_WR_CTR
     return 0;
 }
 
-u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ctl, TAVIX_SAVE_TYPE_E save_type,
-                              u32 offset, TAVIX_SAVE_DATA_U *save_data)
-{
+u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ctl,
+                              TAVIX_SAVE_TYPE_E save_type, u32 offset, TAVIX_SAVE_DATA_U *save_data) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     const TAVIX_SAVE_REG_S *this_save_cfg;
     u32 ret;
@@ -95,15 +93,15 @@ u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ct
     }
     ret = chip0_serdes_save_process_sub(chip_id, macro_id, save_ctl, offset, this_save_cfg, save_data);
     if (ret != 0) {
-        SERDES_CHK_ERR("chip0_serdes_save_process_sub(chip_id, macro_id, save_ctl, offset, this_save_cfg, save_data)",
-                       ret);
+        SERDES_CHK_ERR(
+            "chip0_serdes_save_process_sub(chip_id, macro_id, save_ctl, offset, this_save_cfg, save_data)",
+            ret);
         return SERDES_STEP(ret, 5);
     }
     return 0;
 }
 
-u32 chip0_set_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 data)
-{
+u32 chip0_set_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 data) {
     TAVIX_SAVE_DATA_U save_data;
 
     if (memset_s(&save_data, sizeof(save_data), 0, sizeof(save_data)) != EOK) {
@@ -114,8 +112,7 @@ u32 chip0_set_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type
     return chip0_serdes_save_process(chip_id, macro_id, TAVIX_WRITE, save_type, offset, &save_data);
 }
 
-u32 chip0_get_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 *data)
-{
+u32 chip0_get_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 *data) {
     TAVIX_SAVE_DATA_U save_data;
     u32 ret;
 
@@ -125,7 +122,8 @@ u32 chip0_get_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type
     }
     ret = chip0_serdes_save_process(chip_id, macro_id, TAVIX_READ, save_type, offset, &save_data);
     if (ret != 0) {
-        SERDES_CHK_ERR("chip0_serdes_save_process(chip_id, macro_id, TAVIX_READ, save_type, offset, &save_data)", ret);
+        SERDES_CHK_ERR(
+            "chip0_serdes_save_process(chip_id, macro_id, TAVIX_READ, save_type, offset, &save_data)", ret);
         return SERDES_STEP(ret, 2);
     }
     *data = save_data.data_uint32;

@@ -2,9 +2,12 @@
 #include "chip0_save_table.h"
 
 /* kind: F plain field, B byte copy, X bit-addressed field */
-#define SAVE_F(id, addr, off, num, pos, width, name) {id, addr, 0, 0, 0, off, 4, num, pos, width, 0, name}
-#define SAVE_B(id, addr, off, num, width, bytes, name) {id, addr, 1, 0, 0, off, bytes, num, 0, width, 0, name}
-#define SAVE_X(id, addr, off, num, pos, width, name) {id, addr, 0, 1, 0, off, 4, num, pos, width, 0, name}
+#define SAVE_F(id, addr, off, num, pos, width, name) \
+    { id, addr, 0, 0, 0, off, 4, num, pos, width, 0, name }
+#define SAVE_B(id, addr, off, num, width, bytes, name) \
+    { id, addr, 1, 0, 0, off, bytes, num, 0, width, 0, name }
+#define SAVE_X(id, addr, off, num, pos, width, name) \
+    { id, addr, 0, 1, 0, off, 4, num, pos, width, 0, name }
 
 const TAVIX_SAVE_REG_S serdes_save_type[TAVIX_SAVE_TYPE_END] = {
     SAVE_F(TAVIX_SAVE_TYPE_STRUCT_VERSION, 0x000, 0, 1, 0, 8, "STRUCT_VERSION"),

@@ -5,9 +5,9 @@
 #include "tavix_save_types.h"
 
 typedef struct {
-    u32 reg_id; /* equal to the item's TAVIX_SAVE_TYPE_E value */
-    u32 reg_addr : 30; /* byte offset of the item's first word in the block */
-    u32 reg_flag : 1; /* byte-copy item */
+    u32 reg_id;         /* equal to the item's TAVIX_SAVE_TYPE_E value */
+    u32 reg_addr : 30;  /* byte offset of the item's first word in the block */
+    u32 reg_flag : 1;   /* byte-copy item */
     u32 field_flag : 1; /* bit-addressed field: the index steps in bits */
     u32 reg_type : 7;
     s32 offset : 25; /* stride per index: bytes, or bits for bit-addressed fields */

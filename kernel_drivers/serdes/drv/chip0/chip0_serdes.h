@@ -24,7 +24,8 @@ extern const TAVIX_SERDES_PLAN_S g_chip0_serdes_plan[CHIP0_SERDES_PLAN_NUM];
 extern CHIP_SERDES_REUSE_CLK_CFG_S g_chip0_serdes_reuse_cfg[CHIP0_SERDES_ALL_MACRO_NUM];
 extern const CHIP_SERDES_INFO_S g_chip0_serdes_info;
 extern CHIP_MACRO_USE_S g_chip0_macro_use[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
-extern CHIP_SERDES_BASE_ADDR g_chip0_serdes_base_addr[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM][CHIP_REG_TYPE_END];
+extern CHIP_SERDES_BASE_ADDR g_chip0_serdes_base_addr[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM]
+                                                     [CHIP_REG_TYPE_END];
 extern TAVIX_API_SERDES_INIT_S g_tavix_serdes_init_value[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_LANE_NUM];
 
 /* Topology and lane ids */
@@ -49,8 +50,8 @@ u32 chip0_serdes_base_addr_init(CHIP_VER_E chip_ver_e);
 void chip0_serdes_base_addr_free(void);
 
 /* Saved state and SoC-level controls */
-u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ctl, TAVIX_SAVE_TYPE_E save_type,
-                              u32 offset, TAVIX_SAVE_DATA_U *save_data);
+u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ctl,
+                              TAVIX_SAVE_TYPE_E save_type, u32 offset, TAVIX_SAVE_DATA_U *save_data);
 u32 chip0_set_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 data);
 u32 chip0_get_save_uint32(u32 chip_id, u32 macro_id, TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 *data);
 u32 chip0_serdes_top_set_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E wr_ctl,

@@ -5,8 +5,7 @@
 #include "chip0_serdes.h"
 #include "tavsd_cfg_func.h"
 
-static u32 chip0_serdes_mutex_init(u32 chip_id)
-{
+static u32 chip0_serdes_mutex_init(u32 chip_id) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
     u32 macro_id;
     u32 ret;
@@ -28,8 +27,7 @@ static u32 chip0_serdes_mutex_init(u32 chip_id)
     return 0;
 }
 
-static u32 chip0_serdes_mutex_destroy(u32 chip_id)
-{
+static u32 chip0_serdes_mutex_destroy(u32 chip_id) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
     u32 macro_id;
     u32 ret;
@@ -46,8 +44,23 @@ static u32 chip0_serdes_mutex_destroy(u32 chip_id)
     return 0;
 }
 
-u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size)
-{
+/* The chip's registry slot, bound: 0, (s << 4) | 3 when the registry refuses the chip, 4 when empty. */
+static u32 chip0_serdes_diff_info_slot(u32 chip_id, TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info_ptr,
+                                       const char *func) {
+    u32 ret = tavsd_chip_diff_info_get(chip_id, chip_diff_info_ptr);
+
+    if (ret != 0) {
+        SERDES_CHK_ERR_AT(func, __LINE__, "tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
+        return SERDES_STEP(ret, 3);
+    }
+    if ((**chip_diff_info_ptr) == NULL) {
+        SERDES_PARA_ERR_AT(func, __LINE__, "(*chip_diff_info_ptr) == NULL");
+        return 4;
+    }
+    return 0;
+}
+
+u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u8 *block;
     u32 ret;
@@ -64,14 +77,9 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
         SERDES_CHK_ERR("chip_serdes_api_register(chip_id)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+    ret = chip0_serdes_diff_info_slot(chip_id, &chip_diff_info_ptr, __func__);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    if ((*chip_diff_info_ptr) == NULL) {
-        SERDES_PARA_ERR("(*chip_diff_info_ptr) == NULL");
-        return 4;
+        return ret;
     }
     if (soft_init_flag != 0) {
         /* A software restart hands in the block it kept; it is adopted as it is. */
@@ -99,8 +107,7 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
     return 0;
 }
 
-u32 chip0_serdes_software_uninit(u32 chip_id)
-{
+u32 chip0_serdes_software_uninit(u32 chip_id) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u32 ret;
 
@@ -113,14 +120,9 @@ u32 chip0_serdes_software_uninit(u32 chip_id)
         SERDES_CHK_ERR("chip0_serdes_mutex_destroy(chip_id)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+    ret = chip0_serdes_diff_info_slot(chip_id, &chip_diff_info_ptr, __func__);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    if ((*chip_diff_info_ptr) == NULL) {
-        SERDES_PARA_ERR("(*chip_diff_info_ptr) == NULL");
-        return 4;
+        return ret;
     }
     osal_free((*chip_diff_info_ptr)->soft_rst_save_addr);
     (*chip_diff_info_ptr)->soft_rst_save_addr = NULL;

@@ -4,21 +4,19 @@
 #include "tavsd_cfg_func.h"
 
 const CHIP_SERDES_INFO_S g_chip0_serdes_info = {
-    g_chip0_macro_info,         CHIP0_SERDES_ALL_MACRO_NUM, g_chip0_serdes_map,
-    CHIP0_SERDES_ALL_LANE_NUM,  g_chip0_serdes_plan,        CHIP0_SERDES_PLAN_NUM,
-    chip0_serdes_save_process,  chip0_get_serdes_macro_use, chip0_serdes_top_set_process,
+    g_chip0_macro_info,        CHIP0_SERDES_ALL_MACRO_NUM, g_chip0_serdes_map,
+    CHIP0_SERDES_ALL_LANE_NUM, g_chip0_serdes_plan,        CHIP0_SERDES_PLAN_NUM,
+    chip0_serdes_save_process, chip0_get_serdes_macro_use, chip0_serdes_top_set_process,
 };
 
 CHIP_MACRO_USE_S g_chip0_macro_use[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
 
-const CHIP_SERDES_INFO_S *chip0_get_serdes_info(u32 chip_id)
-{
+const CHIP_SERDES_INFO_S *chip0_get_serdes_info(u32 chip_id) {
     (void)chip_id;
     return &g_chip0_serdes_info;
 }
 
-u32 chip0_serdes_get_phy_2_macro(u32 chip_id, u32 phy_sds_id, u32 *macro_id)
-{
+u32 chip0_serdes_get_phy_2_macro(u32 chip_id, u32 phy_sds_id, u32 *macro_id) {
     const CHIP_SERDES_INFO_S *chip_info = chip0_get_serdes_info(chip_id);
 
     if (phy_sds_id >= chip_info->chip_phy_serdes_num) {
@@ -34,8 +32,7 @@ u32 chip0_serdes_get_phy_2_macro(u32 chip_id, u32 phy_sds_id, u32 *macro_id)
     return 0;
 }
 
-u32 chip0_serdes_get_phy_2_ds(u32 chip_id, u32 phy_sds_id, u32 *macro_id, u32 *ds_id)
-{
+u32 chip0_serdes_get_phy_2_ds(u32 chip_id, u32 phy_sds_id, u32 *macro_id, u32 *ds_id) {
     const CHIP_SERDES_INFO_S *chip_info = chip0_get_serdes_info(chip_id);
 
     if (phy_sds_id >= chip_info->chip_phy_serdes_num) {
@@ -43,7 +40,8 @@ u32 chip0_serdes_get_phy_2_ds(u32 chip_id, u32 phy_sds_id, u32 *macro_id, u32 *d
         return 1;
     }
     if (macro_id == NULL || ds_id == NULL) {
-        osal_printf("\nphy_sds_id %u is macro %u ds %u ", phy_sds_id, chip_info->chip_serdes_map[phy_sds_id].macro_id,
+        osal_printf("\nphy_sds_id %u is macro %u ds %u ", phy_sds_id,
+                    chip_info->chip_serdes_map[phy_sds_id].macro_id,
                     chip_info->chip_serdes_map[phy_sds_id].ds_id);
         return 2;
     }
@@ -52,13 +50,13 @@ u32 chip0_serdes_get_phy_2_ds(u32 chip_id, u32 phy_sds_id, u32 *macro_id, u32 *d
     return 0;
 }
 
-u32 chip0_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id)
-{
+u32 chip0_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id) {
     const CHIP_SERDES_INFO_S *chip_info = chip0_get_serdes_info(chip_id);
     u32 i;
 
     for (i = 0; i < chip_info->chip_phy_serdes_num; i++) {
-        if (chip_info->chip_serdes_map[i].macro_id == macro_id && chip_info->chip_serdes_map[i].ds_id == ds_id) {
+        if (chip_info->chip_serdes_map[i].macro_id == macro_id &&
+            chip_info->chip_serdes_map[i].ds_id == ds_id) {
             break;
         }
     }
@@ -73,8 +71,7 @@ u32 chip0_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds
     return 0;
 }
 
-u32 chip0_serdes_get_macro_2_first_phy(u32 chip_id, u32 macro_id, u32 *phy_sds_id)
-{
+u32 chip0_serdes_get_macro_2_first_phy(u32 chip_id, u32 macro_id, u32 *phy_sds_id) {
     const CHIP_SERDES_INFO_S *chip_info = chip0_get_serdes_info(chip_id);
     u32 i;
 
@@ -94,8 +91,7 @@ u32 chip0_serdes_get_macro_2_first_phy(u32 chip_id, u32 macro_id, u32 *phy_sds_i
     return 0;
 }
 
-u32 chip0_serdes_get_macro_2_phy_and_num(u32 chip_id, u32 macro_id, u32 *first_phy, u32 *ds_num)
-{
+u32 chip0_serdes_get_macro_2_phy_and_num(u32 chip_id, u32 macro_id, u32 *first_phy, u32 *ds_num) {
     const CHIP_SERDES_INFO_S *chip_info = chip0_get_serdes_info(chip_id);
     u32 first = 0;
     u32 num = 0;
@@ -128,15 +124,13 @@ u32 chip0_serdes_get_macro_2_phy_and_num(u32 chip_id, u32 macro_id, u32 *first_p
 }
 
 /* The chip temperature is not measured on this chip; the caller's value stays as it was. */
-u32 chip0_get_temperature(u32 chip_id, int32 *temperature)
-{
+u32 chip0_get_temperature(u32 chip_id, int32 *temperature) {
     (void)chip_id;
     (void)temperature;
     return 0;
 }
 
-u32 chip0_get_serdes_macro_use(void **macro_use_info, u32 chip_id, u32 macro_id)
-{
+u32 chip0_get_serdes_macro_use(void **macro_use_info, u32 chip_id, u32 macro_id) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
 
     if (chip_id >= CHIP0_CHIP_NUM) {
@@ -155,8 +149,7 @@ u32 chip0_get_serdes_macro_use(void **macro_use_info, u32 chip_id, u32 macro_id)
     return 0;
 }
 
-u32 chip0_get_serdes_info_all(u32 chip_id, u32 phy_sds_id, void *chip_info, void **tavix_cfg_func)
-{
+u32 chip0_get_serdes_info_all(u32 chip_id, u32 phy_sds_id, void *chip_info, void **tavix_cfg_func) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     CHIP_SERDES_INFO_ALL_S *lane_ctx = (CHIP_SERDES_INFO_ALL_S *)chip_info;
     u32 macro_id = 0;

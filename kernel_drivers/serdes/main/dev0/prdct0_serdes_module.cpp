@@ -15,8 +15,7 @@ MODULE_PARM_DESC(chipn, ".e.g. 1:1P; 2:2P; 3:3P; 4:4P");
 static const u32 g_clk_sel_default_es[CHIP0_TQ7_MACRO_NUM] = {1, 1, 0, 0};
 static const u32 g_clk_sel_default_cs[CHIP0_TQ7_MACRO_NUM] = {0, 0, 1, 1};
 
-static void prdct0_serdes_chips_uninit(void)
-{
+static void prdct0_serdes_chips_uninit(void) {
     u32 chip_id;
 
     for (chip_id = 0; chip_id < chipn; chip_id++) {
@@ -24,16 +23,14 @@ static void prdct0_serdes_chips_uninit(void)
     }
 }
 
-static const char *prdct0_serdes_ver_text(CHIP_VER_E chip_ver_e)
-{
+static const char *prdct0_serdes_ver_text(CHIP_VER_E chip_ver_e) {
     if (((u32)chip_ver_e & CHIP_VER_CS) == 0) {
         return "ES\n";
     }
     return (((u32)chip_ver_e & CHIP_VER_LITE) != 0) ? "VTA1 Lite\n" : "CS\n";
 }
 
-static int __init prdct0_serdes_module_init(void)
-{
+static int __init prdct0_serdes_module_init(void) {
     CHIP_VER_E chip_ver_e = CHIP_VER_END;
     const u32 *clk_sel;
     u32 ver_ret;
@@ -62,7 +59,8 @@ static int __init prdct0_serdes_module_init(void)
     }
     for (chip_id = 0; chip_id < chipn; chip_id++) {
         status |= chip0_serdes_software_init(chip_id, 0, NULL, 0);
-        status |= chip0_serdes_get_init_value(chip_id, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[chip_id]);
+        status |= chip0_serdes_get_init_value(chip_id, 0, CHIP0_SERDES_ALL_LANE_NUM,
+                                              g_tavix_serdes_init_value[chip_id]);
     }
     if (status != 0) {
         goto err_chips;
@@ -78,8 +76,7 @@ err_tool:
     return -1;
 }
 
-static void __exit prdct0_serdes_module_exit(void)
-{
+static void __exit prdct0_serdes_module_exit(void) {
     prdct0_serdes_chips_uninit();
     chip0_serdes_base_addr_free();
     unregister_tool_dev(__func__, __LINE__);

@@ -6,8 +6,7 @@
 
 #include "osal.h"
 
-void osal_printf(const char *fmt, ...)
-{
+void osal_printf(const char *fmt, ...) {
     va_list args;
 
     va_start(args, fmt);
@@ -16,16 +15,14 @@ void osal_printf(const char *fmt, ...)
 }
 
 /* Never sleeps, so callers may allocate in any context. */
-void *osal_malloc(u32 len)
-{
+void *osal_malloc(u32 len) {
     if (len == 0) {
         return NULL;
     }
     return kmalloc(len, GFP_ATOMIC);
 }
 
-void *osal_malloc_zero(u32 len)
-{
+void *osal_malloc_zero(u32 len) {
     void *p = osal_malloc(len);
 
     if (p == NULL) {
@@ -38,8 +35,7 @@ void *osal_malloc_zero(u32 len)
     return p;
 }
 
-void osal_free(void *p)
-{
+void osal_free(void *p) {
     if (p != NULL) {
         kfree(p);
     }
@@ -47,8 +43,7 @@ void osal_free(void *p)
 
 /* Copies total bytes in blocks of bsize; returns 0, or the bytes of the first block that could not
  * be copied whole. A request larger than the destination is refused before anything is copied. */
-u32 osal_cp_from_usr(void *to, u32 dst_size, const void __user *from, u32 total, u32 bsize)
-{
+u32 osal_cp_from_usr(void *to, u32 dst_size, const void __user *from, u32 total, u32 bsize) {
     u32 pos = 0;
 
     if (bsize == 0) {

@@ -5,23 +5,19 @@
 
 #include "osal.h"
 
-size_t osal_strlen(const char *s)
-{
+size_t osal_strlen(const char *s) {
     return strlen(s);
 }
 
-long osal_strcmp(const char *s1, const char *s2)
-{
+long osal_strcmp(const char *s1, const char *s2) {
     return strcmp(s1, s2);
 }
 
-long osal_strncmp(const char *s1, const char *s2, int n)
-{
+long osal_strncmp(const char *s1, const char *s2, int n) {
     return strncmp(s1, s2, (size_t)(long)n);
 }
 
-int osal_stricmp(const char *s1, const char *s2)
-{
+int osal_stricmp(const char *s1, const char *s2) {
     const unsigned char *a = (const unsigned char *)s1;
     const unsigned char *b = (const unsigned char *)s2;
 
@@ -40,13 +36,11 @@ int osal_stricmp(const char *s1, const char *s2)
     }
 }
 
-static unsigned char osal_fold_ascii(unsigned char c)
-{
+static unsigned char osal_fold_ascii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : c;
 }
 
-int osal_strnicmp(const char *s1, const char *s2, int n)
-{
+int osal_strnicmp(const char *s1, const char *s2, int n) {
     const unsigned char *a = (const unsigned char *)s1;
     const unsigned char *b = (const unsigned char *)s2;
 
@@ -76,16 +70,14 @@ int osal_strnicmp(const char *s1, const char *s2, int n)
     return 0;
 }
 
-u32 osal_atoi(const char *s)
-{
+u32 osal_atoi(const char *s) {
     if (s == NULL) {
         return 0;
     }
     return (u32)simple_strtoul(s, NULL, 10);
 }
 
-int32 osal_str2i(const char *nptr, char split, char **endptr)
-{
+int32 osal_str2i(const char *nptr, char split, char **endptr) {
     char *end = NULL;
     long value;
 

@@ -39,7 +39,7 @@ typedef struct {
     SERDES_WRITE_REG_PTR write_reg_ptr;
     SERDES_READ_REG_PTR read_reg_ptr;
     TAVIX_SERDES_MODEL_E tavix_model;
-    u32 model_branch; /* IP version of the class; 4 on the 30G macros */
+    u32 model_branch;  /* IP version of the class; 4 on the 30G macros */
     u32 ss_macro_flag; /* hosts the shared sensors */
     u32 cs_num;
     CHIP_CS_INFO_S cs_info[CHIP_MACRO_CS_MAX];

@@ -6,32 +6,28 @@
 
 #define TAVSD_BUSY_RETRY_MS 2
 
-static void tavsd_busy_word_take(void *word)
-{
+static void tavsd_busy_word_take(void *word) {
     while (atomic_cmpxchg((atomic_t *)word, 0, 1) != 0) {
         osal_msleep(TAVSD_BUSY_RETRY_MS);
     }
 }
 
 /* A full-barrier exchange, so the holder's writes are visible to the next taker. */
-static void tavsd_busy_word_give(void *word)
-{
+static void tavsd_busy_word_give(void *word) {
     (void)atomic_xchg((atomic_t *)word, 0);
 }
 
-static CHIP_MACRO_USE_S *tavsd_busy_record(const CHIP_SERDES_INFO_ALL_S *chip_info)
-{
+static CHIP_MACRO_USE_S *tavsd_busy_record(const CHIP_SERDES_INFO_ALL_S *chip_info) {
     CHIP_MACRO_USE_S *macro_use_info = NULL;
 
-    if (chip_info->chip_info->glb_process_ptr((void **)&macro_use_info, chip_info->chip_id, chip_info->macro_id) !=
-        0) {
+    if (chip_info->chip_info->glb_process_ptr((void **)&macro_use_info, chip_info->chip_id,
+                                              chip_info->macro_id) != 0) {
         return NULL;
     }
     return macro_use_info;
 }
 
-void tavsd_eye_mutex_take(const CHIP_SERDES_INFO_ALL_S *chip_info, void **handle, void **eye_lock)
-{
+void tavsd_eye_mutex_take(const CHIP_SERDES_INFO_ALL_S *chip_info, void **handle, void **eye_lock) {
     CHIP_MACRO_USE_S *macro_use_info = tavsd_busy_record(chip_info);
 
     if (macro_use_info == NULL) {
@@ -47,8 +43,7 @@ void tavsd_eye_mutex_take(const CHIP_SERDES_INFO_ALL_S *chip_info, void **handle
     }
 }
 
-void tavsd_eye_mutex_give(const CHIP_SERDES_INFO_ALL_S *chip_info, void *handle, void *eye_lock)
-{
+void tavsd_eye_mutex_give(const CHIP_SERDES_INFO_ALL_S *chip_info, void *handle, void *eye_lock) {
     if (tavsd_busy_record(chip_info) == NULL) {
         return;
     }

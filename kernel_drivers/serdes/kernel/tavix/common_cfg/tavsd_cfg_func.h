@@ -28,9 +28,12 @@ typedef struct {
     /* 14 */ u32 (*tavsd_get_spine_sel)(CTX_S *chip_info, u32 ds_id, u32 *spine_pll_sel);
     /* 15 */ u32 (*tavsd_show_cs_cfg)(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz, char *out_str,
                                       u32 str_len, u32 *str_offset);
-    /* 16 */ u32 (*tavsd_show_tx_cfg)(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
-    /* 17 */ u32 (*tavsd_show_rx_cfg)(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
-    /* 18 */ u32 (*tavsd_set_pn_change)(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 ctl_en);
+    /* 16 */ u32 (*tavsd_show_tx_cfg)(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len,
+                                      u32 *str_offset);
+    /* 17 */ u32 (*tavsd_show_rx_cfg)(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len,
+                                      u32 *str_offset);
+    /* 18 */ u32 (*tavsd_set_pn_change)(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction,
+                                        u32 ctl_en);
     /* 19 */ u32 (*tavsd_get_pn_change)(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction,
                                         u32 *pn_change_enable);
     /* 20 */ u32 (*tavsd_set_bitorder)(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction,
@@ -46,10 +49,11 @@ typedef struct {
     /* 28 */ u32 (*tavsd_dump_ram_reg)(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
     /* 29 */ u32 (*tavsd_dump_rom_reg)(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
     /* 30 */ u32 (*tavsd_dump_adapt_log)(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
-    /* 31 */ u32 (*tavsd_set_tx_prbs)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type, u32 txclk_sel,
-                                      u32 txalignmode);
+    /* 31 */ u32 (*tavsd_set_tx_prbs)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type,
+                                      u32 txclk_sel, u32 txalignmode);
     /* 32 */ u32 (*tavsd_get_tx_prbs)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
-    /* 33 */ u32 (*tavsd_set_prbs_data)(CTX_S *chip_info, u32 ds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data);
+    /* 33 */ u32 (*tavsd_set_prbs_data)(CTX_S *chip_info, u32 ds_id,
+                                        const TAVIX_PRBS_CUSTOM_DATA_S *custom_data);
     /* 34 */ u32 (*tavsd_set_rx_prbs)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type);
     /* 35 */ u32 (*tavsd_get_rx_prbs)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
     /* 36 */ u32 (*tavsd_get_prbs_status)(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_STATUS_S *status);
@@ -59,8 +63,8 @@ typedef struct {
     /* 39 */ u32 (*tavsd_eye_rx_power_reset_check)(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
     /* 40 */ u32 (*tavsd_eye_scan_four_point)(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_RESULT_S *rslt,
                                               u32 data_rate_k, u32 chnl_sel);
-    /* 41 */ u32 (*tavsd_eye_scan_full)(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg, char *out_str,
-                                        u32 str_len, u32 *str_offset);
+    /* 41 */ u32 (*tavsd_eye_scan_full)(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
+                                        char *out_str, u32 str_len, u32 *str_offset);
     /* 42 */ u32 (*tavsd_eye_scan_full_data)(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
                                              TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
     /* 43 */ u32 (*tavsd_set_tx_fir)(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E mode,
@@ -87,13 +91,15 @@ typedef struct {
     /* 62 */ u32 (*tavsd_load_fw)(CTX_S *chip_info, const u8 *data, u32 data_byte_len);
     /* 63 */ u32 (*tavsd_upgrade_fw)(CTX_S *chip_info, u32 fw_type, u8 **buff, u32 *buff_len);
     /* 64 */ u32 (*tavsd_get_fw_version)(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
-    /* 65 */ u32 (*tavsd_lane_init)(CTX_S *chip_info, u32 ds_id, u32 cs_id, TAVIX_CS_USE_S *cs_use, u32 init_type,
-                                    const TAVIX_DS_USE_S *ds_use);
-    /* 66 */ u32 (*tavsd_get_reinit_data)(CTX_S *chip_info, u32 ds_id, TAVIX_API_SERDES_INIT_S *serdes_use_info);
-    /* 67 */ u32 (*tavsd_macro_step_init)(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+    /* 65 */ u32 (*tavsd_lane_init)(CTX_S *chip_info, u32 ds_id, u32 cs_id, TAVIX_CS_USE_S *cs_use,
+                                    u32 init_type, const TAVIX_DS_USE_S *ds_use);
+    /* 66 */ u32 (*tavsd_get_reinit_data)(CTX_S *chip_info, u32 ds_id,
+                                          TAVIX_API_SERDES_INIT_S *serdes_use_info);
+    /* 67 */ u32 (*tavsd_macro_step_init)(CTX_S *chip_info, u32 step,
+                                          TAVIX_MACRO_INIT_S *macro_serdes_use_info);
     /* 68 */ u32 (*tavsd_sync_from_hw)(CTX_S *chip_info);
-    /* 69 */ u32 (*tavsd_get_cs_clk_freq)(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz, u32 refclk1freq_khz,
-                                          u32 *pllhsclkfreq);
+    /* 69 */ u32 (*tavsd_get_cs_clk_freq)(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
+                                          u32 refclk1freq_khz, u32 *pllhsclkfreq);
     /* 70 */ u32 (*tavsd_get_ds_data_rate)(CTX_S *chip_info, u32 ds_id, u32 *data_rate);
     /* 71 */ u32 (*tavsd_get_dpm_info)(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
     /* 72 */ u32 (*tavsd_dravik_scan)(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, TAVIX_DRAVIK_RES_S *res,
@@ -115,7 +121,8 @@ static_assert(sizeof(TAVIX_CFG_FUN_REGISTER_S) == sizeof(void *) * (2 + TAVSD_CF
               "model table: map, count and 80 slots");
 static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_set_macro_powerup) == 2 * sizeof(void *),
               "model table: first slot");
-static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_macro_step_init) == (2 + 67) * sizeof(void *),
+static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_macro_step_init) ==
+                  (2 + 67) * sizeof(void *),
               "model table: bring-up slot");
 static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) == (2 + 79) * sizeof(void *),
               "model table: last slot");

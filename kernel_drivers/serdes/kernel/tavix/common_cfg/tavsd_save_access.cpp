@@ -4,8 +4,7 @@
 #include "tavsd_save.h"
 
 u32 tavsd_set_save_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_SAVE_TYPE_E save_type, u32 offset,
-                          u32 data)
-{
+                          u32 data) {
     TAVIX_SAVE_DATA_U save_data;
 
     if (memset_s(&save_data, sizeof(save_data), 0, sizeof(save_data)) != EOK) {
@@ -13,13 +12,12 @@ u32 tavsd_set_save_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_SAVE_TY
         return 1;
     }
     save_data.data_uint32 = data;
-    return chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_WRITE, save_type,
-                                                  offset, &save_data);
+    return chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_WRITE,
+                                                  save_type, offset, &save_data);
 }
 
 u32 tavsd_get_save_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_SAVE_TYPE_E save_type, u32 offset,
-                          u32 *data)
-{
+                          u32 *data) {
     TAVIX_SAVE_DATA_U save_data;
     u32 ret;
 
@@ -27,12 +25,13 @@ u32 tavsd_get_save_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_SAVE_TY
         SERDES_PARA_ERR("ret != EOK");
         return 1;
     }
-    ret = chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ, save_type,
-                                                 offset, &save_data);
+    ret = chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ,
+                                                 save_type, offset, &save_data);
     if (ret != 0) {
-        SERDES_CHK_ERR("chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, "
-                       "TAVIX_READ, save_type, offset, &save_data)",
-                       ret);
+        SERDES_CHK_ERR(
+            "chip_info->chip_info->save_process_ptr(chip_info->chip_id, chip_info->macro_id, "
+            "TAVIX_READ, save_type, offset, &save_data)",
+            ret);
         return SERDES_STEP(ret, 2);
     }
     *data = save_data.data_uint32;
@@ -40,8 +39,7 @@ u32 tavsd_get_save_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_SAVE_TY
 }
 
 u32 tavsd_set_top_set_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_TOP_SET_TYPE_E type, u32 offset,
-                             u32 *match_flag, u32 data)
-{
+                             u32 *match_flag, u32 data) {
     TAVIX_TOP_SET_U top_set_data;
 
     if (memset_s(&top_set_data, sizeof(top_set_data), 0, sizeof(top_set_data)) != EOK) {
@@ -49,13 +47,12 @@ u32 tavsd_set_top_set_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_TOP_
         return 1;
     }
     top_set_data.data_uint32 = data;
-    return chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_WRITE, type, offset,
-                                                 match_flag, &top_set_data);
+    return chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_WRITE, type,
+                                                 offset, match_flag, &top_set_data);
 }
 
 u32 tavsd_get_top_set_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_TOP_SET_TYPE_E type, u32 offset,
-                             u32 *match_flag, u32 *data)
-{
+                             u32 *match_flag, u32 *data) {
     TAVIX_TOP_SET_U top_set_data;
     u32 ret;
 
@@ -63,12 +60,13 @@ u32 tavsd_get_top_set_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_TOP_
         SERDES_PARA_ERR("ret != EOK");
         return 1;
     }
-    ret = chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ, type, offset,
-                                                match_flag, &top_set_data);
+    ret = chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ, type,
+                                                offset, match_flag, &top_set_data);
     if (ret != 0) {
-        SERDES_CHK_ERR("chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ, "
-                       "save_type, offset, match_flag, &top_set_data)",
-                       ret);
+        SERDES_CHK_ERR(
+            "chip_info->chip_info->top_setting_ptr(chip_info->chip_id, chip_info->macro_id, TAVIX_READ, "
+            "save_type, offset, match_flag, &top_set_data)",
+            ret);
         return SERDES_STEP(ret, 2);
     }
     *data = top_set_data.data_uint32;
@@ -76,10 +74,10 @@ u32 tavsd_get_top_set_uint32(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_TOP_
 }
 
 u32 tavsd_get_follow_ss_macro_id(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 refclk_sel, u32 *ss_macro_flag,
-                                 u32 *follow_ss_macro_id)
-{
+                                 u32 *follow_ss_macro_id) {
     (void)refclk_sel;
-    if (chip_info == NULL || chip_info->chip_info == NULL || ss_macro_flag == NULL || follow_ss_macro_id == NULL) {
+    if (chip_info == NULL || chip_info->chip_info == NULL || ss_macro_flag == NULL ||
+        follow_ss_macro_id == NULL) {
         return 1;
     }
     *ss_macro_flag = chip_info->chip_info->chip_macro_info[chip_info->macro_id].ss_macro_flag;

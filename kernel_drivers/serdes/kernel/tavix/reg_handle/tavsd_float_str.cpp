@@ -5,8 +5,7 @@
 static const s64 g_tavsd_float_scale[] = {1, 10, 100, 1000, 10000};
 
 u32 tavsd_float_value_str(int32 dividend, int32 divider, int32 precision, char *out_str, u32 str_len,
-                          u32 *str_offset)
-{
+                          u32 *str_offset) {
     s64 scale;
     s64 quotient;
     s64 rest;
@@ -34,7 +33,8 @@ u32 tavsd_float_value_str(int32 dividend, int32 divider, int32 precision, char *
     }
     rest = quotient - (quotient / scale) * scale;
     for (i = precision - 1; i >= 0; i--) {
-        if (tavsd_sink_print(out_str, str_len, str_offset, "%u", (u32)((rest / g_tavsd_float_scale[i]) % 10)) != 0) {
+        if (tavsd_sink_print(out_str, str_len, str_offset, "%u",
+                             (u32)((rest / g_tavsd_float_scale[i]) % 10)) != 0) {
             return 1;
         }
     }

@@ -9,7 +9,7 @@
 typedef struct tagSERDES_REG_S {
     u32 field_id;
     u32 reg_id;
-    u32 reg_addr; /* 16-bit register address of lane 0 */
+    u32 reg_addr;    /* 16-bit register address of lane 0 */
     u8 reg_flag : 1; /* 1: the entry is the whole register */
     u8 reg_type : 7;
     u8 reg_bytes : 7;
@@ -68,7 +68,8 @@ u32 tavsd_read_reg_with_sign(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id,
                              int32 *value);
 u32 tavsd_write_reg_with_sign(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
                               int32 value);
-u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field_name, SERDES_REG_S *reg_field);
+u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field_name,
+                      SERDES_REG_S *reg_field);
 u32 tavsd_name_read(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
                     u32 *reg_value);
 u32 tavsd_name_write(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,

@@ -10,31 +10,28 @@
 #define TAVSD_LOG_DUMP_LEN 5000
 #define TAVSD_ONLY_VALUE_PER_LINE 16
 
-static const TAVIX_CFG_FUN_REGISTER_S *tavsd_macro_cfg_func(const CHIP_SERDES_INFO_ALL_S *chip_info)
-{
+static const TAVIX_CFG_FUN_REGISTER_S *tavsd_macro_cfg_func(const CHIP_SERDES_INFO_ALL_S *chip_info) {
     return tavsd_cfg_fun_ptr_get(chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model);
 }
 
 /* Stop before an entry when the room left could not take it. */
-static bool tavsd_dump_room_short(const TAVIX_SERDES_DUMP_S *dump_data)
-{
+static bool tavsd_dump_room_short(const TAVIX_SERDES_DUMP_S *dump_data) {
     u32 offset = *dump_data->ptr_str_offset;
 
     return offset >= dump_data->str_len || dump_data->str_len - offset <= TAVSD_DUMP_RESERVE;
 }
 
-static u32 tavsd_dump_sink_end(const TAVIX_SERDES_DUMP_S *dump_data)
-{
+/* The message names the dump itself. */
+static u32 tavsd_dump_sink_end(const TAVIX_SERDES_DUMP_S *dump_data, const char *func, int line) {
     if (dump_data->out_str == NULL || dump_data->ptr_str_offset == NULL) {
-        SERDES_PARA_ERR("((out_str == NULL) || (str_offset == NULL))");
+        SERDES_PARA_ERR_AT(func, line, "((out_str == NULL) || (str_offset == NULL))");
         return 1;
     }
     return 0;
 }
 
 u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 field_start, u32 field_end,
-                   TAVIX_SERDES_DUMP_S *dump_data)
-{
+                   TAVIX_SERDES_DUMP_S *dump_data) {
     const SERDES_REG_S *reg_map = tavsd_macro_cfg_func(chip_info)->module_reg_ptr;
     char *out = dump_data->out_str;
     u32 len = dump_data->str_len;
@@ -44,7 +41,8 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 fi
     u32 i;
 
     if (dump_data->log_type == TAVIX_DUMP_LOG_REG_VALUE && dump_data->first_print_flag == 1) {
-        if (tavsd_sink_print(out, len, off, "\n[-------Macro%uCS/DS%u-------]\nAddr   Value   DefVal   RegName",
+        if (tavsd_sink_print(out, len, off,
+                             "\n[-------Macro%uCS/DS%u-------]\nAddr   Value   DefVal   RegName",
                              chip_info->macro_id, cs_ds_id) != 0) {
             return 1;
         }
@@ -60,26 +58,28 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 fi
         }
         if (off != NULL && tavsd_dump_room_short(dump_data)) {
             *dump_data->ptr_cur_field_id = i;
-            return tavsd_dump_sink_end(dump_data);
+            return tavsd_dump_sink_end(dump_data, __func__, __LINE__);
         }
         if (entry->reg_flag == 0) {
             if (dump_data->log_type == TAVIX_DUMP_LOG_NORMAL) {
-                ret = tavsd_sink_print(out, len, off, "\n\t%s[%d:%u] 0x%lx", entry->name_,
-                                       (int)(entry->pos + entry->width - 1), (u32)entry->pos,
-                                       (unsigned long)((reg_value >> entry->pos) &
-                                                       ((entry->width >= 32) ? 0xFFFFFFFFU
-                                                                             : ((1U << entry->width) - 1U))));
+                ret = tavsd_sink_print(
+                    out, len, off, "\n\t%s[%d:%u] 0x%lx", entry->name_, (int)(entry->pos + entry->width - 1),
+                    (u32)entry->pos,
+                    (unsigned long)((reg_value >> entry->pos) &
+                                    ((entry->width >= 32) ? 0xFFFFFFFFU : ((1U << entry->width) - 1U))));
             }
         } else {
             addr = entry->reg_addr + (u32)(s32)entry->offset * cs_ds_id;
             (void)tavsd_read_reg_by_addr(chip_info, addr, &reg_value);
             switch (dump_data->log_type) {
                 case TAVIX_DUMP_LOG_NORMAL:
-                    ret = tavsd_sink_print(out, len, off, "\n[Macro%u%c%c%u]%s:0x%x", chip_info->macro_id,
-                                           entry->name_[0], entry->name_[1], cs_ds_id, entry->name_, reg_value);
+                    ret =
+                        tavsd_sink_print(out, len, off, "\n[Macro%u%c%c%u]%s:0x%x", chip_info->macro_id,
+                                         entry->name_[0], entry->name_[1], cs_ds_id, entry->name_, reg_value);
                     break;
                 case TAVIX_DUMP_LOG_REG_VALUE:
-                    ret = tavsd_sink_print(out, len, off, "\n0x%04x  0x%04x  %-6s", addr, reg_value, entry->name_);
+                    ret = tavsd_sink_print(out, len, off, "\n0x%04x  0x%04x  %-6s", addr, reg_value,
+                                           entry->name_);
                     break;
                 case TAVIX_DUMP_LOG_ONLY_VALUE:
                     if (reg_count % TAVSD_ONLY_VALUE_PER_LINE == 0) {
@@ -101,12 +101,11 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 fi
         }
     }
     *dump_data->ptr_cur_field_id = 0;
-    return tavsd_dump_sink_end(dump_data);
+    return tavsd_dump_sink_end(dump_data, __func__, __LINE__);
 }
 
 u32 tavsd_dump_reg_diag_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, u32 field_start,
-                            u32 field_end)
-{
+                            u32 field_end) {
     const SERDES_REG_S *reg_map = tavsd_macro_cfg_func(chip_info)->module_reg_ptr;
     u32 model_bit = 1U << chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model;
     char line[TAVSD_DIAG_LINE_LEN];
@@ -119,7 +118,8 @@ u32 tavsd_dump_reg_diag_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_i
         if (entry->reg_flag == 0 || (entry->reg_version & model_bit) == 0) {
             continue;
         }
-        (void)tavsd_read_reg_by_addr(chip_info, entry->reg_addr + (u32)(s32)entry->offset * cs_ds_id, &reg_value);
+        (void)tavsd_read_reg_by_addr(chip_info, entry->reg_addr + (u32)(s32)entry->offset * cs_ds_id,
+                                     &reg_value);
         if (memset_s(line, sizeof(line), 0, sizeof(line)) != EOK) {
             SERDES_PARA_ERR("res != EOK");
             return 1;
@@ -133,8 +133,7 @@ u32 tavsd_dump_reg_diag_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_i
     return 0;
 }
 
-u32 tavsd_dump_to_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, TAVIX_LOG_TYPE_E log_type)
-{
+u32 tavsd_dump_to_log(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id, TAVIX_LOG_TYPE_E log_type) {
     const TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = tavsd_macro_cfg_func(chip_info);
     TAVIX_SERDES_DUMP_S dump_data;
     u32 str_offset = 0;

@@ -2,79 +2,70 @@
 #include "tavsd_cfg_func.h"
 #include "tavsd_reg.h"
 
-static u32 tavsd_field_mask(u32 width)
-{
+static u32 tavsd_field_mask(u32 width) {
     return (width >= 32) ? 0xFFFFFFFFU : ((1U << width) - 1U);
 }
 
 /* Lane copy of a register; the all-lanes id also carries the bit 31 mark. */
-static u32 tavsd_field_addr(const SERDES_REG_S *reg_info, u32 id)
-{
+static u32 tavsd_field_addr(const SERDES_REG_S *reg_info, u32 id) {
     u32 addr = reg_info->reg_addr + (u32)(s32)reg_info->offset * id;
 
     return (id == SERDES_ID_ALL) ? (addr | 0x80000000U) : addr;
 }
 
-const SERDES_REG_S *tavsd_get_reg_info(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 field_id)
-{
+const SERDES_REG_S *tavsd_get_reg_info(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 field_id) {
     u32 model = chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model;
 
     return &tavsd_cfg_fun_ptr_get(model)->module_reg_ptr[field_id];
 }
 
-u32 tavsd_get_reg_num(const CHIP_SERDES_INFO_ALL_S *chip_info)
-{
+u32 tavsd_get_reg_num(const CHIP_SERDES_INFO_ALL_S *chip_info) {
     u32 model = chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model;
 
     return tavsd_cfg_fun_ptr_get(model)->reg_num;
 }
 
-u32 tavsd_read_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value)
-{
+/* One raw register access through the macro's access pointer; messages name the caller. */
+static u32 tavsd_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value, bool write,
+                             const char *func) {
     u32 chip_id = chip_info->chip_id;
     u32 macro_id = chip_info->macro_id;
+    const CHIP_MACRO_INFO_S *macro;
     u32 ret;
 
     if (chip_info->chip_info == NULL) {
-        SERDES_PARA_ERR("chip_info == NULL");
+        SERDES_PARA_ERR_AT(func, __LINE__, "chip_info == NULL");
         return 1;
     }
-    if (chip_info->chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL) {
-        SERDES_PARA_ERR("chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL");
+    macro = &chip_info->chip_info->chip_macro_info[macro_id];
+    if ((write ? (void *)macro->write_reg_ptr : (void *)macro->read_reg_ptr) == NULL) {
+        SERDES_PARA_ERR_AT(func, __LINE__,
+                           write ? "chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL"
+                                 : "chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL");
         return 2;
     }
-    ret = chip_info->chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value);
+    ret = write ? macro->write_reg_ptr(chip_id, macro_id, reg_addr, *value)
+                : macro->read_reg_ptr(chip_id, macro_id, reg_addr, value);
     if (ret != 0) {
-        SERDES_CHK_ERR("chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value)", ret);
+        SERDES_CHK_ERR_AT(
+            func, __LINE__,
+            write ? "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value)"
+                  : "chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value)",
+            ret);
         return SERDES_STEP(ret, 3);
     }
     return 0;
 }
 
-u32 tavsd_write_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 value)
-{
-    u32 chip_id = chip_info->chip_id;
-    u32 macro_id = chip_info->macro_id;
-    u32 ret;
-
-    if (chip_info->chip_info == NULL) {
-        SERDES_PARA_ERR("chip_info == NULL");
-        return 1;
-    }
-    if (chip_info->chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL) {
-        SERDES_PARA_ERR("chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL");
-        return 2;
-    }
-    ret = chip_info->chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value);
-    if (ret != 0) {
-        SERDES_CHK_ERR("chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+u32 tavsd_read_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value) {
+    return tavsd_reg_by_addr(chip_info, reg_addr, value, false, __func__);
 }
 
-u32 tavsd_read_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id, u32 *value)
-{
+u32 tavsd_write_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 value) {
+    return tavsd_reg_by_addr(chip_info, reg_addr, &value, true, __func__);
+}
+
+u32 tavsd_read_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id, u32 *value) {
     const SERDES_REG_S *reg_info;
     u32 reg_value = 0;
     u32 field;
@@ -105,8 +96,7 @@ u32 tavsd_read_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_i
 
 /* A narrow field is merged into the word read first; when that read fails nothing is written, so a
  * failed read never turns into a write of unrelated bits. */
-u32 tavsd_write_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id, u32 value)
-{
+u32 tavsd_write_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id, u32 value) {
     const SERDES_REG_S *reg_info;
     u32 addr;
     u32 ret;
@@ -130,15 +120,15 @@ u32 tavsd_write_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_
         }
     }
     if (ret != 0) {
-        osal_printf("\nchip%u, macro%u ds%u serdes write reg fail, reg_id: %u, field_id: %u, addr:0x%x  name:%s\n",
-                    chip_info->chip_id, chip_info->macro_id, ds_id, reg_id, field_id, addr, reg_info->name_);
+        osal_printf(
+            "\nchip%u, macro%u ds%u serdes write reg fail, reg_id: %u, field_id: %u, addr:0x%x  name:%s\n",
+            chip_info->chip_id, chip_info->macro_id, ds_id, reg_id, field_id, addr, reg_info->name_);
     }
     return ret;
 }
 
 u32 tavsd_reg_write_ensure(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
-                           u32 value)
-{
+                           u32 value) {
     u32 read_back = 0;
     u32 ret = 0;
     u32 i;
@@ -152,14 +142,13 @@ u32 tavsd_reg_write_ensure(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u
         }
         osal_us_delay(5);
     }
-    osal_printf("\n chip%u macro%u ds%u %d write fail 0x%x : 0x%x ", chip_info->chip_id, chip_info->macro_id, ds_id,
-                (int)reg_id, value, read_back);
+    osal_printf("\n chip%u macro%u ds%u %d write fail 0x%x : 0x%x ", chip_info->chip_id, chip_info->macro_id,
+                ds_id, (int)reg_id, value, read_back);
     return 1;
 }
 
 u32 tavsd_wait_reg_value(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
-                         u32 expect_value, u32 max_wait_times, u32 delay_per_loop_us)
-{
+                         u32 expect_value, u32 max_wait_times, u32 delay_per_loop_us) {
     u32 value = 0;
     u32 i;
 
@@ -173,6 +162,7 @@ u32 tavsd_wait_reg_value(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32
         osal_us_delay(delay_per_loop_us);
     }
     osal_printf("\nchip%u macro_id%u cs/ds%u wait %s turn to 0x%x fail,real value 0x%x! ", chip_info->chip_id,
-                chip_info->macro_id, ds_id, tavsd_get_reg_info(chip_info, field_id)->name_, expect_value, value);
+                chip_info->macro_id, ds_id, tavsd_get_reg_info(chip_info, field_id)->name_, expect_value,
+                value);
     return 1;
 }

@@ -3,8 +3,7 @@
 
 #include "tavsd_sink.h"
 
-u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset, const char *fmt, ...)
-{
+u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset, const char *fmt, ...) {
     va_list args;
     u32 room;
     int ret;
