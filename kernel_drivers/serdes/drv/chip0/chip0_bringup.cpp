@@ -6,8 +6,7 @@
 
 /* Checks every record before anything is built or changed: the lane exists, the PLL it names is
  * one of the two, and both plan ids are plans of the lane's macro class (0: none). */
-u32 chip0_serdes_init_info_chk(u32 chip_id, u32 lane_num, const TAVIX_API_SERDES_INIT_S *serdes_use_info)
-{
+u32 chip0_serdes_init_info_chk(u32 chip_id, u32 lane_num, const TAVIX_API_SERDES_INIT_S *serdes_use_info) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 i;
     u32 cs;
@@ -43,9 +42,9 @@ u32 chip0_serdes_init_info_chk(u32 chip_id, u32 lane_num, const TAVIX_API_SERDES
     return 0;
 }
 
-void tavsd_cs_init_data_cfg(TAVIX_CS_USE_S *cs_info, u32 cs_id, const TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                            const TAVIX_SERDES_PLAN_S *chip_serdes_plan)
-{
+void tavsd_cs_init_data_cfg(TAVIX_CS_USE_S *cs_info, u32 cs_id,
+                            const TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                            const TAVIX_SERDES_PLAN_S *chip_serdes_plan) {
     cs_info->cs_init_type = serdes_use_info->cs_init_type;
     cs_info->serdes_rate_type = serdes_use_info->serdes_rate_type[cs_id];
     cs_info->serdes_rate_khz = chip_serdes_plan->info.data_rate_khz;
@@ -64,9 +63,9 @@ void tavsd_cs_init_data_cfg(TAVIX_CS_USE_S *cs_info, u32 cs_id, const TAVIX_API_
     }
 }
 
-void tavsd_ds_init_data_cfg(TAVIX_DS_USE_S *ds_info, u32 used_cs_id, const TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                            const TAVIX_SERDES_PLAN_S *chip_serdes_plan)
-{
+void tavsd_ds_init_data_cfg(TAVIX_DS_USE_S *ds_info, u32 used_cs_id,
+                            const TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                            const TAVIX_SERDES_PLAN_S *chip_serdes_plan) {
     ds_info->ds_init_type = serdes_use_info->ds_init_type;
     ds_info->serdes_rate_type = serdes_use_info->serdes_rate_type[used_cs_id];
     ds_info->cs_sel = used_cs_id;
@@ -95,8 +94,7 @@ void tavsd_ds_init_data_cfg(TAVIX_DS_USE_S *ds_info, u32 used_cs_id, const TAVIX
 }
 
 u32 tavsd_cs_init_det(const TAVIX_SERDES_PLAN_S *pre_fre_plan, const TAVIX_SERDES_PLAN_S *chip_serdes_plan,
-                      const TAVIX_API_SERDES_INIT_S *serdes_use_info)
-{
+                      const TAVIX_API_SERDES_INIT_S *serdes_use_info) {
     /* A clock slice already running the same clocks is left alone unless forced. */
     if (pre_fre_plan != NULL && pre_fre_plan->info.hs_freq_khz == chip_serdes_plan->info.hs_freq_khz &&
         pre_fre_plan->info.mclk_khz == chip_serdes_plan->info.mclk_khz) {
@@ -107,8 +105,7 @@ u32 tavsd_cs_init_det(const TAVIX_SERDES_PLAN_S *pre_fre_plan, const TAVIX_SERDE
 
 /* Sets up both clock slices of the lane's macro, the other PLL first. */
 static u32 chip0_serdes_par_init_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_MACRO_INIT_S *macro_info,
-                                    const TAVIX_API_SERDES_INIT_S *r)
-{
+                                    const TAVIX_API_SERDES_INIT_S *r) {
     const TAVIX_SERDES_PLAN_S *plans = chip_info->chip_info->chip_serdes_plan;
     u32 use_cs_id = r->use_cs_id;
     u32 other = 1 - use_cs_id;
@@ -121,19 +118,22 @@ static u32 chip0_serdes_par_init_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAV
     ret = tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, (r->refclk_sel == 0) ? 1U : 0U,
                                 plans[r->serdes_rate_type[other]].info.refclk_khz);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, "
-                      "(uint32)(!serdes_use_info[i].refclk_sel), chip_serdes_plan->info.refclk_khz)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, "
+            "(uint32)(!serdes_use_info[i].refclk_sel), chip_serdes_plan->info.refclk_khz)",
+            ret);
         return SERDES_STEP(ret, 2);
     }
-    tavsd_cs_init_data_cfg(&macro_info->cs_info[use_cs_id], use_cs_id, r, &plans[r->serdes_rate_type[use_cs_id]]);
+    tavsd_cs_init_data_cfg(&macro_info->cs_info[use_cs_id], use_cs_id, r,
+                           &plans[r->serdes_rate_type[use_cs_id]]);
     macro_info->cs_info[use_cs_id].chip_temperature = 0;
     ret = tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, r->refclk_sel,
                                 plans[r->serdes_rate_type[use_cs_id]].info.refclk_khz);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, serdes_use_info[i].refclk_sel, "
-                      "chip_serdes_plan->info.refclk_khz)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, serdes_use_info[i].refclk_sel, "
+            "chip_serdes_plan->info.refclk_khz)",
+            ret);
         return SERDES_STEP(ret, 3);
     }
     return 0;
@@ -141,8 +141,7 @@ static u32 chip0_serdes_par_init_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAV
 
 /* The class's lane reset of the first record's lane, with that lane's macro record. */
 static u32 chip0_serdes_par_init_lane_reset(u32 chip_id, const TAVIX_API_SERDES_INIT_S *r,
-                                            TAVIX_MACRO_INIT_S *all_serdes_use_info)
-{
+                                            TAVIX_MACRO_INIT_S *all_serdes_use_info) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
     u32 ret;
@@ -152,18 +151,19 @@ static u32 chip0_serdes_par_init_lane_reset(u32 chip_id, const TAVIX_API_SERDES_
         SERDES_NULL_FUNC("tavix_cfg_func->tavsd_lane_reset");
         ret = 14;
     } else {
-        ret = tavix_cfg_func->tavsd_lane_reset(&chip_info, chip_info.ds_id, &all_serdes_use_info[chip_info.macro_id]);
+        ret = tavix_cfg_func->tavsd_lane_reset(&chip_info, chip_info.ds_id,
+                                               &all_serdes_use_info[chip_info.macro_id]);
     }
     if (ret != 0) {
-        osal_printf(" chip%u macro%u ds_id%u ret: 0x%x \n", chip_id, chip_info.macro_id, chip_info.ds_id, ret);
+        osal_printf(" chip%u macro%u ds_id%u ret: 0x%x \n", chip_id, chip_info.macro_id, chip_info.ds_id,
+                    ret);
         return 2;
     }
     return 0;
 }
 
 u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                               TAVIX_MACRO_INIT_S *all_serdes_use_info)
-{
+                               TAVIX_MACRO_INIT_S *all_serdes_use_info) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 i;
     u32 ret;
@@ -200,8 +200,8 @@ u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_
                     chip_info.macro_id, d, p, plan->info.data_rate_khz, r->use_cs_id, r->refclk_sel,
                     (int)r->cs_init_type, (int)r->ds_init_type);
         (void)tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, d, (u32)r->use_mode);
-        if (tavsd_cs_init_det(chip0_serdes_get_cs_fre_plan(chip_id, chip_info.macro_id, r->use_cs_id), plan, r) !=
-            0) {
+        if (tavsd_cs_init_det(chip0_serdes_get_cs_fre_plan(chip_id, chip_info.macro_id, r->use_cs_id), plan,
+                              r) != 0) {
             ret = chip0_serdes_par_init_cs(&chip_info, macro_info, r);
             if (ret != 0) {
                 return ret;
@@ -219,8 +219,7 @@ u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_
     return 0;
 }
 
-u32 chip0_serdes_par_init(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_S *serdes_use_info)
-{
+u32 chip0_serdes_par_init(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_S *serdes_use_info) {
     TAVIX_MACRO_INIT_S *all_serdes_use_info;
     u32 ret;
 
@@ -248,8 +247,7 @@ u32 chip0_serdes_par_init(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_S *se
 
 /* Before the steps: a macro that runs no plan is powered up, and every flagged macro's busy words
  * are taken, in macro order, for the whole bring-up. */
-static void chip0_serdes_par_init_prepare(u32 chip_id, TAVIX_MACRO_INIT_S *all_serdes_use_info, u32 *status)
-{
+static void chip0_serdes_par_init_prepare(u32 chip_id, TAVIX_MACRO_INIT_S *all_serdes_use_info, u32 *status) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 macro_id;
@@ -278,8 +276,7 @@ static void chip0_serdes_par_init_prepare(u32 chip_id, TAVIX_MACRO_INIT_S *all_s
     }
 }
 
-u32 chip0_serdes_par_init_process(u32 chip_id, TAVIX_MACRO_INIT_S *all_serdes_use_info)
-{
+u32 chip0_serdes_par_init_process(u32 chip_id, TAVIX_MACRO_INIT_S *all_serdes_use_info) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     u32 status[CHIP0_SERDES_ALL_MACRO_NUM] = {};
     CHIP_SERDES_INFO_ALL_S chip_info = {};
@@ -318,7 +315,8 @@ u32 chip0_serdes_par_init_process(u32 chip_id, TAVIX_MACRO_INIT_S *all_serdes_us
         }
         ret_all |= status[macro_id];
         chip0_macro_ctx(chip_id, macro_id, &chip_info);
-        tavsd_eye_mutex_give(&chip_info, all_serdes_use_info[macro_id].handle, all_serdes_use_info[macro_id].eye_lock);
+        tavsd_eye_mutex_give(&chip_info, all_serdes_use_info[macro_id].handle,
+                             all_serdes_use_info[macro_id].eye_lock);
     }
     if (ret_all != 0) {
         CHIP0_CHK_ERR("ret_all", ret_all);

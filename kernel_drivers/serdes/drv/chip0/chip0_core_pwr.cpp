@@ -5,16 +5,14 @@
 
 #define CHIP0_SSC_PARAM_NUM 5U
 
-static u32 chip0_top_pin_write(u32 chip_id, u32 macro_id, TAVIX_TOP_SET_TYPE_E pin, u32 value)
-{
+static u32 chip0_top_pin_write(u32 chip_id, u32 macro_id, TAVIX_TOP_SET_TYPE_E pin, u32 value) {
     TAVIX_TOP_SET_U data;
 
     data.data_uint32 = value;
     return chip0_serdes_top_set_process(chip_id, macro_id, TAVIX_WRITE, pin, 0, NULL, &data);
 }
 
-u32 chip0_serdes_core_pwr(u32 chip_id, u32 macro_id, u32 pwr_flag)
-{
+u32 chip0_serdes_core_pwr(u32 chip_id, u32 macro_id, u32 pwr_flag) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     u32 phy_sds_id = 0;
     u32 ret;
@@ -46,8 +44,7 @@ u32 chip0_serdes_core_pwr(u32 chip_id, u32 macro_id, u32 pwr_flag)
 }
 
 /* Five integers separated by commas and nothing else; 0 when the text is exactly that. */
-static u32 chip0_ssc_param_parse(const char *str_param, int32 *value)
-{
+static u32 chip0_ssc_param_parse(const char *str_param, int32 *value) {
     const char *p = str_param;
     u32 i;
 
@@ -76,8 +73,7 @@ static u32 chip0_ssc_param_parse(const char *str_param, int32 *value)
     return 0;
 }
 
-u32 chip0_serdes_set_ssc_ppm(u32 chip_id, u32 macro_id, char *str_param)
-{
+u32 chip0_serdes_set_ssc_ppm(u32 chip_id, u32 macro_id, char *str_param) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
     int32 value[CHIP0_SSC_PARAM_NUM] = {};

@@ -6,8 +6,7 @@
 /* Report selector 3 (PCIe link log) in bits 31:30 of the key-register request, with rate 0. */
 #define CHIP0_KEY_INFO_PCIE_LOG 0xC0000000U
 
-u32 chip0_serdes_read_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 *reg_value)
-{
+u32 chip0_serdes_read_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 *reg_value) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 ret;
 
@@ -32,8 +31,7 @@ u32 chip0_serdes_read_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32
     return 0;
 }
 
-u32 chip0_serdes_write_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 reg_value)
-{
+u32 chip0_serdes_write_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 reg_value) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 ret;
 
@@ -55,8 +53,7 @@ u32 chip0_serdes_write_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u3
 
 /* The context of a field access by name: the id selects the register copy, not a mapped lane. */
 static u32 chip0_name_ctx(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name,
-                          CHIP_SERDES_INFO_ALL_S *chip_info_all)
-{
+                          CHIP_SERDES_INFO_ALL_S *chip_info_all) {
     if (field_name == NULL) {
         SERDES_PARA_ERR("field_name == NULL");
         return 1;
@@ -70,8 +67,8 @@ static u32 chip0_name_ctx(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char
     return 0;
 }
 
-u32 chip0_serdes_name_read(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name, u32 *reg_value)
-{
+u32 chip0_serdes_name_read(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name,
+                           u32 *reg_value) {
     CHIP_SERDES_INFO_ALL_S chip_info_all = {};
     u32 ret;
 
@@ -87,8 +84,8 @@ u32 chip0_serdes_name_read(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const cha
     return 0;
 }
 
-u32 chip0_serdes_name_write(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name, u32 reg_value)
-{
+u32 chip0_serdes_name_write(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name,
+                            u32 reg_value) {
     CHIP_SERDES_INFO_ALL_S chip_info_all = {};
     u32 ret;
 
@@ -104,8 +101,7 @@ u32 chip0_serdes_name_write(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const ch
     return 0;
 }
 
-u32 chip0_serdes_status_get(TAVIX_KEY_STATUS_S *pst_key, TAVIX_DATA_STATUS_S *pst_data)
-{
+u32 chip0_serdes_status_get(TAVIX_KEY_STATUS_S *pst_key, TAVIX_DATA_STATUS_S *pst_data) {
     CHIP_SERDES_INFO_ALL_S chip_info_all = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
     u32 match_flag = 0;
@@ -129,12 +125,13 @@ u32 chip0_serdes_status_get(TAVIX_KEY_STATUS_S *pst_key, TAVIX_DATA_STATUS_S *ps
                                (TAVIX_PLL_STATUS_TYPE_E *)&pst_data->status);
     }
     if (pst_key->status_type == 1) {
-        ret = tavsd_get_top_set_uint32(&chip_info_all, TAVIX_TOP_GET_REFCLK_LOSS, pst_key->refclk_sel, &match_flag,
-                                       &pst_data->status);
+        ret = tavsd_get_top_set_uint32(&chip_info_all, TAVIX_TOP_GET_REFCLK_LOSS, pst_key->refclk_sel,
+                                       &match_flag, &pst_data->status);
         if (ret != 0) {
-            CHIP0_CHK_ERR("tavsd_get_top_set_uint32(&chip_info_all, TAVIX_TOP_GET_REFCLK_LOSS, pst_key->refclk_sel, "
-                          "&match_flag, &pst_data->status)",
-                          ret);
+            CHIP0_CHK_ERR(
+                "tavsd_get_top_set_uint32(&chip_info_all, TAVIX_TOP_GET_REFCLK_LOSS, pst_key->refclk_sel, "
+                "&match_flag, &pst_data->status)",
+                ret);
             return SERDES_STEP(ret, 6);
         }
         return 0;
@@ -142,8 +139,7 @@ u32 chip0_serdes_status_get(TAVIX_KEY_STATUS_S *pst_key, TAVIX_DATA_STATUS_S *ps
     return 7;
 }
 
-u32 chip0_serdes_get_adc(u32 chip_id, u32 phy_sds_id, TAVIX_ADC_PARA_S *pst_adc_para, u16 *p_mos_df_code)
-{
+u32 chip0_serdes_get_adc(u32 chip_id, u32 phy_sds_id, TAVIX_ADC_PARA_S *pst_adc_para, u16 *p_mos_df_code) {
     CHIP0_LANE_OP_LOCALS;
 
     if (pst_adc_para == NULL) {
@@ -160,15 +156,17 @@ u32 chip0_serdes_get_adc(u32 chip_id, u32 phy_sds_id, TAVIX_ADC_PARA_S *pst_adc_
     }
     switch (pst_adc_para->adc_type) {
         case 0: /* shared sensor */
-            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_ss_get_adc, 5, &chip_info, pst_adc_para, p_mos_df_code);
-        case 1: /* clock slice */
-            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_cs_get_adc, 5, &chip_info, pst_adc_para, p_mos_df_code);
-        case 2: /* lane */
-            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_ds_get_adc, 5, &chip_info, chip_info.ds_id, pst_adc_para,
+            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_ss_get_adc, 5, &chip_info, pst_adc_para,
                                    p_mos_df_code);
+        case 1: /* clock slice */
+            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_cs_get_adc, 5, &chip_info, pst_adc_para,
+                                   p_mos_df_code);
+        case 2: /* lane */
+            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_ds_get_adc, 5, &chip_info, chip_info.ds_id,
+                                   pst_adc_para, p_mos_df_code);
         case 3: /* HVCC */
-            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_hvcc_lvcc, 5, &chip_info, chip_info.ds_id, p_mos_df_code,
-                                   NULL);
+            return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_hvcc_lvcc, 5, &chip_info, chip_info.ds_id,
+                                   p_mos_df_code, NULL);
         case 4: /* LVCC */
             return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_hvcc_lvcc, 5, &chip_info, chip_info.ds_id, NULL,
                                    p_mos_df_code);
@@ -179,8 +177,7 @@ u32 chip0_serdes_get_adc(u32 chip_id, u32 phy_sds_id, TAVIX_ADC_PARA_S *pst_adc_
     }
 }
 
-u32 chip0_serdes_upgrade_fw(u32 chip_id, u32 macro_id, u32 fw_type, u8 **buff, u32 *buff_len)
-{
+u32 chip0_serdes_upgrade_fw(u32 chip_id, u32 macro_id, u32 fw_type, u8 **buff, u32 *buff_len) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
 
@@ -198,8 +195,7 @@ u32 chip0_serdes_upgrade_fw(u32 chip_id, u32 macro_id, u32 fw_type, u8 **buff, u
 }
 
 u32 chip0_serdes_pcie_link_log(u32 chip_id, u32 start_sds_id, u32 lane_num, char *out_str, u32 str_len,
-                               u32 *str_offset)
-{
+                               u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     u32 phy_sds_id;
 
@@ -221,8 +217,8 @@ u32 chip0_serdes_pcie_link_log(u32 chip_id, u32 start_sds_id, u32 lane_num, char
     return 0;
 }
 
-u32 chip0_serdes_eye_scan_full_print(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_eye_scan_full_print(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
+                                     u32 *str_offset) {
     (void)chip_id;
     (void)phy_sds_id;
     (void)out_str;
@@ -231,8 +227,7 @@ u32 chip0_serdes_eye_scan_full_print(u32 chip_id, u32 phy_sds_id, char *out_str,
     return 1;
 }
 
-u32 chip0_serdes_show_version(void)
-{
+u32 chip0_serdes_show_version(void) {
     osal_printf("Serdes Version: %s\n", CHIP0_SERDES_VERSION);
     return 0;
 }

@@ -10,37 +10,34 @@ typedef struct {
     void *eye_lock;
 } CHIP0_BUSY_S;
 
-static void chip0_busy_take(const CHIP_SERDES_INFO_ALL_S *chip_info, CHIP0_BUSY_S *busy)
-{
+static void chip0_busy_take(const CHIP_SERDES_INFO_ALL_S *chip_info, CHIP0_BUSY_S *busy) {
     busy->handle = NULL;
     busy->eye_lock = NULL;
     tavsd_eye_mutex_take(chip_info, &busy->handle, &busy->eye_lock);
 }
 
-static void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info, const CHIP0_BUSY_S *busy)
-{
+static void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info, const CHIP0_BUSY_S *busy) {
     tavsd_eye_mutex_give(chip_info, busy->handle, busy->eye_lock);
 }
 
 /* Takes the words, calls the slot (an empty one is reported, not called), gives the words, then
  * composes the status. */
-#define CHIP0_BUSY_SLOT_CALL(ret, chip_info, cfg, member, step, ...)                   \
-    do {                                                                               \
-        CHIP0_BUSY_S busy_;                                                            \
-        chip0_busy_take((chip_info), &busy_);                                          \
-        if ((cfg)->member == NULL) {                                                   \
-            SERDES_NULL_FUNC("tavix_cfg_func->" #member);                              \
-            chip0_busy_give((chip_info), &busy_);                                      \
-            (ret) = chip0_slot_ret(__func__, __LINE__, 14, (step));                    \
-            break;                                                                     \
-        }                                                                              \
-        (ret) = (cfg)->member(__VA_ARGS__);                                            \
-        chip0_busy_give((chip_info), &busy_);                                          \
-        (ret) = chip0_slot_ret(__func__, __LINE__, (ret), (step));                     \
+#define CHIP0_BUSY_SLOT_CALL(ret, chip_info, cfg, member, step, ...) \
+    do {                                                             \
+        CHIP0_BUSY_S busy_;                                          \
+        chip0_busy_take((chip_info), &busy_);                        \
+        if ((cfg)->member == NULL) {                                 \
+            SERDES_NULL_FUNC("tavix_cfg_func->" #member);            \
+            chip0_busy_give((chip_info), &busy_);                    \
+            (ret) = chip0_slot_ret(__func__, __LINE__, 14, (step));  \
+            break;                                                   \
+        }                                                            \
+        (ret) = (cfg)->member(__VA_ARGS__);                          \
+        chip0_busy_give((chip_info), &busy_);                        \
+        (ret) = chip0_slot_ret(__func__, __LINE__, (ret), (step));   \
     } while (0)
 
-u32 chip0_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E power_type)
-{
+u32 chip0_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E power_type) {
     CHIP0_LANE_OP_LOCALS;
 
     if ((u32)power_type >= SERDES_POWER_END) {
@@ -56,8 +53,7 @@ u32 chip0_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E p
     return ret;
 }
 
-u32 chip0_serdes_set_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type)
-{
+u32 chip0_serdes_set_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
@@ -69,8 +65,7 @@ u32 chip0_serdes_set_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prb
     return ret;
 }
 
-u32 chip0_serdes_set_adapt_api(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg)
-{
+u32 chip0_serdes_set_adapt_api(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg) {
     CHIP0_LANE_OP_LOCALS;
 
     if (adapt_cfg == NULL) {
@@ -86,8 +81,7 @@ u32 chip0_serdes_set_adapt_api(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_API_CFG
     return ret;
 }
 
-u32 chip0_serdes_get_ds_top_status(u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM_E *status)
-{
+u32 chip0_serdes_get_ds_top_status(u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM_E *status) {
     CHIP0_LANE_OP_LOCALS;
 
     if (status == NULL) {
@@ -98,14 +92,13 @@ u32 chip0_serdes_get_ds_top_status(u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_get_ds_top_status, 4, &chip_info, chip_info.ds_id,
-                         status);
+    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_get_ds_top_status, 4, &chip_info,
+                         chip_info.ds_id, status);
     return ret;
 }
 
 /* The lane's data rate for the eye scans, looked up before the busy words are taken. */
-static u32 chip0_eye_data_rate(const char *func, int line, u32 chip_id, u32 phy_sds_id, u32 *data_rate_k)
-{
+static u32 chip0_eye_data_rate(const char *func, int line, u32 chip_id, u32 phy_sds_id, u32 *data_rate_k) {
     u32 ret = chip0_serdes_get_data_rate(chip_id, phy_sds_id, data_rate_k);
 
     if (ret != 0) {
@@ -115,8 +108,7 @@ static u32 chip0_eye_data_rate(const char *func, int line, u32 chip_id, u32 phy_
     return 0;
 }
 
-u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id, TAVIX_EYE_RESULT_S *rslt)
-{
+u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id, TAVIX_EYE_RESULT_S *rslt) {
     CHIP0_LANE_OP_LOCALS;
     u32 data_rate_k = 0;
 
@@ -132,8 +124,8 @@ u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id, TAVIX_EYE_RESU
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_eye_scan_four_point, 4, &chip_info, chip_info.ds_id,
-                         rslt, data_rate_k, 1);
+    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_eye_scan_four_point, 4, &chip_info,
+                         chip_info.ds_id, rslt, data_rate_k, 1);
     return ret;
 }
 
@@ -148,8 +140,7 @@ typedef struct {
 } CHIP0_EYE_SINK_S;
 
 /* Two passes, outer eye then inner eye, both run whatever the first returned. */
-static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id, const CHIP0_EYE_SINK_S *sink)
-{
+static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id, const CHIP0_EYE_SINK_S *sink) {
     static const TAVIX_SERDES_EYE_SCAN_MODE_E pass_mode[2] = {TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_VER,
                                                               TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER};
     CHIP0_LANE_OP_LOCALS;
@@ -179,16 +170,15 @@ static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id, const
             ret |= tavix_cfg_func->tavsd_eye_scan_full(&chip_info, chip_info.ds_id, &eye_cfg, sink->out_str,
                                                        sink->str_len, sink->str_offset);
         } else {
-            ret |= tavix_cfg_func->tavsd_eye_scan_full_data(&chip_info, chip_info.ds_id, &eye_cfg, sink->eye_data,
-                                                            sink->buf_len, sink->valid_len);
+            ret |= tavix_cfg_func->tavsd_eye_scan_full_data(&chip_info, chip_info.ds_id, &eye_cfg,
+                                                            sink->eye_data, sink->buf_len, sink->valid_len);
         }
     }
     chip0_busy_give(&chip_info, &busy);
     return chip0_slot_ret(__func__, __LINE__, ret, 5);
 }
 
-u32 chip0_serdes_eye_scan_full(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_eye_scan_full(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_EYE_SINK_S sink = {out_str, str_len, str_offset, NULL, 0, NULL};
 
     if (out_str == NULL || str_offset == NULL) {
@@ -198,9 +188,8 @@ u32 chip0_serdes_eye_scan_full(u32 chip_id, u32 phy_sds_id, char *out_str, u32 s
     return chip0_serdes_eye_scan_full_process(chip_id, phy_sds_id, &sink);
 }
 
-u32 chip0_serdes_eye_scan_full_data(u32 chip_id, u32 phy_sds_id, TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len,
-                                    u32 *valid_len)
-{
+u32 chip0_serdes_eye_scan_full_data(u32 chip_id, u32 phy_sds_id, TAVIX_FULL_EYE_POINT_S *eye_data,
+                                    u32 buf_len, u32 *valid_len) {
     CHIP0_EYE_SINK_S sink = {NULL, 0, NULL, eye_data, buf_len, valid_len};
 
     if (eye_data == NULL || valid_len == NULL) {
@@ -210,8 +199,7 @@ u32 chip0_serdes_eye_scan_full_data(u32 chip_id, u32 phy_sds_id, TAVIX_FULL_EYE_
     return chip0_serdes_eye_scan_full_process(chip_id, phy_sds_id, &sink);
 }
 
-u32 chip_serdes_adapt_process_sub(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT_S *adapt_protect_info)
-{
+u32 chip_serdes_adapt_process_sub(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT_S *adapt_protect_info) {
     CHIP0_LANE_OP_LOCALS;
     SERDES_POWER_TYPE_E power_type = SERDES_POWER_END;
     TAVIX_ADAPT_PROCESS_S adapt_process;
@@ -239,11 +227,11 @@ u32 chip_serdes_adapt_process_sub(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROT
     } else {
         return 4;
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_adapt_process, 5, &chip_info, chip_info.ds_id, &adapt_process);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_adapt_process, 5, &chip_info, chip_info.ds_id,
+                           &adapt_process);
 }
 
-u32 chip0_serdes_adapt_process(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT_S *adapt_protect_info)
-{
+u32 chip0_serdes_adapt_process(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT_S *adapt_protect_info) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     CHIP0_BUSY_S busy;
     u32 ret;
@@ -262,8 +250,7 @@ u32 chip0_serdes_adapt_process(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT
     return chip0_slot_ret(__func__, __LINE__, ret, 3);
 }
 
-u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ctrl1, u32 dfe_serdes_ctrl0)
-{
+u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ctrl1, u32 dfe_serdes_ctrl0) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
@@ -273,14 +260,16 @@ u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ct
     /* Recorded first, so that a lane re-initialisation applies them even when this call fails. */
     ret = tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL1, chip_info.ds_id, dfe_serdes_ctrl1);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL1, chip_info.ds_id, dfe_serdes_ctrl1)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL1, chip_info.ds_id, dfe_serdes_ctrl1)",
+            ret);
         return SERDES_STEP(ret, 2);
     }
     ret = tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL0, chip_info.ds_id, dfe_serdes_ctrl0);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL0, chip_info.ds_id, dfe_serdes_ctrl0)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CTRL0, chip_info.ds_id, dfe_serdes_ctrl0)",
+            ret);
         return SERDES_STEP(ret, 3);
     }
     /* The receiver must be up and out of reset; any non-zero rate will do for the check. */
@@ -293,8 +282,8 @@ u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ct
         osal_printf("Serdes chk err %s ret 0x%x\r\n", __func__, ret);
         return SERDES_STEP(ret, 9);
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_ctle_dfe_api, 4, &chip_info, chip_info.ds_id,
-                         dfe_serdes_ctrl1, dfe_serdes_ctrl0);
+    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_ctle_dfe_api, 4, &chip_info,
+                         chip_info.ds_id, dfe_serdes_ctrl1, dfe_serdes_ctrl0);
     return ret;
 }
 
@@ -321,8 +310,7 @@ static const CHIP0_LPBK_PN_S g_chip0_lpbk_pn[SERDES_LOOPBACK_END] = {
     {LPBK_PN_ZERO, LPBK_PN_ZERO},   /* SERIAL_PRE_DRV_TX_TO_RX */
 };
 
-static u32 chip0_lpbk_pn_value(u32 rule, u32 saved, u32 tx_pn, u32 rx_pn)
-{
+static u32 chip0_lpbk_pn_value(u32 rule, u32 saved, u32 tx_pn, u32 rx_pn) {
     if (rule == LPBK_PN_ZERO) {
         return 0;
     }
@@ -332,8 +320,7 @@ static u32 chip0_lpbk_pn_value(u32 rule, u32 saved, u32 tx_pn, u32 rx_pn)
     return saved;
 }
 
-u32 chip_serdes_set_loopback_process(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E loopback_type)
-{
+u32 chip_serdes_set_loopback_process(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E loopback_type) {
     static const CHIP0_LPBK_PN_S pn_saved = {LPBK_PN_SAVED, LPBK_PN_SAVED};
     CHIP0_LANE_OP_LOCALS;
     const CHIP0_LPBK_PN_S *rule;
@@ -371,8 +358,7 @@ u32 chip_serdes_set_loopback_process(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBAC
     return 0;
 }
 
-u32 chip0_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E loopback_type)
-{
+u32 chip0_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E loopback_type) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     CHIP0_BUSY_S busy;
     u32 ret;

@@ -2,13 +2,11 @@
  * class slot runs even without a sink (it then writes no text); only the result tells the caller. */
 #include "chip0_lane_ops.h"
 
-static u32 chip0_sink_given(const char *out_str, const u32 *str_offset)
-{
+static u32 chip0_sink_given(const char *out_str, const u32 *str_offset) {
     return (out_str != NULL && str_offset != NULL) ? 1U : 0U;
 }
 
-u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
@@ -23,8 +21,7 @@ u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
     return chip0_sink_given(out_str, str_offset) ? 0 : 3;
 }
 
-u32 chip0_serdes_dump_ram_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_dump_ram_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
@@ -38,8 +35,7 @@ u32 chip0_serdes_dump_ram_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 st
     return chip0_sink_given(out_str, str_offset) ? 0 : 1;
 }
 
-u32 chip0_serdes_dump_rom_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_dump_rom_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
@@ -55,8 +51,7 @@ u32 chip0_serdes_dump_rom_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 st
 
 /* The dumps start from the first field in the plain layout. */
 static void chip0_dump_sink_init(TAVIX_SERDES_DUMP_S *dump_data, char *out_str, u32 str_len, u32 *str_offset,
-                                 u32 *cur_field_id)
-{
+                                 u32 *cur_field_id) {
     *cur_field_id = 0;
     dump_data->str_len = str_len;
     dump_data->out_str = out_str;
@@ -66,8 +61,8 @@ static void chip0_dump_sink_init(TAVIX_SERDES_DUMP_S *dump_data, char *out_str, 
     dump_data->first_print_flag = 1;
 }
 
-u32 chip0_serdes_dump_cs_reg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_dump_cs_reg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len,
+                             u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;
@@ -85,8 +80,7 @@ u32 chip0_serdes_dump_cs_reg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_s
     return chip0_sink_given(out_str, str_offset) ? 0 : 3;
 }
 
-u32 chip0_serdes_dump_ds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_dump_ds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;
@@ -103,8 +97,7 @@ u32 chip0_serdes_dump_ds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
     return chip0_sink_given(out_str, str_offset) ? 0 : 4;
 }
 
-u32 chip0_serdes_dump_csds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_dump_csds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;

@@ -2,8 +2,7 @@
  * records what it sets so that a lane re-initialisation restores it. */
 #include "chip0_lane_ops.h"
 
-u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel)
-{
+u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel) {
     CHIP0_LANE_OP_LOCALS;
 
     if (spine_sel == NULL) {
@@ -17,8 +16,7 @@ u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel)
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_spine_sel, 3, &chip_info, chip_info.ds_id, spine_sel);
 }
 
-u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en)
-{
+u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en) {
     CHIP0_LANE_OP_LOCALS;
 
     /* Only one direction can be recorded per call; TX_RX would be recorded as RX and then refused
@@ -31,18 +29,18 @@ u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E d
     if (ret != 0) {
         return ret;
     }
-    ret = tavsd_set_save_uint32(&chip_info,
-                                (direction == SERDES_DIRECTION_TX) ? TAVIX_SAVE_TYPE_DS_TX_PN : TAVIX_SAVE_TYPE_DS_RX_PN,
-                                chip_info.ds_id, ctl_en);
+    ret = tavsd_set_save_uint32(
+        &chip_info, (direction == SERDES_DIRECTION_TX) ? TAVIX_SAVE_TYPE_DS_TX_PN : TAVIX_SAVE_TYPE_DS_RX_PN,
+        chip_info.ds_id, ctl_en);
     if (ret != 0) {
         CHIP0_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 3);
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_pn_change, 4, &chip_info, chip_info.ds_id, direction, ctl_en);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_pn_change, 4, &chip_info, chip_info.ds_id, direction,
+                           ctl_en);
 }
 
-u32 chip0_serdes_set_pn_reg(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en)
-{
+u32 chip0_serdes_set_pn_reg(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en) {
     CHIP0_LANE_OP_LOCALS;
 
     if ((u32)direction >= SERDES_DIRECTION_END) {
@@ -53,11 +51,11 @@ u32 chip0_serdes_set_pn_reg(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E dire
     if (ret != 0) {
         return ret;
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_pn_change, 4, &chip_info, chip_info.ds_id, direction, ctl_en);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_pn_change, 4, &chip_info, chip_info.ds_id, direction,
+                           ctl_en);
 }
 
-u32 chip0_serdes_get_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 *ctl_en)
-{
+u32 chip0_serdes_get_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 *ctl_en) {
     CHIP0_LANE_OP_LOCALS;
 
     if (ctl_en == NULL) {
@@ -72,11 +70,12 @@ u32 chip0_serdes_get_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E d
     if (ret != 0) {
         return ret;
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_pn_change, 4, &chip_info, chip_info.ds_id, direction, ctl_en);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_pn_change, 4, &chip_info, chip_info.ds_id, direction,
+                           ctl_en);
 }
 
-u32 chip0_serdes_set_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E bitordes)
-{
+u32 chip0_serdes_set_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction,
+                              SERDES_BITORDER_E bitordes) {
     CHIP0_LANE_OP_LOCALS;
 
     if ((u32)direction >= SERDES_DIRECTION_END) {
@@ -91,12 +90,12 @@ u32 chip0_serdes_set_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E di
     if (ret != 0) {
         return ret;
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_bitorder, 4, &chip_info, chip_info.ds_id, direction, bitordes);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_bitorder, 4, &chip_info, chip_info.ds_id, direction,
+                           bitordes);
 }
 
 u32 chip0_serdes_get_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction,
-                              SERDES_BITORDER_E *bitordes)
-{
+                              SERDES_BITORDER_E *bitordes) {
     CHIP0_LANE_OP_LOCALS;
 
     if (bitordes == NULL) {
@@ -111,11 +110,11 @@ u32 chip0_serdes_get_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E di
     if (ret != 0) {
         return ret;
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_bitorder, 4, &chip_info, chip_info.ds_id, direction, bitordes);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_bitorder, 4, &chip_info, chip_info.ds_id, direction,
+                           bitordes);
 }
 
-u32 chip0_serdes_set_cdr_freeze(u32 chip_id, u32 phy_sds_id, u32 ctl_en)
-{
+u32 chip0_serdes_set_cdr_freeze(u32 chip_id, u32 phy_sds_id, u32 ctl_en) {
     CHIP0_LANE_OP_LOCALS;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
@@ -125,8 +124,7 @@ u32 chip0_serdes_set_cdr_freeze(u32 chip_id, u32 phy_sds_id, u32 ctl_en)
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_cdr_freeze, 2, &chip_info, chip_info.ds_id, ctl_en);
 }
 
-u32 chip0_serdes_get_alos_status(u32 chip_id, u32 phy_sds_id, u32 *alos_flag)
-{
+u32 chip0_serdes_get_alos_status(u32 chip_id, u32 phy_sds_id, u32 *alos_flag) {
     CHIP0_LANE_OP_LOCALS;
 
     if (alos_flag == NULL) {

@@ -1,8 +1,7 @@
 /* Per-lane PRBS generator and checker, and the loopback read-back. */
 #include "chip0_lane_ops.h"
 
-u32 chip0_serdes_set_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type)
-{
+u32 chip0_serdes_set_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type) {
     CHIP0_LANE_OP_LOCALS;
     u32 txclk_sel = 0;
     u32 txalignmode = 0;
@@ -18,12 +17,11 @@ u32 chip0_serdes_set_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prb
         CHIP0_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 4);
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_tx_prbs, 3, &chip_info, chip_info.ds_id, prbs_type, txclk_sel,
-                           txalignmode);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_tx_prbs, 3, &chip_info, chip_info.ds_id, prbs_type,
+                           txclk_sel, txalignmode);
 }
 
-u32 chip0_serdes_get_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type)
-{
+u32 chip0_serdes_get_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type) {
     CHIP0_LANE_OP_LOCALS;
 
     if (prbs_type == NULL) {
@@ -37,8 +35,7 @@ u32 chip0_serdes_get_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *pr
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_tx_prbs, 3, &chip_info, chip_info.ds_id, prbs_type);
 }
 
-u32 chip0_serdes_set_prbs_data(u32 chip_id, u32 phy_sds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data)
-{
+u32 chip0_serdes_set_prbs_data(u32 chip_id, u32 phy_sds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data) {
     CHIP0_LANE_OP_LOCALS;
 
     if (custom_data == NULL) {
@@ -52,8 +49,7 @@ u32 chip0_serdes_set_prbs_data(u32 chip_id, u32 phy_sds_id, const TAVIX_PRBS_CUS
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_prbs_data, 3, &chip_info, chip_info.ds_id, custom_data);
 }
 
-u32 chip0_serdes_get_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type)
-{
+u32 chip0_serdes_get_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type) {
     CHIP0_LANE_OP_LOCALS;
 
     if (prbs_type == NULL) {
@@ -67,8 +63,7 @@ u32 chip0_serdes_get_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *pr
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_rx_prbs, 3, &chip_info, chip_info.ds_id, prbs_type);
 }
 
-u32 chip0_serdes_get_prbs_status(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_STATUS_S *status)
-{
+u32 chip0_serdes_get_prbs_status(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_STATUS_S *status) {
     CHIP0_LANE_OP_LOCALS;
 
     if (status == NULL) {
@@ -82,8 +77,7 @@ u32 chip0_serdes_get_prbs_status(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_STATUS
     return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_prbs_status, 3, &chip_info, chip_info.ds_id, status);
 }
 
-u32 chip0_serdes_get_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E *loopback_type)
-{
+u32 chip0_serdes_get_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E *loopback_type) {
     CHIP0_LANE_OP_LOCALS;
 
     if (loopback_type == NULL) {

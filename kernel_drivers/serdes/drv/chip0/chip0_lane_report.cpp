@@ -5,8 +5,7 @@
 
 #define CHIP0_ID_MAP_LINE_LANES 8U
 
-u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len, u32 *str_offset) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     const TAVIX_SERDES_MAP_S *map = chip_serdes_info->chip_serdes_map;
     u32 pre_macro = CHIP0_SERDES_ALL_MACRO_NUM;
@@ -35,8 +34,7 @@ u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len, u32 *str_o
     return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
 
-u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str, u32 str_len, u32 *str_offset) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     u32 first = 1;
     u32 last = chip_serdes_info->chip_serdes_plan_num;
@@ -47,26 +45,25 @@ u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str, u32 str_
         last = plan_id + 1;
     }
     if (tavsd_sink_print(out_str, str_len, str_offset, "%s",
-                         "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\t\n") !=
-        0) {
+                         "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq "
+                         "\tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\t\n") != 0) {
         return 1;
     }
     for (id = first; id < last; id++) {
         const TAVIX_SERDES_PLAN_S *plan = &chip_serdes_info->chip_serdes_plan[id];
 
-        if (tavsd_sink_print(out_str, str_len, str_offset,
-                             "\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n", id,
-                             plan->info.data_rate_khz, plan->info.refclk_khz, plan->info.csh_flag,
-                             plan->info.hs_freq_khz, plan->cs_cfg.cs_div_csr0, plan->cs_cfg.cs_div_csr1,
-                             plan->ds_cfg.tx_cfg_csr, plan->ds_cfg.rx_cfg_csr, plan->ds_cfg.rxo_16b32b) != 0) {
+        if (tavsd_sink_print(
+                out_str, str_len, str_offset, "\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
+                id, plan->info.data_rate_khz, plan->info.refclk_khz, plan->info.csh_flag,
+                plan->info.hs_freq_khz, plan->cs_cfg.cs_div_csr0, plan->cs_cfg.cs_div_csr1,
+                plan->ds_cfg.tx_cfg_csr, plan->ds_cfg.rx_cfg_csr, plan->ds_cfg.rxo_16b32b) != 0) {
             return 1;
         }
     }
     return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
 
-const TAVIX_SERDES_PLAN_S *chip0_serdes_get_cs_fre_plan(u32 chip_id, u32 macro_id, u32 cs_id)
-{
+const TAVIX_SERDES_PLAN_S *chip0_serdes_get_cs_fre_plan(u32 chip_id, u32 macro_id, u32 cs_id) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip0_get_serdes_info(chip_id);
     u32 plan_id = 0;
 
@@ -83,8 +80,7 @@ const TAVIX_SERDES_PLAN_S *chip0_serdes_get_cs_fre_plan(u32 chip_id, u32 macro_i
     return &chip_serdes_info->chip_serdes_plan[plan_id];
 }
 
-u32 chip0_serdes_get_mclk(u32 chip_id, u32 macro_id, u32 cs_id, u32 *mclk_khz, u32 *mclk32b_khz)
-{
+u32 chip0_serdes_get_mclk(u32 chip_id, u32 macro_id, u32 cs_id, u32 *mclk_khz, u32 *mclk32b_khz) {
     const TAVIX_SERDES_PLAN_S *plan = chip0_serdes_get_cs_fre_plan(chip_id, macro_id, cs_id);
 
     if (mclk_khz == NULL) {
@@ -101,8 +97,7 @@ u32 chip0_serdes_get_mclk(u32 chip_id, u32 macro_id, u32 cs_id, u32 *mclk_khz, u
 }
 
 /* The plan a lane runs, from its saved plan id; none for an unknown lane or a lane without one. */
-static const TAVIX_SERDES_PLAN_S *chip0_serdes_get_ds_fre_plan(u32 chip_id, u32 phy_sds_id)
-{
+static const TAVIX_SERDES_PLAN_S *chip0_serdes_get_ds_fre_plan(u32 chip_id, u32 phy_sds_id) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     u32 plan_id = 0;
 
@@ -118,8 +113,7 @@ static const TAVIX_SERDES_PLAN_S *chip0_serdes_get_ds_fre_plan(u32 chip_id, u32 
     return &chip_info.chip_info->chip_serdes_plan[plan_id];
 }
 
-u32 chip0_serdes_get_data_rate(u32 chip_id, u32 phy_sds_id, u32 *data_rate_khz)
-{
+u32 chip0_serdes_get_data_rate(u32 chip_id, u32 phy_sds_id, u32 *data_rate_khz) {
     const TAVIX_SERDES_PLAN_S *plan = chip0_serdes_get_ds_fre_plan(chip_id, phy_sds_id);
     CHIP0_LANE_OP_LOCALS;
     u32 data_rate;
@@ -149,9 +143,9 @@ u32 chip0_serdes_get_data_rate(u32 chip_id, u32 phy_sds_id, u32 *data_rate_khz)
 }
 
 /* One clock slice of the clock-slice report: its plan, its reference clock and the class's text. */
-static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func,
-                                    u32 cs_id_loop, char *out_str, u32 str_len, u32 *str_offset)
-{
+static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info,
+                                    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func, u32 cs_id_loop, char *out_str,
+                                    u32 str_len, u32 *str_offset) {
     u32 plan_id = 0;
     u32 refclk_sel = 0;
     u32 refclk_khz = 0;
@@ -159,28 +153,32 @@ static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAV
 
     ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, cs_id_loop, &plan_id);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, cs_id_loop, &plan_id)", ret);
+        CHIP0_CHK_ERR(
+            "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, cs_id_loop, &plan_id)", ret);
         return SERDES_STEP(ret, 6);
     }
-    if (tavsd_sink_print(out_str, str_len, str_offset, "\nCS or PLL%u PLAN_ID = %u ", cs_id_loop, plan_id) != 0) {
+    if (tavsd_sink_print(out_str, str_len, str_offset, "\nCS or PLL%u PLAN_ID = %u ", cs_id_loop, plan_id) !=
+        0) {
         return 1;
     }
     ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_id_loop, &refclk_sel);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_id_loop, &refclk_sel)", ret);
+        CHIP0_CHK_ERR(
+            "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_id_loop, &refclk_sel)", ret);
         return SERDES_STEP(ret, 7);
     }
     ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, refclk_sel, &refclk_khz);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, refclk_sel, &refclk_khz)", ret);
+        CHIP0_CHK_ERR(
+            "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, refclk_sel, &refclk_khz)", ret);
         return SERDES_STEP(ret, 2);
     }
-    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_cs_cfg, 4, chip_info, cs_id_loop, refclk_khz, out_str, str_len,
-                           str_offset);
+    return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_cs_cfg, 4, chip_info, cs_id_loop, refclk_khz, out_str,
+                           str_len, str_offset);
 }
 
-u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len,
+                             u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     u32 cs_num;
     u32 cs_id_loop;
@@ -206,8 +204,7 @@ u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_s
     return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
 
-u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     CHIP0_LANE_OP_LOCALS;
     u32 plan_id = 0;
 
@@ -217,8 +214,9 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
     }
     ret = tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, chip_info.ds_id, &plan_id);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, chip_info.ds_id, &plan_id)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, chip_info.ds_id, &plan_id)",
+            ret);
         return SERDES_STEP(ret, 3);
     }
     if (tavsd_sink_print(out_str, str_len, str_offset, "\n DS PLAN_ID = %u", plan_id) != 0) {
@@ -232,8 +230,7 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
     return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
 
-u32 chip0_serdes_show_ds_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset)
-{
+u32 chip0_serdes_show_ds_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
     u32 spine_sel = 0;
     u32 ret;
 

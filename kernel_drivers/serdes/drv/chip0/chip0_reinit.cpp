@@ -3,8 +3,7 @@
 
 #include "chip0_lane_ops.h"
 
-u32 chip0_serdes_macro_reinit(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info)
-{
+u32 chip0_serdes_macro_reinit(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info) {
     const CHIP_MACRO_INFO_S *macro_info;
     u32 phy_sds_id = 0;
     u32 lane_num = 0;
@@ -52,17 +51,16 @@ u32 chip0_serdes_macro_reinit(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S
 }
 
 /* One saved lane item into a member of the re-init record. */
-#define LANE_REINIT_GET(item, index, member, step, text)                                   \
-    do {                                                                                   \
+#define LANE_REINIT_GET(item, index, member, step, text)                                          \
+    do {                                                                                          \
         ret = tavsd_get_save_uint32(&chip_info, (item), (index), (u32 *)&serdes_use_info.member); \
-        if (ret != 0) {                                                                    \
-            CHIP0_CHK_ERR(text, ret);                                                      \
-            return SERDES_STEP(ret, step);                                                 \
-        }                                                                                  \
+        if (ret != 0) {                                                                           \
+            CHIP0_CHK_ERR(text, ret);                                                             \
+            return SERDES_STEP(ret, step);                                                        \
+        }                                                                                         \
     } while (0)
 
-u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, TAVIX_CS_CALIB_VER_E cs_calib_ver)
-{
+u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, TAVIX_CS_CALIB_VER_E cs_calib_ver) {
     TAVIX_API_SERDES_INIT_S serdes_use_info;
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
@@ -92,9 +90,10 @@ u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, TAVIX_CS_CALIB_VER_E c
     ret = tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id,
                                 &serdes_use_info.serdes_rate_type[cs_sel_tmp]);
     if (ret != 0) {
-        CHIP0_CHK_ERR("tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, "
-                      "&serdes_use_info.serdes_rate_type[cs_sel_tmp])",
-                      ret);
+        CHIP0_CHK_ERR(
+            "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, "
+            "&serdes_use_info.serdes_rate_type[cs_sel_tmp])",
+            ret);
         return SERDES_STEP(ret, 4);
     }
     if (serdes_use_info.serdes_rate_type[cs_sel_tmp] == 0) {
@@ -108,22 +107,26 @@ u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, TAVIX_CS_CALIB_VER_E c
                     "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, "
                     "&serdes_use_info.refclk_sel)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, tx_pn_cross_en, 7,
-                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, &serdes_use_info.tx_pn_cross_en)");
+                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, "
+                    "&serdes_use_info.tx_pn_cross_en)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, rx_pn_cross_en, 8,
-                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, &serdes_use_info.rx_pn_cross_en)");
+                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, "
+                    "&serdes_use_info.rx_pn_cross_en)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, cdr_freeze_en, 9,
                     "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, "
                     "&serdes_use_info.cdr_freeze_en)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, txclk_sel, 10,
-                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, &serdes_use_info.txclk_sel)");
+                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, "
+                    "&serdes_use_info.txclk_sel)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, txalignmode, 11,
                     "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, "
                     "&serdes_use_info.txalignmode)");
     LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, tx_picode_sel, 12,
                     "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, "
                     "&serdes_use_info.tx_picode_sel)");
-    LANE_REINIT_GET(TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, use_mode, 13,
-                    "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)");
+    LANE_REINIT_GET(
+        TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, use_mode, 13,
+        "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)");
     if (tavix_cfg_func->tavsd_get_reinit_data == NULL) {
         SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_reinit_data");
         return 14;

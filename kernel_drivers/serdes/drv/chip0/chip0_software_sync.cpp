@@ -50,8 +50,7 @@ static const CHIP0_SYNC_STEP_S g_chip0_sync_steps[CHIP0_SERDES_ALL_MACRO_NUM] = 
 };
 
 static u32 chip0_serdes_get_cs_clk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
-                                   u32 refclk1freq_khz, u32 *pllhsclkfreq)
-{
+                                   u32 refclk1freq_khz, u32 *pllhsclkfreq) {
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func =
         tavsd_cfg_fun_ptr_get(chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model);
     u32 ret;
@@ -61,14 +60,13 @@ static u32 chip0_serdes_get_cs_clk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 
         ret = 14;
     } else {
         ret = tavix_cfg_func->tavsd_get_cs_clk_freq(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz,
-                                                     pllhsclkfreq);
+                                                    pllhsclkfreq);
     }
     return chip0_slot_ret(__func__, __LINE__, ret, 2);
 }
 
-u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
-                                            u32 refclk1freq_khz, u32 *pll_clk)
-{
+u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id,
+                                            u32 refclk0freq_khz, u32 refclk1freq_khz, u32 *pll_clk) {
     const CHIP_SERDES_INFO_S *chip_serdes_info = chip_info->chip_info;
     TAVIX_SERDES_MODEL_E model = chip_serdes_info->chip_macro_info[chip_info->macro_id].tavix_model;
     u32 pllhsclkfreq = 0;
@@ -79,8 +77,9 @@ u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_i
 
     ret = chip0_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq);
     if (ret != 0) {
-        CHIP0_CHK_ERR("chip_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq)",
-                      ret);
+        CHIP0_CHK_ERR(
+            "chip_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq)",
+            ret);
         return SERDES_STEP(ret, 1);
     }
     ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, pll_id, &refclk_sel);
@@ -99,8 +98,7 @@ u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_i
     return ret;
 }
 
-u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz, u32 refclk1freq_khz)
-{
+u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz, u32 refclk1freq_khz) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
     u32 plan[CHIP_MACRO_CS_MAX] = {0, 0};
@@ -115,8 +113,10 @@ u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz
     if (ret != 0) {
         return ret;
     }
-    cs_ret[0] = chip0_serdes_software_sync_hw_get_csclk(&chip_info, 0, refclk0freq_khz, refclk1freq_khz, &plan[0]);
-    cs_ret[1] = chip0_serdes_software_sync_hw_get_csclk(&chip_info, 1, refclk0freq_khz, refclk1freq_khz, &plan[1]);
+    cs_ret[0] =
+        chip0_serdes_software_sync_hw_get_csclk(&chip_info, 0, refclk0freq_khz, refclk1freq_khz, &plan[0]);
+    cs_ret[1] =
+        chip0_serdes_software_sync_hw_get_csclk(&chip_info, 1, refclk0freq_khz, refclk1freq_khz, &plan[1]);
     /* Neither PLL runs: nothing of the macro is known. */
     if (cs_ret[0] != 0 && cs_ret[1] != 0) {
         return 0;
@@ -134,19 +134,17 @@ u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz
     return chip0_slot_ret(__func__, __LINE__, ret, 2);
 }
 
-static u32 chip0_sync_use_mode(u32 chip_id, u32 macro_id, u32 ds_id, TAVIX_USE_MODE_E use_mode)
-{
+static u32 chip0_sync_use_mode(u32 chip_id, u32 macro_id, u32 ds_id, TAVIX_USE_MODE_E use_mode) {
     return chip0_set_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, (u32)use_mode);
 }
 
-static u32 chip0_sync_reuse_reg(u32 chip_id, u32 macro_id, u32 *value)
-{
-    return chip0_reg_rw_process(chip_id, macro_id, CHIP0_CFG_REUSE_REG, value, CHIP_TAVIX_CFG_REG, CHIP_REG_READ);
+static u32 chip0_sync_reuse_reg(u32 chip_id, u32 macro_id, u32 *value) {
+    return chip0_reg_rw_process(chip_id, macro_id, CHIP0_CFG_REUSE_REG, value, CHIP_TAVIX_CFG_REG,
+                                CHIP_REG_READ);
 }
 
 /* Records the lanes' use modes as the macro's wiring tells them, then syncs the macro. */
-static u32 chip0_sync_one_macro(u32 chip_id, const CHIP0_SYNC_STEP_S *step)
-{
+static u32 chip0_sync_one_macro(u32 chip_id, const CHIP0_SYNC_STEP_S *step) {
     u32 ds_num = chip0_get_serdes_info(chip_id)->chip_macro_info[step->macro_id].ds_num;
     TAVIX_USE_MODE_E use_mode = step->use_mode;
     u32 reuse = 0;
@@ -177,11 +175,11 @@ static u32 chip0_sync_one_macro(u32 chip_id, const CHIP0_SYNC_STEP_S *step)
     for (ds_id = 0; ds_id < ds_num; ds_id++) {
         ret |= chip0_sync_use_mode(chip_id, step->macro_id, ds_id, use_mode);
     }
-    return ret | chip0_serdes_software_sync_hw(chip_id, step->macro_id, step->refclk0freq_khz, step->refclk1freq_khz);
+    return ret | chip0_serdes_software_sync_hw(chip_id, step->macro_id, step->refclk0freq_khz,
+                                               step->refclk1freq_khz);
 }
 
-void chip0_serdes_software_sync_all(u32 chip_id)
-{
+void chip0_serdes_software_sync_all(u32 chip_id) {
     u32 i;
     u32 ret;
 
@@ -196,8 +194,7 @@ void chip0_serdes_software_sync_all(u32 chip_id)
 
 /* One lane's record from the saved state of its macro; the record is changed only when every read
  * succeeded. */
-static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id, TAVIX_API_SERDES_INIT_S *record)
-{
+static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id, TAVIX_API_SERDES_INIT_S *record) {
     TAVIX_API_SERDES_INIT_S init = *record;
     u32 macro_id = 0;
     u32 ds_id = 0;
@@ -221,12 +218,15 @@ static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id, TAVIX_A
     init.use_cs_id = (ds_plan == cs_plan[1]) ? 1 : 0;
     ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, &init.tx_pn_cross_en);
     ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, &init.rx_pn_cross_en);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, &init.cdr_freeze_en);
+    ret |=
+        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, &init.cdr_freeze_en);
     ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, &init.txclk_sel);
     ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, &init.txalignmode);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, &init.tx_picode_sel);
+    ret |=
+        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, &init.tx_picode_sel);
     ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_RXTERMCAL, 0, &init.rxtermfloating);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, (u32 *)&init.use_mode);
+    ret |=
+        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, (u32 *)&init.use_mode);
     if (ret == 0) {
         *record = init;
     }
@@ -234,8 +234,7 @@ static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id, TAVIX_A
 }
 
 u32 chip0_serdes_get_init_value(u32 chip_id, u32 start_phy_lane, u32 lane_num,
-                                TAVIX_API_SERDES_INIT_S *serdes_init_value)
-{
+                                TAVIX_API_SERDES_INIT_S *serdes_init_value) {
     u32 ret = 0;
     u32 i;
 

@@ -21,16 +21,14 @@
 static CHIP_SERDES_REUSE_CLK_CFG_S g_chip0_chip_reuse_cfg[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
 static u8 g_chip0_chip_reuse_set[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
 
-CHIP_SERDES_REUSE_CLK_CFG_S *chip0_serdes_reuse_cfg_get(u32 chip_id, u32 macro_id)
-{
+CHIP_SERDES_REUSE_CLK_CFG_S *chip0_serdes_reuse_cfg_get(u32 chip_id, u32 macro_id) {
     if (g_chip0_chip_reuse_set[chip_id][macro_id] != 0) {
         return &g_chip0_chip_reuse_cfg[chip_id][macro_id];
     }
     return &g_chip0_serdes_reuse_cfg[macro_id];
 }
 
-u32 chip0_serdes_clock_init(u32 chip_id, u32 tavix_id, CHIP_SERDES_REUSE_CLK_CFG_S *cfg)
-{
+u32 chip0_serdes_clock_init(u32 chip_id, u32 tavix_id, CHIP_SERDES_REUSE_CLK_CFG_S *cfg) {
     u32 ret = 0;
     u32 i;
 
@@ -61,8 +59,7 @@ u32 chip0_serdes_clock_init(u32 chip_id, u32 tavix_id, CHIP_SERDES_REUSE_CLK_CFG
 /* The chip's own copy of a switch's register set, so that one chip's switch leaves the others'
  * registers alone. */
 static CHIP_SERDES_REUSE_CLK_CFG_S *chip0_reuse_cfg_set(u32 chip_id, u32 macro_id,
-                                                        const CHIP_SERDES_REUSE_CLK_CFG_S *set)
-{
+                                                        const CHIP_SERDES_REUSE_CLK_CFG_S *set) {
     g_chip0_chip_reuse_cfg[chip_id][macro_id] = *set;
     g_chip0_chip_reuse_set[chip_id][macro_id] = 1;
     return &g_chip0_chip_reuse_cfg[chip_id][macro_id];
@@ -78,8 +75,7 @@ typedef u32 (*CHIP0_USE_MODE_PRE_WRITE)(u32 chip_id, u32 macro_id, CHIP_VER_E ch
 
 /* The caller's records of the macro's lanes, copied so that the switch can rewrite them. */
 static u32 chip0_use_mode_copy(u32 chip_id, u32 macro_id, const TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                               CHIP0_USE_MODE_RECORDS_S *rec, u32 copy_err)
-{
+                               CHIP0_USE_MODE_RECORDS_S *rec, u32 copy_err) {
     u32 phy_sds_id = 0;
     u32 ret;
 
@@ -88,7 +84,8 @@ static u32 chip0_use_mode_copy(u32 chip_id, u32 macro_id, const TAVIX_API_SERDES
         return ret;
     }
     if (serdes_use_info == NULL || rec->lane_num > CHIP_MACRO_DS_MAX ||
-        memcpy_s(rec->info, sizeof(rec->info), serdes_use_info, sizeof(rec->info[0]) * rec->lane_num) != EOK) {
+        memcpy_s(rec->info, sizeof(rec->info), serdes_use_info, sizeof(rec->info[0]) * rec->lane_num) !=
+            EOK) {
         SERDES_PARA_ERR("res != EOK");
         return copy_err;
     }
@@ -100,8 +97,7 @@ static u32 chip0_use_mode_copy(u32 chip_id, u32 macro_id, const TAVIX_API_SERDES
  * re-init would give. */
 static u32 chip0_use_mode_finish(u32 chip_id, u32 macro_id, CHIP0_USE_MODE_RECORDS_S *rec,
                                  const CHIP_SERDES_REUSE_CLK_CFG_S *set, CHIP_VER_E chip_ver_e,
-                                 CHIP0_USE_MODE_PRE_WRITE pre_write)
-{
+                                 CHIP0_USE_MODE_PRE_WRITE pre_write) {
     CHIP_SERDES_REUSE_CLK_CFG_S *cfg;
     u32 ret;
 
@@ -124,13 +120,12 @@ static u32 chip0_use_mode_finish(u32 chip_id, u32 macro_id, CHIP0_USE_MODE_RECOR
     return ret;
 }
 
-static u32 chip0_use_mode_ssc(u32 use_mode, u32 ssc_en)
-{
+static u32 chip0_use_mode_ssc(u32 use_mode, u32 ssc_en) {
     return use_mode | ((ssc_en & 1U) << 3);
 }
 
-u32 chip0_serdes_set_sata_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info, u32 ssc_en)
-{
+u32 chip0_serdes_set_sata_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                               u32 ssc_en) {
     CHIP0_USE_MODE_RECORDS_S rec;
     CHIP_VER_E chip_ver_e = CHIP_VER_END;
     u32 ret;
@@ -150,14 +145,14 @@ u32 chip0_serdes_set_sata_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
         rec.info[i].serdes_rate_type[1] = E17_TQ5_SAS_SATA_1500000;
         rec.info[i].refclk_sel = (chip_ver_e == CHIP_VER_CS_LITE) ? 0 : 1;
         rec.info[i].use_cs_id = i % 2;
-        rec.info[i].use_mode =
-            (TAVIX_USE_MODE_E)chip0_use_mode_ssc(((i % 2) == 0) ? TAVIX_USE_MODE_PCIE : TAVIX_USE_MODE_SATA, ssc_en);
+        rec.info[i].use_mode = (TAVIX_USE_MODE_E)chip0_use_mode_ssc(
+            ((i % 2) == 0) ? TAVIX_USE_MODE_PCIE : TAVIX_USE_MODE_SATA, ssc_en);
     }
     return ret | chip0_use_mode_finish(chip_id, macro_id, &rec, &g_chip0_reuse_cfg_sata, chip_ver_e, NULL);
 }
 
-u32 chip0_serdes_set_pcie_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info, u32 ssc_en)
-{
+u32 chip0_serdes_set_pcie_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                               u32 ssc_en) {
     CHIP0_USE_MODE_RECORDS_S rec;
     u32 ret;
     u32 i;
@@ -181,8 +176,7 @@ u32 chip0_serdes_set_pcie_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
 }
 
 /* Routes the SAS controller to macro 5 or 9 on CS chips, and opens the SAS clocks of macro 5. */
-static u32 chip0_sas_pre_write(u32 chip_id, u32 macro_id, CHIP_VER_E chip_ver_e)
-{
+static u32 chip0_sas_pre_write(u32 chip_id, u32 macro_id, CHIP_VER_E chip_ver_e) {
     u32 clk = CHIP0_SAS_CLK_VALUE;
     u32 ret = 0;
 
@@ -202,8 +196,8 @@ static u32 chip0_sas_pre_write(u32 chip_id, u32 macro_id, CHIP_VER_E chip_ver_e)
                                       CHIP_REG_WRITE);
 }
 
-u32 chip0_serdes_set_sas_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info, u32 ssc_en)
-{
+u32 chip0_serdes_set_sas_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                              u32 ssc_en) {
     CHIP0_USE_MODE_RECORDS_S rec;
     CHIP_VER_E chip_ver_e = CHIP_VER_END;
     u32 ret;
@@ -230,8 +224,7 @@ u32 chip0_serdes_set_sas_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S
 }
 
 u32 chip0_serdes_set_eth_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                              u32 pll0_rate_mode, u32 pll1_rate_mode, u32 pll_id)
-{
+                              u32 pll0_rate_mode, u32 pll1_rate_mode, u32 pll_id) {
     CHIP0_USE_MODE_RECORDS_S rec;
     u32 ret;
     u32 i;
@@ -262,8 +255,8 @@ u32 chip0_serdes_set_eth_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S
     return chip0_use_mode_finish(chip_id, macro_id, &rec, &g_chip0_reuse_cfg_eth, CHIP_VER_END, NULL);
 }
 
-u32 chip0_serdes_set_qolx_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info, u32 qolx_rate)
-{
+u32 chip0_serdes_set_qolx_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
+                               u32 qolx_rate) {
     CHIP0_USE_MODE_RECORDS_S rec;
     u32 ret;
     u32 i;
@@ -291,8 +284,7 @@ u32 chip0_serdes_set_qolx_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
 }
 
 u32 chip0_serdes_macro_reinit_use_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
-                                       u64 reuse_param)
-{
+                                       u64 reuse_param) {
     TAVIX_REUSE_PARAM_U u_reuse_param;
 
     u_reuse_param.val = (u32)reuse_param;
@@ -301,20 +293,25 @@ u32 chip0_serdes_macro_reinit_use_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERD
             return chip0_serdes_macro_reinit(chip_id, macro_id, serdes_use_info);
         case TAVIX_USE_MODE_PCIE:
         case TAVIX_USE_MODE_PCIE | TAVIX_USE_MODE_SSC:
-            return chip0_serdes_set_pcie_mode(chip_id, macro_id, serdes_use_info,
-                                              (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
+            return chip0_serdes_set_pcie_mode(
+                chip_id, macro_id, serdes_use_info,
+                (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
         case TAVIX_USE_MODE_SATA:
         case TAVIX_USE_MODE_SATA | TAVIX_USE_MODE_SSC:
-            return chip0_serdes_set_sata_mode(chip_id, macro_id, serdes_use_info,
-                                              (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
+            return chip0_serdes_set_sata_mode(
+                chip_id, macro_id, serdes_use_info,
+                (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
         case TAVIX_USE_MODE_SAS:
         case TAVIX_USE_MODE_SAS | TAVIX_USE_MODE_SSC:
-            return chip0_serdes_set_sas_mode(chip_id, macro_id, serdes_use_info,
-                                             (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
+            return chip0_serdes_set_sas_mode(
+                chip_id, macro_id, serdes_use_info,
+                (u_reuse_param.st_reuse.reuse_mode & TAVIX_USE_MODE_SSC) ? 1 : 0);
         case TAVIX_USE_MODE_QOLX:
-            return chip0_serdes_set_qolx_mode(chip_id, macro_id, serdes_use_info, u_reuse_param.st_reuse.qolx_rate);
+            return chip0_serdes_set_qolx_mode(chip_id, macro_id, serdes_use_info,
+                                              u_reuse_param.st_reuse.qolx_rate);
         case TAVIX_USE_MODE_ETH:
-            return chip0_serdes_set_eth_mode(chip_id, macro_id, serdes_use_info, u_reuse_param.st_reuse.pll0_rate,
+            return chip0_serdes_set_eth_mode(chip_id, macro_id, serdes_use_info,
+                                             u_reuse_param.st_reuse.pll0_rate,
                                              u_reuse_param.st_reuse.pll1_rate, u_reuse_param.st_reuse.pll_id);
         default:
             osal_printf("line: %d u_reuse_param.val=[%u]\n", __LINE__, u_reuse_param.val);

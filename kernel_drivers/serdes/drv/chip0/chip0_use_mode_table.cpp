@@ -2,8 +2,14 @@
  * two: macro 4 and macros 5 to 10). */
 #include "chip0_lane_ops.h"
 
-#define REUSE_SET(r0, r1, r2, c0, c1, c2)                     \
-    {1, {{0x2000, r0}, {0x2008, r1}, {0x200C, r2}}, {{0x2A08, c0}, {0x2A0C, c1}, {0x2A10, c2}}}
+#define REUSE_SET(r0, r1, r2, c0, c1, c2)                \
+    {                                                    \
+        1, {{0x2000, r0}, {0x2008, r1}, {0x200C, r2}}, { \
+            {0x2A08, c0}, {0x2A0C, c1}, {                \
+                0x2A10, c2                               \
+            }                                            \
+        }                                                \
+    }
 
 // clang-format off
 const CHIP_SERDES_REUSE_CLK_CFG_S g_chip0_reuse_cfg_sata      = REUSE_SET(0, 4, 0, 1, 1, 0);

@@ -50,8 +50,10 @@ struct tagSERDES_ADAPT_PROTECT_S {
     SERDES_LINK_TYPE_E report_link_state;
 };
 static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, phy_sds_id) == 20, "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, alos_bypass_flag) == 84, "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_en_det) == 108, "adaptation protection layout");
+static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, alos_bypass_flag) == 84,
+              "adaptation protection layout");
+static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_en_det) == 108,
+              "adaptation protection layout");
 static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_api) == 112, "adaptation protection layout");
 static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_mode) == 128, "adaptation protection layout");
 static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_act) == 132, "adaptation protection layout");
