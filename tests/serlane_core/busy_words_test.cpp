@@ -1,5 +1,6 @@
 // The per-macro busy words: taken macro word first, released eye word first, contended by two
 // threads on virtual time.
+#include <atomic>
 #include <thread>
 
 #include <vclock/clock.h>
@@ -45,20 +46,31 @@ TEST_F(BusyWords, ALookupThatFailsTakesNothing) {
 TEST_F(BusyWords, ASecondTakerSleepsInTwoMillisecondStepsUntilTheFirstGives) {
     const CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
     vclock::Clock &clock = vclock::Clock::instance();
+    std::atomic<bool> first_holds{false};
+    std::atomic<bool> second_tries{false};
     vclock::Nanos first_gives = 0;
     vclock::Nanos second_takes = 0;
+    // The handshakes happen before either thread first sleeps, so the order does not depend on
+    // when each thread joins virtual time.
     std::thread first([&] {
         void *handle = nullptr;
         void *eye = nullptr;
         tavsd_eye_mutex_take(&ctx, &handle, &eye);
+        first_holds = true;
+        while (!second_tries) {
+            std::this_thread::yield();
+        }
         osal_msleep(9);
         first_gives = clock.now();
         tavsd_eye_mutex_give(&ctx, handle, eye);
     });
     std::thread second([&] {
-        osal_msleep(1);
+        while (!first_holds) {
+            std::this_thread::yield();
+        }
         void *handle = nullptr;
         void *eye = nullptr;
+        second_tries = true;
         tavsd_eye_mutex_take(&ctx, &handle, &eye);
         second_takes = clock.now();
         tavsd_eye_mutex_give(&ctx, handle, eye);
@@ -71,6 +83,7 @@ TEST_F(BusyWords, ASecondTakerSleepsInTwoMillisecondStepsUntilTheFirstGives) {
     EXPECT_GE(second_takes, first_gives);
     EXPECT_LE(second_takes - first_gives, 2400 * vclock::kUs);  // within one retry step
     EXPECT_EQ(atomic_read(&g_chip0_macro_use[0][2].hw_macro_sema), 0);
+    EXPECT_EQ(atomic_read(&g_chip0_macro_use[0][2].hw_eye_sema), 0);
 }
 
 TEST_F(BusyWords, DifferentMacrosDoNotWaitForEachOther) {

@@ -44,6 +44,22 @@ static u32 chip0_serdes_mutex_destroy(u32 chip_id) {
     return 0;
 }
 
+/* The chip's registry slot, bound: 0, (s << 4) | 3 when the registry refuses the chip, 4 when empty. */
+static u32 chip0_serdes_diff_info_slot(u32 chip_id, TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info_ptr,
+                                       const char *func) {
+    u32 ret = tavsd_chip_diff_info_get(chip_id, chip_diff_info_ptr);
+
+    if (ret != 0) {
+        SERDES_CHK_ERR_AT(func, __LINE__, "tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
+        return SERDES_STEP(ret, 3);
+    }
+    if ((**chip_diff_info_ptr) == NULL) {
+        SERDES_PARA_ERR_AT(func, __LINE__, "(*chip_diff_info_ptr) == NULL");
+        return 4;
+    }
+    return 0;
+}
+
 u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u8 *block;
@@ -61,14 +77,9 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
         SERDES_CHK_ERR("chip_serdes_api_register(chip_id)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+    ret = chip0_serdes_diff_info_slot(chip_id, &chip_diff_info_ptr, __func__);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    if ((*chip_diff_info_ptr) == NULL) {
-        SERDES_PARA_ERR("(*chip_diff_info_ptr) == NULL");
-        return 4;
+        return ret;
     }
     if (soft_init_flag != 0) {
         /* A software restart hands in the block it kept; it is adopted as it is. */
@@ -109,14 +120,9 @@ u32 chip0_serdes_software_uninit(u32 chip_id) {
         SERDES_CHK_ERR("chip0_serdes_mutex_destroy(chip_id)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+    ret = chip0_serdes_diff_info_slot(chip_id, &chip_diff_info_ptr, __func__);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    if ((*chip_diff_info_ptr) == NULL) {
-        SERDES_PARA_ERR("(*chip_diff_info_ptr) == NULL");
-        return 4;
+        return ret;
     }
     osal_free((*chip_diff_info_ptr)->soft_rst_save_addr);
     (*chip_diff_info_ptr)->soft_rst_save_addr = NULL;

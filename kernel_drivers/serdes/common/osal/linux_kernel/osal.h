@@ -44,8 +44,9 @@ void osal_writel(u32 value, volatile void __iomem *addr);
 #define SERDES_PARA_ERR_AT(func, line, cond_text) \
     osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text)
 #define SERDES_PARA_ERR(cond_text) SERDES_PARA_ERR_AT(__func__, __LINE__, cond_text)
-#define SERDES_CHK_ERR(call_text, ret) \
-    osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", __func__, __LINE__, call_text, (u32)(ret))
+#define SERDES_CHK_ERR_AT(func, line, call_text, ret) \
+    osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", func, line, call_text, (u32)(ret))
+#define SERDES_CHK_ERR(call_text, ret) SERDES_CHK_ERR_AT(__func__, __LINE__, call_text, ret)
 #define SERDES_NULL_FUNC(member_text) osal_printf("Serdes call null function %s! \r\n", member_text)
 
 /* Status composition: a failed callee's status moves up four bits and the caller's step goes below. */

@@ -25,48 +25,44 @@ u32 tavsd_get_reg_num(const CHIP_SERDES_INFO_ALL_S *chip_info) {
     return tavsd_cfg_fun_ptr_get(model)->reg_num;
 }
 
-u32 tavsd_read_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value) {
+/* One raw register access through the macro's access pointer; messages name the caller. */
+static u32 tavsd_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value, bool write,
+                             const char *func) {
     u32 chip_id = chip_info->chip_id;
     u32 macro_id = chip_info->macro_id;
+    const CHIP_MACRO_INFO_S *macro;
     u32 ret;
 
     if (chip_info->chip_info == NULL) {
-        SERDES_PARA_ERR("chip_info == NULL");
+        SERDES_PARA_ERR_AT(func, __LINE__, "chip_info == NULL");
         return 1;
     }
-    if (chip_info->chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL) {
-        SERDES_PARA_ERR("chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL");
+    macro = &chip_info->chip_info->chip_macro_info[macro_id];
+    if ((write ? (void *)macro->write_reg_ptr : (void *)macro->read_reg_ptr) == NULL) {
+        SERDES_PARA_ERR_AT(func, __LINE__,
+                           write ? "chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL"
+                                 : "chip_info->chip_macro_info[macro_id].read_reg_ptr == NULL");
         return 2;
     }
-    ret = chip_info->chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value);
+    ret = write ? macro->write_reg_ptr(chip_id, macro_id, reg_addr, *value)
+                : macro->read_reg_ptr(chip_id, macro_id, reg_addr, value);
     if (ret != 0) {
-        SERDES_CHK_ERR(
-            "chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value)", ret);
+        SERDES_CHK_ERR_AT(
+            func, __LINE__,
+            write ? "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value)"
+                  : "chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, macro_id, reg_addr, value)",
+            ret);
         return SERDES_STEP(ret, 3);
     }
     return 0;
 }
 
-u32 tavsd_write_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 value) {
-    u32 chip_id = chip_info->chip_id;
-    u32 macro_id = chip_info->macro_id;
-    u32 ret;
+u32 tavsd_read_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 *value) {
+    return tavsd_reg_by_addr(chip_info, reg_addr, value, false, __func__);
+}
 
-    if (chip_info->chip_info == NULL) {
-        SERDES_PARA_ERR("chip_info == NULL");
-        return 1;
-    }
-    if (chip_info->chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL) {
-        SERDES_PARA_ERR("chip_info->chip_macro_info[macro_id].write_reg_ptr == NULL");
-        return 2;
-    }
-    ret = chip_info->chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value);
-    if (ret != 0) {
-        SERDES_CHK_ERR(
-            "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, macro_id, reg_addr, value)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+u32 tavsd_write_reg_by_addr(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 reg_addr, u32 value) {
+    return tavsd_reg_by_addr(chip_info, reg_addr, &value, true, __func__);
 }
 
 u32 tavsd_read_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id, u32 *value) {

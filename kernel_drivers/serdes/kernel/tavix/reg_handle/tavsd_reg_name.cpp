@@ -22,46 +22,36 @@ u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field
     return 1;
 }
 
-u32 tavsd_name_read(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
-                    u32 *reg_value) {
+/* Looks the name up and reads or writes the entry found; messages name the caller. */
+static u32 tavsd_name_access(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
+                             u32 *value, bool write, const char *func) {
     SERDES_REG_S reg_field = {};
     u32 ret;
 
     if (cs_or_ds_id == SERDES_ID_ALL) {
-        SERDES_PARA_ERR("cs_or_ds_id == SERDES_ID_ALL");
+        SERDES_PARA_ERR_AT(func, __LINE__, "cs_or_ds_id == SERDES_ID_ALL");
         return 1;
     }
     ret = tavsd_name_search(chip_info, field_name, &reg_field);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_name_search(chip_info, field_name, &reg_field)", ret);
+        SERDES_CHK_ERR_AT(func, __LINE__, "tavsd_name_search(chip_info, field_name, &reg_field)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_read_reg(chip_info, cs_or_ds_id, reg_field.reg_id, reg_field.field_id, reg_value);
+    ret = write ? tavsd_write_reg(chip_info, cs_or_ds_id, reg_field.reg_id, reg_field.field_id, *value)
+                : tavsd_read_reg(chip_info, cs_or_ds_id, reg_field.reg_id, reg_field.field_id, value);
     if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
+        SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
         return SERDES_STEP(ret, 3);
     }
     return 0;
 }
 
+u32 tavsd_name_read(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
+                    u32 *reg_value) {
+    return tavsd_name_access(chip_info, cs_or_ds_id, field_name, reg_value, false, __func__);
+}
+
 u32 tavsd_name_write(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_or_ds_id, const char *field_name,
                      u32 set_value) {
-    SERDES_REG_S reg_field = {};
-    u32 ret;
-
-    if (cs_or_ds_id == SERDES_ID_ALL) {
-        SERDES_PARA_ERR("cs_or_ds_id == SERDES_ID_ALL");
-        return 1;
-    }
-    ret = tavsd_name_search(chip_info, field_name, &reg_field);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_name_search(chip_info, field_name, &reg_field)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_write_reg(chip_info, cs_or_ds_id, reg_field.reg_id, reg_field.field_id, set_value);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+    return tavsd_name_access(chip_info, cs_or_ds_id, field_name, &set_value, true, __func__);
 }
