@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chip0_serdes.h"
 #include "tavsd_chip_api.h"
 
 namespace fake {
@@ -119,6 +120,65 @@ u32 ShowDsCfg(u32, u32 lane, char *out, u32 len, u32 *off) {
     return ret;
 }
 
+u32 GetAlos(u32, u32 lane, u32 *alos) {
+    *alos = L(lane).alos;
+    return ChipOps::Current().Record("get_alos_status", lane, "");
+}
+u32 GetSpineSel(u32, u32 lane, u32 *spine) {
+    *spine = L(lane).spine;
+    return ChipOps::Current().Record("get_spine_sel", lane, "");
+}
+u32 GetPn(u32, u32 lane, SERDES_DIRECTION_E dir, u32 *en) {
+    *en = (u32)dir;
+    return ChipOps::Current().Record("get_pn_change", lane, Fmt("%u", (u32)dir));
+}
+u32 GetRxPower(u32, u32 lane, SERDES_POWER_TYPE_E *p) {
+    *p = SERDES_POWER_UP;
+    return ChipOps::Current().Record("get_rx_power", lane, "");
+}
+u32 GetTxPower(u32, u32 lane, SERDES_POWER_TYPE_E *p) {
+    *p = SERDES_POWER_DOWN;
+    return ChipOps::Current().Record("get_tx_power", lane, "");
+}
+u32 GetDataRate(u32, u32 lane, u32 *rate) {
+    *rate = L(lane).data_rate;
+    return ChipOps::Current().Record("get_data_rate", lane, "");
+}
+// Writes the word the lane reports, whatever it is, as a lane function of the platform would.
+u32 GetLoopback(u32, u32 lane, SERDES_LOOPBACK_TYPE_E *t) {
+    std::memcpy(t, &L(lane).loopback, sizeof(*t));
+    return ChipOps::Current().Record("get_loopback", lane, "");
+}
+u32 SetLoopback(u32, u32 lane, SERDES_LOOPBACK_TYPE_E t) {
+    return ChipOps::Current().Record("set_loopback", lane, Fmt("%u", (u32)t));
+}
+u32 GetRxPrbs(u32, u32 lane, SERDES_PRBS_TYPE_E *t) {
+    std::memcpy(t, &L(lane).rx_prbs, sizeof(*t));
+    return ChipOps::Current().Record("get_rx_prbs", lane, "");
+}
+u32 GetTxPrbs(u32, u32 lane, SERDES_PRBS_TYPE_E *t) {
+    std::memcpy(t, &L(lane).tx_prbs, sizeof(*t));
+    return ChipOps::Current().Record("get_tx_prbs", lane, "");
+}
+u32 LaneReinit(u32, u32 lane, TAVIX_CS_CALIB_VER_E ver) {
+    return ChipOps::Current().Record("lane_reinit", lane, Fmt("%u", (u32)ver));
+}
+u32 MacroReinit(u32, u32 macro, TAVIX_API_SERDES_INIT_S *records) {
+    ChipOps &ops = ChipOps::Current();
+    u32 first = 0;
+    u32 num = 0;
+    ops.reinit_use_modes.clear();
+    if (chip0_serdes_get_macro_2_phy_and_num(0, macro, &first, &num) == 0) {
+        for (u32 i = 0; i < num; ++i) {
+            ops.reinit_use_modes.push_back((u32)records[i].use_mode);
+        }
+    }
+    return ops.Record("macro_reinit", macro, "");
+}
+u32 SetSscPpm(u32, u32 macro, char *param) {
+    return ChipOps::Current().Record("set_ssc_ppm", macro, param);
+}
+
 }  // namespace
 
 ChipOps::ChipOps(u32 chip) : chip_(chip) {
@@ -145,6 +205,19 @@ ChipOps::ChipOps(u32 chip) : chip_(chip) {
     t.p_chip_serdes_read_reg_by_addr = ReadRegByAddr;
     t.p_chip_serdes_get_adc = GetAdc;
     t.p_chip_serdes_show_ds_cfg = ShowDsCfg;
+    t.p_chip_serdes_get_alos_status = GetAlos;
+    t.p_chip_serdes_get_spine_sel = GetSpineSel;
+    t.p_chip_serdes_get_pn_change = GetPn;
+    t.p_chip_serdes_get_rx_power = GetRxPower;
+    t.p_chip_serdes_get_tx_power = GetTxPower;
+    t.p_chip_serdes_get_data_rate = GetDataRate;
+    t.p_chip_serdes_get_loopback = GetLoopback;
+    t.p_chip_serdes_set_loopback = SetLoopback;
+    t.p_chip_serdes_get_rx_prbs = GetRxPrbs;
+    t.p_chip_serdes_get_tx_prbs = GetTxPrbs;
+    t.p_chip_serdes_lane_reinit = LaneReinit;
+    t.p_chip_serdes_macro_reinit = MacroReinit;
+    t.p_chip_serdes_set_ssc_ppm = SetSscPpm;
 }
 
 ChipOps::~ChipOps() {

@@ -23,6 +23,12 @@ struct LaneState {
     TAVIX_EYE_RESULT_S eye{};
     u32 reg_value = 0;
     u16 adc_mv = 0;
+    u32 alos = 0;
+    u32 spine = 0;
+    u32 data_rate = 0;
+    u32 loopback = 0;  // as the lane reports it, any value
+    u32 rx_prbs = 0;
+    u32 tx_prbs = 0;
 };
 
 class ChipOps {
@@ -41,6 +47,8 @@ class ChipOps {
     const std::vector<std::string> &calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
     LaneState &lane(u32 n) { return lanes_[n]; }
+    // Use modes of the records of the last macro re-init.
+    std::vector<u32> reinit_use_modes;
 
     // Used by the fakes.
     static ChipOps &Current();

@@ -225,6 +225,10 @@ u32 chip_serdes_usemode_string(u32 usemode, char *out_str, u32 out_len);
         }                                                                                                    \
     } while (0)
 
+/* The failed-call line of a helper, naming the report it works for. */
+#define SERDES_CHK_ERR_OF(func, call_text, ret) \
+    osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", (func), __LINE__, (call_text), (u32)(ret))
+
 /* Calls a model slot; an empty one is logged and counts as TAVIX_NULL_FUNC_ERR. */
 #define TAVIX_NULL_FUNC_ERR 14U
 #define TAVIX_CFG_CALL(cfg, slot, ...)                                                         \

@@ -5,13 +5,14 @@
 /* The lane functions of the dumps that take (chip, lane, text sink). */
 typedef u32 (*TAVIX_DUMP_FUNC_PTR)(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset);
 
-static u32 chip_serdes_dfx_dump(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data,
-                                TAVIX_DUMP_FUNC_PTR dump_fn, const char *call_text) {
+static u32 chip_serdes_dfx_dump(const char *func, const TAVIX_SERDES_INFO_CMD_S *pst_key,
+                                TAVIX_SERDES_LOGOUT_S *pst_data, TAVIX_DUMP_FUNC_PTR dump_fn,
+                                const char *call_text) {
     u32 ret = dump_fn(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, pst_data->out_str,
                       pst_data->str_len, &pst_data->result_offset);
 
     if (ret != 0) {
-        SERDES_CHK_ERR(call_text, ret);
+        SERDES_CHK_ERR_OF(func, call_text, ret);
         return SERDES_STEP(ret, 1);
     }
     return 0;
@@ -19,7 +20,7 @@ static u32 chip_serdes_dfx_dump(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SE
 
 u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     return chip_serdes_dfx_dump(
-        pst_key, pst_data, chip_serdes_dump_ds_reg,
+        __func__, pst_key, pst_data, chip_serdes_dump_ds_reg,
         "chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
         "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
@@ -32,21 +33,21 @@ static u32 chip_serdes_dfx_dump_cs0(u32 chip_id, u32 phy_sds_id, char *out_str, 
 
 u32 chip_serdes_query_dump_cs(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     return chip_serdes_dfx_dump(
-        pst_key, pst_data, chip_serdes_dfx_dump_cs0,
+        __func__, pst_key, pst_data, chip_serdes_dfx_dump_cs0,
         "chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
         "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
 u32 chip_serdes_query_dump_csds(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     return chip_serdes_dfx_dump(
-        pst_key, pst_data, chip_serdes_dump_csds_reg,
+        __func__, pst_key, pst_data, chip_serdes_dump_csds_reg,
         "chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
         "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
 u32 chip_serdes_query_dump_ram(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     return chip_serdes_dfx_dump(
-        pst_key, pst_data, chip_serdes_dump_ram_reg,
+        __func__, pst_key, pst_data, chip_serdes_dump_ram_reg,
         "chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
         "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
@@ -54,7 +55,7 @@ u32 chip_serdes_query_dump_ram(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SER
 u32 chip_serdes_query_dump_adapt_log(const TAVIX_SERDES_INFO_CMD_S *pst_key,
                                      TAVIX_SERDES_LOGOUT_S *pst_data) {
     return chip_serdes_dfx_dump(
-        pst_key, pst_data, chip_serdes_dump_adapt_log,
+        __func__, pst_key, pst_data, chip_serdes_dump_adapt_log,
         "chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
         "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }

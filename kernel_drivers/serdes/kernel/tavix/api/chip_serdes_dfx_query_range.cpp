@@ -12,8 +12,9 @@ typedef u32 (*TAVIX_DFX_LANE_LINE_PTR)(const TAVIX_CMD_PARA_S *para, TAVIX_SERDE
                                        u32 lane, u32 macro_id, u32 ds_id, void *rec);
 
 /* Walks the key's lanes; a lane that cannot be mapped ends the walk, earlier lines stay. */
-static u32 chip_serdes_dfx_lane_walk(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data,
-                                     TAVIX_DFX_LANE_LINE_PTR line_fn, void *rec) {
+static u32 chip_serdes_dfx_lane_walk(const char *func, const TAVIX_SERDES_INFO_CMD_S *pst_key,
+                                     TAVIX_SERDES_LOGOUT_S *pst_data, TAVIX_DFX_LANE_LINE_PTR line_fn,
+                                     void *rec) {
     const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
     u32 macro_id = 0;
     u32 ds_id = 0;
@@ -23,7 +24,8 @@ static u32 chip_serdes_dfx_lane_walk(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAV
     for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num; i++) {
         ret = chip_serdes_get_phy_2_ds(para->chip_id, i, &macro_id, &ds_id);
         if (ret != 0) {
-            SERDES_CHK_ERR("chip_serdes_get_phy_2_ds(pst_key->cmd_para.chip_id, i, &macro_id, &ds_id)", ret);
+            SERDES_CHK_ERR_OF(
+                func, "chip_serdes_get_phy_2_ds(pst_key->cmd_para.chip_id, i, &macro_id, &ds_id)", ret);
             return SERDES_STEP(ret, 1);
         }
         ret = line_fn(para, pst_data, i, macro_id, ds_id, rec);
@@ -54,7 +56,7 @@ static u32 chip_serdes_dfx_prbs_line(const TAVIX_CMD_PARA_S *para, TAVIX_SERDES_
 u32 chip_serdes_query_prbs_status(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     SERDES_PRBS_STATUS_S st = {};
 
-    return chip_serdes_dfx_lane_walk(pst_key, pst_data, chip_serdes_dfx_prbs_line, &st);
+    return chip_serdes_dfx_lane_walk(__func__, pst_key, pst_data, chip_serdes_dfx_prbs_line, &st);
 }
 
 static u32 chip_serdes_dfx_eye_line(const TAVIX_CMD_PARA_S *para, TAVIX_SERDES_LOGOUT_S *pst_data, u32 lane,
@@ -77,7 +79,7 @@ u32 chip_serdes_query_eye_four_point(const TAVIX_SERDES_INFO_CMD_S *pst_key,
                                      TAVIX_SERDES_LOGOUT_S *pst_data) {
     TAVIX_EYE_RESULT_S eye = {};
 
-    return chip_serdes_dfx_lane_walk(pst_key, pst_data, chip_serdes_dfx_eye_line, &eye);
+    return chip_serdes_dfx_lane_walk(__func__, pst_key, pst_data, chip_serdes_dfx_eye_line, &eye);
 }
 
 u32 chip_serdes_query_ds_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
