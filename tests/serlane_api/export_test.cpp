@@ -13,16 +13,14 @@ using u32 = std::uint32_t;
 
 class LaneApiExportTest : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0) << hk::log_text();
         hk::clear_log();
     }
 
     template <typename Fn>
-    Fn Symbol(const char *name)
-    {
+    Fn Symbol(const char *name) {
         return reinterpret_cast<Fn>(kernel.symbol(name));
     }
 
@@ -30,14 +28,12 @@ class LaneApiExportTest : public ::testing::Test {
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(LaneApiExportTest, ModuleLinkingThePcieFourLoads)
-{
+TEST_F(LaneApiExportTest, ModuleLinkingThePcieFourLoads) {
     ASSERT_EQ(kernel.insmod("serlane_api_importer"), 0);
     EXPECT_EQ(hk::log_text(), "serlane_api_importer: ds_2_phy ret 0 lane 67; chip 8: 1 1 1\n");
 }
 
-TEST_F(LaneApiExportTest, ModuleLinkingAnUnexportedFunctionFailsToLoad)
-{
+TEST_F(LaneApiExportTest, ModuleLinkingAnUnexportedFunctionFailsToLoad) {
     EXPECT_EQ(kernel.insmod("serlane_api_hidden_importer"), -ENOENT);
     EXPECT_EQ(
         hk::log_lines(),
@@ -47,8 +43,7 @@ TEST_F(LaneApiExportTest, ModuleLinkingAnUnexportedFunctionFailsToLoad)
 }
 
 // Exactly the 75 marked functions are visible; the 13 the module keeps are not.
-TEST_F(LaneApiExportTest, ExactlyTheMarkedFunctionsAreVisible)
-{
+TEST_F(LaneApiExportTest, ExactlyTheMarkedFunctionsAreVisible) {
     static const char *const kExported[] = {
         "chip_serdes_show_cs_cfg",
         "chip_serdes_show_tx_cfg",
@@ -150,8 +145,7 @@ TEST_F(LaneApiExportTest, ExactlyTheMarkedFunctionsAreVisible)
     }
 }
 
-TEST_F(LaneApiExportTest, LaneMapLookupThroughTheRegisteredChip)
-{
+TEST_F(LaneApiExportTest, LaneMapLookupThroughTheRegisteredChip) {
     auto ds_2_phy = Symbol<u32 (*)(u32, u32, u32, u32 *)>("chip_serdes_get_ds_2_phy");
     auto status_get = Symbol<u32 (*)(void *, void *)>("chip_serdes_status_get");
     u32 phy = 99;
