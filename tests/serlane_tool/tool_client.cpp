@@ -81,8 +81,8 @@ Reply Client::CallRaw(unsigned iotype, const std::vector<std::uint8_t> &record, 
     Put64(msg, 56, out_);
     proc_.poke(msg_, msg.data(), msg.size());
     proc_.poke(in_, record.data(), std::min<std::size_t>(record.size(), kRecordLen));
-    std::vector<std::uint8_t> zero(out_len_, 0);
-    proc_.poke(out_, zero.data(), zero.size());
+    const std::uint8_t no_head[kHeadLen] = {};
+    proc_.poke(out_, no_head, sizeof(no_head));
 
     Reply r;
     r.ret = proc_.ioctl(fd_, iotype, msg_);
@@ -111,6 +111,11 @@ Reply Client::Next(unsigned iotype, Cmd cmd) {
         held_ += r.text;
     }
     return r;
+}
+
+void Client::Clear() {
+    std::vector<std::uint8_t> zero(out_len_, 0);
+    proc_.poke(out_, zero.data(), zero.size());
 }
 
 std::vector<std::uint8_t> Client::ReplyBytes() const {

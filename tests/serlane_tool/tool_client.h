@@ -84,7 +84,7 @@ class Client {
     int Open(const std::string &path = "/dev/serdestool_dev");
 
     // One ioctl with the record copied in in_len bytes and an out_len-byte reply buffer; the reply
-    // buffer is cleared first. The raw record bytes may be given instead of a Cmd.
+    // header is cleared first. The raw record bytes may be given instead of a Cmd.
     Reply Call(unsigned iotype, const Cmd &cmd, std::int32_t in_len = kRecordLen);
     Reply CallRaw(unsigned iotype, const std::vector<std::uint8_t> &record, std::int32_t in_len,
                   std::int32_t out_len);
@@ -95,6 +95,7 @@ class Client {
     Reply Next(unsigned iotype, Cmd cmd);
     const std::string &Held() const { return held_; }
 
+    void Clear();                                  // zeroes the whole reply buffer
     std::vector<std::uint8_t> ReplyBytes() const;  // the whole reply buffer
     std::uint64_t msg_addr() const { return msg_; }
     std::uint64_t in_addr() const { return in_; }

@@ -171,6 +171,7 @@ TEST_F(ToolTest, CommandTwoRunsTheDumpOfCommandTwentyTwo) {
     c.cmd_type = 4;  // clock-slice configuration
     Reply dump = client.Call(tool::kDump, c);
     std::vector<std::uint8_t> dump_bytes = client.ReplyBytes();
+    client.Clear();
     Reply reserve = client.Call(tool::kSysReserve, c);
 
     EXPECT_EQ(dump.ret, 0);
