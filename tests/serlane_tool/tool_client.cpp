@@ -67,6 +67,12 @@ int Client::Open(const std::string &path) {
     return fd_;
 }
 
+int Client::Close() {
+    int ret = proc_.close(fd_);
+    fd_ = -1;
+    return ret;
+}
+
 long Client::CallArg(unsigned iotype, std::uint64_t arg) {
     return proc_.ioctl(fd_, iotype, arg);
 }

@@ -82,6 +82,7 @@ class Client {
 
     // Opens the device; returns the fd or -errno.
     int Open(const std::string &path = "/dev/serdestool_dev");
+    int Close();
 
     // One ioctl with the record copied in in_len bytes and an out_len-byte reply buffer; the reply
     // header is cleared first. The raw record bytes may be given instead of a Cmd.
