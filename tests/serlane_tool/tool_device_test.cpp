@@ -138,6 +138,20 @@ TEST_F(ToolTest, CopyFailuresAreLoggedAtErrorLevel) {
                                                          {3, "Copy information from user failed"}}));
 }
 
+TEST_F(ToolTest, MissingReplyBufferOrUnwritableToolBufferFailTheCall) {
+    hk::fault::fail_alloc_at(1);
+    Reply r = client.Call(tool::kMap, Cmd{});
+    hk::fault::reset();
+    EXPECT_EQ(r.ret, 1);
+    EXPECT_TRUE(LogMatches("^[0-9]+ malloc cmd out buffer failed\n$")) << hk::log_text();
+
+    hk::clear_log();
+    proc.fault_at(client.out_addr() + tool::kHeadLen + 20);
+    r = client.Call(tool::kMap, Cmd{});
+    EXPECT_EQ(r.ret, 1);
+    EXPECT_TRUE(LogMatches("^[0-9]+ copy_to_user fail\n$")) << hk::log_text();
+}
+
 TEST_F(ToolTest, ShortRecordReadsAsZero) {
     Cmd c = PowerWrite(4, 4, 1, 1);
     // Only chip_id .. sds_num arrive: a read of sub-command 0.
