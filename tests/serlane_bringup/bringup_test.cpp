@@ -82,8 +82,8 @@ TEST_F(BringupTest, TwoMacrosRunStepMajorHoldingBothMacrosBusyWordsThroughout) {
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_DS_USE_MODE, 0), 1u);
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0), 100000u);
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_REFCLK_KHZ, 1), 100000u);
-    EXPECT_EQ(kernel.live_allocations(),
-              2u);  // the two saved-state blocks of the fixture's chip... and no more
+    // Only the chip's saved-state block is left: the macro records are freed.
+    EXPECT_EQ(kernel.live_allocations(), 1u);
 }
 
 TEST_F(BringupTest, AStepFailureDropsThatMacroOnlyAndIsReportedComposed) {
