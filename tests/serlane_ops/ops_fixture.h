@@ -19,17 +19,6 @@
 
 namespace serlane_ops_test {
 
-inline CHIP_VER_E ChipVer(sim::ChipVersion v) {
-    switch (v) {
-        case sim::ChipVersion::Es:
-            return CHIP_VER_ES;
-        case sim::ChipVersion::CsLite:
-            return CHIP_VER_CS_LITE;
-        default:
-            return CHIP_VER_CS;
-    }
-}
-
 class OpsTest : public ::testing::Test {
   protected:
     explicit OpsTest(sim::ChipVersion v = sim::ChipVersion::Cs, u32 chips = 1)
