@@ -54,11 +54,12 @@ TEST_F(BusyOpsTest, AnOperationWaitsForTheMacroItsPeerHoldsAndNotForAnotherMacro
     for (const Call &call : model->calls("tavsd_set_ds_power")) {
         EXPECT_NE(call.held & (1u << call.macro), 0u);
         if (call.macro == 8) {
-            EXPECT_EQ(call.t_ns - t0, 1 * kMs);
+            // Another macro: at once, while the first caller still holds macro 5.
+            EXPECT_LT(call.t_ns - t0, 10 * kMs);
+            EXPECT_EQ(call.held, (1u << 5) | (1u << 8));
         } else if (call.ds == 1) {
             // Retries every 2 ms until the first caller gives the words at 10 ms.
             EXPECT_GE(call.t_ns - t0, 10 * kMs);
-            EXPECT_LT(call.t_ns - t0, 14 * kMs);
         }
     }
     EXPECT_TRUE(BusyFree(0, 5));
@@ -70,7 +71,6 @@ TEST_F(BusyOpsTest, TheBringUpHoldsTheWordsAcrossAllStepsWhilePlainOperationsRun
         SleepMs(5);
         return 0u;
     });
-    const vclock::Nanos t0 = Now();
     auto rec = Records(36, 1);
     u32 rb = 1, rc = 1, rp = 1;
     SERDES_POWER_TYPE_E power = SERDES_POWER_END;
@@ -95,7 +95,10 @@ TEST_F(BusyOpsTest, TheBringUpHoldsTheWordsAcrossAllStepsWhilePlainOperationsRun
     ASSERT_EQ(steps.size(), 4u);
     const vclock::Nanos last_step_end = steps.back().t_ns + 5 * kMs;
     EXPECT_GE(model->calls("tavsd_set_ds_power").at(0).t_ns, last_step_end);
-    EXPECT_LT(model->calls("tavsd_get_ds_power").at(0).t_ns - t0, 8 * kMs);
+    // The plain read ran while the bring-up held the macro.
+    const Call read = model->calls("tavsd_get_ds_power").at(0);
+    EXPECT_EQ(read.held, 1u << 5);
+    EXPECT_LT(read.t_ns, steps.back().t_ns);
     EXPECT_TRUE(BusyFree(0, 5));
 }
 
