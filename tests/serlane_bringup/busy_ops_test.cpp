@@ -1,6 +1,8 @@
 // Lane operations under the macro busy words, on virtual time: who waits for whom, the words after
 // every return path, and what each operation does around its class slot.
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "bringup_fixture.h"
 #include "vclock/clock.h"
@@ -23,6 +25,14 @@ class BusyOpsTest : public OpsTest {
     }
     static void SleepMs(u32 ms) { vclock::Clock::instance().sleep_for(ms * kMs); }
     static vclock::Nanos Now() { return vclock::Clock::instance().now(); }
+    // Every thread of a test is running before any of them sleeps, so the order of events does
+    // not depend on when each thread joins virtual time.
+    static void StartTogether(std::atomic<int> &started, int threads) {
+        started++;
+        while (started.load() < threads) {
+            std::this_thread::yield();
+        }
+    }
 };
 
 TEST_F(BusyOpsTest, AnOperationWaitsForTheMacroItsPeerHoldsAndNotForAnotherMacro) {
@@ -33,14 +43,20 @@ TEST_F(BusyOpsTest, AnOperationWaitsForTheMacroItsPeerHoldsAndNotForAnotherMacro
         return 0u;
     });
     const vclock::Nanos t0 = Now();
+    std::atomic<int> started{0};
     u32 ra = 1, rb = 1, rc = 1;
     {
-        vclock::Thread a([&] { ra = chip0_serdes_set_ds_power(0, 36, SERDES_POWER_UP); });
+        vclock::Thread a([&] {
+            StartTogether(started, 3);
+            ra = chip0_serdes_set_ds_power(0, 36, SERDES_POWER_UP);
+        });
         vclock::Thread b([&] {
+            StartTogether(started, 3);
             SleepMs(1);
             rb = chip0_serdes_set_ds_power(0, 37, SERDES_POWER_DOWN);
         });
         vclock::Thread c([&] {
+            StartTogether(started, 3);
             SleepMs(1);
             rc = chip0_serdes_set_ds_power(0, 56, SERDES_POWER_DOWN);
         });
@@ -72,15 +88,21 @@ TEST_F(BusyOpsTest, TheBringUpHoldsTheWordsAcrossAllStepsWhilePlainOperationsRun
         return 0u;
     });
     auto rec = Records(36, 1);
+    std::atomic<int> started{0};
     u32 rb = 1, rc = 1, rp = 1;
     SERDES_POWER_TYPE_E power = SERDES_POWER_END;
     {
-        vclock::Thread a([&] { rb = chip0_serdes_par_init(0, 1, rec.data()); });
+        vclock::Thread a([&] {
+            StartTogether(started, 3);
+            rb = chip0_serdes_par_init(0, 1, rec.data());
+        });
         vclock::Thread b([&] {
+            StartTogether(started, 3);
             SleepMs(7);
             rc = chip0_serdes_set_ds_power(0, 37, SERDES_POWER_UP);
         });
         vclock::Thread c([&] {
+            StartTogether(started, 3);
             SleepMs(7);
             rp = chip0_serdes_get_ds_power(0, 37, &power);
         });
