@@ -1,0 +1,32 @@
+# add_firmware_module(<Name> TYPE PEIM|DXE_DRIVER|DXE_SMM_DRIVER ENTRY <function>
+#                     SOURCES ... [LIBS ...] [TEST])
+# A firmware module is a loadable image (a shared object, <Name>.efi) whose only visible symbol is
+# _ModuleEntryPoint; the generated entry calls the module's own entry function, as the build tools'
+# generated code does. Images go to lib/firmware (TEST images stay in the test's build folder).
+set(UEFI_HOST_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(add_firmware_module name)
+  cmake_parse_arguments(FM "TEST" "TYPE;ENTRY" "SOURCES;LIBS" ${ARGN})
+  if(FM_TYPE STREQUAL "PEIM")
+    set(FM_PEI 1)
+  elseif(FM_TYPE STREQUAL "DXE_DRIVER" OR FM_TYPE STREQUAL "DXE_SMM_DRIVER")
+    set(FM_PEI 0)
+  else()
+    message(FATAL_ERROR "add_firmware_module(${name}): unknown TYPE '${FM_TYPE}'")
+  endif()
+  set(autogen ${CMAKE_CURRENT_BINARY_DIR}/${name}_AutoGen.cpp)
+  configure_file(${UEFI_HOST_CMAKE_DIR}/AutoGen.cpp.in ${autogen} @ONLY)
+  add_library(${name} MODULE ${FM_SOURCES} ${autogen})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".efi"
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "$ORIGIN/..;${CMAKE_BINARY_DIR}/lib" INSTALL_RPATH "$ORIGIN/..")
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_link_libraries(${name} PRIVATE platform_warnings uefi_host ${FM_LIBS})
+  if(FM_TEST)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_FIRMWARE_DIR})
+    install(FILES $<TARGET_FILE:${name}> DESTINATION lib/firmware)
+  endif()
+endfunction()
