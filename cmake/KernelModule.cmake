@@ -16,21 +16,36 @@ endfunction()
 set(PLATFORM_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/modules)
 set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
 
-# add_kernel_module(<name> SOURCES ... [INCLUDES ...])
-# A kernel module is a shared object loaded by the host kernel. Its symbols are hidden except those
-# named by EXPORT_SYMBOL; its imports are resolved at load against the kernel and earlier modules.
+# add_kernel_module(<name> SOURCES ... [INCLUDES ...] [TEST_ONLY])
+# A kernel module is a shared object loaded by the host kernel. Only the names its code exports
+# with EXPORT_SYMBOL (and its entry points) are visible to later modules, through a version script
+# made from the compiled objects; its imports resolve at load against the kernel and earlier modules.
+set(PLATFORM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(add_kernel_module name)
-  cmake_parse_arguments(KM "" "" "SOURCES;INCLUDES" ${ARGN})
-  add_library(${name} MODULE ${KM_SOURCES})
+  cmake_parse_arguments(KM "TEST_ONLY" "" "SOURCES;INCLUDES" ${ARGN})
+  add_library(${name}_objs OBJECT ${KM_SOURCES})
+  # Designated initialisers of operation tables name only the members they fill, as in the kernel.
+  target_compile_options(${name}_objs PRIVATE -fno-exceptions -fno-rtti -Wno-missing-field-initializers)
+  target_compile_definitions(${name}_objs PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
+  target_include_directories(${name}_objs PRIVATE ${KM_INCLUDES})
+  target_link_libraries(${name}_objs PRIVATE platform_warnings hostkernel_headers)
+
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  add_custom_command(OUTPUT ${map}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${map} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${name}_objs>,|>"
+            -P ${PLATFORM_CMAKE_DIR}/ModuleExports.cmake
+    DEPENDS $<TARGET_OBJECTS:${name}_objs> ${PLATFORM_CMAKE_DIR}/ModuleExports.cmake
+    VERBATIM)
+  add_custom_target(${name}_exports DEPENDS ${map})
+
+  add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objs>)
+  add_dependencies(${name} ${name}_exports)
   set_target_properties(${name} PROPERTIES
-    PREFIX "" SUFFIX ".ko"
-    LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR}
-    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
-  target_compile_definitions(${name} PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
-  target_include_directories(${name} PRIVATE ${KM_INCLUDES})
-  target_link_libraries(${name} PRIVATE platform_warnings hostkernel_headers)
-  install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
+    PREFIX "" SUFFIX ".ko" LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR} LINK_DEPENDS ${map})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  if(NOT KM_TEST_ONLY)
+    install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
+  endif()
 endfunction()
 
 # add_platform_test(<name> SOURCES ... LIBS ...): a GoogleTest binary, every case in its own process.

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Safemem, SnprintfEdges,
                                            PrintCase{5, 5, "abcde", -1, ""},       // size too small
                                            PrintCase{5, 6, "abcde", -1, ""},       // count = size + 1
                                            PrintCase{5, 4, "abcde", -1, "abcd"},   // count = size - 1
-                                           PrintCase{1, 0, "abcde", -1, ""}));
+                                           PrintCase{1, 0, "abcde", -1, ""}),
+                         [](const ::testing::TestParamInfo<PrintCase> &i) {
+                             return "size" + std::to_string(i.param.size) + "count" + std::to_string(i.param.count);
+                         });
 
 TEST(Safemem, PrintRejectsBadArguments)
 {

@@ -11,20 +11,44 @@ void Bus::map(std::uint64_t base, std::uint64_t size, Device *dev, std::string l
     }
     std::lock_guard<std::mutex> g(mutex_);
     ranges_.push_back(Range{base, size, dev, std::move(label)});
+    index_locked();
+}
+
+void Bus::index_locked()
+{
+    for (Range &outer : ranges_) {
+        outer.has_inner = false;
+        for (const Range &inner : ranges_) {
+            if (&inner != &outer && inner.base >= outer.base && inner.base - outer.base < outer.size) {
+                outer.has_inner = true;
+            }
+        }
+    }
+    last_ = 0;
 }
 
 void Bus::unmap(Device *dev)
 {
     std::lock_guard<std::mutex> g(mutex_);
     std::erase_if(ranges_, [dev](const Range &r) { return r.dev == dev; });
+    index_locked();
 }
 
 const Bus::Range *Bus::find(std::uint64_t addr) const
 {
+    // Accesses come in runs on one window: a hit on a window with nothing nested inside it is final.
+    if (last_ < ranges_.size()) {
+        const Range &r = ranges_[last_];
+        if (!r.has_inner && addr >= r.base && addr - r.base < r.size) {
+            return &r;
+        }
+    }
     const Range *best = nullptr;
-    for (const Range &r : ranges_) {
+    for (std::size_t i = 0; i < ranges_.size(); ++i) {
+        const Range &r = ranges_[i];
         if (addr >= r.base && addr - r.base < r.size && (best == nullptr || r.size < best->size)) {
             best = &r;
+            last_ = i;
         }
     }
     return best;

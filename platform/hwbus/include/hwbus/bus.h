@@ -64,14 +64,17 @@ private:
         std::uint64_t size;
         Device *dev;
         std::string label;
+        bool has_inner = false;  // another range lies inside this one
     };
     const Range *find(std::uint64_t addr) const;
+    void index_locked();
 
     std::string name_;
     mutable std::mutex mutex_;
     std::vector<Range> ranges_;
     std::map<int, Interceptor> interceptors_;
     int next_id_ = 1;
+    mutable std::size_t last_ = 0;  // index of the range the previous access hit
 };
 
 }  // namespace hwbus

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace vclock {
 
@@ -49,7 +50,7 @@ public:
     void notify();
 
     // The lock that guards state read by wait() conditions.
-    std::mutex &lock() { return mutex_; }
+    std::mutex &lock();
 
     // Back to time 0 with no scheduled actions (between tests in one process).
     void reset();
@@ -59,10 +60,20 @@ public:
 
 private:
     Clock() = default;
-    struct Impl;
-    Impl &impl() const;
+};
 
-    mutable std::mutex mutex_;
+// A thread that takes part in virtual time from before it starts, so the clock never moves on
+// while it has not run yet. join() lets time move while it waits.
+class Thread {
+public:
+    explicit Thread(std::function<void()> fn);
+    ~Thread();
+    void join();
+    Thread(const Thread &) = delete;
+    Thread &operator=(const Thread &) = delete;
+
+private:
+    std::thread thread_;
 };
 
 // While alive, the calling thread counts as waiting (for a host-side wait such as a join).

@@ -1,0 +1,124 @@
+// The host kernel as tests and machines see it: boot it over a machine's MMIO bus, load and
+// unload modules, read the kernel log, inject faults, and act as user processes.
+//
+// This header is for host code only (tests, machines); modules include <linux/...> instead.
+#ifndef HOSTKERNEL_HARNESS_H
+#define HOSTKERNEL_HARNESS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hwbus/bus.h"
+
+namespace hk {
+
+struct LogLine {
+    int level;  // 0 (emergency) to 7 (debug); 4 when the message named no level
+    std::string text;  // without the line end
+    bool operator==(const LogLine &o) const { return level == o.level && text == o.text; }
+};
+
+struct ModuleParam {
+    std::string value;  // as the parameter's sysfs file would show it, without the line end
+    unsigned mode;
+    std::string description;
+};
+
+struct DevNode {
+    std::string path;
+    unsigned uid;
+    unsigned gid;
+    unsigned mode;
+    std::uint64_t devt;
+};
+
+class Kernel {
+public:
+    // Boots the host kernel over the machine's MMIO bus; modules are looked up as
+    // <module_dir>/<name>.ko. One kernel per process at a time.
+    Kernel(hwbus::Bus &mmio, std::string module_dir);
+    ~Kernel();  // unloads every module, newest first
+    Kernel(const Kernel &) = delete;
+    Kernel &operator=(const Kernel &) = delete;
+
+    // insmod: 0, the negative errno of a failed load, or the module init's negative result.
+    // params: space-separated name=value pairs.
+    int insmod(const std::string &name, const std::string &params = {});
+    // rmmod: 0 or -ENOENT when the module is not loaded.
+    int rmmod(const std::string &name);
+    bool loaded(const std::string &name) const;
+    std::vector<std::string> modules() const;  // in load order
+
+    std::optional<ModuleParam> param(const std::string &module, const std::string &name) const;
+    void *symbol(const std::string &name) const;  // kallsyms
+    std::optional<DevNode> node(const std::string &path) const;
+    std::vector<DevNode> nodes() const;
+
+    // kmalloc, kzalloc, vmalloc and ioremap regions not yet freed.
+    std::size_t live_allocations() const;
+    std::size_t live_mappings() const;
+
+    static Kernel *current();
+    const std::string &module_dir() const { return module_dir_; }
+
+private:
+    std::string module_dir_;
+};
+
+std::vector<LogLine> log_lines();
+std::string log_text();  // every line followed by "\n"
+void clear_log();
+// Copies every finished kernel log line to f as it is printed (null to stop).
+void set_log_echo(std::FILE *f);
+
+namespace fault {
+enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
+void fail_alloc_at(int n);    // the n-th allocation from now (1-based) returns NULL
+void fail_ioremap_at(int n);  // the n-th ioremap from now returns NULL
+void fail_next(Point p);      // the next call at that point fails
+// The next interruptible wait (semaphore, mutex, msleep_interruptible) of any task sees a
+// pending signal and returns early.
+void signal_next_wait();
+void reset();
+}  // namespace fault
+
+// Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
+void run_in_irq(void (*fn)(void *), void *arg);
+
+// A user process: its own address space, file descriptors and credentials. Its system calls run
+// the driver in the calling thread, with this process as the current task.
+class UserProcess {
+public:
+    explicit UserProcess(unsigned uid = 0, unsigned gid = 0, std::string comm = "tool");
+    ~UserProcess();
+    UserProcess(const UserProcess &) = delete;
+    UserProcess &operator=(const UserProcess &) = delete;
+
+    // A new zeroed mapping; returns its user address.
+    std::uint64_t map(std::size_t len);
+    void poke(std::uint64_t addr, const void *src, std::size_t len);
+    void peek(std::uint64_t addr, void *dst, std::size_t len) const;
+    std::vector<std::uint8_t> peek(std::uint64_t addr, std::size_t len) const;
+    // Any kernel access to this byte faults.
+    void fault_at(std::uint64_t addr);
+
+    int open(const std::string &path, int flags);  // fd or -errno
+    long ioctl(int fd, unsigned int cmd, std::uint64_t arg);
+    long read(int fd, std::uint64_t buf, std::size_t len);
+    long write(int fd, std::uint64_t buf, std::size_t len);
+    int close(int fd);
+
+    int pid() const;
+
+    struct Impl;
+
+private:
+    Impl *impl_;
+};
+
+}  // namespace hk
+
+#endif

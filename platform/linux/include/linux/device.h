@@ -1,0 +1,42 @@
+#ifndef _LINUX_DEVICE_H
+#define _LINUX_DEVICE_H
+
+#include <linux/err.h>
+#include <linux/kdev_t.h>
+#include <linux/types.h>
+
+struct module;
+struct device;
+
+/* A device class. C++ reserves the kernel's name "class", so the type is device_class. */
+struct device_class {
+    const char *name;
+    struct module *owner;
+    /* Names the node and may set its mode; the node is created owner root, mode 0600 otherwise. */
+    char *(*devnode)(struct device *dev, umode_t *mode);
+};
+
+struct device {
+    struct device_class *class_;
+    struct device *parent;
+    dev_t devt;
+    void *driver_data;
+    char name[64];
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+struct device_class *class_create(struct module *owner, const char *name);
+void class_destroy(struct device_class *cls);
+struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata,
+                             const char *fmt, ...) __attribute__((format(printf, 5, 6)));
+void device_destroy(struct device_class *cls, dev_t devt);
+static inline void *dev_get_drvdata(const struct device *dev) { return dev->driver_data; }
+static inline void dev_set_drvdata(struct device *dev, void *data) { dev->driver_data = data; }
+static inline const char *dev_name(const struct device *dev) { return dev->name; }
+#ifdef __cplusplus
+}
+#endif
+
+#endif

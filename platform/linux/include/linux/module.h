@@ -1,0 +1,46 @@
+#ifndef _LINUX_MODULE_H
+#define _LINUX_MODULE_H
+
+#include <linux/export.h>
+#include <linux/init.h>
+#include <linux/kernel.h>
+#include <linux/moduleparam.h>
+#include <linux/types.h>
+
+#define MODULE_NAME_LEN 56
+
+struct module {
+    char name[MODULE_NAME_LEN];
+};
+
+/* Each module has its own record; the loader fills its name. */
+extern struct module __this_module;
+#define THIS_MODULE (&__this_module)
+
+#define MODULE_LICENSE(x)
+#define MODULE_AUTHOR(x)
+#define MODULE_DESCRIPTION(x)
+#define MODULE_VERSION(x)
+#define MODULE_ALIAS(x)
+#define MODULE_DEVICE_TABLE(type, name)
+#define MODULE_SOFTDEP(x)
+
+/* The loader finds the entry points by these names, in the module's own scope. */
+extern "C" int init_module(void);
+extern "C" void cleanup_module(void);
+extern "C" struct module *hk_this_module(void);
+
+#define module_init(fn)                                                                       \
+    struct module __this_module;                                                              \
+    extern "C" int init_module(void) { return fn(); }  \
+    extern "C" struct module *hk_this_module(void)     \
+    {                                                                                         \
+        return &__this_module;                                                                \
+    }
+#define module_exit(fn) \
+    extern "C" void cleanup_module(void) { fn(); }
+
+static inline bool try_module_get(struct module *m) { (void)m; return true; }
+static inline void module_put(struct module *m) { (void)m; }
+
+#endif

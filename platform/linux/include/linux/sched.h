@@ -1,0 +1,33 @@
+#ifndef _LINUX_SCHED_H
+#define _LINUX_SCHED_H
+
+#include <linux/types.h>
+
+#define TASK_COMM_LEN 16
+
+struct task_struct {
+    pid_t pid;
+    pid_t tgid;
+    char comm[TASK_COMM_LEN];
+    uid_t uid;
+    gid_t gid;
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* The task the calling thread runs as (a user process in a system call, else a kernel task). */
+struct task_struct *hk_current(void);
+int signal_pending(struct task_struct *p);
+void schedule(void);
+int cond_resched(void);
+int in_interrupt(void);
+int in_irq(void);
+int in_atomic(void);
+#ifdef __cplusplus
+}
+#endif
+
+#define current (hk_current())
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef _LINUX_SEMAPHORE_H
+#define _LINUX_SEMAPHORE_H
+
+#include <linux/types.h>
+
+struct semaphore {
+    int count;
+};
+
+#define __SEMAPHORE_INITIALIZER(name, n) {(n)}
+#define DEFINE_SEMAPHORE(name) struct semaphore name = __SEMAPHORE_INITIALIZER(name, 1)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+void sema_init(struct semaphore *sem, int val);
+void down(struct semaphore *sem);
+/* -EINTR when a signal is pending for the waiting task (see the harness's signal injection). */
+int down_interruptible(struct semaphore *sem);
+int down_killable(struct semaphore *sem);
+int down_trylock(struct semaphore *sem);
+int down_timeout(struct semaphore *sem, long jiffies_timeout);
+void up(struct semaphore *sem);
+#ifdef __cplusplus
+}
+#endif
+
+#endif

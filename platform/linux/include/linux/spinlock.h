@@ -1,0 +1,34 @@
+#ifndef _LINUX_SPINLOCK_H
+#define _LINUX_SPINLOCK_H
+
+#include <linux/types.h>
+
+typedef struct {
+    int locked;
+} spinlock_t;
+
+#define __SPIN_LOCK_UNLOCKED(x) {0}
+#define DEFINE_SPINLOCK(x) spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+void spin_lock_init(spinlock_t *lock);
+void spin_lock(spinlock_t *lock);
+void spin_unlock(spinlock_t *lock);
+int spin_trylock(spinlock_t *lock);
+void spin_lock_bh(spinlock_t *lock);
+void spin_unlock_bh(spinlock_t *lock);
+void spin_lock_irq(spinlock_t *lock);
+void spin_unlock_irq(spinlock_t *lock);
+unsigned long hk_spin_lock_irqsave(spinlock_t *lock);
+void spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags);
+void local_irq_disable(void);
+void local_irq_enable(void);
+#ifdef __cplusplus
+}
+#endif
+
+#define spin_lock_irqsave(lock, flags) ((flags) = hk_spin_lock_irqsave(lock))
+
+#endif

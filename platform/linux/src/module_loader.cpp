@@ -1,0 +1,330 @@
+// Kernel modules as loadable units: each load runs a private copy of the module's shared object,
+// so a reload starts from fresh module state; imports resolve against the kernel and the exports
+// of modules loaded earlier, and a missing import fails the load as insmod does.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "state.h"
+
+#include <linux/kallsyms.h>
+#include <linux/module.h>
+#include <linux/moduleparam.h>
+
+namespace hk::detail {
+namespace {
+
+std::string private_dir()
+{
+    static std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "hostkernel.XXXXXX").string();
+        char *made = mkdtemp(tmpl.data());
+        return made != nullptr ? std::string(made) : std::string("/tmp");
+    }();
+    return dir;
+}
+
+std::string private_copy(const std::string &src, const std::string &name)
+{
+    static std::atomic<int> seq{0};
+    std::string dst = private_dir() + "/" + name + "." + std::to_string(getpid()) + "." +
+                      std::to_string(seq++) + ".ko";
+    std::error_code ec;
+    std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? std::string() : dst;
+}
+
+// "undefined symbol: foo" in a dlerror text.
+std::string missing_symbol(const char *err)
+{
+    const char *key = "undefined symbol: ";
+    const char *p = err != nullptr ? std::strstr(err, key) : nullptr;
+    if (p == nullptr) {
+        return {};
+    }
+    std::string s(p + std::strlen(key));
+    std::size_t end = s.find_first_of(" \t\n(");
+    return end == std::string::npos ? s : s.substr(0, end);
+}
+
+bool set_param(Param &p, const std::string &text)
+{
+    errno = 0;
+    char *end = nullptr;
+    const char *s = text.c_str();
+    auto whole = [&] { return end != s && *end == '\0' && errno == 0; };
+    switch (p.type) {
+        case HK_PARAM_charp: {
+            // The value lives as long as the process; a module keeps the pointer.
+            char *copy = strdup(s);
+            *static_cast<char **>(p.value) = copy;
+            return true;
+        }
+        case HK_PARAM_bool:
+        case HK_PARAM_invbool: {
+            bool v;
+            if (text.empty() || text == "1" || text == "y" || text == "Y") {
+                v = true;
+            } else if (text == "0" || text == "n" || text == "N") {
+                v = false;
+            } else {
+                return false;
+            }
+            *static_cast<bool *>(p.value) = p.type == HK_PARAM_bool ? v : !v;
+            return true;
+        }
+        case HK_PARAM_int:
+        case HK_PARAM_long:
+        case HK_PARAM_short: {
+            long long v = std::strtoll(s, &end, 0);
+            if (!whole()) {
+                return false;
+            }
+            if (p.type == HK_PARAM_int) {
+                if (v < INT32_MIN || v > INT32_MAX) return false;
+                *static_cast<int *>(p.value) = static_cast<int>(v);
+            } else if (p.type == HK_PARAM_short) {
+                if (v < INT16_MIN || v > INT16_MAX) return false;
+                *static_cast<short *>(p.value) = static_cast<short>(v);
+            } else {
+                *static_cast<long *>(p.value) = static_cast<long>(v);
+            }
+            return true;
+        }
+        default: {
+            if (text.empty() || text[0] == '-') {
+                return false;
+            }
+            unsigned long long v = std::strtoull(s, &end, 0);
+            if (!whole()) {
+                return false;
+            }
+            switch (p.type) {
+                case HK_PARAM_uint:
+                    if (v > UINT32_MAX) return false;
+                    *static_cast<unsigned *>(p.value) = static_cast<unsigned>(v);
+                    return true;
+                case HK_PARAM_ushort:
+                    if (v > UINT16_MAX) return false;
+                    *static_cast<unsigned short *>(p.value) = static_cast<unsigned short>(v);
+                    return true;
+                case HK_PARAM_byte:
+                    if (v > UINT8_MAX) return false;
+                    *static_cast<unsigned char *>(p.value) = static_cast<unsigned char>(v);
+                    return true;
+                case HK_PARAM_ulong:
+                    *static_cast<unsigned long *>(p.value) = static_cast<unsigned long>(v);
+                    return true;
+                default:
+                    return false;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string param_value(const Param &p)
+{
+    switch (p.type) {
+        case HK_PARAM_charp: {
+            const char *v = *static_cast<char **>(p.value);
+            return v != nullptr ? v : "(null)";
+        }
+        case HK_PARAM_bool:
+            return *static_cast<bool *>(p.value) ? "Y" : "N";
+        case HK_PARAM_invbool:
+            return *static_cast<bool *>(p.value) ? "N" : "Y";
+        case HK_PARAM_int:
+            return std::to_string(*static_cast<int *>(p.value));
+        case HK_PARAM_short:
+            return std::to_string(*static_cast<short *>(p.value));
+        case HK_PARAM_long:
+            return std::to_string(*static_cast<long *>(p.value));
+        case HK_PARAM_uint:
+            return std::to_string(*static_cast<unsigned *>(p.value));
+        case HK_PARAM_ushort:
+            return std::to_string(*static_cast<unsigned short *>(p.value));
+        case HK_PARAM_byte:
+            return std::to_string(*static_cast<unsigned char *>(p.value));
+        case HK_PARAM_ulong:
+            return std::to_string(*static_cast<unsigned long *>(p.value));
+        default:
+            return {};
+    }
+}
+
+int load_module(const std::string &dir, const std::string &name, const std::string &params)
+{
+    State &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        for (auto &m : s.modules) {
+            if (m->name == name) {
+                return -EEXIST;
+            }
+        }
+    }
+    std::string src = dir + "/" + name + ".ko";
+    if (!std::filesystem::exists(src)) {
+        return -ENOENT;
+    }
+    auto mod = std::make_unique<Module>();
+    mod->name = name;
+    mod->path = private_copy(src, name);
+    if (mod->path.empty()) {
+        return -ENOMEM;
+    }
+    s.loading = mod.get();
+    mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    s.loading = nullptr;
+    if (mod->handle == nullptr) {
+        std::string sym = missing_symbol(dlerror());
+        std::filesystem::remove(mod->path);
+        if (!sym.empty()) {
+            printk(KERN_WARNING "%s: Unknown symbol %s (err %d)\n", name.c_str(), sym.c_str(), -ENOENT);
+            return -ENOENT;
+        }
+        return -ENOEXEC;
+    }
+    if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
+        std::strncpy(self()->name, name.c_str(), MODULE_NAME_LEN - 1);
+    }
+
+    std::istringstream in(params);
+    std::string word;
+    while (in >> word) {
+        std::size_t eq = word.find('=');
+        std::string key = word.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+        Param *p = nullptr;
+        for (Param &cand : mod->params) {
+            if (cand.name == key && cand.value != nullptr) {
+                p = &cand;
+            }
+        }
+        if (p == nullptr) {
+            printk(KERN_WARNING "%s: unknown parameter '%s' ignored\n", name.c_str(), key.c_str());
+            continue;
+        }
+        if (!set_param(*p, value)) {
+            printk(KERN_ERR "%s: '%s' invalid for parameter '%s'\n", name.c_str(), value.c_str(), key.c_str());
+            dlclose(mod->handle);
+            std::filesystem::remove(mod->path);
+            return -EINVAL;
+        }
+    }
+
+    Module *raw = mod.get();
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        s.modules.push_back(std::move(mod));
+    }
+    int ret = 0;
+    if (auto init = reinterpret_cast<int (*)()>(dlsym(raw->handle, "init_module"))) {
+        ret = init();
+    }
+    if (ret < 0) {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        dlclose(raw->handle);
+        std::filesystem::remove(raw->path);
+        std::erase_if(s.modules, [raw](const auto &m) { return m.get() == raw; });
+        return ret;
+    }
+    if (ret > 0) {
+        printk(KERN_WARNING "%s: 'init_module'->init suspiciously returned %d, it should follow 0/-E convention\n",
+               name.c_str(), ret);
+        printk(KERN_WARNING "%s: loading module anyway...\n", name.c_str());
+    }
+    raw->live = true;
+    return 0;
+}
+
+int unload_module(const std::string &name)
+{
+    State &s = state();
+    Module *mod = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        for (auto &m : s.modules) {
+            if (m->name == name) {
+                mod = m.get();
+            }
+        }
+    }
+    if (mod == nullptr) {
+        return -ENOENT;
+    }
+    if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
+        fini();
+    }
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    dlclose(mod->handle);
+    std::filesystem::remove(mod->path);
+    std::erase_if(s.modules, [mod](const auto &m) { return m.get() == mod; });
+    return 0;
+}
+
+}  // namespace hk::detail
+
+using hk::detail::state;
+
+extern "C" void hk_module_param(const char *name, void *value, enum hk_param_type type, umode_t perm)
+{
+    hk::detail::Module *m = state().loading;
+    if (m == nullptr) {
+        return;
+    }
+    for (auto &p : m->params) {
+        if (p.name == name) {
+            p.value = value;
+            p.type = type;
+            p.mode = perm;
+            return;
+        }
+    }
+    m->params.push_back({name, value, type, perm, {}});
+}
+
+extern "C" void hk_module_param_desc(const char *name, const char *desc)
+{
+    hk::detail::Module *m = state().loading;
+    if (m == nullptr) {
+        return;
+    }
+    for (auto &p : m->params) {
+        if (p.name == name) {
+            p.desc = desc;
+            return;
+        }
+    }
+    m->params.push_back({name, nullptr, 0, 0, desc});
+}
+
+extern "C" void hk_module_export(const char *name, void *addr)
+{
+    if (hk::detail::Module *m = state().loading) {
+        m->exports.emplace_back(name, addr);
+    }
+}
+
+extern "C" unsigned long kallsyms_lookup_name(const char *name)
+{
+    auto &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        for (auto &m : s.modules) {
+            for (auto &[n, addr] : m->exports) {
+                if (n == name) {
+                    return reinterpret_cast<unsigned long>(addr);
+                }
+            }
+        }
+    }
+    return reinterpret_cast<unsigned long>(dlsym(RTLD_DEFAULT, name));
+}

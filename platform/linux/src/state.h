@@ -1,0 +1,81 @@
+// Internal state of the host kernel, shared by its runtime files. Host code only.
+#ifndef HOSTKERNEL_STATE_H
+#define HOSTKERNEL_STATE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostkernel/harness.h"
+
+struct file_operations;
+struct cdev;
+struct task_struct;
+struct device;
+struct file;
+
+namespace hk::detail {
+
+struct Param {
+    std::string name;
+    void *value = nullptr;
+    int type = 0;
+    unsigned mode = 0;
+    std::string desc;
+};
+
+struct Module {
+    std::string name;
+    std::string path;  // the private copy that was loaded
+    void *handle = nullptr;
+    std::vector<Param> params;
+    std::vector<std::pair<std::string, void *>> exports;
+    bool live = false;
+};
+
+struct Node {
+    DevNode info;
+    device *dev = nullptr;  // the record device_create returned
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    hwbus::Bus *mmio = nullptr;
+    Kernel *kernel = nullptr;
+    std::vector<std::unique_ptr<Module>> modules;
+    Module *loading = nullptr;  // the module whose constructors are running
+    std::map<std::string, Node> nodes;
+    std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
+    std::map<unsigned, std::string> majors;
+    std::map<const void *, std::size_t> allocations;
+    int alloc_countdown = 0;
+    int ioremap_countdown = 0;
+    bool fail_point[4] = {};
+    bool signal_pending = false;
+};
+
+State &state();
+
+// Virtual-time sleep with the kernel's context checks.
+void sleep_ns(std::uint64_t ns, bool may_sleep_check);
+bool consume_fail_point(fault::Point p);
+bool consume_alloc_fault();
+void *tracked_alloc(std::size_t size, bool zero);
+void tracked_free(const void *p);
+std::size_t live_ioremaps();
+void reset_ioremaps();
+// File operations on a node, for user processes and filp_open.
+int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out);
+int release_file(struct file *f);
+struct task_struct *kernel_task();
+int load_module(const std::string &dir, const std::string &name, const std::string &params);
+int unload_module(const std::string &name);
+std::string param_value(const Param &p);
+void set_current(struct task_struct *t);
+
+}  // namespace hk::detail
+
+#endif

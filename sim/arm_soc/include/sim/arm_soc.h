@@ -1,0 +1,60 @@
+// The AArch64 server SoC as the kernel modules see it: up to 4 chips, each with 11 SerDes macros
+// (a 512 KiB SerDes window and a 64 KiB configuration window per macro), and the two registers
+// the chip version is read from.
+#ifndef SIM_ARM_SOC_H
+#define SIM_ARM_SOC_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "hwbus/bus.h"
+#include "sim/register_file.h"
+
+namespace sim {
+
+enum class ChipVersion { Es, Cs, CsLite };
+
+constexpr unsigned kChips = 4;
+constexpr unsigned kMacros = 11;
+constexpr std::uint64_t kSerdesWindow = 0x80000;
+constexpr std::uint64_t kCfgWindow = 0x10000;
+
+// Chip-identification registers: a byte at 0xD7D00008 (0x20 on ES chips) and a word at
+// 0x9038E224 whose bits 19:12 are 4 on the lite variant.
+constexpr std::uint64_t kIdBlock0 = 0xD7D00000;
+constexpr std::uint64_t kIdBlock1 = 0x9038E000;
+
+std::uint64_t chip_stride(ChipVersion v);
+std::uint64_t serdes_base(ChipVersion v, unsigned chip, unsigned macro);
+std::uint64_t cfg_base(ChipVersion v, unsigned chip, unsigned macro);
+
+// Reset values of a macro's SerDes and configuration registers (the register tables own them).
+void apply_macro_reset_values(RegisterFile &serdes, RegisterFile &cfg, unsigned macro, ChipVersion v);
+
+class ArmSoc {
+public:
+    explicit ArmSoc(ChipVersion v = ChipVersion::Cs);
+    ~ArmSoc();
+    ArmSoc(const ArmSoc &) = delete;
+    ArmSoc &operator=(const ArmSoc &) = delete;
+
+    hwbus::Bus &bus() { return bus_; }
+    ChipVersion version() const { return version_; }
+    RegisterFile &serdes(unsigned chip, unsigned macro) { return *serdes_[chip][macro]; }
+    RegisterFile &cfg(unsigned chip, unsigned macro) { return *cfg_[chip][macro]; }
+    RegisterFile &id_block0() { return *id0_; }
+    RegisterFile &id_block1() { return *id1_; }
+
+private:
+    ChipVersion version_;
+    hwbus::Bus bus_{"arm-soc mmio"};
+    std::array<std::array<std::unique_ptr<RegisterFile>, kMacros>, kChips> serdes_;
+    std::array<std::array<std::unique_ptr<RegisterFile>, kMacros>, kChips> cfg_;
+    std::unique_ptr<RegisterFile> id0_;
+    std::unique_ptr<RegisterFile> id1_;
+};
+
+}  // namespace sim
+
+#endif

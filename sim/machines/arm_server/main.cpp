@@ -1,0 +1,122 @@
+// arm-server: boots the host kernel on the simulated AArch64 SoC, loads the platform's kernel
+// modules in the platform's order, runs the roads built so far and prints the kernel log.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hostkernel/harness.h"
+#include "sim/arm_soc.h"
+
+namespace {
+
+struct Options {
+    unsigned chips = 1;
+    sim::ChipVersion version = sim::ChipVersion::Cs;
+    std::string module_dir;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
+                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log\n");
+}
+
+// Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
+// <prefix>/lib/modules/*.ko.
+std::string default_module_dir(const char *argv0)
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        exe = argv0;
+    }
+    return (exe.parent_path().parent_path() / "lib" / "modules").string();
+}
+
+bool parse(int argc, char **argv, Options &o)
+{
+    o.module_dir = default_module_dir(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--chips" && next != nullptr) {
+            char *end = nullptr;
+            unsigned long n = std::strtoul(next, &end, 10);
+            if (*next == '\0' || *end != '\0' || n > 0xffffffffUL) {
+                return false;
+            }
+            o.chips = static_cast<unsigned>(n);
+            ++i;
+        } else if (a == "--chip-version" && next != nullptr) {
+            std::string v = next;
+            if (v == "es") {
+                o.version = sim::ChipVersion::Es;
+            } else if (v == "cs") {
+                o.version = sim::ChipVersion::Cs;
+            } else if (v == "cs-lite") {
+                o.version = sim::ChipVersion::CsLite;
+            } else {
+                return false;
+            }
+            ++i;
+        } else if (a == "--module-dir" && next != nullptr) {
+            o.module_dir = next;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options opt;
+    if (!parse(argc, argv, opt)) {
+        usage();
+        return 2;
+    }
+    hk::set_log_echo(stdout);
+    sim::ArmSoc soc(opt.version);
+    int status = 0;
+    {
+        hk::Kernel kernel(soc.bus(), opt.module_dir);
+        std::string chips = std::to_string(opt.chips);
+        // The platform's load order; modules not built yet are skipped.
+        const std::vector<std::pair<std::string, std::string>> order = {
+            {"ksafemem", ""},
+            {"serlane", "chipn=" + chips},
+            {"pcxbase", "env_chips=" + chips},
+            {"pcxagent", ""},
+            {"pcxep", ""},
+        };
+        for (const auto &[name, params] : order) {
+            if (!std::filesystem::exists(opt.module_dir + "/" + name + ".ko")) {
+                continue;
+            }
+            int ret = kernel.insmod(name, params);
+            std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
+                        ret == 0 ? "ok" : std::strerror(-ret), ret);
+            if (ret != 0) {
+                status = 1;
+                break;
+            }
+        }
+        std::printf("arm-server: loaded:");
+        for (const auto &m : kernel.modules()) {
+            std::printf(" %s", m.c_str());
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    hk::set_log_echo(nullptr);
+    return status;
+}

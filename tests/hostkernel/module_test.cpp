@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "hostkernel/harness.h"
+#include "sim/arm_soc.h"
+
+namespace {
+
+class ModuleTest : public ::testing::Test {
+protected:
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+};
+
+TEST_F(ModuleTest, ImportOfAModuleNotYetLoadedFailsTheLoad)
+{
+    EXPECT_EQ(kernel.insmod("hk_test_importer"), -ENOENT);
+    EXPECT_FALSE(kernel.loaded("hk_test_importer"));
+    EXPECT_EQ(hk::log_lines(),
+              (std::vector<hk::LogLine>{{4, "hk_test_importer: Unknown symbol hk_test_answer (err -2)"}}));
+
+    hk::clear_log();
+    ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
+    EXPECT_EQ(kernel.insmod("hk_test_importer"), 0);
+    EXPECT_EQ(hk::log_text(), "exporter: init 1\nimporter: answer 42\n");
+    EXPECT_EQ(kernel.modules(), (std::vector<std::string>{"hk_test_exporter", "hk_test_importer"}));
+}
+
+TEST_F(ModuleTest, OnlyExportedSymbolsAreVisibleToLaterModules)
+{
+    ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
+    EXPECT_EQ(kernel.insmod("hk_test_hidden_importer"), -ENOENT);
+    EXPECT_NE(kernel.symbol("hk_test_answer"), nullptr);
+    EXPECT_EQ(kernel.symbol("hk_test_hidden"), nullptr);
+    EXPECT_EQ(kernel.symbol("no_such_symbol"), nullptr);
+}
+
+TEST_F(ModuleTest, ParametersCarryValueModeAndDescription)
+{
+    ASSERT_EQ(kernel.insmod("hk_test_exporter", "answer_base=100 bogus=1"), 0);
+    auto p = kernel.param("hk_test_exporter", "answer_base");
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->value, "100");
+    EXPECT_EQ(p->mode, 0644u);
+    EXPECT_EQ(p->description, "value the answer starts from");
+    auto answer = reinterpret_cast<int (*)()>(kernel.symbol("hk_test_answer"));
+    EXPECT_EQ(answer(), 102);
+    EXPECT_NE(hk::log_text().find("hk_test_exporter: unknown parameter 'bogus' ignored\n"), std::string::npos);
+}
+
+TEST_F(ModuleTest, BadParameterValueFailsTheLoad)
+{
+    EXPECT_EQ(kernel.insmod("hk_test_exporter", "answer_base=-3"), -EINVAL);
+    EXPECT_EQ(kernel.insmod("hk_test_exporter", "answer_base=12x"), -EINVAL);
+    EXPECT_FALSE(kernel.loaded("hk_test_exporter"));
+}
+
+TEST_F(ModuleTest, ReloadStartsFromFreshModuleState)
+{
+    ASSERT_EQ(kernel.insmod("hk_test_exporter", "answer_base=5"), 0);
+    EXPECT_EQ(kernel.insmod("hk_test_exporter"), -EEXIST);
+    ASSERT_EQ(kernel.rmmod("hk_test_exporter"), 0);
+    EXPECT_EQ(kernel.rmmod("hk_test_exporter"), -ENOENT);
+    ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
+    auto runs = reinterpret_cast<int (*)()>(kernel.symbol("hk_test_init_runs"));
+    auto answer = reinterpret_cast<int (*)()>(kernel.symbol("hk_test_answer"));
+    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(answer(), 42);  // the default again, not the earlier load's parameter
+    EXPECT_EQ(hk::log_text(), "exporter: init 1\nexporter: exit\nexporter: init 1\n");
+}
+
+TEST_F(ModuleTest, MissingModuleIsNotFound)
+{
+    EXPECT_EQ(kernel.insmod("no_such_module"), -ENOENT);
+}
+
+TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions)
+{
+    ASSERT_EQ(kernel.insmod("ksafemem"), 0);
+    for (const char *name : {"memcpy_s", "memset_s", "strncpy_s", "strcpy_s", "sprintf_s", "snprintf_s",
+                             "vsnprintf_s", "sscanf_s"}) {
+        EXPECT_NE(kernel.symbol(name), nullptr) << name;
+    }
+}
+
+}  // namespace

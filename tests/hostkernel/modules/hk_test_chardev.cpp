@@ -1,0 +1,103 @@
+// Test module: one character device whose ioctl copies a user buffer in, reverses it and copies it
+// back, reporting the copy's short count; the init fails when told to.
+#include <linux/cdev.h>
+#include <linux/device.h>
+#include <linux/fs.h>
+#include <linux/module.h>
+#include <linux/slab.h>
+#include <linux/uaccess.h>
+
+struct hk_test_req {
+    unsigned long buf;  // user address
+    unsigned int len;
+    unsigned int not_copied;
+};
+
+static int fail_init;
+module_param(fail_init, int, 0444);
+
+static dev_t devno;
+static struct cdev hk_cdev;
+static struct device_class *hk_class;
+
+static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg)
+{
+    (void)f;
+    struct hk_test_req req;
+    if (copy_from_user(&req, (void __user *)arg, sizeof(req)) != 0) {
+        return -EFAULT;
+    }
+    if (cmd != 1 || req.len > 4096) {
+        return -EINVAL;
+    }
+    unsigned char *k = static_cast<unsigned char *>(kmalloc(req.len, GFP_KERNEL));
+    if (k == NULL) {
+        return -ENOMEM;
+    }
+    req.not_copied = static_cast<unsigned int>(copy_from_user(k, (void __user *)req.buf, req.len));
+    for (unsigned int i = 0; i < req.len / 2; ++i) {
+        unsigned char t = k[i];
+        k[i] = k[req.len - 1 - i];
+        k[req.len - 1 - i] = t;
+    }
+    long ret = 0;
+    if (put_user(req.not_copied, &((struct hk_test_req __user *)arg)->not_copied) != 0 ||
+        copy_to_user((void __user *)req.buf, k, req.len) != 0) {
+        ret = -EFAULT;
+    }
+    kfree(k);
+    return ret;
+}
+
+static const struct file_operations hk_fops = {
+    .owner = THIS_MODULE,
+    .unlocked_ioctl = hk_test_ioctl,
+};
+
+static int __init chardev_init(void)
+{
+    int ret = alloc_chrdev_region(&devno, 0, 1, "hk_test");
+    if (ret != 0) {
+        return ret;
+    }
+    cdev_init(&hk_cdev, &hk_fops);
+    ret = cdev_add(&hk_cdev, devno, 1);
+    if (ret != 0) {
+        goto err_region;
+    }
+    hk_class = class_create(THIS_MODULE, "hk_test_class");
+    if (IS_ERR(hk_class)) {
+        ret = static_cast<int>(PTR_ERR(hk_class));
+        goto err_cdev;
+    }
+    if (IS_ERR(device_create(hk_class, NULL, devno, NULL, "hk_test"))) {
+        ret = -ENOMEM;
+        goto err_class;
+    }
+    if (fail_init != 0) {
+        ret = -EIO;
+        goto err_device;
+    }
+    return 0;
+
+err_device:
+    device_destroy(hk_class, devno);
+err_class:
+    class_destroy(hk_class);
+err_cdev:
+    cdev_del(&hk_cdev);
+err_region:
+    unregister_chrdev_region(devno, 1);
+    return ret;
+}
+
+static void __exit chardev_exit(void)
+{
+    device_destroy(hk_class, devno);
+    class_destroy(hk_class);
+    cdev_del(&hk_cdev);
+    unregister_chrdev_region(devno, 1);
+}
+
+module_init(chardev_init);
+module_exit(chardev_exit);

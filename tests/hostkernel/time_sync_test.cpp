@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "hostkernel/harness.h"
+#include "vclock/clock.h"
+
+#include <linux/delay.h>
+#include <linux/jiffies.h>
+#include <linux/mutex.h>
+#include <linux/semaphore.h>
+#include <linux/spinlock.h>
+
+namespace {
+
+using vclock::kMs;
+
+TEST(VirtualTime, PollOfTenThousandHundredMicrosecondStepsTakesOneVirtualSecond)
+{
+    vclock::Clock &c = vclock::Clock::instance();
+    unsigned long j0 = jiffies;
+    for (int i = 0; i < 10000; ++i) {
+        udelay(100);
+    }
+    EXPECT_EQ(c.now(), vclock::kSec);
+    EXPECT_EQ(jiffies - j0, static_cast<unsigned long>(HZ));
+}
+
+TEST(VirtualTime, SleepsAndScheduledActionsInterleaveExactly)
+{
+    vclock::Clock &c = vclock::Clock::instance();
+    std::vector<std::string> seen;
+    c.at(5 * kMs, [&] { seen.push_back("power-off@" + std::to_string(c.now() / kMs)); });
+    msleep(3);
+    seen.push_back("step@" + std::to_string(c.now() / kMs));
+    usleep_range(4000, 8000);
+    seen.push_back("step@" + std::to_string(c.now() / kMs));
+    EXPECT_EQ(seen, (std::vector<std::string>{"step@3", "power-off@5", "step@7"}));
+}
+
+struct Shared {
+    struct mutex lock;
+    std::vector<std::string> order;
+};
+
+TEST(KernelSync, MutexHolderSleepingLetsTheWaiterRunAfterIt)
+{
+    vclock::Clock &c = vclock::Clock::instance();
+    Shared s;
+    mutex_init(&s.lock);
+    vclock::Thread a([&] {
+        mutex_lock(&s.lock);
+        msleep(10);
+        s.order.push_back("a-release@" + std::to_string(c.now() / kMs));
+        mutex_unlock(&s.lock);
+    });
+    vclock::Thread b([&] {
+        msleep(1);
+        mutex_lock(&s.lock);
+        s.order.push_back("b-acquire@" + std::to_string(c.now() / kMs));
+        mutex_unlock(&s.lock);
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(s.order, (std::vector<std::string>{"a-release@10", "b-acquire@10"}));
+}
+
+TEST(KernelSync, SemaphoreInterruptibleWaitSeesInjectedSignal)
+{
+    struct semaphore sem;
+    sema_init(&sem, 1);
+    EXPECT_EQ(down_interruptible(&sem), 0);
+    hk::fault::signal_next_wait();
+    EXPECT_EQ(down_interruptible(&sem), -EINTR);
+    EXPECT_EQ(down_trylock(&sem), 1);
+    up(&sem);
+    EXPECT_EQ(down_trylock(&sem), 0);
+}
+
+TEST(KernelSync, SemaphoreTimeoutExpiresOnVirtualTime)
+{
+    struct semaphore sem;
+    sema_init(&sem, 0);
+    EXPECT_EQ(down_timeout(&sem, 25), -ETIME);
+    EXPECT_EQ(vclock::Clock::instance().now(), 100 * kMs);
+}
+
+void sleep_in_irq(void *)
+{
+    msleep(1);
+}
+
+TEST(KernelContextDeathTest, SleepingInInterruptContextIsABug)
+{
+    EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr), "sleeping function called from invalid context");
+}
+
+TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
+{
+    EXPECT_DEATH(
+        {
+            DEFINE_SPINLOCK(l);
+            unsigned long flags;
+            spin_lock_irqsave(&l, flags);
+            msleep(1);
+            spin_unlock_irqrestore(&l, flags);
+        },
+        "sleeping function called from invalid context");
+}
+
+}  // namespace
