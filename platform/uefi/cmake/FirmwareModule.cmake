@@ -1,9 +1,8 @@
 # add_firmware_module(<Name> TYPE PEIM|DXE_DRIVER|DXE_SMM_DRIVER ENTRY <function>
 #                     SOURCES ... [LIBS ...] [TEST])
 # A firmware module is a loadable image (a shared object, <Name>.efi) whose only visible symbol is
-# _ModuleEntryPoint; the generated entry calls the module's own entry function, as the build tools'
+# _ModuleEntryPoint; the generated entry (declared in <Name>_AutoGen.h, included ahead of every source) calls the module's own entry function, as the build tools'
 # generated code does. Images go to lib/firmware (TEST images stay in the test's build folder).
-set(UEFI_HOST_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(add_firmware_module name)
   cmake_parse_arguments(FM "TEST" "TYPE;ENTRY" "SOURCES;LIBS" ${ARGN})
@@ -15,13 +14,15 @@ function(add_firmware_module name)
     message(FATAL_ERROR "add_firmware_module(${name}): unknown TYPE '${FM_TYPE}'")
   endif()
   set(autogen ${CMAKE_CURRENT_BINARY_DIR}/${name}_AutoGen.cpp)
-  configure_file(${UEFI_HOST_CMAKE_DIR}/AutoGen.cpp.in ${autogen} @ONLY)
+  set(autogen_h ${CMAKE_CURRENT_BINARY_DIR}/${name}_AutoGen.h)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/AutoGen.cpp.in ${autogen} @ONLY)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/AutoGen.h.in ${autogen_h} @ONLY)
   add_library(${name} MODULE ${FM_SOURCES} ${autogen})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".efi"
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN/..;${CMAKE_BINARY_DIR}/lib" INSTALL_RPATH "$ORIGIN/..")
-  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -include ${autogen_h})
   target_link_libraries(${name} PRIVATE platform_warnings uefi_host ${FM_LIBS})
   if(FM_TEST)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
