@@ -357,17 +357,19 @@ TEST_F(BoardPeiTest, DefaultJumperConfiguresTheInputAndSetsDefaultSettings)
 TEST_F(BoardPeiTest, DebugSerialPortBaseFromCmos)
 {
     OEM_SERIAL_PORT_RECORD record = {};
+    // The record is packed: read its base address by value.
+    auto base = [&record] { return static_cast<std::uint64_t>(record.BaseAddress); };
     board.cmos().set_extended(0x60, 0xF8);
     board.cmos().set_extended(0x61, 0x02);
     EXPECT_EQ(GetDebugSerialPortBase(&record), EFI_MEDIA_CHANGED);
-    EXPECT_EQ(record.BaseAddress, 0x2F8u);
+    EXPECT_EQ(base(), 0x2F8u);
     board.cmos().set_extended(0x61, 0x03);
     EXPECT_EQ(GetDebugSerialPortBase(&record), EFI_MEDIA_CHANGED);
-    EXPECT_EQ(record.BaseAddress, 0x3F8u);
+    EXPECT_EQ(base(), 0x3F8u);
     board.cmos().set_extended(0x60, 0xE8);
     record.BaseAddress = 0;
     EXPECT_EQ(GetDebugSerialPortBase(&record), EFI_UNSUPPORTED);
-    EXPECT_EQ(record.BaseAddress, 0u);
+    EXPECT_EQ(base(), 0u);
     record.MemoryMapped = TRUE;
     board.cmos().set_extended(0x60, 0xF8);
     EXPECT_EQ(GetDebugSerialPortBase(&record), EFI_UNSUPPORTED);
