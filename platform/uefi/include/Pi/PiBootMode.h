@@ -1,4 +1,4 @@
-// Boot modes (PI specification, volume 1).
+// Boot modes (PI standard, volume 1).
 #ifndef UEFI_HOST_PI_BOOT_MODE_H
 #define UEFI_HOST_PI_BOOT_MODE_H
 

@@ -1,4 +1,4 @@
-// Hand-off blocks (PI specification, volume 3).
+// Hand-off blocks (PI standard, volume 3).
 #ifndef UEFI_HOST_PI_HOB_H
 #define UEFI_HOST_PI_HOB_H
 

@@ -1,4 +1,4 @@
-// PEI services table and PPI descriptors (PI specification, volume 1).
+// PEI services table and PPI descriptors (PI standard, volume 1).
 #ifndef UEFI_HOST_PI_PEI_CIS_H
 #define UEFI_HOST_PI_PEI_CIS_H
 

@@ -1,4 +1,4 @@
-// SMM system table (PI specification, volume 4).
+// SMM system table (PI standard, volume 4).
 #ifndef UEFI_HOST_PI_SMM_CIS_H
 #define UEFI_HOST_PI_SMM_CIS_H
 

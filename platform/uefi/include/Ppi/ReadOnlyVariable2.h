@@ -1,4 +1,4 @@
-// Variable reads in PEI (PI specification, volume 1).
+// Variable reads in PEI (PI standard, volume 1).
 #ifndef UEFI_HOST_READ_ONLY_VARIABLE2_PPI_H
 #define UEFI_HOST_READ_ONLY_VARIABLE2_PPI_H
 

@@ -1,4 +1,4 @@
-// Variable services inside SMM (PI specification, volume 4).
+// Variable services inside SMM (PI standard, volume 4).
 #ifndef UEFI_HOST_SMM_VARIABLE_PROTOCOL_H
 #define UEFI_HOST_SMM_VARIABLE_PROTOCOL_H
 

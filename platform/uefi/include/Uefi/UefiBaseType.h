@@ -1,4 +1,4 @@
-// UEFI base types (UEFI specification, chapter 2 data types).
+// UEFI base types (UEFI standard, chapter 2 data types).
 #ifndef UEFI_HOST_UEFI_BASE_TYPE_H
 #define UEFI_HOST_UEFI_BASE_TYPE_H
 

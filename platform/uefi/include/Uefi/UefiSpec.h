@@ -1,4 +1,4 @@
-// Boot services, runtime services and the system table (UEFI specification, chapters 4 to 8).
+// Boot services, runtime services and the system table (UEFI standard, chapters 4 to 8).
 #ifndef UEFI_HOST_UEFI_SPEC_H
 #define UEFI_HOST_UEFI_SPEC_H
 
@@ -102,7 +102,7 @@ typedef struct {
     BOOLEAN SetsToZero;
 } EFI_TIME_CAPABILITIES;
 
-// Simple text output (UEFI specification, section 12.4).
+// Simple text output (UEFI standard, section 12.4).
 typedef struct _EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
 typedef struct {
     INT32 MaxMode;
