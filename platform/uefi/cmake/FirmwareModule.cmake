@@ -1,8 +1,9 @@
 # add_firmware_module(<Name> TYPE PEIM|DXE_DRIVER|DXE_SMM_DRIVER ENTRY <function>
 #                     SOURCES ... [LIBS ...] [TEST])
 # A firmware module is a loadable image (a shared object, <Name>.efi) whose only visible symbol is
-# _ModuleEntryPoint; the generated entry (declared in <Name>_AutoGen.h, included ahead of every source) calls the module's own entry function, as the build tools'
-# generated code does. Images go to lib/firmware (TEST images stay in the test's build folder).
+# _ModuleEntryPoint. The generated entry (declared in <Name>_AutoGen.h, which is included ahead of
+# every source) calls the module's own entry function, as the build tools' generated code does.
+# Images go to lib/firmware (TEST images stay in the test's build folder).
 
 function(add_firmware_module name)
   cmake_parse_arguments(FM "TEST" "TYPE;ENTRY" "SOURCES;LIBS" ${ARGN})
@@ -23,6 +24,8 @@ function(add_firmware_module name)
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN/..;${CMAKE_BINARY_DIR}/lib" INSTALL_RPATH "$ORIGIN/..")
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti -include ${autogen_h})
+  # Libraries linked in stay private to the image: each module has its own copy and its own globals.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   target_link_libraries(${name} PRIVATE platform_warnings uefi_host ${FM_LIBS})
   if(FM_TEST)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
