@@ -121,3 +121,19 @@ TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge)
+{
+    io.write(0xCF9, 1, 0x02);
+    EXPECT_TRUE(board.reset_control().resets().empty());
+    io.write(0xCF9, 1, 0x0E);
+    io.write(0xCF9, 1, 0x06);
+    using Kind = x86_board::ResetControl::Kind;
+    EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
+    EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
+    EXPECT_EQ(io.read(0xCF9, 1), 0x02u);
+}
+
+}  // namespace

@@ -140,6 +140,8 @@ struct Platform::Impl {
     EFI_SMM_SYSTEM_TABLE2 smst{};
     EFI_PEI_SERVICES ps{};
     const EFI_PEI_SERVICES *ps_ptr = &ps;
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL con_out{};
+    EFI_SIMPLE_TEXT_OUTPUT_MODE con_mode{};
     EFI_SMM_VARIABLE_PROTOCOL smm_variable{};
     EFI_PEI_READ_ONLY_VARIABLE2_PPI read_only_variable{};
     EFI_PEI_PPI_DESCRIPTOR read_only_variable_desc{};
@@ -170,6 +172,7 @@ void InitRuntimeServices(Platform::Impl &impl);
 void InitPeiServices(Platform::Impl &impl);
 void InitSmst(Platform::Impl &impl);
 void InitIpmiTransport(Platform::Impl &impl);
+void InitConsole(Platform::Impl &impl);
 
 Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();

@@ -75,6 +75,7 @@ Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess)
     InitPeiServices(*this);
     InitSmst(*this);
     InitIpmiTransport(*this);
+    InitConsole(*this);
 }
 
 Platform::Impl::~Impl()

@@ -52,6 +52,10 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
     platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
+    platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
+    reset_.on_reset([this](ResetControl::Kind kind) {
+        platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
+    });
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
@@ -90,6 +94,7 @@ X86Board::~X86Board()
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
+    platform_.io().unmap(&reset_);
     platform_.mmio().unmap(&gpio_);
     platform_.csr().unmap(&csr_);
 }

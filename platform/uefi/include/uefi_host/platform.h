@@ -103,6 +103,17 @@ public:
     void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
     std::size_t hob_capacity() const { return hob_capacity_; }
 
+    // --- The text console behind gST->ConOut: an 80 x 25 screen and every string written to it.
+    static constexpr int kConsoleColumns = 80;
+    static constexpr int kConsoleRows = 25;
+    std::u16string console_row(int row) const;
+    const std::vector<std::u16string> &console_writes() const { return console_writes_; }
+    void console_put(const std::u16string &text);
+    void console_clear();
+    void console_move(int column, int row);
+    int console_column() const { return cursor_column_; }
+    int console_cursor_row() const { return cursor_row_; }
+
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
@@ -174,6 +185,10 @@ private:
     std::vector<ImageResult> image_results_;
     std::vector<EFI_RESET_TYPE> reset_requests_;
     std::vector<std::uint8_t> pending_smis_;
+    std::vector<std::u16string> console_writes_;
+    std::vector<std::u16string> screen_ = std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+    int cursor_column_ = 0;
+    int cursor_row_ = 0;
     Phase phase_ = Phase::Off;
     unsigned boot_count_ = 0;
     std::unique_ptr<Impl> impl_;

@@ -1,5 +1,5 @@
 // The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
-// SMI port, the PCH GPIO pads on MMIO, socket 0's configuration registers, the processor's CPUID
+// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the processor's CPUID
 // signature, the reference code's memory-initialisation data, the board's PCD declarations, and
 // the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
 #ifndef X86_BOARD_BOARD_H
@@ -12,6 +12,7 @@
 #include "x86_board/cmos.h"
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
+#include "x86_board/reset_control.h"
 #include "x86_board/smi_port.h"
 
 #include <array>
@@ -53,6 +54,7 @@ public:
     Cmos &cmos() { return cmos_; }
     GpioPads &gpio() { return gpio_; }
     SmiPort &smi_port() { return smi_; }
+    ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
     uefi_host::Platform &platform() { return platform_; }
@@ -68,6 +70,7 @@ private:
     Cmos cmos_;
     GpioPads gpio_;
     SmiPort smi_;
+    ResetControl reset_;
     Bmc bmc_;
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
     alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};
