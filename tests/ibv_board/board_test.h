@@ -16,16 +16,14 @@ namespace ibv_board_test {
 
 using Bytes_t = std::vector<std::uint8_t>;
 
-inline std::array<std::uint8_t, 18> Raw(const PCIE_CARD_DESCRIPTOR &d)
-{
+inline std::array<std::uint8_t, 18> Raw(const PCIE_CARD_DESCRIPTOR &d) {
     std::array<std::uint8_t, 18> out{};
     std::memcpy(out.data(), &d, sizeof(d));
     return out;
 }
 
 // The card-id HOBs in list order: descriptor bytes and id.
-inline std::vector<Bytes_t> CardHobs()
-{
+inline std::vector<Bytes_t> CardHobs() {
     std::vector<Bytes_t> out;
     EFI_PEI_HOB_POINTERS hob;
     hob.Raw = static_cast<UINT8 *>(GetFirstGuidHob(&gPcieCardBoardIdHobGuid));
@@ -41,9 +39,8 @@ inline std::vector<Bytes_t> CardHobs()
 
 // Records whether interrupts were enabled at each access to the CMOS ports.
 class CmosInterruptProbe {
-public:
-    explicit CmosInterruptProbe(hwbus::Bus &io) : io_(io)
-    {
+  public:
+    explicit CmosInterruptProbe(hwbus::Bus &io) : io_(io) {
         id_ = io_.add_interceptor([this](bool, std::uint64_t addr, unsigned, std::uint64_t *) {
             if (addr >= 0x70 && addr <= 0x73) {
                 states_.push_back(GetInterruptState() != FALSE);
@@ -54,7 +51,7 @@ public:
     ~CmosInterruptProbe() { io_.remove_interceptor(id_); }
     const std::vector<bool> &states() const { return states_; }
 
-private:
+  private:
     hwbus::Bus &io_;
     int id_;
     std::vector<bool> states_;

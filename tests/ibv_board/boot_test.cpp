@@ -13,12 +13,11 @@ constexpr std::array<std::uint8_t, 18> kRow3 = {0x03, 0x03, 0x02, 0x42, 0x00, 0x
                                                 0x02, 0xE6, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 class CardIdBootTest : public ibv_test::MachineTest {
-protected:
+  protected:
     CardIdBootTest() : MachineTest(x86_board::BoardConfig{.bios_id = 0x07}) {}
 };
 
-TEST_F(CardIdBootTest, PeiQueriesEveryCardOnceAndDxeFindsTheHob)
-{
+TEST_F(CardIdBootTest, PeiQueriesEveryCardOnceAndDxeFindsTheHob) {
     for (std::uint8_t slot = 0; slot < 16; ++slot) {
         board.cmos().set_extended(slot, 0xFF);
     }

@@ -9,10 +9,9 @@ using ibv_board_test::CardHobs;
 using ibv_board_test::Raw;
 
 class BoardDxeTest : public ibv_test::MachineTest {
-protected:
+  protected:
     // PEI leaves one HOB for row 0 (id 0x61).
-    void SetUp() override
-    {
+    void SetUp() override {
         Enter(uefi_host::Phase::Pei);
         PCIE_CARD_BOARD_ID_HOB_DATA data;
         std::memcpy(&data.Descriptor, &gPcieCardDescriptors[0], sizeof(data.Descriptor));
@@ -25,16 +24,14 @@ protected:
     }
 };
 
-TEST_F(BoardDxeTest, HobAnswersWithoutCmosOrBmc)
-{
+TEST_F(BoardDxeTest, HobAnswersWithoutCmosOrBmc) {
     board.cmos().clear_log();
     EXPECT_EQ(GetPcieCardBoardId(&gPcieCardDescriptors[0]), 0x61);
     EXPECT_TRUE(board.cmos().log().empty());
     EXPECT_TRUE(bmc().requests().empty());
 }
 
-TEST_F(BoardDxeTest, MissingHobFallsBackAndCannotAddOne)
-{
+TEST_F(BoardDxeTest, MissingHobFallsBackAndCannotAddOne) {
     bmc().set_card_board_id(Raw(gPcieCardDescriptors[2]), 0x0C);
     EXPECT_EQ(GetPcieCardBoardId(&gPcieCardDescriptors[2]), 0x0C);
     EXPECT_EQ(bmc().requests().size(), 1u);

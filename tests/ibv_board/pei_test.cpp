@@ -14,10 +14,9 @@ using ibv_board_test::CardHobs;
 using ibv_board_test::Raw;
 
 class BoardPeiTest : public ibv_test::MachineTest {
-protected:
+  protected:
     explicit BoardPeiTest(x86_board::BoardConfig config = {}) : MachineTest(config) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         Enter(uefi_host::Phase::Pei);
         for (std::uint8_t slot = 0; slot < 16; ++slot) {
             board.cmos().set_extended(slot, 0xFF);
@@ -25,8 +24,7 @@ protected:
     }
 };
 
-TEST_F(BoardPeiTest, CpldReadSelectsHighThenLowThenReadsData)
-{
+TEST_F(BoardPeiTest, CpldReadSelectsHighThenLowThenReadsData) {
     board.cpld().set(0x1234, 0x5C);
     board.cpld().clear_log();
     EXPECT_EQ(CpldRead(0x1234), 0x5C);
@@ -43,8 +41,7 @@ TEST_F(BoardPeiTest, CpldReadSelectsHighThenLowThenReadsData)
     EXPECT_EQ(log[2].width, 1u);
 }
 
-TEST_F(BoardPeiTest, CpldWriteAndWatchdogFeed)
-{
+TEST_F(BoardPeiTest, CpldWriteAndWatchdogFeed) {
     CpldWrite(0xDFF2, 0xA5);
     EXPECT_EQ(board.cpld().reg(0xDFF2), 0xA5);
     board.cpld().set(0x21, 0x10);
@@ -65,8 +62,7 @@ struct NodeCase {
 
 class NodeSupportTest : public BoardPeiTest, public ::testing::WithParamInterface<NodeCase> {};
 
-TEST_P(NodeSupportTest, NeedsNodeType1AndInfoBits76Equal01)
-{
+TEST_P(NodeSupportTest, NeedsNodeType1AndInfoBits76Equal01) {
     board.cpld().set(0x7B, GetParam().type);
     board.cpld().set(0x79, GetParam().info);
     EXPECT_EQ(ZelNodeIsSupportRamBackup() != FALSE, GetParam().supported);
@@ -75,12 +71,11 @@ TEST_P(NodeSupportTest, NeedsNodeType1AndInfoBits76Equal01)
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, NodeSupportTest,
-                         ::testing::Values(NodeCase{1, 0x40, true}, NodeCase{1, 0x7F, true}, NodeCase{1, 0x80, false},
-                                           NodeCase{1, 0xC0, false}, NodeCase{0, 0x40, false},
-                                           NodeCase{2, 0x40, false}));
+                         ::testing::Values(NodeCase{1, 0x40, true}, NodeCase{1, 0x7F, true},
+                                           NodeCase{1, 0x80, false}, NodeCase{1, 0xC0, false},
+                                           NodeCase{0, 0x40, false}, NodeCase{2, 0x40, false}));
 
-TEST_F(BoardPeiTest, CmosRead16ReadsTheHighByteFirst)
-{
+TEST_F(BoardPeiTest, CmosRead16ReadsTheHighByteFirst) {
     board.cmos().set_extended(0x60, 0xF8);
     board.cmos().set_extended(0x61, 0x03);
     board.cmos().clear_log();
@@ -97,8 +92,7 @@ TEST_F(BoardPeiTest, CmosRead16ReadsTheHighByteFirst)
     EXPECT_EQ(board.cmos().extended(0x61), 0x02);
 }
 
-TEST_F(BoardPeiTest, StdCmosWriteKeepsTheNmiMask)
-{
+TEST_F(BoardPeiTest, StdCmosWriteKeepsTheNmiMask) {
     IoWrite8(0x70, 0x80);
     StdCmosWrite8(0x48, 0x01);
     EXPECT_EQ(board.cmos().standard(0x48), 0x01);
@@ -109,8 +103,7 @@ TEST_F(BoardPeiTest, StdCmosWriteKeepsTheNmiMask)
     EXPECT_EQ(board.cmos().standard(0x09), 0x22);
 }
 
-TEST_F(BoardPeiTest, CmosRunsWithInterruptsOffAndRestoresOnlyWhatWasOn)
-{
+TEST_F(BoardPeiTest, CmosRunsWithInterruptsOffAndRestoresOnlyWhatWasOn) {
     {
         ibv_board_test::CmosInterruptProbe probe(platform.io());
         CmosWrite8(0x72, 0x73, 0x10, 0x77);
@@ -124,8 +117,7 @@ TEST_F(BoardPeiTest, CmosRunsWithInterruptsOffAndRestoresOnlyWhatWasOn)
     EnableInterrupts();
 }
 
-TEST_F(BoardPeiTest, CardIdComesFromTheBmcOnceThenFromTheHob)
-{
+TEST_F(BoardPeiTest, CardIdComesFromTheBmcOnceThenFromTheHob) {
     const PCIE_CARD_DESCRIPTOR &row3 = gPcieCardDescriptors[3];
     bmc().set_card_board_id(Raw(row3), 0x42);
     EXPECT_EQ(GetPcieCardBoardId(&row3), 0x42);
@@ -134,8 +126,8 @@ TEST_F(BoardPeiTest, CardIdComesFromTheBmcOnceThenFromTheHob)
     const auto &r = bmc().requests()[0];
     EXPECT_EQ(r.netfn, 0x30);
     EXPECT_EQ(r.cmd, 0x92);
-    EXPECT_EQ(r.data, (Bytes_t{0xE1, 0xB4, 0x00, 0x22, 0x03, 0x02, 0x42, 0x00, 0x00, 0x00, 0x01, 0x04, 0x02, 0xE6,
-                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(r.data, (Bytes_t{0xE1, 0xB4, 0x00, 0x22, 0x03, 0x02, 0x42, 0x00, 0x00, 0x00, 0x01,
+                               0x04, 0x02, 0xE6, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(board.cmos().extended(3), 0x42);
     auto hobs = CardHobs();
     ASSERT_EQ(hobs.size(), 1u);
@@ -152,8 +144,7 @@ TEST_F(BoardPeiTest, CardIdComesFromTheBmcOnceThenFromTheHob)
     EXPECT_EQ(CardHobs().size(), 1u);
 }
 
-TEST_F(BoardPeiTest, TypeOneAndTypeZeroRequests)
-{
+TEST_F(BoardPeiTest, TypeOneAndTypeZeroRequests) {
     EXPECT_EQ(GetPcieCardBoardId(&gPcieCardDescriptors[6]), 0xFF);
     ASSERT_EQ(bmc().requests().size(), 3u);
     Bytes_t type1 = {0xE1, 0xB4, 0x00, 0x22, 0x01, 0x01, 0x00, 0x00, 0x14, 0x03, 0x01};
@@ -168,8 +159,7 @@ TEST_F(BoardPeiTest, TypeOneAndTypeZeroRequests)
     EXPECT_EQ(bmc().requests()[0].data, header);
 }
 
-TEST_F(BoardPeiTest, CmosCacheAnswersWhenThePlatformPreservesIt)
-{
+TEST_F(BoardPeiTest, CmosCacheAnswersWhenThePlatformPreservesIt) {
     board.cmos().set_extended(5, 0x33);
     EXPECT_EQ(GetPcieCardBoardId(&gPcieCardDescriptors[5]), 0x33);
     EXPECT_TRUE(bmc().requests().empty());
@@ -177,8 +167,7 @@ TEST_F(BoardPeiTest, CmosCacheAnswersWhenThePlatformPreservesIt)
     EXPECT_EQ(CardHobs()[0].back(), 0x33);
 }
 
-TEST_F(BoardPeiTest, CachedFfIsAMissAndAFailedQueryIsNeverCached)
-{
+TEST_F(BoardPeiTest, CachedFfIsAMissAndAFailedQueryIsNeverCached) {
     board.cmos().set_extended(9, 0xFF);
     bmc().fail_next(0x30, 0x92, 0x22, 3, EFI_TIMEOUT);
     EXPECT_EQ(GetPcieCardBoardId(&gPcieCardDescriptors[9]), 0xFF);
@@ -194,8 +183,7 @@ TEST_F(BoardPeiTest, CachedFfIsAMissAndAFailedQueryIsNeverCached)
     EXPECT_EQ(board.cmos().extended(10), 0xFF);
 }
 
-TEST_F(BoardPeiTest, SlotIndexesFromSixteenAreNeverCached)
-{
+TEST_F(BoardPeiTest, SlotIndexesFromSixteenAreNeverCached) {
     PCIE_CARD_DESCRIPTOR far = gPcieCardDescriptors[3];
     far.SlotIndex = 16;
     bmc().set_card_board_id(Raw(far), 0x24);
@@ -204,8 +192,7 @@ TEST_F(BoardPeiTest, SlotIndexesFromSixteenAreNeverCached)
     EXPECT_TRUE(board.cmos().log().empty());
 }
 
-TEST_F(BoardPeiTest, FirstOfTwoMatchingHobsWins)
-{
+TEST_F(BoardPeiTest, FirstOfTwoMatchingHobsWins) {
     const PCIE_CARD_DESCRIPTOR &row0 = gPcieCardDescriptors[0];
     ASSERT_EQ(SetPcieCardBoardIdToHob(&row0, 0x10), EFI_SUCCESS);
     ASSERT_EQ(SetPcieCardBoardIdToHob(&row0, 0x20), EFI_SUCCESS);
@@ -215,8 +202,7 @@ TEST_F(BoardPeiTest, FirstOfTwoMatchingHobsWins)
     EXPECT_EQ(GetPcieCardBoardIdFromHob(&gPcieCardDescriptors[1], &id), EFI_NOT_FOUND);
 }
 
-TEST_F(BoardPeiTest, FullHobListIsReported)
-{
+TEST_F(BoardPeiTest, FullHobListIsReported) {
     platform.set_hob_capacity(128);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[0], 1), EFI_SUCCESS);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[1], 2), EFI_OUT_OF_RESOURCES);
@@ -225,16 +211,13 @@ TEST_F(BoardPeiTest, FullHobListIsReported)
 
 class CacheSupportTest : public BoardPeiTest,
                          public ::testing::WithParamInterface<std::tuple<std::uint32_t, bool, bool>> {
-protected:
+  protected:
     CacheSupportTest()
         : BoardPeiTest(x86_board::BoardConfig{.cpu_signature = std::get<0>(GetParam()),
-                                              .card_id_cache_preserved = std::get<1>(GetParam())})
-    {
-    }
+                                              .card_id_cache_preserved = std::get<1>(GetParam())}) {}
 };
 
-TEST_P(CacheSupportTest, NeedsAKnownProcessorAndTheSocketBit)
-{
+TEST_P(CacheSupportTest, NeedsAKnownProcessorAndTheSocketBit) {
     EXPECT_EQ(IsCardIdCmosCacheSupported() != FALSE, std::get<2>(GetParam()));
     board.cmos().set_extended(5, 0x33);
     bmc().set_card_board_id(Raw(gPcieCardDescriptors[5]), 0x44);
@@ -247,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, CacheSupportTest,
                                            std::make_tuple(0x00050657u, false, false),
                                            std::make_tuple(0x000806F8u, true, false)));
 
-TEST_F(BoardPeiTest, BiosIdFromThePadsAndItsGroups)
-{
+TEST_F(BoardPeiTest, BiosIdFromThePadsAndItsGroups) {
     board.set_bios_id(0x86);
     EXPECT_EQ(GetBiosId(), 0x86);
     EXPECT_EQ(GetBoardId(), 0x86u);
@@ -263,15 +245,13 @@ TEST_F(BoardPeiTest, BiosIdFromThePadsAndItsGroups)
     EXPECT_EQ(CardHobs().size(), 16u);
 }
 
-TEST_F(BoardPeiTest, CardIdMarkOnRowEightForcesBiosIdTwo)
-{
+TEST_F(BoardPeiTest, CardIdMarkOnRowEightForcesBiosIdTwo) {
     board.set_bios_id(0x20);
     board.cmos().set_extended(8, 0x8F);
     EXPECT_EQ(GetBiosId(), 2);
 }
 
-TEST_F(BoardPeiTest, PadFailuresGiveFf)
-{
+TEST_F(BoardPeiTest, PadFailuresGiveFf) {
     board.gpio().fail_pad(0x01020011);
     EXPECT_EQ(GetBiosId(), 0xFF);
     EXPECT_TRUE(Logged("Get BiosId low 5 bit Gpio error : Invalid Parameter Index : 2\n "));
@@ -285,12 +265,12 @@ TEST_F(BoardPeiTest, PadFailuresGiveFf)
 }
 
 class SwitchesTest : public BoardPeiTest {
-protected:
-    SwitchesTest() : BoardPeiTest(x86_board::BoardConfig{.bios_id_extension = 0xA, .bmc_debug_switch = true}) {}
+  protected:
+    SwitchesTest()
+        : BoardPeiTest(x86_board::BoardConfig{.bios_id_extension = 0xA, .bmc_debug_switch = true}) {}
 };
 
-TEST_F(SwitchesTest, ExtensionBitsAndDebugSwitch)
-{
+TEST_F(SwitchesTest, ExtensionBitsAndDebugSwitch) {
     EXPECT_EQ(GetBiosIdExtendBits(), 0x0A);
     EXPECT_TRUE(GetBmcDebugMainSwitch());
 }
@@ -304,14 +284,14 @@ struct ResetCase {
 
 class ResetReasonTest : public BoardPeiTest, public ::testing::WithParamInterface<ResetCase> {};
 
-TEST_P(ResetReasonTest, WritesTheReasonAndRaisesTheBackupSmiOnlyWhenDue)
-{
+TEST_P(ResetReasonTest, WritesTheReasonAndRaisesTheBackupSmiOnlyWhenDue) {
     const auto &c = GetParam();
     board.set_memory_boot_mode(c.boot_mode);
     ASSERT_EQ(PcdSetBoolS(PcdRamBackupReady, c.ready), EFI_SUCCESS);
     ZelReportResetReason(c.type, 0x23);
     EXPECT_EQ(board.cpld().reg(0x38), 0x47);
-    EXPECT_EQ(board.smi_port().raised(), c.smi ? std::vector<std::uint8_t>{0xEB} : std::vector<std::uint8_t>{});
+    EXPECT_EQ(board.smi_port().raised(),
+              c.smi ? std::vector<std::uint8_t>{0xEB} : std::vector<std::uint8_t>{});
     EXPECT_EQ(platform.pending_software_smis(), board.smi_port().raised());
     EXPECT_TRUE(Logged("ResetType:" + std::to_string(c.type) + " ResetReason:35\n"));
     EXPECT_TRUE(Logged("[ZelReportResetReason] ResetReason 35.\n"));
@@ -324,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Resets, ResetReasonTest,
                                            ResetCase{4, 10, true, false}, ResetCase{0, 8, true, false},
                                            ResetCase{0, 9, false, false}));
 
-TEST_F(BoardPeiTest, ResetReasonWithoutBackupLogsTheBootMode)
-{
+TEST_F(BoardPeiTest, ResetReasonWithoutBackupLogsTheBootMode) {
     board.set_memory_boot_mode(9);
     ZelReportResetReason(0, 1);
     EXPECT_TRUE(Logged("BootMode:9\n"));
@@ -333,8 +312,7 @@ TEST_F(BoardPeiTest, ResetReasonWithoutBackupLogsTheBootMode)
     EXPECT_EQ(GetPlatformBootMode(), 9u);
 }
 
-TEST_F(BoardPeiTest, DefaultJumperConfiguresTheInputAndSetsDefaultSettings)
-{
+TEST_F(BoardPeiTest, DefaultJumperConfiguresTheInputAndSetsDefaultSettings) {
     EFI_BOOT_MODE mode = BOOT_WITH_FULL_CONFIGURATION;
     vclock::Nanos before = vclock::Clock::instance().now();
     EXPECT_EQ(GetDefaultJumperBootMode(&mode), EFI_SUCCESS);
@@ -354,8 +332,7 @@ TEST_F(BoardPeiTest, DefaultJumperConfiguresTheInputAndSetsDefaultSettings)
     EXPECT_TRUE(Logged("Set GPP_G3 fail, Statue: 0x2\n"));
 }
 
-TEST_F(BoardPeiTest, DebugSerialPortBaseFromCmos)
-{
+TEST_F(BoardPeiTest, DebugSerialPortBaseFromCmos) {
     OEM_SERIAL_PORT_RECORD record = {};
     // The record is packed: read its base address by value.
     auto base = [&record] { return static_cast<std::uint64_t>(record.BaseAddress); };
@@ -377,8 +354,7 @@ TEST_F(BoardPeiTest, DebugSerialPortBaseFromCmos)
     EXPECT_EQ(GetDebugPortHook(&record), EFI_UNSUPPORTED);
 }
 
-TEST_F(BoardPeiTest, PlatformFlagsComeFromTheirPcds)
-{
+TEST_F(BoardPeiTest, PlatformFlagsComeFromTheirPcds) {
     EXPECT_FALSE(GetRamBackupContinueNow());
     EXPECT_FALSE(IsRasDebugPrintEnabled());
     ASSERT_EQ(PcdSetBoolS(PcdRamBackupContinueNow, TRUE), EFI_SUCCESS);

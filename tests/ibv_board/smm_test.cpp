@@ -8,12 +8,11 @@ namespace {
 using ibv_board_test::Raw;
 
 class BoardSmmTest : public ibv_test::MachineTest {
-protected:
+  protected:
     void SetUp() override { Enter(uefi_host::Phase::Smm); }
 };
 
-TEST_F(BoardSmmTest, CmosLeavesTheInterruptStateAlone)
-{
+TEST_F(BoardSmmTest, CmosLeavesTheInterruptStateAlone) {
     ibv_board_test::CmosInterruptProbe probe(platform.io());
     CmosWrite8(0x72, 0x73, 0x58, 0xCC);
     EXPECT_EQ(CmosRead8(0x72, 0x73, 0x58), 0xCC);
@@ -21,8 +20,7 @@ TEST_F(BoardSmmTest, CmosLeavesTheInterruptStateAlone)
     EXPECT_EQ(board.cmos().extended(0x58), 0xCC);
 }
 
-TEST_F(BoardSmmTest, RowsThirteenAndFourteenAreTheBackupDriversOwn)
-{
+TEST_F(BoardSmmTest, RowsThirteenAndFourteenAreTheBackupDriversOwn) {
     const auto row13 = Raw(gPcieCardDescriptors[13]);
     const auto row14 = Raw(gPcieCardDescriptors[14]);
     EXPECT_EQ(std::vector<std::uint8_t>(row13.begin(), row13.begin() + 8),

@@ -27,15 +27,13 @@ struct CopyCase {
     std::size_t copied;   // bytes copied from the source
 };
 
-void PrintTo(const CopyCase &c, std::ostream *os)
-{
+void PrintTo(const CopyCase &c, std::ostream *os) {
     *os << c.name;
 }
 
 class MemCpySTest : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(MemCpySTest, ChecksArgumentsAndClearsOnFailure)
-{
+TEST_P(MemCpySTest, ChecksArgumentsAndClearsOnFailure) {
     const CopyCase &c = GetParam();
     std::array<std::uint8_t, 64> dest;
     dest.fill(kFill);
@@ -68,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"CountAboveDestMaxClears", 8, false, false, 9, EFI_BUFFER_TOO_SMALL, 8, 0}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST(MemCpySOverlap, OverlapClearsAndTouchingRangesCopy)
-{
+TEST(MemCpySOverlap, OverlapClearsAndTouchingRangesCopy) {
     std::array<std::uint8_t, 32> buffer;
     for (std::size_t i = 0; i < buffer.size(); ++i) {
         buffer[i] = static_cast<std::uint8_t>(i + 1);
@@ -94,8 +91,7 @@ TEST(MemCpySOverlap, OverlapClearsAndTouchingRangesCopy)
     EXPECT_EQ(MemCpyS(buffer.data(), 16, buffer.data(), 16), EFI_SUCCESS);
 }
 
-TEST(MemSetS, FillsWithinBoundsAndReportsShortDestination)
-{
+TEST(MemSetS, FillsWithinBoundsAndReportsShortDestination) {
     std::array<std::uint8_t, 8> buffer;
     buffer.fill(0);
     EXPECT_EQ(MemSetS(buffer.data(), 4, 0xAA, 8), EFI_BUFFER_TOO_SMALL);
@@ -108,8 +104,7 @@ TEST(MemSetS, FillsWithinBoundsAndReportsShortDestination)
     EXPECT_EQ(buffer[0], 0x11);
 }
 
-TEST(AsciiSPrintS, BoundsAndNullFormat)
-{
+TEST(AsciiSPrintS, BoundsAndNullFormat) {
     char buffer[16];
     std::memset(buffer, 'x', sizeof(buffer));
     EXPECT_EQ(AsciiSPrintS(buffer, sizeof(buffer), nullptr), 0u);
@@ -130,8 +125,7 @@ TEST(AsciiSPrintS, BoundsAndNullFormat)
     EXPECT_STREQ(buffer, "abc");
 }
 
-TEST(UnicodeSPrintS, BoundsAndNullFormat)
-{
+TEST(UnicodeSPrintS, BoundsAndNullFormat) {
     CHAR16 buffer[8];
     std::fill(std::begin(buffer), std::end(buffer), u'x');
     EXPECT_EQ(UnicodeSPrintS(buffer, sizeof(buffer), nullptr), 0u);
@@ -146,8 +140,7 @@ TEST(UnicodeSPrintS, BoundsAndNullFormat)
     EXPECT_EQ(std::u16string(buffer), u"7z");
 }
 
-TEST(GetElapsedTime, UsesTheCounterFrequency)
-{
+TEST(GetElapsedTime, UsesTheCounterFrequency) {
     uefi_host::Platform platform;
     platform.set_tsc_frequency(2'000'000'000ULL);
     UINT64 start = GetPerformanceCounter();
@@ -161,8 +154,7 @@ TEST(GetElapsedTime, UsesTheCounterFrequency)
     EXPECT_EQ(GetElapsedTime(start, end, 1000), 0u);
 }
 
-TEST(CalculateCrc16, XmodemCheckValueAndNullArguments)
-{
+TEST(CalculateCrc16, XmodemCheckValueAndNullArguments) {
     UINT16 crc = 0;
     EXPECT_EQ(CalculateCrc16("123456789", 9, &crc), EFI_SUCCESS);
     EXPECT_EQ(crc, 0x31C3);
@@ -178,21 +170,18 @@ struct CrcVector {
     UINT32 crc;
 };
 
-void PrintTo(const CrcVector &v, std::ostream *os)
-{
+void PrintTo(const CrcVector &v, std::ostream *os) {
     *os << v.name;
 }
 
 class WordCrc32Test : public ::testing::TestWithParam<CrcVector> {};
 
-TEST_P(WordCrc32Test, Vector)
-{
+TEST_P(WordCrc32Test, Vector) {
     const CrcVector &v = GetParam();
     EXPECT_EQ(CalculateWordCrc32(v.data.data(), v.data.size()), v.crc);
 }
 
-std::vector<std::uint8_t> Text(const char *s)
-{
+std::vector<std::uint8_t> Text(const char *s) {
     return {s, s + std::strlen(s)};
 }
 
@@ -204,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, WordCrc32Test,
                                                      0xE20EEA22u}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST(WordCrc32, EmptyInputAndPartialFinalWord)
-{
+TEST(WordCrc32, EmptyInputAndPartialFinalWord) {
     EXPECT_EQ(CalculateWordCrc32(nullptr, 4), 0u);
     EXPECT_EQ(CalculateWordCrc32("abcd", 0), 0u);
     // A final partial word counts its missing bytes as zero and reads nothing beyond Length:

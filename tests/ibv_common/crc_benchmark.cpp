@@ -10,8 +10,7 @@ namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
 
-void BM_WordCrc32PerMiB(benchmark::State &state)
-{
+void BM_WordCrc32PerMiB(benchmark::State &state) {
     std::vector<std::uint8_t> buffer(kMiB, 0xA5);
     for (auto _ : state) {
         benchmark::DoNotOptimize(CalculateWordCrc32(buffer.data(), buffer.size()));
@@ -20,8 +19,7 @@ void BM_WordCrc32PerMiB(benchmark::State &state)
 }
 BENCHMARK(BM_WordCrc32PerMiB);
 
-void BM_MemcpyPerMiB(benchmark::State &state)
-{
+void BM_MemcpyPerMiB(benchmark::State &state) {
     std::vector<std::uint8_t> source(kMiB, 0xA5);
     std::vector<std::uint8_t> dest(kMiB);
     for (auto _ : state) {

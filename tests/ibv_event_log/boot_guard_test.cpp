@@ -7,21 +7,20 @@
 namespace {
 
 class BootGuardLogTest : public ibv_test::MachineTest {
-protected:
+  protected:
     void SetUp() override { Enter(uefi_host::Phase::Pei); }
 };
 
-TEST_F(BootGuardLogTest, SendsTheFixedLineAtLevelZero)
-{
+TEST_F(BootGuardLogTest, SendsTheFixedLineAtLevelZero) {
     BootGuardReportLogToBmc(BOOT_GUARD_POST_IBB_VERIFY_FAIL);
     ASSERT_EQ(bmc().event_lines().size(), 1u);
     const auto &line = bmc().event_lines()[0];
-    EXPECT_EQ(std::string(line.raw.begin(), line.raw.end()), "BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1");
+    EXPECT_EQ(std::string(line.raw.begin(), line.raw.end()),
+              "BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1");
     EXPECT_EQ(line.level, 0);
 }
 
-TEST_F(BootGuardLogTest, NullLineAndSendFailureAreLogged)
-{
+TEST_F(BootGuardLogTest, NullLineAndSendFailureAreLogged) {
     BootGuardReportLogToBmc(nullptr);
     EXPECT_TRUE(Logged("[BootGuardReportLogToBmc] FormatStr is Null.\n"));
     EXPECT_TRUE(bmc().requests().empty());

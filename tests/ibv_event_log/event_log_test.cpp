@@ -11,12 +11,11 @@
 namespace {
 
 class EventLogTest : public ibv_test::MachineTest {
-protected:
+  protected:
     void SetUp() override { Enter(uefi_host::Phase::Dxe); }
 
     // The one line the BMC kept, as sent (the request carries no terminator).
-    std::string OnlyLine(std::uint8_t *level = nullptr)
-    {
+    std::string OnlyLine(std::uint8_t *level = nullptr) {
         EXPECT_EQ(bmc().event_lines().size(), 1u);
         if (bmc().event_lines().empty()) {
             return {};
@@ -28,19 +27,18 @@ protected:
         return {line.raw.begin(), line.raw.end()};
     }
 
-    static EFI_STATUS EFIAPI UserInfo(IN PASSWORD_SERVICE_PROTOCOL *, OUT PASSWORD_USER_INFO *Info)
-    {
+    static EFI_STATUS EFIAPI UserInfo(IN PASSWORD_SERVICE_PROTOCOL *, OUT PASSWORD_USER_INFO *Info) {
         Info->UserType = user_type;
         return user_status;
     }
 
-    void InstallPasswordService(UINT32 type, EFI_STATUS status)
-    {
+    void InstallPasswordService(UINT32 type, EFI_STATUS status) {
         user_type = type;
         user_status = status;
         static PASSWORD_SERVICE_PROTOCOL service = {UserInfo};
         EFI_HANDLE handle = nullptr;
-        ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &gPasswordServiceProtocolGuid, EFI_NATIVE_INTERFACE, &service),
+        ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &gPasswordServiceProtocolGuid, EFI_NATIVE_INTERFACE,
+                                                &service),
                   EFI_SUCCESS);
     }
 
@@ -48,8 +46,7 @@ protected:
     static inline EFI_STATUS user_status = EFI_SUCCESS;
 };
 
-TEST(EventTable, HoldsEveryLogTypeOnceWithTheArgumentsItsFormatNames)
-{
+TEST(EventTable, HoldsEveryLogTypeOnceWithTheArgumentsItsFormatNames) {
     std::set<UINT32> types;
     for (const auto &row : gBmcEventLogTable) {
         EXPECT_TRUE(types.insert(row.LogType).second) << row.LogType;
@@ -85,8 +82,7 @@ TEST(EventTable, HoldsEveryLogTypeOnceWithTheArgumentsItsFormatNames)
 
 class UnknownActionTest : public EventLogTest, public ::testing::WithParamInterface<UINT32> {};
 
-TEST_P(UnknownActionTest, SendsTheFallbackLineAtLevelOne)
-{
+TEST_P(UnknownActionTest, SendsTheFallbackLineAtLevelOne) {
     ZelReportDeviceManagerToBmc(GetParam(), "Import");
     ZelReportCertifacateExpiredToBmc(GetParam(), 3, "CA1");
     ASSERT_EQ(bmc().event_lines().size(), 2u);
@@ -98,25 +94,23 @@ TEST_P(UnknownActionTest, SendsTheFallbackLineAtLevelOne)
 
 INSTANTIATE_TEST_SUITE_P(LogTypes, UnknownActionTest, ::testing::Values(2u, 7u, 67u));
 
-TEST_F(EventLogTest, TlsImportByAnAdministrator)
-{
+TEST_F(EventLogTest, TlsImportByAnAdministrator) {
     ZelReportDeviceManagerToBmc(54, "Import");
     std::uint8_t level = 0xFF;
-    EXPECT_EQ(OnlyLine(&level), "BIOS,User(Administrator), Import TLS Certificate successfully,EvtCode:21700BE0\n");
+    EXPECT_EQ(OnlyLine(&level),
+              "BIOS,User(Administrator), Import TLS Certificate successfully,EvtCode:21700BE0\n");
     EXPECT_EQ(level, 0);
     EXPECT_EQ(bmc().requests()[0].data.size(), 5u + 79u);
 }
 
-TEST_F(EventLogTest, TlsDeleteByANormalUser)
-{
+TEST_F(EventLogTest, TlsDeleteByANormalUser) {
     InstallPasswordService(PASSWORD_USER_TYPE_NORMAL, EFI_SUCCESS);
     EXPECT_STREQ(GetCurrentUserRoleName(), "User");
     ZelReportDeviceManagerToBmc(54, "Delete");
     EXPECT_EQ(OnlyLine(), "BIOS,User(User), Delete TLS Certificate successfully,EvtCode:21700BE0\n");
 }
 
-TEST_F(EventLogTest, RoleIsAdministratorUnlessTheServiceSaysNormalUser)
-{
+TEST_F(EventLogTest, RoleIsAdministratorUnlessTheServiceSaysNormalUser) {
     EXPECT_STREQ(GetCurrentUserRoleName(), "Administrator");
     InstallPasswordService(PASSWORD_USER_TYPE_NORMAL, EFI_NOT_READY);
     EXPECT_STREQ(GetCurrentUserRoleName(), "Administrator");
@@ -125,8 +119,7 @@ TEST_F(EventLogTest, RoleIsAdministratorUnlessTheServiceSaysNormalUser)
     EXPECT_STREQ(GetCurrentUserRoleName(), "Administrator");
 }
 
-TEST_F(EventLogTest, CertificateExpiryLineAndMessageLog)
-{
+TEST_F(EventLogTest, CertificateExpiryLineAndMessageLog) {
     ZelReportCertifacateExpiredToBmc(31, 12, "CA1");
     std::uint8_t level = 0xFF;
     EXPECT_EQ(OnlyLine(&level), "BIOS, CA1 Certificate has expired 12 days,EvtCode:21700BE1\n");
@@ -145,8 +138,7 @@ class RowArgumentsTest : public EventLogTest, public ::testing::WithParamInterfa
 
 // Each row is printed with the kinds of argument its format names; what the reporter does not
 // have prints empty (text) or 0 (number).
-TEST_P(RowArgumentsTest, NoRowReadsAnArgumentThatWasNotPassed)
-{
+TEST_P(RowArgumentsTest, NoRowReadsAnArgumentThatWasNotPassed) {
     const auto &c = GetParam();
     if (c.certificate_reporter) {
         ZelReportCertifacateExpiredToBmc(c.log_type, 9, "CA1");
@@ -161,15 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgsCase{"UserReporterOnCertificateRow", false, 32,
                  "BIOS, Administrator Certificate will expire in 0 days,EvtCode:21700BE1\n"},
-        ArgsCase{"UserReporterOnThreeTextRow", false, 59,
-                 "BIOS,User(Administrator),Change Simple Password from [Text] to [] success,EvtCode:21700BE0\n"},
-        ArgsCase{"CertificateReporterOnSecureBootRow", true, 45, "BIOS, Enroll Secure Boot CA1,  Cert , EvtCode:2C000079\n"},
-        ArgsCase{"CertificateReporterOnRoleRow", true, 6, "BIOS,User(CA1),Setup Utility login success,EvtCode:21700BE0\n"},
+        ArgsCase{
+            "UserReporterOnThreeTextRow", false, 59,
+            "BIOS,User(Administrator),Change Simple Password from [Text] to [] success,EvtCode:21700BE0\n"},
+        ArgsCase{"CertificateReporterOnSecureBootRow", true, 45,
+                 "BIOS, Enroll Secure Boot CA1,  Cert , EvtCode:2C000079\n"},
+        ArgsCase{"CertificateReporterOnRoleRow", true, 6,
+                 "BIOS,User(CA1),Setup Utility login success,EvtCode:21700BE0\n"},
         ArgsCase{"NoConversion", false, 9, "BIOS, Setup check password error,EvtCode:21700BE1\n"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST_F(EventLogTest, LongCertificateNamesAreCutByTheBufferAndTheRequest)
-{
+TEST_F(EventLogTest, LongCertificateNamesAreCutByTheBufferAndTheRequest) {
     std::string name50(50, 'N');
     ZelReportCertifacateExpiredToBmc(32, 30, name50.c_str());
     std::string want = "BIOS, " + name50 + " Certificate will expire in 30 days,EvtCode:21700BE1\n";
@@ -186,8 +180,7 @@ TEST_F(EventLogTest, LongCertificateNamesAreCutByTheBufferAndTheRequest)
     EXPECT_TRUE(Logged("FileLength exceed 250 byte.\n"));
 }
 
-TEST_F(EventLogTest, SendingFailuresAreLoggedWithTheLogType)
-{
+TEST_F(EventLogTest, SendingFailuresAreLoggedWithTheLogType) {
     bmc().fail_next(0x30, 0x92, 0x0F, 6, EFI_TIMEOUT);
     ZelReportDeviceManagerToBmc(54, "Import");
     ZelReportCertifacateExpiredToBmc(31, 1, "CA1");

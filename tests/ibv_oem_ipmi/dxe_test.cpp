@@ -18,18 +18,16 @@ using Bytes_t = std::vector<std::uint8_t>;
 const Bytes_t kEventHeader = {0xE1, 0xB4, 0x00, 0x0F};
 
 class OemIpmiDxeTest : public ibv_test::MachineTest {
-protected:
+  protected:
     void SetUp() override { Enter(uefi_host::Phase::Dxe); }
 
-    const x86_board::Bmc::Request &OnlyRequest()
-    {
+    const x86_board::Bmc::Request &OnlyRequest() {
         EXPECT_EQ(bmc().requests().size(), 1u);
         return bmc().requests().front();
     }
 };
 
-TEST_F(OemIpmiDxeTest, SetupChangeCarriesLevelAndAtMost250TextBytes)
-{
+TEST_F(OemIpmiDxeTest, SetupChangeCarriesLevelAndAtMost250TextBytes) {
     std::string text(251, 'a');
     text[249] = 'y';
     text[250] = 'z';
@@ -45,8 +43,7 @@ TEST_F(OemIpmiDxeTest, SetupChangeCarriesLevelAndAtMost250TextBytes)
     EXPECT_EQ(bmc().event_lines()[0].level, 1);
 }
 
-TEST_F(OemIpmiDxeTest, SetupChangeTriesThreeTimesAndReturnsTheLastStatus)
-{
+TEST_F(OemIpmiDxeTest, SetupChangeTriesThreeTimesAndReturnsTheLastStatus) {
     bmc().fail_next(0x30, 0x92, 0x0F, 3, EFI_TIMEOUT);
     EXPECT_EQ(IpmiLibReportSetupChange("BIOS,x", 6, 0), EFI_TIMEOUT);
     EXPECT_EQ(bmc().requests().size(), 3u);
@@ -63,15 +60,13 @@ TEST_F(OemIpmiDxeTest, SetupChangeTriesThreeTimesAndReturnsTheLastStatus)
     EXPECT_EQ(bmc().event_lines()[0].text, "BIOS,y");
 }
 
-TEST_F(OemIpmiDxeTest, SetupChangeRefusesNullText)
-{
+TEST_F(OemIpmiDxeTest, SetupChangeRefusesNullText) {
     EXPECT_EQ(IpmiLibReportSetupChange(nullptr, 4, 0), EFI_INVALID_PARAMETER);
     EXPECT_TRUE(bmc().requests().empty());
     EXPECT_TRUE(Logged("Funname:[IpmiLibReportSetupChange] FileBuff is Null.\n"));
 }
 
-TEST_F(OemIpmiDxeTest, BbuLineIsPrefixedClosedAndCutAt238TextBytes)
-{
+TEST_F(OemIpmiDxeTest, BbuLineIsPrefixedClosedAndCutAt238TextBytes) {
     std::string text(300, 'm');
     for (std::size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('A' + i % 26);
@@ -85,8 +80,7 @@ TEST_F(OemIpmiDxeTest, BbuLineIsPrefixedClosedAndCutAt238TextBytes)
     EXPECT_EQ(r.data.size(), 255u);
 }
 
-TEST_F(OemIpmiDxeTest, BbuShortLineAndEmptyText)
-{
+TEST_F(OemIpmiDxeTest, BbuShortLineAndEmptyText) {
     EXPECT_EQ(IpmiLibSendBbuOperationLog("Backup %d of %d", 1, 2), EFI_SUCCESS);
     Bytes_t want = Cat(Cat(kEventHeader, {0x01}), Bytes("BIOS,[BBU]Backup 1 of 2,"));
     want.push_back(0);
@@ -100,8 +94,7 @@ TEST_F(OemIpmiDxeTest, BbuShortLineAndEmptyText)
     EXPECT_TRUE(bmc().requests().empty());
 }
 
-TEST_F(OemIpmiDxeTest, BbuLineIsSentOnceAndItsFailureLogged)
-{
+TEST_F(OemIpmiDxeTest, BbuLineIsSentOnceAndItsFailureLogged) {
     bmc().fail_next(0x30, 0x92, 0x0F, 1, EFI_TIMEOUT);
     EXPECT_EQ(IpmiLibSendBbuOperationLog("x"), EFI_TIMEOUT);
     EXPECT_EQ(bmc().requests().size(), 1u);
@@ -121,8 +114,7 @@ struct CurrentUnderCase {
 
 class CurrentUnderTest : public OemIpmiDxeTest, public ::testing::WithParamInterface<CurrentUnderCase> {};
 
-TEST_P(CurrentUnderTest, PacksTheValuePerSocketBit)
-{
+TEST_P(CurrentUnderTest, PacksTheValuePerSocketBit) {
     const auto &c = GetParam();
     EXPECT_EQ(IpmiLibSetCurrentUnderReportPara(c.value, c.bitmap), EFI_SUCCESS);
     Bytes_t want = {0xE1, 0xB4, 0x00, 0x2C, 0x01};
@@ -141,16 +133,15 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, CurrentUnderTest,
                                            CurrentUnderCase{9, 0x130, {0x30, 0x01, 0, 0}, {0, 0, 0, 0}},
                                            CurrentUnderCase{2, 0x8, {0x08, 0, 0, 0}, {2, 0, 0, 0}}));
 
-TEST_F(OemIpmiDxeTest, CurrentUnderFailureIsLogged)
-{
+TEST_F(OemIpmiDxeTest, CurrentUnderFailureIsLogged) {
     bmc().fail_next(0x30, 0x92, 0x2C, 1, EFI_DEVICE_ERROR);
     EXPECT_EQ(IpmiLibSetCurrentUnderReportPara(1, 1), EFI_DEVICE_ERROR);
-    EXPECT_TRUE(Logged("Funname:[IpmiLibSetCurrentUnderReportPara] Set Current Under Report Para failed. Status = "
-                       "Device Erroraise.\n"));
+    EXPECT_TRUE(
+        Logged("Funname:[IpmiLibSetCurrentUnderReportPara] Set Current Under Report Para failed. Status = "
+               "Device Erroraise.\n"));
 }
 
-TEST_F(OemIpmiDxeTest, FdmRecordGetsTheHeaderAndAWaitOfTenMilliseconds)
-{
+TEST_F(OemIpmiDxeTest, FdmRecordGetsTheHeaderAndAWaitOfTenMilliseconds) {
     std::uint8_t record[10] = {9, 9, 9, 9, 1, 2, 3, 4, 5, 6};
     vclock::Nanos before = vclock::Clock::instance().now();
     EXPECT_EQ(IpmiLibReportFDMInfoToBMC(record, sizeof(record)), EFI_SUCCESS);
@@ -166,8 +157,7 @@ TEST_F(OemIpmiDxeTest, FdmRecordGetsTheHeaderAndAWaitOfTenMilliseconds)
     EXPECT_TRUE(Logged("RecvBuf[0] = 0x0.\n"));
 }
 
-TEST_F(OemIpmiDxeTest, FdmRecordRefusesNullAndTooShortRecords)
-{
+TEST_F(OemIpmiDxeTest, FdmRecordRefusesNullAndTooShortRecords) {
     EXPECT_EQ(IpmiLibReportFDMInfoToBMC(nullptr, 8), EFI_UNSUPPORTED);
     EXPECT_TRUE(Logged("--Funname:[IpmiLibReportFDMInfoToBMC] - End (NULL == FDMInfo)\n"));
     std::uint8_t tiny[2] = {7, 7};
@@ -176,8 +166,7 @@ TEST_F(OemIpmiDxeTest, FdmRecordRefusesNullAndTooShortRecords)
     EXPECT_TRUE(bmc().requests().empty());
 }
 
-TEST_F(OemIpmiDxeTest, ShutdownAndTpmRequestsGoOutAsBuilt)
-{
+TEST_F(OemIpmiDxeTest, ShutdownAndTpmRequestsGoOutAsBuilt) {
     EXPECT_EQ(IpmiLibReportShutdownToBMC(), EFI_SUCCESS);
     EXPECT_EQ(OnlyRequest().cmd, 0x93);
     EXPECT_EQ(OnlyRequest().data, (Bytes_t{0xE1, 0xB4, 0x00, 0x56, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}));
@@ -197,8 +186,7 @@ TEST_F(OemIpmiDxeTest, ShutdownAndTpmRequestsGoOutAsBuilt)
     EXPECT_EQ(bmc().tpm_info().size(), 67u);
 }
 
-TEST_F(OemIpmiDxeTest, SelTimeIsReadOnlyFromACompleteAnswer)
-{
+TEST_F(OemIpmiDxeTest, SelTimeIsReadOnlyFromACompleteAnswer) {
     bmc().set_sel_time(0x5F5E1000);
     UINT8 response[5] = {};
     EXPECT_EQ(IpmiLibGetSelTime(response), EFI_SUCCESS);
@@ -213,12 +201,11 @@ TEST_F(OemIpmiDxeTest, SelTimeIsReadOnlyFromACompleteAnswer)
 }
 
 class NoBmcDxeTest : public ibv_test::MachineTest {
-protected:
+  protected:
     NoBmcDxeTest() : MachineTest(x86_board::BoardConfig{.with_bmc = false}) {}
 };
 
-TEST_F(NoBmcDxeTest, MissingProtocolFailsWithTheLookupStatus)
-{
+TEST_F(NoBmcDxeTest, MissingProtocolFailsWithTheLookupStatus) {
     Enter(uefi_host::Phase::Dxe);
     EXPECT_EQ(IpmiLibReportSetupChange("BIOS,x", 6, 0), EFI_NOT_FOUND);
     EXPECT_EQ(IpmiLibSendBbuOperationLog("x"), EFI_NOT_FOUND);

@@ -12,12 +12,11 @@ namespace {
 using Bytes_t = std::vector<std::uint8_t>;
 
 class OemIpmiPeiTest : public ibv_test::MachineTest {
-protected:
+  protected:
     void SetUp() override { Enter(uefi_host::Phase::Pei); }
 };
 
-TEST_F(OemIpmiPeiTest, BoardTypeQueryAndItsAnswer)
-{
+TEST_F(OemIpmiPeiTest, BoardTypeQueryAndItsAnswer) {
     bmc().set_board_type(3, 0x11);
     UINT8 type = 0;
     EXPECT_EQ(IpmiLibGetBoardType(3, &type), EFI_SUCCESS);
@@ -36,8 +35,7 @@ struct BadAnswer {
 
 class BoardTypeBadAnswerTest : public OemIpmiPeiTest, public ::testing::WithParamInterface<BadAnswer> {};
 
-TEST_P(BoardTypeBadAnswerTest, IsADeviceErrorAndLeavesTheTypeAlone)
-{
+TEST_P(BoardTypeBadAnswerTest, IsADeviceErrorAndLeavesTheTypeAlone) {
     bmc().answer_with(0x30, 0x93, 0x27, GetParam().cc, 1, GetParam().data);
     UINT8 type = 0x5A;
     EXPECT_EQ(IpmiLibGetBoardType(0, &type), EFI_DEVICE_ERROR);
@@ -50,22 +48,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, BoardTypeBadAnswerTest,
                                            BadAnswer{"CodeOnly", 0xC1, {}}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST_F(OemIpmiPeiTest, BootTypeGoesOutAsTheTwentyByteParameterRequest)
-{
+TEST_F(OemIpmiPeiTest, BootTypeGoesOutAsTheTwentyByteParameterRequest) {
     EXPECT_EQ(IpmiLibSetShowBootModeToBMC(3), EFI_SUCCESS);
     ASSERT_EQ(bmc().requests().size(), 1u);
     EXPECT_EQ(bmc().requests()[0].cmd, 0x93);
-    EXPECT_EQ(bmc().requests()[0].data, (Bytes_t{0xE1, 0xB4, 0x00, 0x35, 0x52, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF,
-                                                 0xFF, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x01, 0x03}));
+    EXPECT_EQ(bmc().requests()[0].data,
+              (Bytes_t{0xE1, 0xB4, 0x00, 0x35, 0x52, 0x00, 0x01, 0x00, 0x00, 0x00,
+                       0xFF, 0xFF, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x01, 0x03}));
     EXPECT_EQ(bmc().boot_type(), 3);
 
     bmc().fail_next(0x30, 0x93, 0x35, 1, EFI_TIMEOUT);
     EXPECT_EQ(IpmiLibSetShowBootModeToBMC(4), EFI_TIMEOUT);
-    EXPECT_TRUE(Logged("--Funname:[IpmiLibSetShowBootModeToBMC] SetShowBootModeToBMC failed. Status = Time out.\r\n"));
+    EXPECT_TRUE(Logged(
+        "--Funname:[IpmiLibSetShowBootModeToBMC] SetShowBootModeToBMC failed. Status = Time out.\r\n"));
 }
 
-TEST_F(OemIpmiPeiTest, BootOptionQueryFollowsTheFeatureSwitch)
-{
+TEST_F(OemIpmiPeiTest, BootOptionQueryFollowsTheFeatureSwitch) {
     bmc().set_recovery_requested(true);
     UINT8 response[2] = {};
     EXPECT_EQ(IpmiLibGetBmcBootOption(response), EFI_SUCCESS);
@@ -85,8 +83,7 @@ TEST_F(OemIpmiPeiTest, BootOptionQueryFollowsTheFeatureSwitch)
     EXPECT_TRUE(bmc().requests().empty());
 }
 
-TEST_F(OemIpmiPeiTest, SetupChangeUsesThePpi)
-{
+TEST_F(OemIpmiPeiTest, SetupChangeUsesThePpi) {
     EXPECT_EQ(IpmiLibReportSetupChange("BIOS,pei", 8, 0), EFI_SUCCESS);
     ASSERT_EQ(bmc().event_lines().size(), 1u);
     EXPECT_EQ(bmc().event_lines()[0].text, "BIOS,pei");
@@ -99,15 +96,14 @@ struct FeatureCall {
 };
 FeatureCall g_feature_call;
 
-EFI_STATUS EFIAPI FakeSetRecoveryStatus(IN IPMI_BMC_FEATURE_PPI *, IN UINT8 A, IN UINT8 B, OUT UINT8 *Result)
-{
+EFI_STATUS EFIAPI FakeSetRecoveryStatus(IN IPMI_BMC_FEATURE_PPI *, IN UINT8 A, IN UINT8 B,
+                                        OUT UINT8 *Result) {
     g_feature_call = {A, B, g_feature_call.calls + 1};
     *Result = 0;
     return EFI_SUCCESS;
 }
 
-TEST_F(OemIpmiPeiTest, RecoveryStatusGoesThroughTheFeaturePpi)
-{
+TEST_F(OemIpmiPeiTest, RecoveryStatusGoesThroughTheFeaturePpi) {
     EXPECT_EQ(IpmiBmcFeatureLibSetRecoveryStatus(1, 2), EFI_NOT_FOUND);
     EXPECT_TRUE(Logged("[PeiIpmiBmcFeatureLib]IpmiBmcFeatureLibSetRecoveryStatus Locate PPI Not Found\n"));
 

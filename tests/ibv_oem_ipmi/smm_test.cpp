@@ -7,8 +7,7 @@ namespace {
 
 class OemIpmiSmmTest : public ibv_test::MachineTest {};
 
-TEST_F(OemIpmiSmmTest, BbuLineGoesThroughTheSmmProtocol)
-{
+TEST_F(OemIpmiSmmTest, BbuLineGoesThroughTheSmmProtocol) {
     Enter(uefi_host::Phase::Smm);
     EXPECT_EQ(IpmiLibSendBbuOperationLog("RAM Backup is disabled\n"), EFI_SUCCESS);
     ASSERT_EQ(bmc().event_lines().size(), 1u);
@@ -18,8 +17,7 @@ TEST_F(OemIpmiSmmTest, BbuLineGoesThroughTheSmmProtocol)
     EXPECT_EQ(bmc().shutdown_requests(), 1u);
 }
 
-TEST_F(OemIpmiSmmTest, WithoutBmcTheProtocolIsMissing)
-{
+TEST_F(OemIpmiSmmTest, WithoutBmcTheProtocolIsMissing) {
     platform.attach_bmc(nullptr);
     Enter(uefi_host::Phase::Smm);
     EXPECT_EQ(IpmiLibReportShutdownToBMC(), EFI_NOT_FOUND);

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<HOST_TEST_PEIM_RECORD> PeimRecords()
-{
+std::vector<HOST_TEST_PEIM_RECORD> PeimRecords() {
     static EFI_GUID guid = HOST_TEST_PEIM_HOB_GUID;
     std::vector<HOST_TEST_PEIM_RECORD> out;
     EFI_PEI_HOB_POINTERS hob;
@@ -23,8 +22,7 @@ std::vector<HOST_TEST_PEIM_RECORD> PeimRecords()
     return out;
 }
 
-UINT32 BootsSeen()
-{
+UINT32 BootsSeen() {
     static EFI_GUID guid = HOST_TEST_DXE_PROTOCOL_GUID;
     static CHAR16 name[] = u"HostTestBoots";
     UINT32 boots = 0;
@@ -32,8 +30,7 @@ UINT32 BootsSeen()
     return EFI_ERROR(gRT->GetVariable(name, &guid, nullptr, &size, &boots)) ? 0 : boots;
 }
 
-TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh)
-{
+TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
     uefi_host::Platform platform;
     platform.add_image(HOST_TEST_PEIM, uefi_host::ImageType::Peim);
     platform.add_image(HOST_TEST_DXE, uefi_host::ImageType::DxeDriver);
@@ -56,7 +53,8 @@ TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh)
 
     EFI_GUID protocol_guid = HOST_TEST_DXE_PROTOCOL_GUID;
     HOST_TEST_DXE_PROTOCOL *protocol = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(&protocol_guid, nullptr, reinterpret_cast<VOID **>(&protocol)), EFI_SUCCESS);
+    ASSERT_EQ(gBS->LocateProtocol(&protocol_guid, nullptr, reinterpret_cast<VOID **>(&protocol)),
+              EFI_SUCCESS);
     EXPECT_EQ(protocol->Magic, HOST_TEST_DXE_MAGIC);
     EXPECT_EQ(BootsSeen(), 1u);
 
@@ -68,8 +66,7 @@ TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh)
     EXPECT_EQ(PeimRecords()[0].Runs, 1u);
 }
 
-TEST(FirmwareImages, AMissingImageIsALoadError)
-{
+TEST(FirmwareImages, AMissingImageIsALoadError) {
     uefi_host::Platform platform;
     platform.add_image("/nonexistent/Missing.efi", uefi_host::ImageType::DxeDriver);
     platform.boot();

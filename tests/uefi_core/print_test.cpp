@@ -15,15 +15,13 @@ struct PrintCase {
     std::string want;
 };
 
-void PrintTo(const PrintCase &c, std::ostream *os)
-{
+void PrintTo(const PrintCase &c, std::ostream *os) {
     *os << c.name;
 }
 
 class AsciiPrintTest : public ::testing::TestWithParam<PrintCase> {};
 
-TEST_P(AsciiPrintTest, Formats)
-{
+TEST_P(AsciiPrintTest, Formats) {
     CHAR8 buffer[128];
     UINTN n = GetParam().print(buffer, sizeof(buffer));
     EXPECT_EQ(std::string(buffer), GetParam().want);
@@ -32,8 +30,10 @@ TEST_P(AsciiPrintTest, Formats)
 
 const EFI_GUID kGuid = {0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
 
-#define CASE(Name, Want, ...) \
-    PrintCase{Name, [](CHAR8 *b, UINTN s) { return AsciiSPrint(b, s, __VA_ARGS__); }, Want}
+#define CASE(Name, Want, ...)                                                        \
+    PrintCase {                                                                      \
+        Name, [](CHAR8 *b, UINTN s) { return AsciiSPrint(b, s, __VA_ARGS__); }, Want \
+    }
 
 INSTANTIATE_TEST_SUITE_P(
     Conversions, AsciiPrintTest,
@@ -47,15 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CASE("LongDecimal", "-9000000000", "%ld", -9000000000LL),
                       CASE("Unsigned", "4294967295", "%u", 0xFFFFFFFFu),
                       CASE("Thousands", "1,234,567", "%,d", 1234567),
-                      CASE("Status", "Not Found|Success|Invalid Parameter", "%r|%r|%r", EFI_NOT_FOUND, EFI_SUCCESS,
-                           EFI_INVALID_PARAMETER),
+                      CASE("Status", "Not Found|Success|Invalid Parameter", "%r|%r|%r", EFI_NOT_FOUND,
+                           EFI_SUCCESS, EFI_INVALID_PARAMETER),
                       CASE("UnknownStatus", "8000000000000064", "%r", 0x8000000000000064ULL),
                       CASE("Guid", "439d2607-0940-4eb4-9bf4-b61f17fe6572", "%g", &kGuid),
                       CASE("Char", "x", "%c", 'x'), CASE("Percent", "100%", "100%%"),
                       CASE("Precision", "abc", "%.3a", "abcdef")));
 
-TEST(PrintLib, CutsAtTheBufferAndCountsWhatItWrote)
-{
+TEST(PrintLib, CutsAtTheBufferAndCountsWhatItWrote) {
     CHAR8 buffer[6];
     EXPECT_EQ(AsciiSPrint(buffer, sizeof(buffer), "%a", "abcdefgh"), 5u);
     EXPECT_STREQ(buffer, "abcde");
@@ -65,8 +64,7 @@ TEST(PrintLib, CutsAtTheBufferAndCountsWhatItWrote)
     EXPECT_STREQ(buffer, "a\n");
 }
 
-TEST(PrintLib, UnicodeOutputTakesBothStringKinds)
-{
+TEST(PrintLib, UnicodeOutputTakesBothStringKinds) {
     CHAR16 buffer[32];
     EXPECT_EQ(UnicodeSPrint(buffer, sizeof(buffer), u"%a-%s-%d", "ab", u"cd", 5), 7u);
     EXPECT_EQ(std::u16string(buffer), u"ab-cd-5");

@@ -35,7 +35,7 @@ EFI_GUID kProtocolA = {0xAAAA0001, 0x1, 0x1, {1, 2, 3, 4, 5, 6, 7, 8}};
 EFI_GUID kProtocolB = {0xBBBB0002, 0x2, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 class ServicesTest : public ::testing::Test {
-protected:
+  protected:
     uefi_host::Platform platform;
 };
 
@@ -43,13 +43,11 @@ protected:
 
 std::vector<std::string> g_calls;
 
-VOID EFIAPI Record(IN EFI_EVENT, IN VOID *Context)
-{
+VOID EFIAPI Record(IN EFI_EVENT, IN VOID *Context) {
     g_calls.push_back(static_cast<const char *>(Context));
 }
 
-TEST_F(ServicesTest, ProtocolDatabaseInstallLocateAndNotify)
-{
+TEST_F(ServicesTest, ProtocolDatabaseInstallLocateAndNotify) {
     platform.enter_phase(Phase::Dxe);
     int a = 1;
     int b = 2;
@@ -62,7 +60,8 @@ TEST_F(ServicesTest, ProtocolDatabaseInstallLocateAndNotify)
     EFI_HANDLE handle = nullptr;
     ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &kProtocolA, EFI_NATIVE_INTERFACE, &a), EFI_SUCCESS);
     EXPECT_EQ(g_calls, std::vector<std::string>{"notify"});
-    EXPECT_EQ(gBS->InstallProtocolInterface(&handle, &kProtocolA, EFI_NATIVE_INTERFACE, &b), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(gBS->InstallProtocolInterface(&handle, &kProtocolA, EFI_NATIVE_INTERFACE, &b),
+              EFI_INVALID_PARAMETER);
     ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &kProtocolB, EFI_NATIVE_INTERFACE, &b), EFI_SUCCESS);
 
     VOID *found = nullptr;
@@ -83,16 +82,18 @@ TEST_F(ServicesTest, ProtocolDatabaseInstallLocateAndNotify)
     EXPECT_EQ(gBS->LocateProtocol(&kProtocolA, nullptr, &found), EFI_NOT_FOUND);
 }
 
-TEST_F(ServicesTest, ReadyToBootRunsTheGroupByTplThenExitBootServicesHidesBootVariables)
-{
+TEST_F(ServicesTest, ReadyToBootRunsTheGroupByTplThenExitBootServicesHidesBootVariables) {
     g_calls.clear();
     platform.enter_phase(Phase::Dxe);
     EFI_EVENT e1;
     EFI_EVENT e2;
     EFI_EVENT e3;
-    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_CALLBACK, Record, const_cast<char *>("callback-1"), &e1), EFI_SUCCESS);
-    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_NOTIFY, Record, const_cast<char *>("notify"), &e2), EFI_SUCCESS);
-    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_CALLBACK, Record, const_cast<char *>("callback-2"), &e3), EFI_SUCCESS);
+    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_CALLBACK, Record, const_cast<char *>("callback-1"), &e1),
+              EFI_SUCCESS);
+    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_NOTIFY, Record, const_cast<char *>("notify"), &e2),
+              EFI_SUCCESS);
+    ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_CALLBACK, Record, const_cast<char *>("callback-2"), &e3),
+              EFI_SUCCESS);
     ASSERT_EQ(gBS->CloseEvent(e3), EFI_SUCCESS);
     platform.ready_to_boot();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"notify", "callback-1"}));
@@ -101,8 +102,8 @@ TEST_F(ServicesTest, ReadyToBootRunsTheGroupByTplThenExitBootServicesHidesBootVa
     CHAR16 runtime[] = u"Runtime";
     UINT8 value = 7;
     ASSERT_EQ(gRT->SetVariable(boot_only, &kSpace, EFI_VARIABLE_BOOTSERVICE_ACCESS, 1, &value), EFI_SUCCESS);
-    ASSERT_EQ(gRT->SetVariable(runtime, &kSpace, EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, 1,
-                               &value),
+    ASSERT_EQ(gRT->SetVariable(runtime, &kSpace,
+                               EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, 1, &value),
               EFI_SUCCESS);
     EFI_EVENT exit_event;
     ASSERT_EQ(gBS->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_NOTIFY, Record, const_cast<char *>("exit"),
@@ -118,21 +119,22 @@ TEST_F(ServicesTest, ReadyToBootRunsTheGroupByTplThenExitBootServicesHidesBootVa
 
 // --- Variables -------------------------------------------------------------------------------
 
-TEST_F(ServicesTest, NonVolatileVariablesSurviveAReboot)
-{
+TEST_F(ServicesTest, NonVolatileVariablesSurviveAReboot) {
     platform.enter_phase(Phase::Dxe);
     CHAR16 nv[] = u"Kept";
     CHAR16 vol[] = u"Lost";
     UINT32 data = 0x01020304;
-    ASSERT_EQ(gRT->SetVariable(nv, &kSpace, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &data),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        gRT->SetVariable(nv, &kSpace, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &data),
+        EFI_SUCCESS);
     ASSERT_EQ(gRT->SetVariable(vol, &kSpace, EFI_VARIABLE_BOOTSERVICE_ACCESS, 4, &data), EFI_SUCCESS);
 
     platform.reboot();
     platform.enter_phase(Phase::Pei);
     EFI_PEI_READ_ONLY_VARIABLE2_PPI *ppi = nullptr;
-    ASSERT_EQ(PeiServicesLocatePpi(&gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&ppi)),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        PeiServicesLocatePpi(&gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&ppi)),
+        EFI_SUCCESS);
     UINT32 read = 0;
     UINTN size = 2;
     UINT32 attributes = 0;
@@ -145,14 +147,14 @@ TEST_F(ServicesTest, NonVolatileVariablesSurviveAReboot)
 
     platform.enter_phase(Phase::Smm);
     EFI_SMM_VARIABLE_PROTOCOL *smm = nullptr;
-    ASSERT_EQ(gSmst->SmmLocateProtocol(&gEfiSmmVariableProtocolGuid, nullptr, reinterpret_cast<VOID **>(&smm)),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        gSmst->SmmLocateProtocol(&gEfiSmmVariableProtocolGuid, nullptr, reinterpret_cast<VOID **>(&smm)),
+        EFI_SUCCESS);
     EXPECT_EQ(smm->SmmSetVariable(nv, &kSpace, 0, 0, nullptr), EFI_SUCCESS);
     EXPECT_EQ(gRT->GetVariable(nv, &kSpace, nullptr, &size, &read), EFI_NOT_FOUND);
 }
 
-TEST_F(ServicesTest, VariableRulesAndEnumeration)
-{
+TEST_F(ServicesTest, VariableRulesAndEnumeration) {
     platform.enter_phase(Phase::Dxe);
     CHAR16 a[] = u"A";
     CHAR16 b[] = u"B";
@@ -188,8 +190,7 @@ TEST_F(ServicesTest, VariableRulesAndEnumeration)
 
 // --- PCDs and HOBs ---------------------------------------------------------------------------
 
-TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot)
-{
+TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot) {
     platform.declare_pcd(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
     platform.declare_pcd(kSpace, 0x11, uefi_host::PcdType::Bool, 0);
     platform.enter_phase(Phase::Pei);
@@ -212,8 +213,7 @@ TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot)
     EXPECT_FALSE(LibPcdGetExBool(&kSpace, 0x11));
 }
 
-TEST_F(ServicesTest, GuidHobsBuiltInPeiAreReadInDxe)
-{
+TEST_F(ServicesTest, GuidHobsBuiltInPeiAreReadInDxe) {
     platform.enter_phase(Phase::Pei);
     UINT8 payload[5] = {1, 2, 3, 4, 5};
     ASSERT_NE(BuildGuidDataHob(&kProtocolA, payload, sizeof(payload)), nullptr);
@@ -240,14 +240,12 @@ TEST_F(ServicesTest, GuidHobsBuiltInPeiAreReadInDxe)
 
 int g_notified = 0;
 
-EFI_STATUS EFIAPI CountNotify(IN EFI_PEI_SERVICES **, IN EFI_PEI_NOTIFY_DESCRIPTOR *, IN VOID *Ppi)
-{
+EFI_STATUS EFIAPI CountNotify(IN EFI_PEI_SERVICES **, IN EFI_PEI_NOTIFY_DESCRIPTOR *, IN VOID *Ppi) {
     g_notified += *static_cast<int *>(Ppi);
     return EFI_SUCCESS;
 }
 
-TEST_F(ServicesTest, PpisInstallLocateAndNotify)
-{
+TEST_F(ServicesTest, PpisInstallLocateAndNotify) {
     platform.enter_phase(Phase::Pei);
     static int first = 1;
     static int second = 10;
@@ -256,7 +254,8 @@ TEST_F(ServicesTest, PpisInstallLocateAndNotify)
     static EFI_PEI_PPI_DESCRIPTOR d2 = {EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
                                         &kProtocolA, &second};
     static EFI_PEI_NOTIFY_DESCRIPTOR n = {
-        EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &kProtocolA, CountNotify};
+        EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &kProtocolA,
+        CountNotify};
     ASSERT_EQ(PeiServicesInstallPpi(&d1), EFI_SUCCESS);
     ASSERT_EQ(PeiServicesNotifyPpi(&n), EFI_SUCCESS);
     EXPECT_EQ(g_notified, 1);
@@ -277,18 +276,17 @@ TEST_F(ServicesTest, PpisInstallLocateAndNotify)
 
 int g_smi_hits = 0;
 
-EFI_STATUS EFIAPI SmiHandler(IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, IN OUT UINTN *)
-{
+EFI_STATUS EFIAPI SmiHandler(IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, IN OUT UINTN *) {
     g_smi_hits += *static_cast<const int *>(Context);
     return EFI_SUCCESS;
 }
 
-TEST_F(ServicesTest, SmmHasItsOwnProtocolDatabaseAndHandlers)
-{
+TEST_F(ServicesTest, SmmHasItsOwnProtocolDatabaseAndHandlers) {
     platform.enter_phase(Phase::Smm);
     int a = 1;
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(gSmst->SmmInstallProtocolInterface(&handle, &kProtocolA, EFI_NATIVE_INTERFACE, &a), EFI_SUCCESS);
+    ASSERT_EQ(gSmst->SmmInstallProtocolInterface(&handle, &kProtocolA, EFI_NATIVE_INTERFACE, &a),
+              EFI_SUCCESS);
     VOID *found = nullptr;
     EXPECT_EQ(gSmst->SmmLocateProtocol(&kProtocolA, nullptr, &found), EFI_SUCCESS);
     EXPECT_EQ(gBS->LocateProtocol(&kProtocolA, nullptr, &found), EFI_NOT_FOUND);
@@ -301,13 +299,13 @@ TEST_F(ServicesTest, SmmHasItsOwnProtocolDatabaseAndHandlers)
     EXPECT_EQ(gSmst->SmiHandlerUnRegister(dispatch), EFI_SUCCESS);
     EXPECT_EQ(gSmst->SmiManage(&kProtocolB, &weight, nullptr, nullptr), EFI_NOT_FOUND);
     EXPECT_EQ(gSmst->NumberOfCpus, platform.cpu_count());
-    EXPECT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, gSmst->CurrentlyExecutingCpu, nullptr), EFI_INVALID_PARAMETER);
+    EXPECT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, gSmst->CurrentlyExecutingCpu, nullptr),
+              EFI_INVALID_PARAMETER);
 }
 
 // --- Hardware access -------------------------------------------------------------------------
 
-TEST_F(ServicesTest, AccessesReachTheBusesWithTheirWidths)
-{
+TEST_F(ServicesTest, AccessesReachTheBusesWithTheirWidths) {
     sim::RegisterFile io_regs("io", 0x10);
     sim::RegisterFile pci_regs("sata", 0x1000);
     sim::RegisterFile mmio_regs("mmio", 0x100);
@@ -337,8 +335,7 @@ TEST_F(ServicesTest, AccessesReachTheBusesWithTheirWidths)
     struct Msrs : hwbus::Device {
         std::map<std::uint64_t, std::uint64_t> values;
         std::uint64_t read(std::uint64_t index, unsigned) override { return values[index]; }
-        void write(std::uint64_t index, unsigned width, std::uint64_t value) override
-        {
+        void write(std::uint64_t index, unsigned width, std::uint64_t value) override {
             EXPECT_EQ(width, 8u);
             values[index] = value;
         }
@@ -353,8 +350,7 @@ TEST_F(ServicesTest, AccessesReachTheBusesWithTheirWidths)
     platform.msr().unmap(&msrs);
 }
 
-TEST_F(ServicesTest, DelaysAndTheCounterRunOnTheVirtualClock)
-{
+TEST_F(ServicesTest, DelaysAndTheCounterRunOnTheVirtualClock) {
     platform.enter_phase(Phase::Dxe);
     platform.set_tsc_frequency(1'000'000'000ULL);
     vclock::Nanos start = vclock::Clock::instance().now();
@@ -367,8 +363,7 @@ TEST_F(ServicesTest, DelaysAndTheCounterRunOnTheVirtualClock)
     EXPECT_EQ(GetTimeInNanoSecond(500), 500u);
 }
 
-TEST_F(ServicesTest, DebugLinesKeepTheirLevelAndText)
-{
+TEST_F(ServicesTest, DebugLinesKeepTheirLevelAndText) {
     platform.enter_phase(Phase::Dxe);
     DEBUG((EFI_D_ERROR, "[%a] %r\n", "Here", EFI_DEVICE_ERROR));
     DEBUG((DEBUG_OEM, "oem %d", 3));
@@ -384,8 +379,7 @@ TEST_F(ServicesTest, DebugLinesKeepTheirLevelAndText)
 
 namespace {
 
-TEST_F(ServicesTest, ConsoleKeepsTheScreenAndEveryString)
-{
+TEST_F(ServicesTest, ConsoleKeepsTheScreenAndEveryString) {
     platform.enter_phase(Phase::Dxe);
     CHAR16 hello[] = u"Restoring RAM\r\n";
     CHAR16 done[] = u"done";

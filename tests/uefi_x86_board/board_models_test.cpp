@@ -9,14 +9,13 @@ namespace {
 using Bytes_t = std::vector<std::uint8_t>;
 
 class BoardModelsTest : public ::testing::Test {
-protected:
+  protected:
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};
     hwbus::Bus &io = platform.io();
 };
 
-TEST_F(BoardModelsTest, CpldIndexesSixteenBitRegistersAndKeepsInputsReadOnly)
-{
+TEST_F(BoardModelsTest, CpldIndexesSixteenBitRegistersAndKeepsInputsReadOnly) {
     io.write(0x216, 1, 0xDF);
     io.write(0x215, 1, 0xF2);
     io.write(0x214, 1, 0x5A);
@@ -40,8 +39,7 @@ TEST_F(BoardModelsTest, CpldIndexesSixteenBitRegistersAndKeepsInputsReadOnly)
     EXPECT_EQ(regs[0].value, 0x5A);
 }
 
-TEST_F(BoardModelsTest, CmosBanksAndTheNmiLatch)
-{
+TEST_F(BoardModelsTest, CmosBanksAndTheNmiLatch) {
     io.write(0x70, 1, 0x80 | 0x0E);
     io.write(0x71, 1, 0x42);
     EXPECT_EQ(board.cmos().standard(0x0E), 0x42);
@@ -55,8 +53,7 @@ TEST_F(BoardModelsTest, CmosBanksAndTheNmiLatch)
     EXPECT_EQ(board.cmos().extended(0x05), 0x00);
 }
 
-TEST_F(BoardModelsTest, GpioPadsReportTheirLevelWhileTheReceiverIsOn)
-{
+TEST_F(BoardModelsTest, GpioPadsReportTheirLevelWhileTheReceiverIsOn) {
     const std::uint64_t pad = x86_board::GpioPads::kBase + 0x6 * 0x400 + 0x3 * 0x10;  // 0x01060003
     board.gpio().set_level(0x01060003, true);
     EXPECT_EQ(platform.mmio().read(pad, 4) & 0x2, 0x2u);
@@ -69,8 +66,7 @@ TEST_F(BoardModelsTest, GpioPadsReportTheirLevelWhileTheReceiverIsOn)
     EXPECT_EQ(platform.mmio().read(pad, 4), 0xFFFFFFFFu);
 }
 
-TEST_F(BoardModelsTest, ApmPortQueuesSoftwareSmis)
-{
+TEST_F(BoardModelsTest, ApmPortQueuesSoftwareSmis) {
     io.write(0xB3, 1, 0x11);
     io.write(0xB2, 1, 0xEB);
     io.write(0xB2, 1, 0x01);
@@ -79,8 +75,7 @@ TEST_F(BoardModelsTest, ApmPortQueuesSoftwareSmis)
     EXPECT_EQ(io.read(0xB3, 1), 0x11u);
 }
 
-TEST_F(BoardModelsTest, BmcAnswersFromStateAndScriptAndRecordsEveryRequest)
-{
+TEST_F(BoardModelsTest, BmcAnswersFromStateAndScriptAndRecordsEveryRequest) {
     auto &bmc = board.bmc();
     Bytes_t response;
     bmc.set_sel_time(0x01020304);
@@ -112,8 +107,7 @@ TEST_F(BoardModelsTest, BmcAnswersFromStateAndScriptAndRecordsEveryRequest)
     EXPECT_EQ(bmc.ipmi_request(0x0A, 0, 0x48, {}, response), EFI_NO_RESPONSE);
 }
 
-TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc)
-{
+TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc) {
     EXPECT_EQ(platform.bmc(), &board.bmc());
     EXPECT_TRUE(platform.pcd_declared(x86_board::kZelPlatformTokenSpace, 0x10003005));
     EXPECT_EQ(platform.cpuid(1, 0).eax, 0x00050657u);
@@ -124,8 +118,7 @@ TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc)
 
 namespace {
 
-TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge)
-{
+TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge) {
     io.write(0xCF9, 1, 0x02);
     EXPECT_TRUE(board.reset_control().resets().empty());
     io.write(0xCF9, 1, 0x0E);

@@ -8,7 +8,8 @@
 #define ZEL_MAX_DEST_SIZE 0x7FFFFFFFu
 #define ZEL_MAX_UNICODE_BUFFER_SIZE 0x3FFFFFFFu
 
-EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count);
+EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source,
+                               IN UINTN Count);
 EFI_STATUS EFIAPI MemCpyS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count);
 EFI_STATUS EFIAPI MemSetS(OUT VOID *Destination, IN UINTN DestMax, IN UINT8 Value, IN UINTN Count);
 UINTN EFIAPI AsciiSPrintS(OUT CHAR8 *Buffer, IN UINTN BufferSize, IN CONST CHAR8 *Format, ...);

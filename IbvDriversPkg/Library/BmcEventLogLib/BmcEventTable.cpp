@@ -2,13 +2,14 @@
 // resource and certificate code may report.
 #include <Library/BmcEventLogLib.h>
 
+// One row per entry, as the data is laid out.
+// clang-format off
 CONST BMC_EVENT_LOG_ENTRY gBmcEventLogTable[BMC_EVENT_LOG_TABLE_ROWS] = {
     {3, 1, "BIOS,User(%a),Set Time/Date success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {4, 1, "BIOS,User(%a),Change Boot Order success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {5, 1, "BIOS,User(%a),Change Boot Sequence success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {0, 0, "BIOS,User(%a),Change Administrator password success,EvtCode:21700BE0\n", BmcEventArgsRole},
-    {1, 0, "BIOS,User(%a),Change password Failed,Password error for 3 times,Lock system,EvtCode:21700BE1\n",
-     BmcEventArgsRole},
+    {1, 0, "BIOS,User(%a),Change password Failed,Password error for 3 times,Lock system,EvtCode:21700BE1\n", BmcEventArgsRole},
     {6, 0, "BIOS,User(%a),Setup Utility login success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {8, 0, "BIOS,User(%a),PXEfunc login success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {12, 0, "BIOS,User(%a),UQ Boot login success,EvtCode:21700BE0\n", BmcEventArgsRole},
@@ -25,13 +26,9 @@ CONST BMC_EVENT_LOG_ENTRY gBmcEventLogTable[BMC_EVENT_LOG_TABLE_ROWS] = {
     {20, 1, "BIOS,Clear NVDIMM Flash Failed,EvtCode:21700BE1\n", BmcEventArgsNone},
     {21, 1, "BIOS,Clear NVDIMM Flash Successed,EvtCode:21700BE1\n", BmcEventArgsNone},
     {22, 0, "BIOS,User(%a),BootManager login success,EvtCode:21700BE0\n", BmcEventArgsRole},
-    {23, 1,
-     "BIOS,Resource allocation Failed Enabling 64bit MMIO allocation and resetting the system,EvtCode:21700BE1\n",
-     BmcEventArgsNone},
-    {24, 1, "BIOS,Resource allocation Failed,Adjusted the resource requests and resetting the system,EvtCode:21700BE1\n",
-     BmcEventArgsNone},
-    {25, 1, "BIOS,Resource allocation Failed,Not enough resource to allocate to all PCIe Devices,EvtCode:21700BE1\n",
-     BmcEventArgsNone},
+    {23, 1, "BIOS,Resource allocation Failed Enabling 64bit MMIO allocation and resetting the system,EvtCode:21700BE1\n", BmcEventArgsNone},
+    {24, 1, "BIOS,Resource allocation Failed,Adjusted the resource requests and resetting the system,EvtCode:21700BE1\n", BmcEventArgsNone},
+    {25, 1, "BIOS,Resource allocation Failed,Not enough resource to allocate to all PCIe Devices,EvtCode:21700BE1\n", BmcEventArgsNone},
     {26, 1, "BIOS,Enter Equipment Mode Successed,EvtCode:21700BE1\n", BmcEventArgsNone},
     {27, 1, "BIOS,No more space for OptionROM,EvtCode:21700BE1\n", BmcEventArgsNone},
     {28, 1, "BIOS,User(%a),Device Manager successfully,EvtCode:21700BE0\n", BmcEventArgsRole},
@@ -65,8 +62,7 @@ CONST BMC_EVENT_LOG_ENTRY gBmcEventLogTable[BMC_EVENT_LOG_TABLE_ROWS] = {
     {56, 0, "BIOS,User(%a), Disable Delete Password feature success,EvtCode:21700BE0\n", BmcEventArgsRole},
     {57, 0, "BIOS, UEFI Secure Boot Verify success,EvtCode:21700BE0\n", BmcEventArgsNone},
     {58, 0, "BIOS, UEFI Secure Boot Verify failed,EvtCode:21700BE1\n", BmcEventArgsNone},
-    {59, 1, "BIOS,User(%a),Change Simple Password from [%a] to [%a] success,EvtCode:21700BE0\n",
-     BmcEventArgsRoleTwoText},
+    {59, 1, "BIOS,User(%a),Change Simple Password from [%a] to [%a] success,EvtCode:21700BE0\n", BmcEventArgsRoleTwoText},
     {60, 0, "BIOS,User login Frontpage failed,EvtCode:21700BE1\n", BmcEventArgsNone},
     {61, 0, "BIOS,User login PXEfunc failed,EvtCode:21700BE1\n", BmcEventArgsNone},
     {62, 0, "BIOS,User login UQ boot failed,EvtCode:21700BE1\n", BmcEventArgsNone},
@@ -75,11 +71,11 @@ CONST BMC_EVENT_LOG_ENTRY gBmcEventLogTable[BMC_EVENT_LOG_TABLE_ROWS] = {
     {65, 0, "BIOS,Administer password has expired,EvtCode:21700BE1\n", BmcEventArgsNone},
     {66, 0, "BIOS,User password has expired,EvtCode:21700BE1\n", BmcEventArgsNone},
 };
+// clang-format on
 
 CONST CHAR8 gBmcEventUnknownAction[] = "BIOS, unknow action, EvtCode:21700BE1\n";
 
-CONST BMC_EVENT_LOG_ENTRY *EFIAPI FindBmcEventLogEntry(IN UINT32 LogType)
-{
+CONST BMC_EVENT_LOG_ENTRY *EFIAPI FindBmcEventLogEntry(IN UINT32 LogType) {
     for (UINTN Row = 0; Row < BMC_EVENT_LOG_TABLE_ROWS; Row++) {
         if (gBmcEventLogTable[Row].LogType == LogType) {
             return &gBmcEventLogTable[Row];

@@ -26,8 +26,7 @@ STATIC CONST GPIO_PAD mBiosIdExtendPads[] = {0x01040004, 0x01060005, 0x01060002,
 #define BIOS_ID_CARD_MARK 0x8F
 #define BIOS_ID_FROM_CARD 2
 
-UINT8 EFIAPI GetBiosId(VOID)
-{
+UINT8 EFIAPI GetBiosId(VOID) {
     UINT8 CardId = PCIE_CARD_BOARD_ID_UNKNOWN;
     for (UINTN Row = 0; Row < PCIE_CARD_SLOT_COUNT; Row++) {
         UINT8 Id = GetPcieCardBoardId(&gPcieCardDescriptors[Row]);
@@ -63,8 +62,7 @@ Done:
     return BiosId;
 }
 
-UINT8 EFIAPI GetBiosIdExtendBits(VOID)
-{
+UINT8 EFIAPI GetBiosIdExtendBits(VOID) {
     UINT8 Bits = 0;
     for (UINTN Index = 0; Index < ARRAY_SIZE(mBiosIdExtendPads); Index++) {
         UINT32 Value = 0;
@@ -78,13 +76,12 @@ UINT8 EFIAPI GetBiosIdExtendBits(VOID)
     return Bits;
 }
 
-UINT32 EFIAPI GetBoardId(VOID)
-{
+UINT32 EFIAPI GetBoardId(VOID) {
     return GetBiosId();
 }
 
-STATIC UINT8 LookUpGroup(IN CONST BOARD_GROUP_ROW *Table, IN UINTN Rows, IN UINT8 BiosId, OUT BOOLEAN *Found)
-{
+STATIC UINT8 LookUpGroup(IN CONST BOARD_GROUP_ROW *Table, IN UINTN Rows, IN UINT8 BiosId,
+                         OUT BOOLEAN *Found) {
     for (UINTN Row = 0; Row < Rows; Row++) {
         if (Table[Row].BiosId == BiosId) {
             *Found = TRUE;
@@ -95,8 +92,7 @@ STATIC UINT8 LookUpGroup(IN CONST BOARD_GROUP_ROW *Table, IN UINTN Rows, IN UINT
     return 0xFF;
 }
 
-UINT8 EFIAPI GetBoardGroup(VOID)
-{
+UINT8 EFIAPI GetBoardGroup(VOID) {
     UINT8 BiosId = GetBiosId();
     BOOLEAN Found;
     UINT8 Group = LookUpGroup(mBoardGroupTable, ARRAY_SIZE(mBoardGroupTable), BiosId, &Found);
@@ -106,14 +102,12 @@ UINT8 EFIAPI GetBoardGroup(VOID)
     return Group;
 }
 
-UINT8 EFIAPI GetBoardSecondaryGroup(VOID)
-{
+UINT8 EFIAPI GetBoardSecondaryGroup(VOID) {
     BOOLEAN Found;
     return LookUpGroup(mBoardSecondaryGroupTable, ARRAY_SIZE(mBoardSecondaryGroupTable), GetBiosId(), &Found);
 }
 
-BOOLEAN EFIAPI GetBmcDebugMainSwitch(VOID)
-{
+BOOLEAN EFIAPI GetBmcDebugMainSwitch(VOID) {
     UINT32 Value = 0;
     EFI_STATUS Status = GpioGetInputValue(BMC_DEBUG_SWITCH_PAD, &Value);
     if (EFI_ERROR(Status)) {

@@ -2,8 +2,7 @@
 #include <Library/BoardPlatformLib.h>
 #include <Library/DebugLib.h>
 
-EFI_STATUS EFIAPI SetPcieCardBoardIdToHob(IN CONST PCIE_CARD_DESCRIPTOR *, IN UINT8)
-{
+EFI_STATUS EFIAPI SetPcieCardBoardIdToHob(IN CONST PCIE_CARD_DESCRIPTOR *, IN UINT8) {
     DEBUG((EFI_D_INFO, "SetPcieCardBoardIdToHob (Unsupported!!)\n"));
     return EFI_UNSUPPORTED;
 }

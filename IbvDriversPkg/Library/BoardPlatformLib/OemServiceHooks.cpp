@@ -9,8 +9,7 @@
 #define DEBUG_COM_BASE_1 0x3F8
 #define DEBUG_COM_BASE_2 0x2F8
 
-EFI_STATUS EFIAPI GetDefaultJumperBootMode(IN OUT EFI_BOOT_MODE *BootMode)
-{
+EFI_STATUS EFIAPI GetDefaultJumperBootMode(IN OUT EFI_BOOT_MODE *BootMode) {
     if (BootMode == NULL) {
         return EFI_INVALID_PARAMETER;
     }
@@ -34,8 +33,7 @@ EFI_STATUS EFIAPI GetDefaultJumperBootMode(IN OUT EFI_BOOT_MODE *BootMode)
     return EFI_MEDIA_CHANGED;
 }
 
-EFI_STATUS EFIAPI GetDebugSerialPortBase(IN OUT OEM_SERIAL_PORT_RECORD *Record)
-{
+EFI_STATUS EFIAPI GetDebugSerialPortBase(IN OUT OEM_SERIAL_PORT_RECORD *Record) {
     if (Record == NULL) {
         return EFI_INVALID_PARAMETER;
     }
@@ -52,7 +50,6 @@ EFI_STATUS EFIAPI GetDebugSerialPortBase(IN OUT OEM_SERIAL_PORT_RECORD *Record)
     return EFI_MEDIA_CHANGED;
 }
 
-EFI_STATUS EFIAPI GetDebugPortHook(IN OUT VOID *)
-{
+EFI_STATUS EFIAPI GetDebugPortHook(IN OUT VOID *) {
     return EFI_UNSUPPORTED;
 }

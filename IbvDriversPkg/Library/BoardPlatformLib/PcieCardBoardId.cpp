@@ -9,8 +9,7 @@
 #define CARD_QUERY_TRIES 3
 #define CARD_QUERY_ID_BYTE 4
 
-EFI_STATUS EFIAPI GetPcieCardBoardIdFromHob(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor, OUT UINT8 *Id)
-{
+EFI_STATUS EFIAPI GetPcieCardBoardIdFromHob(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor, OUT UINT8 *Id) {
     if (Descriptor == NULL || Id == NULL) {
         return EFI_INVALID_PARAMETER;
     }
@@ -29,8 +28,7 @@ EFI_STATUS EFIAPI GetPcieCardBoardIdFromHob(IN CONST PCIE_CARD_DESCRIPTOR *Descr
 }
 
 // Asks the BMC; PCIE_CARD_BOARD_ID_UNKNOWN when every try failed.
-STATIC UINT8 QueryBmcForCardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
-{
+STATIC UINT8 QueryBmcForCardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor) {
     UINT8 Request[CARD_QUERY_REQUEST_SIZE];
     MemSetS(Request, sizeof(Request), 0, sizeof(Request));
     IpmiLibSetOemHeader(Request, OEM_SUBCMD_CARD_BOARD_ID);
@@ -48,8 +46,8 @@ STATIC UINT8 QueryBmcForCardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
     for (UINTN Try = 0; Try < CARD_QUERY_TRIES; Try++) {
         MemSetS(Response, sizeof(Response), 0, sizeof(Response));
         UINT8 ResponseSize = sizeof(Response);
-        EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_REPORT, Request, sizeof(Request),
-                                                  Response, &ResponseSize);
+        EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_REPORT, Request,
+                                                  sizeof(Request), Response, &ResponseSize);
         // The id is taken only from a completed answer that holds it.
         if (!EFI_ERROR(Status) && ResponseSize > CARD_QUERY_ID_BYTE && Response[0] == 0) {
             return Response[CARD_QUERY_ID_BYTE];
@@ -58,8 +56,7 @@ STATIC UINT8 QueryBmcForCardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
     return PCIE_CARD_BOARD_ID_UNKNOWN;
 }
 
-UINT8 EFIAPI GetPcieCardBoardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
-{
+UINT8 EFIAPI GetPcieCardBoardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor) {
     if (Descriptor == NULL) {
         return PCIE_CARD_BOARD_ID_UNKNOWN;
     }
@@ -69,7 +66,8 @@ UINT8 EFIAPI GetPcieCardBoardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
     }
     BOOLEAN Cached = FALSE;
     if (IsCardIdCmosCacheSupported() && Descriptor->SlotIndex < PCIE_CARD_SLOT_COUNT) {
-        Id = CmosRead8(CMOS_EXT_INDEX_PORT, CMOS_EXT_DATA_PORT, (UINT8)(CmosPcieCardBoardId + Descriptor->SlotIndex));
+        Id = CmosRead8(CMOS_EXT_INDEX_PORT, CMOS_EXT_DATA_PORT,
+                       (UINT8)(CmosPcieCardBoardId + Descriptor->SlotIndex));
         // A cached 0xFF is no answer: ask the BMC again.
         Cached = Id != PCIE_CARD_BOARD_ID_UNKNOWN;
     }
@@ -77,8 +75,8 @@ UINT8 EFIAPI GetPcieCardBoardId(IN CONST PCIE_CARD_DESCRIPTOR *Descriptor)
         Id = QueryBmcForCardId(Descriptor);
         // Only a real id is cached; a failed query must not stick as 0xFF across resets.
         if (Descriptor->SlotIndex < PCIE_CARD_SLOT_COUNT && Id != PCIE_CARD_BOARD_ID_UNKNOWN) {
-            CmosWrite8(CMOS_EXT_INDEX_PORT, CMOS_EXT_DATA_PORT, (UINT8)(CmosPcieCardBoardId + Descriptor->SlotIndex),
-                       Id);
+            CmosWrite8(CMOS_EXT_INDEX_PORT, CMOS_EXT_DATA_PORT,
+                       (UINT8)(CmosPcieCardBoardId + Descriptor->SlotIndex), Id);
         }
     }
     SetPcieCardBoardIdToHob(Descriptor, Id);

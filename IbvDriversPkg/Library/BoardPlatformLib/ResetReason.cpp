@@ -5,8 +5,7 @@
 #include <Library/PcdLib.h>
 #include <ZelPlatformPcd.h>
 
-VOID EFIAPI ZelReportResetReason(IN UINT32 ResetType, IN UINT8 ResetReason)
-{
+VOID EFIAPI ZelReportResetReason(IN UINT32 ResetType, IN UINT8 ResetReason) {
     DEBUG((EFI_D_ERROR, "ResetType:%d ResetReason:%d\n", ResetType, ResetReason));
     if ((ResetType & ~0x3u) == 0 && ResetType != 1) {
         UINT32 BootMode = GetPlatformBootMode();

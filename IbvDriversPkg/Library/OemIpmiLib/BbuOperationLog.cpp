@@ -9,8 +9,7 @@
 #define BBU_LINE_LIMIT 249
 #define BBU_TEXT_LIMIT (BBU_LINE_LIMIT - BBU_PREFIX_LENGTH - 1)
 
-EFI_STATUS EFIAPI IpmiLibSendBbuOperationLog(IN CONST CHAR8 *Format, ...)
-{
+EFI_STATUS EFIAPI IpmiLibSendBbuOperationLog(IN CONST CHAR8 *Format, ...) {
     CHAR8 Text[BBU_LINE_LIMIT];
     UINTN TextLength = 0;
     if (Format != NULL) {
@@ -32,7 +31,8 @@ EFI_STATUS EFIAPI IpmiLibSendBbuOperationLog(IN CONST CHAR8 *Format, ...)
     Request[4] = 0x01;
     EFI_STATUS Status = MemCpyS(&Request[5], BBU_LINE_LIMIT, BBU_PREFIX, BBU_PREFIX_LENGTH);
     if (!EFI_ERROR(Status)) {
-        Status = MemCpyS(&Request[5 + BBU_PREFIX_LENGTH], BBU_LINE_LIMIT - BBU_PREFIX_LENGTH, Text, TextLength);
+        Status =
+            MemCpyS(&Request[5 + BBU_PREFIX_LENGTH], BBU_LINE_LIMIT - BBU_PREFIX_LENGTH, Text, TextLength);
     }
     if (EFI_ERROR(Status)) {
         DEBUG((EFI_D_ERROR, "[%a][%d]MemCpyS failed:%r\n", __FUNCTION__, __LINE__, Status));

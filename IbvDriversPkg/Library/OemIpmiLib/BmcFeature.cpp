@@ -4,8 +4,7 @@
 #include <Library/PeiServicesLib.h>
 #include <Ppi/IpmiBmcFeature.h>
 
-EFI_STATUS EFIAPI IpmiBmcFeatureLibSetRecoveryStatus(IN UINT8 A, IN UINT8 B)
-{
+EFI_STATUS EFIAPI IpmiBmcFeatureLibSetRecoveryStatus(IN UINT8 A, IN UINT8 B) {
     IPMI_BMC_FEATURE_PPI *Feature = NULL;
     EFI_STATUS Status = PeiServicesLocatePpi(&gIpmiBmcFeaturePpiGuid, 0, NULL, (VOID **)&Feature);
     DEBUG((EFI_D_INFO, "[PeiIpmiBmcFeatureLib]IpmiBmcFeatureLibSetRecoveryStatus Locate PPI %r\n", Status));

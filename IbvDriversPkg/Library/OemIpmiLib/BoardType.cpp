@@ -4,8 +4,7 @@
 #define BOARD_TYPE_REQUEST_SIZE 9
 #define BOARD_TYPE_RESPONSE_BYTE 5
 
-EFI_STATUS EFIAPI IpmiLibGetBoardType(IN UINT8 Index, OUT UINT8 *Type)
-{
+EFI_STATUS EFIAPI IpmiLibGetBoardType(IN UINT8 Index, OUT UINT8 *Type) {
     if (Type == NULL) {
         return EFI_INVALID_PARAMETER;
     }
@@ -18,8 +17,8 @@ EFI_STATUS EFIAPI IpmiLibGetBoardType(IN UINT8 Index, OUT UINT8 *Type)
     Request[6] = 0x06;
     Request[7] = 0x00;
     Request[8] = 0x02;
-    EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_PARAMETER, Request, sizeof(Request),
-                                              Response, &ResponseSize);
+    EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_PARAMETER, Request,
+                                              sizeof(Request), Response, &ResponseSize);
     if (!EFI_ERROR(Status)) {
         Status = OemIpmiCheckResponse(Response, ResponseSize, BOARD_TYPE_RESPONSE_BYTE + 1);
     }

@@ -3,8 +3,7 @@
 
 #define BOOT_TYPE_ITEM_INDEX 5
 
-EFI_STATUS EFIAPI IpmiLibSetShowBootModeToBMC(IN UINT8 Value)
-{
+EFI_STATUS EFIAPI IpmiLibSetShowBootModeToBMC(IN UINT8 Value) {
     OEM_PARAMETER_REQUEST Request;
     UINT8 Response[OEM_IPMI_MAX_MSG_SIZE];
     UINT8 ResponseSize;
@@ -19,8 +18,8 @@ EFI_STATUS EFIAPI IpmiLibSetShowBootModeToBMC(IN UINT8 Value)
     EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_PARAMETER, &Request,
                                               OEM_BOOT_TYPE_REQUEST_SIZE, Response, &ResponseSize);
     if (EFI_ERROR(Status)) {
-        DEBUG((EFI_D_ERROR, "Line:(%ld)--Funname:[%a] SetShowBootModeToBMC failed. Status = %r.\r\n", OEM_IPMI_LINE,
-               __FUNCTION__, Status));
+        DEBUG((EFI_D_ERROR, "Line:(%ld)--Funname:[%a] SetShowBootModeToBMC failed. Status = %r.\r\n",
+               OEM_IPMI_LINE, __FUNCTION__, Status));
     }
     return Status;
 }

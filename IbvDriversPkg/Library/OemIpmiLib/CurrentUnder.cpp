@@ -7,8 +7,7 @@
 #define CURRENT_UNDER_VALUES_OFFSET 22
 #define CURRENT_UNDER_SOCKETS 4
 
-EFI_STATUS EFIAPI IpmiLibSetCurrentUnderReportPara(IN UINT8 Value, IN UINT32 SocketBitmap)
-{
+EFI_STATUS EFIAPI IpmiLibSetCurrentUnderReportPara(IN UINT8 Value, IN UINT32 SocketBitmap) {
     UINT8 Request[CURRENT_UNDER_REQUEST_SIZE];
     UINT8 Response[OEM_IPMI_MAX_MSG_SIZE];
     UINT8 ResponseSize;
@@ -27,7 +26,8 @@ EFI_STATUS EFIAPI IpmiLibSetCurrentUnderReportPara(IN UINT8 Value, IN UINT32 Soc
     EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_REPORT, Request, sizeof(Request),
                                               Response, &ResponseSize);
     if (EFI_ERROR(Status)) {
-        DEBUG((EFI_D_ERROR, "Line:(%ld)--Funname:[%a] Set Current Under Report Para failed. Status = %raise.\n",
+        DEBUG((EFI_D_ERROR,
+               "Line:(%ld)--Funname:[%a] Set Current Under Report Para failed. Status = %raise.\n",
                OEM_IPMI_LINE, __FUNCTION__, Status));
     }
     return Status;

@@ -6,8 +6,7 @@
 #define FDM_RESPONSE_SIZE 7
 #define FDM_SETTLE_US 10000
 
-EFI_STATUS EFIAPI IpmiLibReportFDMInfoToBMC(IN OUT UINT8 *Record, IN UINT8 Length)
-{
+EFI_STATUS EFIAPI IpmiLibReportFDMInfoToBMC(IN OUT UINT8 *Record, IN UINT8 Length) {
     DEBUG((EFI_D_INFO, "Line:(%d)--Funname:[%a] - Start\n", __LINE__, __FUNCTION__));
     if (Record == NULL) {
         DEBUG((EFI_D_ERROR, "Line:(%d)--Funname:[%a] - End (NULL == FDMInfo)\n", __LINE__, __FUNCTION__));
@@ -21,8 +20,8 @@ EFI_STATUS EFIAPI IpmiLibReportFDMInfoToBMC(IN OUT UINT8 *Record, IN UINT8 Lengt
     UINT8 Response[FDM_RESPONSE_SIZE];
     UINT8 ResponseSize = sizeof(Response);
     MemSetS(Response, sizeof(Response), 0, sizeof(Response));
-    EFI_STATUS Status = IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_REPORT, Record, Length, Response,
-                                              &ResponseSize);
+    EFI_STATUS Status =
+        IpmiLibExecuteIpmiCmd(OEM_IPMI_NETFN, OEM_IPMI_CMD_REPORT, Record, Length, Response, &ResponseSize);
     if (EFI_ERROR(Status)) {
         DEBUG((EFI_D_ERROR, "RecvBuf[0] = 0x%x.\n", Response[0]));
     }

@@ -7,8 +7,7 @@
 STATIC IPMI_INTERFACE_PROTOCOL *mDxeIpmi = NULL;
 
 EFI_STATUS EFIAPI IpmiLibExecuteIpmiCmd(IN UINT8 NetFn, IN UINT8 Cmd, IN VOID *Request, IN UINT8 RequestSize,
-                                        OUT VOID *Response, IN OUT UINT8 *ResponseSize)
-{
+                                        OUT VOID *Response, IN OUT UINT8 *ResponseSize) {
     if (mDxeIpmi == NULL) {
         EFI_STATUS Status = gBS->LocateProtocol(&gIpmiInterfaceProtocolGuid, NULL, (VOID **)&mDxeIpmi);
         if (EFI_ERROR(Status)) {

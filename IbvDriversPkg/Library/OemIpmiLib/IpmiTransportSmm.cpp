@@ -7,10 +7,10 @@
 STATIC IPMI_INTERFACE_PROTOCOL *mSmmIpmi = NULL;
 
 EFI_STATUS EFIAPI IpmiLibExecuteIpmiCmd(IN UINT8 NetFn, IN UINT8 Cmd, IN VOID *Request, IN UINT8 RequestSize,
-                                        OUT VOID *Response, IN OUT UINT8 *ResponseSize)
-{
+                                        OUT VOID *Response, IN OUT UINT8 *ResponseSize) {
     if (mSmmIpmi == NULL) {
-        EFI_STATUS Status = gSmst->SmmLocateProtocol(&gSmmIpmiInterfaceProtocolGuid, NULL, (VOID **)&mSmmIpmi);
+        EFI_STATUS Status =
+            gSmst->SmmLocateProtocol(&gSmmIpmiInterfaceProtocolGuid, NULL, (VOID **)&mSmmIpmi);
         if (EFI_ERROR(Status)) {
             mSmmIpmi = NULL;
             return Status;

@@ -1,8 +1,7 @@
 // CRC-16/XMODEM: polynomial 0x1021, initial value 0, most significant bit first, no final XOR.
 #include <Library/ZelCommonLib.h>
 
-EFI_STATUS EFIAPI CalculateCrc16(IN CONST VOID *Data, IN UINTN Length, OUT UINT16 *Crc)
-{
+EFI_STATUS EFIAPI CalculateCrc16(IN CONST VOID *Data, IN UINTN Length, OUT UINT16 *Crc) {
     if (Data == NULL || Crc == NULL) {
         return EFI_INVALID_PARAMETER;
     }

@@ -2,8 +2,7 @@
 #include <Library/TimerLib.h>
 #include <Library/ZelCommonLib.h>
 
-UINT64 EFIAPI GetElapsedTime(IN UINT64 Start, IN UINT64 End, IN UINT64 UnitsPerSecond)
-{
+UINT64 EFIAPI GetElapsedTime(IN UINT64 Start, IN UINT64 End, IN UINT64 UnitsPerSecond) {
     UINT64 Frequency = GetPerformanceCounterProperties(NULL, NULL);
     if (Frequency == 0) {
         return 0;

@@ -2,8 +2,8 @@
 #include <Library/BaseMemoryLib.h>
 #include <Library/ZelCommonLib.h>
 
-EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count)
-{
+EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source,
+                               IN UINTN Count) {
     if (DestMax == 0 || DestMax > ZEL_MAX_DEST_SIZE) {
         return EFI_BAD_BUFFER_SIZE;
     }
@@ -21,8 +21,7 @@ EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI MemCpyS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count)
-{
+EFI_STATUS EFIAPI MemCpyS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count) {
     EFI_STATUS Status = MemCpySCheck(Destination, DestMax, Source, Count);
     if (EFI_ERROR(Status)) {
         return Status;
@@ -41,8 +40,7 @@ EFI_STATUS EFIAPI MemCpyS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI MemSetS(OUT VOID *Destination, IN UINTN DestMax, IN UINT8 Value, IN UINTN Count)
-{
+EFI_STATUS EFIAPI MemSetS(OUT VOID *Destination, IN UINTN DestMax, IN UINT8 Value, IN UINTN Count) {
     if (DestMax == 0 || DestMax > ZEL_MAX_DEST_SIZE) {
         return EFI_BAD_BUFFER_SIZE;
     }

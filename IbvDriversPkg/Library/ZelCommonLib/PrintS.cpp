@@ -2,8 +2,7 @@
 #include <Library/PrintLib.h>
 #include <Library/ZelCommonLib.h>
 
-UINTN EFIAPI AsciiSPrintS(OUT CHAR8 *Buffer, IN UINTN BufferSize, IN CONST CHAR8 *Format, ...)
-{
+UINTN EFIAPI AsciiSPrintS(OUT CHAR8 *Buffer, IN UINTN BufferSize, IN CONST CHAR8 *Format, ...) {
     if (Buffer == NULL || BufferSize == 0) {
         return 0;
     }
@@ -18,8 +17,7 @@ UINTN EFIAPI AsciiSPrintS(OUT CHAR8 *Buffer, IN UINTN BufferSize, IN CONST CHAR8
     return Count;
 }
 
-UINTN EFIAPI UnicodeSPrintS(OUT CHAR16 *Buffer, IN UINTN BufferSize, IN CONST CHAR16 *Format, ...)
-{
+UINTN EFIAPI UnicodeSPrintS(OUT CHAR16 *Buffer, IN UINTN BufferSize, IN CONST CHAR16 *Format, ...) {
     // A buffer smaller than one UCS-2 character cannot even hold the terminator.
     if (Buffer == NULL || BufferSize < sizeof(CHAR16)) {
         return 0;

@@ -2,8 +2,7 @@
 // step per little-endian 32-bit word with the whole word XORed in.
 #include <Library/ZelCommonLib.h>
 
-UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length)
-{
+UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
     if (Data == NULL || Length == 0) {
         return 0;
     }

@@ -5,13 +5,11 @@
 
 #include <cstring>
 
-UINTN EFIAPI AsciiStrLen(IN CONST CHAR8 *String)
-{
+UINTN EFIAPI AsciiStrLen(IN CONST CHAR8 *String) {
     return String != nullptr ? std::strlen(String) : 0;
 }
 
-UINTN EFIAPI AsciiStrnLenS(IN CONST CHAR8 *String, IN UINTN MaxSize)
-{
+UINTN EFIAPI AsciiStrnLenS(IN CONST CHAR8 *String, IN UINTN MaxSize) {
     if (String == nullptr || MaxSize == 0) {
         return 0;
     }
@@ -22,23 +20,20 @@ UINTN EFIAPI AsciiStrnLenS(IN CONST CHAR8 *String, IN UINTN MaxSize)
     return n;
 }
 
-UINTN EFIAPI AsciiStrSize(IN CONST CHAR8 *String)
-{
+UINTN EFIAPI AsciiStrSize(IN CONST CHAR8 *String) {
     return String != nullptr ? std::strlen(String) + 1 : 0;
 }
 
-INTN EFIAPI AsciiStrCmp(IN CONST CHAR8 *FirstString, IN CONST CHAR8 *SecondString)
-{
+INTN EFIAPI AsciiStrCmp(IN CONST CHAR8 *FirstString, IN CONST CHAR8 *SecondString) {
     return std::strcmp(FirstString, SecondString);
 }
 
-INTN EFIAPI AsciiStrnCmp(IN CONST CHAR8 *FirstString, IN CONST CHAR8 *SecondString, IN UINTN Length)
-{
+INTN EFIAPI AsciiStrnCmp(IN CONST CHAR8 *FirstString, IN CONST CHAR8 *SecondString, IN UINTN Length) {
     return std::strncmp(FirstString, SecondString, Length);
 }
 
-RETURN_STATUS EFIAPI AsciiStrnCpyS(OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source, IN UINTN Length)
-{
+RETURN_STATUS EFIAPI AsciiStrnCpyS(OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source,
+                                   IN UINTN Length) {
     if (Destination == nullptr || Source == nullptr || DestMax == 0) {
         return RETURN_INVALID_PARAMETER;
     }
@@ -52,13 +47,11 @@ RETURN_STATUS EFIAPI AsciiStrnCpyS(OUT CHAR8 *Destination, IN UINTN DestMax, IN 
     return RETURN_SUCCESS;
 }
 
-RETURN_STATUS EFIAPI AsciiStrCpyS(OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source)
-{
+RETURN_STATUS EFIAPI AsciiStrCpyS(OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source) {
     return AsciiStrnCpyS(Destination, DestMax, Source, ~UINTN{0});
 }
 
-RETURN_STATUS EFIAPI AsciiStrCatS(IN OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source)
-{
+RETURN_STATUS EFIAPI AsciiStrCatS(IN OUT CHAR8 *Destination, IN UINTN DestMax, IN CONST CHAR8 *Source) {
     if (Destination == nullptr || Source == nullptr || DestMax == 0) {
         return RETURN_INVALID_PARAMETER;
     }
@@ -69,13 +62,11 @@ RETURN_STATUS EFIAPI AsciiStrCatS(IN OUT CHAR8 *Destination, IN UINTN DestMax, I
     return AsciiStrCpyS(Destination + used, DestMax - used, Source);
 }
 
-UINTN EFIAPI StrLen(IN CONST CHAR16 *String)
-{
+UINTN EFIAPI StrLen(IN CONST CHAR16 *String) {
     return StrnLenS(String, ~UINTN{0});
 }
 
-UINTN EFIAPI StrnLenS(IN CONST CHAR16 *String, IN UINTN MaxSize)
-{
+UINTN EFIAPI StrnLenS(IN CONST CHAR16 *String, IN UINTN MaxSize) {
     if (String == nullptr) {
         return 0;
     }
@@ -86,13 +77,11 @@ UINTN EFIAPI StrnLenS(IN CONST CHAR16 *String, IN UINTN MaxSize)
     return n;
 }
 
-UINTN EFIAPI StrSize(IN CONST CHAR16 *String)
-{
+UINTN EFIAPI StrSize(IN CONST CHAR16 *String) {
     return String != nullptr ? (StrLen(String) + 1) * sizeof(CHAR16) : 0;
 }
 
-INTN EFIAPI StrCmp(IN CONST CHAR16 *FirstString, IN CONST CHAR16 *SecondString)
-{
+INTN EFIAPI StrCmp(IN CONST CHAR16 *FirstString, IN CONST CHAR16 *SecondString) {
     while (*FirstString != 0 && *FirstString == *SecondString) {
         ++FirstString;
         ++SecondString;
@@ -100,8 +89,7 @@ INTN EFIAPI StrCmp(IN CONST CHAR16 *FirstString, IN CONST CHAR16 *SecondString)
     return static_cast<INTN>(*FirstString) - static_cast<INTN>(*SecondString);
 }
 
-RETURN_STATUS EFIAPI StrCpyS(OUT CHAR16 *Destination, IN UINTN DestMax, IN CONST CHAR16 *Source)
-{
+RETURN_STATUS EFIAPI StrCpyS(OUT CHAR16 *Destination, IN UINTN DestMax, IN CONST CHAR16 *Source) {
     if (Destination == nullptr || Source == nullptr || DestMax == 0) {
         return RETURN_INVALID_PARAMETER;
     }
@@ -114,81 +102,68 @@ RETURN_STATUS EFIAPI StrCpyS(OUT CHAR16 *Destination, IN UINTN DestMax, IN CONST
     return RETURN_SUCCESS;
 }
 
-UINT16 EFIAPI ReadUnaligned16(IN CONST UINT16 *Buffer)
-{
+UINT16 EFIAPI ReadUnaligned16(IN CONST UINT16 *Buffer) {
     UINT16 v;
     std::memcpy(&v, Buffer, sizeof(v));
     return v;
 }
 
-UINT32 EFIAPI ReadUnaligned32(IN CONST UINT32 *Buffer)
-{
+UINT32 EFIAPI ReadUnaligned32(IN CONST UINT32 *Buffer) {
     UINT32 v;
     std::memcpy(&v, Buffer, sizeof(v));
     return v;
 }
 
-UINT64 EFIAPI ReadUnaligned64(IN CONST UINT64 *Buffer)
-{
+UINT64 EFIAPI ReadUnaligned64(IN CONST UINT64 *Buffer) {
     UINT64 v;
     std::memcpy(&v, Buffer, sizeof(v));
     return v;
 }
 
-UINT16 EFIAPI WriteUnaligned16(OUT UINT16 *Buffer, IN UINT16 Value)
-{
+UINT16 EFIAPI WriteUnaligned16(OUT UINT16 *Buffer, IN UINT16 Value) {
     std::memcpy(Buffer, &Value, sizeof(Value));
     return Value;
 }
 
-UINT32 EFIAPI WriteUnaligned32(OUT UINT32 *Buffer, IN UINT32 Value)
-{
+UINT32 EFIAPI WriteUnaligned32(OUT UINT32 *Buffer, IN UINT32 Value) {
     std::memcpy(Buffer, &Value, sizeof(Value));
     return Value;
 }
 
-UINT64 EFIAPI WriteUnaligned64(OUT UINT64 *Buffer, IN UINT64 Value)
-{
+UINT64 EFIAPI WriteUnaligned64(OUT UINT64 *Buffer, IN UINT64 Value) {
     std::memcpy(Buffer, &Value, sizeof(Value));
     return Value;
 }
 
-UINT64 EFIAPI LShiftU64(IN UINT64 Operand, IN UINTN Count)
-{
+UINT64 EFIAPI LShiftU64(IN UINT64 Operand, IN UINTN Count) {
     return Count >= 64 ? 0 : Operand << Count;
 }
 
-UINT64 EFIAPI RShiftU64(IN UINT64 Operand, IN UINTN Count)
-{
+UINT64 EFIAPI RShiftU64(IN UINT64 Operand, IN UINTN Count) {
     return Count >= 64 ? 0 : Operand >> Count;
 }
 
-UINT64 EFIAPI MultU64x32(IN UINT64 Multiplicand, IN UINT32 Multiplier)
-{
+UINT64 EFIAPI MultU64x32(IN UINT64 Multiplicand, IN UINT32 Multiplier) {
     return Multiplicand * Multiplier;
 }
 
-UINT64 EFIAPI MultU64x64(IN UINT64 Multiplicand, IN UINT64 Multiplier)
-{
+UINT64 EFIAPI MultU64x64(IN UINT64 Multiplicand, IN UINT64 Multiplier) {
     return Multiplicand * Multiplier;
 }
 
-UINT64 EFIAPI DivU64x32(IN UINT64 Dividend, IN UINT32 Divisor)
-{
+UINT64 EFIAPI DivU64x32(IN UINT64 Dividend, IN UINT32 Divisor) {
     return Dividend / Divisor;
 }
 
-UINT64 EFIAPI DivU64x64Remainder(IN UINT64 Dividend, IN UINT64 Divisor, OUT UINT64 *Remainder)
-{
+UINT64 EFIAPI DivU64x64Remainder(IN UINT64 Dividend, IN UINT64 Divisor, OUT UINT64 *Remainder) {
     if (Remainder != nullptr) {
         *Remainder = Dividend % Divisor;
     }
     return Dividend / Divisor;
 }
 
-UINT32 EFIAPI AsmCpuidEx(IN UINT32 Index, IN UINT32 SubIndex, OUT UINT32 *Eax, OUT UINT32 *Ebx, OUT UINT32 *Ecx,
-                         OUT UINT32 *Edx)
-{
+UINT32 EFIAPI AsmCpuidEx(IN UINT32 Index, IN UINT32 SubIndex, OUT UINT32 *Eax, OUT UINT32 *Ebx,
+                         OUT UINT32 *Ecx, OUT UINT32 *Edx) {
     uefi_host::CpuidResult r = uefi_host::Platform::current().cpuid(Index, SubIndex);
     if (Eax != nullptr) {
         *Eax = r.eax;
@@ -205,24 +180,20 @@ UINT32 EFIAPI AsmCpuidEx(IN UINT32 Index, IN UINT32 SubIndex, OUT UINT32 *Eax, O
     return Index;
 }
 
-UINT32 EFIAPI AsmCpuid(IN UINT32 Index, OUT UINT32 *Eax, OUT UINT32 *Ebx, OUT UINT32 *Ecx, OUT UINT32 *Edx)
-{
+UINT32 EFIAPI AsmCpuid(IN UINT32 Index, OUT UINT32 *Eax, OUT UINT32 *Ebx, OUT UINT32 *Ecx, OUT UINT32 *Edx) {
     return AsmCpuidEx(Index, 0, Eax, Ebx, Ecx, Edx);
 }
 
-UINT64 EFIAPI AsmReadMsr64(IN UINT32 Index)
-{
+UINT64 EFIAPI AsmReadMsr64(IN UINT32 Index) {
     return uefi_host::Platform::current().msr().read(Index, 8);
 }
 
-UINT64 EFIAPI AsmWriteMsr64(IN UINT32 Index, IN UINT64 Value)
-{
+UINT64 EFIAPI AsmWriteMsr64(IN UINT32 Index, IN UINT64 Value) {
     uefi_host::Platform::current().msr().write(Index, 8, Value);
     return Value;
 }
 
-UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index)
-{
+UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index) {
     return static_cast<UINT32>(AsmReadMsr64(Index));
 }
 
@@ -230,36 +201,30 @@ VOID EFIAPI AsmWbinvd(VOID) {}
 
 VOID EFIAPI CpuPause(VOID) {}
 
-VOID EFIAPI CpuDeadLoop(VOID)
-{
+VOID EFIAPI CpuDeadLoop(VOID) {
     // A real processor would spin here for ever; the machine records it and lets the test go on.
     uefi_host::Platform::current().add_assertion("CpuDeadLoop");
 }
 
-VOID EFIAPI EnableInterrupts(VOID)
-{
+VOID EFIAPI EnableInterrupts(VOID) {
     uefi_host::CurrentImpl().interrupts_enabled = true;
 }
 
-VOID EFIAPI DisableInterrupts(VOID)
-{
+VOID EFIAPI DisableInterrupts(VOID) {
     uefi_host::CurrentImpl().interrupts_enabled = false;
 }
 
-BOOLEAN EFIAPI GetInterruptState(VOID)
-{
+BOOLEAN EFIAPI GetInterruptState(VOID) {
     return uefi_host::CurrentImpl().interrupts_enabled ? TRUE : FALSE;
 }
 
-BOOLEAN EFIAPI SaveAndDisableInterrupts(VOID)
-{
+BOOLEAN EFIAPI SaveAndDisableInterrupts(VOID) {
     BOOLEAN state = GetInterruptState();
     DisableInterrupts();
     return state;
 }
 
-BOOLEAN EFIAPI SetInterruptState(IN BOOLEAN InterruptState)
-{
+BOOLEAN EFIAPI SetInterruptState(IN BOOLEAN InterruptState) {
     if (InterruptState) {
         EnableInterrupts();
     } else {
@@ -268,8 +233,7 @@ BOOLEAN EFIAPI SetInterruptState(IN BOOLEAN InterruptState)
     return InterruptState;
 }
 
-UINT32 EFIAPI CalculateCrc32(IN VOID *Buffer, IN UINTN Length)
-{
+UINT32 EFIAPI CalculateCrc32(IN VOID *Buffer, IN UINTN Length) {
     const auto *p = static_cast<const UINT8 *>(Buffer);
     UINT32 crc = 0xFFFFFFFFu;
     for (UINTN i = 0; i < Length; ++i) {

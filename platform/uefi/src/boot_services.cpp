@@ -12,22 +12,19 @@ namespace uefi_host {
 
 namespace {
 
-EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl)
-{
+EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl) {
     auto &impl = CurrentImpl();
     EFI_TPL old = impl.tpl;
     impl.tpl = NewTpl;
     return old;
 }
 
-VOID EFIAPI BsRestoreTpl(IN EFI_TPL OldTpl)
-{
+VOID EFIAPI BsRestoreTpl(IN EFI_TPL OldTpl) {
     CurrentImpl().tpl = OldTpl;
 }
 
 EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE MemoryType, IN UINTN Pages,
-                                  IN OUT EFI_PHYSICAL_ADDRESS *Memory)
-{
+                                  IN OUT EFI_PHYSICAL_ADDRESS *Memory) {
     if (Memory == nullptr || Type >= MaxAllocateType || MemoryType >= EfiMaxMemoryType) {
         return EFI_INVALID_PARAMETER;
     }
@@ -43,15 +40,13 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN Pages)
-{
+EFI_STATUS EFIAPI BsFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN Pages) {
     (void)Pages;
     return CurrentImpl().FreePagesInternal(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI BsGetMemoryMap(IN OUT UINTN *MemoryMapSize, OUT EFI_MEMORY_DESCRIPTOR *, OUT UINTN *MapKey,
-                                 OUT UINTN *DescriptorSize, OUT UINT32 *DescriptorVersion)
-{
+                                 OUT UINTN *DescriptorSize, OUT UINT32 *DescriptorVersion) {
     if (MemoryMapSize == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -68,8 +63,7 @@ EFI_STATUS EFIAPI BsGetMemoryMap(IN OUT UINTN *MemoryMapSize, OUT EFI_MEMORY_DES
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT VOID **Buffer)
-{
+EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT VOID **Buffer) {
     if (Buffer == nullptr || PoolType >= EfiMaxMemoryType) {
         return EFI_INVALID_PARAMETER;
     }
@@ -77,13 +71,11 @@ EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
-EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer)
-{
+EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer) {
     return CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
-Event *FindEvent(EFI_EVENT event)
-{
+Event *FindEvent(EFI_EVENT event) {
     for (auto &e : CurrentImpl().events) {
         if (e.get() == event && !e->closed) {
             return e.get();
@@ -92,9 +84,8 @@ Event *FindEvent(EFI_EVENT event)
     return nullptr;
 }
 
-EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY NotifyFunction, const VOID *NotifyContext,
-                             const EFI_GUID *EventGroup, EFI_EVENT *EventOut)
-{
+EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY NotifyFunction,
+                             const VOID *NotifyContext, const EFI_GUID *EventGroup, EFI_EVENT *EventOut) {
     if (EventOut == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -122,25 +113,22 @@ EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY No
 }
 
 EFI_STATUS EFIAPI BsCreateEvent(IN UINT32 Type, IN EFI_TPL NotifyTpl, IN EFI_EVENT_NOTIFY NotifyFunction,
-                                IN VOID *NotifyContext, OUT EFI_EVENT *Event)
-{
+                                IN VOID *NotifyContext, OUT EFI_EVENT *Event) {
     return CreateEventCommon(Type, NotifyTpl, NotifyFunction, NotifyContext, nullptr, Event);
 }
 
 EFI_STATUS EFIAPI BsCreateEventEx(IN UINT32 Type, IN EFI_TPL NotifyTpl, IN EFI_EVENT_NOTIFY NotifyFunction,
-                                  IN CONST VOID *NotifyContext, IN CONST EFI_GUID *EventGroup, OUT EFI_EVENT *Event)
-{
+                                  IN CONST VOID *NotifyContext, IN CONST EFI_GUID *EventGroup,
+                                  OUT EFI_EVENT *Event) {
     return CreateEventCommon(Type, NotifyTpl, NotifyFunction, NotifyContext, EventGroup, Event);
 }
 
-EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT, IN EFI_TIMER_DELAY, IN UINT64)
-{
+EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT, IN EFI_TIMER_DELAY, IN UINT64) {
     // Timer events are not modelled yet.
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, OUT UINTN *Index)
-{
+EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, OUT UINTN *Index) {
     if (NumberOfEvents == 0 || Events == nullptr || Index == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -159,8 +147,7 @@ EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, 
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event)
-{
+EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event) {
     struct Event *e = FindEvent(Event);
     if (e == nullptr) {
         return EFI_INVALID_PARAMETER;
@@ -173,8 +160,7 @@ EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsCloseEvent(IN EFI_EVENT Event)
-{
+EFI_STATUS EFIAPI BsCloseEvent(IN EFI_EVENT Event) {
     struct Event *e = FindEvent(Event);
     if (e == nullptr) {
         return EFI_INVALID_PARAMETER;
@@ -183,8 +169,7 @@ EFI_STATUS EFIAPI BsCloseEvent(IN EFI_EVENT Event)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event)
-{
+EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     struct Event *e = FindEvent(Event);
     if (e == nullptr || (e->type & EVT_NOTIFY_SIGNAL) != 0) {
         return EFI_INVALID_PARAMETER;
@@ -197,41 +182,38 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event)
 }
 
 EFI_STATUS EFIAPI BsInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                             IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface)
-{
+                                             IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
     if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().dxe_db.Install(Handle, *Protocol, Interface);
 }
 
-EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN VOID *OldInterface,
-                                               IN VOID *NewInterface)
-{
+EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
+                                               IN VOID *OldInterface, IN VOID *NewInterface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().dxe_db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
 }
 
-EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN VOID *Interface)
-{
+EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
+                                               IN VOID *Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().dxe_db.Uninstall(Handle, *Protocol, Interface);
 }
 
-EFI_STATUS EFIAPI BsHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface)
-{
+EFI_STATUS EFIAPI BsHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, Interface);
 }
 
-EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT Event, OUT VOID **Registration)
-{
+EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT Event,
+                                           OUT VOID **Registration) {
     if (Protocol == nullptr || Registration == nullptr || FindEvent(Event) == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -239,8 +221,7 @@ EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT E
     return EFI_SUCCESS;
 }
 
-EFI_STATUS HandlesToBuffer(const std::vector<EFI_HANDLE> &handles, UINTN *BufferSize, EFI_HANDLE *Buffer)
-{
+EFI_STATUS HandlesToBuffer(const std::vector<EFI_HANDLE> &handles, UINTN *BufferSize, EFI_HANDLE *Buffer) {
     UINTN need = handles.size() * sizeof(EFI_HANDLE);
     if (*BufferSize < need) {
         *BufferSize = need;
@@ -254,9 +235,8 @@ EFI_STATUS HandlesToBuffer(const std::vector<EFI_HANDLE> &handles, UINTN *Buffer
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol, IN VOID *SearchKey,
-                                 IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer)
-{
+EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
+                                 IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
     if (BufferSize == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -268,13 +248,11 @@ EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GU
     return HandlesToBuffer(handles, BufferSize, Buffer);
 }
 
-EFI_STATUS EFIAPI BsLocateDevicePath(IN EFI_GUID *, IN OUT EFI_DEVICE_PATH_PROTOCOL **, OUT EFI_HANDLE *)
-{
+EFI_STATUS EFIAPI BsLocateDevicePath(IN EFI_GUID *, IN OUT EFI_DEVICE_PATH_PROTOCOL **, OUT EFI_HANDLE *) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
-{
+EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table) {
     if (Guid == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -298,34 +276,28 @@ EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
 }
 
 EFI_STATUS EFIAPI BsLoadImage(IN BOOLEAN, IN EFI_HANDLE, IN EFI_DEVICE_PATH_PROTOCOL *, IN VOID *, IN UINTN,
-                              OUT EFI_HANDLE *)
-{
+                              OUT EFI_HANDLE *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsStartImage(IN EFI_HANDLE, OUT UINTN *, OUT CHAR16 **)
-{
+EFI_STATUS EFIAPI BsStartImage(IN EFI_HANDLE, OUT UINTN *, OUT CHAR16 **) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsExit(IN EFI_HANDLE, IN EFI_STATUS, IN UINTN, IN CHAR16 *)
-{
+EFI_STATUS EFIAPI BsExit(IN EFI_HANDLE, IN EFI_STATUS, IN UINTN, IN CHAR16 *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsUnloadImage(IN EFI_HANDLE)
-{
+EFI_STATUS EFIAPI BsUnloadImage(IN EFI_HANDLE) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI BsExitBootServices(IN EFI_HANDLE, IN UINTN)
-{
+EFI_STATUS EFIAPI BsExitBootServices(IN EFI_HANDLE, IN UINTN) {
     Platform::current().exit_boot_services();
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsGetNextMonotonicCount(OUT UINT64 *Count)
-{
+EFI_STATUS EFIAPI BsGetNextMonotonicCount(OUT UINT64 *Count) {
     static UINT64 count = 0;
     if (Count == nullptr) {
         return EFI_INVALID_PARAMETER;
@@ -334,30 +306,26 @@ EFI_STATUS EFIAPI BsGetNextMonotonicCount(OUT UINT64 *Count)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsStall(IN UINTN Microseconds)
-{
+EFI_STATUS EFIAPI BsStall(IN UINTN Microseconds) {
     MicroSecondDelay(Microseconds);
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsSetWatchdogTimer(IN UINTN, IN UINT64, IN UINTN, IN CHAR16 *)
-{
+EFI_STATUS EFIAPI BsSetWatchdogTimer(IN UINTN, IN UINT64, IN UINTN, IN CHAR16 *) {
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE, IN EFI_HANDLE *, IN EFI_DEVICE_PATH_PROTOCOL *, IN BOOLEAN)
-{
+EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE, IN EFI_HANDLE *, IN EFI_DEVICE_PATH_PROTOCOL *,
+                                      IN BOOLEAN) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE, IN EFI_HANDLE, IN EFI_HANDLE)
-{
+EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE, IN EFI_HANDLE, IN EFI_HANDLE) {
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface,
-                                 IN EFI_HANDLE, IN EFI_HANDLE, IN UINT32 Attributes)
-{
+                                 IN EFI_HANDLE, IN EFI_HANDLE, IN UINT32 Attributes) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -372,24 +340,22 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     return status;
 }
 
-EFI_STATUS EFIAPI BsCloseProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN EFI_HANDLE, IN EFI_HANDLE)
-{
+EFI_STATUS EFIAPI BsCloseProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN EFI_HANDLE, IN EFI_HANDLE) {
     VOID *found = nullptr;
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return EFI_ERROR(CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, &found)) ? EFI_NOT_FOUND : EFI_SUCCESS;
+    return EFI_ERROR(CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, &found)) ? EFI_NOT_FOUND
+                                                                                     : EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE, IN EFI_GUID *, OUT EFI_OPEN_PROTOCOL_INFORMATION_ENTRY **,
-                                            OUT UINTN *)
-{
+EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE, IN EFI_GUID *,
+                                            OUT EFI_OPEN_PROTOCOL_INFORMATION_ENTRY **, OUT UINTN *) {
     return EFI_UNSUPPORTED;
 }
 
 EFI_STATUS EFIAPI BsProtocolsPerHandle(IN EFI_HANDLE Handle, OUT EFI_GUID ***ProtocolBuffer,
-                                       OUT UINTN *ProtocolBufferCount)
-{
+                                       OUT UINTN *ProtocolBufferCount) {
     auto &impl = CurrentImpl();
     if (ProtocolBuffer == nullptr || ProtocolBufferCount == nullptr || !impl.dxe_db.ValidHandle(Handle)) {
         return EFI_INVALID_PARAMETER;
@@ -403,8 +369,7 @@ EFI_STATUS EFIAPI BsProtocolsPerHandle(IN EFI_HANDLE Handle, OUT EFI_GUID ***Pro
 }
 
 EFI_STATUS EFIAPI BsLocateHandleBuffer(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
-                                       IN VOID *SearchKey, OUT UINTN *NoHandles, OUT EFI_HANDLE **Buffer)
-{
+                                       IN VOID *SearchKey, OUT UINTN *NoHandles, OUT EFI_HANDLE **Buffer) {
     if (NoHandles == nullptr || Buffer == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -423,16 +388,14 @@ EFI_STATUS EFIAPI BsLocateHandleBuffer(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN 
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface)
-{
+EFI_STATUS EFIAPI BsLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().dxe_db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
-EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle, ...)
-{
+EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle, ...) {
     if (Handle == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -466,8 +429,7 @@ EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle,
     return status;
 }
 
-EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(IN EFI_HANDLE Handle, ...)
-{
+EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(IN EFI_HANDLE Handle, ...) {
     va_list args;
     va_start(args, Handle);
     EFI_STATUS status = EFI_SUCCESS;
@@ -485,8 +447,7 @@ EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(IN EFI_HANDLE Handle, ..
     return status;
 }
 
-EFI_STATUS EFIAPI BsCalculateCrc32(IN VOID *Data, IN UINTN DataSize, OUT UINT32 *Crc32)
-{
+EFI_STATUS EFIAPI BsCalculateCrc32(IN VOID *Data, IN UINTN DataSize, OUT UINT32 *Crc32) {
     if (Data == nullptr || DataSize == 0 || Crc32 == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -494,20 +455,17 @@ EFI_STATUS EFIAPI BsCalculateCrc32(IN VOID *Data, IN UINTN DataSize, OUT UINT32 
     return EFI_SUCCESS;
 }
 
-VOID EFIAPI BsCopyMem(IN VOID *Destination, IN VOID *Source, IN UINTN Length)
-{
+VOID EFIAPI BsCopyMem(IN VOID *Destination, IN VOID *Source, IN UINTN Length) {
     CopyMem(Destination, Source, Length);
 }
 
-VOID EFIAPI BsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value)
-{
+VOID EFIAPI BsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value) {
     SetMem(Buffer, Size, Value);
 }
 
 }  // namespace
 
-void Platform::Impl::SignalEventInternal(Event *event)
-{
+void Platform::Impl::SignalEventInternal(Event *event) {
     if ((event->type & EVT_NOTIFY_SIGNAL) != 0 && event->notify != nullptr) {
         EFI_TPL saved = tpl;
         tpl = event->tpl;
@@ -518,8 +476,7 @@ void Platform::Impl::SignalEventInternal(Event *event)
     }
 }
 
-void Platform::Impl::SignalGroup(const EFI_GUID &group)
-{
+void Platform::Impl::SignalGroup(const EFI_GUID &group) {
     std::vector<Event *> due;
     for (auto &e : events) {
         if (!e->closed && e->has_group && guid_equal(e->group, group)) {
@@ -535,8 +492,7 @@ void Platform::Impl::SignalGroup(const EFI_GUID &group)
     }
 }
 
-void InitBootServices(Platform::Impl &impl)
-{
+void InitBootServices(Platform::Impl &impl) {
     EFI_BOOT_SERVICES &bs = impl.bs;
     bs.Hdr.Signature = EFI_BOOT_SERVICES_SIGNATURE;
     bs.Hdr.Revision = (2u << 16) | 70u;

@@ -5,14 +5,12 @@ namespace uefi_host {
 
 namespace {
 
-EFI_STATUS EFIAPI ConReset(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN BOOLEAN)
-{
+EFI_STATUS EFIAPI ConReset(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN BOOLEAN) {
     Platform::current().console_clear();
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN CHAR16 *String)
-{
+EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN CHAR16 *String) {
     if (String == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -23,14 +21,12 @@ EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN C
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConTestString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN CHAR16 *String)
-{
+EFI_STATUS EFIAPI ConTestString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN CHAR16 *String) {
     return String != nullptr ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
 EFI_STATUS EFIAPI ConQueryMode(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN UINTN ModeNumber, OUT UINTN *Columns,
-                               OUT UINTN *Rows)
-{
+                               OUT UINTN *Rows) {
     if (ModeNumber != 0) {
         return EFI_UNSUPPORTED;
     }
@@ -42,28 +38,26 @@ EFI_STATUS EFIAPI ConQueryMode(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN UINTN Mo
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConSetMode(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN UINTN ModeNumber)
-{
+EFI_STATUS EFIAPI ConSetMode(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN UINTN ModeNumber) {
     return ModeNumber == 0 ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI ConSetAttribute(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN UINTN Attribute)
-{
+EFI_STATUS EFIAPI ConSetAttribute(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN UINTN Attribute) {
     This->Mode->Attribute = static_cast<INT32>(Attribute);
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This)
-{
+EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
     Platform::current().console_clear();
     This->Mode->CursorColumn = 0;
     This->Mode->CursorRow = 0;
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN UINTN Column, IN UINTN Row)
-{
-    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) || Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
+EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN UINTN Column,
+                                       IN UINTN Row) {
+    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) ||
+        Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
         return EFI_UNSUPPORTED;
     }
     Platform::current().console_move(static_cast<int>(Column), static_cast<int>(Row));
@@ -72,16 +66,14 @@ EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This,
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI ConEnableCursor(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN BOOLEAN Visible)
-{
+EFI_STATUS EFIAPI ConEnableCursor(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN BOOLEAN Visible) {
     This->Mode->CursorVisible = Visible;
     return EFI_SUCCESS;
 }
 
 }  // namespace
 
-void InitConsole(Platform::Impl &impl)
-{
+void InitConsole(Platform::Impl &impl) {
     impl.con_mode = {1, 0, 0x07, 0, 0, TRUE};
     impl.con_out = {ConReset,        ConOutputString, ConTestString,        ConQueryMode,    ConSetMode,
                     ConSetAttribute, ConClearScreen,  ConSetCursorPosition, ConEnableCursor, &impl.con_mode};
@@ -89,13 +81,11 @@ void InitConsole(Platform::Impl &impl)
     impl.st.StdErr = &impl.con_out;
 }
 
-std::u16string Platform::console_row(int row) const
-{
+std::u16string Platform::console_row(int row) const {
     return row >= 0 && row < kConsoleRows ? screen_[static_cast<std::size_t>(row)] : std::u16string();
 }
 
-void Platform::console_clear()
-{
+void Platform::console_clear() {
     for (auto &line : screen_) {
         line.assign(kConsoleColumns, u' ');
     }
@@ -103,14 +93,12 @@ void Platform::console_clear()
     cursor_row_ = 0;
 }
 
-void Platform::console_move(int column, int row)
-{
+void Platform::console_move(int column, int row) {
     cursor_column_ = column;
     cursor_row_ = row;
 }
 
-void Platform::console_put(const std::u16string &text)
-{
+void Platform::console_put(const std::u16string &text) {
     console_writes_.push_back(text);
     auto next_row = [this] {
         if (++cursor_row_ >= kConsoleRows) {

@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker)
-{
+VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
     AsciiVSPrint(buffer, sizeof(buffer), Format, VaListMarker);
     if (auto *p = uefi_host::Platform::current_or_null()) {
@@ -17,19 +16,17 @@ VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST 
     }
 }
 
-VOID EFIAPI DebugPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, ...)
-{
+VOID EFIAPI DebugPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, ...) {
     va_list args;
     va_start(args, Format);
     DebugVPrint(ErrorLevel, Format, args);
     va_end(args);
 }
 
-VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST CHAR8 *Description)
-{
+VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST CHAR8 *Description) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
-    AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a(%d): %a\n", "host", FileName, static_cast<int>(LineNumber),
-                Description);
+    AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a(%d): %a\n", "host", FileName,
+                static_cast<int>(LineNumber), Description);
     if (auto *p = uefi_host::Platform::current_or_null()) {
         p->add_assertion(buffer);
         p->add_debug_line(DEBUG_ERROR, buffer);

@@ -6,13 +6,11 @@
 #include <Library/HobLib.h>
 #include <Library/PeiServicesLib.h>
 
-VOID *EFIAPI GetHobList(VOID)
-{
+VOID *EFIAPI GetHobList(VOID) {
     return uefi_host::CurrentImpl().hob_list.data();
 }
 
-VOID *EFIAPI GetNextHob(IN UINT16 Type, IN CONST VOID *HobStart)
-{
+VOID *EFIAPI GetNextHob(IN UINT16 Type, IN CONST VOID *HobStart) {
     EFI_PEI_HOB_POINTERS hob;
     hob.Raw = static_cast<UINT8 *>(const_cast<VOID *>(HobStart));
     while (!END_OF_HOB_LIST(hob)) {
@@ -24,13 +22,11 @@ VOID *EFIAPI GetNextHob(IN UINT16 Type, IN CONST VOID *HobStart)
     return nullptr;
 }
 
-VOID *EFIAPI GetFirstHob(IN UINT16 Type)
-{
+VOID *EFIAPI GetFirstHob(IN UINT16 Type) {
     return GetNextHob(Type, GetHobList());
 }
 
-VOID *EFIAPI GetNextGuidHob(IN CONST EFI_GUID *Guid, IN CONST VOID *HobStart)
-{
+VOID *EFIAPI GetNextGuidHob(IN CONST EFI_GUID *Guid, IN CONST VOID *HobStart) {
     EFI_PEI_HOB_POINTERS hob;
     hob.Raw = static_cast<UINT8 *>(const_cast<VOID *>(HobStart));
     while ((hob.Raw = static_cast<UINT8 *>(GetNextHob(EFI_HOB_TYPE_GUID_EXTENSION, hob.Raw))) != nullptr) {
@@ -42,18 +38,15 @@ VOID *EFIAPI GetNextGuidHob(IN CONST EFI_GUID *Guid, IN CONST VOID *HobStart)
     return hob.Raw;
 }
 
-VOID *EFIAPI GetFirstGuidHob(IN CONST EFI_GUID *Guid)
-{
+VOID *EFIAPI GetFirstGuidHob(IN CONST EFI_GUID *Guid) {
     return GetNextGuidHob(Guid, GetHobList());
 }
 
-EFI_BOOT_MODE EFIAPI GetBootModeHob(VOID)
-{
+EFI_BOOT_MODE EFIAPI GetBootModeHob(VOID) {
     return static_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(GetHobList())->BootMode;
 }
 
-VOID *EFIAPI BuildGuidHob(IN CONST EFI_GUID *Guid, IN UINTN DataLength)
-{
+VOID *EFIAPI BuildGuidHob(IN CONST EFI_GUID *Guid, IN UINTN DataLength) {
     if (uefi_host::Platform::current().phase() != uefi_host::Phase::Pei) {
         DebugAssert(__FILE__, __LINE__, "HOBs are built in PEI only");
         return nullptr;
@@ -62,8 +55,8 @@ VOID *EFIAPI BuildGuidHob(IN CONST EFI_GUID *Guid, IN UINTN DataLength)
         return nullptr;
     }
     VOID *hob = nullptr;
-    EFI_STATUS status = PeiServicesCreateHob(EFI_HOB_TYPE_GUID_EXTENSION,
-                                             static_cast<UINT16>(sizeof(EFI_HOB_GUID_TYPE) + DataLength), &hob);
+    EFI_STATUS status = PeiServicesCreateHob(
+        EFI_HOB_TYPE_GUID_EXTENSION, static_cast<UINT16>(sizeof(EFI_HOB_GUID_TYPE) + DataLength), &hob);
     if (EFI_ERROR(status) || hob == nullptr) {
         return nullptr;
     }
@@ -72,8 +65,7 @@ VOID *EFIAPI BuildGuidHob(IN CONST EFI_GUID *Guid, IN UINTN DataLength)
     return guid_hob + 1;
 }
 
-VOID *EFIAPI BuildGuidDataHob(IN CONST EFI_GUID *Guid, IN VOID *Data, IN UINTN DataLength)
-{
+VOID *EFIAPI BuildGuidDataHob(IN CONST EFI_GUID *Guid, IN VOID *Data, IN UINTN DataLength) {
     VOID *hob = BuildGuidHob(Guid, DataLength);
     if (hob == nullptr) {
         return nullptr;

@@ -22,16 +22,16 @@ struct GuidLess {
 
 // Handles and protocol interfaces; one instance for boot services, one for SMM.
 class ProtocolDatabase {
-public:
+  public:
     struct Handle {
         UINT64 signature;
         std::vector<std::pair<EFI_GUID, void *>> protocols;
     };
     struct Notify {
         EFI_GUID guid;
-        EFI_EVENT event = nullptr;               // boot services: signalled
+        EFI_EVENT event = nullptr;                 // boot services: signalled
         EFI_SMM_NOTIFY_FN smm_function = nullptr;  // SMM: called
-        std::size_t seen = 0;                    // install-log position consumed by LocateProtocol
+        std::size_t seen = 0;                      // install-log position consumed by LocateProtocol
     };
 
     EFI_STATUS Install(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
@@ -46,7 +46,7 @@ public:
     std::vector<EFI_GUID *> ProtocolsOn(EFI_HANDLE handle);
     void Clear();
 
-private:
+  private:
     void Fire(const EFI_GUID &guid, void *iface, EFI_HANDLE handle);
     struct Installed {
         EFI_GUID guid;
@@ -85,11 +85,11 @@ struct PpiEntry {
 struct LoadedImage {
     std::string name;
     ImageType type;
-    std::string path;                       // empty: entry point given directly
+    std::string path;  // empty: entry point given directly
     EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
     EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
     void *dl = nullptr;
-    std::string shadow_path;                // copy loaded for the post-memory run
+    std::string shadow_path;  // copy loaded for the post-memory run
     bool shadow_requested = false;
 };
 
@@ -100,8 +100,8 @@ struct Platform::Impl {
     Platform &platform;
 
     // Per-boot state.
-    std::map<std::pair<EFI_GUID, UINTN>, Pcd, bool (*)(const std::pair<EFI_GUID, UINTN> &,
-                                                       const std::pair<EFI_GUID, UINTN> &)>
+    std::map<std::pair<EFI_GUID, UINTN>, Pcd,
+             bool (*)(const std::pair<EFI_GUID, UINTN> &, const std::pair<EFI_GUID, UINTN> &)>
         pcds;
     std::vector<std::uint8_t> hob_list;  // PHIT, then HOBs, then the end HOB
     std::size_t hob_end = 0;             // offset of the end-of-list HOB
@@ -180,7 +180,8 @@ Platform::Impl *CurrentImplOrNull();
 // Runtime variable services, shared by gRT, the SMM variable protocol and the PEI PPI.
 EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, void *data);
 EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
-EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size, const void *data);
+EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
+                       const void *data);
 
 }  // namespace uefi_host
 

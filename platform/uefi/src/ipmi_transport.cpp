@@ -12,8 +12,7 @@ namespace uefi_host {
 namespace {
 
 EFI_STATUS EFIAPI ExecuteIpmiCmd(IN IPMI_INTERFACE_PROTOCOL *, IN UINT16 Command, IN VOID *Request,
-                                 IN UINT8 RequestSize, OUT VOID *Response, IN OUT UINT8 *ResponseSize)
-{
+                                 IN UINT8 RequestSize, OUT VOID *Response, IN OUT UINT8 *ResponseSize) {
     if (ResponseSize == nullptr || (Request == nullptr && RequestSize != 0) ||
         (Response == nullptr && *ResponseSize != 0)) {
         return EFI_INVALID_PARAMETER;
@@ -45,8 +44,7 @@ EFI_STATUS EFIAPI ExecuteIpmiCmd(IN IPMI_INTERFACE_PROTOCOL *, IN UINT16 Command
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI GetBmcStatus(IN IPMI_INTERFACE_PROTOCOL *, OUT UINT8 *BmcStatus)
-{
+EFI_STATUS EFIAPI GetBmcStatus(IN IPMI_INTERFACE_PROTOCOL *, OUT UINT8 *BmcStatus) {
     if (BmcStatus == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -57,8 +55,7 @@ EFI_STATUS EFIAPI GetBmcStatus(IN IPMI_INTERFACE_PROTOCOL *, OUT UINT8 *BmcStatu
 
 }  // namespace
 
-void InitIpmiTransport(Platform::Impl &impl)
-{
+void InitIpmiTransport(Platform::Impl &impl) {
     for (IPMI_INTERFACE_PROTOCOL *p : {&impl.ipmi_dxe, &impl.ipmi_smm, &impl.ipmi_pei}) {
         p->ExecuteIpmiCmd = ExecuteIpmiCmd;
         p->GetBmcStatus = GetBmcStatus;
@@ -69,36 +66,35 @@ void InitIpmiTransport(Platform::Impl &impl)
 }
 
 // What the code base and the phase cores provide when a phase begins.
-void Platform::Impl::InstallCodeBaseServices(Phase phase)
-{
+void Platform::Impl::InstallCodeBaseServices(Phase phase) {
     bool has_bmc = platform.bmc() != nullptr;
     switch (phase) {
-    case Phase::Pei:
-        ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
-        if (has_bmc) {
-            ps.InstallPpi(&ps_ptr, &ipmi_pei_desc);
+        case Phase::Pei:
+            ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
+            if (has_bmc) {
+                ps.InstallPpi(&ps_ptr, &ipmi_pei_desc);
+            }
+            break;
+        case Phase::Dxe: {
+            bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
+            if (has_bmc) {
+                EFI_HANDLE handle = nullptr;
+                dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, &ipmi_dxe);
+            }
+            break;
         }
-        break;
-    case Phase::Dxe: {
-        bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
-        if (has_bmc) {
+        case Phase::Smm: {
+            smst.NumberOfCpus = platform.cpu_count();
             EFI_HANDLE handle = nullptr;
-            dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, &ipmi_dxe);
+            smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
+            if (has_bmc) {
+                EFI_HANDLE ipmi = nullptr;
+                smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, &ipmi_smm);
+            }
+            break;
         }
-        break;
-    }
-    case Phase::Smm: {
-        smst.NumberOfCpus = platform.cpu_count();
-        EFI_HANDLE handle = nullptr;
-        smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
-        if (has_bmc) {
-            EFI_HANDLE ipmi = nullptr;
-            smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, &ipmi_smm);
-        }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 

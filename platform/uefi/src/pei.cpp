@@ -9,13 +9,11 @@ namespace {
 CONST EFI_PEI_SERVICES **gPeiServicesPointer = nullptr;
 }
 
-CONST EFI_PEI_SERVICES **EFIAPI GetPeiServicesTablePointer(VOID)
-{
+CONST EFI_PEI_SERVICES **EFIAPI GetPeiServicesTablePointer(VOID) {
     return gPeiServicesPointer;
 }
 
-VOID EFIAPI SetPeiServicesTablePointer(IN CONST EFI_PEI_SERVICES **PeiServicesTablePointer)
-{
+VOID EFIAPI SetPeiServicesTablePointer(IN CONST EFI_PEI_SERVICES **PeiServicesTablePointer) {
     gPeiServicesPointer = PeiServicesTablePointer;
 }
 
@@ -23,8 +21,7 @@ namespace uefi_host {
 
 namespace {
 
-void FireNotifies(Platform::Impl &impl, const EFI_PEI_PPI_DESCRIPTOR *ppi)
-{
+void FireNotifies(Platform::Impl &impl, const EFI_PEI_PPI_DESCRIPTOR *ppi) {
     std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> due;
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : impl.ppi_notifies) {
         if (guid_equal(*n->Guid, *ppi->Guid)) {
@@ -37,8 +34,7 @@ void FireNotifies(Platform::Impl &impl, const EFI_PEI_PPI_DESCRIPTOR *ppi)
     }
 }
 
-EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PPI_DESCRIPTOR *PpiList)
-{
+EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PPI_DESCRIPTOR *PpiList) {
     if (PpiList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -63,8 +59,7 @@ EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PP
 }
 
 EFI_STATUS EFIAPI PsReInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PPI_DESCRIPTOR *OldPpi,
-                                 IN CONST EFI_PEI_PPI_DESCRIPTOR *NewPpi)
-{
+                                 IN CONST EFI_PEI_PPI_DESCRIPTOR *NewPpi) {
     if (OldPpi == nullptr || NewPpi == nullptr || (NewPpi->Flags & EFI_PEI_PPI_DESCRIPTOR_PPI) == 0) {
         return EFI_INVALID_PARAMETER;
     }
@@ -80,8 +75,7 @@ EFI_STATUS EFIAPI PsReInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_
 }
 
 EFI_STATUS EFIAPI PsLocatePpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_GUID *Guid, IN UINTN Instance,
-                              OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor, OUT VOID **Ppi)
-{
+                              OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor, OUT VOID **Ppi) {
     if (Guid == nullptr || Ppi == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -101,15 +95,15 @@ EFI_STATUS EFIAPI PsLocatePpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_GUID *G
 
 // Callback and dispatch notifications both run at once for a PPI already installed and at the
 // installation of a later one.
-EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOTIFY_DESCRIPTOR *NotifyList)
-{
+EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOTIFY_DESCRIPTOR *NotifyList) {
     if (NotifyList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = CurrentImpl();
     std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> added;
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n = NotifyList;; ++n) {
-        if ((n->Flags & EFI_PEI_PPI_DESCRIPTOR_NOTIFY_TYPES) == 0 || n->Guid == nullptr || n->Notify == nullptr) {
+        if ((n->Flags & EFI_PEI_PPI_DESCRIPTOR_NOTIFY_TYPES) == 0 || n->Guid == nullptr ||
+            n->Notify == nullptr) {
             return EFI_INVALID_PARAMETER;
         }
         added.push_back(n);
@@ -126,15 +120,14 @@ EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOT
             }
         }
         for (const EFI_PEI_PPI_DESCRIPTOR *d : present) {
-            n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.ps_ptr), const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n),
-                      d->Ppi);
+            n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.ps_ptr),
+                      const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n), d->Ppi);
         }
     }
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsGetBootMode(IN CONST EFI_PEI_SERVICES **, OUT EFI_BOOT_MODE *BootMode)
-{
+EFI_STATUS EFIAPI PsGetBootMode(IN CONST EFI_PEI_SERVICES **, OUT EFI_BOOT_MODE *BootMode) {
     if (BootMode == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -142,16 +135,14 @@ EFI_STATUS EFIAPI PsGetBootMode(IN CONST EFI_PEI_SERVICES **, OUT EFI_BOOT_MODE 
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsSetBootMode(IN CONST EFI_PEI_SERVICES **, IN EFI_BOOT_MODE BootMode)
-{
+EFI_STATUS EFIAPI PsSetBootMode(IN CONST EFI_PEI_SERVICES **, IN EFI_BOOT_MODE BootMode) {
     auto &impl = CurrentImpl();
     impl.boot_mode = BootMode;
     reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(impl.hob_list.data())->BootMode = BootMode;
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsGetHobList(IN CONST EFI_PEI_SERVICES **, OUT VOID **HobList)
-{
+EFI_STATUS EFIAPI PsGetHobList(IN CONST EFI_PEI_SERVICES **, OUT VOID **HobList) {
     if (HobList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -159,8 +150,8 @@ EFI_STATUS EFIAPI PsGetHobList(IN CONST EFI_PEI_SERVICES **, OUT VOID **HobList)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN UINT16 Length, IN OUT VOID **Hob)
-{
+EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN UINT16 Length,
+                              IN OUT VOID **Hob) {
     if (Hob == nullptr || Length < sizeof(EFI_HOB_GENERIC_HEADER)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -187,30 +178,26 @@ EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN U
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsFindNextVolume(IN CONST EFI_PEI_SERVICES **, IN UINTN, OUT EFI_PEI_FV_HANDLE *)
-{
+EFI_STATUS EFIAPI PsFindNextVolume(IN CONST EFI_PEI_SERVICES **, IN UINTN, OUT EFI_PEI_FV_HANDLE *) {
     return EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI PsFindNextFile(IN CONST EFI_PEI_SERVICES **, IN UINT8, IN CONST EFI_PEI_FV_HANDLE,
-                                 IN OUT EFI_PEI_FILE_HANDLE *)
-{
+                                 IN OUT EFI_PEI_FILE_HANDLE *) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI PsFindSectionData(IN CONST EFI_PEI_SERVICES **, IN UINT8, IN EFI_PEI_FILE_HANDLE, OUT VOID **)
-{
+EFI_STATUS EFIAPI PsFindSectionData(IN CONST EFI_PEI_SERVICES **, IN UINT8, IN EFI_PEI_FILE_HANDLE,
+                                    OUT VOID **) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI PsInstallPeiMemory(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS, IN UINT64)
-{
+EFI_STATUS EFIAPI PsInstallPeiMemory(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS, IN UINT64) {
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TYPE, IN UINTN Pages,
-                                  OUT EFI_PHYSICAL_ADDRESS *Memory)
-{
+                                  OUT EFI_PHYSICAL_ADDRESS *Memory) {
     if (Memory == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -222,13 +209,11 @@ EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TY
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI PsFreePages(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN)
-{
+EFI_STATUS EFIAPI PsFreePages(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN) {
     return CurrentImpl().FreePagesInternal(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI PsAllocatePool(IN CONST EFI_PEI_SERVICES **, IN UINTN Size, OUT VOID **Buffer)
-{
+EFI_STATUS EFIAPI PsAllocatePool(IN CONST EFI_PEI_SERVICES **, IN UINTN Size, OUT VOID **Buffer) {
     if (Buffer == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -236,49 +221,40 @@ EFI_STATUS EFIAPI PsAllocatePool(IN CONST EFI_PEI_SERVICES **, IN UINTN Size, OU
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
-VOID EFIAPI PsCopyMem(IN VOID *Destination, IN VOID *Source, IN UINTN Length)
-{
+VOID EFIAPI PsCopyMem(IN VOID *Destination, IN VOID *Source, IN UINTN Length) {
     CopyMem(Destination, Source, Length);
 }
 
-VOID EFIAPI PsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value)
-{
+VOID EFIAPI PsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value) {
     SetMem(Buffer, Size, Value);
 }
 
 EFI_STATUS EFIAPI PsReportStatusCode(IN CONST EFI_PEI_SERVICES **, IN UINT32, IN UINT32, IN UINT32,
-                                     IN CONST EFI_GUID *, IN VOID *)
-{
+                                     IN CONST EFI_GUID *, IN VOID *) {
     return EFI_SUCCESS;
 }
 
-VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **)
-{
+VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **) {
     Platform::current().request_reset(EfiResetCold);
 }
 
-VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *)
-{
+VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
     Platform::current().request_reset(ResetType);
 }
 
-EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *)
-{
+EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI PsGetFileInfo(IN EFI_PEI_FILE_HANDLE, OUT VOID *)
-{
+EFI_STATUS EFIAPI PsGetFileInfo(IN EFI_PEI_FILE_HANDLE, OUT VOID *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI PsGetVolumeInfo(IN EFI_PEI_FV_HANDLE, OUT VOID *)
-{
+EFI_STATUS EFIAPI PsGetVolumeInfo(IN EFI_PEI_FV_HANDLE, OUT VOID *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle)
-{
+EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
     auto &impl = CurrentImpl();
     auto *image = static_cast<LoadedImage *>(FileHandle);
     if (image == nullptr || image != impl.running_image) {
@@ -293,8 +269,7 @@ EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle)
 
 }  // namespace
 
-void Platform::Impl::InitHobList()
-{
+void Platform::Impl::InitHobList() {
     hob_list.assign(std::max<std::size_t>(platform.hob_capacity(), 4096), 0);
     auto *phit = reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(hob_list.data());
     phit->Header.HobType = EFI_HOB_TYPE_HANDOFF;
@@ -308,8 +283,7 @@ void Platform::Impl::InitHobList()
     phit->EfiEndOfHobList = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(end);
 }
 
-void InitPeiServices(Platform::Impl &impl)
-{
+void InitPeiServices(Platform::Impl &impl) {
     EFI_PEI_SERVICES &ps = impl.ps;
     ps.Hdr.Signature = PEI_SERVICES_SIGNATURE;
     ps.Hdr.Revision = (1u << 16) | 70u;
@@ -344,72 +318,59 @@ void InitPeiServices(Platform::Impl &impl)
 
 // PeiServicesLib: each wrapper goes through the table the module was handed.
 namespace {
-CONST EFI_PEI_SERVICES **Ps()
-{
+CONST EFI_PEI_SERVICES **Ps() {
     return GetPeiServicesTablePointer();
 }
 }  // namespace
 
-EFI_STATUS EFIAPI PeiServicesInstallPpi(IN CONST EFI_PEI_PPI_DESCRIPTOR *PpiList)
-{
+EFI_STATUS EFIAPI PeiServicesInstallPpi(IN CONST EFI_PEI_PPI_DESCRIPTOR *PpiList) {
     return (*Ps())->InstallPpi(Ps(), PpiList);
 }
 
 EFI_STATUS EFIAPI PeiServicesReInstallPpi(IN CONST EFI_PEI_PPI_DESCRIPTOR *OldPpi,
-                                          IN CONST EFI_PEI_PPI_DESCRIPTOR *NewPpi)
-{
+                                          IN CONST EFI_PEI_PPI_DESCRIPTOR *NewPpi) {
     return (*Ps())->ReInstallPpi(Ps(), OldPpi, NewPpi);
 }
 
 EFI_STATUS EFIAPI PeiServicesLocatePpi(IN CONST EFI_GUID *Guid, IN UINTN Instance,
-                                       IN OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor, IN OUT VOID **Ppi)
-{
+                                       IN OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor, IN OUT VOID **Ppi) {
     return (*Ps())->LocatePpi(Ps(), Guid, Instance, PpiDescriptor, Ppi);
 }
 
-EFI_STATUS EFIAPI PeiServicesNotifyPpi(IN CONST EFI_PEI_NOTIFY_DESCRIPTOR *NotifyList)
-{
+EFI_STATUS EFIAPI PeiServicesNotifyPpi(IN CONST EFI_PEI_NOTIFY_DESCRIPTOR *NotifyList) {
     return (*Ps())->NotifyPpi(Ps(), NotifyList);
 }
 
-EFI_STATUS EFIAPI PeiServicesGetBootMode(OUT EFI_BOOT_MODE *BootMode)
-{
+EFI_STATUS EFIAPI PeiServicesGetBootMode(OUT EFI_BOOT_MODE *BootMode) {
     return (*Ps())->GetBootMode(Ps(), BootMode);
 }
 
-EFI_STATUS EFIAPI PeiServicesSetBootMode(IN EFI_BOOT_MODE BootMode)
-{
+EFI_STATUS EFIAPI PeiServicesSetBootMode(IN EFI_BOOT_MODE BootMode) {
     return (*Ps())->SetBootMode(Ps(), BootMode);
 }
 
-EFI_STATUS EFIAPI PeiServicesGetHobList(OUT VOID **HobList)
-{
+EFI_STATUS EFIAPI PeiServicesGetHobList(OUT VOID **HobList) {
     return (*Ps())->GetHobList(Ps(), HobList);
 }
 
-EFI_STATUS EFIAPI PeiServicesCreateHob(IN UINT16 Type, IN UINT16 Length, OUT VOID **Hob)
-{
+EFI_STATUS EFIAPI PeiServicesCreateHob(IN UINT16 Type, IN UINT16 Length, OUT VOID **Hob) {
     return (*Ps())->CreateHob(Ps(), Type, Length, Hob);
 }
 
 EFI_STATUS EFIAPI PeiServicesAllocatePages(IN EFI_MEMORY_TYPE MemoryType, IN UINTN Pages,
-                                           OUT EFI_PHYSICAL_ADDRESS *Memory)
-{
+                                           OUT EFI_PHYSICAL_ADDRESS *Memory) {
     return (*Ps())->AllocatePages(Ps(), MemoryType, Pages, Memory);
 }
 
-EFI_STATUS EFIAPI PeiServicesAllocatePool(IN UINTN Size, OUT VOID **Buffer)
-{
+EFI_STATUS EFIAPI PeiServicesAllocatePool(IN UINTN Size, OUT VOID **Buffer) {
     return (*Ps())->AllocatePool(Ps(), Size, Buffer);
 }
 
-EFI_STATUS EFIAPI PeiServicesRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle)
-{
+EFI_STATUS EFIAPI PeiServicesRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
     return (*Ps())->RegisterForShadow(FileHandle);
 }
 
-EFI_STATUS EFIAPI PeiServicesResetSystem(VOID)
-{
+EFI_STATUS EFIAPI PeiServicesResetSystem(VOID) {
     (*Ps())->ResetSystem(Ps());
     return EFI_SUCCESS;
 }

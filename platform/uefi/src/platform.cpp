@@ -29,47 +29,42 @@ namespace {
 
 Platform *g_platform = nullptr;
 
-bool PcdKeyLess(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b)
-{
+bool PcdKeyLess(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b) {
     int c = std::memcmp(&a.first, &b.first, sizeof(EFI_GUID));
     return c != 0 ? c < 0 : a.second < b.second;
 }
 
 // Private protocol that gives each image its handle.
-EFI_GUID gHostImageRecordGuid = {0x3c1d7a52, 0x8e41, 0x4f0b, {0x9a, 0x51, 0x2e, 0x7d, 0x63, 0x0f, 0xc4, 0x18}};
+EFI_GUID gHostImageRecordGuid = {
+    0x3c1d7a52, 0x8e41, 0x4f0b, {0x9a, 0x51, 0x2e, 0x7d, 0x63, 0x0f, 0xc4, 0x18}};
 
 }  // namespace
 
-bool GuidLess::operator()(const EFI_GUID &a, const EFI_GUID &b) const
-{
+bool GuidLess::operator()(const EFI_GUID &a, const EFI_GUID &b) const {
     return std::memcmp(&a, &b, sizeof(EFI_GUID)) < 0;
 }
 
-bool guid_equal(const EFI_GUID &a, const EFI_GUID &b)
-{
+bool guid_equal(const EFI_GUID &a, const EFI_GUID &b) {
     return std::memcmp(&a, &b, sizeof(EFI_GUID)) == 0;
 }
 
-std::string guid_text(const EFI_GUID &g)
-{
+std::string guid_text(const EFI_GUID &g) {
     char text[40];
-    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2, g.Data3,
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2,
+                  g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                  g.Data4[7]);
     return text;
 }
 
-Platform::Impl &CurrentImpl()
-{
+Platform::Impl &CurrentImpl() {
     return Platform::current().impl();
 }
 
-Platform::Impl *CurrentImplOrNull()
-{
+Platform::Impl *CurrentImplOrNull() {
     return g_platform != nullptr ? &g_platform->impl() : nullptr;
 }
 
-Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess)
-{
+Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess) {
     InitBootServices(*this);
     InitRuntimeServices(*this);
     InitPeiServices(*this);
@@ -78,14 +73,12 @@ Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess)
     InitConsole(*this);
 }
 
-Platform::Impl::~Impl()
-{
+Platform::Impl::~Impl() {
     UnloadImages();
     FreeMemory();
 }
 
-void *Platform::Impl::AllocPool(std::size_t size)
-{
+void *Platform::Impl::AllocPool(std::size_t size) {
     void *p = std::malloc(size == 0 ? 1 : size);
     if (p != nullptr) {
         pools[p] = size;
@@ -93,8 +86,7 @@ void *Platform::Impl::AllocPool(std::size_t size)
     return p;
 }
 
-bool Platform::Impl::FreePoolInternal(void *p)
-{
+bool Platform::Impl::FreePoolInternal(void *p) {
     auto it = pools.find(p);
     if (it == pools.end()) {
         return false;
@@ -104,8 +96,7 @@ bool Platform::Impl::FreePoolInternal(void *p)
     return true;
 }
 
-void *Platform::Impl::AllocPages(std::size_t count)
-{
+void *Platform::Impl::AllocPages(std::size_t count) {
     if (count == 0) {
         return nullptr;
     }
@@ -116,8 +107,7 @@ void *Platform::Impl::AllocPages(std::size_t count)
     return p;
 }
 
-bool Platform::Impl::FreePagesInternal(void *p)
-{
+bool Platform::Impl::FreePagesInternal(void *p) {
     auto it = pages.find(p);
     if (it == pages.end()) {
         return false;
@@ -127,8 +117,7 @@ bool Platform::Impl::FreePagesInternal(void *p)
     return true;
 }
 
-void Platform::Impl::FreeMemory()
-{
+void Platform::Impl::FreeMemory() {
     for (auto &[p, size] : pools) {
         std::free(p);
     }
@@ -139,8 +128,7 @@ void Platform::Impl::FreeMemory()
     pages.clear();
 }
 
-void Platform::Impl::UnloadImages()
-{
+void Platform::Impl::UnloadImages() {
     for (LoadedImage &image : images) {
         if (image.dl != nullptr) {
             dlclose(image.dl);
@@ -154,16 +142,14 @@ void Platform::Impl::UnloadImages()
     }
 }
 
-void Platform::Impl::ResetPcds()
-{
+void Platform::Impl::ResetPcds() {
     for (auto &[key, pcd] : pcds) {
         pcd.value = pcd.default_value;
         std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
     }
 }
 
-void Platform::Impl::ResetBootState()
-{
+void Platform::Impl::ResetBootState() {
     ResetPcds();
     InitHobList();
     boot_mode = platform.initial_boot_mode_;
@@ -177,47 +163,46 @@ void Platform::Impl::ResetBootState()
     tpl = TPL_APPLICATION;
     interrupts_enabled = true;
     boot_services_exited = false;
-    std::erase_if(variables, [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
+    std::erase_if(variables,
+                  [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
 }
 
-void Platform::Impl::SetGlobals(Phase phase)
-{
+void Platform::Impl::SetGlobals(Phase phase) {
     gImageHandle = nullptr;
     switch (phase) {
-    case Phase::Off:
-        gST = nullptr;
-        gBS = nullptr;
-        gRT = nullptr;
-        gSmst = nullptr;
-        SetPeiServicesTablePointer(nullptr);
-        break;
-    case Phase::Pei:
-        gST = nullptr;
-        gBS = nullptr;
-        gRT = nullptr;
-        gSmst = nullptr;
-        SetPeiServicesTablePointer(&ps_ptr);
-        break;
-    case Phase::Dxe:
-    case Phase::Runtime:
-        gST = &st;
-        gBS = &bs;
-        gRT = &rt;
-        gSmst = nullptr;
-        SetPeiServicesTablePointer(nullptr);
-        break;
-    case Phase::Smm:
-        gST = &st;
-        gBS = &bs;
-        gRT = &rt;
-        gSmst = &smst;
-        SetPeiServicesTablePointer(nullptr);
-        break;
+        case Phase::Off:
+            gST = nullptr;
+            gBS = nullptr;
+            gRT = nullptr;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(nullptr);
+            break;
+        case Phase::Pei:
+            gST = nullptr;
+            gBS = nullptr;
+            gRT = nullptr;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(&ps_ptr);
+            break;
+        case Phase::Dxe:
+        case Phase::Runtime:
+            gST = &st;
+            gBS = &bs;
+            gRT = &rt;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(nullptr);
+            break;
+        case Phase::Smm:
+            gST = &st;
+            gBS = &bs;
+            gRT = &rt;
+            gSmst = &smst;
+            SetPeiServicesTablePointer(nullptr);
+            break;
     }
 }
 
-void Platform::Impl::RunImages(ImageType type)
-{
+void Platform::Impl::RunImages(ImageType type) {
     for (LoadedImage &image : images) {
         if (image.type != type) {
             continue;
@@ -291,13 +276,13 @@ void Platform::Impl::RunImages(ImageType type)
         platform.image_results_.push_back({image.name + " (shadow)", type, status});
     }
     static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
-        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid, nullptr};
+        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
+        nullptr};
     ps.InstallPpi(&ps_ptr, &end_of_pei);
 }
 
 // ---------------------------------------------------------------------------------------------
-Platform::Platform() : impl_(std::make_unique<Impl>(*this))
-{
+Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
     if (g_platform != nullptr) {
         throw std::logic_error("one uefi_host::Platform per process");
     }
@@ -305,15 +290,13 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this))
     cpuid_ = [](std::uint32_t, std::uint32_t) { return CpuidResult{0, 0, 0, 0}; };
 }
 
-Platform::~Platform()
-{
+Platform::~Platform() {
     impl_->SetGlobals(Phase::Off);
     impl_.reset();
     g_platform = nullptr;
 }
 
-Platform &Platform::current()
-{
+Platform &Platform::current() {
     if (g_platform == nullptr) {
         std::fprintf(stderr, "uefi_host: firmware service called without a Platform\n");
         std::abort();
@@ -321,24 +304,20 @@ Platform &Platform::current()
     return *g_platform;
 }
 
-Platform *Platform::current_or_null()
-{
+Platform *Platform::current_or_null() {
     return g_platform;
 }
 
-void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)> fn)
-{
+void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)> fn) {
     cpuid_ = std::move(fn);
 }
 
-CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const
-{
+CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
     return cpuid_(leaf, subleaf);
 }
 
 void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
-                           std::size_t ptr_size)
-{
+                           std::size_t ptr_size) {
     Pcd pcd{type, value, value, {}, ptr_size};
     if (type == PcdType::Ptr) {
         pcd.ptr.assign(ptr_size, 0);
@@ -348,13 +327,11 @@ void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std
     impl_->pcds[{space, token}] = std::move(pcd);
 }
 
-bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const
-{
+bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const {
     return impl_->pcds.count({space, token}) != 0;
 }
 
-std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const
-{
+std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const {
     auto it = impl_->pcds.find({space, token});
     if (it == impl_->pcds.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
@@ -362,8 +339,7 @@ std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const
     return it->second.value;
 }
 
-void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value)
-{
+void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value) {
     auto it = impl_->pcds.find({space, token});
     if (it == impl_->pcds.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
@@ -371,21 +347,18 @@ void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value)
     it->second.value = value;
 }
 
-std::vector<VariableRecord> Platform::variables() const
-{
+std::vector<VariableRecord> Platform::variables() const {
     return impl_->variables;
 }
 
 void Platform::put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                            std::vector<std::uint8_t> data)
-{
+                            std::vector<std::uint8_t> data) {
     auto &vars = impl_->variables;
     std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
     vars.push_back({name, guid, attributes, std::move(data)});
 }
 
-std::vector<std::string> Platform::debug_texts() const
-{
+std::vector<std::string> Platform::debug_texts() const {
     std::vector<std::string> out;
     for (const DebugLine &line : debug_log_) {
         out.push_back(line.text);
@@ -393,8 +366,7 @@ std::vector<std::string> Platform::debug_texts() const
     return out;
 }
 
-void Platform::add_image(const std::string &path, ImageType type)
-{
+void Platform::add_image(const std::string &path, ImageType type) {
     LoadedImage image;
     image.name = std::filesystem::path(path).stem().string();
     image.type = type;
@@ -402,8 +374,7 @@ void Platform::add_image(const std::string &path, ImageType type)
     impl_->images.push_back(std::move(image));
 }
 
-void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name)
-{
+void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
     LoadedImage image;
     image.name = name;
     image.type = ImageType::Peim;
@@ -411,8 +382,7 @@ void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &nam
     impl_->images.push_back(std::move(image));
 }
 
-void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type)
-{
+void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
     LoadedImage image;
     image.name = name;
     image.type = type;
@@ -420,8 +390,7 @@ void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &nam
     impl_->images.push_back(std::move(image));
 }
 
-void Platform::power_on()
-{
+void Platform::power_on() {
     if (phase_ != Phase::Off) {
         reboot();
     }
@@ -432,16 +401,14 @@ void Platform::power_on()
     impl_->InstallCodeBaseServices(Phase::Pei);
 }
 
-void Platform::run_pei()
-{
+void Platform::run_pei() {
     if (phase_ != Phase::Pei) {
         power_on();
     }
     impl_->RunImages(ImageType::Peim);
 }
 
-void Platform::enter_phase(Phase phase)
-{
+void Platform::enter_phase(Phase phase) {
     if (phase_ == Phase::Off) {
         power_on();
     }
@@ -459,34 +426,29 @@ void Platform::enter_phase(Phase phase)
     impl_->SetGlobals(phase_);
 }
 
-void Platform::run_dxe()
-{
+void Platform::run_dxe() {
     enter_phase(Phase::Dxe);
     impl_->RunImages(ImageType::DxeDriver);
 }
 
-void Platform::run_smm()
-{
+void Platform::run_smm() {
     enter_phase(Phase::Smm);
     impl_->RunImages(ImageType::SmmDriver);
 }
 
-void Platform::ready_to_boot()
-{
+void Platform::ready_to_boot() {
     enter_phase(Phase::Smm);
     impl_->SignalGroup(gEfiEventReadyToBootGuid);
 }
 
-void Platform::exit_boot_services()
-{
+void Platform::exit_boot_services() {
     impl_->SignalGroup(gEfiEventExitBootServicesGuid);
     impl_->boot_services_exited = true;
     phase_ = Phase::Runtime;
     impl_->SetGlobals(Phase::Runtime);
 }
 
-void Platform::boot()
-{
+void Platform::boot() {
     power_on();
     run_pei();
     run_dxe();
@@ -494,8 +456,7 @@ void Platform::boot()
     ready_to_boot();
 }
 
-void Platform::reboot()
-{
+void Platform::reboot() {
     impl_->UnloadImages();
     impl_->FreeMemory();
     impl_->dxe_db.Clear();

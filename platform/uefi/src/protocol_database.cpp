@@ -11,13 +11,11 @@ namespace {
 constexpr UINT64 kHandleSignature = SIGNATURE_64('h', 'n', 'd', 'l', 'h', 'o', 's', 't');
 }
 
-bool ProtocolDatabase::ValidHandle(EFI_HANDLE handle) const
-{
+bool ProtocolDatabase::ValidHandle(EFI_HANDLE handle) const {
     return std::any_of(handles_.begin(), handles_.end(), [&](const auto &h) { return h.get() == handle; });
 }
 
-EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface)
-{
+EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
     if (handle == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -44,8 +42,7 @@ EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE *handle, const EFI_GUID &guid, v
     return EFI_SUCCESS;
 }
 
-void ProtocolDatabase::Fire(const EFI_GUID &guid, void *iface, EFI_HANDLE handle)
-{
+void ProtocolDatabase::Fire(const EFI_GUID &guid, void *iface, EFI_HANDLE handle) {
     std::vector<Notify *> due;
     for (auto &n : notifies_) {
         if (guid_equal(n->guid, guid)) {
@@ -61,8 +58,7 @@ void ProtocolDatabase::Fire(const EFI_GUID &guid, void *iface, EFI_HANDLE handle
     }
 }
 
-EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID &guid, void *iface)
-{
+EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID &guid, void *iface) {
     if (!ValidHandle(handle)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -84,8 +80,8 @@ EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE handle, const EFI_GUID &guid, 
     return EFI_SUCCESS;
 }
 
-EFI_STATUS ProtocolDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID &guid, void *old_iface, void *new_iface)
-{
+EFI_STATUS ProtocolDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID &guid, void *old_iface,
+                                       void *new_iface) {
     if (!ValidHandle(handle)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -101,8 +97,7 @@ EFI_STATUS ProtocolDatabase::Reinstall(EFI_HANDLE handle, const EFI_GUID &guid, 
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS ProtocolDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID &guid, void **iface) const
-{
+EFI_STATUS ProtocolDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID &guid, void **iface) const {
     if (iface == nullptr || !ValidHandle(handle)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -117,8 +112,7 @@ EFI_STATUS ProtocolDatabase::HandleProtocol(EFI_HANDLE handle, const EFI_GUID &g
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS ProtocolDatabase::LocateProtocol(const EFI_GUID &guid, void *registration, void **iface)
-{
+EFI_STATUS ProtocolDatabase::LocateProtocol(const EFI_GUID &guid, void *registration, void **iface) {
     if (iface == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -146,50 +140,49 @@ EFI_STATUS ProtocolDatabase::LocateProtocol(const EFI_GUID &guid, void *registra
 }
 
 EFI_STATUS ProtocolDatabase::LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid, void *key,
-                                          std::vector<EFI_HANDLE> &out)
-{
+                                          std::vector<EFI_HANDLE> &out) {
     out.clear();
     switch (type) {
-    case AllHandles:
-        for (const auto &h : handles_) {
-            out.push_back(h.get());
-        }
-        break;
-    case ByProtocol:
-        if (guid == nullptr) {
-            return EFI_INVALID_PARAMETER;
-        }
-        for (const auto &h : handles_) {
-            for (const auto &[g, i] : h->protocols) {
-                if (guid_equal(g, *guid)) {
-                    out.push_back(h.get());
+        case AllHandles:
+            for (const auto &h : handles_) {
+                out.push_back(h.get());
+            }
+            break;
+        case ByProtocol:
+            if (guid == nullptr) {
+                return EFI_INVALID_PARAMETER;
+            }
+            for (const auto &h : handles_) {
+                for (const auto &[g, i] : h->protocols) {
+                    if (guid_equal(g, *guid)) {
+                        out.push_back(h.get());
+                        break;
+                    }
+                }
+            }
+            break;
+        case ByRegisterNotify: {
+            if (key == nullptr) {
+                return EFI_INVALID_PARAMETER;
+            }
+            Notify *n = static_cast<Notify *>(key);
+            while (n->seen < log_.size()) {
+                const Installed &entry = log_[n->seen++];
+                if (entry.handle != nullptr && guid_equal(entry.guid, n->guid)) {
+                    out.push_back(entry.handle);
                     break;
                 }
             }
+            break;
         }
-        break;
-    case ByRegisterNotify: {
-        if (key == nullptr) {
+        default:
             return EFI_INVALID_PARAMETER;
-        }
-        Notify *n = static_cast<Notify *>(key);
-        while (n->seen < log_.size()) {
-            const Installed &entry = log_[n->seen++];
-            if (entry.handle != nullptr && guid_equal(entry.guid, n->guid)) {
-                out.push_back(entry.handle);
-                break;
-            }
-        }
-        break;
-    }
-    default:
-        return EFI_INVALID_PARAMETER;
     }
     return out.empty() ? EFI_NOT_FOUND : EFI_SUCCESS;
 }
 
-ProtocolDatabase::Notify *ProtocolDatabase::AddNotify(const EFI_GUID &guid, EFI_EVENT event, EFI_SMM_NOTIFY_FN fn)
-{
+ProtocolDatabase::Notify *ProtocolDatabase::AddNotify(const EFI_GUID &guid, EFI_EVENT event,
+                                                      EFI_SMM_NOTIFY_FN fn) {
     auto n = std::make_unique<Notify>();
     n->guid = guid;
     n->event = event;
@@ -199,8 +192,7 @@ ProtocolDatabase::Notify *ProtocolDatabase::AddNotify(const EFI_GUID &guid, EFI_
     return notifies_.back().get();
 }
 
-std::vector<EFI_GUID *> ProtocolDatabase::ProtocolsOn(EFI_HANDLE handle)
-{
+std::vector<EFI_GUID *> ProtocolDatabase::ProtocolsOn(EFI_HANDLE handle) {
     std::vector<EFI_GUID *> out;
     if (!ValidHandle(handle)) {
         return out;
@@ -211,8 +203,7 @@ std::vector<EFI_GUID *> ProtocolDatabase::ProtocolsOn(EFI_HANDLE handle)
     return out;
 }
 
-void ProtocolDatabase::Clear()
-{
+void ProtocolDatabase::Clear() {
     handles_.clear();
     log_.clear();
     notifies_.clear();

@@ -12,14 +12,12 @@ namespace uefi_host {
 
 namespace {
 
-EFI_STATUS EFIAPI SmmInstallConfigurationTable(IN CONST EFI_SMM_SYSTEM_TABLE2 *, IN CONST EFI_GUID *, IN VOID *,
-                                               IN UINTN)
-{
+EFI_STATUS EFIAPI SmmInstallConfigurationTable(IN CONST EFI_SMM_SYSTEM_TABLE2 *, IN CONST EFI_GUID *,
+                                               IN VOID *, IN UINTN) {
     return EFI_UNSUPPORTED;
 }
 
-UINT64 IoAccess(bool memory, bool write, EFI_SMM_IO_WIDTH width, UINT64 address, UINT64 value)
-{
+UINT64 IoAccess(bool memory, bool write, EFI_SMM_IO_WIDTH width, UINT64 address, UINT64 value) {
     auto &p = Platform::current();
     hwbus::Bus &bus = memory ? p.mmio() : p.io();
     unsigned bytes = 1u << static_cast<unsigned>(width);
@@ -30,8 +28,7 @@ UINT64 IoAccess(bool memory, bool write, EFI_SMM_IO_WIDTH width, UINT64 address,
     return bus.read(address, bytes);
 }
 
-EFI_STATUS CpuIo(bool memory, bool write, EFI_SMM_IO_WIDTH Width, UINT64 Address, UINTN Count, VOID *Buffer)
-{
+EFI_STATUS CpuIo(bool memory, bool write, EFI_SMM_IO_WIDTH Width, UINT64 Address, UINTN Count, VOID *Buffer) {
     if (Buffer == nullptr || Width > SMM_IO_UINT64 || (!memory && Width == SMM_IO_UINT64)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -50,32 +47,27 @@ EFI_STATUS CpuIo(bool memory, bool write, EFI_SMM_IO_WIDTH Width, UINT64 Address
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmMemRead(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width, IN UINT64 Address,
-                             IN UINTN Count, IN OUT VOID *Buffer)
-{
+EFI_STATUS EFIAPI SmmMemRead(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width,
+                             IN UINT64 Address, IN UINTN Count, IN OUT VOID *Buffer) {
     return CpuIo(true, false, Width, Address, Count, Buffer);
 }
 
-EFI_STATUS EFIAPI SmmMemWrite(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width, IN UINT64 Address,
-                              IN UINTN Count, IN OUT VOID *Buffer)
-{
+EFI_STATUS EFIAPI SmmMemWrite(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width,
+                              IN UINT64 Address, IN UINTN Count, IN OUT VOID *Buffer) {
     return CpuIo(true, true, Width, Address, Count, Buffer);
 }
 
 EFI_STATUS EFIAPI SmmIoRead(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width, IN UINT64 Address,
-                            IN UINTN Count, IN OUT VOID *Buffer)
-{
+                            IN UINTN Count, IN OUT VOID *Buffer) {
     return CpuIo(false, false, Width, Address, Count, Buffer);
 }
 
-EFI_STATUS EFIAPI SmmIoWrite(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width, IN UINT64 Address,
-                             IN UINTN Count, IN OUT VOID *Buffer)
-{
+EFI_STATUS EFIAPI SmmIoWrite(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *, IN EFI_SMM_IO_WIDTH Width,
+                             IN UINT64 Address, IN UINTN Count, IN OUT VOID *Buffer) {
     return CpuIo(false, true, Width, Address, Count, Buffer);
 }
 
-EFI_STATUS EFIAPI SmmAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT VOID **Buffer)
-{
+EFI_STATUS EFIAPI SmmAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT VOID **Buffer) {
     if (Buffer == nullptr || PoolType >= EfiMaxMemoryType) {
         return EFI_INVALID_PARAMETER;
     }
@@ -83,14 +75,12 @@ EFI_STATUS EFIAPI SmmAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OU
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
-EFI_STATUS EFIAPI SmmFreePool(IN VOID *Buffer)
-{
+EFI_STATUS EFIAPI SmmFreePool(IN VOID *Buffer) {
     return CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
 EFI_STATUS EFIAPI SmmAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE, IN UINTN Pages,
-                                   IN OUT EFI_PHYSICAL_ADDRESS *Memory)
-{
+                                   IN OUT EFI_PHYSICAL_ADDRESS *Memory) {
     if (Memory == nullptr || Type == AllocateAddress) {
         return EFI_INVALID_PARAMETER;
     }
@@ -102,13 +92,12 @@ EFI_STATUS EFIAPI SmmAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN)
-{
+EFI_STATUS EFIAPI SmmFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN) {
     return CurrentImpl().FreePagesInternal(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNumber, IN OUT VOID *ProcArguments)
-{
+EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNumber,
+                                   IN OUT VOID *ProcArguments) {
     auto &impl = CurrentImpl();
     if (Procedure == nullptr || CpuNumber >= impl.smst.NumberOfCpus ||
         CpuNumber == impl.smst.CurrentlyExecutingCpu) {
@@ -119,24 +108,22 @@ EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNu
 }
 
 EFI_STATUS EFIAPI SmmInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                              IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface)
-{
+                                              IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
     if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().smm_db.Install(Handle, *Protocol, Interface);
 }
 
-EFI_STATUS EFIAPI SmmUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN VOID *Interface)
-{
+EFI_STATUS EFIAPI SmmUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
+                                                IN VOID *Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentImpl().smm_db.Uninstall(Handle, *Protocol, Interface);
 }
 
-EFI_STATUS EFIAPI SmmHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface)
-{
+EFI_STATUS EFIAPI SmmHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -144,8 +131,7 @@ EFI_STATUS EFIAPI SmmHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
 }
 
 EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_SMM_NOTIFY_FN Function,
-                                            OUT VOID **Registration)
-{
+                                            OUT VOID **Registration) {
     if (Protocol == nullptr || Function == nullptr || Registration == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -153,9 +139,8 @@ EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol, IN VOID *SearchKey,
-                                  IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer)
-{
+EFI_STATUS EFIAPI SmmLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
+                                  IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
     if (BufferSize == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -177,8 +162,7 @@ EFI_STATUS EFIAPI SmmLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_G
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmmLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface)
-{
+EFI_STATUS EFIAPI SmmLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -186,12 +170,12 @@ EFI_STATUS EFIAPI SmmLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration
 }
 
 EFI_STATUS EFIAPI SmiManage(IN CONST EFI_GUID *HandlerType, IN CONST VOID *Context, IN OUT VOID *CommBuffer,
-                            IN OUT UINTN *CommBufferSize)
-{
+                            IN OUT UINTN *CommBufferSize) {
     auto &impl = CurrentImpl();
     std::vector<Platform::Impl::SmiHandler *> due;
     for (auto &h : impl.smi_handlers) {
-        bool match = HandlerType == nullptr ? !h->has_type : (h->has_type && guid_equal(h->type, *HandlerType));
+        bool match =
+            HandlerType == nullptr ? !h->has_type : (h->has_type && guid_equal(h->type, *HandlerType));
         if (!h->removed && match) {
             due.push_back(h.get());
         }
@@ -210,8 +194,7 @@ EFI_STATUS EFIAPI SmiManage(IN CONST EFI_GUID *HandlerType, IN CONST VOID *Conte
 }
 
 EFI_STATUS EFIAPI SmiHandlerRegister(IN EFI_SMM_HANDLER_ENTRY_POINT2 Handler, IN CONST EFI_GUID *HandlerType,
-                                     OUT EFI_HANDLE *DispatchHandle)
-{
+                                     OUT EFI_HANDLE *DispatchHandle) {
     if (Handler == nullptr || DispatchHandle == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -226,8 +209,7 @@ EFI_STATUS EFIAPI SmiHandlerRegister(IN EFI_SMM_HANDLER_ENTRY_POINT2 Handler, IN
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle)
-{
+EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle) {
     for (auto &h : CurrentImpl().smi_handlers) {
         if (h.get() == DispatchHandle && !h->removed) {
             h->removed = true;
@@ -239,8 +221,7 @@ EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle)
 
 }  // namespace
 
-void InitSmst(Platform::Impl &impl)
-{
+void InitSmst(Platform::Impl &impl) {
     EFI_SMM_SYSTEM_TABLE2 &smst = impl.smst;
     static CHAR16 vendor[] = u"Host firmware";
     smst.Hdr.Signature = SMM_SMST_SIGNATURE;

@@ -6,26 +6,22 @@
 
 #include <vclock/clock.h>
 
-UINTN EFIAPI MicroSecondDelay(IN UINTN MicroSeconds)
-{
+UINTN EFIAPI MicroSecondDelay(IN UINTN MicroSeconds) {
     vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(MicroSeconds) * vclock::kUs);
     return MicroSeconds;
 }
 
-UINTN EFIAPI NanoSecondDelay(IN UINTN NanoSeconds)
-{
+UINTN EFIAPI NanoSecondDelay(IN UINTN NanoSeconds) {
     vclock::Clock::instance().sleep_for(NanoSeconds);
     return NanoSeconds;
 }
 
-UINT64 EFIAPI GetPerformanceCounter(VOID)
-{
+UINT64 EFIAPI GetPerformanceCounter(VOID) {
     unsigned __int128 ns = vclock::Clock::instance().now();
     return static_cast<UINT64>(ns * uefi_host::Platform::current().tsc_frequency() / vclock::kSec);
 }
 
-UINT64 EFIAPI GetPerformanceCounterProperties(OUT UINT64 *StartValue, OUT UINT64 *EndValue)
-{
+UINT64 EFIAPI GetPerformanceCounterProperties(OUT UINT64 *StartValue, OUT UINT64 *EndValue) {
     if (StartValue != nullptr) {
         *StartValue = 0;
     }
@@ -35,8 +31,7 @@ UINT64 EFIAPI GetPerformanceCounterProperties(OUT UINT64 *StartValue, OUT UINT64
     return uefi_host::Platform::current().tsc_frequency();
 }
 
-UINT64 EFIAPI GetTimeInNanoSecond(IN UINT64 Ticks)
-{
+UINT64 EFIAPI GetTimeInNanoSecond(IN UINT64 Ticks) {
     UINT64 hz = uefi_host::Platform::current().tsc_frequency();
     if (hz == 0) {
         return 0;

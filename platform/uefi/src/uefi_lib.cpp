@@ -6,16 +6,14 @@
 #include <Library/UefiLib.h>
 
 EFI_STATUS EFIAPI EfiCreateEventReadyToBootEx(IN EFI_TPL NotifyTpl, IN EFI_EVENT_NOTIFY NotifyFunction,
-                                              IN VOID *NotifyContext, OUT EFI_EVENT *ReadyToBootEvent)
-{
-    return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, NotifyFunction, NotifyContext, &gEfiEventReadyToBootGuid,
-                              ReadyToBootEvent);
+                                              IN VOID *NotifyContext, OUT EFI_EVENT *ReadyToBootEvent) {
+    return gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, NotifyFunction, NotifyContext,
+                              &gEfiEventReadyToBootGuid, ReadyToBootEvent);
 }
 
 EFI_EVENT EFIAPI EfiCreateProtocolNotifyEvent(IN EFI_GUID *ProtocolGuid, IN EFI_TPL NotifyTpl,
                                               IN EFI_EVENT_NOTIFY NotifyFunction, IN VOID *NotifyContext,
-                                              OUT VOID **Registration)
-{
+                                              OUT VOID **Registration) {
     EFI_EVENT event = nullptr;
     if (EFI_ERROR(gBS->CreateEvent(EVT_NOTIFY_SIGNAL, NotifyTpl, NotifyFunction, NotifyContext, &event))) {
         return nullptr;
@@ -29,8 +27,7 @@ EFI_EVENT EFIAPI EfiCreateProtocolNotifyEvent(IN EFI_GUID *ProtocolGuid, IN EFI_
     return event;
 }
 
-EFI_STATUS EFIAPI EfiGetSystemConfigurationTable(IN EFI_GUID *TableGuid, OUT VOID **Table)
-{
+EFI_STATUS EFIAPI EfiGetSystemConfigurationTable(IN EFI_GUID *TableGuid, OUT VOID **Table) {
     if (TableGuid == nullptr || Table == nullptr) {
         return EFI_INVALID_PARAMETER;
     }

@@ -12,18 +12,15 @@ namespace {
 constexpr std::size_t kNvStoreSize = 128 * 1024;
 constexpr std::size_t kMaxVariableSize = 64 * 1024;
 
-std::u16string NameOf(const CHAR16 *name)
-{
+std::u16string NameOf(const CHAR16 *name) {
     return name != nullptr ? std::u16string(name) : std::u16string();
 }
 
-bool Visible(const Platform::Impl &impl, const VariableRecord &v)
-{
+bool Visible(const Platform::Impl &impl, const VariableRecord &v) {
     return !impl.boot_services_exited || (v.attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
 }
 
-VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI_GUID &guid)
-{
+VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI_GUID &guid) {
     for (VariableRecord &v : impl.variables) {
         if (v.name == name && guid_equal(v.guid, guid) && Visible(impl, v)) {
             return &v;
@@ -32,8 +29,7 @@ VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI
     return nullptr;
 }
 
-std::size_t NvUsed(const Platform::Impl &impl)
-{
+std::size_t NvUsed(const Platform::Impl &impl) {
     std::size_t used = 0;
     for (const VariableRecord &v : impl.variables) {
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
@@ -45,8 +41,8 @@ std::size_t NvUsed(const Platform::Impl &impl)
 
 }  // namespace
 
-EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, void *data)
-{
+EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size,
+                       void *data) {
     if (name == nullptr || guid == nullptr || size == nullptr || name[0] == 0) {
         return EFI_INVALID_PARAMETER;
     }
@@ -71,8 +67,7 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
     return EFI_SUCCESS;
 }
 
-EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid)
-{
+EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid) {
     if (name_size == nullptr || name == nullptr || guid == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -109,8 +104,8 @@ EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size, const void *data)
-{
+EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
+                       const void *data) {
     if (name == nullptr || name[0] == 0 || guid == nullptr || (size != 0 && data == nullptr)) {
         return EFI_INVALID_PARAMETER;
     }
@@ -118,11 +113,13 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
     if (impl.platform.set_variable_fault() != EFI_SUCCESS) {
         return impl.platform.set_variable_fault();
     }
-    if ((attributes & (EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS |
-                       EFI_VARIABLE_HARDWARE_ERROR_RECORD)) != 0) {
+    if ((attributes &
+         (EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS |
+          EFI_VARIABLE_HARDWARE_ERROR_RECORD)) != 0) {
         return EFI_UNSUPPORTED;
     }
-    if ((attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0 && (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
+    if ((attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0 &&
+        (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
         return EFI_INVALID_PARAMETER;
     }
     if (impl.boot_services_exited && attributes != 0 && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
@@ -168,26 +165,23 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
 namespace {
 
 EFI_STATUS EFIAPI RtGetVariable(IN CHAR16 *VariableName, IN EFI_GUID *VendorGuid, OUT UINT32 *Attributes,
-                                IN OUT UINTN *DataSize, OUT VOID *Data)
-{
+                                IN OUT UINTN *DataSize, OUT VOID *Data) {
     return VariableGet(VariableName, VendorGuid, Attributes, DataSize, Data);
 }
 
 EFI_STATUS EFIAPI RtGetNextVariableName(IN OUT UINTN *VariableNameSize, IN OUT CHAR16 *VariableName,
-                                        IN OUT EFI_GUID *VendorGuid)
-{
+                                        IN OUT EFI_GUID *VendorGuid) {
     return VariableGetNextName(VariableNameSize, VariableName, VendorGuid);
 }
 
 EFI_STATUS EFIAPI RtSetVariable(IN CHAR16 *VariableName, IN EFI_GUID *VendorGuid, IN UINT32 Attributes,
-                                IN UINTN DataSize, IN VOID *Data)
-{
+                                IN UINTN DataSize, IN VOID *Data) {
     return VariableSet(VariableName, VendorGuid, Attributes, DataSize, Data);
 }
 
 EFI_STATUS EFIAPI RtQueryVariableInfo(IN UINT32 Attributes, OUT UINT64 *MaximumVariableStorageSize,
-                                      OUT UINT64 *RemainingVariableStorageSize, OUT UINT64 *MaximumVariableSize)
-{
+                                      OUT UINT64 *RemainingVariableStorageSize,
+                                      OUT UINT64 *MaximumVariableSize) {
     if (MaximumVariableStorageSize == nullptr || RemainingVariableStorageSize == nullptr ||
         MaximumVariableSize == nullptr || Attributes == 0) {
         return EFI_INVALID_PARAMETER;
@@ -198,39 +192,32 @@ EFI_STATUS EFIAPI RtQueryVariableInfo(IN UINT32 Attributes, OUT UINT64 *MaximumV
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI RtGetTime(OUT EFI_TIME *, OUT EFI_TIME_CAPABILITIES *)
-{
+EFI_STATUS EFIAPI RtGetTime(OUT EFI_TIME *, OUT EFI_TIME_CAPABILITIES *) {
     // The real-time clock is the board's CMOS; read it there.
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtSetTime(IN EFI_TIME *)
-{
+EFI_STATUS EFIAPI RtSetTime(IN EFI_TIME *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtGetWakeupTime(OUT BOOLEAN *, OUT BOOLEAN *, OUT EFI_TIME *)
-{
+EFI_STATUS EFIAPI RtGetWakeupTime(OUT BOOLEAN *, OUT BOOLEAN *, OUT EFI_TIME *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtSetWakeupTime(IN BOOLEAN, IN EFI_TIME *)
-{
+EFI_STATUS EFIAPI RtSetWakeupTime(IN BOOLEAN, IN EFI_TIME *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtSetVirtualAddressMap(IN UINTN, IN UINTN, IN UINT32, IN EFI_MEMORY_DESCRIPTOR *)
-{
+EFI_STATUS EFIAPI RtSetVirtualAddressMap(IN UINTN, IN UINTN, IN UINT32, IN EFI_MEMORY_DESCRIPTOR *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtConvertPointer(IN UINTN, IN OUT VOID **)
-{
+EFI_STATUS EFIAPI RtConvertPointer(IN UINTN, IN OUT VOID **) {
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount)
-{
+EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount) {
     if (HighCount == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -238,38 +225,33 @@ EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount)
     return EFI_SUCCESS;
 }
 
-VOID EFIAPI RtResetSystem(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *)
-{
+VOID EFIAPI RtResetSystem(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
     Platform::current().request_reset(ResetType);
 }
 
-EFI_STATUS EFIAPI RtUpdateCapsule(IN VOID **, IN UINTN, IN EFI_PHYSICAL_ADDRESS)
-{
+EFI_STATUS EFIAPI RtUpdateCapsule(IN VOID **, IN UINTN, IN EFI_PHYSICAL_ADDRESS) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI RtQueryCapsuleCapabilities(IN VOID **, IN UINTN, OUT UINT64 *, OUT EFI_RESET_TYPE *)
-{
+EFI_STATUS EFIAPI RtQueryCapsuleCapabilities(IN VOID **, IN UINTN, OUT UINT64 *, OUT EFI_RESET_TYPE *) {
     return EFI_UNSUPPORTED;
 }
 
 EFI_STATUS EFIAPI PeiGetVariable(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *, IN CONST CHAR16 *VariableName,
-                                 IN CONST EFI_GUID *VariableGuid, OUT UINT32 *Attributes, IN OUT UINTN *DataSize,
-                                 OUT VOID *Data)
-{
+                                 IN CONST EFI_GUID *VariableGuid, OUT UINT32 *Attributes,
+                                 IN OUT UINTN *DataSize, OUT VOID *Data) {
     return VariableGet(VariableName, VariableGuid, Attributes, DataSize, Data);
 }
 
-EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *, IN OUT UINTN *VariableNameSize,
-                                      IN OUT CHAR16 *VariableName, IN OUT EFI_GUID *VariableGuid)
-{
+EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *,
+                                      IN OUT UINTN *VariableNameSize, IN OUT CHAR16 *VariableName,
+                                      IN OUT EFI_GUID *VariableGuid) {
     return VariableGetNextName(VariableNameSize, VariableName, VariableGuid);
 }
 
 }  // namespace
 
-void InitRuntimeServices(Platform::Impl &impl)
-{
+void InitRuntimeServices(Platform::Impl &impl) {
     EFI_RUNTIME_SERVICES &rt = impl.rt;
     rt.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
     rt.Hdr.Revision = (2u << 16) | 70u;

@@ -13,25 +13,21 @@ constexpr std::uint8_t kNetFnBootOption = 0x3E;
 constexpr std::uint8_t kCmdBootOption = 0xC0;
 const std::vector<std::uint8_t> kIana = {0xE1, 0xB4, 0x00};
 
-int SubCommandOf(std::uint8_t netfn, const std::vector<std::uint8_t> &request)
-{
+int SubCommandOf(std::uint8_t netfn, const std::vector<std::uint8_t> &request) {
     return netfn == kNetFnOem && request.size() >= 4 ? request[3] : -1;
 }
 
-std::vector<std::uint8_t> OemOk()
-{
+std::vector<std::uint8_t> OemOk() {
     return {Bmc::kCcOk, 0xE1, 0xB4, 0x00};
 }
 
-std::uint16_t Le16(const std::vector<std::uint8_t> &d, std::size_t at)
-{
+std::uint16_t Le16(const std::vector<std::uint8_t> &d, std::size_t at) {
     return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> Bmc::card_key(const std::uint8_t *type_and_data, std::size_t size)
-{
+std::vector<std::uint8_t> Bmc::card_key(const std::uint8_t *type_and_data, std::size_t size) {
     std::vector<std::uint8_t> key(type_and_data, type_and_data + size);
     while (!key.empty() && key.back() == 0) {
         key.pop_back();
@@ -39,8 +35,7 @@ std::vector<std::uint8_t> Bmc::card_key(const std::uint8_t *type_and_data, std::
     return key;
 }
 
-void Bmc::set_card_board_id(const std::array<std::uint8_t, 18> &descriptor, std::uint8_t id)
-{
+void Bmc::set_card_board_id(const std::array<std::uint8_t, 18> &descriptor, std::uint8_t id) {
     // The BMC knows a card by its descriptor type and the data bytes the type defines.
     std::uint8_t type = descriptor[1];
     std::vector<std::uint8_t> bytes{type};
@@ -49,22 +44,22 @@ void Bmc::set_card_board_id(const std::array<std::uint8_t, 18> &descriptor, std:
     card_ids_[card_key(bytes.data(), bytes.size())] = id;
 }
 
-void Bmc::fail_next(std::uint8_t netfn, std::uint8_t cmd, int sub_command, unsigned times, EFI_STATUS status)
-{
+void Bmc::fail_next(std::uint8_t netfn, std::uint8_t cmd, int sub_command, unsigned times,
+                    EFI_STATUS status) {
     scripts_.push_back({netfn, cmd, sub_command, times, true, status, 0, {}});
 }
 
 void Bmc::answer_with(std::uint8_t netfn, std::uint8_t cmd, int sub_command, std::uint8_t completion_code,
-                      unsigned times, std::vector<std::uint8_t> data)
-{
-    scripts_.push_back({netfn, cmd, sub_command, times, false, EFI_SUCCESS, completion_code, std::move(data)});
+                      unsigned times, std::vector<std::uint8_t> data) {
+    scripts_.push_back(
+        {netfn, cmd, sub_command, times, false, EFI_SUCCESS, completion_code, std::move(data)});
 }
 
-std::vector<Bmc::Request> Bmc::requests_for(std::uint8_t netfn, std::uint8_t cmd, int sub_command) const
-{
+std::vector<Bmc::Request> Bmc::requests_for(std::uint8_t netfn, std::uint8_t cmd, int sub_command) const {
     std::vector<Request> out;
     for (const Request &r : requests_) {
-        if (r.netfn == netfn && r.cmd == cmd && (sub_command < 0 || SubCommandOf(netfn, r.data) == sub_command)) {
+        if (r.netfn == netfn && r.cmd == cmd &&
+            (sub_command < 0 || SubCommandOf(netfn, r.data) == sub_command)) {
             out.push_back(r);
         }
     }
@@ -72,12 +67,12 @@ std::vector<Bmc::Request> Bmc::requests_for(std::uint8_t netfn, std::uint8_t cmd
 }
 
 EFI_STATUS Bmc::ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
-                             const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response)
-{
+                             const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response) {
     requests_.push_back({netfn, lun, cmd, request});
     int sub = SubCommandOf(netfn, request);
     for (Script &s : scripts_) {
-        if (s.times == 0 || s.netfn != netfn || s.cmd != cmd || (s.sub_command >= 0 && s.sub_command != sub)) {
+        if (s.times == 0 || s.netfn != netfn || s.cmd != cmd ||
+            (s.sub_command >= 0 && s.sub_command != sub)) {
             continue;
         }
         if (s.times != ~0u) {
@@ -97,8 +92,8 @@ EFI_STATUS Bmc::ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t 
     return EFI_SUCCESS;
 }
 
-std::vector<std::uint8_t> Bmc::answer(std::uint8_t netfn, std::uint8_t cmd, const std::vector<std::uint8_t> &request)
-{
+std::vector<std::uint8_t> Bmc::answer(std::uint8_t netfn, std::uint8_t cmd,
+                                      const std::vector<std::uint8_t> &request) {
     if (netfn == kNetFnStorage && cmd == kCmdGetSelTime) {
         return {kCcOk, static_cast<std::uint8_t>(sel_time_), static_cast<std::uint8_t>(sel_time_ >> 8),
                 static_cast<std::uint8_t>(sel_time_ >> 16), static_cast<std::uint8_t>(sel_time_ >> 24)};
@@ -118,8 +113,7 @@ std::vector<std::uint8_t> Bmc::answer(std::uint8_t netfn, std::uint8_t cmd, cons
     return {kCcInvalidCommand};
 }
 
-std::vector<std::uint8_t> Bmc::answer_oem(std::uint8_t cmd, const std::vector<std::uint8_t> &request)
-{
+std::vector<std::uint8_t> Bmc::answer_oem(std::uint8_t cmd, const std::vector<std::uint8_t> &request) {
     std::uint8_t sub = request[3];
     if (cmd == 0x92 && sub == 0x0F) {
         if (request.size() < 5) {

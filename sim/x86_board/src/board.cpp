@@ -8,7 +8,8 @@
 namespace x86_board {
 
 // {439D2607-0940-4EB4-9BF4-B61F17FE6572}
-const EFI_GUID kZelPlatformTokenSpace = {0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
+const EFI_GUID kZelPlatformTokenSpace = {
+    0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
 
 namespace {
 
@@ -47,8 +48,7 @@ constexpr std::uint64_t kCardCacheRegister = 0xBC;  // 0x132200BC
 
 }  // namespace
 
-X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform_(platform), config_(config)
-{
+X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform_(platform), config_(config) {
     platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
     platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
@@ -62,7 +62,8 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
     platform_.set_cpuid([this](std::uint32_t leaf, std::uint32_t) {
-        return leaf == 1 ? uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0} : uefi_host::CpuidResult{0, 0, 0, 0};
+        return leaf == 1 ? uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0}
+                         : uefi_host::CpuidResult{0, 0, 0, 0};
     });
 
     for (std::uint32_t pad : kBiosIdPads) {
@@ -88,8 +89,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     }
 }
 
-X86Board::~X86Board()
-{
+X86Board::~X86Board() {
     platform_.attach_bmc(nullptr);
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
@@ -99,15 +99,13 @@ X86Board::~X86Board()
     platform_.csr().unmap(&csr_);
 }
 
-void X86Board::set_bios_id(std::uint8_t id)
-{
+void X86Board::set_bios_id(std::uint8_t id) {
     for (std::size_t i = 0; i < kBiosIdPads.size(); ++i) {
         gpio_.set_level(kBiosIdPads[i], ((id >> i) & 1) != 0);
     }
 }
 
-void X86Board::set_memory_boot_mode(std::uint32_t mode)
-{
+void X86Board::set_memory_boot_mode(std::uint32_t mode) {
     std::memcpy(memory_init_data_.data() + MEMORY_INIT_DATA_BOOT_MODE_OFFSET, &mode, sizeof(mode));
 }
 

@@ -2,35 +2,32 @@
 
 namespace x86_board {
 
-Cpld::Cpld()
-{
+Cpld::Cpld() {
     for (std::uint16_t reg : {kSlotId, kNodeInfo, kNodeType}) {
         read_only_.insert(reg);
     }
 }
 
-std::uint8_t Cpld::reg(std::uint16_t reg) const
-{
+std::uint8_t Cpld::reg(std::uint16_t reg) const {
     auto it = regs_.find(reg);
     return it == regs_.end() ? 0 : it->second;
 }
 
-std::uint64_t Cpld::read(std::uint64_t offset, unsigned width)
-{
+std::uint64_t Cpld::read(std::uint64_t offset, unsigned width) {
     std::uint64_t port = kDataPort + offset;
     std::uint64_t value = 0xFF;
     if (width == 1) {
         switch (port) {
-        case kDataPort:
-            value = fail_reads_ ? 0xFF : reg(address());
-            reg_log_.push_back({false, address(), static_cast<std::uint8_t>(value)});
-            break;
-        case kAddrLowPort:
-            value = addr_low_;
-            break;
-        default:
-            value = addr_high_;
-            break;
+            case kDataPort:
+                value = fail_reads_ ? 0xFF : reg(address());
+                reg_log_.push_back({false, address(), static_cast<std::uint8_t>(value)});
+                break;
+            case kAddrLowPort:
+                value = addr_low_;
+                break;
+            default:
+                value = addr_high_;
+                break;
         }
     } else {
         value = ~0ULL;
@@ -39,8 +36,7 @@ std::uint64_t Cpld::read(std::uint64_t offset, unsigned width)
     return value;
 }
 
-void Cpld::write(std::uint64_t offset, unsigned width, std::uint64_t value)
-{
+void Cpld::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
     std::uint64_t port = kDataPort + offset;
     log_.push_back({true, port, width, value});
     if (width != 1) {
@@ -48,24 +44,24 @@ void Cpld::write(std::uint64_t offset, unsigned width, std::uint64_t value)
     }
     auto byte = static_cast<std::uint8_t>(value);
     switch (port) {
-    case kDataPort: {
-        std::uint16_t a = address();
-        reg_log_.push_back({true, a, byte});
-        if (read_only_.count(a) != 0) {
+        case kDataPort: {
+            std::uint16_t a = address();
+            reg_log_.push_back({true, a, byte});
+            if (read_only_.count(a) != 0) {
+                break;
+            }
+            if (a == kWatchdogFeed && ((reg(a) ^ byte) & 1) != 0) {
+                ++watchdog_feeds_;
+            }
+            regs_[a] = byte;
             break;
         }
-        if (a == kWatchdogFeed && ((reg(a) ^ byte) & 1) != 0) {
-            ++watchdog_feeds_;
-        }
-        regs_[a] = byte;
-        break;
-    }
-    case kAddrLowPort:
-        addr_low_ = byte;
-        break;
-    default:
-        addr_high_ = byte;
-        break;
+        case kAddrLowPort:
+            addr_low_ = byte;
+            break;
+        default:
+            addr_high_ = byte;
+            break;
     }
 }
 

@@ -8,16 +8,14 @@ constexpr std::uint8_t kResetCpu = 1u << 2;
 constexpr std::uint8_t kFullReset = 1u << 3;
 }  // namespace
 
-std::uint64_t ResetControl::read(std::uint64_t, unsigned width)
-{
+std::uint64_t ResetControl::read(std::uint64_t, unsigned width) {
     // The CPU-reset bit reads back as 0 once the reset has been taken.
     std::uint64_t value = width == 1 ? (value_ & ~kResetCpu) : ~0ULL;
     log_.push_back({false, kPort, width, value});
     return value;
 }
 
-void ResetControl::write(std::uint64_t, unsigned width, std::uint64_t value)
-{
+void ResetControl::write(std::uint64_t, unsigned width, std::uint64_t value) {
     log_.push_back({true, kPort, width, value});
     if (width != 1) {
         return;

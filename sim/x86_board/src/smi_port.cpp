@@ -2,15 +2,13 @@
 
 namespace x86_board {
 
-std::uint64_t SmiPort::read(std::uint64_t offset, unsigned width)
-{
+std::uint64_t SmiPort::read(std::uint64_t offset, unsigned width) {
     std::uint64_t value = width == 1 ? (offset == 0 ? control_ : status_) : ~0ULL;
     log_.push_back({false, kControlPort + offset, width, value});
     return value;
 }
 
-void SmiPort::write(std::uint64_t offset, unsigned width, std::uint64_t value)
-{
+void SmiPort::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
     log_.push_back({true, kControlPort + offset, width, value});
     if (width != 1) {
         return;

@@ -3,7 +3,6 @@
 #include <Library/PcdLib.h>
 #include <ZelPlatformPcd.h>
 
-EFI_STATUS EFIAPI CardIdProbePeimEntry(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERVICES **)
-{
+EFI_STATUS EFIAPI CardIdProbePeimEntry(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERVICES **) {
     return PcdSet8S(PcdBiosId, GetBiosId());
 }

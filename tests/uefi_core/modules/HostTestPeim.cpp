@@ -8,8 +8,8 @@
 STATIC UINT32 mRuns = 0;
 STATIC EFI_GUID mRecordGuid = HOST_TEST_PEIM_HOB_GUID;
 
-EFI_STATUS EFIAPI HostTestPeimEntry(IN EFI_PEI_FILE_HANDLE FileHandle, IN CONST EFI_PEI_SERVICES **PeiServices)
-{
+EFI_STATUS EFIAPI HostTestPeimEntry(IN EFI_PEI_FILE_HANDLE FileHandle,
+                                    IN CONST EFI_PEI_SERVICES **PeiServices) {
     (void)PeiServices;
     mRuns++;
     HOST_TEST_PEIM_RECORD Record = {mRuns, 0, PeiServicesRegisterForShadow(FileHandle)};

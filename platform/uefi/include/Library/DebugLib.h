@@ -43,16 +43,16 @@ VOID EFIAPI DebugPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, ...);
 VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker);
 VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST CHAR8 *Description);
 
-#define DEBUG(Expression)       \
-    do {                        \
-        DebugPrint Expression;  \
+#define DEBUG(Expression)      \
+    do {                       \
+        DebugPrint Expression; \
     } while (FALSE)
 
-#define ASSERT(Expression)                                      \
-    do {                                                        \
-        if (!(Expression)) {                                    \
-            DebugAssert(__FILE__, __LINE__, #Expression);       \
-        }                                                       \
+#define ASSERT(Expression)                                \
+    do {                                                  \
+        if (!(Expression)) {                              \
+            DebugAssert(__FILE__, __LINE__, #Expression); \
+        }                                                 \
     } while (FALSE)
 
 #define ASSERT_EFI_ERROR(StatusParameter)                                         \

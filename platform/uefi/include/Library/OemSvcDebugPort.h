@@ -6,9 +6,9 @@
 
 #pragma pack(push, 1)
 typedef struct {
-    BOOLEAN MemoryMapped;   // byte 0: the port is reached through MMIO
+    BOOLEAN MemoryMapped;  // byte 0: the port is reached through MMIO
     UINT8 Reserved[3];
-    UINT64 BaseAddress;     // byte 4: I/O port or MMIO base
+    UINT64 BaseAddress;  // byte 4: I/O port or MMIO base
     UINT32 BaudRate;
 } OEM_SERIAL_PORT_RECORD;
 #pragma pack(pop)

@@ -19,10 +19,10 @@
 #define PcdSet16S(TokenName, Value) LibPcdSetEx16S(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (Value))
 #define PcdSet32S(TokenName, Value) LibPcdSetEx32S(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (Value))
 #define PcdSet64S(TokenName, Value) LibPcdSetEx64S(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (Value))
-#define PcdSetBoolS(TokenName, Value) LibPcdSetExBoolS(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (Value))
+#define PcdSetBoolS(TokenName, Value) \
+    LibPcdSetExBoolS(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (Value))
 #define PcdSetPtrS(TokenName, SizeOfBuffer, Buffer) \
     LibPcdSetExPtrS(&_PCD_GUID_##TokenName, _PCD_TOKEN_##TokenName, (SizeOfBuffer), (Buffer))
-
 
 UINT8 EFIAPI LibPcdGet8(IN UINTN TokenNumber);
 UINT16 EFIAPI LibPcdGet16(IN UINTN TokenNumber);

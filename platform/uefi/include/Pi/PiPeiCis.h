@@ -39,8 +39,9 @@ typedef EFI_STATUS(EFIAPI *EFI_PEI_INSTALL_PPI)(IN CONST EFI_PEI_SERVICES **PeiS
 typedef EFI_STATUS(EFIAPI *EFI_PEI_REINSTALL_PPI)(IN CONST EFI_PEI_SERVICES **PeiServices,
                                                   IN CONST EFI_PEI_PPI_DESCRIPTOR *OldPpi,
                                                   IN CONST EFI_PEI_PPI_DESCRIPTOR *NewPpi);
-typedef EFI_STATUS(EFIAPI *EFI_PEI_LOCATE_PPI)(IN CONST EFI_PEI_SERVICES **PeiServices, IN CONST EFI_GUID *Guid,
-                                               IN UINTN Instance, OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor OPTIONAL,
+typedef EFI_STATUS(EFIAPI *EFI_PEI_LOCATE_PPI)(IN CONST EFI_PEI_SERVICES **PeiServices,
+                                               IN CONST EFI_GUID *Guid, IN UINTN Instance,
+                                               OUT EFI_PEI_PPI_DESCRIPTOR **PpiDescriptor OPTIONAL,
                                                OUT VOID **Ppi);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_NOTIFY_PPI)(IN CONST EFI_PEI_SERVICES **PeiServices,
                                                IN CONST EFI_PEI_NOTIFY_DESCRIPTOR *NotifyList);
@@ -52,15 +53,19 @@ typedef EFI_STATUS(EFIAPI *EFI_PEI_GET_HOB_LIST)(IN CONST EFI_PEI_SERVICES **Pei
 typedef EFI_STATUS(EFIAPI *EFI_PEI_CREATE_HOB)(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINT16 Type,
                                                IN UINT16 Length, IN OUT VOID **Hob);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_NEXT_VOLUME2)(IN CONST EFI_PEI_SERVICES **PeiServices,
-                                                          IN UINTN Instance, OUT EFI_PEI_FV_HANDLE *VolumeHandle);
-typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_NEXT_FILE2)(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINT8 SearchType,
+                                                          IN UINTN Instance,
+                                                          OUT EFI_PEI_FV_HANDLE *VolumeHandle);
+typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_NEXT_FILE2)(IN CONST EFI_PEI_SERVICES **PeiServices,
+                                                        IN UINT8 SearchType,
                                                         IN CONST EFI_PEI_FV_HANDLE FvHandle,
                                                         IN OUT EFI_PEI_FILE_HANDLE *FileHandle);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_SECTION_DATA2)(IN CONST EFI_PEI_SERVICES **PeiServices,
-                                                           IN UINT8 SectionType, IN EFI_PEI_FILE_HANDLE FileHandle,
+                                                           IN UINT8 SectionType,
+                                                           IN EFI_PEI_FILE_HANDLE FileHandle,
                                                            OUT VOID **SectionData);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_INSTALL_PEI_MEMORY)(IN CONST EFI_PEI_SERVICES **PeiServices,
-                                                       IN EFI_PHYSICAL_ADDRESS MemoryBegin, IN UINT64 MemoryLength);
+                                                       IN EFI_PHYSICAL_ADDRESS MemoryBegin,
+                                                       IN UINT64 MemoryLength);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_ALLOCATE_PAGES)(IN CONST EFI_PEI_SERVICES **PeiServices,
                                                    IN EFI_MEMORY_TYPE MemoryType, IN UINTN Pages,
                                                    OUT EFI_PHYSICAL_ADDRESS *Memory);
@@ -68,14 +73,17 @@ typedef EFI_STATUS(EFIAPI *EFI_PEI_ALLOCATE_POOL)(IN CONST EFI_PEI_SERVICES **Pe
                                                   OUT VOID **Buffer);
 typedef VOID(EFIAPI *EFI_PEI_COPY_MEM)(IN VOID *Destination, IN VOID *Source, IN UINTN Length);
 typedef VOID(EFIAPI *EFI_PEI_SET_MEM)(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value);
-typedef EFI_STATUS(EFIAPI *EFI_PEI_REPORT_STATUS_CODE)(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINT32 Type,
-                                                       IN UINT32 Value, IN UINT32 Instance,
-                                                       IN CONST EFI_GUID *CallerId OPTIONAL, IN VOID *Data OPTIONAL);
+typedef EFI_STATUS(EFIAPI *EFI_PEI_REPORT_STATUS_CODE)(IN CONST EFI_PEI_SERVICES **PeiServices,
+                                                       IN UINT32 Type, IN UINT32 Value, IN UINT32 Instance,
+                                                       IN CONST EFI_GUID *CallerId OPTIONAL,
+                                                       IN VOID *Data OPTIONAL);
 typedef VOID(EFIAPI *EFI_PEI_RESET_SYSTEM)(IN CONST EFI_PEI_SERVICES **PeiServices);
-typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_BY_NAME)(IN CONST EFI_GUID *FileName, IN EFI_PEI_FV_HANDLE VolumeHandle,
+typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_FIND_BY_NAME)(IN CONST EFI_GUID *FileName,
+                                                     IN EFI_PEI_FV_HANDLE VolumeHandle,
                                                      OUT EFI_PEI_FILE_HANDLE *FileHandle);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_GET_FILE_INFO)(IN EFI_PEI_FILE_HANDLE FileHandle, OUT VOID *FileInfo);
-typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_GET_VOLUME_INFO)(IN EFI_PEI_FV_HANDLE VolumeHandle, OUT VOID *VolumeInfo);
+typedef EFI_STATUS(EFIAPI *EFI_PEI_FFS_GET_VOLUME_INFO)(IN EFI_PEI_FV_HANDLE VolumeHandle,
+                                                        OUT VOID *VolumeInfo);
 typedef EFI_STATUS(EFIAPI *EFI_PEI_REGISTER_FOR_SHADOW)(IN EFI_PEI_FILE_HANDLE FileHandle);
 typedef VOID(EFIAPI *EFI_PEI_RESET2_SYSTEM)(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS ResetStatus,
                                             IN UINTN DataSize, IN VOID *ResetData OPTIONAL);

@@ -7,15 +7,11 @@
 typedef struct _EFI_SMM_SYSTEM_TABLE2 EFI_SMM_SYSTEM_TABLE2;
 typedef struct _EFI_SMM_CPU_IO2_PROTOCOL EFI_SMM_CPU_IO2_PROTOCOL;
 
-typedef enum {
-    SMM_IO_UINT8 = 0,
-    SMM_IO_UINT16 = 1,
-    SMM_IO_UINT32 = 2,
-    SMM_IO_UINT64 = 3
-} EFI_SMM_IO_WIDTH;
+typedef enum { SMM_IO_UINT8 = 0, SMM_IO_UINT16 = 1, SMM_IO_UINT32 = 2, SMM_IO_UINT64 = 3 } EFI_SMM_IO_WIDTH;
 
-typedef EFI_STATUS(EFIAPI *EFI_SMM_CPU_IO2)(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *This, IN EFI_SMM_IO_WIDTH Width,
-                                            IN UINT64 Address, IN UINTN Count, IN OUT VOID *Buffer);
+typedef EFI_STATUS(EFIAPI *EFI_SMM_CPU_IO2)(IN CONST EFI_SMM_CPU_IO2_PROTOCOL *This,
+                                            IN EFI_SMM_IO_WIDTH Width, IN UINT64 Address, IN UINTN Count,
+                                            IN OUT VOID *Buffer);
 typedef struct {
     EFI_SMM_CPU_IO2 Read;
     EFI_SMM_CPU_IO2 Write;
@@ -26,8 +22,10 @@ struct _EFI_SMM_CPU_IO2_PROTOCOL {
 };
 
 typedef VOID(EFIAPI *EFI_AP_PROCEDURE)(IN OUT VOID *Buffer);
-typedef EFI_STATUS(EFIAPI *EFI_SMM_NOTIFY_FN)(IN CONST EFI_GUID *Protocol, IN VOID *Interface, IN EFI_HANDLE Handle);
-typedef EFI_STATUS(EFIAPI *EFI_SMM_HANDLER_ENTRY_POINT2)(IN EFI_HANDLE DispatchHandle, IN CONST VOID *Context OPTIONAL,
+typedef EFI_STATUS(EFIAPI *EFI_SMM_NOTIFY_FN)(IN CONST EFI_GUID *Protocol, IN VOID *Interface,
+                                              IN EFI_HANDLE Handle);
+typedef EFI_STATUS(EFIAPI *EFI_SMM_HANDLER_ENTRY_POINT2)(IN EFI_HANDLE DispatchHandle,
+                                                         IN CONST VOID *Context OPTIONAL,
                                                          IN OUT VOID *CommBuffer OPTIONAL,
                                                          IN OUT UINTN *CommBufferSize OPTIONAL);
 
@@ -36,9 +34,11 @@ typedef EFI_STATUS(EFIAPI *EFI_SMM_INSTALL_CONFIGURATION_TABLE2)(IN CONST EFI_SM
                                                                  IN UINTN TableSize);
 typedef EFI_STATUS(EFIAPI *EFI_SMM_STARTUP_THIS_AP)(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNumber,
                                                     IN OUT VOID *ProcArguments OPTIONAL);
-typedef EFI_STATUS(EFIAPI *EFI_SMM_REGISTER_PROTOCOL_NOTIFY)(IN CONST EFI_GUID *Protocol, IN EFI_SMM_NOTIFY_FN Function,
+typedef EFI_STATUS(EFIAPI *EFI_SMM_REGISTER_PROTOCOL_NOTIFY)(IN CONST EFI_GUID *Protocol,
+                                                             IN EFI_SMM_NOTIFY_FN Function,
                                                              OUT VOID **Registration);
-typedef EFI_STATUS(EFIAPI *EFI_SMM_INTERRUPT_MANAGE)(IN CONST EFI_GUID *HandlerType, IN CONST VOID *Context OPTIONAL,
+typedef EFI_STATUS(EFIAPI *EFI_SMM_INTERRUPT_MANAGE)(IN CONST EFI_GUID *HandlerType,
+                                                     IN CONST VOID *Context OPTIONAL,
                                                      IN OUT VOID *CommBuffer OPTIONAL,
                                                      IN OUT UINTN *CommBufferSize OPTIONAL);
 typedef EFI_STATUS(EFIAPI *EFI_SMM_INTERRUPT_REGISTER)(IN EFI_SMM_HANDLER_ENTRY_POINT2 Handler,

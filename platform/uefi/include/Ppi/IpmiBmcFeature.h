@@ -6,8 +6,9 @@
 
 typedef struct _IPMI_BMC_FEATURE_PPI IPMI_BMC_FEATURE_PPI;
 
-typedef EFI_STATUS(EFIAPI *IPMI_BMC_FEATURE_SET_RECOVERY_STATUS)(IN IPMI_BMC_FEATURE_PPI *This, IN UINT8 Status,
-                                                                 IN UINT8 Type, OUT UINT8 *Result);
+typedef EFI_STATUS(EFIAPI *IPMI_BMC_FEATURE_SET_RECOVERY_STATUS)(IN IPMI_BMC_FEATURE_PPI *This,
+                                                                 IN UINT8 Status, IN UINT8 Type,
+                                                                 OUT UINT8 *Result);
 
 struct _IPMI_BMC_FEATURE_PPI {
     IPMI_BMC_FEATURE_SET_RECOVERY_STATUS SetRecoveryStatus;

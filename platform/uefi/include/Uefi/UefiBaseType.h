@@ -71,7 +71,7 @@ static_assert(sizeof(EFI_TIME) == 16, "EFI_TIME is 16 bytes");
 #define EFI_PAGE_SIZE SIZE_4KB
 #define EFI_PAGE_MASK 0xFFFu
 #define EFI_PAGE_SHIFT 12
-#define EFI_SIZE_TO_PAGES(Size) (((Size) >> EFI_PAGE_SHIFT) + (((Size) & EFI_PAGE_MASK) ? 1 : 0))
+#define EFI_SIZE_TO_PAGES(Size) (((Size) >> EFI_PAGE_SHIFT) + (((Size)&EFI_PAGE_MASK) ? 1 : 0))
 #define EFI_PAGES_TO_SIZE(Pages) ((Pages) << EFI_PAGE_SHIFT)
 
 #endif

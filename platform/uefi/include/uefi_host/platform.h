@@ -38,11 +38,12 @@ struct CpuidResult {
 
 // What the code base's IPMI transport talks to (the BMC behind KCS).
 class IpmiEndpoint {
-public:
+  public:
     virtual ~IpmiEndpoint() = default;
     // Handles one request. On EFI_SUCCESS, response holds the completion code and the data.
     virtual EFI_STATUS ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
-                                    const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response) = 0;
+                                    const std::vector<std::uint8_t> &request,
+                                    std::vector<std::uint8_t> &response) = 0;
     virtual bool working() const { return true; }
 };
 
@@ -56,7 +57,7 @@ struct VariableRecord {
 };
 
 class Platform {
-public:
+  public:
     Platform();
     ~Platform();
     Platform(const Platform &) = delete;
@@ -138,7 +139,8 @@ public:
     void add_image(const std::string &path, ImageType type);
     // Entry points run directly, for tests that build a module's code into the test itself.
     void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name);
-    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type = ImageType::DxeDriver);
+    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
+                       ImageType type = ImageType::DxeDriver);
     struct ImageResult {
         std::string name;
         ImageType type;
@@ -167,7 +169,7 @@ public:
     struct Impl;
     Impl &impl() { return *impl_; }
 
-private:
+  private:
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
     hwbus::Bus pci_{"pci"};
@@ -186,7 +188,8 @@ private:
     std::vector<EFI_RESET_TYPE> reset_requests_;
     std::vector<std::uint8_t> pending_smis_;
     std::vector<std::u16string> console_writes_;
-    std::vector<std::u16string> screen_ = std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+    std::vector<std::u16string> screen_ =
+        std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     Phase phase_ = Phase::Off;

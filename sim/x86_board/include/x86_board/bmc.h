@@ -20,7 +20,7 @@
 namespace x86_board {
 
 class Bmc : public uefi_host::IpmiEndpoint {
-public:
+  public:
     static constexpr std::uint8_t kCcOk = 0x00;
     static constexpr std::uint8_t kCcInvalidCommand = 0xC1;
     static constexpr std::uint8_t kCcInvalidData = 0xCC;
@@ -34,12 +34,13 @@ public:
     };
     struct EventLine {
         std::uint8_t level;
-        std::string text;  // up to the first NUL
+        std::string text;               // up to the first NUL
         std::vector<std::uint8_t> raw;  // the bytes after the level byte, as sent
     };
 
     EFI_STATUS ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
-                            const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response) override;
+                            const std::vector<std::uint8_t> &request,
+                            std::vector<std::uint8_t> &response) override;
     bool working() const override { return working_; }
 
     // --- State the BMC answers from.
@@ -67,7 +68,7 @@ public:
     const std::vector<std::vector<std::uint8_t>> &fdm_records() const { return fdm_records_; }
     unsigned shutdown_requests() const { return shutdown_requests_; }
 
-private:
+  private:
     struct Script {
         std::uint8_t netfn;
         std::uint8_t cmd;
@@ -79,7 +80,8 @@ private:
         std::vector<std::uint8_t> data;
     };
     static std::vector<std::uint8_t> card_key(const std::uint8_t *type_and_data, std::size_t size);
-    std::vector<std::uint8_t> answer(std::uint8_t netfn, std::uint8_t cmd, const std::vector<std::uint8_t> &request);
+    std::vector<std::uint8_t> answer(std::uint8_t netfn, std::uint8_t cmd,
+                                     const std::vector<std::uint8_t> &request);
     std::vector<std::uint8_t> answer_oem(std::uint8_t cmd, const std::vector<std::uint8_t> &request);
 
     bool working_ = true;

@@ -1,7 +1,7 @@
 // The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
-// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the processor's CPUID
-// signature, the reference code's memory-initialisation data, the board's PCD declarations, and
-// the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
+// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
+// processor's CPUID signature, the reference code's memory-initialisation data, the board's PCD declarations,
+// and the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
 #ifndef X86_BOARD_BOARD_H
 #define X86_BOARD_BOARD_H
 
@@ -26,10 +26,10 @@ struct BoardConfig {
     bool card_id_cache_preserved = true;       // bit 5 of socket 0 register 0x132200BC
     std::uint8_t bios_id = 0x20;               // strapping pads
     std::uint8_t bios_id_extension = 0;
-    bool bmc_debug_switch = false;             // on: pad 0x01060000 reads 0
-    bool default_settings_jumper = false;      // set: GPP_G3 reads 0
+    bool bmc_debug_switch = false;         // on: pad 0x01060000 reads 0
+    bool default_settings_jumper = false;  // set: GPP_G3 reads 0
     bool with_bmc = true;
-    std::uint32_t memory_boot_mode = 0;        // boot mode in the memory-initialisation data
+    std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
 };
 
 // Pads of the board's strapping and switches.
@@ -44,7 +44,7 @@ inline constexpr std::uint32_t kDefaultJumperPad = 0x01060003;
 extern const EFI_GUID kZelPlatformTokenSpace;
 
 class X86Board {
-public:
+  public:
     explicit X86Board(uefi_host::Platform &platform, BoardConfig config = {});
     ~X86Board();
     X86Board(const X86Board &) = delete;
@@ -63,7 +63,7 @@ public:
     void set_memory_boot_mode(std::uint32_t mode);
     void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
 
-private:
+  private:
     uefi_host::Platform &platform_;
     BoardConfig config_;
     Cpld cpld_;

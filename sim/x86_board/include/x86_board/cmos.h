@@ -16,7 +16,7 @@
 namespace x86_board {
 
 class Cmos : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint64_t kBasePort = 0x70;
 
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
@@ -31,7 +31,7 @@ public:
     void clear_log() { log_.clear(); }
     void lose_battery();
 
-private:
+  private:
     std::array<std::uint8_t, 128> standard_{};
     std::array<std::uint8_t, 128> extended_{};
     std::uint8_t std_index_ = 0;

@@ -18,7 +18,7 @@
 namespace x86_board {
 
 class Cpld : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint64_t kDataPort = 0x214;
     static constexpr std::uint64_t kAddrLowPort = 0x215;
     static constexpr std::uint64_t kAddrHighPort = 0x216;
@@ -47,8 +47,7 @@ public:
     void set_read_only(std::uint16_t reg) { read_only_.insert(reg); }
     const std::vector<hwbus::Access> &log() const { return log_; }
     const std::vector<RegAccess> &reg_log() const { return reg_log_; }
-    void clear_log()
-    {
+    void clear_log() {
         log_.clear();
         reg_log_.clear();
     }
@@ -56,7 +55,7 @@ public:
     // Fault hook: the data port reads as 0xFF (a CPLD that does not answer).
     void fail_data_reads(bool on) { fail_reads_ = on; }
 
-private:
+  private:
     std::uint16_t address() const { return static_cast<std::uint16_t>((addr_high_ << 8) | addr_low_); }
     std::map<std::uint16_t, std::uint8_t> regs_;
     std::set<std::uint16_t> read_only_;

@@ -18,7 +18,7 @@
 namespace x86_board {
 
 class GpioPads : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint64_t kBase = 0xFD6E0000;
     static constexpr std::uint64_t kSize = 0x10 * 0x400;  // groups 0 to 15
 
@@ -31,7 +31,7 @@ public:
     void fail_pad(std::uint32_t pad) { failed_.insert(pad & 0xFFFFFF); }
     const std::vector<hwbus::Access> &log() const { return log_; }
 
-private:
+  private:
     struct Pad {
         bool level = false;
         std::uint32_t dw0 = 0x00000100;  // receiver on, transmitter off, GPIO mode

@@ -14,7 +14,7 @@
 namespace x86_board {
 
 class ResetControl : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint64_t kPort = 0xCF9;
     enum class Kind { Soft, Warm, Cold };
 
@@ -25,7 +25,7 @@ public:
     const std::vector<hwbus::Access> &log() const { return log_; }
     void on_reset(std::function<void(Kind)> fn) { on_reset_ = std::move(fn); }
 
-private:
+  private:
     std::uint8_t value_ = 0;
     std::vector<Kind> resets_;
     std::vector<hwbus::Access> log_;

@@ -14,7 +14,7 @@
 namespace x86_board {
 
 class SmiPort : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint64_t kControlPort = 0xB2;
 
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
@@ -24,7 +24,7 @@ public:
     const std::vector<hwbus::Access> &log() const { return log_; }
     void on_smi(std::function<void(std::uint8_t)> fn) { on_smi_ = std::move(fn); }
 
-private:
+  private:
     std::uint8_t control_ = 0;
     std::uint8_t status_ = 0;
     std::vector<std::uint8_t> raised_;

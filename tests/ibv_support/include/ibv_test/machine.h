@@ -13,13 +13,11 @@
 
 namespace ibv_test {
 
-inline std::vector<std::uint8_t> Bytes(std::string_view text)
-{
+inline std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-inline std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t> &b)
-{
+inline std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t> &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -27,15 +25,14 @@ inline std::vector<std::uint8_t> Cat(std::vector<std::uint8_t> a, const std::vec
 // A machine in a chosen phase: the phase's tables and globals are live, so library code runs as a
 // module of that phase would.
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     explicit MachineTest(x86_board::BoardConfig config = {}) : board(platform, config) {}
 
     void Enter(uefi_host::Phase phase) { platform.enter_phase(phase); }
     x86_board::Bmc &bmc() { return board.bmc(); }
 
     // True when some debug line contains text.
-    bool Logged(std::string_view text) const
-    {
+    bool Logged(std::string_view text) const {
         for (const auto &line : platform.debug_log()) {
             if (line.text.find(text) != std::string::npos) {
                 return true;
