@@ -145,10 +145,10 @@ struct Platform::Impl {
     EFI_SMM_VARIABLE_PROTOCOL smm_variable{};
     EFI_PEI_READ_ONLY_VARIABLE2_PPI read_only_variable{};
     EFI_PEI_PPI_DESCRIPTOR read_only_variable_desc{};
-    IPMI_INTERFACE_PROTOCOL ipmi_dxe{};
-    IPMI_INTERFACE_PROTOCOL ipmi_smm{};
-    IPMI_INTERFACE_PROTOCOL ipmi_pei{};
-    EFI_PEI_PPI_DESCRIPTOR ipmi_pei_desc{};
+    // The IPMI interfaces are process-wide (see ipmi_transport.cpp).
+    IPMI_INTERFACE_PROTOCOL *ipmi_dxe = nullptr;
+    IPMI_INTERFACE_PROTOCOL *ipmi_smm = nullptr;
+    EFI_PEI_PPI_DESCRIPTOR *ipmi_pei_desc = nullptr;
 
     void ResetBootState();
     void ResetPcds();

@@ -53,16 +53,20 @@ EFI_STATUS EFIAPI GetBmcStatus(IN IPMI_INTERFACE_PROTOCOL *, OUT UINT8 *BmcStatu
     return EFI_SUCCESS;
 }
 
+// Process-wide: libraries linked into a test keep the interface they located across the
+// machines of one process, as a module keeps it for the life of its image.
+IPMI_INTERFACE_PROTOCOL gIpmiDxe = {ExecuteIpmiCmd, GetBmcStatus};
+IPMI_INTERFACE_PROTOCOL gIpmiSmm = {ExecuteIpmiCmd, GetBmcStatus};
+IPMI_INTERFACE_PPI gIpmiPei = {ExecuteIpmiCmd, GetBmcStatus};
+EFI_PEI_PPI_DESCRIPTOR gIpmiPeiDescriptor = {
+    EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gPeiIpmiInterfacePpiGuid, &gIpmiPei};
+
 }  // namespace
 
 void InitIpmiTransport(Platform::Impl &impl) {
-    for (IPMI_INTERFACE_PROTOCOL *p : {&impl.ipmi_dxe, &impl.ipmi_smm, &impl.ipmi_pei}) {
-        p->ExecuteIpmiCmd = ExecuteIpmiCmd;
-        p->GetBmcStatus = GetBmcStatus;
-    }
-    impl.ipmi_pei_desc.Flags = EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
-    impl.ipmi_pei_desc.Guid = &gPeiIpmiInterfacePpiGuid;
-    impl.ipmi_pei_desc.Ppi = &impl.ipmi_pei;
+    impl.ipmi_dxe = &gIpmiDxe;
+    impl.ipmi_smm = &gIpmiSmm;
+    impl.ipmi_pei_desc = &gIpmiPeiDescriptor;
 }
 
 // What the code base and the phase cores provide when a phase begins.
@@ -72,14 +76,14 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
         case Phase::Pei:
             ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
             if (has_bmc) {
-                ps.InstallPpi(&ps_ptr, &ipmi_pei_desc);
+                ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
             }
             break;
         case Phase::Dxe: {
             bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
             if (has_bmc) {
                 EFI_HANDLE handle = nullptr;
-                dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, &ipmi_dxe);
+                dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, ipmi_dxe);
             }
             break;
         }
@@ -89,7 +93,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
             if (has_bmc) {
                 EFI_HANDLE ipmi = nullptr;
-                smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, &ipmi_smm);
+                smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, ipmi_smm);
             }
             break;
         }
