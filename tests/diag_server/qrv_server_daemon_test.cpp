@@ -1,0 +1,138 @@
+// The real qrv_diag_server binary on 127.0.0.1:6112. These tests share the port, so
+// CTest runs them one at a time (RESOURCE_LOCK); each kills only the daemon it started.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "qrv_test_support.h"
+
+using qrvtest::Make;
+using qrvtest::UdpPeer;
+using qrvtest::Words;
+
+namespace {
+
+std::string ServerPath()
+{
+    const char *env = std::getenv("QRV_DIAG_SERVER_BIN");  // the installed binary, when set
+    return env != nullptr && env[0] != '\0' ? env : QRV_DIAG_SERVER_PATH;
+}
+
+class DaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A leftover server may hold the port for a moment; never touch a process this test did
+        // not start.
+        for (int i = 0; i < 200 && !qrvtest::PortFree(qrvtest::kServerPort); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!qrvtest::PortFree(qrvtest::kServerPort)) {
+            GTEST_SKIP() << "127.0.0.1:6112 is in use by a process this test did not start";
+        }
+    }
+    void StartServer()
+    {
+        int status = -1;
+        ASSERT_TRUE(qrvtest::StartDaemon(ServerPath(), daemon_, &status)) << ServerPath();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the foreground process exits with 0";
+        ASSERT_TRUE(qrvtest::WaitPortBusy(qrvtest::kServerPort, 3000));
+    }
+    uint32_t Login(const UdpPeer &c)
+    {
+        c.Send(Make(0, 0), qrvtest::kServerPort);
+        auto r = c.Recv(2000);
+        EXPECT_TRUE(r);
+        if (!r) {
+            return 0;
+        }
+        EXPECT_EQ(r->fromPort, qrvtest::kServerPort);
+        EXPECT_EQ(r->msg.option, 4);
+        return r->msg.clientid;
+    }
+
+    qrvtest::Process daemon_;
+};
+
+TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    StartServer();
+    pid_t pid = daemon_.Pid();
+    EXPECT_EQ(qrvtest::ProcStatusField(pid, "Uid:"), "8004\t8004\t8004\t8004");
+    EXPECT_EQ(qrvtest::ProcStatusField(pid, "Gid:"), "8004\t8004\t8004\t8004");
+    EXPECT_EQ(qrvtest::ProcStatusField(pid, "Groups:"), "");
+    EXPECT_EQ(getsid(pid), pid) << "a session of its own";
+    // Every inherited descriptor was closed: only its socket is left.
+    std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(fdDir.c_str());
+    ASSERT_NE(d, nullptr);
+    int sockets = 0, others = 0;
+    while (dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        char target[256] = {0};
+        readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof(target) - 1);
+        (std::string(target).rfind("socket:", 0) == 0 ? sockets : others)++;
+    }
+    closedir(d);
+    EXPECT_GE(sockets, 1);
+    EXPECT_EQ(others, 0);
+
+    UdpPeer c;
+    uint32_t id = Login(c);
+    EXPECT_EQ(id, c.Port());
+    c.Send(Make(1, 0, id, 0, Words({"ls"})), qrvtest::kServerPort);
+    auto out = c.RecvUntilCmdDone(2000);
+    ASSERT_EQ(out.size(), 2U);
+    EXPECT_EQ(out[0].msg.Text(), "<AppId>        <State>            <AppName>\n");
+    EXPECT_EQ(out[1].msg.type, 1);
+    EXPECT_EQ(out[1].msg.option, 2);
+}
+
+// Started as another user, the identity change fails, is reported on standard output, and the
+// server runs on as that user.
+TEST_F(DaemonTest, StartedAsAnotherUserGoesOnUnderItsIdentity)
+{
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "needs root and setpriv to start the server as nobody";
+    }
+    int status = -1;
+    std::string output;
+    ASSERT_TRUE(qrvtest::StartDaemon({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      ServerPath()},
+                                     ServerPath(), daemon_, &status, &output));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(output, "Set gid failed, ret is -1.\nSet uid failed, ret is -1.\n");
+    ASSERT_TRUE(qrvtest::WaitPortBusy(qrvtest::kServerPort, 3000));
+    EXPECT_EQ(qrvtest::ProcStatusField(daemon_.Pid(), "Uid:"), "65534\t65534\t65534\t65534");
+    UdpPeer c;
+    EXPECT_EQ(Login(c), c.Port());
+}
+
+TEST_F(DaemonTest, SilentClientGoesOfflineInRealTime)
+{
+    StartServer();
+    UdpPeer c, other;
+    uint32_t id = Login(c);
+    ASSERT_NE(id, 0U);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10300));
+    other.Send(Make(3, 0, 50000, 0), qrvtest::kServerPort);  // its sweep finds the silent client
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    c.Send(Make(1, 0, id, 0, Words({"stat"})), qrvtest::kServerPort);
+    auto out = c.RecvUntilCmdDone(2000);
+    ASSERT_EQ(out.size(), 2U);
+    EXPECT_EQ(out[0].msg.Text(), "Invalid client Id<" + std::to_string(id) + ">, please login again.\n");
+    EXPECT_EQ(out[1].msg.type, 1);
+    EXPECT_EQ(out[1].msg.option, 2);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The serlane core linked into the test, over the host kernel and the simulated SoC: windows of all
+// four chips mapped and chip 0 initialised, as after a module load with chipn=1.
+#ifndef SERLANE_FIXTURE_H
+#define SERLANE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "chip0_serdes.h"
+#include "hostkernel/harness.h"
+#include "sim/arm_soc.h"
+#include "tavsd_registry.h"
+
+namespace serlane_test {
+
+inline CHIP_VER_E ChipVer(sim::ChipVersion v) {
+    switch (v) {
+        case sim::ChipVersion::Es:
+            return CHIP_VER_ES;
+        case sim::ChipVersion::CsLite:
+            return CHIP_VER_CS_LITE;
+        default:
+            return CHIP_VER_CS;
+    }
+}
+
+class SerlaneCore : public ::testing::Test {
+  protected:
+    explicit SerlaneCore(sim::ChipVersion v = sim::ChipVersion::Cs)
+        : soc(v), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
+
+    void SetUp() override {
+        ASSERT_EQ(chip0_serdes_base_addr_init(ChipVer(soc.version())), 0u);
+        ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
+        hk::clear_log();
+    }
+
+    void TearDown() override {
+        (void)chip0_serdes_software_uninit(0);
+        chip0_serdes_base_addr_free();
+        EXPECT_EQ(kernel.live_allocations(), 0u);
+        EXPECT_EQ(kernel.live_mappings(), 0u);
+    }
+
+    static CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0, u32 chip = 0) {
+        return CHIP_SERDES_INFO_ALL_S{&g_chip0_serdes_info, chip, macro, ds};
+    }
+
+    // The saved-state block of one macro of chip 0.
+    static u8 *Block(u32 macro) {
+        return g_chip_diff_info[0]->soft_rst_save_addr + macro * SOFT_RSVD_MACRO_SIZE;
+    }
+
+    static bool LogHas(const std::string &needle) { return hk::log_text().find(needle) != std::string::npos; }
+
+    // Argument-check and failed-call lines carry the source line, which is the implementation's.
+    static bool LogMatches(const std::string &pattern) {
+        return std::regex_search(hk::log_text(), std::regex(pattern));
+    }
+
+    sim::ArmSoc soc;
+    hk::Kernel kernel;
+};
+
+}  // namespace serlane_test
+
+#endif
