@@ -395,3 +395,57 @@ TEST_F(ServicesTest, ConsoleKeepsTheScreenAndEveryString) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_ticks = 0;
+
+VOID EFIAPI Tick(IN EFI_EVENT, IN VOID *) {
+    ++g_ticks;
+}
+
+TEST_F(ServicesTest, TimerEventsFireOnTheVirtualClock) {
+    platform.enter_phase(Phase::Dxe);
+    EFI_EVENT one_shot;
+    ASSERT_EQ(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Tick, nullptr, &one_shot),
+              EFI_SUCCESS);
+    ASSERT_EQ(gBS->SetTimer(one_shot, TimerRelative, 10000), EFI_SUCCESS);  // 1 ms
+    gBS->Stall(500);
+    EXPECT_EQ(g_ticks, 0);
+    gBS->Stall(600);
+    EXPECT_EQ(g_ticks, 1);
+    gBS->Stall(5000);
+    EXPECT_EQ(g_ticks, 1);
+
+    ASSERT_EQ(gBS->SetTimer(one_shot, TimerPeriodic, 10000), EFI_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        gBS->Stall(1000);
+    }
+    EXPECT_EQ(g_ticks, 6);
+    ASSERT_EQ(gBS->SetTimer(one_shot, TimerCancel, 0), EFI_SUCCESS);
+    gBS->Stall(5000);
+    EXPECT_EQ(g_ticks, 6);
+
+    EFI_EVENT plain;
+    ASSERT_EQ(gBS->CreateEvent(0, TPL_CALLBACK, nullptr, nullptr, &plain), EFI_SUCCESS);
+    EXPECT_EQ(gBS->SetTimer(plain, TimerRelative, 1), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(ServicesTest, WaitForEventSleepsUntilTheTimer) {
+    platform.enter_phase(Phase::Dxe);
+    EFI_EVENT timer;
+    ASSERT_EQ(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &timer), EFI_SUCCESS);
+    EFI_EVENT idle;
+    ASSERT_EQ(gBS->CreateEvent(0, TPL_CALLBACK, nullptr, nullptr, &idle), EFI_SUCCESS);
+    UINTN index = 9;
+    EFI_EVENT both[2] = {idle, timer};
+    EXPECT_EQ(gBS->WaitForEvent(2, both, &index), EFI_UNSUPPORTED);
+    ASSERT_EQ(gBS->SetTimer(timer, TimerRelative, 20000), EFI_SUCCESS);  // 2 ms
+    vclock::Nanos start = vclock::Clock::instance().now();
+    EXPECT_EQ(gBS->WaitForEvent(2, both, &index), EFI_SUCCESS);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(vclock::Clock::instance().now() - start, 2 * vclock::kMs);
+    EXPECT_EQ(gBS->CheckEvent(timer), EFI_NOT_READY);
+}
+
+}  // namespace

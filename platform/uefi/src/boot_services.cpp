@@ -4,6 +4,7 @@
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/TimerLib.h>
+#include <vclock/clock.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,11 @@ EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl) {
 }
 
 VOID EFIAPI BsRestoreTpl(IN EFI_TPL OldTpl) {
-    CurrentImpl().tpl = OldTpl;
+    auto &impl = CurrentImpl();
+    impl.tpl = OldTpl;
+    if (OldTpl < TPL_HIGH_LEVEL) {
+        impl.DispatchTimers();
+    }
 }
 
 EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE MemoryType, IN UINTN Pages,
@@ -123,28 +128,44 @@ EFI_STATUS EFIAPI BsCreateEventEx(IN UINT32 Type, IN EFI_TPL NotifyTpl, IN EFI_E
     return CreateEventCommon(Type, NotifyTpl, NotifyFunction, NotifyContext, EventGroup, Event);
 }
 
-EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT, IN EFI_TIMER_DELAY, IN UINT64) {
-    // Timer events are not modelled yet.
-    return EFI_UNSUPPORTED;
+EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT Event, IN EFI_TIMER_DELAY Type, IN UINT64 TriggerTime) {
+    struct Event *e = FindEvent(Event);
+    if (e == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    return CurrentImpl().ArmTimer(e, Type, TriggerTime);
 }
 
 EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, OUT UINTN *Index) {
     if (NumberOfEvents == 0 || Events == nullptr || Index == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
+    auto &impl = CurrentImpl();
+    std::vector<struct Event *> waited;
     for (UINTN i = 0; i < NumberOfEvents; ++i) {
-        Event *e = FindEvent(Events[i]);
-        if (e == nullptr) {
+        struct Event *e = FindEvent(Events[i]);
+        if (e == nullptr || (e->type & EVT_NOTIFY_SIGNAL) != 0) {
             return EFI_INVALID_PARAMETER;
         }
-        if (e->signaled) {
-            e->signaled = false;
-            *Index = i;
-            return EFI_SUCCESS;
-        }
+        waited.push_back(e);
     }
-    // Nothing else can signal while the only thread waits.
-    return EFI_UNSUPPORTED;
+    for (;;) {
+        impl.DispatchTimers();
+        for (UINTN i = 0; i < NumberOfEvents; ++i) {
+            if (waited[i]->signaled) {
+                waited[i]->signaled = false;
+                *Index = i;
+                return EFI_SUCCESS;
+            }
+        }
+        // Only a timer can signal while the firmware waits: sleep until the next one is due.
+        std::uint64_t due = 0;
+        if (!impl.NextTimerDue(waited, &due)) {
+            return EFI_UNSUPPORTED;
+        }
+        std::uint64_t now = vclock::Clock::instance().now();
+        vclock::Clock::instance().sleep_for(due > now ? due - now : 0);
+    }
 }
 
 EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event) {
@@ -166,6 +187,7 @@ EFI_STATUS EFIAPI BsCloseEvent(IN EFI_EVENT Event) {
         return EFI_INVALID_PARAMETER;
     }
     e->closed = true;
+    e->timer_fired.reset();
     return EFI_SUCCESS;
 }
 
@@ -174,6 +196,7 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     if (e == nullptr || (e->type & EVT_NOTIFY_SIGNAL) != 0) {
         return EFI_INVALID_PARAMETER;
     }
+    CurrentImpl().DispatchTimers();
     if (e->signaled) {
         e->signaled = false;
         return EFI_SUCCESS;

@@ -9,6 +9,7 @@
 #include <Protocol/SmmVariable.h>
 #include <uefi_host/platform.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ struct Event {
     bool signaled = false;
     bool closed = false;
     std::size_t order;
+    // Timer: set by the clock when due; dispatched at the next service call or delay.
+    std::shared_ptr<std::atomic<bool>> timer_fired;
+    std::uint64_t timer_due = 0;     // virtual ns
+    std::uint64_t timer_period = 0;  // virtual ns, 0 for a one-shot timer
 };
 
 struct Pcd {
@@ -159,6 +164,11 @@ struct Platform::Impl {
     void RunImages(ImageType type);
     void SignalGroup(const EFI_GUID &group);
     void SignalEventInternal(Event *event);
+    EFI_STATUS ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time);
+    // Signals the timer events whose time has come.
+    void DispatchTimers();
+    // Earliest due time of an armed timer among events; false when none is armed.
+    bool NextTimerDue(const std::vector<Event *> &among, std::uint64_t *due) const;
     void InstallCodeBaseServices(Phase phase);
     void *AllocPool(std::size_t size);
     bool FreePoolInternal(void *p);

@@ -6,13 +6,25 @@
 
 #include <vclock/clock.h>
 
+namespace {
+
+// Timers that came due during the delay are dispatched when it ends.
+void Delay(vclock::Nanos ns) {
+    vclock::Clock::instance().sleep_for(ns);
+    if (auto *impl = uefi_host::CurrentImplOrNull()) {
+        impl->DispatchTimers();
+    }
+}
+
+}  // namespace
+
 UINTN EFIAPI MicroSecondDelay(IN UINTN MicroSeconds) {
-    vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(MicroSeconds) * vclock::kUs);
+    Delay(static_cast<vclock::Nanos>(MicroSeconds) * vclock::kUs);
     return MicroSeconds;
 }
 
 UINTN EFIAPI NanoSecondDelay(IN UINTN NanoSeconds) {
-    vclock::Clock::instance().sleep_for(NanoSeconds);
+    Delay(NanoSeconds);
     return NanoSeconds;
 }
 
