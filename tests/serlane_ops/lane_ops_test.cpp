@@ -253,7 +253,7 @@ TEST_F(LaneOpsTest, RecordedSettingsAreSavedBeforeTheSlotAndKeptWhenItFails) {
 TEST_F(LaneOpsTest, PolarityForBothDirectionsIsRefusedAndRecordsNothing) {
     EXPECT_EQ(chip0_serdes_set_pn_change(0, 36, SERDES_DIRECTION_TX_RX, 1), 1u);
     EXPECT_TRUE(LogMatches(
-        "Serdes para err chip0_serdes_set_pn_change \\d+: direction >= SERDES_DIRECTION_TX_RX\r\n"));
+        "Serdes para err chip0_serdes_set_pn_change \\d+: direction == SERDES_DIRECTION_TX_RX\r\n"));
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_DS_TX_PN, 0), 0u);
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_DS_RX_PN, 0), 0u);
     EXPECT_TRUE(model->calls().empty());
