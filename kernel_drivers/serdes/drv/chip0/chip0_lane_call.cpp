@@ -5,8 +5,7 @@ void chip0_chk_err_at(const char *func, int line, const char *call_text, u32 ret
     osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", func, line, call_text, ret);
 }
 
-void chip0_para_err_at(const char *func, int line, const char *cond_text)
-{
+void chip0_para_err_at(const char *func, int line, const char *cond_text) {
     osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text);
 }
 
