@@ -52,15 +52,15 @@ u32 chip0_serdes_write_reg_by_addr(u32 chip_id, u32 phy_sds_id, u32 reg_addr, u3
 }
 
 /* The context of a field access by name: the id selects the register copy, not a mapped lane. */
-static u32 chip0_name_ctx(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const char *field_name,
-                          CHIP_SERDES_INFO_ALL_S *chip_info_all) {
+static u32 chip0_name_ctx(const char *func, int line, u32 chip_id, u32 macro_id, u32 cs_or_ds_id,
+                          const char *field_name, CHIP_SERDES_INFO_ALL_S *chip_info_all) {
     if (field_name == NULL) {
-        SERDES_PARA_ERR("field_name == NULL");
+        chip0_para_err_at(func, line, "field_name == NULL");
         return 1;
     }
     chip0_macro_ctx(chip_id, macro_id, chip_info_all);
     if (macro_id >= chip_info_all->chip_info->chip_macro_num) {
-        SERDES_PARA_ERR("macro_id >= chip_info->chip_macro_num");
+        chip0_para_err_at(func, line, "macro_id >= chip_info->chip_macro_num");
         return 2;
     }
     chip_info_all->ds_id = cs_or_ds_id;
@@ -72,7 +72,7 @@ u32 chip0_serdes_name_read(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const cha
     CHIP_SERDES_INFO_ALL_S chip_info_all = {};
     u32 ret;
 
-    ret = chip0_name_ctx(chip_id, macro_id, cs_or_ds_id, field_name, &chip_info_all);
+    ret = chip0_name_ctx(__func__, __LINE__, chip_id, macro_id, cs_or_ds_id, field_name, &chip_info_all);
     if (ret != 0) {
         return ret;
     }
@@ -89,7 +89,7 @@ u32 chip0_serdes_name_write(u32 chip_id, u32 macro_id, u32 cs_or_ds_id, const ch
     CHIP_SERDES_INFO_ALL_S chip_info_all = {};
     u32 ret;
 
-    ret = chip0_name_ctx(chip_id, macro_id, cs_or_ds_id, field_name, &chip_info_all);
+    ret = chip0_name_ctx(__func__, __LINE__, chip_id, macro_id, cs_or_ds_id, field_name, &chip_info_all);
     if (ret != 0) {
         return ret;
     }

@@ -11,6 +11,7 @@
 /* Lane resolution and class-slot calls shared by the lane operations; the messages name the calling
  * operation and its source line. */
 void chip0_chk_err_at(const char *func, int line, const char *call_text, u32 ret);
+void chip0_para_err_at(const char *func, int line, const char *cond_text);
 u32 chip0_lane_resolve(const char *func, int line, u32 chip_id, u32 phy_sds_id,
                        CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func,
                        u32 step);

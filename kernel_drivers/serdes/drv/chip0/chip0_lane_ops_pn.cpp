@@ -19,10 +19,14 @@ u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel) {
 u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en) {
     CHIP0_LANE_OP_LOCALS;
 
+    if ((u32)direction >= SERDES_DIRECTION_END) {
+        SERDES_PARA_ERR("direction >= SERDES_DIRECTION_END");
+        return 1;
+    }
     /* Only one direction can be recorded per call; TX_RX would be recorded as RX and then refused
      * by the class, leaving a polarity saved that the lane never got. */
-    if ((u32)direction >= SERDES_DIRECTION_TX_RX) {
-        SERDES_PARA_ERR("direction >= SERDES_DIRECTION_TX_RX");
+    if (direction == SERDES_DIRECTION_TX_RX) {
+        SERDES_PARA_ERR("direction == SERDES_DIRECTION_TX_RX");
         return 1;
     }
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);

@@ -124,6 +124,20 @@ static u32 chip0_use_mode_ssc(u32 use_mode, u32 ssc_en) {
     return use_mode | ((ssc_en & 1U) << 3);
 }
 
+/* Every lane of the macro on the same two plans, PLL, reference clock and use mode. */
+static void chip0_use_mode_fill(CHIP0_USE_MODE_RECORDS_S *rec, u32 rate0, u32 rate1, u32 use_cs_id,
+                                u32 refclk_sel, u32 use_mode) {
+    u32 i;
+
+    for (i = 0; i < rec->lane_num; i++) {
+        rec->info[i].serdes_rate_type[0] = rate0;
+        rec->info[i].serdes_rate_type[1] = rate1;
+        rec->info[i].use_cs_id = use_cs_id;
+        rec->info[i].refclk_sel = refclk_sel;
+        rec->info[i].use_mode = (TAVIX_USE_MODE_E)use_mode;
+    }
+}
+
 u32 chip0_serdes_set_sata_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S *serdes_use_info,
                                u32 ssc_en) {
     CHIP0_USE_MODE_RECORDS_S rec;
@@ -155,7 +169,6 @@ u32 chip0_serdes_set_pcie_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
                                u32 ssc_en) {
     CHIP0_USE_MODE_RECORDS_S rec;
     u32 ret;
-    u32 i;
 
     if ((macro_id >= CHIP0_SERDES_ALL_MACRO_NUM) || (p_reuse_cfg_pcie[macro_id] == NULL)) {
         SERDES_PARA_ERR("(macro_id >= CHIP0_SERDES_ALL_MACRO_NUM) || (p_reuse_cfg_pcie[macro_id] == NULL)");
@@ -165,13 +178,8 @@ u32 chip0_serdes_set_pcie_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
     if (ret != 0) {
         return ret;
     }
-    for (i = 0; i < rec.lane_num; i++) {
-        rec.info[i].serdes_rate_type[0] = E13_TQ5_PCIEGEN1_2500000;
-        rec.info[i].serdes_rate_type[1] = E15_TQ5_PCIEGEN3_8000000;
-        rec.info[i].use_cs_id = 0;
-        rec.info[i].refclk_sel = 0;
-        rec.info[i].use_mode = (TAVIX_USE_MODE_E)chip0_use_mode_ssc(TAVIX_USE_MODE_PCIE, ssc_en);
-    }
+    chip0_use_mode_fill(&rec, E13_TQ5_PCIEGEN1_2500000, E15_TQ5_PCIEGEN3_8000000, 0, 0,
+                        chip0_use_mode_ssc(TAVIX_USE_MODE_PCIE, ssc_en));
     return chip0_use_mode_finish(chip_id, macro_id, &rec, p_reuse_cfg_pcie[macro_id], CHIP_VER_END, NULL);
 }
 
@@ -201,7 +209,6 @@ u32 chip0_serdes_set_sas_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S
     CHIP0_USE_MODE_RECORDS_S rec;
     CHIP_VER_E chip_ver_e = CHIP_VER_END;
     u32 ret;
-    u32 i;
 
     if ((macro_id != CHIP0_MACRO5) && (macro_id != CHIP0_MACRO6) && (macro_id != CHIP0_MACRO9)) {
         SERDES_PARA_ERR("(macro_id != MACRO5) && (macro_id != MACRO6) && (macro_id != MACRO9)");
@@ -212,13 +219,9 @@ u32 chip0_serdes_set_sas_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_S
         return ret;
     }
     ret = chip0_serdes_get_chip_ver(&chip_ver_e);
-    for (i = 0; i < rec.lane_num; i++) {
-        rec.info[i].serdes_rate_type[0] = E17_TQ5_SAS_SATA_1500000;
-        rec.info[i].serdes_rate_type[1] = E20_TQ5_SAS_12000000;
-        rec.info[i].use_cs_id = 0;
-        rec.info[i].refclk_sel = (chip_ver_e == CHIP_VER_CS_LITE) ? 0 : 1;
-        rec.info[i].use_mode = (TAVIX_USE_MODE_E)chip0_use_mode_ssc(TAVIX_USE_MODE_SAS, ssc_en);
-    }
+    chip0_use_mode_fill(&rec, E17_TQ5_SAS_SATA_1500000, E20_TQ5_SAS_12000000, 0,
+                        (chip_ver_e == CHIP_VER_CS_LITE) ? 0 : 1,
+                        chip0_use_mode_ssc(TAVIX_USE_MODE_SAS, ssc_en));
     return ret | chip0_use_mode_finish(chip_id, macro_id, &rec, &g_chip0_reuse_cfg_sas, chip_ver_e,
                                        chip0_sas_pre_write);
 }
@@ -259,7 +262,6 @@ u32 chip0_serdes_set_qolx_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
                                u32 qolx_rate) {
     CHIP0_USE_MODE_RECORDS_S rec;
     u32 ret;
-    u32 i;
 
     if (macro_id >= CHIP0_TQ7_MACRO_NUM) {
         SERDES_PARA_ERR("(macro_id >= CHIP0_TQ7_MACRO_NUM)");
@@ -273,13 +275,7 @@ u32 chip0_serdes_set_qolx_mode(u32 chip_id, u32 macro_id, TAVIX_API_SERDES_INIT_
     if (ret != 0) {
         return ret;
     }
-    for (i = 0; i < rec.lane_num; i++) {
-        rec.info[i].serdes_rate_type[0] = qolx_rate;
-        rec.info[i].serdes_rate_type[1] = 0;
-        rec.info[i].use_cs_id = 0;
-        rec.info[i].refclk_sel = 0;
-        rec.info[i].use_mode = TAVIX_USE_MODE_QOLX;
-    }
+    chip0_use_mode_fill(&rec, qolx_rate, 0, 0, 0, TAVIX_USE_MODE_QOLX);
     return chip0_use_mode_finish(chip_id, macro_id, &rec, &g_chip0_reuse_cfg_qolx, CHIP_VER_END, NULL);
 }
 

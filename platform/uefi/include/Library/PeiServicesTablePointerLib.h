@@ -1,0 +1,9 @@
+#ifndef UEFI_HOST_PEI_SERVICES_TABLE_POINTER_LIB_H
+#define UEFI_HOST_PEI_SERVICES_TABLE_POINTER_LIB_H
+
+#include <PiPei.h>
+
+CONST EFI_PEI_SERVICES **EFIAPI GetPeiServicesTablePointer(VOID);
+VOID EFIAPI SetPeiServicesTablePointer(IN CONST EFI_PEI_SERVICES **PeiServicesTablePointer);
+
+#endif

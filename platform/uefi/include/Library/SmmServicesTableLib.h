@@ -1,0 +1,10 @@
+#ifndef UEFI_HOST_SMM_SERVICES_TABLE_LIB_H
+#define UEFI_HOST_SMM_SERVICES_TABLE_LIB_H
+
+#include <PiSmm.h>
+
+extern EFI_SMM_SYSTEM_TABLE2 *gSmst;
+
+BOOLEAN EFIAPI InSmm(VOID);
+
+#endif

@@ -1,0 +1,10 @@
+#ifndef UEFI_HOST_UEFI_BOOT_SERVICES_TABLE_LIB_H
+#define UEFI_HOST_UEFI_BOOT_SERVICES_TABLE_LIB_H
+
+#include <Uefi.h>
+
+extern EFI_HANDLE gImageHandle;
+extern EFI_SYSTEM_TABLE *gST;
+extern EFI_BOOT_SERVICES *gBS;
+
+#endif

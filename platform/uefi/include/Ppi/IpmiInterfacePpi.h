@@ -1,0 +1,11 @@
+#ifndef UEFI_HOST_IPMI_INTERFACE_PPI_H
+#define UEFI_HOST_IPMI_INTERFACE_PPI_H
+
+#include <Protocol/IpmiInterfaceProtocol.h>
+
+typedef IPMI_INTERFACE_PROTOCOL IPMI_INTERFACE_PPI;
+
+// {D7C7D1FE-2548-46E0-96F9-82B1E41AFD4D}
+extern EFI_GUID gPeiIpmiInterfacePpiGuid;
+
+#endif

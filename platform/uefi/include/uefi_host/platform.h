@@ -1,0 +1,207 @@
+// Harness API of the host firmware: the machine that firmware modules boot on.
+//
+// One Platform per process. It owns the buses the board models are mapped on (I/O ports, MMIO,
+// PCI configuration keyed by the ECAM offset bus << 20 | device << 15 | function << 12 | register,
+// socket configuration registers keyed by socket << 32 | address, MSRs keyed by index), the
+// processor's CPUID answers, and the state that the UEFI and PI services keep: the variable store
+// (non-volatile variables survive reboot()), the PCD database, the HOB list, the PEI, DXE and SMM
+// protocol databases and the debug log. Firmware images are shared objects loaded with dlopen;
+// each boot runs their entry points phase by phase.
+#ifndef UEFI_HOST_PLATFORM_H
+#define UEFI_HOST_PLATFORM_H
+
+#include <PiPei.h>
+#include <PiSmm.h>
+
+#include <hwbus/bus.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace uefi_host {
+
+enum class Phase { Off, Pei, Dxe, Smm, Runtime };
+
+enum class ImageType { Peim, DxeDriver, SmmDriver };
+
+struct DebugLine {
+    UINTN level;
+    std::string text;
+};
+
+struct CpuidResult {
+    std::uint32_t eax, ebx, ecx, edx;
+};
+
+// What the code base's IPMI transport talks to (the BMC behind KCS).
+class IpmiEndpoint {
+  public:
+    virtual ~IpmiEndpoint() = default;
+    // Handles one request. On EFI_SUCCESS, response holds the completion code and the data.
+    virtual EFI_STATUS ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
+                                    const std::vector<std::uint8_t> &request,
+                                    std::vector<std::uint8_t> &response) = 0;
+    virtual bool working() const { return true; }
+};
+
+enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
+
+struct VariableRecord {
+    std::u16string name;
+    EFI_GUID guid;
+    UINT32 attributes;
+    std::vector<std::uint8_t> data;
+};
+
+class Platform {
+  public:
+    Platform();
+    ~Platform();
+    Platform(const Platform &) = delete;
+    Platform &operator=(const Platform &) = delete;
+
+    // The platform of this process; aborts when none exists.
+    static Platform &current();
+    static Platform *current_or_null();
+
+    hwbus::Bus &io() { return io_; }
+    hwbus::Bus &mmio() { return mmio_; }
+    hwbus::Bus &pci() { return pci_; }
+    hwbus::Bus &csr() { return csr_; }
+    hwbus::Bus &msr() { return msr_; }
+    void set_cpuid(std::function<CpuidResult(std::uint32_t leaf, std::uint32_t subleaf)> fn);
+    CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf) const;
+    // Time-stamp counter frequency in Hz (0 models a counter the timer library cannot calibrate).
+    void set_tsc_frequency(std::uint64_t hz) { tsc_hz_ = hz; }
+    std::uint64_t tsc_frequency() const { return tsc_hz_; }
+    std::uint32_t cpu_count() const { return cpu_count_; }
+    void set_cpu_count(std::uint32_t n) { cpu_count_ = n; }
+
+    // The BMC behind the code base's IPMI interface; nullptr means no BMC (no protocol or PPI).
+    void attach_bmc(IpmiEndpoint *bmc) { bmc_ = bmc; }
+    IpmiEndpoint *bmc() const { return bmc_; }
+
+    // --- PCD database: declared PCDs get their default at every boot.
+    void declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
+                     std::size_t ptr_size = 0);
+    bool pcd_declared(const EFI_GUID &space, UINTN token) const;
+    std::uint64_t pcd_value(const EFI_GUID &space, UINTN token) const;
+    void set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value);
+
+    // --- Variable store (survives reboot() for non-volatile variables).
+    std::vector<VariableRecord> variables() const;
+    // Adds or replaces a variable as if written by earlier firmware.
+    void put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                      std::vector<std::uint8_t> data);
+    // Fault hook: SetVariable fails with this status while non-zero.
+    void fail_set_variable(EFI_STATUS status) { set_variable_fault_ = status; }
+    EFI_STATUS set_variable_fault() const { return set_variable_fault_; }
+
+    // --- HOB list: capacity in bytes of the list built in PEI (fault hook for a full list).
+    void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
+    std::size_t hob_capacity() const { return hob_capacity_; }
+
+    // --- The text console behind gST->ConOut: an 80 x 25 screen and every string written to it.
+    static constexpr int kConsoleColumns = 80;
+    static constexpr int kConsoleRows = 25;
+    std::u16string console_row(int row) const;
+    const std::vector<std::u16string> &console_writes() const { return console_writes_; }
+    void console_put(const std::u16string &text);
+    void console_clear();
+    void console_move(int column, int row);
+    int console_column() const { return cursor_column_; }
+    int console_cursor_row() const { return cursor_row_; }
+
+    // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
+    void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
+    const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
+
+    // --- Software SMIs raised by the board (port 0xB2), queued for the SMM core's dispatch.
+    void raise_software_smi(std::uint8_t value) { pending_smis_.push_back(value); }
+    const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
+    void clear_software_smis() { pending_smis_.clear(); }
+
+    // --- Boot mode seen by PEI at the next boot.
+    void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
+
+    // --- Debug log.
+    const std::vector<DebugLine> &debug_log() const { return debug_log_; }
+    std::vector<std::string> debug_texts() const;
+    const std::vector<std::string> &assertions() const { return assertions_; }
+    void clear_debug_log() { debug_log_.clear(); }
+    void add_debug_line(UINTN level, std::string text) { debug_log_.push_back({level, std::move(text)}); }
+    void add_assertion(std::string text) { assertions_.push_back(std::move(text)); }
+
+    // --- Firmware images. Path of a shared object exporting _ModuleEntryPoint.
+    void add_image(const std::string &path, ImageType type);
+    // Entry points run directly, for tests that build a module's code into the test itself.
+    void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name);
+    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
+                       ImageType type = ImageType::DxeDriver);
+    struct ImageResult {
+        std::string name;
+        ImageType type;
+        EFI_STATUS status;
+    };
+    const std::vector<ImageResult> &image_results() const { return image_results_; }
+
+    // --- Phases. boot() = power_on + run_pei + run_dxe + run_smm + ready_to_boot.
+    void boot();
+    // Starts a boot: fresh PCD values, HOB list, protocol and PPI databases, events; keeps
+    // non-volatile variables and the board. Phase becomes Pei.
+    void power_on();
+    void run_pei();
+    void run_dxe();
+    void run_smm();
+    void ready_to_boot();
+    void exit_boot_services();
+    // Ends the current boot (images unloaded); the next power_on() starts the next boot.
+    void reboot();
+    // Moves to a phase without running images, so a test can call library code as a module of
+    // that phase would (the phase's tables and globals are set up).
+    void enter_phase(Phase phase);
+    Phase phase() const { return phase_; }
+    unsigned boot_count() const { return boot_count_; }
+
+    struct Impl;
+    Impl &impl() { return *impl_; }
+
+  private:
+    hwbus::Bus io_{"io"};
+    hwbus::Bus mmio_{"mmio"};
+    hwbus::Bus pci_{"pci"};
+    hwbus::Bus csr_{"csr"};
+    hwbus::Bus msr_{"msr"};
+    std::function<CpuidResult(std::uint32_t, std::uint32_t)> cpuid_;
+    std::uint64_t tsc_hz_ = 2'000'000'000ULL;
+    std::uint32_t cpu_count_ = 4;
+    IpmiEndpoint *bmc_ = nullptr;
+    EFI_STATUS set_variable_fault_ = EFI_SUCCESS;
+    std::size_t hob_capacity_ = 64 * 1024;
+    EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
+    std::vector<DebugLine> debug_log_;
+    std::vector<std::string> assertions_;
+    std::vector<ImageResult> image_results_;
+    std::vector<EFI_RESET_TYPE> reset_requests_;
+    std::vector<std::uint8_t> pending_smis_;
+    std::vector<std::u16string> console_writes_;
+    std::vector<std::u16string> screen_ =
+        std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+    int cursor_column_ = 0;
+    int cursor_row_ = 0;
+    Phase phase_ = Phase::Off;
+    unsigned boot_count_ = 0;
+    std::unique_ptr<Impl> impl_;
+    friend struct Impl;
+};
+
+// Equality and formatting of GUIDs for host code and tests.
+bool guid_equal(const EFI_GUID &a, const EFI_GUID &b);
+std::string guid_text(const EFI_GUID &g);
+
+}  // namespace uefi_host
+
+#endif

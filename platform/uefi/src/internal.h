@@ -1,0 +1,198 @@
+// State of the host firmware behind the UEFI and PI tables. Private to platform/uefi.
+#ifndef UEFI_HOST_INTERNAL_H
+#define UEFI_HOST_INTERNAL_H
+
+#include <Guid/EventGroup.h>
+#include <Ppi/EndOfPeiPhase.h>
+#include <Ppi/ReadOnlyVariable2.h>
+#include <Protocol/IpmiInterfaceProtocol.h>
+#include <Protocol/SmmVariable.h>
+#include <uefi_host/platform.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace uefi_host {
+
+struct GuidLess {
+    bool operator()(const EFI_GUID &a, const EFI_GUID &b) const;
+};
+
+// Handles and protocol interfaces; one instance for boot services, one for SMM.
+class ProtocolDatabase {
+  public:
+    struct Handle {
+        UINT64 signature;
+        std::vector<std::pair<EFI_GUID, void *>> protocols;
+    };
+    struct Notify {
+        EFI_GUID guid;
+        EFI_EVENT event = nullptr;                 // boot services: signalled
+        EFI_SMM_NOTIFY_FN smm_function = nullptr;  // SMM: called
+        std::size_t seen = 0;                      // install-log position consumed by LocateProtocol
+    };
+
+    EFI_STATUS Install(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    EFI_STATUS Uninstall(EFI_HANDLE handle, const EFI_GUID &guid, void *iface);
+    EFI_STATUS Reinstall(EFI_HANDLE handle, const EFI_GUID &guid, void *old_iface, void *new_iface);
+    EFI_STATUS HandleProtocol(EFI_HANDLE handle, const EFI_GUID &guid, void **iface) const;
+    EFI_STATUS LocateProtocol(const EFI_GUID &guid, void *registration, void **iface);
+    EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE type, const EFI_GUID *guid, void *key,
+                            std::vector<EFI_HANDLE> &out);
+    Notify *AddNotify(const EFI_GUID &guid, EFI_EVENT event, EFI_SMM_NOTIFY_FN fn);
+    bool ValidHandle(EFI_HANDLE handle) const;
+    std::vector<EFI_GUID *> ProtocolsOn(EFI_HANDLE handle);
+    void Clear();
+
+  private:
+    void Fire(const EFI_GUID &guid, void *iface, EFI_HANDLE handle);
+    struct Installed {
+        EFI_GUID guid;
+        void *iface;
+        Handle *handle;
+    };
+    std::vector<std::unique_ptr<Handle>> handles_;
+    std::vector<Installed> log_;
+    std::vector<std::unique_ptr<Notify>> notifies_;
+};
+
+struct Event {
+    UINT32 type;
+    EFI_TPL tpl;
+    EFI_EVENT_NOTIFY notify;
+    void *context;
+    bool has_group;
+    EFI_GUID group;
+    bool signaled = false;
+    bool closed = false;
+    std::size_t order;
+    // Timer: set by the clock when due; dispatched at the next service call or delay.
+    std::shared_ptr<std::atomic<bool>> timer_fired;
+    std::uint64_t timer_due = 0;     // virtual ns
+    std::uint64_t timer_period = 0;  // virtual ns, 0 for a one-shot timer
+};
+
+struct Pcd {
+    PcdType type;
+    std::uint64_t default_value;
+    std::uint64_t value;
+    std::vector<std::uint8_t> ptr;  // Ptr PCDs: the buffer
+    std::size_t ptr_max;
+};
+
+struct PpiEntry {
+    const EFI_PEI_PPI_DESCRIPTOR *descriptor;
+};
+
+struct LoadedImage {
+    std::string name;
+    ImageType type;
+    std::string path;  // empty: entry point given directly
+    EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
+    EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
+    void *dl = nullptr;
+    std::string shadow_path;  // copy loaded for the post-memory run
+    bool shadow_requested = false;
+};
+
+struct Platform::Impl {
+    explicit Impl(Platform &p);
+    ~Impl();
+
+    Platform &platform;
+
+    // Per-boot state.
+    std::map<std::pair<EFI_GUID, UINTN>, Pcd,
+             bool (*)(const std::pair<EFI_GUID, UINTN> &, const std::pair<EFI_GUID, UINTN> &)>
+        pcds;
+    std::vector<std::uint8_t> hob_list;  // PHIT, then HOBs, then the end HOB
+    std::size_t hob_end = 0;             // offset of the end-of-list HOB
+    EFI_BOOT_MODE boot_mode = BOOT_WITH_FULL_CONFIGURATION;
+    ProtocolDatabase dxe_db;
+    ProtocolDatabase smm_db;
+    std::vector<PpiEntry> ppis;
+    std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> ppi_notifies;
+    std::vector<std::unique_ptr<Event>> events;
+    EFI_TPL tpl = TPL_APPLICATION;
+    bool interrupts_enabled = true;
+    bool boot_services_exited = false;
+    std::vector<EFI_CONFIGURATION_TABLE> config_tables;
+    struct SmiHandler {
+        EFI_SMM_HANDLER_ENTRY_POINT2 handler;
+        bool has_type;
+        EFI_GUID type;
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<SmiHandler>> smi_handlers;
+
+    // Memory handed out by the services; released at reboot.
+    std::map<void *, std::size_t> pools;
+    std::map<void *, std::size_t> pages;
+
+    // Survives reboots.
+    std::vector<VariableRecord> variables;
+    std::vector<LoadedImage> images;
+    LoadedImage *running_image = nullptr;
+    bool in_shadow_run = false;
+
+    // Tables.
+    EFI_BOOT_SERVICES bs{};
+    EFI_RUNTIME_SERVICES rt{};
+    EFI_SYSTEM_TABLE st{};
+    EFI_SMM_SYSTEM_TABLE2 smst{};
+    EFI_PEI_SERVICES ps{};
+    const EFI_PEI_SERVICES *ps_ptr = &ps;
+    EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL con_out{};
+    EFI_SIMPLE_TEXT_OUTPUT_MODE con_mode{};
+    EFI_SMM_VARIABLE_PROTOCOL smm_variable{};
+    EFI_PEI_READ_ONLY_VARIABLE2_PPI read_only_variable{};
+    EFI_PEI_PPI_DESCRIPTOR read_only_variable_desc{};
+    // The IPMI interfaces are process-wide (see ipmi_transport.cpp).
+    IPMI_INTERFACE_PROTOCOL *ipmi_dxe = nullptr;
+    IPMI_INTERFACE_PROTOCOL *ipmi_smm = nullptr;
+    EFI_PEI_PPI_DESCRIPTOR *ipmi_pei_desc = nullptr;
+
+    void ResetBootState();
+    void ResetPcds();
+    void InitHobList();
+    void FreeMemory();
+    void UnloadImages();
+    void SetGlobals(Phase phase);
+    void RunImages(ImageType type);
+    void SignalGroup(const EFI_GUID &group);
+    void SignalEventInternal(Event *event);
+    EFI_STATUS ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time);
+    // Signals the timer events whose time has come.
+    void DispatchTimers();
+    // Earliest due time of an armed timer among events; false when none is armed.
+    bool NextTimerDue(const std::vector<Event *> &among, std::uint64_t *due) const;
+    void InstallCodeBaseServices(Phase phase);
+    void *AllocPool(std::size_t size);
+    bool FreePoolInternal(void *p);
+    void *AllocPages(std::size_t pages);
+    bool FreePagesInternal(void *p);
+};
+
+// Table builders (one file each).
+void InitBootServices(Platform::Impl &impl);
+void InitRuntimeServices(Platform::Impl &impl);
+void InitPeiServices(Platform::Impl &impl);
+void InitSmst(Platform::Impl &impl);
+void InitIpmiTransport(Platform::Impl &impl);
+void InitConsole(Platform::Impl &impl);
+
+Platform::Impl &CurrentImpl();
+Platform::Impl *CurrentImplOrNull();
+
+// Runtime variable services, shared by gRT, the SMM variable protocol and the PEI PPI.
+EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, void *data);
+EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
+EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
+                       const void *data);
+
+}  // namespace uefi_host
+
+#endif

@@ -1,0 +1,138 @@
+// IoLib, PciLib and the socket register access: every access goes to the machine's buses with the
+// width of the call.
+#include "internal.h"
+
+#include <Library/IoLib.h>
+#include <Library/PciLib.h>
+#include <Library/UsraCsrLib.h>
+
+namespace {
+
+template <typename T>
+T BusRead(hwbus::Bus &bus, UINT64 address) {
+    return static_cast<T>(bus.read(address, sizeof(T)));
+}
+
+template <typename T>
+T BusWrite(hwbus::Bus &bus, UINT64 address, T value) {
+    bus.write(address, sizeof(T), value);
+    return value;
+}
+
+hwbus::Bus &Io() {
+    return uefi_host::Platform::current().io();
+}
+
+hwbus::Bus &Mmio() {
+    return uefi_host::Platform::current().mmio();
+}
+
+hwbus::Bus &Pci() {
+    return uefi_host::Platform::current().pci();
+}
+
+}  // namespace
+
+UINT8 EFIAPI IoRead8(IN UINTN Port) {
+    return BusRead<UINT8>(Io(), Port);
+}
+UINT16 EFIAPI IoRead16(IN UINTN Port) {
+    return BusRead<UINT16>(Io(), Port);
+}
+UINT32 EFIAPI IoRead32(IN UINTN Port) {
+    return BusRead<UINT32>(Io(), Port);
+}
+UINT8 EFIAPI IoWrite8(IN UINTN Port, IN UINT8 Value) {
+    return BusWrite<UINT8>(Io(), Port, Value);
+}
+UINT16 EFIAPI IoWrite16(IN UINTN Port, IN UINT16 Value) {
+    return BusWrite<UINT16>(Io(), Port, Value);
+}
+UINT32 EFIAPI IoWrite32(IN UINTN Port, IN UINT32 Value) {
+    return BusWrite<UINT32>(Io(), Port, Value);
+}
+UINT8 EFIAPI IoOr8(IN UINTN Port, IN UINT8 OrData) {
+    return IoWrite8(Port, static_cast<UINT8>(IoRead8(Port) | OrData));
+}
+UINT8 EFIAPI IoAnd8(IN UINTN Port, IN UINT8 AndData) {
+    return IoWrite8(Port, static_cast<UINT8>(IoRead8(Port) & AndData));
+}
+UINT32 EFIAPI IoOr32(IN UINTN Port, IN UINT32 OrData) {
+    return IoWrite32(Port, IoRead32(Port) | OrData);
+}
+UINT32 EFIAPI IoAnd32(IN UINTN Port, IN UINT32 AndData) {
+    return IoWrite32(Port, IoRead32(Port) & AndData);
+}
+
+UINT8 EFIAPI MmioRead8(IN UINTN Address) {
+    return BusRead<UINT8>(Mmio(), Address);
+}
+UINT16 EFIAPI MmioRead16(IN UINTN Address) {
+    return BusRead<UINT16>(Mmio(), Address);
+}
+UINT32 EFIAPI MmioRead32(IN UINTN Address) {
+    return BusRead<UINT32>(Mmio(), Address);
+}
+UINT64 EFIAPI MmioRead64(IN UINTN Address) {
+    return BusRead<UINT64>(Mmio(), Address);
+}
+UINT8 EFIAPI MmioWrite8(IN UINTN Address, IN UINT8 Value) {
+    return BusWrite<UINT8>(Mmio(), Address, Value);
+}
+UINT16 EFIAPI MmioWrite16(IN UINTN Address, IN UINT16 Value) {
+    return BusWrite<UINT16>(Mmio(), Address, Value);
+}
+UINT32 EFIAPI MmioWrite32(IN UINTN Address, IN UINT32 Value) {
+    return BusWrite<UINT32>(Mmio(), Address, Value);
+}
+UINT64 EFIAPI MmioWrite64(IN UINTN Address, IN UINT64 Value) {
+    return BusWrite<UINT64>(Mmio(), Address, Value);
+}
+UINT32 EFIAPI MmioOr32(IN UINTN Address, IN UINT32 OrData) {
+    return MmioWrite32(Address, MmioRead32(Address) | OrData);
+}
+UINT32 EFIAPI MmioAnd32(IN UINTN Address, IN UINT32 AndData) {
+    return MmioWrite32(Address, MmioRead32(Address) & AndData);
+}
+UINT32 EFIAPI MmioAndThenOr32(IN UINTN Address, IN UINT32 AndData, IN UINT32 OrData) {
+    return MmioWrite32(Address, (MmioRead32(Address) & AndData) | OrData);
+}
+
+UINT8 EFIAPI PciRead8(IN UINTN Address) {
+    return BusRead<UINT8>(Pci(), Address);
+}
+UINT16 EFIAPI PciRead16(IN UINTN Address) {
+    return BusRead<UINT16>(Pci(), Address);
+}
+UINT32 EFIAPI PciRead32(IN UINTN Address) {
+    return BusRead<UINT32>(Pci(), Address);
+}
+UINT8 EFIAPI PciWrite8(IN UINTN Address, IN UINT8 Value) {
+    return BusWrite<UINT8>(Pci(), Address, Value);
+}
+UINT16 EFIAPI PciWrite16(IN UINTN Address, IN UINT16 Value) {
+    return BusWrite<UINT16>(Pci(), Address, Value);
+}
+UINT32 EFIAPI PciWrite32(IN UINTN Address, IN UINT32 Value) {
+    return BusWrite<UINT32>(Pci(), Address, Value);
+}
+UINT8 EFIAPI PciOr8(IN UINTN Address, IN UINT8 OrData) {
+    return PciWrite8(Address, static_cast<UINT8>(PciRead8(Address) | OrData));
+}
+UINT16 EFIAPI PciOr16(IN UINTN Address, IN UINT16 OrData) {
+    return PciWrite16(Address, static_cast<UINT16>(PciRead16(Address) | OrData));
+}
+UINT32 EFIAPI PciOr32(IN UINTN Address, IN UINT32 OrData) {
+    return PciWrite32(Address, PciRead32(Address) | OrData);
+}
+UINT32 EFIAPI PciAnd32(IN UINTN Address, IN UINT32 AndData) {
+    return PciWrite32(Address, PciRead32(Address) & AndData);
+}
+
+UINT32 EFIAPI UsraCsrRead32(IN UINT8 Socket, IN UINT32 RegisterAddress) {
+    return BusRead<UINT32>(uefi_host::Platform::current().csr(), (UINT64{Socket} << 32) | RegisterAddress);
+}
+
+VOID EFIAPI UsraCsrWrite32(IN UINT8 Socket, IN UINT32 RegisterAddress, IN UINT32 Value) {
+    BusWrite<UINT32>(uefi_host::Platform::current().csr(), (UINT64{Socket} << 32) | RegisterAddress, Value);
+}

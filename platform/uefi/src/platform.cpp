@@ -1,0 +1,469 @@
+// The machine: phases, images and the per-boot state of the host firmware.
+#include "internal.h"
+
+#include <Library/DebugLib.h>
+#include <Library/PeiServicesTablePointerLib.h>
+#include <Library/SmmServicesTableLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Library/UefiRuntimeServicesTableLib.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+EFI_HANDLE gImageHandle = nullptr;
+EFI_SYSTEM_TABLE *gST = nullptr;
+EFI_BOOT_SERVICES *gBS = nullptr;
+EFI_RUNTIME_SERVICES *gRT = nullptr;
+EFI_SMM_SYSTEM_TABLE2 *gSmst = nullptr;
+
+namespace uefi_host {
+
+namespace {
+
+Platform *g_platform = nullptr;
+
+bool PcdKeyLess(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b) {
+    int c = std::memcmp(&a.first, &b.first, sizeof(EFI_GUID));
+    return c != 0 ? c < 0 : a.second < b.second;
+}
+
+// Private protocol that gives each image its handle.
+EFI_GUID gHostImageRecordGuid = {
+    0x3c1d7a52, 0x8e41, 0x4f0b, {0x9a, 0x51, 0x2e, 0x7d, 0x63, 0x0f, 0xc4, 0x18}};
+
+}  // namespace
+
+bool GuidLess::operator()(const EFI_GUID &a, const EFI_GUID &b) const {
+    return std::memcmp(&a, &b, sizeof(EFI_GUID)) < 0;
+}
+
+bool guid_equal(const EFI_GUID &a, const EFI_GUID &b) {
+    return std::memcmp(&a, &b, sizeof(EFI_GUID)) == 0;
+}
+
+std::string guid_text(const EFI_GUID &g) {
+    char text[40];
+    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.Data1, g.Data2,
+                  g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                  g.Data4[7]);
+    return text;
+}
+
+Platform::Impl &CurrentImpl() {
+    return Platform::current().impl();
+}
+
+Platform::Impl *CurrentImplOrNull() {
+    return g_platform != nullptr ? &g_platform->impl() : nullptr;
+}
+
+Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess) {
+    InitBootServices(*this);
+    InitRuntimeServices(*this);
+    InitPeiServices(*this);
+    InitSmst(*this);
+    InitIpmiTransport(*this);
+    InitConsole(*this);
+}
+
+Platform::Impl::~Impl() {
+    UnloadImages();
+    FreeMemory();
+}
+
+void *Platform::Impl::AllocPool(std::size_t size) {
+    void *p = std::malloc(size == 0 ? 1 : size);
+    if (p != nullptr) {
+        pools[p] = size;
+    }
+    return p;
+}
+
+bool Platform::Impl::FreePoolInternal(void *p) {
+    auto it = pools.find(p);
+    if (it == pools.end()) {
+        return false;
+    }
+    pools.erase(it);
+    std::free(p);
+    return true;
+}
+
+void *Platform::Impl::AllocPages(std::size_t count) {
+    if (count == 0) {
+        return nullptr;
+    }
+    void *p = std::aligned_alloc(EFI_PAGE_SIZE, count * EFI_PAGE_SIZE);
+    if (p != nullptr) {
+        pages[p] = count;
+    }
+    return p;
+}
+
+bool Platform::Impl::FreePagesInternal(void *p) {
+    auto it = pages.find(p);
+    if (it == pages.end()) {
+        return false;
+    }
+    pages.erase(it);
+    std::free(p);
+    return true;
+}
+
+void Platform::Impl::FreeMemory() {
+    for (auto &[p, size] : pools) {
+        std::free(p);
+    }
+    pools.clear();
+    for (auto &[p, count] : pages) {
+        std::free(p);
+    }
+    pages.clear();
+}
+
+void Platform::Impl::UnloadImages() {
+    for (LoadedImage &image : images) {
+        if (image.dl != nullptr) {
+            dlclose(image.dl);
+            image.dl = nullptr;
+        }
+        if (!image.shadow_path.empty()) {
+            std::remove(image.shadow_path.c_str());
+            image.shadow_path.clear();
+        }
+        image.shadow_requested = false;
+    }
+}
+
+void Platform::Impl::ResetPcds() {
+    for (auto &[key, pcd] : pcds) {
+        pcd.value = pcd.default_value;
+        std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
+    }
+}
+
+void Platform::Impl::ResetBootState() {
+    ResetPcds();
+    InitHobList();
+    boot_mode = platform.initial_boot_mode_;
+    dxe_db.Clear();
+    smm_db.Clear();
+    ppis.clear();
+    ppi_notifies.clear();
+    events.clear();
+    smi_handlers.clear();
+    config_tables.clear();
+    tpl = TPL_APPLICATION;
+    interrupts_enabled = true;
+    boot_services_exited = false;
+    std::erase_if(variables,
+                  [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
+}
+
+void Platform::Impl::SetGlobals(Phase phase) {
+    gImageHandle = nullptr;
+    switch (phase) {
+        case Phase::Off:
+            gST = nullptr;
+            gBS = nullptr;
+            gRT = nullptr;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(nullptr);
+            break;
+        case Phase::Pei:
+            gST = nullptr;
+            gBS = nullptr;
+            gRT = nullptr;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(&ps_ptr);
+            break;
+        case Phase::Dxe:
+        case Phase::Runtime:
+            gST = &st;
+            gBS = &bs;
+            gRT = &rt;
+            gSmst = nullptr;
+            SetPeiServicesTablePointer(nullptr);
+            break;
+        case Phase::Smm:
+            gST = &st;
+            gBS = &bs;
+            gRT = &rt;
+            gSmst = &smst;
+            SetPeiServicesTablePointer(nullptr);
+            break;
+    }
+}
+
+void Platform::Impl::RunImages(ImageType type) {
+    for (LoadedImage &image : images) {
+        if (image.type != type) {
+            continue;
+        }
+        if (!image.path.empty()) {
+            image.dl = dlopen(image.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (image.dl == nullptr) {
+                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                platform.add_debug_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
+                continue;
+            }
+            void *entry = dlsym(image.dl, "_ModuleEntryPoint");
+            if (entry == nullptr) {
+                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                continue;
+            }
+            if (type == ImageType::Peim) {
+                image.pei_entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(entry);
+            } else {
+                image.dxe_entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(entry);
+            }
+        }
+        running_image = &image;
+        EFI_STATUS status;
+        if (type == ImageType::Peim) {
+            status = image.pei_entry(&image, &ps_ptr);
+        } else {
+            EFI_HANDLE handle = nullptr;
+            dxe_db.Install(&handle, gHostImageRecordGuid, &image);
+            gImageHandle = handle;
+            status = image.dxe_entry(handle, &st);
+        }
+        running_image = nullptr;
+        platform.image_results_.push_back({image.name, type, status});
+    }
+    if (type != ImageType::Peim) {
+        return;
+    }
+    // Permanent memory is in place once every PEIM has run: the ones that asked run again from a
+    // fresh copy, with fresh globals.
+    for (LoadedImage &image : images) {
+        if (image.type != ImageType::Peim || !image.shadow_requested) {
+            continue;
+        }
+        EFI_PEIM_ENTRY_POINT2 entry = image.pei_entry;
+        void *dl = nullptr;
+        if (!image.path.empty()) {
+            char tmpl[] = "/tmp/peim-shadow-XXXXXX";
+            int fd = mkstemp(tmpl);
+            if (fd < 0) {
+                continue;
+            }
+            close(fd);
+            std::filesystem::copy_file(image.path, tmpl, std::filesystem::copy_options::overwrite_existing);
+            image.shadow_path = tmpl;
+            dl = dlopen(tmpl, RTLD_NOW | RTLD_LOCAL);
+            if (dl == nullptr) {
+                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                continue;
+            }
+            entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
+            // The pre-memory copy is gone once memory is up.
+            dlclose(image.dl);
+            image.dl = dl;
+        }
+        running_image = &image;
+        in_shadow_run = true;
+        EFI_STATUS status = entry(&image, &ps_ptr);
+        in_shadow_run = false;
+        running_image = nullptr;
+        platform.image_results_.push_back({image.name + " (shadow)", type, status});
+    }
+    static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
+        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
+        nullptr};
+    ps.InstallPpi(&ps_ptr, &end_of_pei);
+}
+
+// ---------------------------------------------------------------------------------------------
+Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
+    if (g_platform != nullptr) {
+        throw std::logic_error("one uefi_host::Platform per process");
+    }
+    g_platform = this;
+    cpuid_ = [](std::uint32_t, std::uint32_t) { return CpuidResult{0, 0, 0, 0}; };
+}
+
+Platform::~Platform() {
+    impl_->SetGlobals(Phase::Off);
+    impl_.reset();
+    g_platform = nullptr;
+}
+
+Platform &Platform::current() {
+    if (g_platform == nullptr) {
+        std::fprintf(stderr, "uefi_host: firmware service called without a Platform\n");
+        std::abort();
+    }
+    return *g_platform;
+}
+
+Platform *Platform::current_or_null() {
+    return g_platform;
+}
+
+void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)> fn) {
+    cpuid_ = std::move(fn);
+}
+
+CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
+    return cpuid_(leaf, subleaf);
+}
+
+void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
+                           std::size_t ptr_size) {
+    Pcd pcd{type, value, value, {}, ptr_size};
+    if (type == PcdType::Ptr) {
+        pcd.ptr.assign(ptr_size, 0);
+        pcd.default_value = 0;
+        pcd.value = 0;
+    }
+    impl_->pcds[{space, token}] = std::move(pcd);
+}
+
+bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const {
+    return impl_->pcds.count({space, token}) != 0;
+}
+
+std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const {
+    auto it = impl_->pcds.find({space, token});
+    if (it == impl_->pcds.end()) {
+        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
+    }
+    return it->second.value;
+}
+
+void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value) {
+    auto it = impl_->pcds.find({space, token});
+    if (it == impl_->pcds.end()) {
+        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
+    }
+    it->second.value = value;
+}
+
+std::vector<VariableRecord> Platform::variables() const {
+    return impl_->variables;
+}
+
+void Platform::put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                            std::vector<std::uint8_t> data) {
+    auto &vars = impl_->variables;
+    std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
+    vars.push_back({name, guid, attributes, std::move(data)});
+}
+
+std::vector<std::string> Platform::debug_texts() const {
+    std::vector<std::string> out;
+    for (const DebugLine &line : debug_log_) {
+        out.push_back(line.text);
+    }
+    return out;
+}
+
+void Platform::add_image(const std::string &path, ImageType type) {
+    LoadedImage image;
+    image.name = std::filesystem::path(path).stem().string();
+    image.type = type;
+    image.path = path;
+    impl_->images.push_back(std::move(image));
+}
+
+void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
+    LoadedImage image;
+    image.name = name;
+    image.type = ImageType::Peim;
+    image.pei_entry = entry;
+    impl_->images.push_back(std::move(image));
+}
+
+void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
+    LoadedImage image;
+    image.name = name;
+    image.type = type;
+    image.dxe_entry = entry;
+    impl_->images.push_back(std::move(image));
+}
+
+void Platform::power_on() {
+    if (phase_ != Phase::Off) {
+        reboot();
+    }
+    ++boot_count_;
+    impl_->ResetBootState();
+    phase_ = Phase::Pei;
+    impl_->SetGlobals(Phase::Pei);
+    impl_->InstallCodeBaseServices(Phase::Pei);
+}
+
+void Platform::run_pei() {
+    if (phase_ != Phase::Pei) {
+        power_on();
+    }
+    impl_->RunImages(ImageType::Peim);
+}
+
+void Platform::enter_phase(Phase phase) {
+    if (phase_ == Phase::Off) {
+        power_on();
+    }
+    if (phase == Phase::Off) {
+        reboot();
+        return;
+    }
+    auto rank = [](Phase p) { return static_cast<int>(p); };
+    while (rank(phase_) < rank(phase)) {
+        Phase next = static_cast<Phase>(rank(phase_) + 1);
+        phase_ = next;
+        impl_->SetGlobals(next);
+        impl_->InstallCodeBaseServices(next);
+    }
+    impl_->SetGlobals(phase_);
+}
+
+void Platform::run_dxe() {
+    enter_phase(Phase::Dxe);
+    impl_->RunImages(ImageType::DxeDriver);
+}
+
+void Platform::run_smm() {
+    enter_phase(Phase::Smm);
+    impl_->RunImages(ImageType::SmmDriver);
+}
+
+void Platform::ready_to_boot() {
+    enter_phase(Phase::Smm);
+    impl_->SignalGroup(gEfiEventReadyToBootGuid);
+}
+
+void Platform::exit_boot_services() {
+    impl_->SignalGroup(gEfiEventExitBootServicesGuid);
+    impl_->boot_services_exited = true;
+    phase_ = Phase::Runtime;
+    impl_->SetGlobals(Phase::Runtime);
+}
+
+void Platform::boot() {
+    power_on();
+    run_pei();
+    run_dxe();
+    run_smm();
+    ready_to_boot();
+}
+
+void Platform::reboot() {
+    impl_->UnloadImages();
+    impl_->FreeMemory();
+    impl_->dxe_db.Clear();
+    impl_->smm_db.Clear();
+    impl_->events.clear();
+    phase_ = Phase::Off;
+    impl_->SetGlobals(Phase::Off);
+}
+
+}  // namespace uefi_host

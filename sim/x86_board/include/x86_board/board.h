@@ -1,0 +1,81 @@
+// The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
+// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
+// processor's CPUID signature, the reference code's memory-initialisation data, the board's PCD declarations,
+// and the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
+#ifndef X86_BOARD_BOARD_H
+#define X86_BOARD_BOARD_H
+
+#include <sim/register_file.h>
+#include <uefi_host/platform.h>
+
+#include "x86_board/bmc.h"
+#include "x86_board/cmos.h"
+#include "x86_board/cpld.h"
+#include "x86_board/gpio.h"
+#include "x86_board/reset_control.h"
+#include "x86_board/smi_port.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace x86_board {
+
+struct BoardConfig {
+    std::uint32_t cpu_signature = 0x00050657;  // CPUID leaf 1 EAX
+    bool card_id_cache_preserved = true;       // bit 5 of socket 0 register 0x132200BC
+    std::uint8_t bios_id = 0x20;               // strapping pads
+    std::uint8_t bios_id_extension = 0;
+    bool bmc_debug_switch = false;         // on: pad 0x01060000 reads 0
+    bool default_settings_jumper = false;  // set: GPP_G3 reads 0
+    bool with_bmc = true;
+    std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
+};
+
+// Pads of the board's strapping and switches.
+inline constexpr std::array<std::uint32_t, 8> kBiosIdPads = {0x0102000F, 0x01020010, 0x01020011, 0x01020012,
+                                                             0x01020013, 0x01030010, 0x01030011, 0x01030012};
+inline constexpr std::array<std::uint32_t, 4> kBiosIdExtensionPads = {0x01040004, 0x01060005, 0x01060002,
+                                                                      0x01060001};
+inline constexpr std::uint32_t kBmcDebugSwitchPad = 0x01060000;
+inline constexpr std::uint32_t kDefaultJumperPad = 0x01060003;
+
+// The OEM token space of the board's modules.
+extern const EFI_GUID kZelPlatformTokenSpace;
+
+class X86Board {
+  public:
+    explicit X86Board(uefi_host::Platform &platform, BoardConfig config = {});
+    ~X86Board();
+    X86Board(const X86Board &) = delete;
+    X86Board &operator=(const X86Board &) = delete;
+
+    Cpld &cpld() { return cpld_; }
+    Cmos &cmos() { return cmos_; }
+    GpioPads &gpio() { return gpio_; }
+    SmiPort &smi_port() { return smi_; }
+    ResetControl &reset_control() { return reset_; }
+    Bmc &bmc() { return bmc_; }
+    sim::RegisterFile &socket0_csr() { return csr_; }
+    uefi_host::Platform &platform() { return platform_; }
+
+    void set_bios_id(std::uint8_t id);
+    void set_memory_boot_mode(std::uint32_t mode);
+    void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
+
+  private:
+    uefi_host::Platform &platform_;
+    BoardConfig config_;
+    Cpld cpld_;
+    Cmos cmos_;
+    GpioPads gpio_;
+    SmiPort smi_;
+    ResetControl reset_;
+    Bmc bmc_;
+    sim::RegisterFile csr_{"socket0-csr", 0x1000};
+    alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};
+};
+
+}  // namespace x86_board
+
+#endif

@@ -1,0 +1,51 @@
+// PCH GPIO pads on the MMIO bus: one 16-byte block per pad (DW0 at +0, DW1 at +4) at
+// GPIO_MMIO_BASE + group * 0x400 + pad * 0x10, as the host GPIO library addresses them.
+// DW0: bit 0 TX state, bit 1 RX state (read-only: the pin level while the receiver is enabled),
+// bit 8 TX disable, bit 9 RX disable, bits 12:10 pad mode.
+//
+// Test face: add_pad() with its level, set_level(), dw0(), the access log, and the fault hook
+// fail_pad() after which the pad's registers read as all ones.
+#ifndef X86_BOARD_GPIO_H
+#define X86_BOARD_GPIO_H
+
+#include <hwbus/bus.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace x86_board {
+
+class GpioPads : public hwbus::Device {
+  public:
+    static constexpr std::uint64_t kBase = 0xFD6E0000;
+    static constexpr std::uint64_t kSize = 0x10 * 0x400;  // groups 0 to 15
+
+    std::uint64_t read(std::uint64_t offset, unsigned width) override;
+    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
+
+    void add_pad(std::uint32_t pad, bool level);
+    void set_level(std::uint32_t pad, bool level);
+    std::uint32_t dw0(std::uint32_t pad) const;
+    void fail_pad(std::uint32_t pad) { failed_.insert(pad & 0xFFFFFF); }
+    const std::vector<hwbus::Access> &log() const { return log_; }
+
+  private:
+    struct Pad {
+        bool level = false;
+        std::uint32_t dw0 = 0x00000100;  // receiver on, transmitter off, GPIO mode
+        std::uint32_t dw1 = 0;
+    };
+    static std::uint64_t offset_of(std::uint32_t pad);
+    Pad *pad_at(std::uint64_t offset, std::uint32_t *key);
+    std::uint32_t dw0_value(const Pad &pad) const;
+
+    std::map<std::uint32_t, Pad> pads_;  // key: group << 16 | pad
+    std::set<std::uint32_t> failed_;
+    std::vector<hwbus::Access> log_;
+};
+
+}  // namespace x86_board
+
+#endif

@@ -1,0 +1,112 @@
+#include "x86_board/board.h"
+
+#include <Guid/MemoryInitData.h>
+#include <Ppi/IpmiBmcFeature.h>
+
+#include <cstring>
+
+namespace x86_board {
+
+// {439D2607-0940-4EB4-9BF4-B61F17FE6572}
+const EFI_GUID kZelPlatformTokenSpace = {
+    0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
+
+namespace {
+
+using uefi_host::PcdType;
+
+struct PcdDeclaration {
+    UINTN token;
+    PcdType type;
+};
+
+// The board's dynamic PCDs of the OEM token space (the platform description).
+constexpr PcdDeclaration kZelPcds[] = {
+    {0x10001002, PcdType::U8},    // PcdBiosId
+    {0x10001003, PcdType::U8},    // PcdBoardGroup
+    {0x10000004, PcdType::U8},    // PcdBoardSecondaryGroup
+    {0x10001005, PcdType::U8},    // PcdBootType
+    {0x10001006, PcdType::Bool},  // PcdBmcDebugMainSwitch
+    {0x10001008, PcdType::Bool},  // PcdTlsCertExpired
+    {0x10001009, PcdType::Bool},  // PcdTlsCertWeak
+    {0x1000100A, PcdType::Bool},  // PcdRasDebugPrintEnable
+    {0x10002001, PcdType::Bool},  // PcdBootOSFail
+    {0x10002002, PcdType::Bool},  // PcdDiskSwap
+    {0x10003000, PcdType::U64},   // PcdRamBackupSize
+    {0x10003001, PcdType::U64},   // PcdRamBackupStartAddr
+    {0x10003002, PcdType::U64},   // PcdRamBackupConfigDataAddr
+    {0x10003003, PcdType::U64},   // PcdRamBackupAhciPoolAddr
+    {0x10003004, PcdType::Bool},  // PcdRamBackupNormalOffArmed
+    {0x10003005, PcdType::Bool},  // PcdRamBackupReady
+    {0x10003006, PcdType::Bool},  // PcdRamBackupContinueNow
+    {0x10003007, PcdType::Bool},  // PcdRamBackupOnInit
+    {0x10003008, PcdType::Bool},  // PcdRamBackupClearUce
+};
+
+constexpr std::uint64_t kCsrWindow = 0x13220000;
+constexpr std::uint64_t kCardCacheRegister = 0xBC;  // 0x132200BC
+
+}  // namespace
+
+X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform_(platform), config_(config) {
+    platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
+    platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
+    platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
+    platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
+    reset_.on_reset([this](ResetControl::Kind kind) {
+        platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
+    });
+    platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
+    platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
+    smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
+
+    csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
+    platform_.set_cpuid([this](std::uint32_t leaf, std::uint32_t) {
+        return leaf == 1 ? uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0}
+                         : uefi_host::CpuidResult{0, 0, 0, 0};
+    });
+
+    for (std::uint32_t pad : kBiosIdPads) {
+        gpio_.add_pad(pad, false);
+    }
+    set_bios_id(config_.bios_id);
+    for (std::size_t i = 0; i < kBiosIdExtensionPads.size(); ++i) {
+        gpio_.add_pad(kBiosIdExtensionPads[i], ((config_.bios_id_extension >> i) & 1) != 0);
+    }
+    gpio_.add_pad(kBmcDebugSwitchPad, !config_.bmc_debug_switch);
+    gpio_.add_pad(kDefaultJumperPad, !config_.default_settings_jumper);
+
+    for (const PcdDeclaration &d : kZelPcds) {
+        platform_.declare_pcd(kZelPlatformTokenSpace, d.token, d.type);
+    }
+    set_memory_boot_mode(config_.memory_boot_mode);
+    platform_.declare_pcd(gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA, PcdType::U64,
+                          reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
+    platform_.declare_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
+
+    if (config_.with_bmc) {
+        platform_.attach_bmc(&bmc_);
+    }
+}
+
+X86Board::~X86Board() {
+    platform_.attach_bmc(nullptr);
+    platform_.io().unmap(&cpld_);
+    platform_.io().unmap(&cmos_);
+    platform_.io().unmap(&smi_);
+    platform_.io().unmap(&reset_);
+    platform_.mmio().unmap(&gpio_);
+    platform_.csr().unmap(&csr_);
+}
+
+void X86Board::set_bios_id(std::uint8_t id) {
+    for (std::size_t i = 0; i < kBiosIdPads.size(); ++i) {
+        gpio_.set_level(kBiosIdPads[i], ((id >> i) & 1) != 0);
+    }
+}
+
+void X86Board::set_memory_boot_mode(std::uint32_t mode) {
+    std::memcpy(memory_init_data_.data() + MEMORY_INIT_DATA_BOOT_MODE_OFFSET, &mode, sizeof(mode));
+}
+
+}  // namespace x86_board

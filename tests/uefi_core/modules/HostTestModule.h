@@ -1,0 +1,32 @@
+// What the test images leave behind for the test to read.
+#ifndef HOST_TEST_MODULE_H
+#define HOST_TEST_MODULE_H
+
+#include <Uefi/UefiBaseType.h>
+
+// GUID HOB written by each run of the test PEIM: {runs of this copy, RegisterForShadow status}.
+#define HOST_TEST_PEIM_HOB_GUID                            \
+    {                                                      \
+        0x1b7e2a41, 0x6c0d, 0x4e8a, {                      \
+            0x9f, 0x12, 0x55, 0x0a, 0x3d, 0x7e, 0x61, 0x02 \
+        }                                                  \
+    }
+typedef struct {
+    UINT32 Runs;
+    UINT32 Reserved;
+    EFI_STATUS ShadowStatus;
+} HOST_TEST_PEIM_RECORD;
+
+// Protocol the test DXE driver installs, and the variable its ReadyToBoot handler writes.
+#define HOST_TEST_DXE_PROTOCOL_GUID                        \
+    {                                                      \
+        0x7d3f0c55, 0x2a9b, 0x41e6, {                      \
+            0x8c, 0x40, 0x1f, 0x6b, 0x92, 0x0e, 0xa7, 0x33 \
+        }                                                  \
+    }
+typedef struct {
+    UINT32 Magic;
+} HOST_TEST_DXE_PROTOCOL;
+#define HOST_TEST_DXE_MAGIC 0x44584521u
+
+#endif
