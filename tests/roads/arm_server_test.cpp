@@ -1,6 +1,7 @@
 // The arm-server runner as a user starts it: exit status and what it prints.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -14,9 +15,8 @@ struct RunResult {
     std::string out;
 };
 
-RunResult run(const std::string &args)
+RunResult run_command(const std::string &cmd)
 {
-    std::string cmd = std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1";
     RunResult r{-1, {}};
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
@@ -30,6 +30,11 @@ RunResult run(const std::string &args)
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+RunResult run(const std::string &args)
+{
+    return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
 }
 
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
@@ -46,6 +51,20 @@ TEST(ArmServer, RefusesUnknownOptions)
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: arm-server"), std::string::npos) << args;
     }
+}
+
+TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
+{
+    char dir[] = "/tmp/arm-server-install.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string prefix = dir;
+    RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " + prefix +
+                                 " >/dev/null 2>&1");
+    ASSERT_EQ(inst.status, 0);
+    RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    run_command("rm -rf " + prefix);
 }
 
 }  // namespace

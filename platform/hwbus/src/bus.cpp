@@ -65,21 +65,23 @@ static std::uint64_t width_mask(unsigned width)
     return width >= 8 ? ~0ULL : ((1ULL << (8 * width)) - 1);
 }
 
+Bus::Target Bus::target(std::uint64_t addr) const
+{
+    Target t;
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto &[id, fn] : interceptors_) {
+        t.hooks.push_back(fn);
+    }
+    if (const Range *r = find(addr)) {
+        t.dev = r->dev;
+        t.base = r->base;
+    }
+    return t;
+}
+
 std::uint64_t Bus::read(std::uint64_t addr, unsigned width)
 {
-    std::vector<Interceptor> hooks;
-    Device *dev = nullptr;
-    std::uint64_t base = 0;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        for (auto &[id, fn] : interceptors_) {
-            hooks.push_back(fn);
-        }
-        if (const Range *r = find(addr)) {
-            dev = r->dev;
-            base = r->base;
-        }
-    }
+    auto [hooks, dev, base] = target(addr);
     for (auto &fn : hooks) {
         std::uint64_t v = 0;
         if (fn(false, addr, width, &v)) {
@@ -95,19 +97,7 @@ std::uint64_t Bus::read(std::uint64_t addr, unsigned width)
 void Bus::write(std::uint64_t addr, unsigned width, std::uint64_t value)
 {
     value &= width_mask(width);
-    std::vector<Interceptor> hooks;
-    Device *dev = nullptr;
-    std::uint64_t base = 0;
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        for (auto &[id, fn] : interceptors_) {
-            hooks.push_back(fn);
-        }
-        if (const Range *r = find(addr)) {
-            dev = r->dev;
-            base = r->base;
-        }
-    }
+    auto [hooks, dev, base] = target(addr);
     for (auto &fn : hooks) {
         std::uint64_t v = value;
         if (fn(true, addr, width, &v)) {

@@ -84,6 +84,28 @@ int kstrtoull_inner(const char *s, unsigned int base, unsigned long long *res)
 
 }  // namespace
 
+extern "C" int kstrtoull(const char *s, unsigned int base, unsigned long long *res);
+
+namespace {
+
+// Parses an unsigned number that must not exceed max.
+template <typename T>
+int kstrto_bounded(const char *s, unsigned int base, T *res, unsigned long long max)
+{
+    unsigned long long tmp;
+    int rv = kstrtoull(s, base, &tmp);
+    if (rv < 0) {
+        return rv;
+    }
+    if (tmp > max) {
+        return -ERANGE;
+    }
+    *res = static_cast<T>(tmp);
+    return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 const unsigned char _ctype[] = {
@@ -167,16 +189,7 @@ int kstrtol(const char *s, unsigned int base, long *res)
 
 int kstrtouint(const char *s, unsigned int base, unsigned int *res)
 {
-    unsigned long long tmp;
-    int rv = kstrtoull(s, base, &tmp);
-    if (rv < 0) {
-        return rv;
-    }
-    if (tmp > 0xffffffffULL) {
-        return -ERANGE;
-    }
-    *res = static_cast<unsigned int>(tmp);
-    return 0;
+    return kstrto_bounded(s, base, res, 0xffffffffULL);
 }
 
 int kstrtoint(const char *s, unsigned int base, int *res)
@@ -195,30 +208,12 @@ int kstrtoint(const char *s, unsigned int base, int *res)
 
 int kstrtou16(const char *s, unsigned int base, u16 *res)
 {
-    unsigned long long tmp;
-    int rv = kstrtoull(s, base, &tmp);
-    if (rv < 0) {
-        return rv;
-    }
-    if (tmp > 0xffff) {
-        return -ERANGE;
-    }
-    *res = static_cast<u16>(tmp);
-    return 0;
+    return kstrto_bounded(s, base, res, 0xffff);
 }
 
 int kstrtou8(const char *s, unsigned int base, u8 *res)
 {
-    unsigned long long tmp;
-    int rv = kstrtoull(s, base, &tmp);
-    if (rv < 0) {
-        return rv;
-    }
-    if (tmp > 0xff) {
-        return -ERANGE;
-    }
-    *res = static_cast<u8>(tmp);
-    return 0;
+    return kstrto_bounded(s, base, res, 0xff);
 }
 
 int kstrtobool(const char *s, bool *res)

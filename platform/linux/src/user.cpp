@@ -203,22 +203,35 @@ int UserProcess::close(int fd)
 
 }  // namespace hk
 
+namespace {
+
+// Applies fn to each byte of [addr, addr + n) of the current process until one faults; returns
+// how many bytes were reached.
+template <typename Fn>
+unsigned long walk_user(std::uint64_t addr, unsigned long n, Fn fn)
+{
+    unsigned long done = 0;
+    if (tl_process != nullptr) {
+        while (done < n) {
+            std::uint8_t *b = tl_process->byte(addr + done);
+            if (b == nullptr) {
+                break;
+            }
+            fn(b, done++);
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
 extern "C" {
 
 unsigned long copy_from_user(void *to, const void __user *from, unsigned long n)
 {
     auto *d = static_cast<std::uint8_t *>(to);
-    auto src = reinterpret_cast<std::uint64_t>(from);
-    unsigned long done = 0;
-    if (tl_process != nullptr) {
-        while (done < n) {
-            std::uint8_t *b = tl_process->byte(src + done);
-            if (b == nullptr) {
-                break;
-            }
-            d[done++] = *b;
-        }
-    }
+    unsigned long done =
+        walk_user(reinterpret_cast<std::uint64_t>(from), n, [d](std::uint8_t *b, unsigned long i) { d[i] = *b; });
     // As the kernel does: whatever could not be copied reads as zero.
     std::memset(d + done, 0, n - done);
     return n - done;
@@ -227,35 +240,12 @@ unsigned long copy_from_user(void *to, const void __user *from, unsigned long n)
 unsigned long copy_to_user(void __user *to, const void *from, unsigned long n)
 {
     const auto *s = static_cast<const std::uint8_t *>(from);
-    auto dst = reinterpret_cast<std::uint64_t>(to);
-    unsigned long done = 0;
-    if (tl_process != nullptr) {
-        while (done < n) {
-            std::uint8_t *b = tl_process->byte(dst + done);
-            if (b == nullptr) {
-                break;
-            }
-            *b = s[done++];
-        }
-    }
-    return n - done;
+    return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [s](std::uint8_t *b, unsigned long i) { *b = s[i]; });
 }
 
 unsigned long clear_user(void __user *to, unsigned long n)
 {
-    auto dst = reinterpret_cast<std::uint64_t>(to);
-    unsigned long done = 0;
-    if (tl_process != nullptr) {
-        while (done < n) {
-            std::uint8_t *b = tl_process->byte(dst + done);
-            if (b == nullptr) {
-                break;
-            }
-            *b = 0;
-            ++done;
-        }
-    }
-    return n - done;
+    return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [](std::uint8_t *b, unsigned long) { *b = 0; });
 }
 
 long strncpy_from_user(char *dst, const char __user *src, long count)

@@ -231,6 +231,9 @@ Thread::Thread(std::function<void()> fn)
     State &s = state();
     {
         std::lock_guard<std::mutex> g(s.mutex);
+        // The spawning thread takes part too: until it waits, time cannot run ahead of the threads
+        // it has yet to start.
+        register_locked(s);
         ++s.runnable;  // counted from now; the new thread takes the count over
     }
     thread_ = std::thread([fn = std::move(fn)] {

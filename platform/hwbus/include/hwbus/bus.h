@@ -66,6 +66,13 @@ private:
         std::string label;
         bool has_inner = false;  // another range lies inside this one
     };
+    // What an access at addr reaches: the interceptors to try, then the owning device.
+    struct Target {
+        std::vector<Interceptor> hooks;
+        Device *dev = nullptr;
+        std::uint64_t base = 0;
+    };
+    Target target(std::uint64_t addr) const;
     const Range *find(std::uint64_t addr) const;
     void index_locked();
 

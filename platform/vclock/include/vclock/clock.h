@@ -63,7 +63,8 @@ private:
 };
 
 // A thread that takes part in virtual time from before it starts, so the clock never moves on
-// while it has not run yet. join() lets time move while it waits.
+// while it has not run yet; the thread that creates it takes part from then on too. join() lets
+// time move while it waits.
 class Thread {
 public:
     explicit Thread(std::function<void()> fn);
