@@ -116,6 +116,9 @@ u32 ShowDsCfg(u32, u32 lane, char *out, u32 len, u32 *off) {
     u32 ret = ChipOps::Current().Record("show_ds_cfg", lane, "");
     if (ret == 0) {
         *off += static_cast<u32>(std::snprintf(out + *off, len - *off, "<ds%u>", lane));
+        for (u32 i = 0; i < L(lane).cfg_text_len && *off + 1 < len; ++i) {
+            out[(*off)++] = static_cast<char>('a' + i % 26);
+        }
     }
     return ret;
 }

@@ -29,6 +29,7 @@ struct LaneState {
     u32 loopback = 0;  // as the lane reports it, any value
     u32 rx_prbs = 0;
     u32 tx_prbs = 0;
+    u32 cfg_text_len = 0;  // the lane configuration print adds this many characters after its tag
 };
 
 class ChipOps {

@@ -265,6 +265,26 @@ TEST_F(ToolCmdTest, QueryTextStartsAtZeroAndOnlyTheNewPartIsCopied) {
     EXPECT_EQ(part.text, whole.text.substr(10));
 }
 
+TEST_F(ToolCmdTest, LongDumpArrivesWholeInPiecesFromTheToolsOffset) {
+    ops().lane(9).cfg_text_len = 30000;
+    std::string expected = "\nphy_sds_id 9--------<ds9>";
+    for (u32 i = 0; i < 30000; ++i) {
+        expected += static_cast<char>('a' + i % 26);
+    }
+    Cmd c;
+    c.start_sds_id = 9;
+    c.cmd_type = 5;  // lane configuration
+    Reply whole = client.Call(tool::kDump, c);
+    EXPECT_EQ(whole.ret, 0);
+    EXPECT_EQ(whole.str_len, 0x28000u);
+    EXPECT_EQ(whole.result_offset, expected.size());
+    EXPECT_EQ(whole.text, expected);
+
+    c.cur_field_id = 10000;  // the rest crosses two piece boundaries of the copy
+    Reply rest = client.Call(tool::kDump, c);
+    EXPECT_EQ(rest.text, expected.substr(10000));
+}
+
 TEST_F(ToolTest, RegisterWriteByAddressReachesTheMacroRegister) {
     Cmd c;
     c.rw = tool::kWrite;
