@@ -53,11 +53,11 @@ static u32 chip0_serdes_save_process_sub(u32 chip_id, u32 macro_id, TAVIX_WR_CTR
     }
     if (this_save_cfg->field_flag != 0) {
         bit = this_save_cfg->pos + (u32)this_save_cfg->offset * offset;
-        word = (u32 *)(block + this_save_cfg->reg_addr + 4 * (bit / 32));
+        word = (u32 *)(void *)(block + this_save_cfg->reg_addr + 4 * (bit / 32));
         bit %= 32;
     } else {
         bit = this_save_cfg->pos;
-        word = (u32 *)(block + this_save_cfg->reg_addr + (u32)this_save_cfg->offset * offset);
+        word = (u32 *)(void *)(block + this_save_cfg->reg_addr + (u32)this_save_cfg->offset * offset);
     }
     mask = (this_save_cfg->width >= 32) ? 0xFFFFFFFFU : ((1U << this_save_cfg->width) - 1U);
     if (save_ctl == TAVIX_WRITE) {

@@ -18,7 +18,8 @@ typedef enum {
     SERDES_ADAPT_ACT_END = 9
 } SERDES_ADAPT_ACT_E;
 
-typedef enum {
+/* A full word, since the tool's value reaches the adaptation step unchecked. */
+typedef enum : u32 {
     SERDES_ADAPT_MODE_DO_NOTHING = 0,
     SERDES_ADAPT_MODE_NORMAL = 1,
     SERDES_ADAPT_MODE_FAST = 2,

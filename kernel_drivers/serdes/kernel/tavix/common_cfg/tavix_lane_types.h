@@ -33,8 +33,9 @@ typedef enum {
 
 typedef enum { SERDES_BITORDER_LSB = 0, SERDES_BITORDER_MSB = 1, SERDES_BITORDER_END = 2 } SERDES_BITORDER_E;
 
-/* 0 disable, 1 to 8 the PRBS polynomials, 9 the user-defined pattern. */
-typedef enum { SERDES_PRBS_DISABLE = 0, SERDES_PRBS_END = 10 } SERDES_PRBS_TYPE_E;
+/* 0 disable, 1 to 8 the PRBS polynomials, 9 the user-defined pattern. A full word, since the tool's
+ * value reaches the lane operations unchecked. */
+typedef enum : u32 { SERDES_PRBS_DISABLE = 0, SERDES_PRBS_END = 10 } SERDES_PRBS_TYPE_E;
 
 typedef enum {
     SERDES_LOOPBACL_ALL_DISABLE = 0,

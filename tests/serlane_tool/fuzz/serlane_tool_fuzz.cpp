@@ -1,0 +1,69 @@
+// Feeds arbitrary command records and command numbers through the tool device's ioctl, as a tool
+// process would, on serlane set up as after a load with chipn=1 (chip 0 initialised, the tool device
+// registered) with recording fake models in both macro classes' tables.
+// Input: byte 0 the command number (any; 23 and above are unknown), byte 1 the record length
+// copied in (value % 122, so 121 is refused; 244 and above send -1), bytes 2-3 the tool's reply
+// buffer size in units of 4 bytes (little-endian), then up to 120 bytes of the record.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "chip0_serdes.h"
+#include "fake_macro_model.h"
+#include "hostkernel/harness.h"
+#include "serdestool_dev.h"
+#include "sim/arm_soc.h"
+#include "tool_client.h"
+
+namespace {
+
+struct Machine {
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+    hk::UserProcess proc;
+    tool::Client client{proc, 4 * 0xFFFF};  // the largest buffer an input can name
+
+    Machine() {
+        if (chip0_serdes_base_addr_init(CHIP_VER_CS) != 0 ||
+            chip0_serdes_software_init(0, 0, nullptr, 0) != 0 || register_tool_dev() != 0 ||
+            client.Open() < 0) {
+            __builtin_trap();
+        }
+    }
+};
+
+Machine *g_machine;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    g_machine = new Machine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 4) {
+        return 0;
+    }
+    std::int32_t in_len = data[1] >= 244 ? -1 : data[1] % 122;
+    std::int32_t out_len = 4 * (data[2] | (data[3] << 8));
+    std::vector<std::uint8_t> record(tool::kRecordLen, 0);
+    std::memcpy(record.data(), data + 4, std::min<std::size_t>(size - 4, tool::kRecordLen));
+
+    // Fresh models each run, so their call logs do not grow.
+    fake::MacroModel tq5(TAVIX_SERDES_MODEL_TQ5BP_V200);
+    fake::MacroModel tq7(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    for (fake::MacroModel *m : {&tq5, &tq7}) {
+        for (const char *slot : {"tavsd_dump_cs_reg", "tavsd_dump_csds_reg", "tavsd_set_ds_power",
+                                 "tavsd_macro_step_init", "tavsd_sync_from_hw", "tavsd_lane_reset"}) {
+            m->fill(slot);
+        }
+    }
+    tool::Reply r = g_machine->client.CallRaw(data[0], record, in_len, out_len);
+    if (r.ret != 0 && r.ret != 1 && r.ret != -1) {
+        __builtin_trap();  // the ioctl has three results
+    }
+    hk::clear_log();
+    return 0;
+}
