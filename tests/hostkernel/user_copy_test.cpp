@@ -70,6 +70,21 @@ TEST(UserCopy, UnmappedUserAddressCopiesNothing)
     EXPECT_EQ(copy_to_user(reinterpret_cast<void *>(0x1234), k, sizeof(k)), sizeof(k));
 }
 
+TEST_F(UserCopyTest, AnOpenFileKeepsItsModuleLoaded)
+{
+    {
+        hk::UserProcess p;
+        int fd = p.open("/dev/hk_test", O_RDWR);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(kernel.rmmod("hk_test_chardev"), -EBUSY);
+        EXPECT_TRUE(kernel.loaded("hk_test_chardev"));
+        EXPECT_EQ(p.close(fd), 0);
+        fd = p.open("/dev/hk_test", O_RDWR);
+        ASSERT_GE(fd, 0);
+    }  // the process exits with the file open: its files are released
+    EXPECT_EQ(kernel.rmmod("hk_test_chardev"), 0);
+}
+
 TEST_F(UserCopyTest, FailedInitUnwindsTheDevice)
 {
     ASSERT_EQ(kernel.rmmod("hk_test_chardev"), 0);

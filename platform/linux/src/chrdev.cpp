@@ -9,6 +9,7 @@
 #include <linux/device.h>
 #include <linux/fs.h>
 #include <linux/kernel.h>
+#include <linux/module.h>
 #include <linux/slab.h>
 
 namespace hk::detail {
@@ -61,6 +62,9 @@ int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, st
         }
         cd = c->second;
     }
+    // The driver's module stays loaded while the file is open.
+    struct module *owner = cd->ops != nullptr ? cd->ops->owner : nullptr;
+    (void)try_module_get(owner);
     auto *ino = new inode{};
     ino->i_rdev = static_cast<dev_t>(info.devt);
     ino->i_mode = static_cast<umode_t>(info.mode | 0020000);
@@ -80,6 +84,7 @@ int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, st
     if (ret != 0) {
         delete f;
         delete ino;
+        module_put(owner);
         return ret;
     }
     *out = f;
@@ -92,6 +97,7 @@ int release_file(struct file *f)
     if (f->f_op != nullptr && f->f_op->release != nullptr) {
         ret = f->f_op->release(f->f_inode, f);
     }
+    module_put(f->f_op != nullptr ? f->f_op->owner : nullptr);
     delete f->f_inode;
     delete f;
     return ret;

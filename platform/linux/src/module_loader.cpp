@@ -193,7 +193,8 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         return -ENOEXEC;
     }
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
-        std::strncpy(self()->name, name.c_str(), MODULE_NAME_LEN - 1);
+        mod->self = self();
+        std::strncpy(mod->self->name, name.c_str(), MODULE_NAME_LEN - 1);
     }
 
     std::istringstream in(params);
@@ -260,6 +261,12 @@ int unload_module(const std::string &name)
     if (mod == nullptr) {
         return -ENOENT;
     }
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        if (mod->refs > 0) {
+            return -EBUSY;  // in use: an open device file or another holder
+        }
+    }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
         fini();
     }
@@ -310,6 +317,46 @@ extern "C" void hk_module_export(const char *name, void *addr)
 {
     if (hk::detail::Module *m = state().loading) {
         m->exports.emplace_back(name, addr);
+    }
+}
+
+namespace {
+
+hk::detail::Module *owner_of(struct module *m)
+{
+    for (auto &mod : state().modules) {
+        if (mod->self == m) {
+            return mod.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" bool try_module_get(struct module *m)
+{
+    if (m == nullptr) {
+        return true;
+    }
+    auto &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    // Code that is not a loaded module (linked into the kernel itself) needs no reference.
+    if (hk::detail::Module *mod = owner_of(m)) {
+        ++mod->refs;
+    }
+    return true;
+}
+
+extern "C" void module_put(struct module *m)
+{
+    if (m == nullptr) {
+        return;
+    }
+    auto &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    if (hk::detail::Module *mod = owner_of(m); mod != nullptr && mod->refs > 0) {
+        --mod->refs;
     }
 }
 

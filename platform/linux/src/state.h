@@ -14,6 +14,7 @@
 struct file_operations;
 struct cdev;
 struct task_struct;
+struct module;
 struct device;
 struct file;
 
@@ -34,6 +35,8 @@ struct Module {
     std::vector<Param> params;
     std::vector<std::pair<std::string, void *>> exports;
     bool live = false;
+    struct ::module *self = nullptr;  // the module's own record (THIS_MODULE)
+    int refs = 0;                     // open files and other holders
 };
 
 struct Node {

@@ -3,10 +3,9 @@
 namespace x86_board {
 
 namespace {
-constexpr std::uint32_t kTxState = 1u << 0;
 constexpr std::uint32_t kRxState = 1u << 1;
 constexpr std::uint32_t kRxDisable = 1u << 9;
-constexpr std::uint32_t kWritable = 0x1F01u & ~kRxState;  // TX state, TXDIS, RXDIS, PMODE
+constexpr std::uint32_t kWritable = 0x1F01u & ~kRxState;  // TX state (bit 0), TXDIS, RXDIS, PMODE
 }  // namespace
 
 std::uint64_t GpioPads::offset_of(std::uint32_t pad) {

@@ -40,7 +40,15 @@ extern "C" struct module *hk_this_module(void);
 #define module_exit(fn) \
     extern "C" void cleanup_module(void) { fn(); }
 
-static inline bool try_module_get(struct module *m) { (void)m; return true; }
-static inline void module_put(struct module *m) { (void)m; }
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* A reference keeps a module from being unloaded (rmmod fails with -EBUSY meanwhile). Opening a
+ * device file takes one on its file operations' owner until the file is released. */
+bool try_module_get(struct module *m);
+void module_put(struct module *m);
+#ifdef __cplusplus
+}
+#endif
 
 #endif
