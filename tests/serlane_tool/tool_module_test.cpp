@@ -8,7 +8,7 @@
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
-#include "tool_client.h"
+#include "serdes_tool/tool_client.h"
 
 namespace {
 

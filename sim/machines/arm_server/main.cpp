@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
 
 namespace {
+
+// Lane 4 is the first lane of macro 2, a 30G-class macro.
+constexpr unsigned kRoadLane = 4;
 
 struct Options {
     unsigned chips = 1;
@@ -115,6 +119,10 @@ int main(int argc, char **argv)
             std::printf(" %s", m.c_str());
         }
         std::printf("\n");
+        // The roads built so far, each on what the loads gave.
+        if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
+            status |= run_serdes_tool_road(0, kRoadLane);
+        }
     }
     std::fflush(stdout);
     hk::set_log_echo(nullptr);

@@ -14,7 +14,7 @@
 #include "hostkernel/harness.h"
 #include "serdestool_dev.h"
 #include "sim/arm_soc.h"
-#include "tool_client.h"
+#include "serdes_tool/tool_client.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool_client.h"
+#include "serdes_tool/tool_client.h"
 
 #include <algorithm>
 #include <cstring>

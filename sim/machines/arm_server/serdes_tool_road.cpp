@@ -1,0 +1,43 @@
+#include "serdes_tool_road.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "hostkernel/harness.h"
+#include "serdes_tool/tool_client.h"
+
+namespace {
+
+constexpr std::uint32_t kLaneRange = 1;  // the command addresses a range of lanes
+constexpr std::uint32_t kPowerUp = 1;
+
+}  // namespace
+
+int run_serdes_tool_road(unsigned chip, unsigned lane)
+{
+    std::printf("arm-server: road serdes-tool: power up chip %u lane %u through /dev/serdestool_dev\n", chip, lane);
+    hk::UserProcess tool_process(0, 0, "serdes_tool");
+    tool::Client client(tool_process);
+    int fd = client.Open();
+    if (fd < 0) {
+        std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
+        return 1;
+    }
+    tool::Cmd cmd;
+    cmd.chip_id = chip;
+    cmd.rw = tool::kWrite;
+    cmd.start_sds_id = lane;
+    cmd.sds_num = 1;
+    cmd.cmd_type = kLaneRange;
+    cmd.init_param = kPowerUp;
+    tool::Reply r = client.Call(tool::kPower, cmd);
+    client.Close();
+    std::printf("arm-server: road serdes-tool: ioctl %ld, reply %u bytes: %s", r.ret, r.result_offset,
+                r.text.empty() ? "(no text)\n" : r.text.c_str());
+    if (!r.text.empty() && r.text.back() != '\n') {
+        std::printf("\n");
+    }
+    return r.ret == 0 ? 0 : 1;
+}
