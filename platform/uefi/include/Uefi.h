@@ -3,6 +3,6 @@
 #define UEFI_HOST_UEFI_H
 
 #include <Uefi/UefiBaseType.h>
-#include <Uefi/UefiSpec.h>
+#include <Uefi/UefiServices.h>
 
 #endif

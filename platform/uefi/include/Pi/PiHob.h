@@ -3,7 +3,7 @@
 #define UEFI_HOST_PI_HOB_H
 
 #include <Pi/PiBootMode.h>
-#include <Uefi/UefiSpec.h>
+#include <Uefi/UefiServices.h>
 
 #define EFI_HOB_TYPE_HANDOFF 0x0001
 #define EFI_HOB_TYPE_MEMORY_ALLOCATION 0x0002

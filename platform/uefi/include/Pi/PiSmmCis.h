@@ -2,7 +2,7 @@
 #ifndef UEFI_HOST_PI_SMM_CIS_H
 #define UEFI_HOST_PI_SMM_CIS_H
 
-#include <Uefi/UefiSpec.h>
+#include <Uefi/UefiServices.h>
 
 typedef struct _EFI_SMM_SYSTEM_TABLE2 EFI_SMM_SYSTEM_TABLE2;
 typedef struct _EFI_SMM_CPU_IO2_PROTOCOL EFI_SMM_CPU_IO2_PROTOCOL;

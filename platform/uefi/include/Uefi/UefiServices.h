@@ -1,6 +1,6 @@
 // Boot services, runtime services and the system table (UEFI standard, chapters 4 to 8).
-#ifndef UEFI_HOST_UEFI_SPEC_H
-#define UEFI_HOST_UEFI_SPEC_H
+#ifndef UEFI_HOST_UEFI_SERVICES_H
+#define UEFI_HOST_UEFI_SERVICES_H
 
 #include <Uefi/UefiBaseType.h>
 
