@@ -2,6 +2,7 @@
 // checks, and what the macro core reset and lane reset forget.
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "serlane_fixture.h"
 #include "tavsd_save.h"
@@ -146,6 +147,20 @@ TEST_F(SerlaneCore, LaneResetForgetsTheLanesThreeItems) {
     PutWord(expected, 0x010, 17);
     EXPECT_EQ(chip0_serdes_lane_rst(0, 45, SERDES_RESET), 0u);
     EXPECT_EQ(Snapshot(Block(6)), expected);
+}
+
+TEST_F(SerlaneCore, ABlockHandedInByASoftwareRestartIsAdoptedAndNeverFreed) {
+    // A restart keeps the saved state in memory of its own and hands it back in.
+    std::vector<u8> kept(SOFT_RSVD_MEM_SIZE, 0x5A);
+    ASSERT_EQ(chip0_serdes_software_uninit(0), 0u);
+    ASSERT_EQ(chip0_serdes_software_init(0, 1, kept.data(), static_cast<u32>(kept.size())), 0u);
+    EXPECT_EQ(g_chip_diff_info[0]->soft_rst_save_addr, kept.data());
+    EXPECT_EQ(kept[0], 0x5A);  // adopted as it is, not cleared
+    ASSERT_EQ(chip0_serdes_software_uninit(0), 0u);
+    EXPECT_EQ(g_chip_diff_info[0]->soft_rst_save_addr, nullptr);
+    EXPECT_EQ(kept[SOFT_RSVD_MEM_SIZE - 1], 0x5A);
+    // Back to a block of the module's own for the fixture's tear-down.
+    ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
 }
 
 }  // namespace

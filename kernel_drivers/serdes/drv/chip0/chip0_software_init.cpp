@@ -60,6 +60,10 @@ static u32 chip0_serdes_diff_info_slot(u32 chip_id, TAVIX_CHIP_DIFF_INFO_S ***ch
     return 0;
 }
 
+/* Whether a chip's saved-state block was allocated here; a block handed in by a software restart
+ * belongs to its caller and is never freed by this module. */
+static u8 s_save_block_owned[CHIP0_CHIP_NUM];
+
 u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_addr, u32 mem_size) {
     TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
     u8 *block;
@@ -88,6 +92,7 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
             return 5;
         }
         (*chip_diff_info_ptr)->soft_rst_save_addr = data_base_addr;
+        s_save_block_owned[chip_id] = 0;
     } else {
         block = (u8 *)osal_malloc_zero(SOFT_RSVD_MEM_SIZE);
         if (block == NULL || memset_s(block, SOFT_RSVD_MEM_SIZE, 0, SOFT_RSVD_MEM_SIZE) != EOK) {
@@ -96,6 +101,7 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag, u8 *data_base_ad
             return 6;
         }
         (*chip_diff_info_ptr)->soft_rst_save_addr = block;
+        s_save_block_owned[chip_id] = 1;
     }
     if (chip0_serdes_mutex_init(chip_id) != 0) {
         (void)chip0_serdes_software_uninit(chip_id);
@@ -124,7 +130,10 @@ u32 chip0_serdes_software_uninit(u32 chip_id) {
     if (ret != 0) {
         return ret;
     }
-    osal_free((*chip_diff_info_ptr)->soft_rst_save_addr);
+    if (s_save_block_owned[chip_id] != 0) {
+        osal_free((*chip_diff_info_ptr)->soft_rst_save_addr);
+    }
+    s_save_block_owned[chip_id] = 0;
     (*chip_diff_info_ptr)->soft_rst_save_addr = NULL;
     return 0;
 }
