@@ -98,7 +98,7 @@ void __iomem *ioremap(phys_addr_t phys, size_t size)
 {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.ioremap_countdown > 0 && --s.ioremap_countdown == 0) {
+    if (consume_fault("ioremap")) {
         return nullptr;
     }
     Cookies &c = cookies();
