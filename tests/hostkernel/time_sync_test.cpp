@@ -94,7 +94,9 @@ void sleep_in_irq(void *)
 
 TEST(KernelContextDeathTest, SleepingInInterruptContextIsABug)
 {
-    EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr), "sleeping function called from invalid context");
+    EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr),
+                 "BUG: sleeping function called from invalid context at [^\n]+:[0-9]+\n"
+                 "in_atomic\\(\\): 1, irqs_disabled\\(\\): 1, non_block: 0, pid: [0-9]+, name: insmod\n");
 }
 
 TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
@@ -107,7 +109,8 @@ TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
             msleep(1);
             spin_unlock_irqrestore(&l, flags);
         },
-        "sleeping function called from invalid context");
+        "BUG: sleeping function called from invalid context at [^\n]+:[0-9]+\n"
+        "in_atomic\\(\\): 1, irqs_disabled\\(\\): 0, non_block: 0, pid: [0-9]+, name: insmod\n");
 }
 
 }  // namespace

@@ -95,15 +95,17 @@ bool take_signal(task_struct *t)
 
 using namespace hk::detail;
 
-namespace {
-
-[[noreturn]] void die(const std::string &first, const std::string &second)
+void hk::detail::die(const std::vector<std::string> &lines)
 {
-    printk(KERN_ERR "%s\n", first.c_str());
-    printk(KERN_ERR "%s\n", second.c_str());
-    std::fprintf(stderr, "%s\n%s\n", first.c_str(), second.c_str());
+    for (const std::string &l : lines) {
+        printk(KERN_ERR "%s\n", l.c_str());
+        std::fprintf(stderr, "%s\n", l.c_str());
+    }
+    std::fflush(stderr);
     std::abort();
 }
+
+namespace {
 
 std::string who(const task_struct *t)
 {
@@ -142,9 +144,9 @@ void hk_bug(const char *file, int line, const char *what)
 void __might_sleep(const char *file, int line)
 {
     if (tl_irq_depth > 0 || tl_atomic_depth > 0) {
-        die(std::string("BUG: sleeping function called from invalid context at ") + file + ":" + std::to_string(line),
-            "in_atomic(): 1, irqs_disabled(): " + std::to_string(tl_irq_depth > 0 ? 1 : 0) +
-                ", non_block: 0, " + who(current));
+        die({std::string("BUG: sleeping function called from invalid context at ") + file + ":" + std::to_string(line),
+             "in_atomic(): 1, irqs_disabled(): " + std::to_string(tl_irq_depth > 0 ? 1 : 0) + ", non_block: 0, " +
+                 who(current)});
     }
 }
 
@@ -156,9 +158,9 @@ void hk::detail::check_schedulable()
         char count[16];
         std::snprintf(count, sizeof(count), "0x%08x",
                       static_cast<unsigned>(tl_irq_depth * 0x10000 + tl_atomic_depth));
-        die(std::string("BUG: scheduling while atomic: ") + current->comm + "/" + std::to_string(current->pid) + "/" +
-                count,
-            "Call trace: (host kernel)");
+        die({std::string("BUG: scheduling while atomic: ") + current->comm + "/" + std::to_string(current->pid) + "/" +
+                 count,
+             "Call trace: (host kernel)"});
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@ struct Allocation {
     bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
 };
 
+// Offsets handed out from [begin, end), reusable once freed.
+class IoSpace {
+public:
+    IoSpace(std::uint64_t begin, std::uint64_t end);
+    std::optional<std::uint64_t> alloc(std::uint64_t size);
+    void free(std::uint64_t at, std::uint64_t size);
+
+private:
+    std::map<std::uint64_t, std::uint64_t> free_;  // offset -> length
+};
+
 struct Node {
     DevNode info;
     device *dev = nullptr;  // the record device_create returned
@@ -65,6 +77,8 @@ State &state();
 
 // Virtual-time sleep with the kernel's context checks.
 void sleep_ns(std::uint64_t ns, bool may_sleep_check);
+// Removes dir and what it holds when the process exits or aborts.
+void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
 void report_leaks();
 // True when an injected fault makes this call at the named site fail (see hk::fault::fail_at).
@@ -78,6 +92,8 @@ void register_task(struct task_struct *t);
 void unregister_task(struct task_struct *t);
 // "comm/pid" of a live task, for reports about who holds what.
 std::string task_name(const void *task);
+// A kernel bug report: each line to the kernel log and to stderr, then the test fails.
+[[noreturn]] void die(const std::vector<std::string> &lines);
 // Scheduling in atomic or interrupt context is a bug.
 void check_schedulable();
 std::size_t live_ioremaps();

@@ -48,14 +48,13 @@ std::string mutex_name(const struct mutex *lock)
 [[noreturn]] void recursive_locking(const struct mutex *lock)
 {
     task_struct *me = current;
-    printk(KERN_WARNING "============================================\n");
-    printk(KERN_WARNING "WARNING: possible recursive locking detected\n");
-    printk(KERN_WARNING "--------------------------------------------\n");
-    printk(KERN_WARNING "%s/%d is trying to acquire lock:\n", me->comm, me->pid);
-    printk(KERN_WARNING " (%s)\n", mutex_name(lock).c_str());
-    printk(KERN_WARNING "but task is already holding lock:\n");
-    printk(KERN_WARNING " (%s)\n", mutex_name(lock).c_str());
-    hk_bug(__FILE__, __LINE__, "possible recursive locking detected");
+    std::string name = " (" + mutex_name(lock) + ")";
+    hk::detail::die({"============================================",
+                     "WARNING: possible recursive locking detected",
+                     "--------------------------------------------",
+                     std::string(me->comm) + "/" + std::to_string(me->pid) + " is trying to acquire lock:", name,
+                     "but task is already holding lock:", name,
+                     "BUG: recursive mutex_lock: " + std::string(me->comm) + "/" + std::to_string(me->pid)});
 }
 
 // Takes the mutex, or gives up with -EINTR when interruptible and a signal reaches the task first.

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <list>
 #include <map>
+#include <vector>
 
 namespace vclock {
 
@@ -123,9 +125,14 @@ bool deadlocked_locked(const State &s)
 {
     std::fprintf(stderr, "vclock: deadlock at virtual time %llu ns: every thread waits and nothing is scheduled\n",
                  static_cast<unsigned long long>(s.now));
+    std::vector<std::string> lines;  // sorted, so a report reads the same on every run
     for (const Waiter *w : s.waiters) {
         std::string what = w->what != nullptr && *w->what ? (*w->what)() : "a condition";
-        std::fprintf(stderr, "vclock:   %s waits on %s\n", w->who.c_str(), what.c_str());
+        lines.push_back("vclock:   " + w->who + " waits on " + what + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string &l : lines) {
+        std::fputs(l.c_str(), stderr);
     }
     std::fflush(stderr);
     std::abort();
