@@ -143,6 +143,7 @@ void hk_bug(const char *file, int line, const char *what)
 // The kernel only warns here; a test fails instead, so the fault cannot pass unseen.
 void __might_sleep(const char *file, int line)
 {
+    (void)current;  // a thread that may sleep runs as a task that signals can reach
     if (tl_irq_depth > 0 || tl_atomic_depth > 0) {
         die({std::string("BUG: sleeping function called from invalid context at ") + file + ":" + std::to_string(line),
              "in_atomic(): 1, irqs_disabled(): " + std::to_string(tl_irq_depth > 0 ? 1 : 0) + ", non_block: 0, " +

@@ -54,13 +54,15 @@ void report_leaks()
     if (s.allocations.empty()) {
         return;
     }
-    printk(KERN_ERR "kmemleak: %zu new suspected memory leaks\n", s.allocations.size());
-    std::fprintf(stderr, "kmemleak: %zu new suspected memory leaks\n", s.allocations.size());
+    std::vector<std::string> lines{"kmemleak: " + std::to_string(s.allocations.size()) +
+                                   " new suspected memory leaks"};
     for (const auto &[p, a] : s.allocations) {
-        printk(KERN_ERR "unreferenced object 0x%p (size %zu): %s\n", p, a.size, a.vmalloc ? "vmalloc" : "kmalloc");
-        std::fprintf(stderr, "unreferenced object 0x%p (size %zu): %s\n", p, a.size, a.vmalloc ? "vmalloc" : "kmalloc");
+        char line[96];
+        std::snprintf(line, sizeof(line), "unreferenced object %p (size %zu): %s", p, a.size,
+                      a.vmalloc ? "vmalloc" : "kmalloc");
+        lines.emplace_back(line);
     }
-    std::abort();
+    die(lines);
 }
 
 }  // namespace hk::detail
