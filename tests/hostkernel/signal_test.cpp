@@ -36,6 +36,21 @@ const Lockable kLockables[] = {
     {"semaphore", [] { sema_init(&g_sem, 0); }, [] { return down_interruptible(&g_sem); }, [] { up(&g_sem); }},
 };
 
+// A task named "waiter" that takes the lock interruptibly: what it got, and when.
+struct Waiter {
+    explicit Waiter(const Lockable &l)
+        : thread("waiter", [this, &l] {
+              ret = l.take_interruptible();
+              at = vclock::Clock::instance().now();
+          })
+    {
+    }
+
+    int ret = 1;
+    vclock::Nanos at = 0;
+    vclock::Thread thread;
+};
+
 class InterruptibleTest : public ::testing::TestWithParam<Lockable> {
 protected:
     void TearDown() override { hk::fault::reset(); }
@@ -56,21 +71,16 @@ TEST_P(InterruptibleTest, ASignalToTheBlockedTaskWakesItWithEintr)
 {
     const Lockable &l = GetParam();
     l.init_held();
-    int ret = 1;
-    vclock::Nanos woke = 0;
-    vclock::Thread waiter("waiter", [&] {
-        ret = l.take_interruptible();
-        woke = vclock::Clock::instance().now();
-    });
+    Waiter waiter(l);
     vclock::Thread sender("sender", [] {
         msleep(5);
         EXPECT_EQ(hk::send_signal("bystander"), -ESRCH);
         EXPECT_EQ(hk::send_signal("waiter"), 0);
     });
     sender.join();
-    waiter.join();
-    EXPECT_EQ(ret, -EINTR);
-    EXPECT_EQ(woke, 5 * kMs);
+    waiter.thread.join();
+    EXPECT_EQ(waiter.ret, -EINTR);
+    EXPECT_EQ(waiter.at, 5 * kMs);
     l.release();
 }
 
@@ -78,21 +88,16 @@ TEST_P(InterruptibleTest, ASignalToAnotherTaskLeavesTheWaiterWaitingForTheLock)
 {
     const Lockable &l = GetParam();
     l.init_held();
-    int ret = 1;
-    vclock::Nanos got = 0;
-    vclock::Thread waiter("waiter", [&] {
-        ret = l.take_interruptible();
-        got = vclock::Clock::instance().now();
-    });
+    Waiter waiter(l);
     vclock::Thread other("other", [] { msleep(20); });
     msleep(1);
     ASSERT_EQ(hk::send_signal("other"), 0);
     msleep(9);
     l.release();
-    waiter.join();
+    waiter.thread.join();
     other.join();
-    EXPECT_EQ(ret, 0);
-    EXPECT_EQ(got, 10 * kMs);
+    EXPECT_EQ(waiter.ret, 0);
+    EXPECT_EQ(waiter.at, 10 * kMs);
     l.release();
 }
 
