@@ -45,7 +45,6 @@ void take_in_opposite_orders()
 
 TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithBothNamed)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto start = std::chrono::steady_clock::now();
     EXPECT_DEATH(take_in_opposite_orders(),
                  "vclock: deadlock at virtual time 1000000 ns: every thread waits and nothing is scheduled\n"
@@ -57,7 +56,6 @@ TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithB
 
 TEST(KernelDeadlockDeathTest, ASpinnerWhoseHolderNeverUnlocksIsADeadlockNotALivelock)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             DEFINE_SPINLOCK(l);

@@ -160,4 +160,12 @@ TEST_F(ProcessSignalTest, ABlockedSystemCallReturnsEintrAndTheNextOneWaitsAgain)
     EXPECT_EQ(opener.close(ofd), 0);
 }
 
+TEST_F(ProcessSignalTest, AProcessBlockedForeverIsNamedInTheDeadlockReport)
+{
+    hk::UserProcess reader(0, 0, "reader");
+    int fd = reader.open("/dev/hk_test", O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_DEATH(reader.ioctl(fd, 2, 0), "vclock:   reader waits on semaphore\n");
+}
+
 }  // namespace

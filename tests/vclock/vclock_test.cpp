@@ -102,7 +102,6 @@ void wait_on_each_other()
 
 TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEveryWaiter)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto start = std::chrono::steady_clock::now();
     EXPECT_DEATH(wait_on_each_other(),
                  "vclock: deadlock at virtual time 0 ns: every thread waits and nothing is scheduled\n"
@@ -116,7 +115,6 @@ TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEver
 
 TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             vclock::set_thread_name("main");

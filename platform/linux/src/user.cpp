@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vclock/clock.h"
+
 #include "state.h"
 
 #include <linux/fs.h>
@@ -46,10 +48,11 @@ thread_local hk::UserProcess::Impl *tl_process = nullptr;
 // Makes a process the current task for the length of one system call.
 class Syscall {
 public:
-    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process)
+    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process), saved_name_(vclock::thread_name())
     {
         tl_process = p;
         hk::detail::set_current(&p->task);
+        vclock::set_thread_name(p->task.comm);  // a deadlock report names the process
     }
     ~Syscall()
     {
@@ -57,10 +60,12 @@ public:
         __atomic_store_n(&tl_process->task.hk_sigpending, 0, __ATOMIC_RELEASE);
         tl_process = saved_;
         hk::detail::set_current(saved_ != nullptr ? &saved_->task : nullptr);
+        vclock::set_thread_name(saved_name_);
     }
 
 private:
     hk::UserProcess::Impl *saved_;
+    std::string saved_name_;
 };
 
 int next_pid()

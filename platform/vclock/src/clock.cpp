@@ -18,7 +18,7 @@ namespace {
 constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
 // Host time a stall must last before it counts as a deadlock: long enough for a thread outside
 // the clock to deliver a notify, short enough that a test fails well within a second.
-constexpr auto kDeadlockGrace = std::chrono::milliseconds(300);
+constexpr auto kDeadlockGrace = std::chrono::milliseconds(400);
 
 struct Waiter {
     Waiter(const std::function<bool()> *p, Nanos d, const Describe *w = nullptr) : pred(p), deadline(d), what(w) {}
