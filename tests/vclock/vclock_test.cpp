@@ -98,8 +98,6 @@ void wait_on_each_other()
     b.join();
 }
 
-}  // namespace
-
 TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEveryWaiter)
 {
     auto start = std::chrono::steady_clock::now();
@@ -154,6 +152,33 @@ TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
     host.join();
     EXPECT_EQ(c.now(), 5 * kMs);
 }
+
+// A stall that a host thread ends, then a real deadlock while the first stall's grace still runs.
+void stall_then_deadlock()
+{
+    Clock &c = Clock::instance();
+    bool released = false;
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard<std::mutex> g(c.lock());
+            released = true;
+        }
+        c.notify();
+    });
+    c.wait([&] { return released; });
+    host.join();
+    c.wait([] { return false; }, [] { return std::string("nothing"); });
+}
+
+TEST(VirtualClockDeathTest, ADeadlockAfterAStallThatEndedIsStillReported)
+{
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_DEATH(stall_then_deadlock(), "vclock:   thread [0-9]+ waits on nothing\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+}  // namespace
 
 TEST(VirtualClockDeathTest, AScheduledActionThatSleepsIsRefused)
 {

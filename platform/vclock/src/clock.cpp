@@ -41,8 +41,8 @@ struct State {
     std::multimap<Nanos, std::function<void()>> actions;
     bool advancing = false;
     int next_thread = 0;
-    // Deadlock watch: wakeups counts every waiter released, so a stall that ends and comes back is
-    // seen as a new one.
+    // Deadlock watch: wakeups counts every thread that became runnable, and every stall; a stall is
+    // a deadlock when the count has not moved once its grace is over.
     std::uint64_t wakeups = 0;
     bool stalled = false;
     std::uint64_t stalled_at = 0;
@@ -74,6 +74,7 @@ void register_locked(State &s)
         tl_part.registered = true;
         tl_part.number = ++s.next_thread;
         ++s.runnable;
+        ++s.wakeups;
     }
 }
 
@@ -145,11 +146,14 @@ void watchdog()
     for (;;) {
         s.watchdog_cv.wait(lk, [&s] { return s.stalled; });
         std::uint64_t seen = s.stalled_at;
-        s.watchdog_cv.wait_for(lk, kDeadlockGrace, [&s, seen] { return !s.stalled || s.stalled_at != seen; });
-        if (s.stalled && s.stalled_at == seen && s.wakeups == seen && deadlocked_locked(s)) {
+        s.watchdog_cv.wait_for(lk, kDeadlockGrace, [&s, seen] { return s.stalled_at != seen; });
+        if (s.stalled_at != seen) {
+            continue;  // a newer stall: it gets a grace of its own
+        }
+        if (s.wakeups == seen && deadlocked_locked(s)) {
             report_deadlock_locked(s);
         }
-        s.stalled = false;  // the next stall arms the watch again
+        s.stalled = false;  // the stall ended; the next one arms the watch again
     }
 }
 
@@ -160,7 +164,7 @@ void watch_stall_locked(State &s)
         return;
     }
     s.stalled = true;
-    s.stalled_at = s.wakeups;
+    s.stalled_at = ++s.wakeups;  // a fresh number, so the watchdog tells this stall from earlier ones
     if (s.watchdog_pid != getpid()) {
         s.watchdog_pid = getpid();
         std::thread(watchdog).detach();
