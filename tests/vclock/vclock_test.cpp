@@ -119,7 +119,24 @@ TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo)
             vclock::Thread t("stuck", [] { Clock::instance().wait([] { return false; }); });
             t.join();
         },
-        "vclock:   main waits on the end of stuck\n|vclock:   stuck waits on a condition\n");
+        "vclock:   main waits on the end of stuck\nvclock:   stuck waits on a condition\n");
+}
+
+// Waits on the clock for a condition that a thread outside it makes true 50 ms of host time later.
+void wait_for_a_host_thread()
+{
+    Clock &c = Clock::instance();
+    bool released = false;
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard<std::mutex> g(c.lock());
+            released = true;
+        }
+        c.notify();
+    });
+    c.wait([&] { return released; });
+    host.join();
 }
 
 TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
@@ -139,17 +156,7 @@ TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
     sleeper.join();
 
     // A thread outside the clock may make the condition true after host time has passed.
-    bool released = false;
-    std::thread host([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        {
-            std::lock_guard<std::mutex> g(c.lock());
-            released = true;
-        }
-        c.notify();
-    });
-    c.wait([&] { return released; });
-    host.join();
+    wait_for_a_host_thread();
     EXPECT_EQ(c.now(), 5 * kMs);
 }
 
@@ -157,17 +164,7 @@ TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
 void stall_then_deadlock()
 {
     Clock &c = Clock::instance();
-    bool released = false;
-    std::thread host([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        {
-            std::lock_guard<std::mutex> g(c.lock());
-            released = true;
-        }
-        c.notify();
-    });
-    c.wait([&] { return released; });
-    host.join();
+    wait_for_a_host_thread();
     c.wait([] { return false; }, [] { return std::string("nothing"); });
 }
 
