@@ -32,8 +32,8 @@ Tasks &tasks()
     return *t;
 }
 
-// Each thread runs as a kernel task of its own, named after the thread (the first one, which loads
-// the modules, is insmod).
+// Each thread runs as a kernel task of its own, named after the thread; a thread without a name
+// (a test's own thread, which loads the modules) is insmod.
 struct ThreadTask {
     std::unique_ptr<task_struct> task;
     ~ThreadTask()
@@ -95,10 +95,10 @@ bool take_signal(task_struct *t)
 
 using namespace hk::detail;
 
-void hk::detail::die(const std::vector<std::string> &lines)
+void hk::detail::die(const std::vector<std::string> &lines, const char *level)
 {
     for (const std::string &l : lines) {
-        printk(KERN_ERR "%s\n", l.c_str());
+        printk("%s%s\n", level, l.c_str());
         std::fprintf(stderr, "%s\n", l.c_str());
     }
     std::fflush(stderr);
@@ -135,9 +135,7 @@ struct task_struct *hk_current(void)
 
 void hk_bug(const char *file, int line, const char *what)
 {
-    printk(KERN_EMERG "kernel BUG at %s:%d: %s\n", file, line, what);
-    std::fprintf(stderr, "kernel BUG at %s:%d: %s\n", file, line, what);
-    std::abort();
+    die({std::string("kernel BUG at ") + file + ":" + std::to_string(line) + ": " + what}, KERN_EMERG);
 }
 
 // The kernel only warns here; a test fails instead, so the fault cannot pass unseen.

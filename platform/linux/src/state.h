@@ -12,6 +12,8 @@
 
 #include "hostkernel/harness.h"
 
+#include <linux/printk.h>
+
 struct file_operations;
 struct cdev;
 struct task_struct;
@@ -93,7 +95,7 @@ void unregister_task(struct task_struct *t);
 // "comm/pid" of a live task, for reports about who holds what.
 std::string task_name(const void *task);
 // A kernel bug report: each line to the kernel log and to stderr, then the test fails.
-[[noreturn]] void die(const std::vector<std::string> &lines);
+[[noreturn]] void die(const std::vector<std::string> &lines, const char *level = KERN_ERR);
 // Scheduling in atomic or interrupt context is a bug.
 void check_schedulable();
 std::size_t live_ioremaps();
