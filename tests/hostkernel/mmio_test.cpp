@@ -50,6 +50,34 @@ TEST_F(MmioTest, NthIoremapFails)
     iounmap(c);
 }
 
+TEST_F(MmioTest, AddressSpaceIsReusedAfterIounmap)
+{
+    // A gigabyte window mapped and unmapped a hundred times over needs more than the whole cookie
+    // range unless unmapped space returns to use.
+    void __iomem *first = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        void __iomem *p = ioremap(0x100200000ULL, 1ULL << 30);
+        ASSERT_NE(p, nullptr) << "mapping " << i;
+        if (i == 0) {
+            first = p;
+        }
+        EXPECT_EQ(p, first);
+        iounmap(p);
+    }
+    // Space freed between live windows is found again, and neighbours merge when freed.
+    void __iomem *a = ioremap(0x100200000ULL, 0x1000);
+    void __iomem *b = ioremap(0x100200000ULL, 0x1000);
+    void __iomem *c = ioremap(0x100200000ULL, 0x1000);
+    iounmap(b);
+    EXPECT_EQ(ioremap(0x100200000ULL, 0x1000), b);
+    iounmap(a);
+    iounmap(b);
+    EXPECT_EQ(ioremap(0x100200000ULL, 0x3000), a);
+    EXPECT_EQ(kernel.live_mappings(), 2u);
+    iounmap(a);
+    iounmap(c);
+}
+
 TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted)
 {
     hk::fault::fail_alloc_at(2);

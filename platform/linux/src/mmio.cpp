@@ -19,11 +19,13 @@ constexpr std::uint64_t kPage = 4096;
 struct Mapping {
     std::uint64_t size;
     phys_addr_t phys;
+    std::uint64_t offset;  // of the span in the reserve, guard page included
+    std::uint64_t span;
 };
 
 struct Cookies {
     std::uint8_t *base = nullptr;
-    std::uint64_t next = kPage;  // offset 0 stays unused so no cookie is the reserve's base
+    IoSpace space{kPage, kReserve};  // offset 0 stays unused so no cookie is the reserve's base
     std::map<std::uint64_t, Mapping> live;  // cookie address -> mapping
 };
 
@@ -86,6 +88,7 @@ void reset_ioremaps()
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     cookies().live.clear();
+    cookies().space = IoSpace{kPage, kReserve};
 }
 
 }  // namespace hk::detail
@@ -98,7 +101,7 @@ void __iomem *ioremap(phys_addr_t phys, size_t size)
 {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.ioremap_countdown > 0 && --s.ioremap_countdown == 0) {
+    if (consume_fault("ioremap")) {
         return nullptr;
     }
     Cookies &c = cookies();
@@ -107,12 +110,12 @@ void __iomem *ioremap(phys_addr_t phys, size_t size)
     }
     std::uint64_t in_page = phys % kPage;
     std::uint64_t span = (in_page + size + kPage - 1) / kPage * kPage;
-    if (c.next + span + kPage > kReserve) {
+    std::optional<std::uint64_t> offset = c.space.alloc(span + kPage);  // a guard page between windows
+    if (!offset) {
         return nullptr;
     }
-    std::uint64_t cookie = reinterpret_cast<std::uint64_t>(c.base) + c.next + in_page;
-    c.next += span + kPage;  // a guard page between windows
-    c.live[cookie] = Mapping{size, phys};
+    std::uint64_t cookie = reinterpret_cast<std::uint64_t>(c.base) + *offset + in_page;
+    c.live[cookie] = Mapping{size, phys, *offset, span + kPage};
     return reinterpret_cast<void *>(cookie);
 }
 
@@ -120,10 +123,16 @@ void iounmap(volatile void __iomem *addr)
 {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    auto n = cookies().live.erase(reinterpret_cast<std::uint64_t>(addr));
-    if (n == 0 && addr != nullptr) {
-        printk(KERN_WARNING "iounmap: bad address %p\n", const_cast<void *>(addr));
+    Cookies &c = cookies();
+    auto it = c.live.find(reinterpret_cast<std::uint64_t>(addr));
+    if (it == c.live.end()) {
+        if (addr != nullptr) {
+            printk(KERN_WARNING "iounmap: bad address %p\n", const_cast<void *>(addr));
+        }
+        return;
     }
+    c.space.free(it->second.offset, it->second.span);
+    c.live.erase(it);
 }
 
 u8 readb(const volatile void __iomem *addr) { return static_cast<u8>(bus_read(addr, 1)); }

@@ -24,6 +24,9 @@ std::string private_dir()
     static std::string dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "hostkernel.XXXXXX").string();
         char *made = mkdtemp(tmpl.data());
+        if (made != nullptr) {
+            remove_dir_at_exit(made);
+        }
         return made != nullptr ? std::string(made) : std::string("/tmp");
     }();
     return dir;
