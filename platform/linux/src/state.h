@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,6 @@ struct Module {
 struct Allocation {
     std::size_t size;
     bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
-};
-
-// Offsets handed out from [begin, end), reusable once freed.
-class IoSpace {
-public:
-    IoSpace(std::uint64_t begin, std::uint64_t end);
-    std::optional<std::uint64_t> alloc(std::uint64_t size);
-    void free(std::uint64_t at, std::uint64_t size);
-
-private:
-    std::map<std::uint64_t, std::uint64_t> free_;  // offset -> length
 };
 
 struct Node {

@@ -2,6 +2,7 @@
 // modules in the platform's order, runs the roads built so far and prints the kernel log.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +90,8 @@ int main(int argc, char **argv)
         return 2;
     }
     hk::set_log_echo(stdout);
-    sim::ArmSoc soc(opt.version);
+    // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
+    sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
