@@ -125,6 +125,7 @@ struct task_struct *hk_current(void)
         auto t = std::make_unique<task_struct>();
         t->pid = next_kernel_pid();
         t->tgid = t->pid;
+        t->hk_cap_effective = ~0ULL;
         std::string name = vclock::thread_name();
         std::strncpy(t->comm, name.empty() ? "insmod" : name.c_str(), TASK_COMM_LEN - 1);
         register_task(t.get());

@@ -12,6 +12,7 @@ struct task_struct {
     uid_t uid;
     gid_t gid;
     int hk_sigpending; /* a signal reached the task and is not yet delivered */
+    u64 hk_cap_effective; /* bit n: capability n; kernel tasks and root processes hold every one */
 };
 
 #ifdef __cplusplus
