@@ -2,6 +2,7 @@
 #define _LINUX_NETLINK_H
 
 #include <linux/skbuff.h>
+#include <linux/socket.h>
 #include <linux/types.h>
 
 struct net;
