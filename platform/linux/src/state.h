@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct State {
     std::map<const void *, Allocation> allocations;
     std::map<unsigned long, PageBlock> pages;  // kernel address -> block
     std::map<std::string, SysfsFile> sysfs;    // absolute path -> file
+    std::set<std::string> kobject_dirs;        // directories kobjects hold
 };
 
 State &state();
