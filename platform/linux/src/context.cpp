@@ -81,6 +81,8 @@ std::string task_name(const void *t)
     return std::string(task->comm) + "/" + std::to_string(task->pid);
 }
 
+int new_kernel_pid() { return next_kernel_pid(); }
+
 void set_current(task_struct *t)
 {
     tl_current = t;

@@ -19,7 +19,8 @@ constexpr const char *kSites[] = {"kmalloc",        "vmalloc",
                                   "device_create",  "get_free_pages",
                                   "platform_device_register", "platform_driver_register",
                                   "uio_register_device",      "netlink_kernel_create",
-                                  "alloc_skb",                "kobject_add"};
+                                  "alloc_skb",                "kobject_add",
+                                  "kthread_create"};
 
 struct Faults {
     std::mutex mutex;

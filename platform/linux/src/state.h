@@ -122,6 +122,8 @@ bool take_signal(struct task_struct *t);
 // Signals reach tasks by name through this registry.
 void register_task(struct task_struct *t);
 void unregister_task(struct task_struct *t);
+// A pid for a new kernel task.
+int new_kernel_pid();
 // "comm/pid" of a live task, for reports about who holds what.
 std::string task_name(const void *task);
 // A kernel bug report: each line to the kernel log and to stderr, then the test fails.

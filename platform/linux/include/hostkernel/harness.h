@@ -80,7 +80,7 @@ namespace fault {
 // built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
-// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add". An unknown name throws
+// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create". An unknown name throws
 // std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
