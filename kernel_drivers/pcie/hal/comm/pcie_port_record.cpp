@@ -50,7 +50,7 @@ void pcie_rc_ltssm_addr_set(u8 *start)
     u32 i;
 
     for (i = 0; i < MAX_PORTS; i++) {
-        g_rc_ltssm[i] = (struct rc_ltssm *)(start + (size_t)i * PCIE_RC_LTSSM_SIZE);
+        g_rc_ltssm[i] = (struct rc_ltssm *)(void *)(start + (size_t)i * PCIE_RC_LTSSM_SIZE);
     }
 }
 

@@ -28,7 +28,7 @@ struct nlmsghdr {
 #define NLMSG_SPACE(len) NLMSG_ALIGN(NLMSG_LENGTH(len))
 #define NLMSG_DATA(nlh) ((void *)(((char *)(nlh)) + NLMSG_LENGTH(0)))
 
-#define NETLINK_CB(skb) (*(struct netlink_skb_parms *)&((skb)->cb))
+#define NETLINK_CB(skb) (*(struct netlink_skb_parms *)(void *)&((skb)->cb))
 
 struct netlink_kernel_cfg {
     unsigned int groups;
@@ -36,7 +36,7 @@ struct netlink_kernel_cfg {
     void (*input)(struct sk_buff *skb);
 };
 
-static inline struct nlmsghdr *nlmsg_hdr(const struct sk_buff *skb) { return (struct nlmsghdr *)skb->data; }
+static inline struct nlmsghdr *nlmsg_hdr(const struct sk_buff *skb) { return (struct nlmsghdr *)(void *)skb->data; }
 
 #ifdef __cplusplus
 extern "C" {

@@ -56,7 +56,7 @@ static int pcie_uio_probe(struct platform_device *pdev)
         g_pcie_uio_probe_flag = -1;
         return -ret;
     }
-    *(u32 *)g_pcie_uio_mem = PCIE_UIO_SHM_PORTID_DEFAULT;
+    *(u32 *)(void *)g_pcie_uio_mem = PCIE_UIO_SHM_PORTID_DEFAULT;
     g_pcie_uio_socket_region = g_pcie_uio_mem;
     g_pcie_uio_info.mem[PCIE_UIO_SHM_MAP].addr = (phys_addr_t)(uintptr_t)g_pcie_uio_mem;
     g_pcie_uio_info.mem[PCIE_UIO_SHM_MAP].size = PCIE_UIO_SHM_SIZE;
@@ -132,5 +132,5 @@ int pcie_uio_mem_start_addr(u8 **addr)
 
 u32 pcie_uio_netlink_portid(void)
 {
-    return g_pcie_uio_socket_region != NULL ? *(volatile u32 *)g_pcie_uio_socket_region : 0;
+    return g_pcie_uio_socket_region != NULL ? *(volatile u32 *)(void *)g_pcie_uio_socket_region : 0;
 }
