@@ -204,7 +204,7 @@ u32 tavsd_load_firmware_tq7(CTX_S *chip_info, TAVIX_FIRMWARE_TYPE_E loading_type
 }
 
 u32 tavsd_clk_firmware_set_tq7(CTX_S *chip_info, TAVIX_FIRMWARE_TYPE_E loading_type) {
-    TAVIX_TOP_CORECLK_CFG_S cfg = {0};
+    TAVIX_TOP_CORECLK_CFG_S cfg = {};
     u32 ret;
 
     ret = tavsd_get_top_coreclk_cfg_tq7(chip_info, &cfg);
