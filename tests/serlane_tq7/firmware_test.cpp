@@ -161,6 +161,29 @@ TEST_F(Tq7Firmware, UnforcedAdaptationLoadOfALoadedImageOnlyReleasesTheMcu) {
     EXPECT_EQ(Macro(1).firmware(), sim::Serdes30Firmware::Adapt);
 }
 
+// Every load leaves the MCU's error handling and the north split set for the firmware.
+TEST_F(Tq7Firmware, LoadsApplyTheFirmwareDefaults) {
+    struct Case {
+        TAVIX_FIRMWARE_TYPE_E type;
+        u32 macro;
+        u32 north;
+    };
+    for (const Case &c : {Case{TAVIX_FIRMWARE_RAM_CALIB, 1, 4}, Case{TAVIX_FIRMWARE_RAM_CTLE_DFE, 3, 0}}) {
+        CHIP_SERDES_INFO_ALL_S m = Ctx(c.macro);
+        ReleaseGlobalReset(c.macro);
+        Save(c.macro, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0, 100000);
+        Macro(c.macro).poke(0x3FFF4, 0x0003);  // MCUINTMASK
+        Macro(c.macro).poke(0x3FFFE, 0x0013);  // ECC bypass on, two inhibits off
+        Macro(c.macro).inject_ram_ecc_error(0x20);
+        ASSERT_EQ(tavsd_load_firmware_tq7(&m, c.type, 1), 0u);
+        EXPECT_EQ(Macro(c.macro).peek(0x1FFE6) & 0xF0u, c.north << 4) << c.type;
+        EXPECT_EQ(Macro(c.macro).peek(0x3FFF2) & 0x0C00u, 0u) << c.type;
+        EXPECT_EQ(Macro(c.macro).peek(0x3FFF4), 0x0C03) << c.type;
+        EXPECT_EQ(Macro(c.macro).peek(0x3FFFE), 0x000F) << c.type;
+        EXPECT_EQ(Saved(c.macro, TAVIX_SAVE_TYPE_FW_VERSION, 0), static_cast<u32>(c.type));
+    }
+}
+
 TEST_F(Tq7Firmware, VersionOfTheRunningImageIsAppended) {
     ASSERT_EQ(tavsd_load_firmware_tq7(&ctx, TAVIX_FIRMWARE_RAM_CTLE_DFE, 1), 0u);
     char text[128] = "head";
