@@ -167,6 +167,34 @@ TEST_F(Tq7Adapt, ApiWordsAreWrittenWholeAndTheFirmwareReleased) {
     EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
 }
 
+// On the VSR branch of the IP the API words are written and the MCU is left as the load left it.
+TEST_F(Tq7Adapt, ApiWordsOnTheVsrBranchDoNotReleaseTheMcuAgain) {
+    Save(2, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 7, 1);
+    // The image is in place: the unforced load in the slot only releases the MCU.
+    ASSERT_EQ(tavsd_load_firmware_tq7(&ctx, TAVIX_FIRMWARE_RAM_CTLE_DFE, 1), 0u);
+    std::vector<CHIP_MACRO_INFO_S> macros(g_chip0_serdes_info.chip_macro_info,
+                                          g_chip0_serdes_info.chip_macro_info + g_chip0_serdes_info.chip_macro_num);
+    CHIP_SERDES_INFO_S info = g_chip0_serdes_info;
+    info.chip_macro_info = macros.data();
+    struct Case {
+        u32 branch;
+        unsigned mcu_writes;
+    };
+    for (const Case &c : {Case{TAVIX_TQ7_VERSION_101_VSR, 1}, Case{4, 2}}) {
+        macros[2].model_branch = c.branch;
+        CHIP_SERDES_INFO_ALL_S vsr{&info, 0, 2, 0};
+        SERDES_ADAPT_API_CFG_S cfg{{0x0030, 0, 0, 0, 0, 0, 0, 0}};
+        Macro(2).clear_log();
+        EXPECT_EQ(tavsd_adapt_api_tq7(&vsr, 7, &cfg), 0u) << c.branch;
+        unsigned mcu = 0;
+        for (auto [addr, value] : Writes(2)) {
+            mcu += addr == kCpCsr8 ? 1 : 0;
+        }
+        EXPECT_EQ(mcu, c.mcu_writes) << c.branch;
+        EXPECT_EQ(Macro(2).peek(LaneApi0(7)), 0x0030) << c.branch;
+    }
+}
+
 // The firmware half of a bring-up on every 30G macro of the chip: calibration image, adaptation
 // image released, then the adaptation run on each lane.
 TEST_F(Tq7Adapt, FirmwareHalfOfTheBringUpOnEveryMacro) {
