@@ -74,18 +74,18 @@ TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
     }
 }
 
-TEST(ArmServer, ToolRoadPowersUpALaneThroughTheDevice)
+TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)
 {
-    RunResult r = run("--chips 1");
-    ASSERT_EQ(r.status, 0) << r.out;
-    // No macro model fills the power slot yet: the command reaches the empty slot and the tool
-    // reads the failure in its reply text.
-    const char *expected =
-        "arm-server: road serdes-tool: power up chip 0 lane 4 through /dev/serdestool_dev\n"
-        "Serdes call null function tavix_cfg_func->tavsd_set_ds_power! \r\n"
-        "Serdes chk err chip0_serdes_set_ds_power 51: ret ret 0xe\r\n"
-        "arm-server: road serdes-tool: ioctl 0, reply 24 bytes: lane[4] power up failed\n";
-    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    for (const char *args : {"--chips 1", "--chips 4 --chip-version es", "--chips 2 --chip-version cs-lite"}) {
+        RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << args << "\n" << r.out;
+        const char *expected =
+            "arm-server: road serdes-tool: power up chip 0 macro 2, read lane 4, through /dev/serdestool_dev\n"
+            "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
+            "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: "
+            "lane[4] power status is:power up\n";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << args << "\n" << r.out;
+    }
 }
 
 TEST(ArmServer, RefusesUnknownOptions)

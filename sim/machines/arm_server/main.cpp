@@ -13,11 +13,13 @@
 #include "hostkernel/harness.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
+#include "sim/serdes30_bank.h"
 
 namespace {
 
 // Lane 4 is the first lane of macro 2, a 30G-class macro.
-constexpr unsigned kRoadLane = 4;
+constexpr unsigned kRoadMacro = 2;
+constexpr unsigned kRoadLane = 4;  // lane 0 of macro 2
 
 struct Options {
     unsigned chips = 1;
@@ -92,6 +94,7 @@ int main(int argc, char **argv)
     hk::set_log_echo(stdout);
     // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
     sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
+    sim::Serdes30Bank serdes30(soc);
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
@@ -123,7 +126,7 @@ int main(int argc, char **argv)
         std::printf("\n");
         // The roads built so far, each on what the loads gave.
         if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
-            status |= run_serdes_tool_road(0, kRoadLane);
+            status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
         }
     }
     std::fflush(stdout);
