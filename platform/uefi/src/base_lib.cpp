@@ -3,6 +3,7 @@
 
 #include <Library/BaseLib.h>
 
+#include <atomic>
 #include <cstring>
 
 UINTN EFIAPI AsciiStrLen(IN CONST CHAR8 *String) {
@@ -243,4 +244,8 @@ UINT32 EFIAPI CalculateCrc32(IN VOID *Buffer, IN UINTN Length) {
         }
     }
     return ~crc;
+}
+
+VOID EFIAPI MemoryFence(VOID) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
