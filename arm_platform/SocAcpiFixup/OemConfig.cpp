@@ -15,13 +15,11 @@ EFI_STATUS ReadOemConfig(OUT UINT8 *Buffer) {
 }
 
 VOID FillOemConfigDefaults(OUT UINT8 *Buffer) {
+    STATIC CONST UINT16 Defaults[][2] = OEM_CONFIG_DEFAULTS;
     SetMem(Buffer, OEM_CONFIG_SIZE, 0);
-    Buffer[OEM_CONFIG_NUMA] = 1;
-    Buffer[OEM_CONFIG_ENABLE_SMMU] = 0;
-    Buffer[OEM_CONFIG_SPCR] = 1;
-    Buffer[OEM_CONFIG_CORE_LABELING] = 0;
-    Buffer[OEM_CONFIG_CORES_OFF] = 0;
-    Buffer[OEM_CONFIG_SOCKET_NUMA] = 0;
+    for (UINTN i = 0; i < sizeof(Defaults) / sizeof(Defaults[0]); i++) {
+        Buffer[Defaults[i][0]] = (UINT8)Defaults[i][1];
+    }
 }
 
 BOOLEAN OemSetupIsNumaOn(VOID) {

@@ -18,8 +18,8 @@
 #define ARM_PLATFORM_TOKEN_SPACE_GUID \
     {0x1C6A7C6E, 0x3D52, 0x4B7E, {0x9A, 0x0E, 0x5F, 0x51, 0x8C, 0x2B, 0x64, 0x11}}
 
-#define OEM_CONFIG_VARIABLE_NAME L"OemConfig"
-#define OEM_CONFIG1_VARIABLE_NAME L"OemConfig1"
+#define OEM_CONFIG_VARIABLE_NAME u"OemConfig"
+#define OEM_CONFIG1_VARIABLE_NAME u"OemConfig1"
 #define OEM_CONFIG_SIZE 1023
 #define OEM_CONFIG1_SIZE 1024
 
@@ -30,6 +30,14 @@
 #define OEM_CONFIG_CORE_LABELING 939
 #define OEM_CONFIG_CORES_OFF 943
 #define OEM_CONFIG_SOCKET_NUMA 960
+// The values the board ships OemConfig with, as {byte, value} pairs (other bytes 0); the driver
+// falls back on them when the variable cannot be read.
+#define OEM_CONFIG_DEFAULTS                                                                      \
+    {                                                                                            \
+        {OEM_CONFIG_NUMA, 1}, {OEM_CONFIG_ENABLE_SMMU, 0}, {OEM_CONFIG_SPCR, 1},                 \
+            {OEM_CONFIG_CORE_LABELING, 0}, {OEM_CONFIG_CORES_OFF, 0}, {OEM_CONFIG_SOCKET_NUMA, 0} \
+    }
+
 // OemConfig1 byte.
 #define OEM_CONFIG1_SMMU_WORKAROUND_BYPASS 93
 
