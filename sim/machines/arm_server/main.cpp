@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
@@ -22,13 +23,17 @@ struct Options {
     unsigned chips = 1;
     sim::ChipVersion version = sim::ChipVersion::Cs;
     std::string module_dir;
+    AcpiStepOptions acpi;
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log\n");
+                 "%s"
+                 "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
+                 "  prints the kernel log\n",
+                 acpi_options_usage());
 }
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
@@ -72,6 +77,10 @@ bool parse(int argc, char **argv, Options &o)
         } else if (a == "--module-dir" && next != nullptr) {
             o.module_dir = next;
             ++i;
+        } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
+            if (bad) {
+                return false;
+            }
         } else {
             return false;
         }
@@ -90,6 +99,15 @@ int main(int argc, char **argv)
     }
     hk::set_log_echo(stdout);
     sim::ArmSoc soc(opt.version);
+    // The firmware runs first; its devices stay on the bus for the kernel.
+    std::unique_ptr<sim::ArmFirmwareMachine> firmware;
+    std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
+    if (run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware) != 0) {
+        std::printf("arm-server: firmware step failed\n");
+        std::fflush(stdout);
+        hk::set_log_echo(nullptr);
+        return 1;
+    }
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
