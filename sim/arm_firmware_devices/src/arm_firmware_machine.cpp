@@ -76,6 +76,9 @@ void ArmFirmwareMachine::fail_core(unsigned socket, unsigned die, unsigned clust
 
 std::vector<std::uint8_t> ArmFirmwareMachine::memory_map_hob_data() const
 {
+    if (!options_.memory_map_raw.empty()) {
+        return options_.memory_map_raw;
+    }
     unsigned sockets = options_.devices.sockets;
     std::size_t hob_size = options_.memory_map_hob_size;
     if (hob_size == 0) {

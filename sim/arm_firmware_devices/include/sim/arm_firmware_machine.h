@@ -35,6 +35,7 @@ struct ArmFirmwareOptions {
     std::size_t memory_map_hob_size = 0;              // 0: room for every socket block
     std::vector<std::vector<MemoryRange>> memory;     // per socket; empty: one range per die
     std::vector<std::uint32_t> interleave;            // ScclInterleaveEn per socket
+    std::vector<std::uint8_t> memory_map_raw;         // when set: the HOB's data as is
 };
 
 // OemConfig as the board ships it (the bytes the ACPI driver reads at their defaults).
