@@ -74,6 +74,23 @@ TEST_F(EntryTest, SingleSocketBoardChoosesItsVariants) {
     EXPECT_EQ(tables[5].bytes.size(), Template("IortOneSocketSmmu").size());
 }
 
+TEST_F(EntryTest, IsolationRecordsOfTheMadtPassSurviveTheSratPass) {
+    Make();
+    machine->fail_core(0, 0, 1, 2);  // die 1, cluster 1, core 2: UID 6
+    // Records a previous boot left behind.
+    dev().cpld().set_indirect(0xCFFC, 5);
+    dev().cpld().set_indirect(0xD7F1, 0xFF);
+    EnterDxe();
+    ASSERT_EQ(Run(), EFI_SUCCESS);
+    EXPECT_EQ(Len(machine->acpi().tables()[2].bytes), 10268u);
+    EXPECT_EQ(dev().cpld().indirect(0xCFFB), 1);
+    EXPECT_EQ(dev().cpld().indirect(0xCFFC), 0);
+    EXPECT_EQ(dev().cpld().indirect(0xD7B2), 1u << 6);
+    EXPECT_EQ(dev().cpld().indirect(0xD7F1), 0);
+    EXPECT_EQ(dev().cpld().indirect(0xD7B0), 128);
+    EXPECT_EQ(dev().core_status_word(1, 1, 2), 0x5B5B5B5Bu);
+}
+
 TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {
     Make();
     EnterDxe();

@@ -281,6 +281,7 @@ TEST_F(OemConfigTest, NumaOffClearsGnvsByte5) {
     o.oem_overrides = {{OEM_CONFIG_NUMA, 0}, {OEM_CONFIG_SOCKET_NUMA, 1}};
     Make(o);
     EnterDxe();
+    EXPECT_FALSE(OemSetupIsNumaOn());  // no area yet: nothing to clear
     InitGlobalNvsArea();
     ASSERT_EQ(g_mGlobalDataArea.Area[5], 1);
     EXPECT_FALSE(OemSetupIsNumaOn());
