@@ -28,9 +28,9 @@ UINT8 GetTpmPresence(VOID) {
     if (LibPcdGetBool(PCD_TOKEN_TPM_24)) {
         return 3;
     }
-    DEBUG((DEBUG_INFO, "Get TPM presence from CPLD\n"));
+    DEBUG((DEBUG_ERROR, "Get TPM presence from CPLD\n"));
     UINT8 Present = CpldRead(CPLD_TPM_PRESENT) & BIT0;
-    DEBUG((DEBUG_INFO, "TpmPresent:%d\n", Present));
+    DEBUG((DEBUG_ERROR, "TpmPresent:%d\n", Present));
     return Present;
 }
 

@@ -64,7 +64,7 @@ TEST_F(GnvsTest, MissingOemConfigTakesDefaultsAndSingleSocketLeavesByte12) {
     EXPECT_EQ(a[12], 0);
     EXPECT_EQ(a[17], 5);
     EXPECT_EQ(AcpiRead32(a + 31), 0x20u);
-    EXPECT_EQ(Uart(), "Get OemConfig variable (Not Found).\n");
+    EXPECT_EQ(Uart(), "Get OemConfig variable (Not Found).\nGet TPM presence from CPLD\nTpmPresent:0\n");
 }
 
 TEST_F(GnvsTest, TpmPresenceFollowsPcdsBeforeCpld) {
@@ -72,9 +72,13 @@ TEST_F(GnvsTest, TpmPresenceFollowsPcdsBeforeCpld) {
         bool p25, p27, p24;
         std::uint8_t cpld;
         UINT8 expected;
+        const char *uart;
     };
-    const Case cases[] = {{true, true, true, 1, 2}, {false, true, true, 1, 0}, {false, false, true, 0, 3},
-                          {false, false, false, 1, 1}, {false, false, false, 0xFE, 0}};
+    const Case cases[] = {{true, true, true, 1, 2, ""},
+                          {false, true, true, 1, 0, ""},
+                          {false, false, true, 0, 3, ""},
+                          {false, false, false, 1, 1, "Get TPM presence from CPLD\nTpmPresent:1\n"},
+                          {false, false, false, 0xFE, 0, "Get TPM presence from CPLD\nTpmPresent:0\n"}};
     for (const Case &c : cases) {
         sim::ArmFirmwareOptions o;
         o.pcds = {{25, c.p25}, {27, c.p27}, {24, c.p24}};
@@ -83,6 +87,7 @@ TEST_F(GnvsTest, TpmPresenceFollowsPcdsBeforeCpld) {
         dev().cpld().set_reg(0x91, c.cpld);
         EnterDxe();
         EXPECT_EQ(GetTpmPresence(), c.expected) << c.p25 << c.p27 << c.p24 << int(c.cpld);
+        EXPECT_EQ(Uart(), c.uart);
     }
 }
 
