@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <Library/UefiBootServicesTableLib.h>
+
 #include "AcpiLayout.h"
 #include "SocAcpiFixup.h"
 #include "sim/arm_firmware_machine.h"
@@ -62,5 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     }
     UpdateSlit(slit.data());
+    if (g_mGlobalDataArea.Area != nullptr) {
+        gBS->FreePool(g_mGlobalDataArea.Area);  // NVS pages are not the harness's to reclaim
+        g_mGlobalDataArea.Area = nullptr;
+    }
     return 0;
 }
