@@ -17,7 +17,6 @@ EFI_STATUS IsSpcrEnabled(IN EFI_ACPI_DESCRIPTION_HEADER *Table) {
     EFI_STATUS Status = ReadOemConfig(Config);
     if (EFI_ERROR(Status)) {
         DEBUG((DEBUG_ERROR, "Get OemConfig variable (%r).\n", Status));
-        Config[OEM_CONFIG_SPCR] = 0;
     }
     return Config[OEM_CONFIG_SPCR] != 0 ? EFI_SUCCESS : EFI_ABORTED;
 }

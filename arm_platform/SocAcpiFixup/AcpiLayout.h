@@ -95,13 +95,36 @@
 
 static_assert(MADT_GICD_OFFSET == 10284, "MADT layout");
 static_assert(MADT_TEMPLATE_SIZE == 10388, "MADT layout");
-static_assert(GICC_SPE_OVERFLOW + 2 == MADT_GICC_SIZE, "GICC layout");
+static_assert(GICC_RESERVED + 2 == GICC_CPU_INTERFACE_NUMBER, "GICC layout");
+static_assert(GICC_CPU_INTERFACE_NUMBER + 4 == GICC_UID, "GICC layout");
+static_assert(GICC_UID + 4 == GICC_FLAGS, "GICC layout");
+static_assert(GICC_FLAGS + 4 == GICC_PARKING_VERSION, "GICC layout");
+static_assert(GICC_PARKING_VERSION + 4 == GICC_PERFORMANCE_GSIV, "GICC layout");
+static_assert(GICC_PERFORMANCE_GSIV + 4 == GICC_PARKED_ADDRESS, "GICC layout");
+static_assert(GICC_PARKED_ADDRESS + 8 == GICC_PHYSICAL_BASE, "GICC layout");
+static_assert(GICC_PHYSICAL_BASE + 8 == GICC_GICV, "GICC layout");
+static_assert(GICC_GICV + 8 == GICC_GICH, "GICC layout");
+static_assert(GICC_GICH + 8 == GICC_VGIC_MAINTENANCE, "GICC layout");
+static_assert(GICC_VGIC_MAINTENANCE + 4 == GICC_GICR_BASE, "GICC layout");
+static_assert(GICC_GICR_BASE + 8 == GICC_MPIDR, "GICC layout");
 static_assert(GICC_MPIDR + 8 == GICC_EFFICIENCY_CLASS, "GICC layout");
+static_assert(GICC_EFFICIENCY_CLASS + 2 == GICC_SPE_OVERFLOW, "GICC layout");
+static_assert(GICC_SPE_OVERFLOW + 2 == MADT_GICC_SIZE, "GICC layout");
+static_assert(GICD_PHYSICAL_BASE + 8 + 4 + 4 == MADT_GICD_SIZE, "GICD layout");
 static_assert(SRAT_GICC_OFFSET == 848, "SRAT layout");
 static_assert(SRAT_TEMPLATE_SIZE == 3200, "SRAT layout");
+static_assert(SRAT_GICC_PROXIMITY + 4 == SRAT_GICC_UID, "SRAT GICC affinity layout");
+static_assert(SRAT_GICC_UID + 4 == SRAT_GICC_FLAGS, "SRAT GICC affinity layout");
+static_assert(SRAT_GICC_FLAGS + 4 == SRAT_GICC_CLOCK_DOMAIN, "SRAT GICC affinity layout");
 static_assert(SRAT_GICC_CLOCK_DOMAIN + 4 == SRAT_GICC_SIZE, "SRAT GICC affinity layout");
-static_assert(SRAT_MEMORY_LENGTH_HIGH + 4 <= SRAT_MEMORY_SIZE, "SRAT memory affinity layout");
-static_assert(IORT_SMMUV3_PROXIMITY + 4 <= 68, "IORT SMMUv3 layout");
+static_assert(SRAT_MEMORY_PROXIMITY + 4 + 2 == SRAT_MEMORY_BASE_LOW, "SRAT memory affinity layout");
+static_assert(SRAT_MEMORY_BASE_LOW + 4 == SRAT_MEMORY_BASE_HIGH, "SRAT memory affinity layout");
+static_assert(SRAT_MEMORY_BASE_HIGH + 4 == SRAT_MEMORY_LENGTH_LOW, "SRAT memory affinity layout");
+static_assert(SRAT_MEMORY_LENGTH_LOW + 4 == SRAT_MEMORY_LENGTH_HIGH, "SRAT memory affinity layout");
+static_assert(SRAT_MEMORY_LENGTH_HIGH + 4 + 4 + 4 + 8 == SRAT_MEMORY_SIZE, "SRAT memory affinity layout");
+static_assert(SRAT_ITS_PROXIMITY + 4 + 2 + 4 == SRAT_ITS_SIZE, "SRAT ITS affinity layout");
+static_assert(IORT_NODE_MAPPING_OFFSET + 4 == IORT_NODE_HEADER_SIZE, "IORT node header layout");
+static_assert(IORT_SMMUV3_BASE + 8 + 4 + 4 + 8 + 4 + 4 * 4 == IORT_SMMUV3_PROXIMITY, "IORT SMMUv3 layout");
 static_assert(DSDT_GNVS_LENGTH_VALUE + 2 == DSDT_GNVS_PATCH_END, "DSDT region layout");
 
 static inline UINT16 AcpiRead16(CONST UINT8 *p) {
