@@ -4,6 +4,7 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/ZelCommonLib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -65,6 +66,63 @@ TEST_F(GnvsTest, MissingOemConfigTakesDefaultsAndSingleSocketLeavesByte12) {
     EXPECT_EQ(a[17], 5);
     EXPECT_EQ(AcpiRead32(a + 31), 0x20u);
     EXPECT_EQ(Uart(), "Get OemConfig variable (Not Found).\nGet TPM presence from CPLD\nTpmPresent:0\n");
+}
+
+EFI_STATUS EFIAPI FailInstall(IN OUT EFI_HANDLE *, IN EFI_GUID *, IN EFI_INTERFACE_TYPE, IN VOID *) {
+    return EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS EFIAPI FailAllocatePool(IN EFI_MEMORY_TYPE, IN UINTN, OUT VOID **) {
+    return EFI_OUT_OF_RESOURCES;
+}
+
+// Swaps one boot service for the scope of a test.
+template <typename Fn>
+class BootServiceOverride {
+  public:
+    BootServiceOverride(Fn *slot, Fn replacement) : slot_(slot), saved_(*slot) { *slot_ = replacement; }
+    ~BootServiceOverride() { *slot_ = saved_; }
+
+  private:
+    Fn *slot_;
+    Fn saved_;
+};
+
+TEST_F(GnvsTest, FailedProtocolInstallKeepsTheAreaForTheDsdt) {
+    Make();
+    EnterDxe();
+    {
+        BootServiceOverride guard(&gBS->InstallProtocolInterface, FailInstall);
+        InitGlobalNvsArea();
+    }
+    ASSERT_NE(g_mGlobalDataArea.Area, nullptr);
+    EXPECT_EQ(g_mGlobalDataArea.Area[11], 1);
+    EXPECT_NE(Uart().find("Install GNVS Protocol (Out of Resources).\n"), std::string::npos) << Uart();
+    Bytes dsdt = Template("Dsdt");
+    ASSERT_EQ(UpdateDsdt(dsdt.data()), EFI_SUCCESS);
+    auto at = std::search(dsdt.begin(), dsdt.end(), kRegionName.begin(), kRegionName.end()) - dsdt.begin() + 1;
+    EXPECT_EQ(U32(dsdt, at + 6), static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(g_mGlobalDataArea.Area)));
+}
+
+TEST_F(GnvsTest, NoAreaLeavesTheRegionAndByte5Alone) {
+    sim::ArmFirmwareOptions o;
+    o.oem_overrides = {{OEM_CONFIG_NUMA, 0}};
+    Make(o);
+    EnterDxe();
+    {
+        BootServiceOverride guard(&gBS->AllocatePool, FailAllocatePool);
+        InitGlobalNvsArea();
+    }
+    EXPECT_EQ(g_mGlobalDataArea.Area, nullptr);
+    EXPECT_EQ(Uart(), "Allocate Global data Fail(Out of Resources)\n");
+    EXPECT_FALSE(OemSetupIsNumaOn());
+    Bytes dsdt = Template("Dsdt");
+    Bytes before = dsdt;
+    ASSERT_EQ(UpdateDsdt(dsdt.data()), EFI_SUCCESS);
+    EXPECT_EQ(dsdt, before);
+    VOID *iface = nullptr;
+    EFI_GUID guid = GNVS_PROTOCOL_GUID;
+    EXPECT_EQ(gBS->LocateProtocol(&guid, nullptr, &iface), EFI_NOT_FOUND);
 }
 
 TEST_F(GnvsTest, TpmPresenceFollowsPcdsBeforeCpld) {
