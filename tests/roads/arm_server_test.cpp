@@ -8,40 +8,22 @@
 #include <cstdio>
 #include <string>
 
+#include "runner.h"
+
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run_command(const std::string &cmd)
-{
-    RunResult r{-1, {}};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return r;
-    }
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-RunResult run(const std::string &args)
-{
-    return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
-}
+using roads::run;
+using roads::run_command;
+using roads::RunResult;
 
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
 {
     RunResult r = run("--chips 1");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    // The firmware step comes first; ksafemem is the first module after it.
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 struct LoadCase {
@@ -107,7 +89,10 @@ TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
     ASSERT_EQ(inst.status, 0);
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    // The firmware step comes first; ksafemem is the first module after it.
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
+              std::string::npos)
+        << r.out;
     run_command("rm -rf " + prefix);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
@@ -25,13 +26,17 @@ struct Options {
     unsigned chips = 1;
     sim::ChipVersion version = sim::ChipVersion::Cs;
     std::string module_dir;
+    AcpiStepOptions acpi;
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log\n");
+                 "%s"
+                 "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
+                 "  prints the kernel log\n",
+                 acpi_options_usage());
 }
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
@@ -75,6 +80,10 @@ bool parse(int argc, char **argv, Options &o)
         } else if (a == "--module-dir" && next != nullptr) {
             o.module_dir = next;
             ++i;
+        } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
+            if (bad) {
+                return false;
+            }
         } else {
             return false;
         }
@@ -95,6 +104,15 @@ int main(int argc, char **argv)
     // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
     sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
     sim::Serdes30Bank serdes30(soc);
+    // The firmware runs first; its devices stay on the bus for the kernel.
+    std::unique_ptr<sim::ArmFirmwareMachine> firmware;
+    std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
+    if (run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware) != 0) {
+        std::printf("arm-server: firmware step failed\n");
+        std::fflush(stdout);
+        hk::set_log_echo(nullptr);
+        return 1;
+    }
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
