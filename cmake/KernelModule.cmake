@@ -20,6 +20,8 @@ set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
 # A kernel module is a shared object loaded by the host kernel. Only the names its code exports
 # with EXPORT_SYMBOL (and its entry points) are visible to later modules, through a version script
 # made from the compiled objects; its imports resolve at load against the kernel and earlier modules.
+# It links no C or C++ runtime (no start files, no libc, libstdc++ or libgcc): whatever it calls
+# must come from the kernel, and the loader refuses any other import.
 set(PLATFORM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(add_kernel_module name)
   cmake_parse_arguments(KM "TEST_ONLY" "" "SOURCES;INCLUDES" ${ARGN})
@@ -42,7 +44,7 @@ function(add_kernel_module name)
   add_dependencies(${name} ${name}_exports)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".ko" LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR} LINK_DEPENDS ${map})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  target_link_options(${name} PRIVATE -nostdlib -Wl,--version-script=${map})
   if(NOT KM_TEST_ONLY)
     install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
   endif()
