@@ -81,4 +81,22 @@ std::string object_file_of(const void *addr)
     return info.dli_fname;
 }
 
+std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name))
+{
+    std::set<std::string> out;
+    if (auto syms = dynamic_symbols(object_file_of(addr))) {
+        for (const auto &sym : *syms) {
+            if (sym.defined && keep(sym.name)) {
+                out.insert(sym.name);
+            }
+        }
+    }
+    return out;
+}
+
+bool import_needs_no_provider(const Symbol &sym)
+{
+    return sanitizer_runtime_name(sym.name) || (sym.weak && dlsym(RTLD_DEFAULT, sym.name.c_str()) == nullptr);
+}
+
 }  // namespace elf_symbols

@@ -38,15 +38,10 @@ bool entry_point(const std::string &name)
 const std::set<std::string> &kernel_symbols()
 {
     static const std::set<std::string> names = [] {
-        std::set<std::string> out(std::begin(kLibraryFunctions), std::end(kLibraryFunctions));
-        std::string self = elf_symbols::object_file_of(reinterpret_cast<const void *>(&kallsyms_lookup_name));
-        if (auto syms = elf_symbols::dynamic_symbols(self)) {
-            for (const auto &sym : *syms) {
-                if (sym.defined && !sym.name.starts_with("_Z")) {
-                    out.insert(sym.name);
-                }
-            }
-        }
+        std::set<std::string> out = elf_symbols::defined_names_of(
+            reinterpret_cast<const void *>(&kallsyms_lookup_name),
+            [](const std::string &n) { return !n.starts_with("_Z"); });
+        out.insert(std::begin(kLibraryFunctions), std::end(kLibraryFunctions));
         return out;
     }();
     return names;
@@ -87,12 +82,7 @@ int check_module_symbols(const std::string &name, const std::vector<elf_symbols:
             }
             continue;
         }
-        if (kernel_symbols().count(sym.name) != 0 || elf_symbols::sanitizer_runtime_name(sym.name)) {
-            continue;
-        }
-        // A weak import that nothing defines stays 0, as in the kernel; one that something outside
-        // the kernel would satisfy is as unknown as a strong one.
-        if (sym.weak && dlsym(RTLD_DEFAULT, sym.name.c_str()) == nullptr) {
+        if (kernel_symbols().count(sym.name) != 0 || elf_symbols::import_needs_no_provider(sym)) {
             continue;
         }
         printk(KERN_WARNING "%s: Unknown symbol %s (err %d)\n", name.c_str(), sym.name.c_str(), -ENOENT);

@@ -4,6 +4,7 @@
 #define ELF_SYMBOLS_ELF_SYMBOLS_H
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path);
 
 // The file of the loaded shared object (or program) that holds addr; empty when none does.
 std::string object_file_of(const void *addr);
+
+// Names the loaded shared object holding addr defines in its dynamic symbol table, for which
+// keep(name) is true.
+std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name));
+
+// True for an import that needs no provider in a loader's allowed set: one of the sanitizer
+// runtime, or a weak one that nothing in the process defines (it stays null, as a weak import
+// that is not found does in the kernel and the firmware cores).
+bool import_needs_no_provider(const Symbol &sym);
 
 // True for a name of the sanitizer runtime this build is instrumented for (its prefix, and the
 // runtime in this process defines it): instrumented code legitimately imports exactly these.
