@@ -1,5 +1,7 @@
 // What a module may reach: kernel symbols and earlier modules' exports, nothing else of the process;
 // what it may export: names nobody owns yet; and how imports and references keep a module loaded.
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "hostkernel/harness.h"
@@ -103,6 +105,15 @@ TEST_F(ModuleBoundaryTest, KallsymsFindsKernelAndModuleSymbolsOnly)
                           Case{"_ZN2hk6detail5stateEv", false}, Case{"init_module", false}}) {
         EXPECT_EQ(kernel.symbol(c.name) != nullptr, c.found) << c.name;
     }
+}
+
+TEST_F(ModuleBoundaryTest, TheKernelKeepsItsInternalsToItself)
+{
+    // The runtime's own state is not reachable from outside the kernel library; its API and the
+    // harness are.
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN2hk6detail5stateEv"), nullptr);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "kmalloc"), nullptr);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "_ZN2hk9clear_logEv"), nullptr);
 }
 
 TEST_F(ModuleBoundaryTest, AnImporterPinsTheModuleItImportsFrom)
