@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, OutsideCallTest,
                                            OutsideCall{"hk_test_outside_printf", "printf"},
                                            OutsideCall{"hk_test_outside_pthread", "pthread_create"},
                                            OutsideCall{"hk_test_outside_harness", "_ZN2hk9clear_logEv"},
-                                           OutsideCall{"hk_test_outside_operator_new", "_Znwm"}),
+                                           OutsideCall{"hk_test_outside_operator_new", "_Znwm"},
+                                           OutsideCall{"hk_test_outside_weak_malloc", "malloc"}),
                          [](const auto &p) { return std::string(p.param.module).substr(16); });
 
 struct DuplicateExport {
@@ -84,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateExport{"", "hk_test_dup_kernel_export",
                         "hk_test_dup_kernel_export: exports duplicate symbol strim (owned by kernel)"}),
     [](const auto &p) { return std::string(p.param.module).substr(8); });
+
+TEST_F(ModuleBoundaryTest, AWeakImportNothingProvidesStaysNull)
+{
+    EXPECT_EQ(kernel.insmod("hk_test_weak_import"), 0);
+    EXPECT_EQ(hk::log_text(), "weak: absent\n");
+}
 
 TEST_F(ModuleBoundaryTest, AnExportIsFreeAgainOnceItsOwnerIsGone)
 {

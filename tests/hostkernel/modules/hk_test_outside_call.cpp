@@ -10,9 +10,13 @@
 #define OUTSIDE_PTHREAD 3
 #define OUTSIDE_HARNESS 4
 #define OUTSIDE_OPERATOR_NEW 5
+#define OUTSIDE_WEAK_MALLOC 6
 
 #if OUTSIDE_CALL == OUTSIDE_MALLOC
 extern "C" void *malloc(size_t size);
+#elif OUTSIDE_CALL == OUTSIDE_WEAK_MALLOC
+// Weak: the kernel would leave it null, but the process would hand over the C library's.
+extern "C" void *malloc(size_t size) __attribute__((weak));
 #elif OUTSIDE_CALL == OUTSIDE_HARNESS
 // What a module would write to reach the harness, which it cannot include.
 namespace hk {
@@ -35,7 +39,7 @@ static void *outside_thread(void *arg)
 
 static int __init outside_init(void)
 {
-#if OUTSIDE_CALL == OUTSIDE_MALLOC
+#if OUTSIDE_CALL == OUTSIDE_MALLOC || OUTSIDE_CALL == OUTSIDE_WEAK_MALLOC
     return malloc(8) != NULL ? 0 : -ENOMEM;
 #elif OUTSIDE_CALL == OUTSIDE_PRINTF
     return printf("outside %d\n", 1) > 0 ? 0 : -EIO;
