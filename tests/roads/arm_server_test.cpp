@@ -6,9 +6,14 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace {
+
+// The tool road's lane power-up ends in a reply that says "failed" until the SerDes macro models
+// fill the operation slots, so every run that reaches the road exits 1.
+constexpr int kRoadStatus = 1;
 
 struct RunResult {
     int status;
@@ -40,7 +45,7 @@ RunResult run(const std::string &args)
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
 {
     RunResult r = run("--chips 1");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, kRoadStatus) << r.out;
     EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
 }
 
@@ -53,11 +58,11 @@ struct LoadCase {
 TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
 {
     const LoadCase cases[] = {
-        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},
-        {"--chips 1", 0, "chipn=1P, chip_ver=CS\n\n"},
-        {"--chips 4", 0, "chipn=4P, chip_ver=CS\n\n"},
-        {"--chips 2 --chip-version es", 0, "chipn=2P, chip_ver=ES\n\n"},
-        {"--chips 2 --chip-version cs-lite", 0, "chipn=2P, chip_ver=VTA1 Lite\n\n"},
+        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},  // no chip: no road
+        {"--chips 1", kRoadStatus, "chipn=1P, chip_ver=CS\n\n"},
+        {"--chips 4", kRoadStatus, "chipn=4P, chip_ver=CS\n\n"},
+        {"--chips 2 --chip-version es", kRoadStatus, "chipn=2P, chip_ver=ES\n\n"},
+        {"--chips 2 --chip-version cs-lite", kRoadStatus, "chipn=2P, chip_ver=VTA1 Lite\n\n"},
         {"--chips 5", 1, nullptr},
     };
     for (const LoadCase &c : cases) {
@@ -74,18 +79,20 @@ TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
     }
 }
 
-TEST(ArmServer, ToolRoadPowersUpALaneThroughTheDevice)
+TEST(ArmServer, ToolRoadFailsWithTheStepNamedWhenThePowerUpReplySaysFailed)
 {
     RunResult r = run("--chips 1");
-    ASSERT_EQ(r.status, 0) << r.out;
-    // No macro model fills the power slot yet: the command reaches the empty slot and the tool
-    // reads the failure in its reply text.
-    const char *expected =
+    // No macro model fills the power slot yet: the command reaches the empty slot, the tool reads
+    // the failure in its reply text and the runner fails the step. The check line carries the
+    // driver's source line, matched as a number.
+    const std::regex expected(
         "arm-server: road serdes-tool: power up chip 0 lane 4 through /dev/serdestool_dev\n"
         "Serdes call null function tavix_cfg_func->tavsd_set_ds_power! \r\n"
-        "Serdes chk err chip0_serdes_set_ds_power 51: ret ret 0xe\r\n"
-        "arm-server: road serdes-tool: ioctl 0, reply 24 bytes: lane[4] power up failed\n";
-    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+        "Serdes chk err chip0_serdes_set_ds_power [0-9]+: ret ret 0xe\r\n"
+        "arm-server: road serdes-tool: ioctl 0, reply 24 bytes: lane\\[4\\] power up failed\n"
+        "arm-server: road serdes-tool: step power up chip 0 lane 4 failed\n");
+    EXPECT_TRUE(std::regex_search(r.out, expected)) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
 }
 
 TEST(ArmServer, RefusesUnknownOptions)
@@ -106,7 +113,7 @@ TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
                                  " >/dev/null 2>&1");
     ASSERT_EQ(inst.status, 0);
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, kRoadStatus) << r.out;
     EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
     run_command("rm -rf " + prefix);
 }

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hostkernel/harness.h"
+#include "road_step.h"
 #include "serdes_tool/tool_client.h"
 
 namespace {
@@ -17,13 +19,14 @@ constexpr std::uint32_t kPowerUp = 1;
 
 int run_serdes_tool_road(unsigned chip, unsigned lane)
 {
-    std::printf("arm-server: road serdes-tool: power up chip %u lane %u through /dev/serdestool_dev\n", chip, lane);
+    const std::string step = "power up chip " + std::to_string(chip) + " lane " + std::to_string(lane);
+    std::printf("arm-server: road serdes-tool: %s through /dev/serdestool_dev\n", step.c_str());
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return 1;
+        return finish_road_step("serdes-tool", step, false, "");
     }
     tool::Cmd cmd;
     cmd.chip_id = chip;
@@ -39,5 +42,5 @@ int run_serdes_tool_road(unsigned chip, unsigned lane)
     if (!r.text.empty() && r.text.back() != '\n') {
         std::printf("\n");
     }
-    return r.ret == 0 ? 0 : 1;
+    return finish_road_step("serdes-tool", step, r.ret == 0, r.text);
 }
