@@ -81,7 +81,10 @@ std::string LastSyslogFormat();
 bool LogContains(const std::string &part);
 
 bool PortFree(uint16_t port);
-bool WaitPortBusy(uint16_t port, int timeoutMs);
+// Waits until a server on the port answers: a logout of client 0 is acknowledged and changes
+// nothing, so the probe leaves the server as it found it. Binding the port is not enough: the
+// server may not be receiving yet, or the port may belong to someone else.
+bool WaitServerAnswers(uint16_t port, int timeoutMs);
 
 // A child process started by the test and killed when the object goes.
 class Process {
