@@ -20,9 +20,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint16_t kPort = qrvtest::kServerPort;
-// Generous bounds for a loaded machine: they only cost time when something is broken.
-constexpr int kReadyMs = 10000;
-constexpr int kReplyMs = 5000;
+using qrvtest::kReadyMs;
+using qrvtest::kReplyMs;
 
 // The test agent's help: all four commands, registered after it logged in.
 const std::vector<std::string> kHelp = {"<command>        <description>\n"

@@ -17,9 +17,8 @@ using qrvtest::Words;
 
 namespace {
 
-// Generous bounds for a loaded machine: they only cost time when the daemon is broken.
-constexpr int kReadyMs = 10000;
-constexpr int kReplyMs = 5000;
+using qrvtest::kReadyMs;
+using qrvtest::kReplyMs;
 
 std::string ServerPath()
 {

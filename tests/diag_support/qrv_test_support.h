@@ -15,6 +15,10 @@ namespace qrvtest {
 
 constexpr uint32_t kMagic = 0x46576798U;
 constexpr uint16_t kServerPort = 6112;
+// Bounds on waits for a daemon or an agent, generous for a loaded machine: they only cost time
+// when something is broken.
+constexpr int kReadyMs = 10000;  // to come up and answer
+constexpr int kReplyMs = 5000;   // to answer one request
 
 uint32_t Crc32cBitwise(const uint8_t *data, size_t len);
 
