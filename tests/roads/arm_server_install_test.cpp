@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "arm_server_run.h"
@@ -19,13 +20,17 @@ TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
     char dir[] = "/tmp/arm-server-install.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string prefix = dir;
+    // Removed however the test ends.
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{prefix};
     RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " + prefix +
                                  " >/dev/null 2>&1");
     ASSERT_EQ(inst.status, 0);
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
     EXPECT_EQ(r.status, kRoadStatus) << r.out;
     EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
-    run_command("rm -rf " + prefix);
 }
 
 }  // namespace
