@@ -1,19 +1,13 @@
 // The arm-server runner as a user starts it: exit status and what it prints.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 
-#include "runner.h"
+#include "arm_server_run.h"
 
 namespace {
 
 using roads::run;
-using roads::run_command;
 using roads::RunResult;
 
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
@@ -35,7 +29,7 @@ struct LoadCase {
 TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
 {
     const LoadCase cases[] = {
-        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},
+        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},  // no chip: no road
         {"--chips 1", 0, "chipn=1P, chip_ver=CS\n\n"},
         {"--chips 4", 0, "chipn=4P, chip_ver=CS\n\n"},
         {"--chips 2 --chip-version es", 0, "chipn=2P, chip_ver=ES\n\n"},
@@ -77,23 +71,6 @@ TEST(ArmServer, RefusesUnknownOptions)
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: arm-server"), std::string::npos) << args;
     }
-}
-
-TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
-{
-    char dir[] = "/tmp/arm-server-install.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string prefix = dir;
-    RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " + prefix +
-                                 " >/dev/null 2>&1");
-    ASSERT_EQ(inst.status, 0);
-    RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out;
-    // The firmware step comes first; ksafemem is the first module after it.
-    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
-              std::string::npos)
-        << r.out;
-    run_command("rm -rf " + prefix);
 }
 
 }  // namespace

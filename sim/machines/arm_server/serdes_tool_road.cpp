@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hostkernel/harness.h"
+#include "road_step.h"
 #include "serdes_tool/tool_client.h"
 
 namespace {
@@ -15,19 +17,15 @@ constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kPowerUp = 1;
 
 // One step: prints the reply; a broken ioctl or a reply that says "failed" fails the road.
-int step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+int step(tool::Client &client, const std::string &what, unsigned iotype, const tool::Cmd &cmd)
 {
     tool::Reply r = client.Call(iotype, cmd);
-    std::printf("arm-server: road serdes-tool: %s: ioctl %ld, reply %u bytes: %s", what, r.ret, r.result_offset,
-                r.text.empty() ? "(no text)\n" : r.text.c_str());
+    std::printf("arm-server: road serdes-tool: %s: ioctl %ld, reply %u bytes: %s", what.c_str(), r.ret,
+                r.result_offset, r.text.empty() ? "(no text)\n" : r.text.c_str());
     if (!r.text.empty() && r.text.back() != '\n') {
         std::printf("\n");
     }
-    if (r.ret != 0 || r.text.find("failed") != std::string::npos) {
-        std::printf("arm-server: road serdes-tool: %s failed\n", what);
-        return 1;
-    }
-    return 0;
+    return finish_road_step("serdes-tool", what, r.ret == 0, r.text);
 }
 
 }  // namespace
@@ -41,7 +39,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return 1;
+        return finish_road_step("serdes-tool", "open", false, "");
     }
     tool::Cmd up;
     up.chip_id = chip;
