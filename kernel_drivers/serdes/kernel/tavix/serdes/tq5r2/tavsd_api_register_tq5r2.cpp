@@ -1,11 +1,27 @@
 /* Registration of the 16G-class model in model-table entry 0: its field map and the operations it
  * implements; the other slots stay empty and the core answers them as missing. */
-#include "tavsd_cfg_func.h"
-#include "tavsd_reg_tq5r2.h"
+#include "tavsd_tq5r2.h"
 
 void tavsd_api_register_tq5r2(void) {
     TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ5BP_V200);
 
     tavix_cfg_func->module_reg_ptr = g_tavix_tq5r2_reg;
     tavix_cfg_func->reg_num = g_tavix_tq5r2_reg_num;
+
+    tavix_cfg_func->tavsd_set_macro_powerup = tavsd_set_macro_powerup_tq5r2;
+    tavix_cfg_func->tavsd_macro_reset = tavsd_macro_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_macro_powerdown = tavsd_set_macro_powerdown_tq5r2;
+    tavix_cfg_func->tavsd_set_ds_power = tavsd_set_ds_power_tq5r2;
+    tavix_cfg_func->tavsd_get_ds_power = tavsd_get_ds_power_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_power = tavsd_set_tx_power_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_power = tavsd_get_tx_power_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_power = tavsd_set_rx_power_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_power = tavsd_get_rx_power_tq5r2;
+    tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_reset = tavsd_set_tx_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_reset = tavsd_set_rx_reset_tq5r2;
+
+    tavix_cfg_func->tavsd_load_fw = tavsd_load_fw_tq5r2;
+    tavix_cfg_func->tavsd_upgrade_fw = tavsd_upgrade_fw_tq5r2;
+    tavix_cfg_func->tavsd_get_fw_version = tavsd_get_fw_version_tq5r2;
 }
