@@ -45,6 +45,7 @@ class FaultyAccess {
     FaultyAccess &operator=(const FaultyAccess &) = delete;
 
     void fail(Rule rule) { rule_ = std::move(rule); }
+    CHIP_MACRO_INFO_S &macro(u32 m) { return macros_.at(m); }
     CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) const { return CHIP_SERDES_INFO_ALL_S{&info_, 0, macro, ds}; }
 
     static u32 Write(u32 chip, u32 macro, u32 reg, u32 data);

@@ -152,3 +152,27 @@ u32 tavsd_set_tx_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E re
 u32 tavsd_set_rx_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type) {
     return tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR10r, TQ5_RXRSTBf, (u32)reset_type);
 }
+
+/* What a lane re-initialisation needs back from the lane: its taps, CTLE and termination setting. */
+u32 tavsd_get_reinit_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_API_SERDES_INIT_S *serdes_use_info) {
+    u32 floating = 0;
+    u32 ret;
+
+    ret = tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &serdes_use_info->tx_pre_cfg);
+    if (ret != 0) {
+        SERDES_CHK_ERR("tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &serdes_use_info->tx_pre_cfg)", ret);
+        return SERDES_STEP(ret, 1);
+    }
+    ret = tavsd_get_rx_para_tq5r2(chip_info, ds_id, &serdes_use_info->rx_ctle_cfg);
+    if (ret != 0) {
+        SERDES_CHK_ERR("tavsd_get_rx_para_tq5r2(chip_info, ds_id, &serdes_use_info->rx_ctle_cfg)", ret);
+        return SERDES_STEP(ret, 2);
+    }
+    ret = tavsd_read_reg(chip_info, ds_id, DS_RX_CSR0r, TQ5_RXCAPBYPASSf, &floating);
+    if (ret != 0) {
+        SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DS_RX_CSR0r, TQ5_RXCAPBYPASSf, &floating)", ret);
+        return SERDES_STEP(ret, 3);
+    }
+    serdes_use_info->rxtermfloating = floating;
+    return 0;
+}

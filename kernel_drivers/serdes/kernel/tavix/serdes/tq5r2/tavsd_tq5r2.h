@@ -58,4 +58,34 @@ u32 tavsd_macro_ds_powerup_tq5r2(CTX_S *chip_info);
 u32 tavsd_macro_ds_powerdown_tq5r2(CTX_S *chip_info);
 u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info);
 
+/* Lane parameters. */
+#define TQ5_CTLE_DFE_REG_NUM 10U
+typedef struct {
+    u32 reg_value[TQ5_CTLE_DFE_REG_NUM]; /* DS_RX_CSR41, then DS_RX_CSR1 to DS_RX_CSR9 */
+} TAVIX_DS_CTLE_DFE_CFG_S;
+
+u32 tavsd_get_ds_spine_sel_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *spine_pll_sel);
+u32 tavsd_get_alos_status_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *alos_status);
+u32 tavsd_set_tx_fir_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E mode,
+                           const TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_get_tx_fir_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E *mode,
+                           TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_read_tx_fir_taps_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_set_tx_swing_tq5r2(CTX_S *chip_info, u32 ds_id, u32 amp_ctl);
+u32 tavsd_get_tx_swing_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *amp_ctl);
+u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_set_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_get_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_CTLE_DFE_CFG_S *cfg);
+u32 tavsd_set_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CDR_S cdr_cfg);
+u32 tavsd_get_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CDR_S *cdr_cfg);
+u32 tavsd_get_rx_impedance_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_IMPEDANCE_S *impd);
+u32 tavsd_get_tx_impedance_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_TX_IMPEDANCE_S *impd);
+u32 tavsd_get_ds_top_status_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_TOP_FSM_E *status);
+u32 tavsd_sync_from_hw_tq5r2(CTX_S *chip_info);
+u32 tavsd_get_cs_clk_freq_tq5r2(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz, u32 refclk1freq_khz,
+                                u32 *pllhsclkfreq);
+u32 tavsd_set_ssc_ppm_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ssc_freq, u32 ssc_att, u32 ssc_camp, u32 ssc_type);
+
 #endif
