@@ -22,6 +22,10 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_set_rx_reset = tavsd_set_rx_reset_tq5r2;
     tavix_cfg_func->tavsd_get_spine_sel = tavsd_get_ds_spine_sel_tq5r2;
     tavix_cfg_func->tavsd_get_alos_status = tavsd_get_alos_status_tq5r2;
+    tavix_cfg_func->tavsd_dump_cs_reg = tavsd_dump_cs_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_ds_reg = tavsd_dump_ds_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_csds_reg = tavsd_dump_csds_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_ram_reg = tavsd_dump_ram_reg_tq5r2;
 
     tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq5r2;
     tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq5r2;
