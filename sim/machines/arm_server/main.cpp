@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "serdes16_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
+#include "sim/serdes16_bank.h"
 #include "sim/serdes30_bank.h"
 
 namespace {
@@ -24,13 +26,16 @@ struct Options {
     unsigned chips = 1;
     sim::ChipVersion version = sim::ChipVersion::Cs;
     std::string module_dir;
+    std::vector<ToolCommand> tool;  // run on a fresh boot instead of the roads
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log\n");
+                 "                  [--tool \"<IOTYPE> field=value ...\"]...\n"
+                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log;\n"
+                 "  --tool runs SerDes tool commands on the fresh boot instead of the roads\n");
 }
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
@@ -74,6 +79,13 @@ bool parse(int argc, char **argv, Options &o)
         } else if (a == "--module-dir" && next != nullptr) {
             o.module_dir = next;
             ++i;
+        } else if (a == "--tool" && next != nullptr) {
+            ToolCommand c;
+            if (!parse_tool_command(next, c)) {
+                return false;
+            }
+            o.tool.push_back(c);
+            ++i;
         } else {
             return false;
         }
@@ -93,6 +105,7 @@ int main(int argc, char **argv)
     hk::set_log_echo(stdout);
     sim::ArmSoc soc(opt.version);
     sim::Serdes30Bank serdes30(soc);
+    sim::Serdes16Bank serdes16(soc);
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
@@ -123,8 +136,13 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
         // The roads built so far, each on what the loads gave.
-        if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
+        if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
+            status |= run_tool_commands(opt.tool);
+        } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
             status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+            if (status == 0) {
+                status |= run_serdes16_road(0);
+            }
         }
     }
     std::fflush(stdout);

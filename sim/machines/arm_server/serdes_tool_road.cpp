@@ -14,8 +14,9 @@ constexpr std::uint32_t kSubMacro = 0;  // POWER sub-commands
 constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kPowerUp = 1;
 
-// One step: prints the reply; a broken ioctl or a reply that says "failed" fails the road.
-int step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+}  // namespace
+
+int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
 {
     tool::Reply r = client.Call(iotype, cmd);
     std::printf("arm-server: road serdes-tool: %s: ioctl %ld, reply %u bytes: %s", what, r.ret, r.result_offset,
@@ -29,8 +30,6 @@ int step(tool::Client &client, const char *what, unsigned iotype, const tool::Cm
     }
     return 0;
 }
-
-}  // namespace
 
 int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
 {
@@ -49,13 +48,13 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     up.cmd_type = kSubMacro;
     up.macro_id = macro;
     up.init_param = kPowerUp;
-    int status = step(client, "macro power up", tool::kPower, up);
+    int status = serdes_tool_step(client, "macro power up", tool::kPower, up);
     if (status == 0) {
         tool::Cmd read;
         read.chip_id = chip;
         read.cmd_type = kSubLane;
         read.start_sds_id = lane;
-        status = step(client, "lane power read", tool::kPower, read);
+        status = serdes_tool_step(client, "lane power read", tool::kPower, read);
     }
     client.Close();
     return status;
