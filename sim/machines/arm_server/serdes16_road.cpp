@@ -164,15 +164,7 @@ int run_tool_commands(const std::vector<ToolCommand> &commands)
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        tool::Reply r = client.Call(c.iotype, cmd);
-        std::printf("arm-server: tool %s: ioctl %ld, reply %u bytes: %s", c.text.c_str(), r.ret, r.result_offset,
-                    r.text.empty() ? "(no text)\n" : r.text.c_str());
-        if (!r.text.empty() && r.text.back() != '\n') {
-            std::printf("\n");
-        }
-        if (r.ret != 0 || r.text.find("failed") != std::string::npos) {
-            status = 1;
-        }
+        status |= serdes_tool_report("arm-server: tool ", c.text.c_str(), client.Call(c.iotype, cmd));
     }
     client.Close();
     return status;

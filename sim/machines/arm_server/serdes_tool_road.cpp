@@ -16,15 +16,19 @@ constexpr std::uint32_t kPowerUp = 1;
 
 }  // namespace
 
-int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+int serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r)
 {
-    tool::Reply r = client.Call(iotype, cmd);
-    std::printf("arm-server: road serdes-tool: %s: ioctl %ld, reply %u bytes: %s", what, r.ret, r.result_offset,
+    std::printf("%s%s: ioctl %ld, reply %u bytes: %s", prefix, what, r.ret, r.result_offset,
                 r.text.empty() ? "(no text)\n" : r.text.c_str());
     if (!r.text.empty() && r.text.back() != '\n') {
         std::printf("\n");
     }
-    if (r.ret != 0 || r.text.find("failed") != std::string::npos) {
+    return (r.ret != 0 || r.text.find("failed") != std::string::npos) ? 1 : 0;
+}
+
+int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+{
+    if (serdes_tool_report("arm-server: road serdes-tool: ", what, client.Call(iotype, cmd)) != 0) {
         std::printf("arm-server: road serdes-tool: %s failed\n", what);
         return 1;
     }
