@@ -219,5 +219,23 @@ TEST_F(Tq5RunFirmware, FailedPmaModeReadWritesNothing) {
     EXPECT_TRUE(WritesOf(5).empty());
 }
 
+// A failed API write names its set: normal (1), PMA (2), common DFE (3).
+TEST_F(Tq5RunFirmware, FailedSetsFromATable) {
+    struct Case {
+        u16 pma_mode;
+        unsigned csr;  // API word whose writes fail
+        u32 status;
+    };
+    const Case cases[] = {{2, 2, 0x2431}, {0, 2, 0x2432}, {1, 6, 0x2432}, {2, 3, 0x2433}, {0, 3, 0x2433}};
+    for (const Case &c : cases) {
+        Macro(5).poke(LaneReg(0x4060, 6), static_cast<std::uint16_t>(c.pma_mode << 12));
+        FaultyAccess faulty;
+        const std::uint32_t bad = LaneApi(c.csr, 6);
+        faulty.fail([bad](bool w, u32, u32 r) { return w && r == bad; });
+        CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
+        EXPECT_EQ(tavsd_adapt_run_fw_com_tq5r2(&f, 6), c.status) << c.pma_mode << " " << c.csr;
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test
