@@ -193,6 +193,9 @@ EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
 EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
                        const void *data);
 
+// The device-path-to-text protocol of the DXE phase.
+void InstallDevicePathToText(Platform::Impl &impl);
+
 }  // namespace uefi_host
 
 #endif

@@ -399,6 +399,9 @@ void Platform::power_on() {
     phase_ = Phase::Pei;
     impl_->SetGlobals(Phase::Pei);
     impl_->InstallCodeBaseServices(Phase::Pei);
+    for (auto &hook : phase_hooks_) {
+        hook(Phase::Pei);
+    }
 }
 
 void Platform::run_pei() {
@@ -422,6 +425,9 @@ void Platform::enter_phase(Phase phase) {
         phase_ = next;
         impl_->SetGlobals(next);
         impl_->InstallCodeBaseServices(next);
+        for (auto &hook : phase_hooks_) {
+            hook(next);
+        }
     }
     impl_->SetGlobals(phase_);
 }
@@ -454,6 +460,10 @@ void Platform::boot() {
     run_dxe();
     run_smm();
     ready_to_boot();
+}
+
+EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return impl_->dxe_db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {
