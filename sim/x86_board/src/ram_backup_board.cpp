@@ -88,23 +88,25 @@ struct RamBackupBoard::BlockDevice {
     std::uint64_t DiskLba(EFI_LBA Lba) const { return first_lba + Lba * (media.BlockSize / SataDisk::kSectorSize); }
 
     static EFI_STATUS EFIAPI Reset(IN EFI_BLOCK_IO_PROTOCOL *, IN BOOLEAN) { return EFI_SUCCESS; }
-    static EFI_STATUS EFIAPI Read(IN EFI_BLOCK_IO_PROTOCOL *This, IN UINT32 MediaId, IN EFI_LBA Lba,
-                                  IN UINTN BufferSize, OUT VOID *Buffer) {
+    template <bool Write>
+    static EFI_STATUS Transfer(EFI_BLOCK_IO_PROTOCOL *This, UINT32 MediaId, EFI_LBA Lba, UINTN BufferSize,
+                               VOID *Buffer) {
         BlockDevice *d = Of(This);
         EFI_STATUS status = d->Check(MediaId, Lba, BufferSize, Buffer);
         if (EFI_ERROR(status) || BufferSize == 0) {
             return status;
         }
-        return d->disk->read(d->DiskLba(Lba), BufferSize, Buffer) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+        bool ok = Write ? d->disk->write(d->DiskLba(Lba), BufferSize, Buffer)
+                        : d->disk->read(d->DiskLba(Lba), BufferSize, Buffer);
+        return ok ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+    }
+    static EFI_STATUS EFIAPI Read(IN EFI_BLOCK_IO_PROTOCOL *This, IN UINT32 MediaId, IN EFI_LBA Lba,
+                                  IN UINTN BufferSize, OUT VOID *Buffer) {
+        return Transfer<false>(This, MediaId, Lba, BufferSize, Buffer);
     }
     static EFI_STATUS EFIAPI Write(IN EFI_BLOCK_IO_PROTOCOL *This, IN UINT32 MediaId, IN EFI_LBA Lba,
                                    IN UINTN BufferSize, IN VOID *Buffer) {
-        BlockDevice *d = Of(This);
-        EFI_STATUS status = d->Check(MediaId, Lba, BufferSize, Buffer);
-        if (EFI_ERROR(status) || BufferSize == 0) {
-            return status;
-        }
-        return d->disk->write(d->DiskLba(Lba), BufferSize, Buffer) ? EFI_SUCCESS : EFI_DEVICE_ERROR;
+        return Transfer<true>(This, MediaId, Lba, BufferSize, Buffer);
     }
     static EFI_STATUS EFIAPI Flush(IN EFI_BLOCK_IO_PROTOCOL *This) {
         return Of(This)->disk->flush() ? EFI_SUCCESS : EFI_DEVICE_ERROR;

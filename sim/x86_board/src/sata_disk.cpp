@@ -71,34 +71,32 @@ void SataDisk::spend_time(std::uint64_t bytes) const {
     vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(ns));
 }
 
-bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
+bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next) {
     bool ok = bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
               !touches_bad_lba(lba, bytes);
-    if (ok && fail_reads_ > 0) {
-        --fail_reads_;
+    if (ok && fail_next > 0) {
+        --fail_next;
         ok = false;
     }
     spend_time(ok ? bytes : 0);
-    log_.push_back({Op::Read, lba, bytes, ok});
-    if (ok) {
-        read_image(lba * kSectorSize, bytes, static_cast<std::uint8_t *>(buffer));
-    }
+    log_.push_back({op, lba, bytes, ok});
     return ok;
 }
 
+bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
+    if (!start_transfer(Op::Read, lba, bytes, fail_reads_)) {
+        return false;
+    }
+    read_image(lba * kSectorSize, bytes, static_cast<std::uint8_t *>(buffer));
+    return true;
+}
+
 bool SataDisk::write(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
-    bool ok = bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
-              !touches_bad_lba(lba, bytes);
-    if (ok && fail_writes_ > 0) {
-        --fail_writes_;
-        ok = false;
+    if (!start_transfer(Op::Write, lba, bytes, fail_writes_)) {
+        return false;
     }
-    spend_time(ok ? bytes : 0);
-    log_.push_back({Op::Write, lba, bytes, ok});
-    if (ok) {
-        write_image(lba * kSectorSize, bytes, static_cast<const std::uint8_t *>(buffer));
-    }
-    return ok;
+    write_image(lba * kSectorSize, bytes, static_cast<const std::uint8_t *>(buffer));
+    return true;
 }
 
 bool SataDisk::flush() {

@@ -54,6 +54,8 @@ class SataDisk {
     std::uint64_t allocated_bytes() const;
 
   private:
+    // Checks, fault modes, virtual time and the log entry of one transfer.
+    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next);
     bool touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const;
     void read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const;
     void write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in);
