@@ -184,7 +184,7 @@ VOID ShowRestoreProgress(VOID) {
     if (gST != NULL && gST->ConOut != NULL) {
         gST->ConOut->ClearScreen(gST->ConOut);
     }
-    PrintXY(8, 95, &White, &Black, (CONST CHAR16 *)L"The system is recovering data, please wait... \n");
+    PrintXY(8, 95, &White, &Black, u"The system is recovering data, please wait... \n");
 }
 
 UINT8 RestoreHddtoDimm(VOID) {

@@ -1,6 +1,7 @@
 // The folded word-wise checksum against the one-table-step-per-word recurrence it replaces, on every
 // length up to a few folds past the tail handling and from every alignment.
 #include <Library/ZelCommonLib.h>
+#include <ibv_test/word_checksum.h>
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,7 @@
 
 namespace {
 
-std::uint32_t OneStepPerWord(const std::uint8_t *data, std::size_t length) {
-    if (data == nullptr || length == 0) {
-        return 0;
-    }
-    std::uint32_t table[256];
-    for (std::uint32_t n = 0; n < 256; n++) {
-        std::uint32_t v = n;
-        for (int bit = 0; bit < 8; bit++) {
-            v = (v & 1) != 0 ? (v >> 1) ^ 0xEDB88320u : v >> 1;
-        }
-        table[n] = v;
-    }
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t offset = 0; offset < length; offset += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t b = 0; b < 4 && offset + b < length; b++) {
-            word |= static_cast<std::uint32_t>(data[offset + b]) << (8 * b);
-        }
-        crc = table[crc & 0xFF] ^ (crc >> 8) ^ word;
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
+using ibv_test::OneStepPerWordChecksum;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -49,7 +29,7 @@ TEST(WordCrc32Fold, EqualsOneStepPerWordOnEveryLengthAndAlignment) {
         for (std::size_t length = 0; length <= kMaxLength; length++) {
             // An exact-size copy, so ASan sees any read past Length.
             std::vector<std::uint8_t> data(bytes.begin() + align, bytes.begin() + align + length);
-            ASSERT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWord(data.data(), length))
+            ASSERT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWordChecksum(data.data(), length))
                 << "length " << length << " align " << align;
         }
     }
@@ -58,10 +38,10 @@ TEST(WordCrc32Fold, EqualsOneStepPerWordOnEveryLengthAndAlignment) {
 TEST(WordCrc32Fold, EqualsOneStepPerWordOnRecordAndMiBSizes) {
     for (std::size_t length : {std::size_t{0x4042C}, std::size_t{1} << 20}) {
         const auto data = RandomBytes(length, static_cast<std::uint32_t>(length));
-        EXPECT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWord(data.data(), length)) << length;
+        EXPECT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWordChecksum(data.data(), length)) << length;
     }
     const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
-    EXPECT_EQ(CalculateWordCrc32(ones.data(), ones.size()), OneStepPerWord(ones.data(), ones.size()));
+    EXPECT_EQ(CalculateWordCrc32(ones.data(), ones.size()), OneStepPerWordChecksum(ones.data(), ones.size()));
 }
 
 }  // namespace

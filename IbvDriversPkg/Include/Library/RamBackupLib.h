@@ -122,8 +122,8 @@ extern EFI_GUID gZelSetupVariableGuid;
 // {95888ADD-4FCD-4421-9E10-69CCF96F3B28}
 extern EFI_GUID gEfiForceRestoreProtocolGuid;
 
-#define RAM_BACKUP_INFO_VARIABLE_NAME L"RamBackupInfo"
-#define RAM_BACKUP_SETUP_VARIABLE_NAME L"Setup"
+#define RAM_BACKUP_INFO_VARIABLE_NAME u"RamBackupInfo"
+#define RAM_BACKUP_SETUP_VARIABLE_NAME u"Setup"
 
 // NvLocation i covers [StartAddr + i * Size / 2, + Size / 2).
 VOID EFIAPI RamBackupGetNvLocationTable(IN UINT64 NvMemStartAddr, IN UINT64 NvMemSize,
