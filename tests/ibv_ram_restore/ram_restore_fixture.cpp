@@ -44,26 +44,46 @@ std::vector<std::string> RamRestoreTest::BbuLinesAnyTime() {
     return out;
 }
 
+namespace {
+
+// Offset of the first non-zero byte in [from, to), or to.
+std::uint64_t FirstNonZero(const std::uint8_t *nv, std::uint64_t from, std::uint64_t to) {
+    std::uint64_t at = from;
+    for (; at < to && at % 8 != 0; ++at) {
+        if (nv[at] != 0) {
+            return at;
+        }
+    }
+    for (; at + 8 <= to; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, nv + at, 8);
+        if (w != 0) {
+            break;
+        }
+    }
+    for (; at < to; ++at) {
+        if (nv[at] != 0) {
+            return at;
+        }
+    }
+    return to;
+}
+
+}  // namespace
+
 void RamRestoreTest::ExpectNvMemoryHolds(const NvContent &content) {
     const std::uint8_t *nv = backup->nv_memory().data();
-    std::uint64_t pages = 0;
+    std::uint64_t zero_from = 0;
     for (const auto &[offset, bytes] : content) {
+        EXPECT_EQ(FirstNonZero(nv, zero_from, offset), offset) << "between chunks";
         EXPECT_EQ(std::vector<std::uint8_t>(nv + offset, nv + offset + bytes.size()), bytes) << "at " << offset;
-        pages += (bytes.size() + 4095) / 4096;
+        zero_from = offset + bytes.size();
     }
-    // Only the pages of the chunks hold host memory: everything else was never written, so reads zero.
-    EXPECT_EQ(backup->nv_memory().resident_bytes(), pages * 4096);
+    EXPECT_EQ(FirstNonZero(nv, zero_from, kNvSize), kNvSize) << "after the last chunk";
 }
 
 void RamRestoreTest::ExpectNvMemoryZero() {
-    const std::uint8_t *nv = backup->nv_memory().data();
-    std::uint64_t acc = 0;
-    for (std::uint64_t i = 0; i < kNvSize; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, nv + i, 8);
-        acc |= w;
-    }
-    EXPECT_EQ(acc, 0u);
+    ExpectNvMemoryHolds({});
 }
 
 void RamRestoreTest::ExpectRecordUsed(unsigned port, const std::vector<std::uint8_t> &written) {

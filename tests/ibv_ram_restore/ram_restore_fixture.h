@@ -33,7 +33,7 @@ class RamRestoreTest : public ::testing::Test {
     // The same with the seconds replaced by "N".
     std::vector<std::string> BbuLinesAnyTime();
 
-    // NV memory holds exactly content (chunks written, everything else zero, no other page touched).
+    // NV memory holds exactly content: the chunks, every other byte zero.
     void ExpectNvMemoryHolds(const NvContent &content);
     void ExpectNvMemoryZero();  // every byte reads zero
     // Both copies on the disk: bytes 0-7 zero, every other byte as written.

@@ -24,6 +24,9 @@ NvMemory::NvMemory(std::uint64_t size) : size_(size) {
         std::abort();
     }
     data_ = static_cast<std::uint8_t *>(p);
+    // Huge pages where the host has them: reading untouched gigabytes then maps the huge zero page
+    // once per 2 MiB instead of faulting per 4 KiB.
+    ::madvise(data_, size_, MADV_HUGEPAGE);
 }
 
 NvMemory::~NvMemory() {
