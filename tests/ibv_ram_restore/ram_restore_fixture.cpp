@@ -1,6 +1,7 @@
 // The booted machine of the restore tests.
 #include "ram_restore_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -91,6 +92,13 @@ void RamRestoreTest::ExpectRecordUsed(unsigned port, const std::vector<std::uint
     std::fill(want.begin(), want.begin() + 8, 0);
     EXPECT_EQ(Disk(port).peek(kPrimaryLba * 512, kRecordSize), want) << "primary of port " << port;
     EXPECT_EQ(Disk(port).peek(kSecondLba * 512, kRecordSize), want) << "copy of port " << port;
+}
+
+std::string RamRestoreTest::AddressLine() const {
+    char line[160];
+    std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
+                  static_cast<unsigned long long>(backup->nv_memory().base()), static_cast<unsigned long long>(kNvSize));
+    return line;
 }
 
 std::uint32_t RamRestoreTest::Buffer0RestoreFlag() const {

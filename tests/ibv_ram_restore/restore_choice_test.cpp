@@ -63,11 +63,7 @@ TEST_P(RecordChoiceTest, RestoresTheChosenBackup) {
     want.insert(want.end(), c.lines.begin(), c.lines.end());
     want.push_back(c.result);
     if (c.restored_seed) {
-        char line[160];
-        std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
-                      static_cast<unsigned long long>(backup->nv_memory().base()),
-                      static_cast<unsigned long long>(kNvSize));
-        want.push_back(line);
+        want.push_back(AddressLine());
     }
     EXPECT_EQ(BbuLinesAnyTime(), want);
     if (c.restored_seed) {
@@ -120,13 +116,10 @@ TEST_F(RamRestoreTest, BadPrimaryTotalCrcFallsBackToTheSecondCopy) {
 
     Boot();
 
-    char address[160];
-    std::snprintf(address, sizeof(address), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
-                  static_cast<unsigned long long>(backup->nv_memory().base()), static_cast<unsigned long long>(kNvSize));
     EXPECT_EQ(BbuLinesAnyTime(), (std::vector<std::string>{"---Start to execute RAM Restore procedures---",
                                                            "Port 0 Config data total crc check failed",
                                                            "This is a single valid HDD RAM Restore", kSuccess,
-                                                           address}));
+                                                           AddressLine()}));
     ExpectNvMemoryHolds(SampleContent(5));
     ExpectRecordUsed(0, good);  // both copies now carry the good record, invalidated
     EXPECT_EQ(Buffer0RestoreFlag(), 1u);

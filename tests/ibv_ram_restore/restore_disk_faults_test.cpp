@@ -49,11 +49,7 @@ TEST_P(DiskFaultTest, RetriesFallsBackOrFails) {
 
     std::vector<std::string> want = {kStart, kSingle, c.result};
     if (c.restored) {
-        char line[160];
-        std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
-                      static_cast<unsigned long long>(backup->nv_memory().base()),
-                      static_cast<unsigned long long>(kNvSize));
-        want.push_back(line);
+        want.push_back(AddressLine());
         ExpectNvMemoryHolds(SampleContent(6));
     } else {
         ExpectNvMemoryZero();

@@ -23,13 +23,6 @@ RecordSpec SingleDisk(std::uint32_t version = 3) {
     return r;
 }
 
-std::string AddressLine(std::uint64_t base) {
-    char line[160];
-    std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
-                  static_cast<unsigned long long>(base), static_cast<unsigned long long>(kNvSize));
-    return line;
-}
-
 // Reads of the data area (at or past LBA 0x100000) in the disk's log.
 bool DataWasRead(const SataDisk &disk) {
     for (const auto &a : disk.access_log()) {
@@ -123,7 +116,7 @@ TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
     EXPECT_EQ(BbuLinesAnyTime(),
               (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
                                         "RAM Restore is successful. This is a force RAM Restore. Total time: N s",
-                                        AddressLine(backup->nv_memory().base())}));
+                                        AddressLine()}));
     ExpectNvMemoryHolds(altered);
     ExpectRecordUsed(0, record);
     EXPECT_EQ(Buffer0RestoreFlag(), 1u);
@@ -231,7 +224,7 @@ TEST_F(RamRestoreTest, SystemDiskAndPartitionsAreLeftAlone) {
     EXPECT_EQ(BbuLinesAnyTime(),
               (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
                                         "RAM Restore is successful. Total time: N s",
-                                        AddressLine(backup->nv_memory().base())}));
+                                        AddressLine()}));
     ExpectNvMemoryHolds(SampleContent(2));
     EXPECT_TRUE(backup->system_disk()->access_log().empty());
     for (const auto &a : Disk(0).access_log()) {
