@@ -4,6 +4,7 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/BlockIo.h>
 #include <ibv_test/temp_dir.h>
+#include <uefi_host/machine_memory.h>
 #include <uefi_host/platform.h>
 #include <vclock/clock.h>
 #include <x86_board/board.h>
@@ -116,6 +117,24 @@ TEST_F(RamBackupBoardTest, NvMemoryKeepsDataOverWarmResetAndDropsItOnPowerLoss) 
     backup.lose_power();
     EXPECT_EQ(nv.data()[nv.size() - 1], 0);
     EXPECT_EQ(nv.resident_bytes(), 0u);
+}
+
+TEST_F(RamBackupBoardTest, MachineMemoryHoldsTheNvMemoryAndThisBootsAllocations) {
+    platform.enter_phase(uefi_host::Phase::Dxe);
+    const std::uint64_t nv = backup.nv_memory().base();
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, nv, 8 * kGiB));
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, nv + 8 * kGiB - 4096, 4096));
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, nv + 8 * kGiB - 4096, 4097));
+    EFI_PHYSICAL_ADDRESS pages = 0;
+    ASSERT_EQ(gBS->AllocatePages(AllocateAnyPages, EfiReservedMemoryType, 2, &pages), EFI_SUCCESS);
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, pages + 0x1000, 0x1000));
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, pages + 0x1000, 0x1001));
+    void *pool = AllocatePool(100);
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
+    int host_only = 0;
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(&host_only), 4));
+    FreePool(pool);
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
 }
 
 TEST_F(RamBackupBoardTest, PcdsSetupAndCpldFollowTheDescription) {

@@ -131,6 +131,8 @@ struct Platform::Impl {
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
     std::map<void *, std::size_t> pages;
+    // Machine memory beyond the allocations (NV memory ...), by base: size and name.
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> machine_regions;
 
     // Survives reboots.
     std::vector<VariableRecord> variables;

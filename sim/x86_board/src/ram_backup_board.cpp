@@ -2,6 +2,7 @@
 #include "x86_board/ram_backup_board.h"
 
 #include <Protocol/DevicePath.h>
+#include <uefi_host/machine_memory.h>
 
 #include <cstring>
 
@@ -131,6 +132,7 @@ RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description
     board_.cpld().set(kCpldNodeType, desc_.node_supports_ram_backup ? 1 : 0);
     board_.cpld().set(kCpldNodeInfo, desc_.node_supports_ram_backup ? 0x40 : 0x00);
     write_setup_bytes();
+    uefi_host::add_machine_memory(board_.platform(), nv_.base(), nv_.size(), "nv-memory");
     board_.platform().on_phase_entry([this](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Pei) {
             publish_pcds();
@@ -140,7 +142,9 @@ RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description
     });
 }
 
-RamBackupBoard::~RamBackupBoard() = default;
+RamBackupBoard::~RamBackupBoard() {
+    uefi_host::remove_machine_memory(board_.platform(), nv_.base());
+}
 
 SataDisk *RamBackupBoard::backup_disk(unsigned port) {
     return port < backup_.size() ? backup_[port].get() : nullptr;
