@@ -121,6 +121,27 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
                                         "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,"}));
 }
 
+// Blocks of the dump file that hold data.
+std::uint64_t AllocatedBytes(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
+}
+
+TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
+    const NvContent content = SampleContent(9);
+    for (const char *event : {"warm", "ac"}) {
+        PrepareDoubleBackup(content);
+        const std::string dump = state.path() + "/out-" + event + ".img";
+        RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
+        ASSERT_EQ(r.status, 0) << event;
+        const auto events = Events(r);
+        ASSERT_EQ(events.size(), 6u) << event;
+        EXPECT_EQ(events[5], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+        // The second boot restored nothing: what the dump holds is what the first boot's restore left.
+        EXPECT_EQ(AllocatedBytes(dump), std::string(event) == "warm" ? 3 * 4096u : 0u) << event;
+    }
+}
+
 TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     PrepareDoubleBackup(SampleContent(8));
     RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");

@@ -221,6 +221,7 @@ int main(int argc, char **argv) {
 
     std::size_t events_seen = 0;
     std::size_t requests_seen = 0;
+    std::size_t resets_seen = 0;
     bool restore_failed = false;
     for (unsigned boot = 1; boot <= o.boots; ++boot) {
         std::printf("x86-server: boot %u\n", boot);
@@ -249,8 +250,14 @@ int main(int argc, char **argv) {
                 restore_failed = true;
             }
         }
-        for (auto type : platform.reset_requests()) {
-            std::printf("reset %s\n", type == EfiResetWarm ? "warm" : "cold");
+        // A reset the firmware asked for ends the boot as that reset: warm keeps the NV memory, a
+        // full (cold) reset drops it; otherwise the boot ends with --event.
+        bool keep_nv = o.event == EndEvent::Warm;
+        const auto &resets = platform.reset_requests();
+        for (; resets_seen < resets.size(); ++resets_seen) {
+            const bool warm = resets[resets_seen] == EfiResetWarm;
+            std::printf("reset %s\n", warm ? "warm" : "cold");
+            keep_nv = warm;
         }
         std::fflush(stdout);
         const auto &results = platform.image_results();
@@ -270,7 +277,7 @@ int main(int argc, char **argv) {
         if (boot < o.boots) {
             platform.exit_boot_services();
             platform.reboot();
-            if (o.event != EndEvent::Warm) {
+            if (!keep_nv) {
                 backup.lose_power();
             }
         }

@@ -187,6 +187,8 @@ class Platform {
     Impl &impl() { return *impl_; }
 
   private:
+    void run_phase_hooks(Phase phase);
+
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
     hwbus::Bus pci_{"pci"};
