@@ -98,6 +98,10 @@ struct LoadedImage {
     bool shadow_requested = false;
 };
 
+// Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,
+// in symbol-table order; empty when the image may load.
+std::vector<std::string> ForbiddenImports(const std::string &path);
+
 struct Platform::Impl {
     explicit Impl(Platform &p);
     ~Impl();
@@ -131,11 +135,16 @@ struct Platform::Impl {
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
     std::map<void *, std::size_t> pages;
+    // Machine memory beyond the allocations (NV memory ...), by base: size and name.
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> machine_regions;
 
     // Survives reboots.
     std::vector<VariableRecord> variables;
     std::vector<LoadedImage> images;
     LoadedImage *running_image = nullptr;
+    // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
+    // when it is refused or cannot be loaded.
+    void *OpenImage(const std::string &name, const std::string &file);
     bool in_shadow_run = false;
 
     // Tables.
@@ -192,6 +201,9 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
 EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
 EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
                        const void *data);
+
+// The device-path-to-text protocol of the DXE phase.
+void InstallDevicePathToText(Platform::Impl &impl);
 
 }  // namespace uefi_host
 
