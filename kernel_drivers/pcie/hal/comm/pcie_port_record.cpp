@@ -98,8 +98,9 @@ int pcie_set_port_status_ready(u32 port_id)
 }
 
 /* mark: the reset's entry check claims the port (RESETTING); the checks between later steps only
- * look, so they never overwrite a status another flow set meanwhile. */
-static void port_poweroff_check(u32 port_id, u32 *flag, int mark)
+ * look, so they never overwrite a status another flow set meanwhile. Returns the flag, or -1
+ * without record, lock or flag. */
+static int port_poweroff_check(u32 port_id, u32 *flag, int mark)
 {
     struct rc_ltssm *rec = get_rc_ltssm(port_id);
     spinlock_t *lock = get_rc_port_lock(port_id);
@@ -107,8 +108,7 @@ static void port_poweroff_check(u32 port_id, u32 *flag, int mark)
     u32 off;
 
     if (rec == NULL || lock == NULL || flag == NULL) {
-        PCIE_ERR("para or point wrong here");
-        return;
+        return -1;
     }
     spin_lock_irqsave(lock, flags);
     off = (rec->port_status == POWEROFFING || rec->port_status == POWEROFFED) ? 1 : 0;
@@ -117,17 +117,27 @@ static void port_poweroff_check(u32 port_id, u32 *flag, int mark)
     }
     spin_unlock_irqrestore(lock, flags);
     *flag = off;
-    if (off != 0) {
-        PCIE_INFO("power backup , reset quick break");
-    }
+    return (int)off;
 }
 
 void pcie_check_port_poweroff_status(u32 port_id, u32 *flag)
 {
-    port_poweroff_check(port_id, flag, 1);
+    int off = port_poweroff_check(port_id, flag, 1);
+
+    if (off < 0) {
+        PCIE_ERR("para or point wrong here");
+    } else if (off != 0) {
+        PCIE_INFO("power backup , reset quick break");
+    }
 }
 
 void pcie_poll_port_poweroff_status(u32 port_id, u32 *flag)
 {
-    port_poweroff_check(port_id, flag, 0);
+    int off = port_poweroff_check(port_id, flag, 0);
+
+    if (off < 0) {
+        PCIE_ERR("para or point wrong here");
+    } else if (off != 0) {
+        PCIE_INFO("power backup , reset quick break");
+    }
 }
