@@ -136,6 +136,15 @@ TEST_F(PcxbaseUser, SendWithoutListenerReturnsTheUnicastError)
     EXPECT_EQ(kernel.live_allocations(), 1u);  // the message went with the failed unicast
 }
 
+TEST_F(PcxbaseUser, SendWhoseBufferCannotBeAllocatedFails)
+{
+    hk::fault::fail_at("alloc_skb", 1);
+    char text[] = "hi";
+    EXPECT_EQ(sym<int(char *, u32)>("send_usrmsg")(text, 3), -1);
+    EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{3, "PCX Base netlink alloc failed!!"}}));
+    EXPECT_EQ(kernel.live_allocations(), 1u);
+}
+
 std::vector<std::uint8_t> datagram(std::uint32_t nlmsg_len, const std::string &payload)
 {
     std::vector<std::uint8_t> d(16 + payload.size(), 0);
