@@ -34,6 +34,15 @@ TEST_F(PcxbaseWindows, FiveWindowsPerChipAndNoneForOthers)
                                                              {false, 0x200148220048, 4, 0xABC}}));
 }
 
+TEST_F(PcxbaseWindows, PcsRegistersAreTheSameThroughThePcsAndTheApbWindows)
+{
+    pcie_pcs_reg_write(28, 0x394, 0x1234);  // chip 1, core 1
+    EXPECT_EQ(pcie_apb_read(1, 0x1C0000 + 0x10000 + 0x394), 0x1234u);
+    pcie_apb_write(1, 0x1C0000 + 0x10000 + 0x398, 0x55);
+    EXPECT_EQ(pcie_pcs_reg_read(28, 0x398), 0x55u);
+    EXPECT_EQ(pcie_pcs_reg_read(40, 0x398), 0xFFFFFFFFu);
+}
+
 TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped)
 {
     pcie_apb_remove();
