@@ -103,12 +103,14 @@ void Serdes30Macro::reset_locked() {
     }
     fw_ = Serdes30Firmware::None;
     halted_ = false;
+    reset_calib_locked();
 }
 
 std::uint16_t Serdes30Macro::read_locked(std::uint32_t addr) {
     const vclock::Nanos now = vclock::Clock::instance().now();
     step_firmware_locked();
-    std::uint16_t v = regs_[addr / 2];
+    step_clock_slice_locked();
+    std::uint16_t v = calib_read_locked(addr, regs_[addr / 2]);
     if (addr == kCsVersionAddr) {
         return cs_version_;
     }
@@ -139,6 +141,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     step_firmware_locked();
+    step_clock_slice_locked();
     const std::uint16_t before = regs_[addr / 2];
     if (addr >= kRamBase && addr < kRamEnd) {
         ram_store_locked(addr, value);
@@ -171,6 +174,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     power_fields_written_locked(addr, before, value);
+    calib_written_locked(addr, before, value);
 }
 
 void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after) {
@@ -205,6 +209,10 @@ void Serdes30Macro::lane_api_write_locked(unsigned lane, std::uint16_t before, s
     if (!ctle_before && ctle_after) {
         l.ctle_since = now;
     }
+    const std::uint16_t cal = Mask(TQ7_DS_CALIB_EN_APIf);
+    if (!((before & cal) && !(before & sr)) && (after & cal) && !(after & sr)) {
+        l.calib_since = now;
+    }
 }
 
 void Serdes30Macro::release_mcu_locked() {
@@ -227,6 +235,10 @@ void Serdes30Macro::release_mcu_locked() {
     for (Lane &l : lane_) {
         l.soft_reset_since = now;
         l.ctle_since = now;
+        l.calib_since = now;
+    }
+    if (fw_ == Serdes30Firmware::Calib) {
+        start_calib_job_locked();
     }
 }
 
@@ -235,8 +247,12 @@ void Serdes30Macro::step_firmware_locked() {
     if (!firmware_running_locked()) {
         return;
     }
+    if (fw_ == Serdes30Firmware::Calib) {
+        step_calib_job_locked();
+    }
     const vclock::Nanos now = vclock::Clock::instance().now();
     const std::uint16_t sr = Mask(TQ7_DS_SOFT_RESET_APIf);
+    const std::uint16_t calib_done = Mask(TQ7_DS_CALIB_DONE_STATUS_APIf);
     const std::uint16_t sr_ack = Mask(TQ7_DS_SOFT_RESET_STATUS_APIf);
     const std::uint16_t ctle_done = Mask(TQ7_CTLE_DONE_STATUS_APIf);
     const std::uint16_t adapt_done = Mask(TQ7_DS_ADAPT_DONE_STATUS_APIf);
@@ -264,6 +280,11 @@ void Serdes30Macro::step_firmware_locked() {
                 }
                 if ((ctle_en || dfe_en) && !l.signal) {
                     w14 |= los;
+                }
+                if (!(w0 & Mask(TQ7_DS_CALIB_EN_APIf))) {
+                    w14 = static_cast<std::uint16_t>(w14 & ~calib_done);
+                } else if (now >= l.calib_since + timing_.lane_calib && lane_ready_locked(n)) {
+                    w14 |= calib_done;
                 }
             }
         }
