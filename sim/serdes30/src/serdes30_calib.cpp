@@ -5,20 +5,19 @@
 #include <cstdlib>
 
 #include "sim/serdes30_macro.h"
-#include "tavsd_reg_tq7r2.h"
+#include "serdes30_fields.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
+using serdes30::Field;
+using serdes30::kLaneBase;
+using serdes30::kLaneStride;
+using serdes30::kRamBase;
+using serdes30::kRamEnd;
+using serdes30::Mask;
 
-const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
-std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
 std::uint32_t Addr(u32 id, unsigned lane) {
     const SERDES_REG_S &f = Field(id);
     return static_cast<std::uint32_t>(static_cast<int>(f.reg_addr) + f.offset * static_cast<int>(lane));
@@ -57,7 +56,7 @@ void Serdes30Macro::set_field_locked(std::uint32_t id, unsigned lane, std::uint3
     const std::uint16_t m = Mask(id);
     const std::uint16_t v =
         static_cast<std::uint16_t>((regs_[addr / 2] & ~m) | ((value << Field(id).pos) & m));
-    if (addr >= 0x18000 && addr < 0x20000) {
+    if (addr >= kRamBase && addr < kRamEnd) {
         ram_store_locked(addr, v);
     } else {
         regs_[addr / 2] = v;

@@ -4,25 +4,22 @@
 #include <string_view>
 
 #include "sim/firmware_image.h"
-#include "tavsd_reg_tq7r2.h"
+#include "serdes30_fields.h"
 
 namespace sim {
 
 namespace {
 
 constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kRamEnd = 0x20000;
 constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
 constexpr std::uint32_t kCsVersionAddr = 0x1000;
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
+using serdes30::Field;
+using serdes30::kLaneBase;
+using serdes30::kLaneStride;
+using serdes30::kRamBase;
+using serdes30::kRamEnd;
+using serdes30::Mask;
 
-const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
-std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
 std::uint32_t LaneApiAddr(u32 id, unsigned lane) { return Field(id).reg_addr - 36 * lane; }
 
 // Clock-slice and lane power fields whose change the sequencers answer.
