@@ -1,0 +1,94 @@
+// Four-step bring-up of the 30G-class macros over their models: clock-slice calibration by the
+// calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
+#include <cstring>
+
+#include "chip0_lane_ops.h"
+#include "tq7_fixture.h"
+
+namespace {
+
+using namespace serlane_tq7_test;
+
+constexpr std::uint32_t kCsApiCsr10 = 0x1FFFA;  // CORECLK_FREQM100_API
+constexpr std::uint32_t kCsCsr17 = 0x0022;       // PLL1PWRDB [15]
+
+class Tq7BringupTest : public Tq7Test {
+  protected:
+    void SetUp() override {
+        Tq7Test::SetUp();
+        // As the module load does on a CS chip: the clock selects of macros 0 to 3.
+        const u32 clk_sel_cs[4] = {0, 0, 1, 1};
+        for (u32 m = 0; m < 4; ++m) {
+            saved_clk_sel_[m] = g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value;
+            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = clk_sel_cs[m];
+        }
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        hk::clear_log();
+    }
+
+    void TearDown() override {
+        for (u32 m = 0; m < 4; ++m) {
+            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = saved_clk_sel_[m];
+        }
+        Tq7Test::TearDown();
+    }
+
+    u32 ClockInit() {
+        u32 ret = 0;
+        for (u32 m = 0; m < 4; ++m) {
+            ret |= chip0_serdes_clock_init(0, m, nullptr);
+        }
+        return ret;
+    }
+    // Product rows 0 to 27: the lanes of macros 3, 2, 1 and 0.
+    u32 ParInitAll() { return chip0_serdes_par_init(0, 28, g_tavix_serdes_init_value[0]); }
+
+    u32 saved_clk_sel_[4] = {};
+};
+
+TEST_F(Tq7BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u) << hk::log_text();
+    struct Expect {
+        u32 macro;
+        u32 pll0, pll1;
+        std::uint16_t coreclk;
+    };
+    for (const Expect &e : {Expect{3, 11, 12, 32226}, Expect{2, 10, 12, 31250}, Expect{1, 5, 0, 27083},
+                            Expect{0, 5, 0, 27083}}) {
+        SCOPED_TRACE(e.macro);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), e.pll0);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), e.pll1);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_FW_VERSION, 0), 6u);
+        EXPECT_EQ(Macro(e.macro).peek(kCpCsr8) & 1u, 1u);  // MCURSTB: the adaptation image runs
+        EXPECT_EQ(Macro(e.macro).firmware(), sim::Serdes30Firmware::Adapt);
+        EXPECT_EQ(Macro(e.macro).peek(kCsApiCsr10), e.coreclk);
+        EXPECT_TRUE(Macro(e.macro).pll_locked(0));
+        EXPECT_EQ(Macro(e.macro).pll_locked(1), e.pll1 != 0);
+        EXPECT_EQ((Macro(e.macro).peek(kCsCsr17) >> 15) & 1u, e.pll1 != 0 ? 1u : 0u);
+    }
+    for (u32 lane = 0; lane < 28; ++lane) {
+        SCOPED_TRACE(lane);
+        const u32 plan = lane < 8 ? 12 : lane < 12 ? 10 : 5;
+        const u32 macro = lane < 4 ? 3 : lane < 12 ? 2 : lane < 20 ? 1 : 0;
+        const u32 ds = lane < 4 ? lane : lane < 12 ? lane - 4 : (lane - 12) % 8;
+        EXPECT_EQ(Saved(macro, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), plan);
+    }
+    // Step-major: every macro finishes step 0 before any starts step 1.
+    const std::string log = hk::log_text();
+    const std::size_t last_step0 = log.rfind("bandgap_calib_en=");
+    const std::size_t first_step2 = log.find("macro_initialized_flag=");
+    ASSERT_NE(last_step0, std::string::npos);
+    ASSERT_NE(first_step2, std::string::npos);
+    EXPECT_LT(last_step0, first_step2);
+}
+
+TEST_F(Tq7BringupTest, OutOfBandReferenceClockFailsTheLockOfStepOne) {
+    Macro(2).set_board_clocks(100000, 100000);
+    ASSERT_EQ(ClockInit(), 0u);
+    EXPECT_NE(ParInitAll(), 0u);
+    EXPECT_TRUE(LogHas("\nmacro_id2 pll0 calib done but not lock !\n"));
+    EXPECT_TRUE(LogHas(" chip0 macro2 par_init fail in step 1 ret: 0x212 \n")) << hk::log_text();
+}
+
+}  // namespace
