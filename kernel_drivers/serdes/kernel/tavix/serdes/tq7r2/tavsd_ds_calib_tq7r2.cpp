@@ -197,7 +197,7 @@ static u32 tavsd_set_rx_para_default_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_U
     return 0;
 }
 
-static u32 tavsd_ds_before_calib_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d) {
+u32 tavsd_ds_before_calib_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d) {
     const u32 qolx = (d->use_mode == TAVIX_USE_MODE_QOLX) ? 1U : 0U;
     u32 w = d->rx_cfg_csr;
     u32 t = d->tx_cfg_csr;

@@ -147,6 +147,7 @@ u32 tavsd_vco_hw_calib_init(CTX_S *chip_info, u32 pll_id);
 u32 tavsd_vco_calib_chk_tq7(CTX_S *chip_info, u32 pll_id);
 u32 tavsd_vco_hw_calib_adjust(CTX_S *chip_info, u32 pll_id);
 u32 tavsd_cs_calib_adjust_tq7(CTX_S *chip_info);
+u32 tavsd_ds_before_calib_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d);
 u32 tavsd_ds_calib_bypass_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id);
 u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id);
 u32 tavsd_set_alos_enable_tq7(CTX_S *chip_info, u32 ds_id, u32 los_type);
