@@ -1,6 +1,7 @@
 // Four-step bring-up of the 30G-class macros over their models: clock-slice calibration by the
 // calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
 #include <cstring>
+#include <vector>
 
 #include "chip0_lane_ops.h"
 #include "tq7_fixture.h"
@@ -89,6 +90,94 @@ TEST_F(Tq7BringupTest, OutOfBandReferenceClockFailsTheLockOfStepOne) {
     EXPECT_NE(ParInitAll(), 0u);
     EXPECT_TRUE(LogHas("\nmacro_id2 pll0 calib done but not lock !\n"));
     EXPECT_TRUE(LogHas(" chip0 macro2 par_init fail in step 1 ret: 0x212 \n")) << hk::log_text();
+}
+
+TEST_F(Tq7BringupTest, FrequencySearchMovesAtMostTwoHalfStepsTowardTheSmallerError) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    struct Case {
+        std::vector<int> errors;  // positive: VCO above its ideal position (sign 1)
+        u32 code;
+        int freqcal_move;
+        u32 half_bit;
+    };
+    const Case cases[] = {
+        {{40, 30, 35}, 1, -1, 1},
+        {{40, 50}, 2, 0, 0},
+        {{-40, -30, -20}, 4, 1, 0},
+        {{-40, -30, -35}, 3, 0, 1},
+        {{40, 30, 30}, 0, -1, 0},  // an equal error is no worse
+    };
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const u32 f0 = (Macro(2).peek(0x0018) >> 5) & 0x1F;
+        Macro(2).script_lld_errors(c.errors);
+        ASSERT_EQ(tavsd_vco_hw_calib_adjust(&ctx, 0), 0u);
+        EXPECT_EQ(Macro(2).peek(0x0020) & 7u, c.code);                          // PLL0SPARE
+        EXPECT_EQ((Macro(2).peek(0x0018) >> 5) & 0x1F, f0 + c.freqcal_move);    // PLL0VCOFREQCAL
+        EXPECT_EQ((Macro(2).peek(0x001A) >> 11) & 1, c.half_bit);               // PLL0VCODIVSPARE bit 1
+        Macro(2).poke(0x0018, static_cast<std::uint16_t>((Macro(2).peek(0x0018) & ~0x03E0) | (f0 << 5)));
+        Macro(2).poke(0x001A, 0);
+    }
+    hk::clear_log();
+    EXPECT_EQ(tavsd_vco_hw_calib_adjust(&ctx, 2), 1u);
+    EXPECT_TRUE(LogHas("(pll_id >= 2)\r\n"));
+}
+
+TEST_F(Tq7BringupTest, ReinitialisingBothPllsCalibratesTheLastOneByHardware) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    TAVIX_MACRO_INIT_S rec{};
+    rec.macro_init_flag = 1;
+    rec.macro_cs_init_flag = 1;
+    rec.macro_initialized_flag = 1;
+    const u32 plan_of[2] = {10, 12};
+    for (u32 p = 0; p < 2; ++p) {
+        const TAVIX_SERDES_PLAN_S &plan = g_chip0_serdes_info.chip_serdes_plan[plan_of[p]];
+        rec.cs_info[p].serdes_rate_type = plan_of[p];
+        rec.cs_info[p].refclk_khz = plan.info.refclk_khz;
+        rec.cs_info[p].ref_clock_sel = TAVIX_REFCLK_1;
+        rec.cs_info[p].cs_div_csr0 = plan.cs_cfg.cs_div_csr0;
+        rec.cs_info[p].cs_div_csr1 = plan.cs_cfg.cs_div_csr1;
+    }
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    hk::clear_log();
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u);
+    EXPECT_EQ(Macro(2).peek(0x1FFEC), 0x3DEF);          // case 6: both VCOs, nothing else
+    EXPECT_EQ(Macro(2).peek(0x0074) & 0x3FFF, 0x1000);  // the hardware calibration runs for PLL1 only
+    EXPECT_EQ(Macro(2).peek(0x01E0) >> 4, 782);         // timers from 156250 kHz
+    EXPECT_EQ(Macro(2).peek(0x01A4) >> 5 & 0x3FF, 782);
+    EXPECT_EQ(Macro(2).peek(0x0062) >> 8 & 0x7F, 25);
+    EXPECT_TRUE(LogHas("macro2 cs has been initialized\n"));
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &rec), 0u);
+    EXPECT_EQ(Macro(2).peek(0x1FFEC), 0);
+    EXPECT_TRUE(Macro(2).pll_locked(0));
+    EXPECT_TRUE(Macro(2).pll_locked(1));
+    EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
+    // Steps past the last do nothing.
+    Macro(2).clear_log();
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 4, &rec), 0u);
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 9, &rec), 0u);
+    EXPECT_TRUE(Macro(2).log().empty());
+}
+
+TEST_F(Tq7BringupTest, LanePowerDownAndUpRecalibratesTheLane) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, SERDES_POWER_DOWN), 0u);
+    SERDES_POWER_TYPE_E power = SERDES_POWER_UP;
+    ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, 0, &power), 0u);
+    EXPECT_EQ(power, SERDES_POWER_DOWN);
+    EXPECT_EQ(Macro(2).peek(DsclkCsr0(0)) >> 15, 1);  // the lane clock stays powered
+    ASSERT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, SERDES_POWER_UP), 0u);
+    ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, 0, &power), 0u);
+    EXPECT_EQ(power, SERDES_POWER_UP);
+    EXPECT_EQ(Macro(2).peek(LaneApi0(0)) & 0x80, 0);  // the calibration request is cleared again
+    Macro(2).clear_log();
+    EXPECT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, static_cast<SERDES_POWER_TYPE_E>(7)), 5u);
+    EXPECT_TRUE(Macro(2).log().empty());
 }
 
 }  // namespace

@@ -148,9 +148,8 @@ void Serdes30Macro::step_clock_slice_locked() {
     if (lld_pending_ && now >= lld_done_at_) {
         lld_pending_ = false;
         int diff;
-        if (!lld_script_.empty()) {
-            diff = lld_script_.front();
-            lld_script_.erase(lld_script_.begin());
+        if (lld_scripted_) {
+            diff = lld_scripted_value_;
         } else {
             const unsigned p = field_locked(TQ7_LCVCOCALSELf) & 1u;
             const int pos = static_cast<int>(2 * field_locked(kPll[p].freqcal) + ((field_locked(kPll[p].divspare) >> 1) & 1u));
@@ -203,6 +202,12 @@ void Serdes30Macro::calib_written_locked(std::uint32_t addr, std::uint16_t befor
     if (rose(TQ7_CS_LLD_STARTf)) {
         lld_pending_ = true;
         lld_done_at_ = now + timing_.lld;
+        // A scripted result belongs to the measurement started next.
+        lld_scripted_ = !lld_script_.empty();
+        if (lld_scripted_) {
+            lld_scripted_value_ = lld_script_.front();
+            lld_script_.erase(lld_script_.begin());
+        }
         set_field_locked(TQ7_CS_LLD_DONEf, 0, 0);
     }
     for (unsigned p = 0; p < 2; ++p) {

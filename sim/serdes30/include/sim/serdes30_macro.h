@@ -90,8 +90,8 @@ public:
     void set_lane_signal(unsigned lane, bool present);
     // Board reference clocks 0 and 1 in kHz.
     void set_board_clocks(std::uint32_t refclk0_khz, std::uint32_t refclk1_khz);
-    // Lock-detector results taken in order before the computed ones (signed: positive means the
-    // VCO sits above its calibrated position).
+    // Results of the next lock-detector measurements started, in order, before the computed ones
+    // (signed: positive means the VCO sits above its calibrated position).
     void script_lld_errors(std::vector<int> errors);
     // DPMTEMPERATURE readings taken in order; the last one stays.
     void script_dpm_temperature(std::vector<std::uint8_t> codes);
@@ -170,6 +170,8 @@ private:
     bool cs_task_pending_ = false;
     vclock::Nanos lld_done_at_ = 0;
     bool lld_pending_ = false;
+    bool lld_scripted_ = false;
+    int lld_scripted_value_ = 0;
     Serdes30Timing timing_;
     bool pwrdb_ = false;
     bool grstb_ = false;
