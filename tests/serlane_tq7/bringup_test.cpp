@@ -180,4 +180,16 @@ TEST_F(Tq7BringupTest, LanePowerDownAndUpRecalibratesTheLane) {
     EXPECT_TRUE(Macro(2).log().empty());
 }
 
+// The bring-up powers the macro at its pins and gives the clock slice a millisecond: a macro the
+// tool powered up before comes up the same.
+TEST_F(Tq7BringupTest, MacroPoweredUpBeforeComesUpOnItsOwn) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    ASSERT_EQ(chip0_serdes_clock_init(0, 2, nullptr), 0u);
+    EXPECT_EQ(chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]), 0u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 10u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 12u);
+    EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
+}
+
 }  // namespace

@@ -47,7 +47,7 @@
 namespace sim {
 
 struct Serdes30Timing {
-    vclock::Nanos cs_settle = 3 * vclock::kMs;    // PWRDB pin high to clock-slice done
+    vclock::Nanos cs_settle = 500 * vclock::kUs;  // PWRDB pin high to clock-slice done
     vclock::Nanos pll_settle = 20 * vclock::kUs;  // clock-slice done dip on a PLL power change
     vclock::Nanos lane_settle = 10 * vclock::kUs; // lane power sequencer
     vclock::Nanos fw_ack = 50 * vclock::kUs;      // firmware acknowledges a soft reset
