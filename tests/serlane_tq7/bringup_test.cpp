@@ -1,6 +1,8 @@
 // Four-step bring-up of the 30G-class macros over their models: clock-slice calibration by the
 // calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "chip0_lane_ops.h"
@@ -190,6 +192,36 @@ TEST_F(Tq7BringupTest, MacroPoweredUpBeforeComesUpOnItsOwn) {
     EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 10u);
     EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 12u);
     EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
+}
+
+// Two chips brought up at once from two threads: each bring-up holds only its own chip's words
+// and reaches only its own macros.
+TEST_F(Tq7BringupTest, TwoChipsComeUpSideBySideFromTwoThreads) {
+    ASSERT_EQ(chip0_serdes_software_init(1, 0, nullptr, 0), 0u);
+    ASSERT_EQ(chip0_serdes_get_init_value(1, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[1]), 0u);
+    u32 status[2] = {1, 1};
+    auto bring_up = [&](u32 chip) {
+        u32 ret = 0;
+        for (u32 m = 0; m < 4; ++m) {
+            ret |= chip0_serdes_clock_init(chip, m, nullptr);
+        }
+        status[chip] = ret | chip0_serdes_par_init(chip, 28, g_tavix_serdes_init_value[chip]);
+    };
+    std::thread a(bring_up, 0u);
+    std::thread b(bring_up, 1u);
+    {
+        vclock::OutsideWait w;
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(status[0], 0u);
+    EXPECT_EQ(status[1], 0u);
+    for (u32 chip = 0; chip < 2; ++chip) {
+        for (u32 m = 0; m < 4; ++m) {
+            EXPECT_EQ(bank.macro(chip, m).firmware(), sim::Serdes30Firmware::Adapt) << chip << " " << m;
+        }
+    }
+    (void)chip0_serdes_software_uninit(1);
 }
 
 }  // namespace
