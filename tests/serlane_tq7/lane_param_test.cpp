@@ -1,6 +1,7 @@
 // TX and RX lane parameters of the 30G class over the macro model: FIR taps with their checks and
 // the post-cursor split, swing, CTLE fields, DFE taps and CDR words.
 #include <cstring>
+#include <string>
 
 #include "tq7_fixture.h"
 
@@ -141,6 +142,50 @@ TEST_F(Tq7LaneParamTest, CtleFieldsRoundTripAndClearTheDfeTaps) {
         EXPECT_EQ(taps.tap_value[i], 0) << i;
     }
     EXPECT_EQ(taps.tap_value[16], 99);  // beyond this class's taps: left alone
+}
+
+std::string Report(u32 (*report)(CTX_S *, u32, char *, u32, u32 *), CTX_S *ctx, u32 *status, u32 len = 4096) {
+    std::string buf(len, '\0');
+    u32 offset = 0;
+    *status = report(ctx, kLane, buf.data(), len, &offset);
+    return buf.substr(0, offset);
+}
+
+TEST_F(Tq7LaneParamTest, TxReportShowsBothPostCursorFieldsAndNamesOutOfRangeCodes) {
+    const TAVIX_TX_FIR_PARA_S fir{-2, 0, 44, 20, 0, 0, 0};
+    ASSERT_EQ(tavsd_set_tx_fir_tq7(&ctx, kLane, TAVIX_SERDES_FIR_MODE_MANUAL, &fir), 0u);
+    Macro(1).poke(LaneReg(0x4004), static_cast<std::uint16_t>((6u << 10) | (2u << 6) | (1u << 3) | 3u));
+    Macro(1).poke(LaneReg(0x4008), 0x001C);  // PRBS generator on, pattern 12
+    u32 status = 1;
+    EXPECT_EQ(Report(tavsd_get_tx_cfg_tq7, &ctx, &status),
+              "\n TXFIRPRE2:   -2\n TXFIRPRE1:    0\n TXFIRMAIN:  44\n TXFIRPOST1:  15\n TXFIRPOST1X:  5"
+              "\n Tx is : power up, NotSupported! 1x DataWidth!\n TxClk Select MCLK, PN is 0 "
+              "\n Tx pattern is undefined! PRBS EN is Enable!\n Tx BITORDER is LSB for CPRI/SCPRI/GE!"
+              "\n Tx DEADBAND_SEL is 8UI!\n Tx ALIGNMODE is Freeze mode!");
+    EXPECT_EQ(status, 0u);
+    // No room: nothing printed, the reads still made.
+    std::string buf(8, 'x');
+    u32 offset = 8;
+    Macro(1).clear_log();
+    EXPECT_EQ(tavsd_get_tx_cfg_tq7(&ctx, kLane, buf.data(), 8, &offset), 0u);
+    EXPECT_EQ(offset, 8u);
+    EXPECT_EQ(buf, std::string(8, 'x'));
+    EXPECT_FALSE(Macro(1).log().empty());
+}
+
+TEST_F(Tq7LaneParamTest, RxReportNamesTheLoopbackAndThePattern) {
+    Macro(1).poke(LaneReg(0x4046), static_cast<std::uint16_t>(Reg(0x4046) | 0x0800));  // serial loopback, pre-driver
+    Macro(1).poke(LaneReg(0x40A0), 0x002B);  // checker on, pattern 11
+    u32 status = 1;
+    const std::string text = Report(tavsd_get_rx_cfg_tq7, &ctx, &status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(text.rfind("\nPll sel : 0\nALOS : ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nLoopback is tx2rx_ser_pre_drv"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nRx pattern is Custom  PRBS Chk en is Enable"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCTLE Gain1~3:"), std::string::npos) << text;
+    SERDES_LOOPBACK_TYPE_E lb = SERDES_LOOPBACK_TYPE_E(0);
+    ASSERT_EQ(tavsd_get_loopback_tq7(&ctx, kLane, &lb), 0u);
+    EXPECT_EQ(static_cast<u32>(lb), 5u);
 }
 
 }  // namespace

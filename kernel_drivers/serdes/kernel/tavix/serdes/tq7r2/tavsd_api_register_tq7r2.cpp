@@ -20,6 +20,9 @@ void tavsd_api_register_tq7r2(void) {
     tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq7;
     tavix_cfg_func->tavsd_set_rxterm_floating = tavsd_set_rxterm_floating_tq7;
 
+    tavix_cfg_func->tavsd_show_tx_cfg = tavsd_get_tx_cfg_tq7;
+    tavix_cfg_func->tavsd_show_rx_cfg = tavsd_get_rx_cfg_tq7;
+    tavix_cfg_func->tavsd_get_loopback = tavsd_get_loopback_tq7;
     tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq7;
     tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq7;
     tavix_cfg_func->tavsd_set_tx_swing = tavsd_set_tx_swing_tq7;

@@ -170,5 +170,8 @@ u32 tavsd_get_cdr_cfg_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CDR_S *cdr_c
 u32 tavsd_get_rx_impedance_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_IMPEDANCE_S *impd);
 u32 tavsd_get_tx_impedance_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_TX_IMPEDANCE_S *impd);
 u32 tavsd_set_rxterm_floating_tq7(CTX_S *chip_info, u32 ds_id, u32 floating);
+u32 tavsd_get_loopback_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type);
+u32 tavsd_get_tx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_rx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
 
 #endif
