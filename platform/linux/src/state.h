@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "elf_symbols/elf_symbols.h"
 #include "hostkernel/harness.h"
 
 #include <linux/printk.h>
@@ -30,15 +31,19 @@ struct Param {
     std::string desc;
 };
 
+// As the kernel's module states: a Going module's exit has started, so no new reference is given.
+enum class ModuleState { Coming, Live, Going };
+
 struct Module {
     std::string name;
     std::string path;  // the private copy that was loaded
     void *handle = nullptr;
     std::vector<Param> params;
     std::vector<std::pair<std::string, void *>> exports;
-    bool live = false;
+    ModuleState state = ModuleState::Coming;
     struct ::module *self = nullptr;  // the module's own record (THIS_MODULE)
     int refs = 0;                     // open files and other holders
+    std::vector<Module *> uses;       // modules whose exports this one imports; they stay loaded
 };
 
 struct Allocation {
@@ -91,6 +96,10 @@ void reset_ioremaps();
 // File operations on a node, for user processes and filp_open.
 int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out);
 int release_file(struct file *f);
+// Checks a module's imports and exports (from its dynamic symbol table) before it is mapped,
+// printing the kernel's lines; 0 or -errno. uses receives the modules whose exports it imports.
+int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
+                         std::vector<Module *> &uses);
 int load_module(const std::string &dir, const std::string &name, const std::string &params);
 int unload_module(const std::string &name);
 std::string param_value(const Param &p);

@@ -45,9 +45,12 @@ public:
     Kernel &operator=(const Kernel &) = delete;
 
     // insmod: 0, the negative errno of a failed load, or the module init's negative result.
-    // params: space-separated name=value pairs.
+    // params: space-separated name=value pairs. A module that imports anything but kernel symbols
+    // and earlier modules' exports fails with -ENOENT ("Unknown symbol"), one that exports a name
+    // already taken with -ENOEXEC.
     int insmod(const std::string &name, const std::string &params = {});
-    // rmmod: 0 or -ENOENT when the module is not loaded.
+    // rmmod: 0, -ENOENT when the module is not loaded, -EBUSY while it is in use (an open file, a
+    // reference, or a loaded module that imports its exports).
     int rmmod(const std::string &name);
     bool loaded(const std::string &name) const;
     std::vector<std::string> modules() const;  // in load order
