@@ -65,7 +65,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     if (status == 0) {
         tool::Cmd init = up;
         init.init_param = kPowerInit;
-        status = step(client, "macro init", tool::kPower, init);
+        status = serdes_tool_step(client, "macro init", tool::kPower, init);
     }
     for (std::uint32_t power : {kPowerDown, kPowerUp}) {
         if (status == 0) {
@@ -76,7 +76,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
             set.start_sds_id = lane;
             set.sds_num = 1;
             set.init_param = power;
-            status = step(client, power == kPowerUp ? "lane power up" : "lane power down", tool::kPower, set);
+            status = serdes_tool_step(client, power == kPowerUp ? "lane power up" : "lane power down", tool::kPower, set);
         }
     }
     if (status == 0) {
@@ -84,7 +84,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
         fw.chip_id = chip;
         fw.start_sds_id = lane;
         fw.sds_num = 1;
-        status = step(client, "firmware read", tool::kFw, fw);
+        status = serdes_tool_step(client, "firmware read", tool::kFw, fw);
     }
     client.Close();
     return status;
