@@ -224,4 +224,49 @@ TEST_F(Tq7BringupTest, TwoChipsComeUpSideBySideFromTwoThreads) {
     (void)chip0_serdes_software_uninit(1);
 }
 
+TEST_F(Tq7BringupTest, RecordWithoutClockSliceOrLaneFlagsTouchesOnlyThePower) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    Macro(1).clear_log();
+    TAVIX_MACRO_INIT_S rec{};
+    rec.macro_init_flag = 1;
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u);
+    EXPECT_FALSE(Writes(1).empty());  // a new macro is powered before the flag is looked at
+    EXPECT_EQ(Macro(1).peek(0x1FFE6) >> 15, 0);  // no calibration asked
+    Macro(1).clear_log();
+    for (u32 step = 1; step < 4; ++step) {
+        EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, step, &rec), 0u) << step;
+    }
+    EXPECT_TRUE(Macro(1).log().empty());
+    hk::clear_log();
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 2, nullptr), 1u);
+    EXPECT_TRUE(LogHas("macro_serdes_use_info == NULL\r\n"));
+}
+
+TEST_F(Tq7BringupTest, UnrequestedLanesAreCalibratedWithTheLastRequestedLanesSettingsThenPoweredDown) {
+    // Macro 3 (four lanes, the shared sensors) with lanes 0 and 2 only, and no adaptation image.
+    TAVIX_API_SERDES_INIT_S rows[2] = {g_tavix_serdes_init_value[0][0], g_tavix_serdes_init_value[0][2]};
+    rows[0].dpm_bypass_en = 1;
+    rows[1].dpm_bypass_en = 1;
+    rows[0].tx_pn_cross_en = 0;
+    rows[1].tx_pn_cross_en = 1;
+    ASSERT_EQ(chip0_serdes_clock_init(0, 3, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 2, rows), 0u) << hk::log_text();
+    for (u32 ds = 0; ds < 4; ++ds) {
+        SCOPED_TRACE(ds);
+        const bool requested = ds == 0 || ds == 2;
+        EXPECT_EQ(Saved(3, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), requested ? 12u : 0u);
+        SERDES_POWER_TYPE_E power = SERDES_POWER_UP;
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(3);
+        ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, ds, &power), 0u);
+        EXPECT_EQ(power, requested ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        // Lanes 1 and 3 took lane 2's settings: their transmitter polarity is swapped too.
+        EXPECT_EQ((Macro(3).peek(0x4004 + 512 * ds) >> 8) & 1, ds == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(Saved(3, TAVIX_SAVE_TYPE_DS_TX_PN, 2), 1u);
+    EXPECT_TRUE(LogHas("bandgap_calib_en=1\r\n"));  // the shared-sensor macro's first calibration
+    EXPECT_EQ(Macro(3).peek(kCpCsr8) & 1u, 0u);       // no adaptation image: the MCU stays held
+    EXPECT_FALSE(LogHas("start load TAVIX_FIRMWARE_RAM_CTLE_DFE"));
+}
+
 }  // namespace
