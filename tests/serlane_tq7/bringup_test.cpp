@@ -269,4 +269,24 @@ TEST_F(Tq7BringupTest, UnrequestedLanesAreCalibratedWithTheLastRequestedLanesSet
     EXPECT_FALSE(LogHas("start load TAVIX_FIRMWARE_RAM_CTLE_DFE"));
 }
 
+TEST_F(Tq7BringupTest, ClockSliceTimersFollowTheReferenceClock) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    struct Case {
+        u32 macro;
+        std::uint16_t timer, prediv, coreclk;
+    };
+    // Macro 1: 100000 kHz, no shared sensors; macro 2: 156250 kHz.
+    for (const Case &c : {Case{1, 501, 16, 10000}, Case{2, 782, 25, 15625}}) {
+        SCOPED_TRACE(c.macro);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(c.macro);
+        ASSERT_EQ(tavsd_cs_set_time_value_tq7(&ctx), 0u);
+        EXPECT_EQ(Macro(c.macro).peek(0x01E0), (c.timer << 4) | 3);        // MISC_CALIB_TIMER, divider 3
+        EXPECT_EQ(Macro(c.macro).peek(0x01A4) & 0x7FFC, (c.timer << 5) | (3 << 2));  // CS_TIMER
+        EXPECT_EQ((Macro(c.macro).peek(0x0062) >> 8) & 0x7F, c.prediv);
+        EXPECT_EQ(Macro(c.macro).peek(0x1FFFA), c.coreclk);
+        EXPECT_EQ((Macro(c.macro).peek(0x000C) >> 2) & 3, 0);  // LIFECLK2DIGDIV
+    }
+}
+
 }  // namespace
