@@ -1,7 +1,9 @@
-// Throughput of the RAM backup's word-wise CRC-32 per MiB, beside memcpy of the same buffer.
+// Throughput of the RAM backup's word-wise CRC-32 per MiB, beside memcpy and zlib's byte-wise CRC-32
+// of the same buffer (the word-wise checksum is meant to keep up with zlib).
 #include <Library/ZelCommonLib.h>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <vector>
@@ -18,6 +20,15 @@ void BM_WordCrc32PerMiB(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMiB));
 }
 BENCHMARK(BM_WordCrc32PerMiB);
+
+void BM_ZlibCrc32PerMiB(benchmark::State &state) {
+    std::vector<std::uint8_t> buffer(kMiB, 0xA5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(crc32(0L, buffer.data(), static_cast<uInt>(buffer.size())));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMiB));
+}
+BENCHMARK(BM_ZlibCrc32PerMiB);
 
 void BM_MemcpyPerMiB(benchmark::State &state) {
     std::vector<std::uint8_t> source(kMiB, 0xA5);

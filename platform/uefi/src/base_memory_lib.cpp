@@ -10,9 +10,43 @@ VOID *EFIAPI CopyMem(OUT VOID *DestinationBuffer, IN CONST VOID *SourceBuffer, I
     return DestinationBuffer;
 }
 
+namespace {
+
+// A large zero fill leaves 4 KiB pieces that already read zero untouched: the result is the same,
+// and memory the machine maps sparsely (the NV memory) keeps no host pages for untouched zeros.
+constexpr UINTN kSparseFillThreshold = 1u << 20;
+constexpr UINTN kSparsePiece = 4096;
+
+bool PieceIsZero(const UINT8 *p, UINTN n) {
+    UINT64 acc = 0;
+    UINTN i = 0;
+    for (; i + 8 <= n; i += 8) {
+        UINT64 w;
+        std::memcpy(&w, p + i, 8);
+        acc |= w;
+    }
+    for (; i < n; ++i) {
+        acc |= p[i];
+    }
+    return acc == 0;
+}
+
+}  // namespace
+
 VOID *EFIAPI SetMem(OUT VOID *Buffer, IN UINTN Length, IN UINT8 Value) {
-    if (Length != 0) {
+    if (Length == 0) {
+        return Buffer;
+    }
+    if (Value != 0 || Length < kSparseFillThreshold) {
         std::memset(Buffer, Value, Length);
+        return Buffer;
+    }
+    auto *p = static_cast<UINT8 *>(Buffer);
+    for (UINTN done = 0; done < Length; done += kSparsePiece) {
+        UINTN n = Length - done < kSparsePiece ? Length - done : kSparsePiece;
+        if (!PieceIsZero(p + done, n)) {
+            std::memset(p + done, 0, n);
+        }
     }
     return Buffer;
 }

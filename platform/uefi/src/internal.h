@@ -135,6 +135,8 @@ struct Platform::Impl {
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
     std::map<void *, std::size_t> pages;
+    // Machine memory beyond the allocations (NV memory ...), by base: size and name.
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> machine_regions;
 
     // Survives reboots.
     std::vector<VariableRecord> variables;
@@ -199,6 +201,9 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
 EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
 EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
                        const void *data);
+
+// The device-path-to-text protocol of the DXE phase.
+void InstallDevicePathToText(Platform::Impl &impl);
 
 }  // namespace uefi_host
 

@@ -414,6 +414,7 @@ void Platform::power_on() {
     phase_ = Phase::Pei;
     impl_->SetGlobals(Phase::Pei);
     impl_->InstallCodeBaseServices(Phase::Pei);
+    run_phase_hooks(Phase::Pei);
 }
 
 void Platform::run_pei() {
@@ -437,6 +438,7 @@ void Platform::enter_phase(Phase phase) {
         phase_ = next;
         impl_->SetGlobals(next);
         impl_->InstallCodeBaseServices(next);
+        run_phase_hooks(next);
     }
     impl_->SetGlobals(phase_);
 }
@@ -469,6 +471,16 @@ void Platform::boot() {
     run_dxe();
     run_smm();
     ready_to_boot();
+}
+
+void Platform::run_phase_hooks(Phase phase) {
+    for (auto &hook : phase_hooks_) {
+        hook(phase);
+    }
+}
+
+EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return impl_->dxe_db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {

@@ -49,6 +49,13 @@ class IpmiEndpoint {
 
 enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
 
+// One positioned print on the graphics console; colours as 0xRRGGBB.
+struct GraphicsText {
+    std::size_t x, y;
+    std::uint32_t foreground, background;
+    std::u16string text;
+};
+
 struct VariableRecord {
     std::u16string name;
     EFI_GUID guid;
@@ -115,6 +122,16 @@ class Platform {
     int console_column() const { return cursor_column_; }
     int console_cursor_row() const { return cursor_row_; }
 
+    // --- The graphics console: every positioned print, in order.
+    const std::vector<GraphicsText> &graphics_prints() const { return graphics_prints_; }
+    void add_graphics_print(GraphicsText text) { graphics_prints_.push_back(std::move(text)); }
+
+    // --- Device models: called each time a boot enters a phase, after the phase's own services are
+    // installed, so a model can publish its handles (block devices appear in DXE).
+    void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
+    // Installs a protocol in the DXE handle database as a device's driver would.
+    EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
@@ -170,6 +187,8 @@ class Platform {
     Impl &impl() { return *impl_; }
 
   private:
+    void run_phase_hooks(Phase phase);
+
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
     hwbus::Bus pci_{"pci"};
@@ -188,6 +207,8 @@ class Platform {
     std::vector<EFI_RESET_TYPE> reset_requests_;
     std::vector<std::uint8_t> pending_smis_;
     std::vector<std::u16string> console_writes_;
+    std::vector<GraphicsText> graphics_prints_;
+    std::vector<std::function<void(Phase)>> phase_hooks_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;

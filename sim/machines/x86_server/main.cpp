@@ -1,0 +1,289 @@
+// x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
+// keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
+// One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "variable_files.h"
+
+#include <uefi_host/platform.h>
+#include <x86_board/board.h>
+#include <x86_board/ram_backup_board.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The firmware images of the board and the phase each one runs in.
+struct FirmwareImage {
+    const char *file;
+    uefi_host::ImageType type;
+};
+constexpr FirmwareImage kFirmwareImages[] = {
+    {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
+};
+
+enum class EndEvent { Ac, S5, Button, Warm };
+
+struct Options {
+    std::string state_dir;
+    std::string firmware_dir;
+    std::uint64_t nv_size = 8ull << 30;
+    unsigned disks = 2;
+    unsigned boots = 1;
+    EndEvent event = EndEvent::Ac;
+    std::string dump_nv;
+};
+
+void Usage(std::FILE *out) {
+    std::fprintf(out,
+                 "usage: x86-server [--state DIR] [--nv-size 8|16|32|64] [--disks 0|1|2] [--boots N]\n"
+                 "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
+                 "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
+                 "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
+                 "                   (default: a scratch directory removed at exit)\n"
+                 "  --nv-size GiB    size of the NV memory (default 8)\n"
+                 "  --disks N        backup disks on the secondary SATA controller (default 2)\n"
+                 "  --boots N        boots in this run (default 1)\n"
+                 "  --event E        how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac)\n"
+                 "  --dump-nv FILE   write the NV memory after the last boot to FILE (sparse)\n"
+                 "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n");
+}
+
+std::string DefaultFirmwareDir(const char *argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        exe = argv0;
+    }
+    return (exe.parent_path().parent_path() / "lib" / "firmware").string();
+}
+
+bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value) {
+    char *end = nullptr;
+    value = std::strtoul(text, &end, 10);
+    return *text != '\0' && *end == '\0' && value <= max;
+}
+
+// 0: parsed; 1: help shown; 2: bad usage.
+int Parse(int argc, char **argv, Options &o) {
+    o.firmware_dir = DefaultFirmwareDir(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long n = 0;
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 1;
+        }
+        if (next == nullptr) {
+            return 2;
+        }
+        if (a == "--state") {
+            o.state_dir = next;
+        } else if (a == "--firmware-dir") {
+            o.firmware_dir = next;
+        } else if (a == "--dump-nv") {
+            o.dump_nv = next;
+        } else if (a == "--nv-size" && ParseUnsigned(next, 64, n) && (n == 8 || n == 16 || n == 32 || n == 64)) {
+            o.nv_size = static_cast<std::uint64_t>(n) << 30;
+        } else if (a == "--disks" && ParseUnsigned(next, 2, n)) {
+            o.disks = static_cast<unsigned>(n);
+        } else if (a == "--boots" && ParseUnsigned(next, 1000, n) && n > 0) {
+            o.boots = static_cast<unsigned>(n);
+        } else if (a == "--event") {
+            const std::string e = next;
+            if (e == "ac") {
+                o.event = EndEvent::Ac;
+            } else if (e == "s5") {
+                o.event = EndEvent::S5;
+            } else if (e == "button") {
+                o.event = EndEvent::Button;
+            } else if (e == "warm") {
+                o.event = EndEvent::Warm;
+            } else {
+                return 2;
+            }
+        } else {
+            return 2;
+        }
+        ++i;
+    }
+    return 0;
+}
+
+// A debug or event text on one line: a newline shows as \n.
+std::string OneLine(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int Fail(const std::string &step) {
+    std::printf("x86-server: failed: %s\n", step.c_str());
+    std::fflush(stdout);
+    return 1;
+}
+
+bool DumpNv(const std::string &path, const std::uint8_t *data, std::uint64_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    constexpr std::uint64_t kBlock = 4096;
+    static const std::uint8_t zero[kBlock] = {};
+    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    for (std::uint64_t off = 0; ok && off < size; off += kBlock) {
+        if (std::memcmp(data + off, zero, kBlock) != 0) {
+            ok = ::pwrite(fd, data + off, kBlock, static_cast<off_t>(off)) == static_cast<ssize_t>(kBlock);
+        }
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "x86-server-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr) {
+            path_ = tmpl;
+        }
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) {
+            fs::remove_all(path_, ec);
+        }
+    }
+    const std::string &path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    int parsed = Parse(argc, argv, o);
+    if (parsed == 1) {
+        return 0;
+    }
+    if (parsed == 2) {
+        Usage(stderr);
+        return 2;
+    }
+    ScratchDir scratch;
+    if (o.state_dir.empty()) {
+        o.state_dir = scratch.path();
+    }
+    std::error_code ec;
+    fs::create_directories(o.state_dir, ec);
+    if (ec) {
+        return Fail("state directory " + o.state_dir + ": " + ec.message());
+    }
+    const std::string variables_dir = (fs::path(o.state_dir) / "variables").string();
+    const std::string event_log = (fs::path(o.state_dir) / "bmc-events.log").string();
+
+    uefi_host::Platform platform;
+    x86_board::X86Board board(platform);
+    std::string error;
+    if (!x86_server::LoadVariables(variables_dir, platform, error)) {
+        return Fail("load variables: " + error);
+    }
+    x86_board::RamBackupDescription description;
+    description.image_dir = o.state_dir;
+    description.nv_memory_size = o.nv_size;
+    description.backup_ports = {o.disks >= 1, o.disks >= 2};
+    x86_board::RamBackupBoard backup(board, description);
+
+    for (const FirmwareImage &image : kFirmwareImages) {
+        const fs::path path = fs::path(o.firmware_dir) / image.file;
+        if (!fs::exists(path)) {
+            return Fail(std::string("firmware image ") + path.string() + " missing");
+        }
+        platform.add_image(path.string(), image.type);
+    }
+
+    std::size_t events_seen = 0;
+    std::size_t requests_seen = 0;
+    std::size_t resets_seen = 0;
+    bool restore_failed = false;
+    for (unsigned boot = 1; boot <= o.boots; ++boot) {
+        std::printf("x86-server: boot %u\n", boot);
+        platform.clear_debug_log();
+        std::size_t results_before = platform.image_results().size();
+        platform.boot();
+        for (const auto &line : platform.debug_log()) {
+            std::printf("dbg %s\n", OneLine(line.text).c_str());
+        }
+        const auto &requests = board.bmc().requests();
+        for (; requests_seen < requests.size(); ++requests_seen) {
+            const auto &r = requests[requests_seen];
+            std::printf("bmc-request %02X %02X", r.netfn, r.cmd);
+            for (std::uint8_t b : r.data) {
+                std::printf(" %02X", b);
+            }
+            std::printf("\n");
+        }
+        std::ofstream log(event_log, std::ios::app);
+        const auto &events = board.bmc().event_lines();
+        for (; events_seen < events.size(); ++events_seen) {
+            const std::string text = OneLine(events[events_seen].text);
+            std::printf("bmc-event %u %s\n", events[events_seen].level, text.c_str());
+            log << static_cast<unsigned>(events[events_seen].level) << ' ' << text << '\n';
+            if (text.find("RAM Restore is failed") != std::string::npos) {
+                restore_failed = true;
+            }
+        }
+        // A reset the firmware asked for ends the boot as that reset: warm keeps the NV memory, a
+        // full (cold) reset drops it; otherwise the boot ends with --event.
+        bool keep_nv = o.event == EndEvent::Warm;
+        const auto &resets = platform.reset_requests();
+        for (; resets_seen < resets.size(); ++resets_seen) {
+            const bool warm = resets[resets_seen] == EfiResetWarm;
+            std::printf("reset %s\n", warm ? "warm" : "cold");
+            keep_nv = warm;
+        }
+        std::fflush(stdout);
+        const auto &results = platform.image_results();
+        for (std::size_t i = results_before; i < results.size(); ++i) {
+            // A driver that declines its board (EFI_UNSUPPORTED) is not a failure.
+            if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED) {
+                return Fail("boot " + std::to_string(boot) + ": image " + results[i].name + " returned " +
+                            std::to_string(results[i].status));
+            }
+        }
+        if (!x86_server::SaveVariables(variables_dir, platform, error)) {
+            return Fail("save variables: " + error);
+        }
+        if (restore_failed) {
+            return Fail("boot " + std::to_string(boot) + ": RAM restore");
+        }
+        if (boot < o.boots) {
+            platform.exit_boot_services();
+            platform.reboot();
+            if (!keep_nv) {
+                backup.lose_power();
+            }
+        }
+    }
+    if (!o.dump_nv.empty() && !DumpNv(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
+        return Fail("dump NV memory to " + o.dump_nv);
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Variable files: "<GUID>-<name>.var", the name's characters outside [A-Za-z0-9_] written as %XXXX.
+#include "variable_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace x86_server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileName(const uefi_host::VariableRecord &v) {
+    std::string name = uefi_host::guid_text(v.guid) + "-";
+    for (char16_t c : v.name) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_') {
+            name += static_cast<char>(c);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof(esc), "%%%04X", static_cast<unsigned>(c));
+            name += esc;
+        }
+    }
+    return name + ".var";
+}
+
+bool ParseGuid(const std::string &text, EFI_GUID &guid) {
+    unsigned d1, d2, d3, b[8];
+    if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
+                    &b[4], &b[5], &b[6], &b[7]) != 11) {
+        return false;
+    }
+    guid.Data1 = d1;
+    guid.Data2 = static_cast<UINT16>(d2);
+    guid.Data3 = static_cast<UINT16>(d3);
+    for (int i = 0; i < 8; ++i) {
+        guid.Data4[i] = static_cast<UINT8>(b[i]);
+    }
+    return true;
+}
+
+bool ParseName(const std::string &text, std::u16string &name) {
+    name.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            unsigned c = 0;
+            if (i + 4 >= text.size() || std::sscanf(text.substr(i + 1, 4).c_str(), "%4x", &c) != 1) {
+                return false;
+            }
+            name += static_cast<char16_t>(c);
+            i += 4;
+        } else {
+            name += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        return true;  // a machine that never booted
+    }
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.path().extension() != ".var") {
+            continue;
+        }
+        const std::string stem = entry.path().stem().string();
+        EFI_GUID guid;
+        std::u16string name;
+        if (stem.size() < 38 || stem[36] != '-' || !ParseGuid(stem.substr(0, 36), guid) ||
+            !ParseName(stem.substr(37), name)) {
+            error = "bad variable file name " + file;
+            return false;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 4) {
+            error = "short variable file " + file;
+            return false;
+        }
+        UINT32 attributes = static_cast<UINT32>(bytes[0]) | (static_cast<UINT32>(bytes[1]) << 8) |
+                            (static_cast<UINT32>(bytes[2]) << 16) | (static_cast<UINT32>(bytes[3]) << 24);
+        platform.put_variable(name, guid, attributes, std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
+    }
+    return true;
+}
+
+bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, std::string &error) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::set<std::string> kept;
+    for (const auto &v : platform.variables()) {
+        if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
+            continue;
+        }
+        const std::string name = FileName(v);
+        kept.insert(name);
+        const fs::path final_path = fs::path(dir) / name;
+        const fs::path temp_path = fs::path(dir) / (name + ".tmp");
+        {
+            std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
+            const std::uint8_t head[4] = {static_cast<std::uint8_t>(v.attributes), static_cast<std::uint8_t>(v.attributes >> 8),
+                                          static_cast<std::uint8_t>(v.attributes >> 16),
+                                          static_cast<std::uint8_t>(v.attributes >> 24)};
+            out.write(reinterpret_cast<const char *>(head), 4);
+            out.write(reinterpret_cast<const char *>(v.data.data()), static_cast<std::streamsize>(v.data.size()));
+            if (!out) {
+                error = "cannot write " + temp_path.string();
+                return false;
+            }
+        }
+        fs::rename(temp_path, final_path, ec);
+        if (ec) {
+            error = "cannot rename " + temp_path.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() == ".var" && kept.count(entry.path().filename().string()) == 0) {
+            fs::remove(entry.path(), ec);
+        }
+    }
+    return true;
+}
+
+}  // namespace x86_server

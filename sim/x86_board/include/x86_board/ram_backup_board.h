@@ -1,0 +1,85 @@
+// The RAM backup hardware of the x86 server board, by description: the NV memory, the backup disks
+// on the secondary SATA controller (PCI device 0x11 function 5) in port order with their
+// partition children, the system disk on the primary controller (device 0x17 function 0), the
+// block I/O handles the code base's SATA driver publishes for them in DXE, the PCDs the platform
+// code sets every boot, the Setup bytes and the CPLD node registers.
+#ifndef X86_BOARD_RAM_BACKUP_BOARD_H
+#define X86_BOARD_RAM_BACKUP_BOARD_H
+
+#include "x86_board/board.h"
+#include "x86_board/nv_memory.h"
+#include "x86_board/sata_disk.h"
+
+#include <Protocol/BlockIo.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace x86_board {
+
+struct PartitionDescription {
+    std::uint64_t start_lba;
+    std::uint64_t sectors;
+};
+
+struct RamBackupDescription {
+    std::string image_dir;                        // disk images: backup-port<N>.img, system.img
+    std::uint64_t nv_memory_size = 8ull << 30;    // 8 to 64 GiB
+    std::vector<bool> backup_ports = {true, true};  // ports 0 and 1 of the secondary controller
+    std::uint64_t backup_disk_sectors = 0;        // 0: room for the whole NV memory after LBA 0x100000
+    std::uint32_t backup_block_size = 512;
+    std::vector<PartitionDescription> backup_partitions;  // children of every backup disk
+    bool system_disk = true;                      // a disk under Pci(0x17,0x0)
+    std::uint64_t system_disk_sectors = 0x200000;
+    bool node_supports_ram_backup = true;         // CPLD 0x7B = 1, 0x79 bits 7:6 = 01
+    std::uint8_t setup_enable = 1;                // Setup byte 980
+    std::uint8_t setup_normal_power_off = 0;      // Setup byte 981
+    std::optional<std::uint8_t> setup_nv_size;    // Setup byte 982; default: the NV memory's size code
+    bool continue_now = false;                    // PCD 0x10003006
+    bool backup_on_init = false;                  // PCD 0x10003007
+    bool clear_uce = false;                       // PCD 0x10003008
+};
+
+class RamBackupBoard {
+  public:
+    static constexpr std::uint8_t kSecondarySataDevice = 0x11;
+    static constexpr std::uint8_t kSecondarySataFunction = 0x5;
+    static constexpr std::uint8_t kPrimarySataDevice = 0x17;
+    static constexpr std::uint8_t kPrimarySataFunction = 0x0;
+
+    RamBackupBoard(X86Board &board, RamBackupDescription description);
+    ~RamBackupBoard();
+    RamBackupBoard(const RamBackupBoard &) = delete;
+    RamBackupBoard &operator=(const RamBackupBoard &) = delete;
+
+    NvMemory &nv_memory() { return nv_; }
+    // The backup disk on a port, nullptr when the port has none.
+    SataDisk *backup_disk(unsigned port);
+    SataDisk *system_disk() { return system_.get(); }
+    const RamBackupDescription &description() const { return desc_; }
+
+    // Warm reset keeps the NV memory; power loss, S5 and full reset drop it.
+    void warm_reset() {}
+    void lose_power() { nv_.lose_power(); }
+
+    struct BlockDevice;
+
+  private:
+    void write_setup_bytes();
+    void publish_pcds();
+    void publish_block_devices();
+
+    X86Board &board_;
+    RamBackupDescription desc_;
+    NvMemory nv_;
+    std::vector<std::unique_ptr<SataDisk>> backup_;
+    std::unique_ptr<SataDisk> system_;
+    std::vector<std::unique_ptr<BlockDevice>> devices_;
+};
+
+}  // namespace x86_board
+
+#endif

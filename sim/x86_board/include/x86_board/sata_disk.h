@@ -1,0 +1,76 @@
+// A SATA disk whose medium is a raw image file. The image stays sparse: a 4 KiB block written all
+// zero becomes a hole, and reading a hole into memory that already holds zeros writes nothing (so
+// a large restore into untouched memory does not populate it). Every transfer costs virtual time
+// (command overhead plus bytes at the link rate).
+//
+// Test face: the access log, fault modes (the next n reads, writes or flushes fail; an LBA that
+// always fails), direct access to the image (peek/poke) and the image's allocated bytes.
+#ifndef X86_BOARD_SATA_DISK_H
+#define X86_BOARD_SATA_DISK_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace x86_board {
+
+class SataDisk {
+  public:
+    static constexpr std::uint32_t kSectorSize = 512;
+    static constexpr std::uint64_t kCommandNanos = 100'000;       // per command
+    static constexpr std::uint64_t kBytesPerSecond = 500'000'000;  // sustained link rate
+
+    // Opens (creating when missing) the image and sets its size; existing contents are kept.
+    SataDisk(std::string image_path, std::uint64_t sectors);
+    ~SataDisk();
+    SataDisk(const SataDisk &) = delete;
+    SataDisk &operator=(const SataDisk &) = delete;
+
+    const std::string &image_path() const { return path_; }
+    std::uint64_t sectors() const { return sectors_; }
+
+    // Device face: whole sectors. false when the transfer failed (fault, bad LBA, out of range).
+    bool read(std::uint64_t lba, std::uint64_t bytes, void *buffer);
+    bool write(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
+    bool flush();
+
+    enum class Op { Read, Write, Flush };
+    struct Access {
+        Op op;
+        std::uint64_t lba;
+        std::uint64_t bytes;
+        bool ok;
+    };
+    const std::vector<Access> &access_log() const { return log_; }
+    void clear_access_log() { log_.clear(); }
+    void fail_next_reads(unsigned n) { fail_reads_ = n; }
+    void fail_next_writes(unsigned n) { fail_writes_ = n; }
+    void fail_next_flushes(unsigned n) { fail_flushes_ = n; }
+    void add_bad_lba(std::uint64_t lba) { bad_lbas_.insert(lba); }
+
+    std::vector<std::uint8_t> peek(std::uint64_t offset, std::size_t bytes) const;
+    void poke(std::uint64_t offset, const void *data, std::size_t bytes);
+    std::uint64_t allocated_bytes() const;
+
+  private:
+    // Checks, fault modes, virtual time and the log entry of one transfer.
+    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next);
+    bool touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const;
+    void read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const;
+    void write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in);
+    void spend_time(std::uint64_t bytes) const;
+
+    std::string path_;
+    std::uint64_t sectors_;
+    int fd_ = -1;
+    std::vector<Access> log_;
+    unsigned fail_reads_ = 0;
+    unsigned fail_writes_ = 0;
+    unsigned fail_flushes_ = 0;
+    std::set<std::uint64_t> bad_lbas_;
+};
+
+}  // namespace x86_board
+
+#endif

@@ -1,0 +1,193 @@
+// SATA disk on a sparse raw image.
+#include "x86_board/sata_disk.h"
+
+#include <vclock/clock.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef FALLOC_FL_KEEP_SIZE
+#include <linux/falloc.h>
+#endif
+
+namespace x86_board {
+
+namespace {
+
+constexpr std::uint64_t kBlock = 4096;
+
+bool AllZero(const std::uint8_t *p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w != 0) {
+            return false;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void Fatal(const std::string &what, const std::string &path) {
+    std::fprintf(stderr, "sata disk %s: %s: %s\n", path.c_str(), what.c_str(), std::strerror(errno));
+    std::abort();
+}
+
+}  // namespace
+
+SataDisk::SataDisk(std::string image_path, std::uint64_t sectors) : path_(std::move(image_path)), sectors_(sectors) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        Fatal("open", path_);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(sectors_ * kSectorSize)) != 0) {
+        Fatal("ftruncate", path_);
+    }
+}
+
+SataDisk::~SataDisk() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool SataDisk::touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const {
+    auto it = bad_lbas_.lower_bound(lba);
+    return it != bad_lbas_.end() && *it < lba + (bytes + kSectorSize - 1) / kSectorSize;
+}
+
+void SataDisk::spend_time(std::uint64_t bytes) const {
+    std::uint64_t ns = kCommandNanos + bytes * 1'000'000'000ull / kBytesPerSecond;
+    vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(ns));
+}
+
+bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next) {
+    bool ok = bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
+              !touches_bad_lba(lba, bytes);
+    if (ok && fail_next > 0) {
+        --fail_next;
+        ok = false;
+    }
+    spend_time(ok ? bytes : 0);
+    log_.push_back({op, lba, bytes, ok});
+    return ok;
+}
+
+bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
+    if (!start_transfer(Op::Read, lba, bytes, fail_reads_)) {
+        return false;
+    }
+    read_image(lba * kSectorSize, bytes, static_cast<std::uint8_t *>(buffer));
+    return true;
+}
+
+bool SataDisk::write(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
+    if (!start_transfer(Op::Write, lba, bytes, fail_writes_)) {
+        return false;
+    }
+    write_image(lba * kSectorSize, bytes, static_cast<const std::uint8_t *>(buffer));
+    return true;
+}
+
+bool SataDisk::flush() {
+    bool ok = true;
+    if (fail_flushes_ > 0) {
+        --fail_flushes_;
+        ok = false;
+    }
+    spend_time(0);
+    log_.push_back({Op::Flush, 0, 0, ok});
+    return ok;
+}
+
+void SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const {
+    const std::uint64_t end = offset + bytes;
+    std::uint64_t pos = offset;
+    while (pos < end) {
+        off_t data = ::lseek(fd_, static_cast<off_t>(pos), SEEK_DATA);
+        std::uint64_t data_at = data < 0 ? end : static_cast<std::uint64_t>(data);
+        if (data_at > pos) {
+            // A hole: the memory must end up zero, but memory already zero is left untouched.
+            std::uint64_t hole_end = data_at < end ? data_at : end;
+            for (std::uint64_t p = pos; p < hole_end;) {
+                std::uint64_t n = kBlock - (p % kBlock);
+                if (n > hole_end - p) {
+                    n = hole_end - p;
+                }
+                std::uint8_t *dst = out + (p - offset);
+                if (!AllZero(dst, n)) {
+                    std::memset(dst, 0, n);
+                }
+                p += n;
+            }
+            pos = hole_end;
+            continue;
+        }
+        off_t hole = ::lseek(fd_, static_cast<off_t>(pos), SEEK_HOLE);
+        std::uint64_t data_end = hole < 0 ? end : static_cast<std::uint64_t>(hole);
+        if (data_end > end) {
+            data_end = end;
+        }
+        std::uint64_t done = 0;
+        while (done < data_end - pos) {
+            ssize_t n = ::pread(fd_, out + (pos - offset) + done, data_end - pos - done,
+                                static_cast<off_t>(pos + done));
+            if (n <= 0) {
+                Fatal("pread", path_);
+            }
+            done += static_cast<std::uint64_t>(n);
+        }
+        pos = data_end;
+    }
+}
+
+void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in) {
+    std::uint64_t pos = offset;
+    const std::uint64_t end = offset + bytes;
+    while (pos < end) {
+        std::uint64_t n = kBlock - (pos % kBlock);
+        if (n > end - pos) {
+            n = end - pos;
+        }
+        const std::uint8_t *src = in + (pos - offset);
+        if (n == kBlock && AllZero(src, n)) {
+            if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(pos),
+                            static_cast<off_t>(n)) != 0) {
+                Fatal("punch hole", path_);
+            }
+        } else if (::pwrite(fd_, src, n, static_cast<off_t>(pos)) != static_cast<ssize_t>(n)) {
+            Fatal("pwrite", path_);
+        }
+        pos += n;
+    }
+}
+
+std::vector<std::uint8_t> SataDisk::peek(std::uint64_t offset, std::size_t bytes) const {
+    std::vector<std::uint8_t> out(bytes, 0xCC);
+    read_image(offset, bytes, out.data());
+    return out;
+}
+
+void SataDisk::poke(std::uint64_t offset, const void *data, std::size_t bytes) {
+    write_image(offset, bytes, static_cast<const std::uint8_t *>(data));
+}
+
+std::uint64_t SataDisk::allocated_bytes() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+}  // namespace x86_board

@@ -1,0 +1,58 @@
+// A booted x86 server with the RAM restore driver, 8 GiB of NV memory and backup disks prepared by
+// the test.
+#ifndef IBV_RAM_RESTORE_FIXTURE_H
+#define IBV_RAM_RESTORE_FIXTURE_H
+
+#include "backup_image_writer.h"
+
+#include <ibv_test/temp_dir.h>
+#include <uefi_host/platform.h>
+#include <x86_board/board.h>
+#include <x86_board/ram_backup_board.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ram_restore_test {
+
+constexpr std::uint64_t kNvSize = 8 * kGiB;
+
+class RamRestoreTest : public ::testing::Test {
+  protected:
+    void MakeBoard(x86_board::RamBackupDescription description = {});
+    x86_board::SataDisk &Disk(unsigned port) { return *backup->backup_disk(port); }
+    BackupImageWriter Writer() const { return BackupImageWriter(backup->nv_memory().base(), kNvSize); }
+
+    // Power-on to ReadyToBoot with the driver loaded.
+    void Boot();
+    // The BMC's BBU lines without their frame, "Total time: N s" kept as sent.
+    std::vector<std::string> BbuLines();
+    // The same with the seconds replaced by "N".
+    std::vector<std::string> BbuLinesAnyTime();
+
+    // NV memory holds exactly content: the chunks, every other byte zero.
+    void ExpectNvMemoryHolds(const NvContent &content);
+    void ExpectNvMemoryZero();  // every byte reads zero
+    // Both copies on the disk: bytes 0-7 zero, every other byte as written.
+    void ExpectRecordUsed(unsigned port, const std::vector<std::uint8_t> &written);
+    std::uint32_t Buffer0RestoreFlag() const;
+    // The second BMC line of a successful restore, for this machine's NV memory.
+    std::string AddressLine() const;
+    bool DiskWasWritten(unsigned port) const;
+
+    ibv_test::TempDir dir;
+    uefi_host::Platform platform;
+    x86_board::X86Board board{platform};
+    std::unique_ptr<x86_board::RamBackupBoard> backup;
+};
+
+// Sparse NV contents: a 4 KiB page at the start of NvLocation 0, one 4000 MiB into NvLocation 1, one
+// at the very end.
+NvContent SampleContent(std::uint8_t seed);
+
+}  // namespace ram_restore_test
+
+#endif

@@ -1,0 +1,97 @@
+// Disk faults during a restore: reads and writes are tried three times, a record that cannot be read
+// falls back to the second copy, a data sector that cannot be read fails the restore.
+#include "ram_restore_fixture.h"
+
+#include <functional>
+#include <ostream>
+
+namespace ram_restore_test {
+namespace {
+
+using x86_board::SataDisk;
+
+const char *const kStart = "---Start to execute RAM Restore procedures---";
+const char *const kSingle = "This is a single valid HDD RAM Restore";
+const char *const kSuccess = "RAM Restore is successful. Total time: N s";
+
+RecordSpec SingleDisk() {
+    RecordSpec r;
+    r.hdd_exist_last = 1;
+    r.backup_version = 2;
+    r.entries = {{0, 0}, {1, 1}};
+    return r;
+}
+
+struct FaultCase {
+    const char *name;
+    std::function<void(SataDisk &)> inject;
+    bool restored;
+    std::string result;
+    bool primary_invalidated;  // the used record went back to LBA 4096
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class DiskFaultTest : public RamRestoreTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DiskFaultTest, RetriesFallsBackOrFails) {
+    const FaultCase &c = GetParam();
+    x86_board::RamBackupDescription d;
+    d.backup_ports = {true, false};
+    MakeBoard(d);
+    Writer().write(Disk(0), SingleDisk(), SampleContent(6));
+    const auto record = Writer().record(SingleDisk(), SampleContent(6));
+    c.inject(Disk(0));
+
+    Boot();
+
+    std::vector<std::string> want = {kStart, kSingle, c.result};
+    if (c.restored) {
+        want.push_back(AddressLine());
+        ExpectNvMemoryHolds(SampleContent(6));
+    } else {
+        ExpectNvMemoryZero();
+    }
+    EXPECT_EQ(BbuLinesAnyTime(), want);
+    std::vector<std::uint8_t> used = record;
+    std::fill(used.begin(), used.begin() + 8, 0);
+    EXPECT_EQ(Disk(0).peek(kPrimaryLba * 512, kRecordSize), c.primary_invalidated ? used : record);
+    EXPECT_EQ(Disk(0).peek(kSecondLba * 512, kRecordSize), used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiskFaultTest,
+    ::testing::Values(
+        FaultCase{"RecordReadFailingTwiceSucceedsOnTheThirdTry", [](SataDisk &disk) { disk.fail_next_reads(2); },
+                  true, kSuccess, true},
+        FaultCase{"UnreadablePrimaryFallsBackToTheSecondCopy",
+                  [](SataDisk &disk) { disk.add_bad_lba(kPrimaryLba + 1); }, true, kSuccess, false},
+        FaultCase{"UnreadableDataSectorFailsWithAnIoError",
+                  [](SataDisk &disk) { disk.add_bad_lba(kDataLba + 4096 * 3); }, false,
+                  "RAM Restore is failed: hard disk IO Error. Total time: N s", true},
+        FaultCase{"RecordWriteFailingThreeTimesLeavesThatCopy", [](SataDisk &disk) {
+                      // The two record reads succeed; the first three writes (to LBA 4096) fail.
+                      disk.fail_next_writes(3);
+                  },
+                  true, kSuccess, false}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST_F(RamRestoreTest, ProgressIsShownOncePerDiskRestored) {
+    x86_board::RamBackupDescription d;
+    d.backup_ports = {true, false};
+    MakeBoard(d);
+    Writer().write(Disk(0), SingleDisk(), SampleContent(6));
+    Boot();
+    ASSERT_EQ(platform.graphics_prints().size(), 1u);
+    const auto &shown = platform.graphics_prints()[0];
+    EXPECT_EQ(shown.x, 8u);
+    EXPECT_EQ(shown.y, 95u);
+    EXPECT_EQ(shown.foreground, 0xFFFFFFu);
+    EXPECT_EQ(shown.background, 0x000000u);
+    EXPECT_EQ(shown.text, u"The system is recovering data, please wait... \n");
+}
+
+}  // namespace
+}  // namespace ram_restore_test

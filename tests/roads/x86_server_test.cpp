@@ -1,0 +1,168 @@
+// The x86-server runner end to end: backup images prepared in its state directory come back into
+// NV memory at the first boot, and the used records are not restored again at the next run.
+#include <backup_image_writer.h>
+#include <ibv_test/temp_dir.h>
+#include <ram_restore_fixture.h>
+#include <x86_board/nv_memory.h>
+#include <x86_board/sata_disk.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ram_restore_test;
+
+struct RunnerOutput {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+RunnerOutput X86Server(const std::string &args) {
+    RunnerOutput r;
+    const std::string cmd = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server " + args + " 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == nullptr) {
+        return r;
+    }
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+        out.append(buf, n);
+    }
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        r.lines.push_back(line);
+    }
+    return r;
+}
+
+// The bmc-event lines, the seconds of "Total time" shown as N.
+std::vector<std::string> Events(const RunnerOutput &r) {
+    static const std::regex seconds("Total time: [0-9]+ s");
+    std::vector<std::string> out;
+    for (const auto &line : r.lines) {
+        if (line.rfind("bmc-event ", 0) == 0) {
+            out.push_back(std::regex_replace(line, seconds, "Total time: N s"));
+        }
+    }
+    return out;
+}
+
+class X86ServerRoad : public ::testing::Test {
+  protected:
+    // Two disks written together by the backup, as the board's default disks.
+    void PrepareDoubleBackup(const NvContent &content) {
+        const std::uint64_t sectors = 0x100000 + kNvSize / 512 + 0x800;
+        BackupImageWriter writer(x86_board::NvMemory::kPreferredBase, kNvSize);
+        for (unsigned port = 0; port < 2; ++port) {
+            x86_board::SataDisk disk(state.path() + "/backup-port" + std::to_string(port) + ".img", sectors);
+            RecordSpec spec;
+            spec.hdd_exist_last = 3;
+            spec.port_num = static_cast<std::uint16_t>(port);
+            spec.backup_version = 6;
+            spec.entries = {{port, 0}};
+            writer.write(disk, spec, content);
+        }
+    }
+    ibv_test::TempDir state;
+};
+
+TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
+    const NvContent content = SampleContent(7);
+    PrepareDoubleBackup(content);
+    const std::string dump = state.path() + "/out.img";
+
+    RunnerOutput first = X86Server("--state " + state.path() + " --disks 2 --dump-nv " + dump);
+    ASSERT_EQ(first.status, 0);
+    ASSERT_FALSE(first.lines.empty());
+    EXPECT_EQ(first.lines[0], "x86-server: boot 1");
+    char address[160];
+    std::snprintf(address, sizeof(address),
+                  "bmc-event 1 BIOS,[BBU]RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx,",
+                  static_cast<unsigned long long>(x86_board::NvMemory::kPreferredBase),
+                  static_cast<unsigned long long>(kNvSize));
+    EXPECT_EQ(Events(first), (std::vector<std::string>{
+                                 "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
+                                 "bmc-event 1 BIOS,[BBU]This is a double valid HDD RAM Restore,",
+                                 "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,", address}));
+
+    // The dump is the NV memory: the prepared chunks, zero elsewhere, kept sparse.
+    int fd = ::open(dump.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kNvSize);
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_blocks) * 512, 3 * 4096u);
+    for (const auto &[offset, bytes] : content) {
+        std::vector<std::uint8_t> got(bytes.size());
+        ASSERT_EQ(::pread(fd, got.data(), got.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, bytes) << "at " << offset;
+    }
+    ::close(fd);
+
+    RunnerOutput second = X86Server("--state " + state.path() + " --disks 2");
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(Events(second),
+              (std::vector<std::string>{"bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
+                                        "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,"}));
+}
+
+// Blocks of the dump file that hold data.
+std::uint64_t AllocatedBytes(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
+}
+
+TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
+    const NvContent content = SampleContent(9);
+    for (const char *event : {"warm", "ac"}) {
+        PrepareDoubleBackup(content);
+        const std::string dump = state.path() + "/out-" + event + ".img";
+        RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
+        ASSERT_EQ(r.status, 0) << event;
+        const auto events = Events(r);
+        ASSERT_EQ(events.size(), 6u) << event;
+        EXPECT_EQ(events[5], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+        // The second boot restored nothing: what the dump holds is what the first boot's restore left.
+        EXPECT_EQ(AllocatedBytes(dump), std::string(event) == "warm" ? 3 * 4096u : 0u) << event;
+    }
+}
+
+TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
+    PrepareDoubleBackup(SampleContent(8));
+    RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
+    const auto events = Events(r);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "bmc-event 1 BIOS,[BBU]NV-Memory size is changed. RAM Restore won't be executed,");
+    EXPECT_EQ(events.back(), "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
+}
+
+TEST(X86Server, HelpAndRefusedOptions) {
+    RunnerOutput help = X86Server("--help");
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.lines.empty());
+    EXPECT_EQ(help.lines[0].rfind("usage: x86-server", 0), 0u);
+    for (const char *args : {"--nv-size 12", "--disks 3", "--event off", "--boots 0", "--frobnicate x", "--state"}) {
+        RunnerOutput r = X86Server(args);
+        EXPECT_EQ(r.status, 2) << args;
+    }
+}
+
+}  // namespace

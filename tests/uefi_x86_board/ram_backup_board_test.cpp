@@ -1,0 +1,210 @@
+// The RAM backup hardware: sparse SATA disk images, their block I/O handles, the NV memory.
+#include <Library/DevicePathLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/BlockIo.h>
+#include <ibv_test/temp_dir.h>
+#include <uefi_host/machine_memory.h>
+#include <uefi_host/platform.h>
+#include <vclock/clock.h>
+#include <x86_board/board.h>
+#include <x86_board/ram_backup_board.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using x86_board::SataDisk;
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+TEST(SataDisk, ZeroBlocksStayHolesAndDataReadsBack) {
+    ibv_test::TempDir dir;
+    SataDisk disk(dir.path() + "/d.img", 0x10000);
+    std::vector<std::uint8_t> data(3 * 4096, 0);
+    data[4096 + 7] = 0x5A;  // only the middle 4 KiB block holds data
+    ASSERT_TRUE(disk.write(8, data.size(), data.data()));
+    EXPECT_EQ(disk.allocated_bytes(), 4096u);
+
+    std::vector<std::uint8_t> back(data.size(), 0xEE);
+    ASSERT_TRUE(disk.read(8, back.size(), back.data()));
+    EXPECT_EQ(back, data);
+
+    // Overwriting the block with zeros punches it out again.
+    std::vector<std::uint8_t> zeros(4096, 0);
+    ASSERT_TRUE(disk.write(16, zeros.size(), zeros.data()));
+    EXPECT_EQ(disk.allocated_bytes(), 0u);
+}
+
+TEST(SataDisk, FaultsFailTheirTransfersAndAreLogged) {
+    ibv_test::TempDir dir;
+    SataDisk disk(dir.path() + "/d.img", 0x1000);
+    std::vector<std::uint8_t> buf(1024, 0x11);
+    disk.fail_next_reads(2);
+    disk.fail_next_writes(1);
+    disk.fail_next_flushes(1);
+    disk.add_bad_lba(100);
+    EXPECT_FALSE(disk.read(0, 512, buf.data()));
+    EXPECT_FALSE(disk.read(0, 512, buf.data()));
+    EXPECT_TRUE(disk.read(0, 512, buf.data()));
+    EXPECT_FALSE(disk.write(0, 512, buf.data()));
+    EXPECT_TRUE(disk.write(0, 512, buf.data()));
+    EXPECT_FALSE(disk.flush());
+    EXPECT_TRUE(disk.flush());
+    EXPECT_FALSE(disk.read(99, 1024, buf.data()));  // covers sector 100
+    EXPECT_FALSE(disk.read(0x1000, 512, buf.data()));  // past the end
+    using Op = SataDisk::Op;
+    const std::vector<std::tuple<Op, std::uint64_t, std::uint64_t, bool>> want = {
+        {Op::Read, 0, 512, false},  {Op::Read, 0, 512, false}, {Op::Read, 0, 512, true},
+        {Op::Write, 0, 512, false}, {Op::Write, 0, 512, true}, {Op::Flush, 0, 0, false},
+        {Op::Flush, 0, 0, true},    {Op::Read, 99, 1024, false}, {Op::Read, 0x1000, 512, false}};
+    std::vector<std::tuple<Op, std::uint64_t, std::uint64_t, bool>> got;
+    for (const auto &a : disk.access_log()) {
+        got.emplace_back(a.op, a.lba, a.bytes, a.ok);
+    }
+    EXPECT_EQ(got, want);
+}
+
+TEST(SataDisk, TransfersTakeVirtualTime) {
+    ibv_test::TempDir dir;
+    SataDisk disk(dir.path() + "/d.img", 0x10000);
+    std::vector<std::uint8_t> buf(2 << 20);
+    const auto start = vclock::Clock::instance().now();
+    ASSERT_TRUE(disk.read(0, buf.size(), buf.data()));
+    EXPECT_EQ(vclock::Clock::instance().now() - start,
+              SataDisk::kCommandNanos + (2ull << 20) * 1'000'000'000ull / SataDisk::kBytesPerSecond);
+}
+
+class RamBackupBoardTest : public ::testing::Test {
+  protected:
+    ibv_test::TempDir dir;
+    uefi_host::Platform platform;
+    x86_board::X86Board board{platform};
+    x86_board::RamBackupBoard backup{board, Description()};
+
+    x86_board::RamBackupDescription Description() {
+        x86_board::RamBackupDescription d;
+        d.image_dir = dir.path();
+        d.backup_partitions = {{0x800, 0x800}};
+        return d;
+    }
+};
+
+TEST_F(RamBackupBoardTest, HoleReadOverZeroMemoryWritesNothing) {
+    SataDisk *disk = backup.backup_disk(0);
+    ASSERT_NE(disk, nullptr);
+    std::uint8_t *nv = backup.nv_memory().data();
+    ASSERT_EQ(backup.nv_memory().resident_bytes(), 0u);
+    ASSERT_TRUE(disk->read(0x100000, 2 << 20, nv));
+    EXPECT_EQ(backup.nv_memory().resident_bytes(), 0u);
+
+    // Over memory holding data, a hole read zeroes it.
+    nv[5] = 0x77;
+    ASSERT_TRUE(disk->read(0x100000, 4096, nv));
+    EXPECT_EQ(nv[5], 0);
+}
+
+TEST_F(RamBackupBoardTest, NvMemoryKeepsDataOverWarmResetAndDropsItOnPowerLoss) {
+    auto &nv = backup.nv_memory();
+    EXPECT_EQ(nv.size(), 8 * kGiB);
+    nv.data()[nv.size() - 1] = 0xA5;
+    backup.warm_reset();
+    EXPECT_EQ(nv.data()[nv.size() - 1], 0xA5);
+    backup.lose_power();
+    EXPECT_EQ(nv.data()[nv.size() - 1], 0);
+    EXPECT_EQ(nv.resident_bytes(), 0u);
+}
+
+TEST_F(RamBackupBoardTest, MachineMemoryHoldsTheNvMemoryAndThisBootsAllocations) {
+    platform.enter_phase(uefi_host::Phase::Dxe);
+    const std::uint64_t nv = backup.nv_memory().base();
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, nv, 8 * kGiB));
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, nv + 8 * kGiB - 4096, 4096));
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, nv + 8 * kGiB - 4096, 4097));
+    EFI_PHYSICAL_ADDRESS pages = 0;
+    ASSERT_EQ(gBS->AllocatePages(AllocateAnyPages, EfiReservedMemoryType, 2, &pages), EFI_SUCCESS);
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, pages + 0x1000, 0x1000));
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, pages + 0x1000, 0x1001));
+    void *pool = AllocatePool(100);
+    EXPECT_TRUE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
+    int host_only = 0;
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(&host_only), 4));
+    FreePool(pool);
+    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
+}
+
+TEST_F(RamBackupBoardTest, PcdsSetupAndCpldFollowTheDescription) {
+    platform.enter_phase(uefi_host::Phase::Dxe);
+    EXPECT_EQ(platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10003000), 8 * kGiB);
+    EXPECT_EQ(platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10003001), backup.nv_memory().base());
+    EXPECT_EQ(board.cpld().reg(0x7B), 1);
+    EXPECT_EQ(board.cpld().reg(0x79), 0x40);
+    bool found = false;
+    for (const auto &v : platform.variables()) {
+        if (v.name == u"Setup") {
+            found = true;
+            ASSERT_EQ(v.data.size(), 1141u);
+            EXPECT_EQ(v.data[980], 1);
+            EXPECT_EQ(v.data[981], 0);
+            EXPECT_EQ(v.data[982], 0);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RamBackupBoardTest, BlockIoHandlesInPortOrderWithPartitionsAndTheSystemDisk) {
+    platform.enter_phase(uefi_host::Phase::Dxe);
+    UINTN count = 0;
+    EFI_HANDLE *handles = nullptr;
+    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles), EFI_SUCCESS);
+    std::vector<std::u16string> texts;
+    std::vector<bool> partitions;
+    for (UINTN i = 0; i < count; ++i) {
+        EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+        EFI_BLOCK_IO_PROTOCOL *io = nullptr;
+        ASSERT_EQ(gBS->HandleProtocol(handles[i], &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)),
+                  EFI_SUCCESS);
+        ASSERT_EQ(gBS->HandleProtocol(handles[i], &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&io)),
+                  EFI_SUCCESS);
+        CHAR16 *text = ConvertDevicePathToText(path, FALSE, FALSE);
+        texts.emplace_back(reinterpret_cast<const char16_t *>(text));
+        FreePool(text);
+        partitions.push_back(io->Media->LogicalPartition != FALSE);
+    }
+    FreePool(handles);
+    const std::vector<std::u16string> want = {
+        u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x0,0xFFFF,0x0)",
+        u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x0,0xFFFF,0x0)/HD(1,MBR,0x0,0x800,0x800)",
+        u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x1,0xFFFF,0x0)",
+        u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x1,0xFFFF,0x0)/HD(1,MBR,0x0,0x800,0x800)",
+        u"PciRoot(0x0)/Pci(0x17,0x0)/Sata(0x0,0xFFFF,0x0)",
+    };
+    EXPECT_EQ(texts, want);
+    EXPECT_EQ(partitions, (std::vector<bool>{false, true, false, true, false}));
+}
+
+TEST_F(RamBackupBoardTest, PartitionReadsLandAtTheirOffsetAndBlockIoChecksRequests) {
+    platform.enter_phase(uefi_host::Phase::Dxe);
+    UINTN count = 0;
+    EFI_HANDLE *handles = nullptr;
+    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles), EFI_SUCCESS);
+    EFI_BLOCK_IO_PROTOCOL *part = nullptr;
+    ASSERT_EQ(gBS->HandleProtocol(handles[1], &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&part)),
+              EFI_SUCCESS);
+    FreePool(handles);
+    std::uint8_t sector[512];
+    std::memset(sector, 0x3C, sizeof(sector));
+    ASSERT_EQ(part->WriteBlocks(part, 1, 2, sizeof(sector), sector), EFI_SUCCESS);
+    EXPECT_EQ(backup.backup_disk(0)->peek((0x800 + 2) * 512, 1)[0], 0x3C);
+    EXPECT_EQ(part->ReadBlocks(part, 2, 0, 512, sector), EFI_MEDIA_CHANGED);
+    EXPECT_EQ(part->ReadBlocks(part, 1, 0, 100, sector), EFI_BAD_BUFFER_SIZE);
+    EXPECT_EQ(part->ReadBlocks(part, 1, 0x800, 512, sector), EFI_INVALID_PARAMETER);
+    backup.backup_disk(0)->fail_next_reads(1);
+    EXPECT_EQ(part->ReadBlocks(part, 1, 0, 512, sector), EFI_DEVICE_ERROR);
+}
+
+}  // namespace
