@@ -168,6 +168,7 @@ TEST_F(PcxbaseUser, IncomingDatagramsFromAnAdministratorAreLoggedWithinTheirByte
         {"no terminator, header claims more", datagram(0x1000, "abc"), {"PCX Base kernel recv from user: abc"}},
         {"header claims less", datagram(18, "abcdef"), {"PCX Base kernel recv from user: ab"}},
         {"header shorter than itself", datagram(3, "abc"), {"PCX Base kernel recv from user: "}},
+        {"header length at the sign bit", datagram(0x80000000u, "xyz"), {"PCX Base kernel recv from user: xyz"}},
     };
     int nl = root.netlink_socket(29);
     for (const Incoming &c : cases) {

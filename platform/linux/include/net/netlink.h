@@ -7,7 +7,7 @@
 static inline int nlmsg_msg_size(int payload) { return NLMSG_HDRLEN + payload; }
 static inline int nlmsg_total_size(int payload) { return NLMSG_ALIGN(nlmsg_msg_size(payload)); }
 static inline void *nlmsg_data(const struct nlmsghdr *nlh) { return (unsigned char *)nlh + NLMSG_HDRLEN; }
-static inline int nlmsg_len(const struct nlmsghdr *nlh) { return (int)nlh->nlmsg_len - NLMSG_HDRLEN; }
+static inline int nlmsg_len(const struct nlmsghdr *nlh) { return (int)(nlh->nlmsg_len - (u32)NLMSG_HDRLEN); }
 
 static inline struct sk_buff *nlmsg_new(size_t payload, gfp_t flags)
 {
