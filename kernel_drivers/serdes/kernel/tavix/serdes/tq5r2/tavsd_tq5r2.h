@@ -88,6 +88,9 @@ u32 tavsd_get_cs_clk_freq_tq5r2(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_kh
                                 u32 *pllhsclkfreq);
 u32 tavsd_set_ssc_ppm_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ssc_freq, u32 ssc_att, u32 ssc_camp, u32 ssc_type);
 
+/* Bring-up. */
+u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
