@@ -64,5 +64,54 @@ TEST_F(Tq5CsCalib, UnknownPairWritesNothingAndLeavesTheMcuHeld) {
     EXPECT_TRUE(LogHas("tavsd_cs_calib_api_set_tq5r2(chip_info, band_gap_en, pll_bit_map)"));
 }
 
+// The check waits for the firmware's sequence, then reads each started PLL's lock. A failed
+// clock slice leaves no rate plan behind, timed out or out of lock.
+TEST_F(Tq5CsCalib, CheckClearsThePlansOfAFailedClockSlice) {
+    struct Case {
+        const char *what;
+        sim::Serdes16Answer withheld;
+        unsigned index;
+        u32 status;
+        u32 plan0, plan1;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"healthy", sim::Serdes16Answer::kCount, 0, 0, 13, 15, nullptr},
+        {"PLL0 never locks", sim::Serdes16Answer::kPllLock, 0, 1, 0, 15, "\nchip_id0 macro5 pll0 is out of lock  "},
+        {"PLL1 never locks", sim::Serdes16Answer::kPllLock, 1, 1, 13, 0, "\nchip_id0 macro5 pll1 is out of lock  "},
+        {"sequence never done", sim::Serdes16Answer::kTopFsmDone, 0, 0x13, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hk::clear_log();
+        if (c.withheld != sim::Serdes16Answer::kCount) {
+            Macro(5).withhold(c.withheld, c.index, true);
+        }
+        Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 13);
+        Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, 15);
+        ASSERT_EQ(tavsd_reg_write_ensure(&ctx, TAVIX_MCU_ID, CSAPI_CSR0r, TQ5_CS_CALIB_EN_APIf, 0), 0u);
+        ASSERT_EQ(tavsd_cs_calib_start_tq5r2(&ctx, 0, 3), 0u);
+        const vclock::Nanos t0 = vclock::Clock::instance().now();
+        EXPECT_EQ(tavsd_cs_api_chk_tq5r2(&ctx, 3), c.status);
+        EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), c.plan0);
+        EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.plan1);
+        if (c.line != nullptr) {
+            // The clock-slice registers follow, the dividers first.
+            EXPECT_TRUE(LogHas(c.line));
+            EXPECT_TRUE(LogHas("\n chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n8a98 8430 "))
+                << hk::log_text();
+        } else {
+            EXPECT_FALSE(LogHas("is out of lock"));
+            EXPECT_FALSE(LogHas("dump log"));
+        }
+        if (c.status == 0x13) {
+            EXPECT_GE(vclock::Clock::instance().now() - t0, 1000 * vclock::kMs);  // the whole poll budget
+        }
+        if (c.withheld != sim::Serdes16Answer::kCount) {
+            Macro(5).withhold(c.withheld, c.index, false);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

@@ -29,6 +29,7 @@ constexpr std::uint32_t kCsDebugCsr4 = 0x0188;
 constexpr std::uint32_t kRamBase = 0x18000;
 constexpr std::uint32_t kTopApi = 0x1FFFE;
 constexpr std::uint32_t kCsApi0 = 0x1FFE6;
+constexpr std::uint32_t kCsApi1 = 0x1FFE8;
 constexpr std::uint16_t kAllPwrSeqDone = 1u << 6;
 std::uint32_t Lane(std::uint32_t addr, unsigned lane) { return addr + 512 * lane; }
 std::uint32_t Api(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
@@ -336,6 +337,17 @@ TEST_F(Serdes16MacroTest, CalibrationLockIsLostOnPowerDownAndWithheldAnswersNeve
     Sleep(2 * kMs);
     EXPECT_EQ(Read(kTopApi), 0x8000);
     EXPECT_EQ(Read(kCsCsr2), 0x0000);
+    EXPECT_EQ(Read(kCsCsr5), 0x0000);
+    // A PLL whose VCO calibration is bypassed (CSAPI_CSR1 bit 9 for PLL1) keeps its lock.
+    macro.withhold(sim::Serdes16Answer::kPllLock, 0, true);
+    macro.withhold(sim::Serdes16Answer::kPllLock, 1, true);
+    Write(kCsApi1, 0x0200);
+    Write(kCsApi0, 0x0000);
+    Write(kCsApi0, 0x8000);
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);
+    EXPECT_EQ(Read(kCsCsr5), 0x0000);
+    Sleep(2 * kMs);
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);
     EXPECT_EQ(Read(kCsCsr5), 0x0000);
 }
 

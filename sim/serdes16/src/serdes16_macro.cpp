@@ -250,6 +250,12 @@ void Serdes16Macro::track_requests_locked(vclock::Nanos now) {
     if (cs_calib_.on && !cs_was) {
         const std::uint32_t top = Addr(TQ5_TOP_FSM_DONE_APIf);
         regs_[top / 2] = Put(regs_[top / 2], TQ5_TOP_FSM_DONE_APIf, false);
+        // A PLL whose VCO calibration is not bypassed is out of lock until the sequence ends.
+        for (unsigned p = 0; p < 2; ++p) {
+            if (pll_calibrates_locked(p)) {
+                pll_locked_[p] = false;
+            }
+        }
     }
     for (unsigned n = 0; n < lanes_; ++n) {
         LaneFw &f = lane_fw_[n];
@@ -327,10 +333,14 @@ bool Serdes16Macro::lane_ready_locked(unsigned lane) const {
     return !soft_reset && powered && pll_locked_[field_locked(TQ5_CLKSPINESELf, lane) & 1u];
 }
 
+bool Serdes16Macro::pll_calibrates_locked(unsigned pll) const {
+    return field_locked(pll == 0 ? TQ5_PLL0VCOCALBYPASS_APIf : TQ5_PLL1VCOCALBYPASS_APIf, 0) == 0;
+}
+
 void Serdes16Macro::finish_cs_calib_locked() {
     const u32 pwr[] = {TQ5_PLL0PWRDBf, TQ5_PLL1PWRDBf};
     for (unsigned p = 0; p < 2; ++p) {
-        if (field_locked(pwr[p], 0) != 0 && vco_in_band_locked(p) && !withheld_locked(Serdes16Answer::kPllLock, p)) {
+        if (pll_calibrates_locked(p) && field_locked(pwr[p], 0) != 0 && vco_in_band_locked(p) && !withheld_locked(Serdes16Answer::kPllLock, p)) {
             pll_locked_[p] = true;
         }
     }

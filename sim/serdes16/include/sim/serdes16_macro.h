@@ -20,8 +20,9 @@
 // - the firmware runs only while MCURSTB is 1, the macro powered, and MCU RAM holds the known
 //   version text: it answers clock-slice and lane calibration, soft reset and adaptation requests
 //   in the API words, each a while after the request:
-//   - clock-slice calibration (CS_CALIB_EN_API) locks each powered PLL whose dividers put its VCO
-//     (refclk x Nb x NA x KA / (10 x REFDIV)) in band, then raises TOP_FSM_DONE_API;
+//   - clock-slice calibration (CS_CALIB_EN_API) recalibrates each PLL whose VCO calibration is not
+//     bypassed in CSAPI_CSR1: out of lock meanwhile, locked at the end when powered with its dividers
+//     putting its VCO (refclk x Nb x NA x KA / (10 x REFDIV)) in band; then TOP_FSM_DONE_API;
 //   - lane calibration (DS_CALIB_EN_API) clears DS_CALIB_STATUS_API and sets it when the lane is
 //     out of soft reset, powered and its spine PLL locked;
 //   - DS_SOFT_RESET_API 1 stops the lane's tasks and acknowledges in DS_SOFT_RESET_STATUS_API; 0
@@ -144,6 +145,7 @@ private:
     std::uint16_t field_locked(std::uint32_t field, unsigned lane) const;
     bool vco_in_band_locked(unsigned pll) const;
     bool lane_ready_locked(unsigned lane) const;
+    bool pll_calibrates_locked(unsigned pll) const;
     void finish_cs_calib_locked();
     std::uint16_t lane_task_locked(unsigned lane, vclock::Nanos now) const;
 

@@ -1,5 +1,5 @@
-/* Start of the firmware's clock-slice calibration: with the MCU held, the bypass words of the
- * column the (band gap, PLL set) pair selects, the calibration request, then the MCU released. */
+/* Clock-slice calibration in the firmware: the start (with the MCU held, the bypass words of the
+ * column the (band gap, PLL set) pair selects, the request, the MCU released) and the check. */
 #include "tavsd_calib_tbl_tq5r2.h"
 
 static u32 tavsd_write_calib_rows_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_CALIB_API_ROW_S *rows, u32 num,
@@ -56,6 +56,69 @@ u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_ma
     if (ret != 0) {
         SERDES_CHK_ERR("tavsd_release_mcu_tq5r2(chip_info)", ret);
         return SERDES_STEP(ret, 4);
+    }
+    return 0;
+}
+
+/* A failed clock slice must not be taken as running by the next bring-up or lane re-init. */
+static u32 tavsd_clear_cs_plans_tq5r2(CTX_S *chip_info, u32 pll_bit_map) {
+    u32 ret = 0;
+    u32 pll_id;
+
+    for (pll_id = 0; pll_id < 2; pll_id++) {
+        if ((pll_bit_map & (1U << pll_id)) != 0) {
+            ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll_id, 0);
+        }
+    }
+    return ret;
+}
+
+u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map) {
+    static const u32 lock_reg[2] = {CS_CSR2r, CS_CSR5r};
+    static const u32 lock_field[2] = {TQ5_PLL0OUTOFLOCKf, TQ5_PLL1OUTOFLOCKf};
+    u32 out_of_lock = 0;
+    u32 value;
+    u32 ret;
+    u32 pll_id;
+
+    ret = tavsd_wait_reg_value(chip_info, TAVIX_MCU_ID, TOPAPI_CSR0r, TQ5_TOP_FSM_DONE_APIf, 1, LOOP_CNT_1K,
+                               TIMEOUT_1MS);
+    if (ret != 0) {
+        (void)tavsd_clear_cs_plans_tq5r2(chip_info, pll_bit_map);
+        SERDES_CHK_ERR("tavsd_wait_reg_value(chip_info, TAVIX_MCU_ID, TOPAPI_CSR0r, TQ5_TOP_FSM_DONE_APIf, 1, "
+                       "LOOP_CNT_1K, TIMEOUT_1MS)",
+                       ret);
+        return SERDES_STEP(ret, 3);
+    }
+    for (pll_id = 0; pll_id < 2; pll_id++) {
+        if ((pll_bit_map & (1U << pll_id)) == 0) {
+            continue;
+        }
+        value = 0;
+        ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, lock_reg[pll_id], lock_field[pll_id], &value);
+        if (ret != 0) {
+            SERDES_CHK_ERR("tavsd_read_reg(chip_info, TAVIX_MCU_ID, lock_reg[pll_id], lock_field[pll_id], &value)",
+                           ret);
+            return SERDES_STEP(ret, 5 + pll_id);
+        }
+        if (value == 1) {
+            osal_printf("\nchip_id%u macro%u pll%u is out of lock  ", chip_info->chip_id, chip_info->macro_id,
+                        pll_id);
+            ret = tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll_id, 0);
+            if (ret != 0) {
+                SERDES_CHK_ERR("tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll_id, 0)", ret);
+                return SERDES_STEP(ret, 4);
+            }
+            out_of_lock = 1;
+        }
+    }
+    if (out_of_lock != 0) {
+        ret = tavsd_dump_to_log(chip_info, TAVIX_MCU_ID, TAVIX_LOG_CS);
+        if (ret != 0) {
+            SERDES_CHK_ERR("tavsd_dump_to_log(chip_info, TAVIX_MCU_ID, TAVIX_LOG_CS)", ret);
+            return SERDES_STEP(ret, 7);
+        }
+        return 1;
     }
     return 0;
 }
