@@ -113,5 +113,27 @@ TEST_F(Tq5CsCalib, CheckClearsThePlansOfAFailedClockSlice) {
     }
 }
 
+// Lane calibration after the clock slice: the request word, then the firmware's answer for a lane
+// that is powered on the locked PLL0 spine; a withheld answer times out with the lane's dump.
+TEST_F(Tq5CsCalib, LaneCalibrationRequestAndCheck) {
+    ASSERT_EQ(tavsd_cs_calib_start_tq5r2(&ctx, 0, 3), 0u);
+    ASSERT_EQ(tavsd_cs_api_chk_tq5r2(&ctx, 3), 0u);
+    ASSERT_EQ(tavsd_macro_ds_powerup_tq5r2(&ctx), 0u);
+    Macro(5).withhold(sim::Serdes16Answer::kLaneCalib, 3, true);
+    ASSERT_EQ(tavsd_set_mcu_reset_tq5r2(&ctx, SERDES_RESET), 0u);
+    Macro(5).poke(LaneApi(0, 2), 0x3EA4);  // stale bypass and low-power bits
+    ASSERT_EQ(tavsd_ds_calib_start_tq5r2(&ctx, 2), 0u);
+    EXPECT_EQ(Macro(5).peek(LaneApi(0, 2)), 0x8000);
+    ASSERT_EQ(tavsd_ds_calib_start_tq5r2(&ctx, 3), 0u);
+    EXPECT_EQ(Macro(5).peek(LaneApi(0, 3)), 0x8001);  // the column's clock-regulator mode stays
+    ASSERT_EQ(tavsd_release_mcu_tq5r2(&ctx), 0u);
+    hk::clear_log();
+    EXPECT_EQ(tavsd_ds_api_chk_tq5r2(&ctx, 2), 0u);
+    EXPECT_EQ(Macro(5).peek(LaneApi(12, 2)), 0x0040);
+    EXPECT_EQ(tavsd_ds_api_chk_tq5r2(&ctx, 3), 2u);
+    EXPECT_TRUE(LogHas("\nchip_id0 macro_id5 ds3 fw calib timeout, return:0x1"));
+    EXPECT_TRUE(LogHas("\n chip0 macro5 cs_ds_id3 dump log, log_type[1]: ")) << hk::log_text();
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

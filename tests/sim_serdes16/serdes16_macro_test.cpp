@@ -362,7 +362,7 @@ TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
         {"ready", [](Serdes16MacroTest &) {}, 0x0040},
         {"soft reset", [](Serdes16MacroTest &t) { t.Write(Api(5, 2), 0x0002); }, 0x0008},
         {"lane powered down", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x4000); }, 0x0000},
-        {"lane reset pin low", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
+        {"lane reset pin falls", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
         {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); }, 0x0000},
         {"withheld",
          [](Serdes16MacroTest &t) { t.macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, true); }, 0x0000},

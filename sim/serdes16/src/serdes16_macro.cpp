@@ -329,7 +329,7 @@ bool Serdes16Macro::vco_in_band_locked(unsigned pll) const {
 // What lane calibration needs: out of soft reset, powered and its clock spine's PLL locked.
 bool Serdes16Macro::lane_ready_locked(unsigned lane) const {
     const bool soft_reset = Bit(regs_[LaneApiAddr(TQ5_DS_SOFT_RESET_APIf, lane) / 2], TQ5_DS_SOFT_RESET_APIf);
-    const bool powered = (lrstb_ >> lane & 1u) && field_locked(TQ5_DSPWRDNBf, lane) != 0;
+    const bool powered = field_locked(TQ5_DSPWRDNBf, lane) != 0;
     return !soft_reset && powered && pll_locked_[field_locked(TQ5_CLKSPINESELf, lane) & 1u];
 }
 

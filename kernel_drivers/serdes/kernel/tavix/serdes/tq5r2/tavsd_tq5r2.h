@@ -91,6 +91,8 @@ u32 tavsd_set_ssc_ppm_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ssc_freq, u32 ssc_
 /* Bring-up. */
 u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map);
 u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map);
+u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
 
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
