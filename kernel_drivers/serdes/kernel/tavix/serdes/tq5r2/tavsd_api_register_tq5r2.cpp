@@ -18,6 +18,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_set_rx_power = tavsd_set_rx_power_tq5r2;
     tavix_cfg_func->tavsd_get_rx_power = tavsd_get_rx_power_tq5r2;
     tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_ds_api_reset = tavsd_set_ds_api_reset_tq5r2;
     tavix_cfg_func->tavsd_set_tx_reset = tavsd_set_tx_reset_tq5r2;
     tavix_cfg_func->tavsd_set_rx_reset = tavsd_set_rx_reset_tq5r2;
     tavix_cfg_func->tavsd_get_spine_sel = tavsd_get_ds_spine_sel_tq5r2;
@@ -39,6 +40,8 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_get_cdr_cfg = tavsd_get_cdr_cfg_tq5r2;
     tavix_cfg_func->tavsd_get_rx_impedance = tavsd_get_rx_impedance_tq5r2;
     tavix_cfg_func->tavsd_get_tx_impedance = tavsd_get_tx_impedance_tq5r2;
+    tavix_cfg_func->tavsd_ctle_coarse_tune = tavsd_ctle_coarse_tune_tq5r2;
+    tavix_cfg_func->tavsd_ctle_fine_tune = tavsd_ctle_fine_tune_tq5r2;
     tavix_cfg_func->tavsd_get_ds_top_status = tavsd_get_ds_top_status_tq5r2;
 
     tavix_cfg_func->tavsd_load_fw = tavsd_load_fw_tq5r2;

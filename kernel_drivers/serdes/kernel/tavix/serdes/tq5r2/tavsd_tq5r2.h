@@ -94,6 +94,11 @@ u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map);
 u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
 
+/* Adaptation steering. */
+u32 tavsd_set_ds_api_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_ctle_coarse_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
+u32 tavsd_ctle_fine_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
