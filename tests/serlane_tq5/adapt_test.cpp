@@ -79,5 +79,21 @@ TEST_F(Tq5Adapt, TuningPulsesSleepByWaitTimeAndMode) {
     }
 }
 
+// The receiver check before an eye scan or adaptation: a data rate, power, then reset.
+TEST_F(Tq5Adapt, ReceiverPreCheckRefusesInOrder) {
+    ASSERT_EQ(tavsd_macro_ds_powerup_tq5r2(&ctx), 0u);
+    ASSERT_EQ(tavsd_set_rx_reset_tq5r2(&ctx, 2, SERDES_UNDO_RESET), 0u);
+    const TAVIX_CFG_FUN_REGISTER_S *t = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ5BP_V200);
+    EXPECT_EQ(t->tavsd_eye_rx_power_reset_check(&ctx, 2, 0), 1u);
+    EXPECT_TRUE(LogHas("\nchip_id0 macro 5 ds 2 please enter data rate(khz)"));
+    EXPECT_EQ(t->tavsd_eye_rx_power_reset_check(&ctx, 2, 10312500), 0u);
+    ASSERT_EQ(tavsd_set_rx_reset_tq5r2(&ctx, 2, SERDES_RESET), 0u);
+    EXPECT_EQ(t->tavsd_eye_rx_power_reset_check(&ctx, 2, 10312500), 3u);
+    EXPECT_TRUE(LogHas("\nchip_id0 macro 5 ds 2 can not get eye OR run adapt when rx reset"));
+    ASSERT_EQ(tavsd_set_rx_power_tq5r2(&ctx, 2, SERDES_POWER_DOWN), 0u);
+    EXPECT_EQ(t->tavsd_eye_rx_power_reset_check(&ctx, 2, 10312500), 2u);
+    EXPECT_TRUE(LogHas("\nchip_id0 macro 5 ds 2 can not get eye OR run adapt when rx power down"));
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

@@ -28,6 +28,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_dump_csds_reg = tavsd_dump_csds_reg_tq5r2;
     tavix_cfg_func->tavsd_dump_ram_reg = tavsd_dump_ram_reg_tq5r2;
 
+    tavix_cfg_func->tavsd_eye_rx_power_reset_check = tavsd_eye_pre_check_tq5r2;
     tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq5r2;
     tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq5r2;
     tavix_cfg_func->tavsd_set_tx_swing = tavsd_set_tx_swing_tq5r2;

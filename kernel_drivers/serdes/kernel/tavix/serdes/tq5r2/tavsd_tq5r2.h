@@ -98,6 +98,7 @@ u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_set_ds_api_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
 u32 tavsd_ctle_coarse_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
 u32 tavsd_ctle_fine_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
+u32 tavsd_eye_pre_check_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
 
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
