@@ -1,5 +1,7 @@
 // Steering a lane's firmware adaptation over the macro model: soft reset and its acknowledgement,
 // and the CTLE tuning pulses with their sleeps.
+#include <vector>
+
 #include "tq5_fixture.h"
 
 namespace serlane_tq5_test {
@@ -93,6 +95,66 @@ TEST_F(Tq5Adapt, ReceiverPreCheckRefusesInOrder) {
     ASSERT_EQ(tavsd_set_rx_power_tq5r2(&ctx, 2, SERDES_POWER_DOWN), 0u);
     EXPECT_EQ(t->tavsd_eye_rx_power_reset_check(&ctx, 2, 10312500), 2u);
     EXPECT_TRUE(LogHas("\nchip_id0 macro 5 ds 2 can not get eye OR run adapt when rx power down"));
+}
+
+std::vector<std::uint16_t> ApiWords(sim::Serdes16Macro &m, unsigned lane) {
+    std::vector<std::uint16_t> out;
+    for (unsigned csr = 0; csr < 8; ++csr) {
+        out.push_back(m.peek(LaneApi(csr, lane)));
+    }
+    return out;
+}
+
+TEST_F(Tq5Adapt, LaneNeverBroughtUpIsRefusedBeforeAnyRegisterAccess) {
+    const TAVIX_CFG_FUN_REGISTER_S *t = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ5BP_V200);
+    SERDES_ADAPT_API_CFG_S cfg{};
+    EXPECT_EQ(t->tavsd_set_adapt_api(&ctx, 3, &cfg), 2u);
+    EXPECT_EQ(t->tavsd_set_ctle_dfe_api(&ctx, 3, 1, 1), 2u);
+    EXPECT_TRUE(Macro(5).log().empty());
+    EXPECT_TRUE(LogHas("\nchip_id0 macro_id 5 ds_id3 can't do adapt without init.\n"));
+}
+
+// CTLE by the lane's PMA mode and DFE, from a cleared block, the lane out of soft reset after.
+TEST_F(Tq5Adapt, CtleAndDfeEnablesByPmaMode) {
+    struct Case {
+        std::uint16_t csr48;
+        u32 dfe, ctle, status;
+        std::vector<std::uint16_t> words;  // DSAPI_CSR0 to DSAPI_CSR7
+    };
+    const Case cases[] = {
+        {0x0000, 1, 1, 0, {0, 0, 0x4271, 0x0008, 0xB706, 0x0001, 0, 0}},
+        {0x1000, 2, 2, 0, {0, 0, 0x4271, 0x0008, 0xFF07, 0x0001, 0, 0}},
+        {0x2000, 1, 1, 0, {0, 0, 0x8070, 0x0008, 0xFE0F, 0x8001, 0, 0}},
+        {0x2000, 0, 1, 0, {0, 0, 0x8040, 0x0000, 0x6C09, 0x8000, 0, 0}},
+        {0x2000, 3, 3, 0, {0, 0, 0x0000, 0x0000, 0x0000, 0x0000, 0, 0}},
+        {0x2000, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},  // nothing asked: a cleared block
+        // PMA mode 3 is refused with the lane left in soft reset.
+        {0x3000, 1, 1, 0x36, {0, 0, 0, 0, 0, 0x0002, 0, 0}},
+        {0x2000, 1, 4, 0x16, {0, 0, 0, 0, 0, 0x0002, 0, 0}},
+        {0x2000, 4, 1, 0x17, {0, 0, 0x8040, 0, 0x6C09, 0x8002, 0, 0}},
+    };
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 1, 13);
+    const TAVIX_CFG_FUN_REGISTER_S *t = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ5BP_V200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.csr48 << " dfe " << c.dfe << " ctle " << c.ctle);
+        for (unsigned csr = 0; csr < 8; ++csr) {
+            Macro(5).poke(LaneApi(csr, 1), 0xFFFF);
+        }
+        Macro(5).poke(LaneReg(kDsTxCsr48, 1), c.csr48);
+        EXPECT_EQ(t->tavsd_set_ctle_dfe_api(&ctx, 1, c.dfe, c.ctle), c.status);
+        EXPECT_EQ(ApiWords(Macro(5), 1), c.words);
+    }
+}
+
+// The whole words 0 to 5 with the soft reset kept, then the release; words 6 and 7 stay cleared.
+TEST_F(Tq5Adapt, AdaptationWordsWrittenWhole) {
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 4, 20);
+    ASSERT_EQ(tavsd_set_mcu_reset_tq5r2(&ctx, SERDES_RESET), 0u);
+    SERDES_ADAPT_API_CFG_S cfg{{0x0001, 0x0002, 0x8040, 0x0008, 0xB706, 0x0001, 0x1234, 0x5678}};
+    EXPECT_EQ(tavsd_adapt_api_tq5r2(&ctx, 4, &cfg), 0u);
+    EXPECT_TRUE(Macro(5).firmware_running());
+    EXPECT_EQ(ApiWords(Macro(5), 4),
+              (std::vector<std::uint16_t>{0x0001, 0x0002, 0x8040, 0x0008, 0xB706, 0x0001, 0x0000, 0x0000}));
 }
 
 }  // namespace
