@@ -1,5 +1,6 @@
 // Steering a lane's firmware adaptation over the macro model: soft reset and its acknowledgement,
 // and the CTLE tuning pulses with their sleeps.
+#include <string>
 #include <vector>
 
 #include "tq5_fixture.h"
@@ -155,6 +156,77 @@ TEST_F(Tq5Adapt, AdaptationWordsWrittenWhole) {
     EXPECT_TRUE(Macro(5).firmware_running());
     EXPECT_EQ(ApiWords(Macro(5), 4),
               (std::vector<std::uint16_t>{0x0001, 0x0002, 0x8040, 0x0008, 0xB706, 0x0001, 0x0000, 0x0000}));
+}
+
+TEST_F(Tq5Adapt, AdaptationStateFollowsTheFirmwareAndOtherActionsAreRefused) {
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 1, 13);
+    TAVIX_ADAPT_PROCESS_S p{};
+    for (TAVIX_ADAPT_PROCESS_E type : {TAVIX_ADAPT_PROCESS_CFG_API, TAVIX_ADAPT_PROCESS_CLOSE_ADAPT,
+                                       TAVIX_ADAPT_PROCESS_GET_ADAPT_FLAG, TAVIX_ADAPT_PROCESS_END}) {
+        p.process_type = type;
+        EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 1, &p), 6u) << type;
+    }
+    EXPECT_TRUE(Macro(5).log().empty());
+    p.process_type = TAVIX_ADAPT_PROCESS_GET_ADAPT_FSM;
+    p.adapt_state = TAVIX_ADAPT_FSM_DFE_ERR;
+    EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 1, &p), 0u);
+    EXPECT_EQ(p.adapt_state, TAVIX_ADAPT_FSM_NO_ADAPT);
+    ASSERT_EQ(tavsd_ctle_dfe_api_tq5r2(&ctx, 1, 1, 1), 0u);  // normal mode: CTLE runs first
+    EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 1, &p), 0u);
+    EXPECT_EQ(p.adapt_state, TAVIX_ADAPT_FSM_CTLE);
+    vclock::Clock::instance().sleep_for(20 * vclock::kMs);
+    EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 1, &p), 0u);
+    EXPECT_EQ(p.adapt_state, TAVIX_ADAPT_FSM_DFE);
+}
+
+// Redo with the firmware running: CTLE to its end, then DFE alone; a firmware that never answers
+// is reported by its own text and status 5.
+TEST_F(Tq5Adapt, RedoRunsCtleToItsEndAndLeavesDfeOn) {
+    struct Case {
+        const char *what;
+        sim::Serdes16Answer withheld;
+        u32 status;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"healthy", sim::Serdes16Answer::kCount, 0, nullptr},
+        {"no soft reset ack", sim::Serdes16Answer::kSoftResetAck, 0x53, "Dataslice firmware reset timeout!\n"},
+        {"CTLE never done", sim::Serdes16Answer::kCtleDone, 0x53, "CTLE adaptation timeout!\n"},
+    };
+    TAVIX_ADAPT_PROCESS_S p{};
+    p.process_type = TAVIX_ADAPT_PROCESS_REDO_ADAPT;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hk::clear_log();
+        if (c.withheld != sim::Serdes16Answer::kCount) {
+            Macro(5).withhold(c.withheld, 6, true);
+        }
+        EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 6, &p), c.status);
+        if (c.text != nullptr) {
+            EXPECT_TRUE(LogMatches(std::string("\\[tavsd_adapt_redo_tq5r2\\]\\[[0-9]+\\]") + c.text))
+                << hk::log_text();
+        } else {
+            EXPECT_EQ(Macro(5).peek(LaneApi(2, 6)) & 0x8000, 0x0000);
+            EXPECT_EQ(Macro(5).peek(LaneApi(5, 6)), 0x0001);
+        }
+        if (c.withheld != sim::Serdes16Answer::kCount) {
+            Macro(5).withhold(c.withheld, 6, false);
+        }
+        ASSERT_EQ(tavsd_set_ds_api_reset_tq5r2(&ctx, 6, SERDES_UNDO_RESET), 0u);
+    }
+}
+
+// With the MCU held a redo starts the firmware, as the run-firmware action does.
+TEST_F(Tq5Adapt, RedoWithTheMcuHeldAndRunFirmwareStartTheFirmware) {
+    TAVIX_ADAPT_PROCESS_S p{};
+    for (TAVIX_ADAPT_PROCESS_E type : {TAVIX_ADAPT_PROCESS_REDO_ADAPT, TAVIX_ADAPT_PROCESS_RUN_FIRMWARE}) {
+        ASSERT_EQ(tavsd_set_mcu_reset_tq5r2(&ctx, SERDES_RESET), 0u);
+        ASSERT_FALSE(Macro(5).firmware_running());
+        p.process_type = type;
+        EXPECT_EQ(tavsd_adapt_process_tq5r2(&ctx, 2, &p), 0u) << type;
+        EXPECT_TRUE(Macro(5).firmware_running()) << type;
+        EXPECT_EQ(Macro(5).peek(LaneApi(5, 2)) & 0x0001, 0x0001) << type;  // DFE on
+    }
 }
 
 }  // namespace

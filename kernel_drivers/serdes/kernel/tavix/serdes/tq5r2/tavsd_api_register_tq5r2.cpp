@@ -43,6 +43,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_get_tx_impedance = tavsd_get_tx_impedance_tq5r2;
     tavix_cfg_func->tavsd_set_adapt_api = tavsd_adapt_api_tq5r2;
     tavix_cfg_func->tavsd_set_ctle_dfe_api = tavsd_ctle_dfe_api_tq5r2;
+    tavix_cfg_func->tavsd_adapt_process = tavsd_adapt_process_tq5r2;
     tavix_cfg_func->tavsd_ctle_coarse_tune = tavsd_ctle_coarse_tune_tq5r2;
     tavix_cfg_func->tavsd_ctle_fine_tune = tavsd_ctle_fine_tune_tq5r2;
     tavix_cfg_func->tavsd_get_ds_top_status = tavsd_get_ds_top_status_tq5r2;

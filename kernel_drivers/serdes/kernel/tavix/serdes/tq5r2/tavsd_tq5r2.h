@@ -101,6 +101,7 @@ u32 tavsd_ctle_fine_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
 u32 tavsd_eye_pre_check_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
 u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg);
 u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl);
+u32 tavsd_adapt_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_PROCESS_S *adapt_process);
 
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
