@@ -1,0 +1,12 @@
+#include "road_step.h"
+
+#include <cstdio>
+
+int finish_road_step(const char *road, const std::string &step, bool call_ok, const std::string &reply)
+{
+    if (call_ok && reply.find("failed") == std::string::npos) {
+        return 0;
+    }
+    std::printf("arm-server: road %s: step %s failed\n", road, step.c_str());
+    return 1;
+}
