@@ -1,4 +1,5 @@
 // Elapsed time between two performance-counter values.
+#include <Library/BaseLib.h>
 #include <Library/TimerLib.h>
 #include <Library/ZelCommonLib.h>
 
@@ -7,8 +8,9 @@ UINT64 EFIAPI GetElapsedTime(IN UINT64 Start, IN UINT64 End, IN UINT64 UnitsPerS
     if (Frequency == 0) {
         return 0;
     }
-    // The product is taken in 128 bits: ten seconds of a 2 GHz counter in nanoseconds already
-    // exceed 64.
-    unsigned __int128 Product = (unsigned __int128)(End - Start) * UnitsPerSecond;
-    return (UINT64)(Product / Frequency);
+    // Whole seconds and the rest apart: ten seconds of a 2 GHz counter in nanoseconds already
+    // exceed 64 bits as one product (and a 128-bit division needs a runtime images do not have).
+    UINT64 Rest;
+    UINT64 Seconds = DivU64x64Remainder(End - Start, Frequency, &Rest);
+    return Seconds * UnitsPerSecond + DivU64x64Remainder(Rest * UnitsPerSecond, Frequency, NULL);
 }
