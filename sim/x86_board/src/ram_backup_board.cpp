@@ -2,6 +2,7 @@
 #include "x86_board/ram_backup_board.h"
 
 #include <Protocol/DevicePath.h>
+#include <uefi_host/ata_pass_thru.h>
 #include <uefi_host/machine_memory.h>
 
 #include <cstring>
@@ -173,6 +174,8 @@ void RamBackupBoard::add_sata_controllers() {
     }
     secondary_ahci_ = std::make_unique<AhciHba>(p, kSecondaryAbar, ports);
     primary_ahci_ = std::make_unique<AhciHba>(p, kPrimaryAbar, std::vector<SataDisk *>{system_.get()});
+    uefi_host::add_smm_ata_pass_thru(p, 0, kSecondarySataDevice, kSecondarySataFunction);
+    uefi_host::add_smm_ata_pass_thru(p, 0, kPrimarySataDevice, kPrimarySataFunction);
 }
 
 SataDisk *RamBackupBoard::backup_disk(unsigned port) {

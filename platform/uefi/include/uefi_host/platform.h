@@ -131,6 +131,9 @@ class Platform {
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
     // Installs a protocol in the DXE handle database as a device's driver would.
     EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    // Platform SMM services that come up after the SMM drivers' entry points ran (run_smm()).
+    void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
+    EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
 
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
@@ -209,6 +212,7 @@ class Platform {
     std::vector<std::u16string> console_writes_;
     std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
+    std::vector<std::function<void()>> smm_ran_hooks_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;
