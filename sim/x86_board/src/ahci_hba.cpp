@@ -439,6 +439,9 @@ void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Com
             return;
         }
         complete(bytes, kFisD2h, kRfisD2h, kIsDhrs);
+        if (after_write_) {
+            after_write_(port, number);
+        }
     } else if (cmd.command == kStandbyImmediate) {
         complete(0, kFisD2h, kRfisD2h, kIsDhrs);
     } else {

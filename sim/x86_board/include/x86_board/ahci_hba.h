@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ class AhciHba {
     void commands_never_complete(unsigned port, bool on);
     void link_never_returns(unsigned port, bool on);
     void override_identify_word(unsigned port, unsigned word, std::uint16_t value);
+    // Called on the clock's thread after each write command of any port completed (1 = the first).
+    void after_write(std::function<void(unsigned port, unsigned number)> fn) { after_write_ = std::move(fn); }
 
     // Commands the HBA took (slot 0 header and FIS, as the device saw them), in order.
     struct Command {
@@ -122,6 +125,7 @@ class AhciHba {
     };
     std::array<PortState, kMaxPorts> ports_{};
     std::vector<Command> commands_;
+    std::function<void(unsigned, unsigned)> after_write_;
 };
 
 }  // namespace x86_board
