@@ -282,5 +282,40 @@ TEST_F(AhciWritePathTest, BusyDeviceAtSetUpIsReportedAndUsed) {
     EXPECT_EQ(BbuLines(), (std::vector<std::string>{"BIOS,[BBU]There are something wrong at device side!,"}));
 }
 
+// The backup writes both disks at once from two processors, each its own port and arena.
+TEST_F(AhciWritePathTest, TwoProcessorsWriteOnePortEachAtOnce) {
+    MakeMachine({kDisk480G, kDisk480G});
+    EnterSmm();
+    ASSERT_EQ(AhciInitRamBackupDisks(), EFI_SUCCESS);
+    const std::uint64_t bytes = 40ull << 20;
+    const std::uint64_t first = Fill(bytes, 0x11, 0);
+    const std::uint64_t second = Fill(bytes, 0x77, bytes);
+    EFI_STATUS status[2] = {EFI_NOT_STARTED, EFI_NOT_STARTED};
+    {
+        vclock::Thread ap1("ap1", [&] {
+            status[0] = AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, 0x100000, first, bytes);
+        });
+        vclock::Thread ap2("ap2", [&] {
+            status[1] = AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 1, 0x100000, second, bytes);
+        });
+        ap1.join();
+        ap2.join();
+    }
+    EXPECT_EQ(status[0], EFI_SUCCESS);
+    EXPECT_EQ(status[1], EFI_SUCCESS);
+    EXPECT_EQ(Image(0, 0x100000, bytes), Buffer(bytes, 0));
+    EXPECT_EQ(Image(1, 0x100000, bytes), Buffer(bytes, bytes));
+    // They ran side by side: the two ports' commands interleave.
+    std::vector<unsigned> ports;
+    for (const auto &cmd : hba->commands()) {
+        if (cmd.command == 0x35) {
+            ports.push_back(cmd.port);
+        }
+    }
+    EXPECT_EQ(ports.size(), 4u);
+    EXPECT_NE(ports, (std::vector<unsigned>{0, 0, 1, 1}));
+    EXPECT_NE(ports, (std::vector<unsigned>{1, 1, 0, 0}));
+}
+
 }  // namespace
 }  // namespace ram_backup_ahci_test
