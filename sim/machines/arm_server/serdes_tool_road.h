@@ -7,4 +7,17 @@
 // failed or a reply reports a failure.
 int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane);
 
+namespace tool {
+class Client;
+struct Cmd;
+struct Reply;
+}  // namespace tool
+
+// Prints one reply after prefix and what; 1 when the ioctl broke or the reply says "failed".
+int serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r);
+
+// One road step: prints the reply; a broken ioctl or a reply that says "failed" fails it (1), after
+// the line naming the step.
+int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd);
+
 #endif
