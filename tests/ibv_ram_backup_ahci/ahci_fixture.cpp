@@ -23,7 +23,7 @@ Memory::~Memory() {
     std::free(bytes_);
 }
 
-void AhciWritePathTest::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary) {
+void AhciMachine::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary) {
     std::vector<x86_board::SataDisk *> attached;
     for (std::size_t p = 0; p < ports.size(); ++p) {
         disks.push_back(ports[p] == 0 ? nullptr
@@ -53,7 +53,7 @@ void AhciWritePathTest::MakeMachine(std::vector<std::uint64_t> ports, std::vecto
     data = std::make_unique<Memory>(platform, kDataSize, "backup-data");
 }
 
-void AhciWritePathTest::EnterSmm(bool with_pool) {
+void AhciMachine::EnterSmm(bool with_pool) {
     platform.power_on();
     platform.run_smm();
     platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr,
@@ -62,7 +62,7 @@ void AhciWritePathTest::EnterSmm(bool with_pool) {
     mInitEndAddr = 0;
 }
 
-std::vector<std::string> AhciWritePathTest::DebugLines(const std::string &containing) const {
+std::vector<std::string> AhciMachine::DebugLines(const std::string &containing) const {
     std::vector<std::string> out;
     for (const auto &text : platform.debug_texts()) {
         if (text.find(containing) != std::string::npos) {
@@ -72,7 +72,7 @@ std::vector<std::string> AhciWritePathTest::DebugLines(const std::string &contai
     return out;
 }
 
-std::vector<std::string> AhciWritePathTest::BbuLines() {
+std::vector<std::string> AhciMachine::BbuLines() {
     std::vector<std::string> out;
     for (const auto &line : board.bmc().event_lines()) {
         out.push_back(line.text);
@@ -80,22 +80,22 @@ std::vector<std::string> AhciWritePathTest::BbuLines() {
     return out;
 }
 
-std::uint64_t AhciWritePathTest::Fill(std::uint64_t bytes, std::uint8_t seed, std::uint64_t offset) {
+std::uint64_t AhciMachine::Fill(std::uint64_t bytes, std::uint8_t seed, std::uint64_t offset) {
     for (std::uint64_t i = 0; i < bytes; ++i) {
         data->data()[offset + i] = static_cast<std::uint8_t>((i >> 9) * 31 + i + seed);
     }
     return data->address() + offset;
 }
 
-std::vector<std::uint8_t> AhciWritePathTest::Image(unsigned port, std::uint64_t lba, std::uint64_t bytes) {
+std::vector<std::uint8_t> AhciMachine::Image(unsigned port, std::uint64_t lba, std::uint64_t bytes) {
     return disks[port]->peek(lba * 512, bytes);
 }
 
-std::vector<std::uint8_t> AhciWritePathTest::Buffer(std::uint64_t bytes, std::uint64_t offset) {
+std::vector<std::uint8_t> AhciMachine::Buffer(std::uint64_t bytes, std::uint64_t offset) {
     return {data->data() + offset, data->data() + offset + bytes};
 }
 
-std::vector<hwbus::Access> AhciWritePathTest::PortLog() {
+std::vector<hwbus::Access> AhciMachine::PortLog() {
     return hba->regs().log();
 }
 

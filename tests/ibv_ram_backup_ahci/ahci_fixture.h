@@ -11,8 +11,6 @@
 #include <x86_board/board.h>
 #include <x86_board/sata_disk.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +37,9 @@ class Memory {
     std::uint8_t *bytes_;
 };
 
-class AhciWritePathTest : public ::testing::Test {
-  protected:
+// The machine alone, for tests, the benchmark and the fuzz target.
+class AhciMachine {
+  public:
     // ports: sectors per AHCI port (0: no disk); primary: disks on 0:17.0.
     void MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary = {});
     // Boots into SMM (the pass-through comes up) and publishes the pool.
@@ -65,6 +64,7 @@ class AhciWritePathTest : public ::testing::Test {
     std::unique_ptr<Memory> pool;
     std::unique_ptr<Memory> data;
 };
+
 
 }  // namespace ram_backup_ahci_test
 

@@ -4,6 +4,8 @@
 
 #include <vclock/clock.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,8 @@ namespace ram_backup_ahci_test {
 namespace {
 
 using x86_board::AhciHba;
+
+class AhciWritePathTest : public ::testing::Test, public AhciMachine {};
 
 constexpr std::uint32_t P0 = 0x100;  // port 0's registers
 
