@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,11 @@ class Platform {
     std::vector<std::string> debug_texts() const;
     const std::vector<std::string> &assertions() const { return assertions_; }
     void clear_debug_log() { debug_log_.clear(); }
-    void add_debug_line(UINTN level, std::string text) { debug_log_.push_back({level, std::move(text)}); }
+    // SMM processors print at the same time.
+    void add_debug_line(UINTN level, std::string text) {
+        std::lock_guard<std::mutex> hold(debug_mutex_);
+        debug_log_.push_back({level, std::move(text)});
+    }
     void add_assertion(std::string text) { assertions_.push_back(std::move(text)); }
 
     // --- Firmware images. Path of a shared object exporting _ModuleEntryPoint.
@@ -205,6 +210,7 @@ class Platform {
     std::size_t hob_capacity_ = 64 * 1024;
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
+    std::mutex debug_mutex_;
     std::vector<std::string> assertions_;
     std::vector<ImageResult> image_results_;
     std::vector<EFI_RESET_TYPE> reset_requests_;
