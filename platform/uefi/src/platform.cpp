@@ -451,6 +451,9 @@ void Platform::run_dxe() {
 void Platform::run_smm() {
     enter_phase(Phase::Smm);
     impl_->RunImages(ImageType::SmmDriver);
+    for (auto &hook : smm_ran_hooks_) {
+        hook();
+    }
 }
 
 void Platform::ready_to_boot() {
@@ -481,6 +484,10 @@ void Platform::run_phase_hooks(Phase phase) {
 
 EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
     return impl_->dxe_db.Install(handle, guid, iface);
+}
+
+EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return impl_->smm_db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {
