@@ -16,19 +16,28 @@ endfunction()
 set(PLATFORM_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/modules)
 set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
 
+# Code built to run without the C or C++ runtime (kernel modules, firmware images): no exceptions,
+# no RTTI, and no clang UBSan function-type check, which refers to the runtime's type information
+# (the kernel's own UBSan has no such check).
+add_library(platform_no_runtime INTERFACE)
+target_compile_options(platform_no_runtime INTERFACE -fno-exceptions -fno-rtti
+  $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
+
 # add_kernel_module(<name> SOURCES ... [INCLUDES ...] [TEST_ONLY])
 # A kernel module is a shared object loaded by the host kernel. Only the names its code exports
 # with EXPORT_SYMBOL (and its entry points) are visible to later modules, through a version script
 # made from the compiled objects; its imports resolve at load against the kernel and earlier modules.
+# It links no C or C++ runtime (no start files, no libc, libstdc++ or libgcc): whatever it calls
+# must come from the kernel, and the loader refuses any other import.
 set(PLATFORM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(add_kernel_module name)
   cmake_parse_arguments(KM "TEST_ONLY" "" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name}_objs OBJECT ${KM_SOURCES})
   # Designated initialisers of operation tables name only the members they fill, as in the kernel.
-  target_compile_options(${name}_objs PRIVATE -fno-exceptions -fno-rtti -Wno-missing-field-initializers)
+  target_compile_options(${name}_objs PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${name}_objs PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
   target_include_directories(${name}_objs PRIVATE ${KM_INCLUDES})
-  target_link_libraries(${name}_objs PRIVATE platform_warnings hostkernel_headers)
+  target_link_libraries(${name}_objs PRIVATE platform_warnings platform_no_runtime hostkernel_headers)
 
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
   add_custom_command(OUTPUT ${map}
@@ -42,7 +51,7 @@ function(add_kernel_module name)
   add_dependencies(${name} ${name}_exports)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".ko" LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR} LINK_DEPENDS ${map})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  target_link_options(${name} PRIVATE -nostdlib -Wl,--version-script=${map})
   if(NOT KM_TEST_ONLY)
     install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
   endif()

@@ -8,40 +8,22 @@
 #include <cstdio>
 #include <string>
 
+#include "runner.h"
+
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run_command(const std::string &cmd)
-{
-    RunResult r{-1, {}};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return r;
-    }
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-RunResult run(const std::string &args)
-{
-    return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
-}
+using roads::run;
+using roads::run_command;
+using roads::RunResult;
 
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
 {
     RunResult r = run("--chips 1");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    // The firmware step comes first; ksafemem is the first module after it.
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 struct LoadCase {
@@ -74,18 +56,18 @@ TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
     }
 }
 
-TEST(ArmServer, ToolRoadPowersUpALaneThroughTheDevice)
+TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)
 {
-    RunResult r = run("--chips 1");
-    ASSERT_EQ(r.status, 0) << r.out;
-    // No macro model fills the power slot yet: the command reaches the empty slot and the tool
-    // reads the failure in its reply text.
-    const char *expected =
-        "arm-server: road serdes-tool: power up chip 0 lane 4 through /dev/serdestool_dev\n"
-        "Serdes call null function tavix_cfg_func->tavsd_set_ds_power! \r\n"
-        "Serdes chk err chip0_serdes_set_ds_power 51: ret ret 0xe\r\n"
-        "arm-server: road serdes-tool: ioctl 0, reply 24 bytes: lane[4] power up failed\n";
-    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    for (const char *args : {"--chips 1", "--chips 4 --chip-version es", "--chips 2 --chip-version cs-lite"}) {
+        RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << args << "\n" << r.out;
+        const char *expected =
+            "arm-server: road serdes-tool: power up chip 0 macro 2, read lane 4, through /dev/serdestool_dev\n"
+            "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
+            "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: "
+            "lane[4] power status is:power up\n";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << args << "\n" << r.out;
+    }
 }
 
 TEST(ArmServer, RefusesUnknownOptions)
@@ -107,7 +89,10 @@ TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
     ASSERT_EQ(inst.status, 0);
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    // The firmware step comes first; ksafemem is the first module after it.
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
+              std::string::npos)
+        << r.out;
     run_command("rm -rf " + prefix);
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary command records and command numbers through the tool device's ioctl, as a tool
 // process would, on serlane set up as after a load with chipn=1 (chip 0 initialised, the tool device
-// registered) with recording fake models in both macro classes' tables.
+// registered) with recording fake models in both macro classes' tables. Built with
+// SERLANE_FUZZ_REAL_TQ7, the 30G class keeps its real model table over the simulated 30G macros.
 // Input: byte 0 the command number (any; 23 and above are unknown), byte 1 the record length
 // copied in (value % 122, so 121 is refused; 244 and above send -1), bytes 2-3 the tool's reply
 // buffer size in units of 4 bytes (little-endian), then up to 120 bytes of the record.
@@ -14,12 +15,18 @@
 #include "hostkernel/harness.h"
 #include "serdestool_dev.h"
 #include "sim/arm_soc.h"
+#ifdef SERLANE_FUZZ_REAL_TQ7
+#include "sim/serdes30_bank.h"
+#endif
 #include "serdes_tool/tool_client.h"
 
 namespace {
 
 struct Machine {
     sim::ArmSoc soc;
+#ifdef SERLANE_FUZZ_REAL_TQ7
+    sim::Serdes30Bank serdes30{soc};
+#endif
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     hk::UserProcess proc;
     tool::Client client{proc, 4 * 0xFFFF};  // the largest buffer an input can name
@@ -53,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Fresh models each run, so their call logs do not grow.
     fake::MacroModel tq5(TAVIX_SERDES_MODEL_TQ5BP_V200);
+#ifdef SERLANE_FUZZ_REAL_TQ7
+    for (fake::MacroModel *m : {&tq5}) {
+#else
     fake::MacroModel tq7(TAVIX_SERDES_MODEL_TQ7BP_V200);
     for (fake::MacroModel *m : {&tq5, &tq7}) {
+#endif
         for (const char *slot : {"tavsd_dump_cs_reg", "tavsd_dump_csds_reg", "tavsd_set_ds_power",
                                  "tavsd_macro_step_init", "tavsd_sync_from_hw", "tavsd_lane_reset"}) {
             m->fill(slot);
