@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,15 @@ struct Platform::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<SmiHandler>> smi_handlers;
+    struct GpiHandler {
+        EFI_SMM_HANDLER_ENTRY_POINT2 handler;
+        UINTN gpi;
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<GpiHandler>> gpi_handlers;
+    // Processors that ran WBINVD, in order (application processors run on their own threads).
+    std::mutex cache_flush_lock;
+    std::vector<std::uint32_t> cache_flushes;
 
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
@@ -192,6 +202,11 @@ void InitPeiServices(Platform::Impl &impl);
 void InitSmst(Platform::Impl &impl);
 void InitIpmiTransport(Platform::Impl &impl);
 void InitConsole(Platform::Impl &impl);
+// The SMM services of the code base and the chipset: GPI dispatch, CPU service, chipset services.
+void InstallSmmChipsetServices(Platform::Impl &impl);
+
+// Number of the processor running the caller: 0 unless inside a procedure started on an AP.
+UINTN CurrentProcessor();
 
 Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();

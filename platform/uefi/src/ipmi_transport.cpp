@@ -92,6 +92,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             smst.NumberOfCpus = platform.cpu_count();
             EFI_HANDLE handle = nullptr;
             smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
+            InstallSmmChipsetServices(*this);
             if (has_bmc) {
                 EFI_HANDLE ipmi = nullptr;
                 smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, ipmi_smm);

@@ -159,6 +159,11 @@ void Platform::Impl::ResetBootState() {
     ppi_notifies.clear();
     events.clear();
     smi_handlers.clear();
+    gpi_handlers.clear();
+    {
+        std::lock_guard<std::mutex> lock(cache_flush_lock);
+        cache_flushes.clear();
+    }
     config_tables.clear();
     tpl = TPL_APPLICATION;
     interrupts_enabled = true;

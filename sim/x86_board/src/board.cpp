@@ -56,7 +56,13 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
     });
+    platform_.io().map(SmiControl::kPort, 4, &smi_control_, "smi-control");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
+    gpio_.on_gpi_smi([this] {
+        if (smi_control_.global_enabled()) {
+            platform_.raise_gpi_smi();
+        }
+    });
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
 
@@ -75,6 +81,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     }
     gpio_.add_pad(kBmcDebugSwitchPad, !config_.bmc_debug_switch);
     gpio_.add_pad(kDefaultJumperPad, !config_.default_settings_jumper);
+    gpio_.add_pad(kWatchdogPad, true);
 
     for (const PcdDeclaration &d : kZelPcds) {
         platform_.declare_pcd(kZelPlatformTokenSpace, d.token, d.type);
@@ -107,6 +114,11 @@ void X86Board::set_bios_id(std::uint8_t id) {
 
 void X86Board::set_memory_boot_mode(std::uint32_t mode) {
     std::memcpy(memory_init_data_.data() + MEMORY_INIT_DATA_BOOT_MODE_OFFSET, &mode, sizeof(mode));
+}
+
+void X86Board::assert_watchdog() {
+    gpio_.set_level(kWatchdogPad, false);
+    gpio_.set_level(kWatchdogPad, true);
 }
 
 }  // namespace x86_board

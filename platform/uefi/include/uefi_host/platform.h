@@ -141,6 +141,12 @@ class Platform {
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
 
+    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
+    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
+    void raise_gpi_smi();
+    // Processors that ran WBINVD this boot, in order.
+    std::vector<std::uint32_t> cache_flushes() const;
+
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
 

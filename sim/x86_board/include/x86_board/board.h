@@ -1,5 +1,5 @@
 // The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
-// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
+// SMI port, the SMI control register, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
 // processor's CPUID signature, the reference code's memory-initialisation data, the board's PCD declarations,
 // and the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
 #ifndef X86_BOARD_BOARD_H
@@ -13,6 +13,7 @@
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
 #include "x86_board/reset_control.h"
+#include "x86_board/smi_control.h"
 #include "x86_board/smi_port.h"
 
 #include <array>
@@ -39,6 +40,8 @@ inline constexpr std::array<std::uint32_t, 4> kBiosIdExtensionPads = {0x01040004
                                                                       0x01060001};
 inline constexpr std::uint32_t kBmcDebugSwitchPad = 0x01060000;
 inline constexpr std::uint32_t kDefaultJumperPad = 0x01060003;
+// WATCHDOG_GPIO_N: the BMC's watchdog line, active low.
+inline constexpr std::uint32_t kWatchdogPad = 0x01040005;
 
 // The OEM token space of the board's modules.
 extern const EFI_GUID kZelPlatformTokenSpace;
@@ -54,6 +57,7 @@ class X86Board {
     Cmos &cmos() { return cmos_; }
     GpioPads &gpio() { return gpio_; }
     SmiPort &smi_port() { return smi_; }
+    SmiControl &smi_control() { return smi_control_; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
@@ -62,6 +66,8 @@ class X86Board {
     void set_bios_id(std::uint8_t id);
     void set_memory_boot_mode(std::uint32_t mode);
     void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
+    // The watchdog line asserts (falls) and is released again.
+    void assert_watchdog();
 
   private:
     uefi_host::Platform &platform_;
@@ -70,6 +76,7 @@ class X86Board {
     Cmos cmos_;
     GpioPads gpio_;
     SmiPort smi_;
+    SmiControl smi_control_;
     ResetControl reset_;
     Bmc bmc_;
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
