@@ -3,6 +3,7 @@
 #define UEFI_HOST_INTERNAL_H
 
 #include <Guid/EventGroup.h>
+#include <Library/H2OCpLib.h>
 #include <Ppi/EndOfPeiPhase.h>
 #include <Ppi/ReadOnlyVariable2.h>
 #include <Protocol/IpmiInterfaceProtocol.h>
@@ -138,6 +139,13 @@ struct Platform::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<GpiHandler>> gpi_handlers;
+    struct Checkpoint {
+        EFI_GUID guid;
+        H2O_CP_HANDLER handler;
+        H2O_CP_PRIORITY priority;
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<Checkpoint>> checkpoints;
     // Processors that ran WBINVD, in order (application processors run on their own threads).
     std::mutex cache_flush_lock;
     std::vector<std::uint32_t> cache_flushes;
@@ -151,6 +159,8 @@ struct Platform::Impl {
     // Survives reboots.
     std::vector<VariableRecord> variables;
     std::vector<LoadedImage> images;
+    // The boot manager's boot options: 584-byte records by option number.
+    std::map<std::uint16_t, std::vector<std::uint8_t>> boot_option_records;
     LoadedImage *running_image = nullptr;
     // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
     // when it is refused or cannot be loaded.
@@ -182,6 +192,7 @@ struct Platform::Impl {
     void SetGlobals(Phase phase);
     void RunImages(ImageType type);
     void SignalGroup(const EFI_GUID &group);
+    void TriggerCheckpoint(const EFI_GUID &guid);
     void SignalEventInternal(Event *event);
     EFI_STATUS ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time);
     // Signals the timer events whose time has come.
@@ -204,6 +215,9 @@ void InitIpmiTransport(Platform::Impl &impl);
 void InitConsole(Platform::Impl &impl);
 // The SMM services of the code base and the chipset: GPI dispatch, CPU service, chipset services.
 void InstallSmmChipsetServices(Platform::Impl &impl);
+
+// The boot manager's boot-option record protocol, installed when DXE begins.
+void InstallBootOptionRecords(Platform::Impl &impl);
 
 // Number of the processor running the caller: 0 unless inside a procedure started on an AP.
 UINTN CurrentProcessor();

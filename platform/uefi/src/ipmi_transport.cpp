@@ -82,6 +82,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
         case Phase::Dxe: {
             bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
             InstallDevicePathToText(*this);
+            InstallBootOptionRecords(*this);
             if (has_bmc) {
                 EFI_HANDLE handle = nullptr;
                 dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, ipmi_dxe);

@@ -160,6 +160,7 @@ void Platform::Impl::ResetBootState() {
     events.clear();
     smi_handlers.clear();
     gpi_handlers.clear();
+    checkpoints.clear();
     {
         std::lock_guard<std::mutex> lock(cache_flush_lock);
         cache_flushes.clear();
@@ -460,6 +461,9 @@ void Platform::run_smm() {
 
 void Platform::ready_to_boot() {
     enter_phase(Phase::Smm);
+    // The boot manager: boot devices connected and enumerated, then the boot itself.
+    impl_->TriggerCheckpoint(gH2OBdsCpBootDeviceEnumAfterGuid);
+    impl_->TriggerCheckpoint(gH2OBdsCpReadyToBootBeforeGuid);
     impl_->SignalGroup(gEfiEventReadyToBootGuid);
 }
 

@@ -132,6 +132,9 @@ class Platform {
     // Installs a protocol in the DXE handle database as a device's driver would.
     EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
 
+    // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
+    void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
+
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
