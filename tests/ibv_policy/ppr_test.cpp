@@ -1,7 +1,7 @@
 // Post-package repair: the PPR HOB's list into PprAddress, the CPLD bitmap and one reset.
+#include "guid_hob_boot.h"
 #include "ppr_hob.h"
 
-#include <Library/HobLib.h>
 #include <ibv_test/machine.h>
 
 #include <algorithm>
@@ -16,13 +16,7 @@ class BrdPprTest : public MachineTest {
     // Boots with a PPR HOB of data bytes (none when empty).
     void Boot(const Bytes_t &hob) {
         platform.add_image(BRD_PPR_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
-        platform.power_on();
-        platform.enter_phase(uefi_host::Phase::Pei);
-        if (!hob.empty()) {
-            Bytes_t copy = hob;
-            ASSERT_NE(BuildGuidDataHob(&ibv_test::kPprHobGuid, copy.data(), copy.size()), nullptr);
-        }
-        platform.run_dxe();
+        ASSERT_TRUE(ibv_test::BootToDxeWithGuidHob(platform, ibv_test::kPprHobGuid, hob));
         ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
     }
 

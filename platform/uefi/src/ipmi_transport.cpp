@@ -4,6 +4,7 @@
 
 #include <Guid/HobList.h>
 #include <Ppi/IpmiInterfacePpi.h>
+#include <Protocol/VariableWrite.h>
 
 #include <cstring>
 
@@ -83,6 +84,8 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
             InstallDevicePathToText(*this);
             InstallBootOptionRecords(*this);
+            EFI_HANDLE variable_write = nullptr;
+            dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
             if (has_bmc) {
                 EFI_HANDLE handle = nullptr;
                 dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, ipmi_dxe);

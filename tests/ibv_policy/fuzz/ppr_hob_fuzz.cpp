@@ -3,11 +3,10 @@
 // Input: byte 0 the CPLD bitmap, the rest the HOB data (any length). Checks: a short HOB writes
 // nothing; a bitmap with any of bits 7:1 set writes nothing; otherwise PprAddress is the 772-byte
 // image of the list with a valid CRC, the bitmap gains bits 7:1 and one cold reset follows.
+#include "../guid_hob_boot.h"
 #include "../ppr_hob.h"
 #include "fuzz_machine.h"
 
-#include <Guid/EventGroup.h>
-#include <Library/HobLib.h>
 
 #include <cstdint>
 #include <vector>
@@ -46,13 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A stale PprAddress from an earlier input would hide a missing write.
     m.platform.put_variable(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
 
-    m.platform.power_on();
-    m.platform.enter_phase(uefi_host::Phase::Pei);
-    if (!hob.empty() && BuildGuidDataHob(&ibv_test::kPprHobGuid, hob.data(), hob.size()) == nullptr) {
+    if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kPprHobGuid, hob)) {
         m.platform.reboot();
         return 0;
     }
-    m.platform.run_dxe();
     auto vars = m.platform.variables();
     const auto *ppr = FindPpr(vars);
     Check(ppr != nullptr);
