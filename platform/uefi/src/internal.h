@@ -161,6 +161,10 @@ struct Platform::Impl {
     std::vector<LoadedImage> images;
     // The boot manager's boot options: 584-byte records by option number.
     std::map<std::uint16_t, std::vector<std::uint8_t>> boot_option_records;
+    // The reference code's system information and host data (SysHost) of the machine.
+    std::uint32_t socket_present_bitmap = 0x1;
+    std::uint8_t ddr_max_ch = 8;
+    std::vector<std::uint8_t> host_data;
     LoadedImage *running_image = nullptr;
     // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
     // when it is refused or cannot be loaded.
@@ -218,6 +222,9 @@ void InstallSmmChipsetServices(Platform::Impl &impl);
 
 // The boot manager's boot-option record protocol, installed when DXE begins.
 void InstallBootOptionRecords(Platform::Impl &impl);
+// The reference code's system information protocol (DXE) and host data HOB (PEI).
+void InstallSystemInformation(Platform::Impl &impl);
+void BuildHostDataHob(Platform::Impl &impl);
 
 // Number of the processor running the caller: 0 unless inside a procedure started on an AP.
 UINTN CurrentProcessor();

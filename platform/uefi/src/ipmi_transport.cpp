@@ -75,6 +75,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
     bool has_bmc = platform.bmc() != nullptr;
     switch (phase) {
         case Phase::Pei:
+            BuildHostDataHob(*this);
             ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
             if (has_bmc) {
                 ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
@@ -84,6 +85,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
             InstallDevicePathToText(*this);
             InstallBootOptionRecords(*this);
+            InstallSystemInformation(*this);
             EFI_HANDLE variable_write = nullptr;
             dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
             if (has_bmc) {

@@ -34,6 +34,8 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"BrdPprDxe.efi", uefi_host::ImageType::DxeDriver},
     {"PxeBootOrderDxe.efi", uefi_host::ImageType::DxeDriver},
     {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
+    {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
 };
 

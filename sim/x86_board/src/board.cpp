@@ -64,6 +64,9 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
         }
     });
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
+    for (MemoryThermal &thermal : thermal_) {
+        platform_.csr().map(thermal.base(), MemoryThermal::kWindowSize, &thermal, "memory-thermal");
+    }
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);

@@ -135,6 +135,12 @@ class Platform {
     // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
     void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
 
+    // --- The reference code's system information (sockets present, DDR channels per socket) and
+    // host data (SysHost; its HOB, built at every PEI start, holds the data's address). Empty host
+    // data means no HOB.
+    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
+    std::vector<std::uint8_t> &host_data();
+
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }

@@ -12,6 +12,7 @@
 #include "x86_board/cmos.h"
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
+#include "x86_board/memory_thermal.h"
 #include "x86_board/reset_control.h"
 #include "x86_board/smi_control.h"
 #include "x86_board/smi_port.h"
@@ -58,6 +59,7 @@ class X86Board {
     GpioPads &gpio() { return gpio_; }
     SmiPort &smi_port() { return smi_; }
     SmiControl &smi_control() { return smi_control_; }
+    MemoryThermal &memory_thermal(unsigned socket) { return thermal_[socket]; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
@@ -77,6 +79,8 @@ class X86Board {
     GpioPads gpio_;
     SmiPort smi_;
     SmiControl smi_control_;
+    std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1), MemoryThermal(2),
+                                                                MemoryThermal(3)};
     ResetControl reset_;
     Bmc bmc_;
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
