@@ -70,9 +70,17 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
+    platform_.msr().map(MiscEnableMsr::kIndex, 1, &misc_enable_, "misc-enable");
     platform_.set_cpuid([this](std::uint32_t leaf, std::uint32_t) {
-        return leaf == 1 ? uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0}
-                         : uefi_host::CpuidResult{0, 0, 0, 0};
+        switch (leaf) {
+            case 1:
+                return uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0};
+            case 6:  // thermal and power management: EAX bit 1 turbo
+                return uefi_host::CpuidResult{misc_enable_.turbo_reported(config_.turbo_present) ? 0x2u : 0u, 0, 0,
+                                              0};
+            default:
+                return uefi_host::CpuidResult{0, 0, 0, 0};
+        }
     });
 
     for (std::uint32_t pad : kBiosIdPads) {

@@ -13,6 +13,7 @@
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
 #include "x86_board/memory_thermal.h"
+#include "x86_board/misc_enable_msr.h"
 #include "x86_board/reset_control.h"
 #include "x86_board/smi_control.h"
 #include "x86_board/smi_port.h"
@@ -32,6 +33,7 @@ struct BoardConfig {
     bool default_settings_jumper = false;  // set: GPP_G3 reads 0
     bool with_bmc = true;
     std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
+    bool turbo_present = true;           // the processor has turbo (CPUID leaf 6 EAX bit 1 unless switched off)
 };
 
 // Pads of the board's strapping and switches.
@@ -60,6 +62,7 @@ class X86Board {
     SmiPort &smi_port() { return smi_; }
     SmiControl &smi_control() { return smi_control_; }
     MemoryThermal &memory_thermal(unsigned socket) { return thermal_[socket]; }
+    MiscEnableMsr &misc_enable() { return misc_enable_; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
@@ -79,6 +82,7 @@ class X86Board {
     GpioPads gpio_;
     SmiPort smi_;
     SmiControl smi_control_;
+    MiscEnableMsr misc_enable_;
     std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1), MemoryThermal(2),
                                                                 MemoryThermal(3)};
     ResetControl reset_;
