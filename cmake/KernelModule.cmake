@@ -57,12 +57,29 @@ function(add_kernel_module name)
   endif()
 endfunction()
 
-# add_platform_test(<name> SOURCES ... LIBS ...): a GoogleTest binary, every case in its own process.
+# add_platform_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK <lock>]): a GoogleTest binary, every
+# case in its own process, labelled with its name, and with `threads` when the name is in
+# PLATFORM_THREAD_TESTS (tests/CMakeLists.txt). RESOURCE_LOCK serialises tests that share something
+# outside the process (a port).
 function(add_platform_test name)
-  cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE platform_warnings ${PT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PLATFORM_MODULE_DIR="${PLATFORM_MODULE_DIR}"
     PLATFORM_BINARY_DIR="${CMAKE_BINARY_DIR}" PLATFORM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  set(props LABELS ${name})
+  if(PT_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${PT_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(name IN_LIST PLATFORM_THREAD_TESTS)
+    # Discovery passes no list-valued property through, so the second label is set by a file CTest
+    # reads after the discovered tests (whose names it holds in <name>_TESTS).
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+      "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${name};threads\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runner.h"
+#include "arm_server_run.h"
 
 namespace {
 

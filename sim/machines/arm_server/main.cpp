@@ -12,8 +12,10 @@
 
 #include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
+#include "serdes16_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
+#include "sim/serdes16_bank.h"
 #include "sim/serdes30_bank.h"
 
 namespace {
@@ -27,15 +29,17 @@ struct Options {
     sim::ChipVersion version = sim::ChipVersion::Cs;
     std::string module_dir;
     AcpiStepOptions acpi;
+    std::vector<ToolCommand> tool;  // run on a fresh boot instead of the roads
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
+                 "                  [--tool \"<IOTYPE> field=value ...\"]...\n"
                  "%s"
                  "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
-                 "  prints the kernel log\n",
+                 "  prints the kernel log; --tool runs SerDes tool commands on the fresh boot instead of the roads\n",
                  acpi_options_usage());
 }
 
@@ -80,6 +84,13 @@ bool parse(int argc, char **argv, Options &o)
         } else if (a == "--module-dir" && next != nullptr) {
             o.module_dir = next;
             ++i;
+        } else if (a == "--tool" && next != nullptr) {
+            ToolCommand c;
+            if (!parse_tool_command(next, c)) {
+                return false;
+            }
+            o.tool.push_back(c);
+            ++i;
         } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
             if (bad) {
                 return false;
@@ -104,6 +115,7 @@ int main(int argc, char **argv)
     // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
     sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
     sim::Serdes30Bank serdes30(soc);
+    sim::Serdes16Bank serdes16(soc);
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
@@ -143,8 +155,13 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
         // The roads built so far, each on what the loads gave.
-        if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
+        if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
+            status |= run_tool_commands(opt.tool);
+        } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
             status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+            if (status == 0) {
+                status |= run_serdes16_road(0);
+            }
         }
     }
     std::fflush(stdout);

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hostkernel/harness.h"
+#include "road_step.h"
 #include "serdes_tool/tool_client.h"
 
 namespace {
@@ -14,23 +16,24 @@ constexpr std::uint32_t kSubMacro = 0;  // POWER sub-commands
 constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kPowerUp = 1;
 
-// One step: prints the reply; a broken ioctl or a reply that says "failed" fails the road.
-int step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+}  // namespace
+
+int serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r)
 {
-    tool::Reply r = client.Call(iotype, cmd);
-    std::printf("arm-server: road serdes-tool: %s: ioctl %ld, reply %u bytes: %s", what, r.ret, r.result_offset,
+    std::printf("%s%s: ioctl %ld, reply %u bytes: %s", prefix, what, r.ret, r.result_offset,
                 r.text.empty() ? "(no text)\n" : r.text.c_str());
     if (!r.text.empty() && r.text.back() != '\n') {
         std::printf("\n");
     }
-    if (r.ret != 0 || r.text.find("failed") != std::string::npos) {
-        std::printf("arm-server: road serdes-tool: %s failed\n", what);
-        return 1;
-    }
-    return 0;
+    return road_step_failed(r.ret == 0, r.text) ? 1 : 0;
 }
 
-}  // namespace
+int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
+{
+    tool::Reply r = client.Call(iotype, cmd);
+    serdes_tool_report("arm-server: road serdes-tool: ", what, r);
+    return finish_road_step("serdes-tool", what, r.ret == 0, r.text);
+}
 
 int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
 {
@@ -41,7 +44,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return 1;
+        return finish_road_step("serdes-tool", "open", false, "");
     }
     tool::Cmd up;
     up.chip_id = chip;
@@ -49,13 +52,13 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     up.cmd_type = kSubMacro;
     up.macro_id = macro;
     up.init_param = kPowerUp;
-    int status = step(client, "macro power up", tool::kPower, up);
+    int status = serdes_tool_step(client, "macro power up", tool::kPower, up);
     if (status == 0) {
         tool::Cmd read;
         read.chip_id = chip;
         read.cmd_type = kSubLane;
         read.start_sds_id = lane;
-        status = step(client, "lane power read", tool::kPower, read);
+        status = serdes_tool_step(client, "lane power read", tool::kPower, read);
     }
     client.Close();
     return status;

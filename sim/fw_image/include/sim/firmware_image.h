@@ -29,6 +29,8 @@ struct NamedFirmwareImage {
 };
 extern const NamedFirmwareImage kTq7CalibImage;
 extern const NamedFirmwareImage kTq7AdaptImage;
+// The one image of the 16G-class macros: 32768 bytes, zero from byte 0x7C00.
+extern const NamedFirmwareImage kTq5Image;
 
 std::vector<std::uint8_t> make_firmware_image(const NamedFirmwareImage &image);
 // nullptr when no image has that name.

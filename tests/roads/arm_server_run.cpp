@@ -1,21 +1,14 @@
-// Runs a command as a user would and keeps its exit status and output.
-#ifndef ROADS_RUNNER_H
-#define ROADS_RUNNER_H
+#include "arm_server_run.h"
 
-#include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
-#include <string>
+#include <cstdio>
 
 namespace roads {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-inline RunResult run_command(const std::string &cmd)
+RunResult run_command(const std::string &cmd)
 {
     RunResult r{-1, {}};
     FILE *p = popen(cmd.c_str(), "r");
@@ -32,12 +25,9 @@ inline RunResult run_command(const std::string &cmd)
     return r;
 }
 
-// arm-server from the build tree with args, standard error folded into the output.
-inline RunResult run(const std::string &args)
+RunResult run(const std::string &args)
 {
     return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
 }
 
 }  // namespace roads
-
-#endif
