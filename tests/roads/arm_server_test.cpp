@@ -61,6 +61,16 @@ TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)
             "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: "
             "lane[4] power status is:power up\n";
         EXPECT_NE(r.out.find(expected), std::string::npos) << args << "\n" << r.out;
+        // Then the macro's clock registers and lanes come up, and lane 4 is powered down and up; the
+        // kernel log of the bring-up comes between the lines.
+        for (const char *line :
+             {"arm-server: road serdes-tool: macro init: ioctl 0, reply 22 bytes: macro[2] init success\n",
+              "arm-server: road serdes-tool: lane power down: ioctl 0, reply 27 bytes: lane[4] power down success\n",
+              "arm-server: road serdes-tool: lane power up: ioctl 0, reply 25 bytes: lane[4] power up success\n",
+              "arm-server: road serdes-tool: firmware read: ioctl 0, reply 37 bytes: \n"
+              "FW_VER:TQ7LRR2 Adapt A018 rev.1.0.2\n"}) {
+            EXPECT_NE(r.out.find(line), std::string::npos) << args << "\n" << line;
+        }
     }
 }
 

@@ -21,7 +21,18 @@ struct RoadCase {
 const RoadCase kCases[] = {
     {"Healthy", [](sim::Serdes30Bank &) {}, 0,
      "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
-     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"},
+     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"
+     "arm-server: road serdes-tool: macro init: ioctl 0, reply 22 bytes: macro[2] init success\n"
+     "arm-server: road serdes-tool: lane power down: ioctl 0, reply 27 bytes: lane[4] power down success\n"
+     "arm-server: road serdes-tool: lane power up: ioctl 0, reply 25 bytes: lane[4] power up success\n"
+     "arm-server: road serdes-tool: firmware read: ioctl 0, reply 37 bytes: \n"
+     "FW_VER:TQ7LRR2 Adapt A018 rev.1.0.2\n"},
+    // The Ethernet clock missing from the board: PLL0 of macro 2 cannot lock.
+    {"NoEthernetClock", [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_board_clocks(100000, 100000); }, 1,
+     "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
+     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"
+     "arm-server: road serdes-tool: macro init: ioctl 0, reply 21 bytes: macro[2] init failed\n"
+     "arm-server: road serdes-tool: step macro init failed\n"},
     {"SilentClockSliceSequencer",
      [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_cs_sequencer_silent(true); }, 1,
      "arm-server: road serdes-tool: macro power up: ioctl 0, reply 25 bytes: macro[2] power up failed\n"

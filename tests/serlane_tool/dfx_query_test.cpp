@@ -59,7 +59,8 @@ u32 RxImpedance(const CHIP_SERDES_INFO_ALL_S *, u32, TAVIX_SERDES_RX_IMPEDANCE_S
 }
 
 TEST_F(DfxQueryTest, ImpedanceOfBothSidesThenTheFailureOfTheMissingSlot) {
-    g30.table().tavsd_get_rx_impedance = RxImpedance;  // no TX slot
+    g30.table().tavsd_get_rx_impedance = RxImpedance;
+    g30.table().tavsd_get_tx_impedance = nullptr;  // no TX slot, whatever the 30G model registered
     Dfx both(SERDES_GET_IMPEDANCE, 0, 1);
     both.key.cmd_para.direction = SERDES_DIRECTION_TX_RX;
     EXPECT_EQ(both.Query(), 0u);

@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::uint32_t kSubMacro = 0;  // POWER sub-commands
 constexpr std::uint32_t kSubLane = 1;
+constexpr std::uint32_t kPowerDown = 0;
 constexpr std::uint32_t kPowerUp = 1;
+constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
 
 }  // namespace
 
@@ -59,6 +61,30 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
         read.cmd_type = kSubLane;
         read.start_sds_id = lane;
         status = serdes_tool_step(client, "lane power read", tool::kPower, read);
+    }
+    if (status == 0) {
+        tool::Cmd init = up;
+        init.init_param = kPowerInit;
+        status = serdes_tool_step(client, "macro init", tool::kPower, init);
+    }
+    for (std::uint32_t power : {kPowerDown, kPowerUp}) {
+        if (status == 0) {
+            tool::Cmd set;
+            set.chip_id = chip;
+            set.rw = tool::kWrite;
+            set.cmd_type = kSubLane;
+            set.start_sds_id = lane;
+            set.sds_num = 1;
+            set.init_param = power;
+            status = serdes_tool_step(client, power == kPowerUp ? "lane power up" : "lane power down", tool::kPower, set);
+        }
+    }
+    if (status == 0) {
+        tool::Cmd fw;
+        fw.chip_id = chip;
+        fw.start_sds_id = lane;
+        fw.sds_num = 1;
+        status = serdes_tool_step(client, "firmware read", tool::kFw, fw);
     }
     client.Close();
     return status;

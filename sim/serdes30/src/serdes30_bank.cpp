@@ -13,6 +13,9 @@ constexpr std::uint64_t kGrstbPin = 0x2A1C;
 constexpr std::uint64_t kCsVersionOffset = 0x2000;
 // Lanes of macros 0 to 3.
 constexpr unsigned kLaneCount[kSerdes30Macros] = {8, 8, 8, 4};
+// Board reference clocks 0 and 1 of each macro, kHz: macros 2 and 3 also carry the Ethernet clock.
+constexpr std::uint32_t kBoardClockKhz[kSerdes30Macros][2] = {
+    {100000, 100000}, {100000, 100000}, {100000, 156250}, {100000, 156250}};
 
 }  // namespace
 
@@ -23,6 +26,7 @@ Serdes30Bank::Serdes30Bank(ArmSoc &soc) : soc_(soc) {
             RegisterFile &cfg = soc.cfg(c, m);
             auto model = std::make_unique<Serdes30Macro>(
                 plain.name(), kLaneCount[m], static_cast<std::uint16_t>(plain.peek(kCsVersionOffset)));
+            model->set_board_clocks(kBoardClockKhz[m][0], kBoardClockKhz[m][1]);
             model->set_pwrdb_pin(cfg.peek(kPwrdbPin) & 1u);
             model->set_grstb_pin(cfg.peek(kGrstbPin) & 1u);
             Serdes30Macro *p = model.get();

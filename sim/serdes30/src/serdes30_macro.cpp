@@ -4,25 +4,22 @@
 #include <string_view>
 
 #include "sim/firmware_image.h"
-#include "tavsd_reg_tq7r2.h"
+#include "serdes30_fields.h"
 
 namespace sim {
 
 namespace {
 
 constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kRamEnd = 0x20000;
 constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
 constexpr std::uint32_t kCsVersionAddr = 0x1000;
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
+using serdes30::Field;
+using serdes30::kLaneBase;
+using serdes30::kLaneStride;
+using serdes30::kRamBase;
+using serdes30::kRamEnd;
+using serdes30::Mask;
 
-const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
-std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
 std::uint32_t LaneApiAddr(u32 id, unsigned lane) { return Field(id).reg_addr - 36 * lane; }
 
 // Clock-slice and lane power fields whose change the sequencers answer.
@@ -103,12 +100,14 @@ void Serdes30Macro::reset_locked() {
     }
     fw_ = Serdes30Firmware::None;
     halted_ = false;
+    reset_calib_locked();
 }
 
 std::uint16_t Serdes30Macro::read_locked(std::uint32_t addr) {
     const vclock::Nanos now = vclock::Clock::instance().now();
     step_firmware_locked();
-    std::uint16_t v = regs_[addr / 2];
+    step_clock_slice_locked();
+    std::uint16_t v = calib_read_locked(addr, regs_[addr / 2]);
     if (addr == kCsVersionAddr) {
         return cs_version_;
     }
@@ -139,6 +138,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     step_firmware_locked();
+    step_clock_slice_locked();
     const std::uint16_t before = regs_[addr / 2];
     if (addr >= kRamBase && addr < kRamEnd) {
         ram_store_locked(addr, value);
@@ -171,6 +171,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     power_fields_written_locked(addr, before, value);
+    calib_written_locked(addr, before, value);
 }
 
 void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after) {
@@ -205,6 +206,10 @@ void Serdes30Macro::lane_api_write_locked(unsigned lane, std::uint16_t before, s
     if (!ctle_before && ctle_after) {
         l.ctle_since = now;
     }
+    const std::uint16_t cal = Mask(TQ7_DS_CALIB_EN_APIf);
+    if (!((before & cal) && !(before & sr)) && (after & cal) && !(after & sr)) {
+        l.calib_since = now;
+    }
 }
 
 void Serdes30Macro::release_mcu_locked() {
@@ -227,6 +232,10 @@ void Serdes30Macro::release_mcu_locked() {
     for (Lane &l : lane_) {
         l.soft_reset_since = now;
         l.ctle_since = now;
+        l.calib_since = now;
+    }
+    if (fw_ == Serdes30Firmware::Calib) {
+        start_calib_job_locked();
     }
 }
 
@@ -235,8 +244,12 @@ void Serdes30Macro::step_firmware_locked() {
     if (!firmware_running_locked()) {
         return;
     }
+    if (fw_ == Serdes30Firmware::Calib) {
+        step_calib_job_locked();
+    }
     const vclock::Nanos now = vclock::Clock::instance().now();
     const std::uint16_t sr = Mask(TQ7_DS_SOFT_RESET_APIf);
+    const std::uint16_t calib_done = Mask(TQ7_DS_CALIB_DONE_STATUS_APIf);
     const std::uint16_t sr_ack = Mask(TQ7_DS_SOFT_RESET_STATUS_APIf);
     const std::uint16_t ctle_done = Mask(TQ7_CTLE_DONE_STATUS_APIf);
     const std::uint16_t adapt_done = Mask(TQ7_DS_ADAPT_DONE_STATUS_APIf);
@@ -264,6 +277,11 @@ void Serdes30Macro::step_firmware_locked() {
                 }
                 if ((ctle_en || dfe_en) && !l.signal) {
                     w14 |= los;
+                }
+                if (!(w0 & Mask(TQ7_DS_CALIB_EN_APIf))) {
+                    w14 = static_cast<std::uint16_t>(w14 & ~calib_done);
+                } else if (now >= l.calib_since + timing_.lane_calib && lane_ready_locked(n)) {
+                    w14 |= calib_done;
                 }
             }
         }

@@ -15,10 +15,23 @@
 //   version text and a check kept as the words are written; an unknown or partly written image
 //   answers nothing. Either image acknowledges a lane's soft reset; the adaptation image runs CTLE
 //   on an enabled lane out of soft reset (done after a while, cleared by a soft reset), reports
-//   DFE adaptation done while DFE is enabled and loss of signal from the lane's input.
+//   DFE adaptation done while DFE is enabled and loss of signal from the lane's input;
+// - the calibration image, at its release, clears TOP_FSM_DONE and takes the requests present then
+//   (CS_CALIB_EN with the CSAPI_CSR3 bypasses, each lane's DS_CALIB_EN); it sets the flag once every
+//   task is done. A PLL's VCO calibration finishes whether or not a lock follows; a lane task waits
+//   for a powered lane on a locked PLL. The adaptation image answers a lane's DS_CALIB_EN (soft
+//   reset released) with DS_CALIB_DONE_STATUS, cleared with the request;
+// - a PLL locks when macro and PLL are powered and its VCO, from the dividers and the board clock
+//   it selects, is in band and was calibrated at that frequency (by firmware or by the clock
+//   slice's own calibration machine, CSTOPFSM_CAL_START with a VCO task selected);
+// - CSTOPFSM_CAL_START runs a task and raises CSTOPFSM_CAL_DONE; the start bit stays up while the
+//   DPM fine-tune runs in the background. CS_LLD_START measures the VCO position of the PLL
+//   LCVCOCALSEL names against the calibrated one and raises CS_LLD_DONE with a signed difference;
+// - a powered transmitter's TXDRVSWCTRL pulse drops TXTAPMAPDONE until the taps are mapped.
 //
 // Test face: settle times, silent sequencers or firmware, injected ECC/parity errors (the firmware
-// halts), the lane's input signal, register peek/poke without side effects, and the access log.
+// halts), the lane's input signal, board clocks, scripted lock-detector errors and DPM
+// temperature readings, register peek/poke without side effects, and the access log.
 #ifndef SIM_SERDES30_MACRO_H
 #define SIM_SERDES30_MACRO_H
 
@@ -34,12 +47,21 @@
 namespace sim {
 
 struct Serdes30Timing {
-    vclock::Nanos cs_settle = 3 * vclock::kMs;    // PWRDB pin high to clock-slice done
+    vclock::Nanos cs_settle = 500 * vclock::kUs;  // PWRDB pin high to clock-slice done
     vclock::Nanos pll_settle = 20 * vclock::kUs;  // clock-slice done dip on a PLL power change
     vclock::Nanos lane_settle = 10 * vclock::kUs; // lane power sequencer
     vclock::Nanos fw_ack = 50 * vclock::kUs;      // firmware acknowledges a soft reset
     vclock::Nanos ctle = 20 * vclock::kMs;        // CTLE adaptation
+    vclock::Nanos fw_calib = 2 * vclock::kMs;     // calibration image: one release's work list
+    vclock::Nanos lane_calib = 500 * vclock::kUs; // adaptation image: a lane re-calibration
+    vclock::Nanos cs_task = 200 * vclock::kUs;    // clock-slice top-FSM task
+    vclock::Nanos lld = 20 * vclock::kUs;         // lock-detector measurement
+    vclock::Nanos tap_map = 4 * vclock::kUs;      // TX FIR tap mapping
 };
+
+// VCO band of the clock slice's LC oscillators, kHz.
+constexpr std::uint32_t kSerdes30VcoMinKhz = 12000000;
+constexpr std::uint32_t kSerdes30VcoMaxKhz = 16000000;
 
 enum class Serdes30Firmware { None, Calib, Adapt };
 
@@ -66,6 +88,16 @@ public:
     void inject_ram_ecc_error(std::uint16_t addr);
     void inject_rom_parity_error(std::uint16_t addr);
     void set_lane_signal(unsigned lane, bool present);
+    // Board reference clocks 0 and 1 in kHz.
+    void set_board_clocks(std::uint32_t refclk0_khz, std::uint32_t refclk1_khz);
+    // Results of the next lock-detector measurements started, in order, before the computed ones
+    // (signed: positive means the VCO sits above its calibrated position).
+    void script_lld_errors(std::vector<int> errors);
+    // DPMTEMPERATURE readings taken in order; the last one stays.
+    void script_dpm_temperature(std::vector<std::uint8_t> codes);
+    std::uint32_t vco_khz(unsigned pll);  // from the dividers and the selected board clock
+    bool pll_locked(unsigned pll);
+    bool vco_calibrated(unsigned pll);
     Serdes30Firmware firmware();  // what the MCU runs now
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
@@ -82,6 +114,20 @@ private:
         vclock::Nanos soft_reset_since = 0;
         vclock::Nanos ctle_since = 0;
         bool signal = true;
+        vclock::Nanos calib_since = 0;  // DS_CALIB_EN with soft reset released, adaptation image
+        vclock::Nanos tap_map_at = 0;
+        bool tap_map_pending = false;
+    };
+    struct Pll {
+        std::uint32_t calibrated_vco = 0;  // 0: not calibrated since power-up
+    };
+    // The calibration image's work list, taken at its release.
+    struct CalibJob {
+        bool active = false;
+        vclock::Nanos done_at = 0;
+        bool cs = false;
+        std::uint16_t cs_bypass = 0;
+        std::uint8_t lanes = 0;  // lanes still to calibrate
     };
 
     std::uint16_t read_locked(std::uint32_t addr);
@@ -94,6 +140,19 @@ private:
     bool cs_done_locked() const;
     bool firmware_running_locked() const;
     void ram_store_locked(std::uint32_t addr, std::uint16_t value);
+    // Calibration behaviour (serdes30_calib.cpp).
+    std::uint32_t field_locked(std::uint32_t id, unsigned lane = 0) const;
+    void set_field_locked(std::uint32_t id, unsigned lane, std::uint32_t value);
+    std::uint32_t vco_khz_locked(unsigned pll) const;
+    bool pll_locked_locked(unsigned pll) const;
+    bool lane_ready_locked(unsigned lane) const;
+    void calibrate_vco_locked(unsigned pll);
+    void start_calib_job_locked();
+    void step_calib_job_locked();
+    void step_clock_slice_locked();
+    std::uint16_t calib_read_locked(std::uint32_t addr, std::uint16_t v);
+    void calib_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
+    void reset_calib_locked();
 
     std::string name_;
     unsigned lanes_;
@@ -102,6 +161,17 @@ private:
     std::vector<std::uint16_t> regs_;   // by register address / 2
     std::vector<std::uint16_t> reset_;
     std::array<Lane, kLanes> lane_{};
+    std::array<Pll, 2> pll_{};
+    CalibJob job_;
+    std::array<std::uint32_t, 2> board_khz_{100000, 100000};
+    std::vector<int> lld_script_;
+    std::vector<std::uint8_t> dpm_script_;
+    vclock::Nanos cs_task_done_at_ = 0;
+    bool cs_task_pending_ = false;
+    vclock::Nanos lld_done_at_ = 0;
+    bool lld_pending_ = false;
+    bool lld_scripted_ = false;
+    int lld_scripted_value_ = 0;
     Serdes30Timing timing_;
     bool pwrdb_ = false;
     bool grstb_ = false;

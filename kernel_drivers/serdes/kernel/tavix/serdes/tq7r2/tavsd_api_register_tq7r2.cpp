@@ -11,12 +11,32 @@ void tavsd_api_register_tq7r2(void) {
     tavix_cfg_func->tavsd_set_macro_powerup = tavsd_set_macro_powerup_tq7;
     tavix_cfg_func->tavsd_macro_reset = tavsd_macro_reset_tq7;
     tavix_cfg_func->tavsd_set_macro_powerdown = tavsd_set_macro_powerdown_tq7;
+    tavix_cfg_func->tavsd_set_ds_power = tavsd_set_ds_power_tq7;
     tavix_cfg_func->tavsd_get_ds_power = tavsd_get_ds_power_tq7;
     tavix_cfg_func->tavsd_set_tx_power = tavsd_set_tx_power_tq7;
     tavix_cfg_func->tavsd_get_tx_power = tavsd_get_tx_power_tq7;
     tavix_cfg_func->tavsd_set_rx_power = tavsd_set_rx_power_tq7;
     tavix_cfg_func->tavsd_get_rx_power = tavsd_get_rx_power_tq7;
     tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq7;
+    tavix_cfg_func->tavsd_set_rxterm_floating = tavsd_set_rxterm_floating_tq7;
+
+    tavix_cfg_func->tavsd_show_tx_cfg = tavsd_get_tx_cfg_tq7;
+    tavix_cfg_func->tavsd_show_rx_cfg = tavsd_get_rx_cfg_tq7;
+    tavix_cfg_func->tavsd_get_loopback = tavsd_get_loopback_tq7;
+    tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq7;
+    tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq7;
+    tavix_cfg_func->tavsd_set_tx_swing = tavsd_set_tx_swing_tq7;
+    tavix_cfg_func->tavsd_get_tx_swing = tavsd_get_tx_swing_tq7;
+    tavix_cfg_func->tavsd_set_rx_para = tavsd_set_rx_para_tq7;
+    tavix_cfg_func->tavsd_get_rx_para = tavsd_get_rx_para_tq7;
+    tavix_cfg_func->tavsd_set_rx_tap = tavsd_set_rx_tap_tq7;
+    tavix_cfg_func->tavsd_get_rx_tap = tavsd_get_rx_tap_tq7;
+    tavix_cfg_func->tavsd_set_cdr_cfg = tavsd_set_cdr_cfg_tq7;
+    tavix_cfg_func->tavsd_get_cdr_cfg = tavsd_get_cdr_cfg_tq7;
+    tavix_cfg_func->tavsd_get_rx_impedance = tavsd_get_rx_impedance_tq7;
+    tavix_cfg_func->tavsd_get_tx_impedance = tavsd_get_tx_impedance_tq7;
+
+    tavix_cfg_func->tavsd_macro_step_init = tavsd_macro_step_init_tq7;
 
     tavix_cfg_func->tavsd_set_adapt_api = tavsd_adapt_api_tq7;
     tavix_cfg_func->tavsd_set_ctle_dfe_api = tavsd_ctle_dfe_api_tq7;

@@ -37,6 +37,7 @@ typedef struct {
 #define TQ7_CORECLK_MAX_KHZ 350000U
 #define DIAG_BUF_SIZE 100U
 #define TAVIX_TQ7_VERSION_101_VSR 2U
+#define TAVIX_TQ7_VERSION_200 4U
 
 /* Wait budgets: polls and microseconds between them. */
 #define LOOP_CNT_50 50U
@@ -44,10 +45,39 @@ typedef struct {
 #define LOOP_CNT_200 200U
 #define LOOP_CNT_1K 1000U
 #define LOOP_CNT_2K 2000U
+#define LOOP_CNT_10K 10000U
 #define TIMEOUT_2US 2U
 #define TIMEOUT_10US 10U
 #define TIMEOUT_100US 100U
 #define TIMEOUT_1MS 1000U
+
+/* Calibration work lists (bypass 1 skips a calibration); columns are cases 1 to 6. */
+#define TQ7_CALIB_CASE_NUM 6U
+#define TQ7_CS_API_CASE_NUM 6U
+#define TQ7_CS_BYPASS_NUM 14U
+#define TQ7_DS_BYPASS_NUM 23U
+
+typedef struct {
+    u32 band_gap_en;
+    u32 pll_bit_map;
+    u32 switch_flag;
+    u32 case_id;
+} TAVIX_CS_API_CASE_S;
+
+typedef struct {
+    u32 field_id;
+    u32 value[TQ7_CALIB_CASE_NUM];
+} TAVIX_CS_BYPASS_S;
+
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+    u32 value[TQ7_CALIB_CASE_NUM];
+} TAVIX_DS_BYPASS_S;
+
+extern const TAVIX_CS_API_CASE_S g_tavix_cs_api_case_tq7[TQ7_CS_API_CASE_NUM];
+extern const TAVIX_CS_BYPASS_S g_tavix_cs_bypass_cfg_tq7[TQ7_CS_BYPASS_NUM];
+extern const TAVIX_DS_BYPASS_S g_tavix_ds_bypass_cfg_tq7[TQ7_DS_BYPASS_NUM];
 
 /* Built-in images: a firmware upgrade overwrites them in place. */
 extern u8 g_tavix_lr_calib_tq7[MCU_IMAGE_MAX_TQ7BP];
@@ -103,5 +133,45 @@ u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode);
 u32 tavsd_adapt_run_fw_set_dfe_tq7(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_adapt_get_fsm(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_FSM_E *state);
 u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id, const SERDES_ADAPT_API_CFG_S *adapt_cfg);
+
+/* Bring-up: clock slice (steps 0 and 1) and lanes (steps 2 and 3). */
+u32 tavsd_macro_step_init_tq7(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+u32 tavsd_macro_cfg_before_cs_calib_tq7(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+u32 tavsd_macro_chk_cs_calib_tq7(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+u32 tavsd_macro_cfg_before_ds_calib_tq7(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+u32 tavsd_macro_chk_ds_calib_tq7(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_serdes_use_info);
+u32 tavsd_cs_api_cfg_tq7(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map, u32 switch_flag);
+u32 tavsd_cs_set_time_value_tq7(CTX_S *chip_info);
+u32 tavsd_cs_calib_init_tq7(CTX_S *chip_info);
+u32 tavsd_vco_hw_calib_init(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_vco_calib_chk_tq7(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_vco_hw_calib_adjust(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_cs_calib_adjust_tq7(CTX_S *chip_info);
+u32 tavsd_ds_before_calib_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d);
+u32 tavsd_ds_calib_bypass_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id);
+u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id);
+u32 tavsd_set_alos_enable_tq7(CTX_S *chip_info, u32 ds_id, u32 los_type);
+u32 tavsd_set_ds_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+
+/* TX and RX lane parameters. */
+u32 tavsd_set_tx_fir_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E mode,
+                         const TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_get_tx_fir_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E *mode,
+                         TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_set_tx_swing_tq7(CTX_S *chip_info, u32 ds_id, u32 amp_ctl);
+u32 tavsd_get_tx_swing_tq7(CTX_S *chip_info, u32 ds_id, u32 *amp_ctl);
+u32 tavsd_set_rx_para_tq7(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_get_rx_para_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_clr_rx_tap_tq7(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_set_rx_tap_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_get_rx_tap_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_set_cdr_cfg_tq7(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CDR_S cdr_cfg);
+u32 tavsd_get_cdr_cfg_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CDR_S *cdr_cfg);
+u32 tavsd_get_rx_impedance_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_IMPEDANCE_S *impd);
+u32 tavsd_get_tx_impedance_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_TX_IMPEDANCE_S *impd);
+u32 tavsd_set_rxterm_floating_tq7(CTX_S *chip_info, u32 ds_id, u32 floating);
+u32 tavsd_get_loopback_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type);
+u32 tavsd_get_tx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_rx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
 
 #endif

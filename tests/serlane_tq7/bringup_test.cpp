@@ -1,0 +1,292 @@
+// Four-step bring-up of the 30G-class macros over their models: clock-slice calibration by the
+// calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "chip0_lane_ops.h"
+#include "tq7_fixture.h"
+
+namespace {
+
+using namespace serlane_tq7_test;
+
+constexpr std::uint32_t kCsApiCsr10 = 0x1FFFA;  // CORECLK_FREQM100_API
+constexpr std::uint32_t kCsCsr17 = 0x0022;       // PLL1PWRDB [15]
+
+class Tq7BringupTest : public Tq7Test {
+  protected:
+    void SetUp() override {
+        Tq7Test::SetUp();
+        // As the module load does on a CS chip: the clock selects of macros 0 to 3.
+        const u32 clk_sel_cs[4] = {0, 0, 1, 1};
+        for (u32 m = 0; m < 4; ++m) {
+            saved_clk_sel_[m] = g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value;
+            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = clk_sel_cs[m];
+        }
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        hk::clear_log();
+    }
+
+    void TearDown() override {
+        for (u32 m = 0; m < 4; ++m) {
+            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = saved_clk_sel_[m];
+        }
+        Tq7Test::TearDown();
+    }
+
+    u32 ClockInit() {
+        u32 ret = 0;
+        for (u32 m = 0; m < 4; ++m) {
+            ret |= chip0_serdes_clock_init(0, m, nullptr);
+        }
+        return ret;
+    }
+    // Product rows 0 to 27: the lanes of macros 3, 2, 1 and 0.
+    u32 ParInitAll() { return chip0_serdes_par_init(0, 28, g_tavix_serdes_init_value[0]); }
+
+    u32 saved_clk_sel_[4] = {};
+};
+
+TEST_F(Tq7BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u) << hk::log_text();
+    struct Expect {
+        u32 macro;
+        u32 pll0, pll1;
+        std::uint16_t coreclk;
+    };
+    for (const Expect &e : {Expect{3, 11, 12, 32226}, Expect{2, 10, 12, 31250}, Expect{1, 5, 0, 27083},
+                            Expect{0, 5, 0, 27083}}) {
+        SCOPED_TRACE(e.macro);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), e.pll0);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), e.pll1);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_FW_VERSION, 0), 6u);
+        EXPECT_EQ(Macro(e.macro).peek(kCpCsr8) & 1u, 1u);  // MCURSTB: the adaptation image runs
+        EXPECT_EQ(Macro(e.macro).firmware(), sim::Serdes30Firmware::Adapt);
+        EXPECT_EQ(Macro(e.macro).peek(kCsApiCsr10), e.coreclk);
+        EXPECT_TRUE(Macro(e.macro).pll_locked(0));
+        EXPECT_EQ(Macro(e.macro).pll_locked(1), e.pll1 != 0);
+        EXPECT_EQ((Macro(e.macro).peek(kCsCsr17) >> 15) & 1u, e.pll1 != 0 ? 1u : 0u);
+    }
+    for (u32 lane = 0; lane < 28; ++lane) {
+        SCOPED_TRACE(lane);
+        const u32 plan = lane < 8 ? 12 : lane < 12 ? 10 : 5;
+        const u32 macro = lane < 4 ? 3 : lane < 12 ? 2 : lane < 20 ? 1 : 0;
+        const u32 ds = lane < 4 ? lane : lane < 12 ? lane - 4 : (lane - 12) % 8;
+        EXPECT_EQ(Saved(macro, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), plan);
+    }
+    // Step-major: every macro finishes step 0 before any starts step 1.
+    const std::string log = hk::log_text();
+    const std::size_t last_step0 = log.rfind("bandgap_calib_en=");
+    const std::size_t first_step2 = log.find("macro_initialized_flag=");
+    ASSERT_NE(last_step0, std::string::npos);
+    ASSERT_NE(first_step2, std::string::npos);
+    EXPECT_LT(last_step0, first_step2);
+}
+
+TEST_F(Tq7BringupTest, OutOfBandReferenceClockFailsTheLockOfStepOne) {
+    Macro(2).set_board_clocks(100000, 100000);
+    ASSERT_EQ(ClockInit(), 0u);
+    EXPECT_NE(ParInitAll(), 0u);
+    EXPECT_TRUE(LogHas("\nmacro_id2 pll0 calib done but not lock !\n"));
+    EXPECT_TRUE(LogHas(" chip0 macro2 par_init fail in step 1 ret: 0x212 \n")) << hk::log_text();
+}
+
+TEST_F(Tq7BringupTest, FrequencySearchMovesAtMostTwoHalfStepsTowardTheSmallerError) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    struct Case {
+        std::vector<int> errors;  // positive: VCO above its ideal position (sign 1)
+        u32 code;
+        int freqcal_move;
+        u32 half_bit;
+    };
+    const Case cases[] = {
+        {{40, 30, 35}, 1, -1, 1},
+        {{40, 50}, 2, 0, 0},
+        {{-40, -30, -20}, 4, 1, 0},
+        {{-40, -30, -35}, 3, 0, 1},
+        {{40, 30, 30}, 0, -1, 0},  // an equal error is no worse
+    };
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const u32 f0 = (Macro(2).peek(0x0018) >> 5) & 0x1F;
+        Macro(2).script_lld_errors(c.errors);
+        ASSERT_EQ(tavsd_vco_hw_calib_adjust(&ctx, 0), 0u);
+        EXPECT_EQ(Macro(2).peek(0x0020) & 7u, c.code);                          // PLL0SPARE
+        EXPECT_EQ((Macro(2).peek(0x0018) >> 5) & 0x1F, f0 + c.freqcal_move);    // PLL0VCOFREQCAL
+        EXPECT_EQ((Macro(2).peek(0x001A) >> 11) & 1, c.half_bit);               // PLL0VCODIVSPARE bit 1
+        Macro(2).poke(0x0018, static_cast<std::uint16_t>((Macro(2).peek(0x0018) & ~0x03E0) | (f0 << 5)));
+        Macro(2).poke(0x001A, 0);
+    }
+    hk::clear_log();
+    EXPECT_EQ(tavsd_vco_hw_calib_adjust(&ctx, 2), 1u);
+    EXPECT_TRUE(LogHas("(pll_id >= 2)\r\n"));
+}
+
+TEST_F(Tq7BringupTest, ReinitialisingBothPllsCalibratesTheLastOneByHardware) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    TAVIX_MACRO_INIT_S rec{};
+    rec.macro_init_flag = 1;
+    rec.macro_cs_init_flag = 1;
+    rec.macro_initialized_flag = 1;
+    const u32 plan_of[2] = {10, 12};
+    for (u32 p = 0; p < 2; ++p) {
+        const TAVIX_SERDES_PLAN_S &plan = g_chip0_serdes_info.chip_serdes_plan[plan_of[p]];
+        rec.cs_info[p].serdes_rate_type = plan_of[p];
+        rec.cs_info[p].refclk_khz = plan.info.refclk_khz;
+        rec.cs_info[p].ref_clock_sel = TAVIX_REFCLK_1;
+        rec.cs_info[p].cs_div_csr0 = plan.cs_cfg.cs_div_csr0;
+        rec.cs_info[p].cs_div_csr1 = plan.cs_cfg.cs_div_csr1;
+    }
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    hk::clear_log();
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u);
+    EXPECT_EQ(Macro(2).peek(0x1FFEC), 0x3DEF);          // case 6: both VCOs, nothing else
+    EXPECT_EQ(Macro(2).peek(0x0074) & 0x3FFF, 0x1000);  // the hardware calibration runs for PLL1 only
+    EXPECT_EQ(Macro(2).peek(0x01E0) >> 4, 782);         // timers from 156250 kHz
+    EXPECT_EQ(Macro(2).peek(0x01A4) >> 5 & 0x3FF, 782);
+    EXPECT_EQ(Macro(2).peek(0x0062) >> 8 & 0x7F, 25);
+    EXPECT_TRUE(LogHas("macro2 cs has been initialized\n"));
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &rec), 0u);
+    EXPECT_EQ(Macro(2).peek(0x1FFEC), 0);
+    EXPECT_TRUE(Macro(2).pll_locked(0));
+    EXPECT_TRUE(Macro(2).pll_locked(1));
+    EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
+    // Steps past the last do nothing.
+    Macro(2).clear_log();
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 4, &rec), 0u);
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 9, &rec), 0u);
+    EXPECT_TRUE(Macro(2).log().empty());
+}
+
+TEST_F(Tq7BringupTest, LanePowerDownAndUpRecalibratesTheLane) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, SERDES_POWER_DOWN), 0u);
+    SERDES_POWER_TYPE_E power = SERDES_POWER_UP;
+    ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, 0, &power), 0u);
+    EXPECT_EQ(power, SERDES_POWER_DOWN);
+    EXPECT_EQ(Macro(2).peek(DsclkCsr0(0)) >> 15, 1);  // the lane clock stays powered
+    ASSERT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, SERDES_POWER_UP), 0u);
+    ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, 0, &power), 0u);
+    EXPECT_EQ(power, SERDES_POWER_UP);
+    EXPECT_EQ(Macro(2).peek(LaneApi0(0)) & 0x80, 0);  // the calibration request is cleared again
+    Macro(2).clear_log();
+    EXPECT_EQ(tavsd_set_ds_power_tq7(&ctx, 0, static_cast<SERDES_POWER_TYPE_E>(7)), 5u);
+    EXPECT_TRUE(Macro(2).log().empty());
+}
+
+// The bring-up powers the macro at its pins and gives the clock slice a millisecond: a macro the
+// tool powered up before comes up the same.
+TEST_F(Tq7BringupTest, MacroPoweredUpBeforeComesUpOnItsOwn) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    ASSERT_EQ(chip0_serdes_clock_init(0, 2, nullptr), 0u);
+    EXPECT_EQ(chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]), 0u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 10u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 12u);
+    EXPECT_EQ(Macro(2).firmware(), sim::Serdes30Firmware::Adapt);
+}
+
+// Two chips brought up at once from two threads: each bring-up holds only its own chip's words
+// and reaches only its own macros.
+TEST_F(Tq7BringupTest, TwoChipsComeUpSideBySideFromTwoThreads) {
+    ASSERT_EQ(chip0_serdes_software_init(1, 0, nullptr, 0), 0u);
+    ASSERT_EQ(chip0_serdes_get_init_value(1, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[1]), 0u);
+    u32 status[2] = {1, 1};
+    auto bring_up = [&](u32 chip) {
+        u32 ret = 0;
+        for (u32 m = 0; m < 4; ++m) {
+            ret |= chip0_serdes_clock_init(chip, m, nullptr);
+        }
+        status[chip] = ret | chip0_serdes_par_init(chip, 28, g_tavix_serdes_init_value[chip]);
+    };
+    std::thread a(bring_up, 0u);
+    std::thread b(bring_up, 1u);
+    {
+        vclock::OutsideWait w;
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(status[0], 0u);
+    EXPECT_EQ(status[1], 0u);
+    for (u32 chip = 0; chip < 2; ++chip) {
+        for (u32 m = 0; m < 4; ++m) {
+            EXPECT_EQ(bank.macro(chip, m).firmware(), sim::Serdes30Firmware::Adapt) << chip << " " << m;
+        }
+    }
+    (void)chip0_serdes_software_uninit(1);
+}
+
+TEST_F(Tq7BringupTest, RecordWithoutClockSliceOrLaneFlagsTouchesOnlyThePower) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    Macro(1).clear_log();
+    TAVIX_MACRO_INIT_S rec{};
+    rec.macro_init_flag = 1;
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u);
+    EXPECT_FALSE(Writes(1).empty());  // a new macro is powered before the flag is looked at
+    EXPECT_EQ(Macro(1).peek(0x1FFE6) >> 15, 0);  // no calibration asked
+    Macro(1).clear_log();
+    for (u32 step = 1; step < 4; ++step) {
+        EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, step, &rec), 0u) << step;
+    }
+    EXPECT_TRUE(Macro(1).log().empty());
+    hk::clear_log();
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&ctx, 2, nullptr), 1u);
+    EXPECT_TRUE(LogHas("macro_serdes_use_info == NULL\r\n"));
+}
+
+TEST_F(Tq7BringupTest, UnrequestedLanesAreCalibratedWithTheLastRequestedLanesSettingsThenPoweredDown) {
+    // Macro 3 (four lanes, the shared sensors) with lanes 0 and 2 only, and no adaptation image.
+    TAVIX_API_SERDES_INIT_S rows[2] = {g_tavix_serdes_init_value[0][0], g_tavix_serdes_init_value[0][2]};
+    rows[0].dpm_bypass_en = 1;
+    rows[1].dpm_bypass_en = 1;
+    rows[0].tx_pn_cross_en = 0;
+    rows[1].tx_pn_cross_en = 1;
+    ASSERT_EQ(chip0_serdes_clock_init(0, 3, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 2, rows), 0u) << hk::log_text();
+    for (u32 ds = 0; ds < 4; ++ds) {
+        SCOPED_TRACE(ds);
+        const bool requested = ds == 0 || ds == 2;
+        EXPECT_EQ(Saved(3, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), requested ? 12u : 0u);
+        SERDES_POWER_TYPE_E power = SERDES_POWER_UP;
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(3);
+        ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, ds, &power), 0u);
+        EXPECT_EQ(power, requested ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        // Lanes 1 and 3 took lane 2's settings: their transmitter polarity is swapped too.
+        EXPECT_EQ((Macro(3).peek(0x4004 + 512 * ds) >> 8) & 1, ds == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(Saved(3, TAVIX_SAVE_TYPE_DS_TX_PN, 2), 1u);
+    EXPECT_TRUE(LogHas("bandgap_calib_en=1\r\n"));  // the shared-sensor macro's first calibration
+    EXPECT_EQ(Macro(3).peek(kCpCsr8) & 1u, 0u);       // no adaptation image: the MCU stays held
+    EXPECT_FALSE(LogHas("start load TAVIX_FIRMWARE_RAM_CTLE_DFE"));
+}
+
+TEST_F(Tq7BringupTest, ClockSliceTimersFollowTheReferenceClock) {
+    ASSERT_EQ(ClockInit(), 0u);
+    ASSERT_EQ(ParInitAll(), 0u);
+    struct Case {
+        u32 macro;
+        std::uint16_t timer, prediv, coreclk;
+    };
+    // Macro 1: 100000 kHz, no shared sensors; macro 2: 156250 kHz.
+    for (const Case &c : {Case{1, 501, 16, 10000}, Case{2, 782, 25, 15625}}) {
+        SCOPED_TRACE(c.macro);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(c.macro);
+        ASSERT_EQ(tavsd_cs_set_time_value_tq7(&ctx), 0u);
+        EXPECT_EQ(Macro(c.macro).peek(0x01E0), (c.timer << 4) | 3);        // MISC_CALIB_TIMER, divider 3
+        EXPECT_EQ(Macro(c.macro).peek(0x01A4) & 0x7FFC, (c.timer << 5) | (3 << 2));  // CS_TIMER
+        EXPECT_EQ((Macro(c.macro).peek(0x0062) >> 8) & 0x7F, c.prediv);
+        EXPECT_EQ(Macro(c.macro).peek(0x1FFFA), c.coreclk);
+        EXPECT_EQ((Macro(c.macro).peek(0x000C) >> 2) & 3, 0);  // LIFECLK2DIGDIV
+    }
+}
+
+}  // namespace
