@@ -38,7 +38,7 @@ EFI_STATUS EFIAPI BrdMiscSmmEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE
     }
     UINTN GpiNum = 0;
     Status = GpioGetGpiSmiNum(WATCHDOG_GPIO_N, &GpiNum);
-    DEBUG((DEBUG_INFO, " [%a] GpiNum = %d Status = %r.\n", __FUNCTION__, GpiNum, Status));
+    DEBUG((DEBUG_INFO, " [%a] GpiNum = %d Status = %r.\n", __FUNCTION__, (UINT32)GpiNum, Status));
     if (EFI_ERROR(Status)) {
         DEBUG((DEBUG_INFO, " [%a] Can't find GPI number (status %r)\n", __FUNCTION__, Status));
         return Status;

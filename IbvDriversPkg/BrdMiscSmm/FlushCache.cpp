@@ -39,16 +39,16 @@ VOID FlushCacheAllCpus(VOID) {
         if (Index == BspNumber) {
             FlushCacheOnCpu(&mFlushContext);
             DEBUG((DEBUG_OEM, "[%a] Executing FlushCache BspNumber:0x%x\n", __FILE_NAME__,
-                   mFlushContext.CpuNumber + 1));
+                   (UINT32)(mFlushContext.CpuNumber + 1)));
             continue;
         }
         Status = gSmst->SmmStartupThisAp(FlushCacheOnCpu, Index, &mFlushContext);
         if (EFI_ERROR(Status)) {
             DEBUG((DEBUG_OEM, "[%a] Executing FlushCache Error ApNumber:0x%x, Status:%r\n", __FILE_NAME__,
-                   mFlushContext.CpuNumber + 1, Status));
+                   (UINT32)(mFlushContext.CpuNumber + 1), Status));
         } else {
             DEBUG((DEBUG_OEM, "[%a] Executing FlushCache ApNumber:0x%x\n", __FILE_NAME__,
-                   mFlushContext.CpuNumber + 1));
+                   (UINT32)(mFlushContext.CpuNumber + 1)));
         }
     }
 }

@@ -18,7 +18,7 @@ STATIC EFI_GUID mPprHobGuid = {0x88A3F3DA, 0x996E, 0x4E43, {0xBB, 0xB5, 0x5E, 0x
 // {6A159D4F-6E6B-4523-AEB5-F7AF1C444B0F}
 STATIC EFI_GUID mPprAddressGuid = {0x6A159D4F, 0x6E6B, 0x4523, {0xAE, 0xB5, 0xF7, 0xAF, 0x1C, 0x44, 0x4B, 0x0F}};
 
-STATIC VOID CopyPprEntry(IN CONST PPR_HOB_ENTRY *From, OUT PPR_ADDRESS_ENTRY *To, IN UINTN Index) {
+STATIC VOID CopyPprEntry(IN CONST PPR_HOB_ENTRY *From, OUT PPR_ADDRESS_ENTRY *To, IN UINT32 Index) {
     To->pprAddrStatus = From->pprAddrStatus;
     To->socket = From->socket;
     To->mc = From->mc;
@@ -52,7 +52,7 @@ EFI_STATUS EFIAPI OemPprEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *Sy
     }
     // A short HOB would have the list read past its end.
     if (GET_GUID_HOB_DATA_SIZE(Hob) < sizeof(PPR_HOB_DATA)) {
-        DEBUG((DEBUG_ERROR, "OemPpr PprHobData too small:%d\n", GET_GUID_HOB_DATA_SIZE(Hob)));
+        DEBUG((DEBUG_ERROR, "OemPpr PprHobData too small:%d\n", (UINT32)GET_GUID_HOB_DATA_SIZE(Hob)));
         return EFI_SUCCESS;
     }
     CONST PPR_HOB_DATA *PprHobData = (CONST PPR_HOB_DATA *)GET_GUID_HOB_DATA(Hob);
@@ -63,7 +63,7 @@ EFI_STATUS EFIAPI OemPprEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *Sy
     DEBUG((DEBUG_INFO, "  ============OemPprHobData====================\n"));
     BOOLEAN NewlyMarked = FALSE;
     for (UINTN Index = 0; Index < PPR_ENTRY_COUNT; Index++) {
-        CopyPprEntry(&PprHobData->PprData[Index], &PprAddress.Entry[Index], Index);
+        CopyPprEntry(&PprHobData->PprData[Index], &PprAddress.Entry[Index], (UINT32)Index);
         if ((BitMap & PPR_BITMAP_DONE_MASK) == 0) {
             NewlyMarked = TRUE;
         }
