@@ -159,6 +159,12 @@ void Platform::Impl::ResetBootState() {
     ppi_notifies.clear();
     events.clear();
     smi_handlers.clear();
+    gpi_handlers.clear();
+    checkpoints.clear();
+    {
+        std::lock_guard<std::mutex> lock(cache_flush_lock);
+        cache_flushes.clear();
+    }
     config_tables.clear();
     tpl = TPL_APPLICATION;
     interrupts_enabled = true;
@@ -458,6 +464,9 @@ void Platform::run_smm() {
 
 void Platform::ready_to_boot() {
     enter_phase(Phase::Smm);
+    // The boot manager: boot devices connected and enumerated, then the boot itself.
+    impl_->TriggerCheckpoint(gH2OBdsCpBootDeviceEnumAfterGuid);
+    impl_->TriggerCheckpoint(gH2OBdsCpReadyToBootBeforeGuid);
     impl_->SignalGroup(gEfiEventReadyToBootGuid);
 }
 

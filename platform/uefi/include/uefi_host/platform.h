@@ -136,6 +136,15 @@ class Platform {
     void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
     EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
 
+    // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
+    void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
+
+    // --- The reference code's system information (sockets present, DDR channels per socket) and
+    // host data (SysHost; its HOB, built at every PEI start, holds the data's address). Empty host
+    // data means no HOB.
+    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
+    std::vector<std::uint8_t> &host_data();
+
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
@@ -144,6 +153,12 @@ class Platform {
     void raise_software_smi(std::uint8_t value) { pending_smis_.push_back(value); }
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
+
+    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
+    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
+    void raise_gpi_smi();
+    // Processors that ran WBINVD this boot, in order.
+    std::vector<std::uint32_t> cache_flushes() const;
 
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
