@@ -165,4 +165,54 @@ TEST(X86Server, HelpAndRefusedOptions) {
     }
 }
 
+// The lines that start with prefix, in order.
+std::vector<std::string> LinesStarting(const RunnerOutput &r, const std::string &prefix) {
+    std::vector<std::string> out;
+    for (const auto &line : r.lines) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+TEST_F(X86ServerRoad, WatchdogOnAFaultNodeFlushesEveryProcessorAndResetsCold) {
+    RunnerOutput healthy = X86Server("--state " + state.path() + " --disks 0 --watchdog");
+    ASSERT_EQ(healthy.status, 0);
+    EXPECT_EQ(LinesStarting(healthy, "dbg [FlushCache.cpp]"),
+              (std::vector<std::string>{"dbg [FlushCache.cpp] Executing FlushCache BspNumber:0x1\\n",
+                                        "dbg [FlushCache.cpp] Executing FlushCache ApNumber:0x2\\n",
+                                        "dbg [FlushCache.cpp] Executing FlushCache ApNumber:0x3\\n",
+                                        "dbg [FlushCache.cpp] Executing FlushCache ApNumber:0x4\\n"}));
+    EXPECT_TRUE(LinesStarting(healthy, "reset ").empty());
+
+    RunnerOutput faulty = X86Server("--state " + state.path() + " --disks 0 --cpld 0x6A=1 --watchdog");
+    ASSERT_EQ(faulty.status, 0);
+    EXPECT_EQ(LinesStarting(faulty, "reset "), std::vector<std::string>{"reset cold"});
+}
+
+TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {
+    RunnerOutput first = X86Server("--state " + state.path() + " --disks 0 --ppr");
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(LinesStarting(first, "reset "), std::vector<std::string>{"reset cold"});
+    struct stat st {};
+    const std::string var = state.path() + "/variables/6A159D4F-6E6B-4523-AEB5-F7AF1C444B0F-PprAddress.var";
+    ASSERT_EQ(::stat(var.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4 + 772);
+
+    // The CPLD keeps its bitmap over the reset; the runner's board is new each run.
+    RunnerOutput second = X86Server("--state " + state.path() + " --disks 0 --ppr --cpld 0xDFF2=0xFE");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(LinesStarting(second, "dbg Already Done PPR"),
+              std::vector<std::string>{"dbg Already Done PPR OemPprBitMap:0xfe\\n"});
+    EXPECT_TRUE(LinesStarting(second, "reset ").empty());
+}
+
+TEST(X86Server, RefusedCpldSettings) {
+    for (const char *args : {"--cpld 0x6A", "--cpld 0x6A=0x100", "--cpld 0x10000=1", "--cpld =1", "--cpld 6=x"}) {
+        RunnerOutput r = X86Server(args);
+        EXPECT_EQ(r.status, 2) << args;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // firmware.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "sim/firmware_image.h"
@@ -15,7 +16,12 @@ using vclock::kUs;
 
 constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
 constexpr std::uint32_t kCpCsr9 = 0x3FFF2;
+constexpr std::uint32_t kCsCsr0 = 0x0000;
+constexpr std::uint32_t kCsCsr1 = 0x0002;
 constexpr std::uint32_t kCsCsr2 = 0x0004;
+constexpr std::uint32_t kCsCsr3 = 0x0006;
+constexpr std::uint32_t kCsCsr4 = 0x0008;
+constexpr std::uint16_t kPlan13Csr0 = 0x8A98, kPlan13Csr1 = 0x8430;
 constexpr std::uint32_t kCsCsr5 = 0x000A;
 constexpr std::uint32_t kCsCsr8 = 0x0010;
 constexpr std::uint32_t kCsCsr17 = 0x0022;
@@ -23,15 +29,16 @@ constexpr std::uint32_t kCsDebugCsr4 = 0x0188;
 constexpr std::uint32_t kRamBase = 0x18000;
 constexpr std::uint32_t kTopApi = 0x1FFFE;
 constexpr std::uint32_t kCsApi0 = 0x1FFE6;
+constexpr std::uint32_t kCsApi1 = 0x1FFE8;
 constexpr std::uint16_t kAllPwrSeqDone = 1u << 6;
 std::uint32_t Lane(std::uint32_t addr, unsigned lane) { return addr + 512 * lane; }
 std::uint32_t Api(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
 constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr12 = 0x4018, kDsTxCsr26 = 0x4034, kDsTxCsr35 = 0x4046,
                         kDsTxCsr48 = 0x4060, kDsRxCsr0 = 0x4080, kDsRxCsr40 = 0x40D0, kRxExtCsr15 = 0x419E,
-                        kDsclkCsr3 = 0x4106, kDsclkCsr30 = 0x413C, kDsclkCsr31 = 0x413E;
+                        kDsclkCsr0 = 0x4100, kDsclkCsr3 = 0x4106, kDsclkCsr30 = 0x413C, kDsclkCsr31 = 0x413E;
 
 class Serdes16MacroTest : public ::testing::Test {
-  protected:
+  public:  // case tables reach the helpers through the fixture
     Serdes16MacroTest() : macro("m", 8) {
         macro.set_grstb_pin(true);
         macro.set_pwrdb_pin(true);
@@ -55,6 +62,17 @@ class Serdes16MacroTest : public ::testing::Test {
     }
     void LoadKnown() { Load(sim::make_firmware_image(sim::kTq5Image)); }
     void Release() { Write(kCpCsr8, 1); }
+    // A PLL's divider words (PLL0 layout for PLL0; CS_CSR3/4 for PLL1), powered.
+    void SetPll(unsigned pll, std::uint16_t csr0, std::uint16_t csr1) {
+        Write(pll == 0 ? kCsCsr0 : kCsCsr3, csr0);
+        Write(pll == 0 ? kCsCsr1 : kCsCsr4, csr1);
+        Write(pll == 0 ? kCsCsr8 : kCsCsr17, 0x8000);
+    }
+    // A lane powered (DSPWRDNB, RXTXPWRDNB) on the clock spine of PLL spine.
+    void PowerLane(unsigned lane, unsigned spine) {
+        Write(Lane(kDsclkCsr30, lane), 0xC000);
+        Write(Lane(kDsclkCsr0, lane), spine ? 0x2000 : 0x0000);
+    }
     // Bleeders of a lane off (DSCLK, CDR, TX driver regulators).
     void BleedersOff(unsigned lane) {
         Write(Lane(kDsclkCsr3, lane), 0);
@@ -222,6 +240,8 @@ TEST_F(Serdes16MacroTest, FirmwareRunsOnlyOverTheKnownVersionText) {
 }
 
 TEST_F(Serdes16MacroTest, FirmwareAnswersCalibrationSoftResetAndAdaptation) {
+    SetPll(0, kPlan13Csr0, kPlan13Csr1);
+    PowerLane(3, 0);
     LoadKnown();
     Write(kCsApi0, 0x8000);       // clock-slice calibration
     Write(Api(0, 3), 0x8000);     // lane 3 calibration
@@ -229,13 +249,16 @@ TEST_F(Serdes16MacroTest, FirmwareAnswersCalibrationSoftResetAndAdaptation) {
     Sleep(2 * kMs - 1 * kUs);
     EXPECT_EQ(Read(kTopApi), 0x0000);
     EXPECT_EQ(Read(Api(12, 3)), 0x0000);
+    EXPECT_EQ(Read(Api(11, 3)), 0x5000);  // calibrating
     Sleep(1 * kUs);
     EXPECT_EQ(Read(kTopApi), 0x8000);
     EXPECT_EQ(Read(Api(12, 3)), 0x0040);
+    EXPECT_EQ(Read(Api(11, 3)), 0x0000);
     // Soft reset: acknowledged 50 us later, withdrawn with the request.
     Write(Api(5, 3), 0x0002);
     Sleep(50 * kUs);
     EXPECT_EQ(Read(Api(12, 3)), 0x0048);
+    Write(Api(0, 3), 0x0000);
     Write(Api(5, 3), 0x0001);     // out of soft reset, DFE on
     Write(Api(2, 3), 0x8000);     // CTLE on
     EXPECT_EQ(Read(Api(12, 3)), 0x0040);
@@ -243,6 +266,199 @@ TEST_F(Serdes16MacroTest, FirmwareAnswersCalibrationSoftResetAndAdaptation) {
     EXPECT_EQ(Read(Api(12, 3)), 0x0070);  // CTLE done, adaptation done
     macro.set_lane_signal(3, false);
     EXPECT_EQ(Read(Api(12, 3)), 0x4070);
+}
+
+// VCO = 100 MHz x Nb x NA x KA / (10 x REFDIV), Nb = 4 x FBDIVP + FBDIVS + 6; band 10 to 17 GHz.
+TEST_F(Serdes16MacroTest, ClockSliceCalibrationLocksEachPoweredPllWithItsVcoInBand) {
+    struct Case {
+        const char *what;
+        unsigned pll;
+        std::uint16_t csr0, csr1;  // PLL0 layout; PLL1 takes REFDIV in its first word
+        bool powered, locks;
+    };
+    const Case cases[] = {
+        {"plan 13, 15 GHz", 0, kPlan13Csr0, kPlan13Csr1, true, true},
+        {"macro 6 PLL0, 12 GHz", 0, 0xC4BA, 0x8030, true, true},
+        {"plan 15 on PLL1, 16 GHz", 1, 0x28FE, 0x8018, true, true},
+        {"macro 6 PLL1, 12 GHz", 1, 0xA8BA, 0x8010, true, true},
+        {"10 GHz, low edge", 0, 0x08B0, 0x0020, true, true},
+        {"17 GHz, high edge", 0, 0x0933, 0x0020, true, true},
+        {"17.2 GHz", 0, 0x0934, 0x0020, true, false},
+        {"REFDIV 3, 5 GHz", 0, kPlan13Csr0, 0x0060, true, false},
+        {"reset dividers", 1, 0x0000, 0x0000, true, false},
+        {"in band, powered down", 0, kPlan13Csr0, kPlan13Csr1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Serdes16Macro m("m", 8);
+        m.set_grstb_pin(true);
+        m.set_pwrdb_pin(true);
+        auto w = [&m](std::uint32_t a, std::uint16_t v) { m.write(2ull * a, 4, v); };
+        w(c.pll == 0 ? kCsCsr0 : kCsCsr3, c.csr0);
+        w(c.pll == 0 ? kCsCsr1 : kCsCsr4, c.csr1);
+        w(c.pll == 0 ? kCsCsr8 : kCsCsr17, c.powered ? 0x8000 : 0x0000);
+        const auto image = sim::make_firmware_image(sim::kTq5Image);
+        for (std::uint32_t i = 0; 2 * i < image.size(); ++i) {
+            w(kRamBase + 2 * i, static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0)));
+        }
+        w(kCsApi0, 0x8000);
+        w(kCpCsr8, 1);
+        const std::uint32_t lock_reg = c.pll == 0 ? kCsCsr2 : kCsCsr5;
+        Sleep(2 * kMs - 1 * kUs);
+        EXPECT_EQ(m.read(2ull * lock_reg, 4), 0x0002u);
+        Sleep(1 * kUs);
+        EXPECT_EQ(m.read(2ull * lock_reg, 4), c.locks ? 0x0000u : 0x0002u);
+        EXPECT_EQ(m.read(2ull * kTopApi, 4), 0x8000u);
+    }
+}
+
+TEST_F(Serdes16MacroTest, CalibrationLockIsLostOnPowerDownAndWithheldAnswersNeverCome) {
+    SetPll(0, kPlan13Csr0, kPlan13Csr1);
+    SetPll(1, 0x28FE, 0x8018);
+    macro.withhold(sim::Serdes16Answer::kPllLock, 1, true);
+    macro.withhold(sim::Serdes16Answer::kTopFsmDone, 0, true);
+    LoadKnown();
+    Write(kTopApi, 0x8000);  // a stale done flag is cleared by the new request
+    Write(kCsApi0, 0x8000);
+    Release();
+    EXPECT_EQ(Read(kTopApi), 0x0000);
+    Sleep(1000 * kMs);
+    EXPECT_EQ(Read(kTopApi), 0x0000);
+    EXPECT_EQ(Read(kCsCsr2), 0x0000);
+    EXPECT_EQ(Read(kCsCsr5), 0x0002);
+    Write(kCsCsr8, 0x0000);  // PLL0 down
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);
+    Write(kCsCsr8, 0x8000);
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);  // back up, not relocked without a calibration
+    macro.withhold(sim::Serdes16Answer::kPllLock, 1, false);
+    macro.withhold(sim::Serdes16Answer::kTopFsmDone, 0, false);
+    Write(kCsApi0, 0x0000);
+    Write(kCsApi0, 0x8000);
+    Sleep(2 * kMs);
+    EXPECT_EQ(Read(kTopApi), 0x8000);
+    EXPECT_EQ(Read(kCsCsr2), 0x0000);
+    EXPECT_EQ(Read(kCsCsr5), 0x0000);
+    // A PLL whose VCO calibration is bypassed (CSAPI_CSR1 bit 9 for PLL1) keeps its lock.
+    macro.withhold(sim::Serdes16Answer::kPllLock, 0, true);
+    macro.withhold(sim::Serdes16Answer::kPllLock, 1, true);
+    Write(kCsApi1, 0x0200);
+    Write(kCsApi0, 0x0000);
+    Write(kCsApi0, 0x8000);
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);
+    EXPECT_EQ(Read(kCsCsr5), 0x0000);
+    Sleep(2 * kMs);
+    EXPECT_EQ(Read(kCsCsr2), 0x0002);
+    EXPECT_EQ(Read(kCsCsr5), 0x0000);
+}
+
+// Lane calibration needs the lane out of soft reset, powered, and its spine PLL locked.
+TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
+    struct Case {
+        const char *what;
+        std::function<void(Serdes16MacroTest &)> spoil;
+        std::uint16_t status;
+    };
+    const Case cases[] = {
+        {"ready", [](Serdes16MacroTest &) {}, 0x0040},
+        {"soft reset", [](Serdes16MacroTest &t) { t.Write(Api(5, 2), 0x0002); }, 0x0008},
+        {"lane powered down", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x4000); }, 0x0000},
+        {"lane reset pin falls", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
+        {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); }, 0x0000},
+        {"withheld",
+         [](Serdes16MacroTest &t) { t.macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, true); }, 0x0000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        macro.set_grstb_pin(false);
+        macro.set_grstb_pin(true);
+        macro.set_lrstb_pins(0xFF);
+        macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, false);
+        SetPll(0, kPlan13Csr0, kPlan13Csr1);
+        LoadKnown();
+        Write(kCsApi0, 0x8000);
+        Release();
+        Sleep(2 * kMs);
+        ASSERT_EQ(Read(kCsCsr2), 0x0000);
+        Write(kCpCsr8, 0);
+        Write(kCsApi0, 0x0000);
+        PowerLane(2, 0);
+        Write(Api(12, 2), 0x0040);  // a stale status is cleared when the firmware takes the request
+        Write(Api(0, 2), 0x8000);
+        Release();
+        EXPECT_EQ(Read(Api(12, 2)), 0x0000);
+        c.spoil(*this);  // before the calibration's end
+        Sleep(1000 * kMs);
+        EXPECT_EQ(Read(Api(12, 2)), c.status);
+        EXPECT_EQ(Read(Api(11, 2)), 0x0000);
+    }
+}
+
+TEST_F(Serdes16MacroTest, SoftResetStopsTheLaneAndItsReleaseRereadsTheRequests) {
+    SetPll(0, kPlan13Csr0, kPlan13Csr1);
+    PowerLane(4, 0);
+    LoadKnown();
+    Write(kCsApi0, 0x8000);
+    Release();
+    Sleep(2 * kMs);
+    Write(Api(2, 4), 0x8000);  // CTLE
+    Write(Api(5, 4), 0x0001);  // DFE
+    Sleep(20 * kMs);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0030);
+    EXPECT_EQ(Read(Api(11, 4)), 0xA000);  // DFE running
+    Write(Api(5, 4), 0x0003);  // soft reset: the lane stops
+    EXPECT_EQ(Read(Api(12, 4)), 0x0000);
+    EXPECT_EQ(Read(Api(11, 4)), 0x0000);
+    Write(Api(0, 4), 0x8000);  // a calibration asked for in soft reset waits for its release
+    Sleep(10 * kMs);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0008);
+    Write(Api(5, 4), 0x0001);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0000);
+    EXPECT_EQ(Read(Api(11, 4)), 0x5000);
+    Sleep(2 * kMs);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0040);
+    Sleep(18 * kMs);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0070);  // CTLE reran after the release
+    // A withheld acknowledgement never comes; the lane still stops.
+    macro.withhold(sim::Serdes16Answer::kSoftResetAck, 4, true);
+    Write(Api(5, 4), 0x0003);
+    Sleep(100 * kMs);
+    EXPECT_EQ(Read(Api(12, 4)), 0x0040);
+}
+
+// The firmware reports its task and leaves the adapted values alone.
+TEST_F(Serdes16MacroTest, AdaptationTasksAndWithheldCtle) {
+    SetPll(0, kPlan13Csr0, kPlan13Csr1);
+    PowerLane(1, 0);
+    PowerLane(6, 0);
+    LoadKnown();
+    Release();
+    macro.withhold(sim::Serdes16Answer::kCtleDone, 6, true);
+    Sleep(1 * kMs);  // lane power sequences done
+    std::vector<std::uint16_t> before;
+    for (std::uint32_t a = 0x4000; a < 0x4200; a += 2) {
+        before.push_back(macro.peek(Lane(a, 1)));
+    }
+    Write(Api(2, 1), 0x8000);
+    Write(Api(2, 6), 0x8000);
+    EXPECT_EQ(Read(Api(11, 1)), 0x7000);
+    Sleep(20 * kMs);
+    EXPECT_EQ(Read(Api(11, 1)), 0x8000);  // CTLE done, no DFE
+    EXPECT_EQ(Read(Api(12, 1)), 0x0020);
+    Write(Api(5, 1), 0x0001);
+    EXPECT_EQ(Read(Api(11, 1)), 0xA000);
+    EXPECT_EQ(Read(Api(12, 1)), 0x0030);
+    Write(Api(2, 1), 0x0000);  // CTLE off, DFE keeps running
+    EXPECT_EQ(Read(Api(11, 1)), 0xA000);
+    EXPECT_EQ(Read(Api(12, 1)), 0x0000);
+    EXPECT_EQ(Read(Api(11, 6)), 0x7000);
+    Sleep(1000 * kMs);
+    EXPECT_EQ(Read(Api(11, 6)), 0x7000);
+    EXPECT_EQ(Read(Api(12, 6)), 0x0000);
+    std::vector<std::uint16_t> after;
+    for (std::uint32_t a = 0x4000; a < 0x4200; a += 2) {
+        after.push_back(macro.peek(Lane(a, 1)));
+    }
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(Serdes16MacroTest, SilentOrLateFirmwareAndMemoryErrors) {

@@ -1,4 +1,6 @@
 // The x86 board models through their bus face, observed through their test face.
+#include <Library/BaseLib.h>
+#include <Library/UsraCsrLib.h>
 #include <uefi_host/platform.h>
 #include <x86_board/board.h>
 
@@ -127,6 +129,45 @@ TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge) {
     EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
     EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
     EXPECT_EQ(io.read(0xCF9, 1), 0x02u);
+}
+
+TEST_F(BoardModelsTest, TurboDisableInMiscEnableHidesTurboFromCpuidLeafSix) {
+    UINT32 eax = 0;
+    AsmCpuid(6, &eax, nullptr, nullptr, nullptr);
+    EXPECT_EQ(eax & 0x2u, 0x2u);
+    AsmWriteMsr64(0x1A0, AsmReadMsr64(0x1A0) | (1ULL << 38));
+    AsmCpuid(6, &eax, nullptr, nullptr, nullptr);
+    EXPECT_EQ(eax & 0x2u, 0u);
+    EXPECT_EQ(board.misc_enable().value() >> 38 & 1, 1u);
+    // A processor without turbo reports none, whatever the MSR holds.
+    board.misc_enable().set(0);
+    EXPECT_FALSE(board.misc_enable().turbo_reported(false));
+}
+
+TEST_F(BoardModelsTest, MemoryThermalRegistersSitPerSocketAndChannel) {
+    board.memory_thermal(2).set(5, 1, 0x11223344);
+    EXPECT_EQ(UsraCsrReadChannel32(2, 5, 0x0B0224E4), 0x11223344u);
+    UsraCsrWriteChannel32(3, 7, 0x0B0224E0, 0xCAFE0001);
+    EXPECT_EQ(board.memory_thermal(3).value(7, 0), 0xCAFE0001u);
+    EXPECT_EQ(board.memory_thermal(2).value(7, 0), 0u);
+    EXPECT_EQ(UsraCsrReadChannel32(0, 0, 0x0B0224E8), 0xFFFFFFFFu);  // not a register of the window
+    const auto &log = board.memory_thermal(3).log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].addr, (3ULL << 32) | (0x0B0224E0 + 7 * 0x8000));
+}
+
+TEST_F(BoardModelsTest, LastResetRecordAndFaultNodeAreBoardInputs) {
+    for (std::uint16_t reg : {0x18, 0x28, 0x6A}) {
+        board.cpld().set(reg, 0x0B);
+        io.write(0x216, 1, reg >> 8);
+        io.write(0x215, 1, reg & 0xFF);
+        io.write(0x214, 1, 0x00);
+        EXPECT_EQ(io.read(0x214, 1), 0x0Bu) << reg;
+    }
+    io.write(0x216, 1, 0xDF);
+    io.write(0x215, 1, 0xF2);
+    io.write(0x214, 1, 0xFE);
+    EXPECT_EQ(board.cpld().reg(0xDFF2), 0xFE);
 }
 
 }  // namespace

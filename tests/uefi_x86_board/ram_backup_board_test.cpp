@@ -208,3 +208,37 @@ TEST_F(RamBackupBoardTest, PartitionReadsLandAtTheirOffsetAndBlockIoChecksReques
 }
 
 }  // namespace
+
+namespace {
+
+// The SATA controllers as the firmware finds them: PCI configuration, then the HBA at BAR5.
+TEST(RamBackupBoardSata, ControllersAnswerInPciConfigurationAndAtTheirAbar) {
+    for (bool raid : {false, true}) {
+        SCOPED_TRACE(raid ? "raid" : "ahci");
+        ibv_test::TempDir dir;
+        uefi_host::Platform platform;
+        x86_board::X86Board board{platform};
+        x86_board::RamBackupDescription d;
+        d.image_dir = dir.path();
+        d.backup_ports = {false, true};
+        d.secondary_sata_raid = raid;
+        x86_board::RamBackupBoard backup{board, d};
+        auto &pci = platform.pci();
+        const std::uint64_t sata = sim::PciFunction::address(0, 0x11, 5);
+        EXPECT_EQ(pci.read(sata + 0x0A, 2), raid ? 0x0104u : 0x0106u);
+        EXPECT_EQ(pci.read(sata + 0x09, 1), raid ? 0x00u : 0x01u);
+        EXPECT_EQ(pci.read(sata + 0x9C, 4), raid ? 0x10000u : 0u);
+        pci.write(sata + 0x24, 4, 0xFFFFFFFF);
+        EXPECT_EQ(pci.read(sata + 0x24, 4), 0xFFFFE000u);
+        pci.write(sata + 0x24, 4, x86_board::RamBackupBoard::kSecondaryAbar);
+        const std::uint64_t abar = pci.read(sata + 0x24, 4) & ~0x1FFFull;
+        EXPECT_EQ(platform.mmio().read(abar + 0x10, 4), 0x00010300u);
+        EXPECT_EQ(platform.mmio().read(abar + 0x100 + 0x28, 4), 0u);      // port 0: empty
+        EXPECT_EQ(platform.mmio().read(abar + 0x180 + 0x28, 4), 0x133u);  // port 1: a disk
+        const std::uint64_t primary = sim::PciFunction::address(0, 0x17, 0);
+        EXPECT_EQ(pci.read(primary + 0x0A, 2), 0x0106u);
+        EXPECT_EQ(pci.read(primary + 0x24, 4), x86_board::RamBackupBoard::kPrimaryAbar);
+    }
+}
+
+}  // namespace

@@ -59,8 +59,16 @@ typedef void VOID;
 #define BIT8 0x00000100u
 #define BIT9 0x00000200u
 #define BIT10 0x00000400u
+#define BIT11 0x00000800u
+#define BIT12 0x00001000u
+#define BIT13 0x00002000u
+#define BIT14 0x00004000u
 #define BIT15 0x00008000u
 #define BIT16 0x00010000u
+#define BIT17 0x00020000u
+#define BIT18 0x00040000u
+#define BIT19 0x00080000u
+#define BIT20 0x00100000u
 #define BIT31 0x80000000u
 
 #define SIZE_1KB 0x00000400u

@@ -1,19 +1,23 @@
 // The ACPI table protocol of the DXE core: a copy of each table under a key, the FADT kept
-// pointing at the DSDT, and the XSDT and RSDP rebuilt after every change.
+// pointing at the DSDT, and the XSDT and RSDP rebuilt after every change. The SDT protocol beside
+// it lists the same tables by index.
 #include <IndustryStandard/Acpi.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/AcpiSdt.h>
 #include <uefi_host/acpi_tables.h>
 
 #include <cstring>
 #include <list>
 
 EFI_GUID gEfiAcpiTableProtocolGuid = EFI_ACPI_TABLE_PROTOCOL_GUID;
+EFI_GUID gEfiAcpiSdtProtocolGuid = {0xEB97088E, 0xCFDF, 0x49C6, {0xBE, 0x4B, 0xD9, 0x06, 0xA5, 0xB2, 0x0E, 0x86}};
 EFI_GUID gEfiAcpi20TableGuid = {0x8868E871, 0xE4F1, 0x11D3, {0xBC, 0x22, 0x00, 0x80, 0xC7, 0x3C, 0x88, 0x81}};
 
 namespace uefi_host {
 
 struct AcpiTableStore::State {
     EFI_ACPI_TABLE_PROTOCOL protocol{};
+    EFI_ACPI_SDT_PROTOCOL sdt{};
     std::list<InstalledAcpiTable> tables;  // list: table addresses stay put while others come and go
     std::vector<std::uint8_t> xsdt;
     std::vector<std::uint8_t> rsdp;
@@ -149,13 +153,38 @@ EFI_STATUS EFIAPI Uninstall(IN EFI_ACPI_TABLE_PROTOCOL *This, IN UINTN Key) {
     return EFI_NOT_FOUND;
 }
 
+EFI_STATUS EFIAPI GetAcpiTable(IN UINTN Index, OUT EFI_ACPI_SDT_HEADER **Table, OUT EFI_ACPI_TABLE_VERSION *Version,
+                               OUT UINTN *TableKey) {
+    AcpiTableStore::State *s = g_state;
+    if (s == nullptr || Table == nullptr || Version == nullptr || TableKey == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    for (auto &t : s->tables) {
+        if (Index-- == 0) {
+            *Table = reinterpret_cast<EFI_ACPI_SDT_HEADER *>(t.bytes.data());
+            *Version = EFI_ACPI_TABLE_VERSION_2_0;
+            *TableKey = t.key;
+            return EFI_SUCCESS;
+        }
+    }
+    return EFI_NOT_FOUND;
+}
+
+EFI_STATUS EFIAPI SdtUnsupported(VOID) {
+    return EFI_UNSUPPORTED;
+}
+
 EFI_STATUS EFIAPI AcpiTableDxeEntry(IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *) {
     if (g_state == nullptr) {
         return EFI_NOT_READY;
     }
     EFI_HANDLE handle = nullptr;
-    return gBS->InstallProtocolInterface(&handle, &gEfiAcpiTableProtocolGuid, EFI_NATIVE_INTERFACE,
-                                         &g_state->protocol);
+    EFI_STATUS status = gBS->InstallProtocolInterface(&handle, &gEfiAcpiTableProtocolGuid, EFI_NATIVE_INTERFACE,
+                                                      &g_state->protocol);
+    if (EFI_ERROR(status)) {
+        return status;
+    }
+    return gBS->InstallProtocolInterface(&handle, &gEfiAcpiSdtProtocolGuid, EFI_NATIVE_INTERFACE, &g_state->sdt);
 }
 
 }  // namespace
@@ -163,6 +192,13 @@ EFI_STATUS EFIAPI AcpiTableDxeEntry(IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *) {
 AcpiTableStore::AcpiTableStore() : state_(new State) {
     state_->protocol.InstallAcpiTable = Install;
     state_->protocol.UninstallAcpiTable = Uninstall;
+    state_->sdt.AcpiVersion = EFI_ACPI_TABLE_VERSION_2_0;
+    state_->sdt.GetAcpiTable = GetAcpiTable;
+    for (EFI_ACPI_SDT_UNSUPPORTED *member : {&state_->sdt.RegisterNotify, &state_->sdt.Open, &state_->sdt.OpenSdt,
+                                             &state_->sdt.Close, &state_->sdt.GetChild, &state_->sdt.GetOption,
+                                             &state_->sdt.SetOption, &state_->sdt.FindPath}) {
+        *member = SdtUnsupported;
+    }
     g_state = state_;
 }
 

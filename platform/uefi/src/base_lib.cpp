@@ -198,7 +198,11 @@ UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index) {
     return static_cast<UINT32>(AsmReadMsr64(Index));
 }
 
-VOID EFIAPI AsmWbinvd(VOID) {}
+VOID EFIAPI AsmWbinvd(VOID) {
+    auto &impl = uefi_host::CurrentImpl();
+    std::lock_guard<std::mutex> lock(impl.cache_flush_lock);
+    impl.cache_flushes.push_back(static_cast<std::uint32_t>(uefi_host::CurrentProcessor()));
+}
 
 VOID EFIAPI CpuPause(VOID) {}
 

@@ -3,6 +3,7 @@
 #define UEFI_HOST_INTERNAL_H
 
 #include <Guid/EventGroup.h>
+#include <Library/H2OCpLib.h>
 #include <Ppi/EndOfPeiPhase.h>
 #include <Ppi/ReadOnlyVariable2.h>
 #include <Protocol/IpmiInterfaceProtocol.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +133,22 @@ struct Platform::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<SmiHandler>> smi_handlers;
+    struct GpiHandler {
+        EFI_SMM_HANDLER_ENTRY_POINT2 handler;
+        UINTN gpi;
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<GpiHandler>> gpi_handlers;
+    struct Checkpoint {
+        EFI_GUID guid;
+        H2O_CP_HANDLER handler;
+        H2O_CP_PRIORITY priority;
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<Checkpoint>> checkpoints;
+    // Processors that ran WBINVD, in order (application processors run on their own threads).
+    std::mutex cache_flush_lock;
+    std::vector<std::uint32_t> cache_flushes;
 
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
@@ -141,6 +159,12 @@ struct Platform::Impl {
     // Survives reboots.
     std::vector<VariableRecord> variables;
     std::vector<LoadedImage> images;
+    // The boot manager's boot options: 584-byte records by option number.
+    std::map<std::uint16_t, std::vector<std::uint8_t>> boot_option_records;
+    // The reference code's system information and host data (SysHost) of the machine.
+    std::uint32_t socket_present_bitmap = 0x1;
+    std::uint8_t ddr_max_ch = 8;
+    std::vector<std::uint8_t> host_data;
     LoadedImage *running_image = nullptr;
     // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
     // when it is refused or cannot be loaded.
@@ -172,6 +196,7 @@ struct Platform::Impl {
     void SetGlobals(Phase phase);
     void RunImages(ImageType type);
     void SignalGroup(const EFI_GUID &group);
+    void TriggerCheckpoint(const EFI_GUID &guid);
     void SignalEventInternal(Event *event);
     EFI_STATUS ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time);
     // Signals the timer events whose time has come.
@@ -192,6 +217,17 @@ void InitPeiServices(Platform::Impl &impl);
 void InitSmst(Platform::Impl &impl);
 void InitIpmiTransport(Platform::Impl &impl);
 void InitConsole(Platform::Impl &impl);
+// The SMM services of the code base and the chipset: GPI dispatch, CPU service, chipset services.
+void InstallSmmChipsetServices(Platform::Impl &impl);
+
+// The boot manager's boot-option record protocol, installed when DXE begins.
+void InstallBootOptionRecords(Platform::Impl &impl);
+// The reference code's system information protocol (DXE) and host data HOB (PEI).
+void InstallSystemInformation(Platform::Impl &impl);
+void BuildHostDataHob(Platform::Impl &impl);
+
+// Number of the processor running the caller: 0 unless inside a procedure started on an AP.
+UINTN CurrentProcessor();
 
 Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();

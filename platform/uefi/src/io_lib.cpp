@@ -136,3 +136,11 @@ UINT32 EFIAPI UsraCsrRead32(IN UINT8 Socket, IN UINT32 RegisterAddress) {
 VOID EFIAPI UsraCsrWrite32(IN UINT8 Socket, IN UINT32 RegisterAddress, IN UINT32 Value) {
     BusWrite<UINT32>(uefi_host::Platform::current().csr(), (UINT64{Socket} << 32) | RegisterAddress, Value);
 }
+
+UINT32 EFIAPI UsraCsrReadChannel32(IN UINT8 Socket, IN UINT8 Channel, IN UINT32 RegisterId) {
+    return UsraCsrRead32(Socket, RegisterId + Channel * USRA_CHANNEL_STRIDE);
+}
+
+VOID EFIAPI UsraCsrWriteChannel32(IN UINT8 Socket, IN UINT8 Channel, IN UINT32 RegisterId, IN UINT32 Value) {
+    UsraCsrWrite32(Socket, RegisterId + Channel * USRA_CHANNEL_STRIDE, Value);
+}

@@ -4,6 +4,7 @@
 
 #include <Guid/HobList.h>
 #include <Ppi/IpmiInterfacePpi.h>
+#include <Protocol/VariableWrite.h>
 
 #include <cstring>
 
@@ -74,6 +75,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
     bool has_bmc = platform.bmc() != nullptr;
     switch (phase) {
         case Phase::Pei:
+            BuildHostDataHob(*this);
             ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
             if (has_bmc) {
                 ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
@@ -82,6 +84,10 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
         case Phase::Dxe: {
             bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
             InstallDevicePathToText(*this);
+            InstallBootOptionRecords(*this);
+            InstallSystemInformation(*this);
+            EFI_HANDLE variable_write = nullptr;
+            dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
             if (has_bmc) {
                 EFI_HANDLE handle = nullptr;
                 dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, ipmi_dxe);
@@ -92,6 +98,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             smst.NumberOfCpus = platform.cpu_count();
             EFI_HANDLE handle = nullptr;
             smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
+            InstallSmmChipsetServices(*this);
             if (has_bmc) {
                 EFI_HANDLE ipmi = nullptr;
                 smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, ipmi_smm);

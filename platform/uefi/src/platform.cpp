@@ -159,6 +159,12 @@ void Platform::Impl::ResetBootState() {
     ppi_notifies.clear();
     events.clear();
     smi_handlers.clear();
+    gpi_handlers.clear();
+    checkpoints.clear();
+    {
+        std::lock_guard<std::mutex> lock(cache_flush_lock);
+        cache_flushes.clear();
+    }
     config_tables.clear();
     tpl = TPL_APPLICATION;
     interrupts_enabled = true;
@@ -451,10 +457,16 @@ void Platform::run_dxe() {
 void Platform::run_smm() {
     enter_phase(Phase::Smm);
     impl_->RunImages(ImageType::SmmDriver);
+    for (auto &hook : smm_ran_hooks_) {
+        hook();
+    }
 }
 
 void Platform::ready_to_boot() {
     enter_phase(Phase::Smm);
+    // The boot manager: boot devices connected and enumerated, then the boot itself.
+    impl_->TriggerCheckpoint(gH2OBdsCpBootDeviceEnumAfterGuid);
+    impl_->TriggerCheckpoint(gH2OBdsCpReadyToBootBeforeGuid);
     impl_->SignalGroup(gEfiEventReadyToBootGuid);
 }
 
@@ -481,6 +493,10 @@ void Platform::run_phase_hooks(Phase phase) {
 
 EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
     return impl_->dxe_db.Install(handle, guid, iface);
+}
+
+EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return impl_->smm_db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {

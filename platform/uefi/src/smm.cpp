@@ -1,16 +1,20 @@
 // SMM core skeleton: the SMM system table with its own protocol database, pool, SMI handler
-// registry and CPU I/O. Application processors run a started procedure on the caller's thread for
-// now; the dispatch of SMIs to registered handlers is SmiManage's.
+// registry and CPU I/O. A procedure started on an application processor runs on a thread of its
+// own that names that processor, and the caller waits for it; the dispatch of SMIs to registered
+// handlers is SmiManage's.
 #include "internal.h"
 
 #include <Library/IoLib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace uefi_host {
 
 namespace {
+
+thread_local UINTN tCurrentProcessor = 0;
 
 EFI_STATUS EFIAPI SmmInstallConfigurationTable(IN CONST EFI_SMM_SYSTEM_TABLE2 *, IN CONST EFI_GUID *,
                                                IN VOID *, IN UINTN) {
@@ -103,7 +107,11 @@ EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNu
         CpuNumber == impl.smst.CurrentlyExecutingCpu) {
         return EFI_INVALID_PARAMETER;
     }
-    Procedure(ProcArguments);
+    std::thread ap([Procedure, CpuNumber, ProcArguments] {
+        tCurrentProcessor = CpuNumber;
+        Procedure(ProcArguments);
+    });
+    ap.join();
     return EFI_SUCCESS;
 }
 
@@ -220,6 +228,10 @@ EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle) {
 }
 
 }  // namespace
+
+UINTN CurrentProcessor() {
+    return tCurrentProcessor;
+}
 
 void InitSmst(Platform::Impl &impl) {
     EFI_SMM_SYSTEM_TABLE2 &smst = impl.smst;

@@ -158,6 +158,14 @@ void RegisterFile::poke(std::uint64_t offset, std::uint32_t value)
     r.flags |= kWritten;
 }
 
+void RegisterFile::update(std::uint64_t offset, std::uint32_t clear, std::uint32_t set)
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    Reg &r = at_locked(offset & ~3ULL);
+    r.value = (r.current() & ~clear) | set;
+    r.flags |= kWritten;
+}
+
 void RegisterFile::set_reset(std::uint64_t offset, std::uint32_t value)
 {
     std::lock_guard<std::mutex> g(mutex_);

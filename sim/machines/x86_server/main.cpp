@@ -3,6 +3,7 @@
 // One line per event on standard output; a failed step ends the run with a non-zero status.
 #include "variable_files.h"
 
+#include <Library/HobLib.h>
 #include <uefi_host/platform.h>
 #include <x86_board/board.h>
 #include <x86_board/ram_backup_board.h>
@@ -29,6 +30,22 @@ struct FirmwareImage {
 };
 constexpr FirmwareImage kFirmwareImages[] = {
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelSsdCheck.efi", uefi_host::ImageType::DxeDriver},
+    {"BrdPprDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"PxeBootOrderDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
+    {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
+    {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
+};
+
+// The memory code's PPR HOB that --ppr seeds: 32 entries of 20 bytes, the first one a repair.
+constexpr EFI_GUID kPprHobGuid = {0x88A3F3DA, 0x996E, 0x4E43, {0xBB, 0xB5, 0x5E, 0xD0, 0x07, 0x0B, 0xBE, 0x61}};
+constexpr std::size_t kPprHobSize = 640;
+
+struct CpldSetting {
+    std::uint16_t reg;
+    std::uint8_t value;
 };
 
 enum class EndEvent { Ac, S5, Button, Warm };
@@ -41,12 +58,16 @@ struct Options {
     unsigned boots = 1;
     EndEvent event = EndEvent::Ac;
     std::string dump_nv;
+    bool watchdog = false;
+    bool ppr = false;
+    std::vector<CpldSetting> cpld;
 };
 
 void Usage(std::FILE *out) {
     std::fprintf(out,
                  "usage: x86-server [--state DIR] [--nv-size 8|16|32|64] [--disks 0|1|2] [--boots N]\n"
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
+                 "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -55,7 +76,10 @@ void Usage(std::FILE *out) {
                  "  --boots N        boots in this run (default 1)\n"
                  "  --event E        how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac)\n"
                  "  --dump-nv FILE   write the NV memory after the last boot to FILE (sparse)\n"
-                 "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n");
+                 "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n"
+                 "  --cpld R=V       the board drives CPLD register R to V before the first boot (hex or decimal)\n"
+                 "  --watchdog       the BMC's watchdog line asserts once SMM is up, each boot\n"
+                 "  --ppr            the memory code leaves a PPR list (one repair) each boot\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -73,6 +97,22 @@ bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value) {
     return *text != '\0' && *end == '\0' && value <= max;
 }
 
+// R=V with R up to 0xFFFF and V up to 0xFF, each hex (0x...) or decimal.
+bool ParseCpld(const char *text, CpldSetting &out) {
+    char *end = nullptr;
+    unsigned long reg = std::strtoul(text, &end, 0);
+    if (end == text || *end != '=' || reg > 0xFFFF) {
+        return false;
+    }
+    const char *value_text = end + 1;
+    unsigned long value = std::strtoul(value_text, &end, 0);
+    if (end == value_text || *end != '\0' || value > 0xFF) {
+        return false;
+    }
+    out = {static_cast<std::uint16_t>(reg), static_cast<std::uint8_t>(value)};
+    return true;
+}
+
 // 0: parsed; 1: help shown; 2: bad usage.
 int Parse(int argc, char **argv, Options &o) {
     o.firmware_dir = DefaultFirmwareDir(argv[0]);
@@ -84,6 +124,14 @@ int Parse(int argc, char **argv, Options &o) {
             Usage(stdout);
             return 1;
         }
+        if (a == "--watchdog") {
+            o.watchdog = true;
+            continue;
+        }
+        if (a == "--ppr") {
+            o.ppr = true;
+            continue;
+        }
         if (next == nullptr) {
             return 2;
         }
@@ -93,6 +141,12 @@ int Parse(int argc, char **argv, Options &o) {
             o.firmware_dir = next;
         } else if (a == "--dump-nv") {
             o.dump_nv = next;
+        } else if (a == "--cpld") {
+            CpldSetting setting{};
+            if (!ParseCpld(next, setting)) {
+                return 2;
+            }
+            o.cpld.push_back(setting);
         } else if (a == "--nv-size" && ParseUnsigned(next, 64, n) && (n == 8 || n == 16 || n == 32 || n == 64)) {
             o.nv_size = static_cast<std::uint64_t>(n) << 30;
         } else if (a == "--disks" && ParseUnsigned(next, 2, n)) {
@@ -219,6 +273,25 @@ int main(int argc, char **argv) {
         platform.add_image(path.string(), image.type);
     }
 
+    for (const CpldSetting &c : o.cpld) {
+        board.cpld().set(c.reg, c.value);
+    }
+    if (o.ppr) {
+        platform.on_phase_entry([](uefi_host::Phase phase) {
+            if (phase != uefi_host::Phase::Pei) {
+                return;
+            }
+            std::vector<std::uint8_t> hob(kPprHobSize, 0);
+            hob[0] = 1;     // pprAddrStatus: a repair to do
+            hob[1] = 0;     // socket
+            hob[3] = 1;     // channel
+            hob[8] = 0x0F;  // nibble mask
+            hob[16] = 0x34;
+            hob[17] = 0x12;  // row 0x1234
+            BuildGuidDataHob(&kPprHobGuid, hob.data(), hob.size());
+        });
+    }
+
     std::size_t events_seen = 0;
     std::size_t requests_seen = 0;
     std::size_t resets_seen = 0;
@@ -227,7 +300,14 @@ int main(int argc, char **argv) {
         std::printf("x86-server: boot %u\n", boot);
         platform.clear_debug_log();
         std::size_t results_before = platform.image_results().size();
-        platform.boot();
+        platform.power_on();
+        platform.run_pei();
+        platform.run_dxe();
+        platform.run_smm();
+        if (o.watchdog) {
+            board.assert_watchdog();
+        }
+        platform.ready_to_boot();
         for (const auto &line : platform.debug_log()) {
             std::printf("dbg %s\n", OneLine(line.text).c_str());
         }

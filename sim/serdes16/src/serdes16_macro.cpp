@@ -83,6 +83,7 @@ void Serdes16Macro::reset_locked() {
     }
     cs_calib_ = Request{};
     fw_known_ = false;
+    pll_locked_ = {};
 }
 
 void Serdes16Macro::reset_lane_locked(unsigned lane) {
@@ -221,6 +222,13 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     if ((addr == Addr(TQ5_PLL0PWRDBf) && ((before ^ value) & Mask(TQ5_PLL0PWRDBf))) ||
         (addr == Addr(TQ5_PLL1PWRDBf) && ((before ^ value) & Mask(TQ5_PLL1PWRDBf)))) {
         cs_done_at_ = now + timing_.cs_settle;
+        // A PLL powered down loses its lock; only a new calibration locks it again.
+        if (addr == Addr(TQ5_PLL0PWRDBf) && !Bit(value, TQ5_PLL0PWRDBf)) {
+            pll_locked_[0] = false;
+        }
+        if (addr == Addr(TQ5_PLL1PWRDBf) && !Bit(value, TQ5_PLL1PWRDBf)) {
+            pll_locked_[1] = false;
+        }
     }
     if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride) {
         unsigned lane = (addr - kLaneBase) / kLaneStride;
@@ -233,18 +241,37 @@ void Serdes16Macro::track_requests_locked(vclock::Nanos now) {
     auto track = [now](Request &r, bool on) {
         if (on && !r.on) {
             r.since = now;
+            r.answered = false;
         }
         r.on = on;
     };
+    const bool cs_was = cs_calib_.on;
     track(cs_calib_, Bit(regs_[Addr(TQ5_CS_CALIB_EN_APIf) / 2], TQ5_CS_CALIB_EN_APIf));
+    if (cs_calib_.on && !cs_was) {
+        const std::uint32_t top = Addr(TQ5_TOP_FSM_DONE_APIf);
+        regs_[top / 2] = Put(regs_[top / 2], TQ5_TOP_FSM_DONE_APIf, false);
+        // A PLL whose VCO calibration is not bypassed is out of lock until the sequence ends.
+        for (unsigned p = 0; p < 2; ++p) {
+            if (pll_calibrates_locked(p)) {
+                pll_locked_[p] = false;
+            }
+        }
+    }
     for (unsigned n = 0; n < lanes_; ++n) {
         LaneFw &f = lane_fw_[n];
         const std::uint16_t w0 = regs_[LaneApiAddr(TQ5_DS_CALIB_EN_APIf, n) / 2];
         const std::uint16_t w2 = regs_[LaneApiAddr(TQ5_DS_CTLE_EN_APIf, n) / 2];
         const std::uint16_t w5 = regs_[LaneApiAddr(TQ5_DS_SOFT_RESET_APIf, n) / 2];
-        track(f.calib, Bit(w0, TQ5_DS_CALIB_EN_APIf));
-        track(f.soft_reset, Bit(w5, TQ5_DS_SOFT_RESET_APIf));
-        track(f.ctle, Bit(w2, TQ5_DS_CTLE_EN_APIf) && !Bit(w5, TQ5_DS_SOFT_RESET_APIf));
+        const bool in_reset = Bit(w5, TQ5_DS_SOFT_RESET_APIf);
+        // A lane in soft reset drops its tasks; out of it, the firmware rereads the request words.
+        const bool calib_was = f.calib.on;
+        track(f.calib, Bit(w0, TQ5_DS_CALIB_EN_APIf) && !in_reset);
+        if (f.calib.on && !calib_was) {
+            const std::uint32_t st = LaneApiAddr(TQ5_DSAPI_CSR12_ALLf, n);
+            regs_[st / 2] = Put(regs_[st / 2], TQ5_DS_CALIB_STATUS_APIf, false);
+        }
+        track(f.soft_reset, in_reset);
+        track(f.ctle, Bit(w2, TQ5_DS_CTLE_EN_APIf) && !in_reset);
     }
 }
 
@@ -274,30 +301,109 @@ void Serdes16Macro::release_mcu_locked() {
     }
 }
 
-// The firmware's answers in the API words, brought up to the current time.
+bool Serdes16Macro::withheld_locked(Serdes16Answer answer, unsigned index) const {
+    return (withheld_[static_cast<unsigned>(answer)] >> index & 1u) != 0;
+}
+
+std::uint16_t Serdes16Macro::field_locked(std::uint32_t id, unsigned lane) const {
+    const SERDES_REG_S &f = Field(id);
+    const std::uint32_t addr = f.reg_addr + (f.offset == 0 ? 0 : lane * kLaneStride);
+    return static_cast<std::uint16_t>((regs_[addr / 2] & Mask(id)) >> f.pos);
+}
+
+// VCO = refclk x Nb x NA x KA / (10 x REFDIV), Nb = 4 x FBDIVP + FBDIVS + 6.
+bool Serdes16Macro::vco_in_band_locked(unsigned pll) const {
+    static constexpr std::uint64_t kNa[] = {1, 2, 3, 2};
+    static constexpr std::uint64_t kKa[] = {10, 15, 20, 20};
+    static constexpr std::uint64_t kRefDiv[] = {1, 1, 2, 3};
+    const bool p0 = pll == 0;
+    const std::uint64_t nb = 4u * field_locked(p0 ? TQ5_PLL0FBDIVPf : TQ5_PLL1FBDIVPf, 0) +
+                             field_locked(p0 ? TQ5_PLL0FBDIVSf : TQ5_PLL1FBDIVSf, 0) + 6u;
+    const std::uint64_t na = kNa[field_locked(p0 ? TQ5_PLL0VCODIVNAf : TQ5_PLL1VCODIVNAf, 0) & 3u];
+    const std::uint64_t ka = kKa[field_locked(p0 ? TQ5_PLL0VCODIVKAf : TQ5_PLL1VCODIVKAf, 0) & 3u];
+    const std::uint64_t rd = kRefDiv[field_locked(p0 ? TQ5_PLL0REFCLKDIVf : TQ5_PLL1REFCLKDIVf, 0) & 3u];
+    const std::uint64_t vco = std::uint64_t{kRefClkKhz} * nb * na * ka / (10u * rd);
+    return vco >= vco_low_khz_ && vco <= vco_high_khz_;
+}
+
+// What lane calibration needs: out of soft reset, powered and its clock spine's PLL locked.
+bool Serdes16Macro::lane_ready_locked(unsigned lane) const {
+    const bool soft_reset = Bit(regs_[LaneApiAddr(TQ5_DS_SOFT_RESET_APIf, lane) / 2], TQ5_DS_SOFT_RESET_APIf);
+    const bool powered = field_locked(TQ5_DSPWRDNBf, lane) != 0;
+    return !soft_reset && powered && pll_locked_[field_locked(TQ5_CLKSPINESELf, lane) & 1u];
+}
+
+bool Serdes16Macro::pll_calibrates_locked(unsigned pll) const {
+    return field_locked(pll == 0 ? TQ5_PLL0VCOCALBYPASS_APIf : TQ5_PLL1VCOCALBYPASS_APIf, 0) == 0;
+}
+
+void Serdes16Macro::finish_cs_calib_locked() {
+    const u32 pwr[] = {TQ5_PLL0PWRDBf, TQ5_PLL1PWRDBf};
+    for (unsigned p = 0; p < 2; ++p) {
+        if (pll_calibrates_locked(p) && field_locked(pwr[p], 0) != 0 && vco_in_band_locked(p) && !withheld_locked(Serdes16Answer::kPllLock, p)) {
+            pll_locked_[p] = true;
+        }
+    }
+    if (!withheld_locked(Serdes16Answer::kTopFsmDone, 0)) {
+        const std::uint32_t top = Addr(TQ5_TOP_FSM_DONE_APIf);
+        regs_[top / 2] = Put(regs_[top / 2], TQ5_TOP_FSM_DONE_APIf, true);
+    }
+}
+
+// DS_TOP_FSM_API of a lane: calibrating 5, CTLE 7, CTLE done 8, DFE 10, nothing 0.
+std::uint16_t Serdes16Macro::lane_task_locked(unsigned n, vclock::Nanos now) const {
+    const LaneFw &f = lane_fw_[n];
+    if (f.soft_reset.on) {
+        return 0;
+    }
+    if (f.calib.on && !f.calib.answered) {
+        return 5;
+    }
+    const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+    if (f.ctle.on) {
+        const bool done = now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
+        if (!done) {
+            return 7;
+        }
+        return dfe_en ? 10 : 8;
+    }
+    return dfe_en ? 10 : 0;
+}
+
+// The firmware's answers in the API words, brought up to the current time. Every entry point
+// that changes the macro's state comes here first, so an answer sees the state at its deadline.
 void Serdes16Macro::step_firmware_locked() {
     if (!firmware_running_locked()) {
         return;
     }
     const vclock::Nanos now = vclock::Clock::instance().now();
-    const std::uint32_t top = Addr(TQ5_TOP_FSM_DONE_APIf);
-    if (cs_calib_.on && now >= cs_calib_.since + timing_.fw_calib) {
-        regs_[top / 2] = Put(regs_[top / 2], TQ5_TOP_FSM_DONE_APIf, true);
+    if (cs_calib_.on && !cs_calib_.answered && now >= cs_calib_.since + timing_.fw_calib) {
+        cs_calib_.answered = true;
+        finish_cs_calib_locked();
     }
     for (unsigned n = 0; n < lanes_; ++n) {
-        const LaneFw &f = lane_fw_[n];
+        LaneFw &f = lane_fw_[n];
         const std::uint32_t st = LaneApiAddr(TQ5_DSAPI_CSR12_ALLf, n);
         std::uint16_t w12 = regs_[st / 2];
-        if (f.calib.on && now >= f.calib.since + timing_.fw_calib) {
-            w12 = Put(w12, TQ5_DS_CALIB_STATUS_APIf, true);
+        if (f.calib.on && !f.calib.answered && now >= f.calib.since + timing_.fw_calib) {
+            f.calib.answered = true;
+            if (lane_ready_locked(n) && !withheld_locked(Serdes16Answer::kLaneCalib, n)) {
+                w12 = Put(w12, TQ5_DS_CALIB_STATUS_APIf, true);
+            }
         }
-        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack);
-        const bool ctle_done = f.ctle.on && now >= f.ctle.since + timing_.ctle;
+        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack &&
+                                                           !withheld_locked(Serdes16Answer::kSoftResetAck, n));
+        const bool ctle_done =
+            f.ctle.on && now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
         const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
         w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, ctle_done && dfe_en);
         w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
         regs_[st / 2] = w12;
+        const std::uint32_t fsm = LaneApiAddr(TQ5_DS_TOP_FSM_APIf, n);
+        const SERDES_REG_S &ff = Field(TQ5_DS_TOP_FSM_APIf);
+        regs_[fsm / 2] = static_cast<std::uint16_t>((regs_[fsm / 2] & ~Mask(TQ5_DS_TOP_FSM_APIf)) |
+                                                    (lane_task_locked(n, now) << ff.pos & Mask(TQ5_DS_TOP_FSM_APIf)));
     }
 }
 
@@ -336,6 +442,7 @@ void Serdes16Macro::set_pwrdb_pin(bool high) {
     }
     pwrdb_ = high;
     if (!high) {
+        pll_locked_ = {};
         cs_calib_ = Request{};
         for (LaneFw &f : lane_fw_) {
             f = LaneFw{};
@@ -353,6 +460,7 @@ void Serdes16Macro::set_grstb_pin(bool high) {
 
 void Serdes16Macro::set_lrstb_pins(std::uint32_t bits) {
     std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
     for (unsigned l = 0; l < lanes_; ++l) {
         if ((lrstb_ >> l & 1u) && !(bits >> l & 1u)) {
             reset_lane_locked(l);
@@ -384,7 +492,22 @@ void Serdes16Macro::set_lane_sequencer_stuck(bool stuck) {
 
 void Serdes16Macro::set_pll_locked(unsigned pll, bool locked) {
     std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
     pll_locked_.at(pll) = locked;
+}
+
+void Serdes16Macro::set_vco_band_khz(std::uint64_t low, std::uint64_t high) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    vco_low_khz_ = low;
+    vco_high_khz_ = high;
+}
+
+void Serdes16Macro::withhold(Serdes16Answer answer, unsigned index, bool on) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    std::uint32_t &mask = withheld_.at(static_cast<unsigned>(answer));
+    mask = on ? (mask | 1u << index) : (mask & ~(1u << index));
 }
 
 void Serdes16Macro::set_lane_signal(unsigned lane, bool present) {
@@ -412,6 +535,7 @@ std::uint16_t Serdes16Macro::peek(std::uint32_t reg_addr) {
 
 void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
     std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
     reg_addr &= kRegSpace - 2;
     regs_[reg_addr / 2] = value;
     if (reg_addr >= kRamBase && reg_addr < kRamEnd) {

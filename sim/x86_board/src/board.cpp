@@ -56,14 +56,31 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
     });
+    platform_.io().map(SmiControl::kPort, 4, &smi_control_, "smi-control");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
+    gpio_.on_gpi_smi([this] {
+        if (smi_control_.global_enabled()) {
+            platform_.raise_gpi_smi();
+        }
+    });
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
+    for (MemoryThermal &thermal : thermal_) {
+        platform_.csr().map(thermal.base(), MemoryThermal::kWindowSize, &thermal, "memory-thermal");
+    }
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
+    platform_.msr().map(MiscEnableMsr::kIndex, 1, &misc_enable_, "misc-enable");
     platform_.set_cpuid([this](std::uint32_t leaf, std::uint32_t) {
-        return leaf == 1 ? uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0}
-                         : uefi_host::CpuidResult{0, 0, 0, 0};
+        switch (leaf) {
+            case 1:
+                return uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0};
+            case 6:  // thermal and power management: EAX bit 1 turbo
+                return uefi_host::CpuidResult{misc_enable_.turbo_reported(config_.turbo_present) ? 0x2u : 0u, 0, 0,
+                                              0};
+            default:
+                return uefi_host::CpuidResult{0, 0, 0, 0};
+        }
     });
 
     for (std::uint32_t pad : kBiosIdPads) {
@@ -75,6 +92,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     }
     gpio_.add_pad(kBmcDebugSwitchPad, !config_.bmc_debug_switch);
     gpio_.add_pad(kDefaultJumperPad, !config_.default_settings_jumper);
+    gpio_.add_pad(kWatchdogPad, true);
 
     for (const PcdDeclaration &d : kZelPcds) {
         platform_.declare_pcd(kZelPlatformTokenSpace, d.token, d.type);
@@ -107,6 +125,11 @@ void X86Board::set_bios_id(std::uint8_t id) {
 
 void X86Board::set_memory_boot_mode(std::uint32_t mode) {
     std::memcpy(memory_init_data_.data() + MEMORY_INIT_DATA_BOOT_MODE_OFFSET, &mode, sizeof(mode));
+}
+
+void X86Board::assert_watchdog() {
+    gpio_.set_level(kWatchdogPad, false);
+    gpio_.set_level(kWatchdogPad, true);
 }
 
 }  // namespace x86_board

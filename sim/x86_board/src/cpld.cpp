@@ -3,7 +3,7 @@
 namespace x86_board {
 
 Cpld::Cpld() {
-    for (std::uint16_t reg : {kSlotId, kNodeInfo, kNodeType}) {
+    for (std::uint16_t reg : {kSlotId, kNodeInfo, kNodeType, kLastResetReason, kLastResetType, kFaultNode}) {
         read_only_.insert(reg);
     }
 }

@@ -2,6 +2,7 @@
 #include "x86_board/ram_backup_board.h"
 
 #include <Protocol/DevicePath.h>
+#include <uefi_host/ata_pass_thru.h>
 #include <uefi_host/machine_memory.h>
 
 #include <cstring>
@@ -132,6 +133,7 @@ RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description
     board_.cpld().set(kCpldNodeType, desc_.node_supports_ram_backup ? 1 : 0);
     board_.cpld().set(kCpldNodeInfo, desc_.node_supports_ram_backup ? 0x40 : 0x00);
     write_setup_bytes();
+    add_sata_controllers();
     uefi_host::add_machine_memory(board_.platform(), nv_.base(), nv_.size(), "nv-memory");
     board_.platform().on_phase_entry([this](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Pei) {
@@ -144,6 +146,36 @@ RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description
 
 RamBackupBoard::~RamBackupBoard() {
     uefi_host::remove_machine_memory(board_.platform(), nv_.base());
+    board_.platform().pci().unmap(secondary_config_.get());
+    board_.platform().pci().unmap(primary_config_.get());
+}
+
+void RamBackupBoard::add_sata_controllers() {
+    constexpr std::uint16_t kVendor = 0x8086;
+    constexpr std::uint32_t kAhciClass = 0x010601;
+    constexpr std::uint32_t kRaidClass = 0x010400;
+    constexpr std::uint32_t kModeRegister = 0x9C;
+    constexpr std::uint32_t kRaidModeBit = 1u << 16;
+    auto &p = board_.platform();
+    secondary_config_ = std::make_unique<sim::PciFunction>("sata-11.5", kVendor, 0xA1D2,
+                                                           desc_.secondary_sata_raid ? kRaidClass : kAhciClass);
+    secondary_config_->set_memory_bar(5, static_cast<std::uint32_t>(AhciHba::kAbarSize), kSecondaryAbar);
+    secondary_config_->set_reset(kModeRegister, desc_.secondary_sata_raid ? kRaidModeBit : 0);
+    secondary_config_->set_read_only(kModeRegister, kRaidModeBit);
+    primary_config_ = std::make_unique<sim::PciFunction>("sata-17.0", kVendor, 0xA182, kAhciClass);
+    primary_config_->set_memory_bar(5, static_cast<std::uint32_t>(AhciHba::kAbarSize), kPrimaryAbar);
+    p.pci().map(sim::PciFunction::address(0, kSecondarySataDevice, kSecondarySataFunction),
+                sim::PciFunction::kConfigSize, secondary_config_.get(), "sata-11.5");
+    p.pci().map(sim::PciFunction::address(0, kPrimarySataDevice, kPrimarySataFunction), sim::PciFunction::kConfigSize,
+                primary_config_.get(), "sata-17.0");
+    std::vector<SataDisk *> ports;
+    for (auto &disk : backup_) {
+        ports.push_back(disk.get());
+    }
+    secondary_ahci_ = std::make_unique<AhciHba>(p, kSecondaryAbar, ports);
+    primary_ahci_ = std::make_unique<AhciHba>(p, kPrimaryAbar, std::vector<SataDisk *>{system_.get()});
+    uefi_host::add_smm_ata_pass_thru(p, 0, kSecondarySataDevice, kSecondarySataFunction);
+    uefi_host::add_smm_ata_pass_thru(p, 0, kPrimarySataDevice, kPrimarySataFunction);
 }
 
 SataDisk *RamBackupBoard::backup_disk(unsigned port) {

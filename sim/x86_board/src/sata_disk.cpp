@@ -67,20 +67,35 @@ bool SataDisk::touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const {
 }
 
 void SataDisk::spend_time(std::uint64_t bytes) const {
-    std::uint64_t ns = kCommandNanos + bytes * 1'000'000'000ull / kBytesPerSecond;
-    vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(ns));
+    vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(transfer_nanos(bytes)));
 }
 
-bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next) {
-    bool ok = bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
+bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next, bool timed) {
+    bool ok = powered_ && bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
               !touches_bad_lba(lba, bytes);
     if (ok && fail_next > 0) {
         --fail_next;
         ok = false;
     }
-    spend_time(ok ? bytes : 0);
+    if (timed) {
+        spend_time(ok ? bytes : 0);
+    }
     log_.push_back({op, lba, bytes, ok});
     return ok;
+}
+
+bool SataDisk::land_write(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
+    const auto *in = static_cast<const std::uint8_t *>(buffer);
+    if (cut_at_write_ > 0 && --cut_at_write_ == 0) {
+        std::uint64_t landed = cut_sectors_ * kSectorSize < bytes ? cut_sectors_ * kSectorSize : bytes;
+        write_image(lba * kSectorSize, landed, in);
+        powered_ = false;
+        log_.back().ok = false;
+        return false;
+    }
+    write_image(lba * kSectorSize, bytes, in);
+    journal_.push_back({lba, bytes / kSectorSize});
+    return true;
 }
 
 bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
@@ -92,11 +107,11 @@ bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
 }
 
 bool SataDisk::write(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
-    if (!start_transfer(Op::Write, lba, bytes, fail_writes_)) {
-        return false;
-    }
-    write_image(lba * kSectorSize, bytes, static_cast<const std::uint8_t *>(buffer));
-    return true;
+    return start_transfer(Op::Write, lba, bytes, fail_writes_) && land_write(lba, bytes, buffer);
+}
+
+bool SataDisk::write_untimed(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
+    return start_transfer(Op::Write, lba, bytes, fail_writes_, false) && land_write(lba, bytes, buffer);
 }
 
 bool SataDisk::flush() {

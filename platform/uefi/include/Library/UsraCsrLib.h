@@ -7,4 +7,10 @@
 UINT32 EFIAPI UsraCsrRead32(IN UINT8 Socket, IN UINT32 RegisterAddress);
 VOID EFIAPI UsraCsrWrite32(IN UINT8 Socket, IN UINT32 RegisterAddress, IN UINT32 Value);
 
+// A memory-controller register of one DDR channel, named by its register id; the channel's
+// instance sits USRA_CHANNEL_STRIDE above channel 0's.
+#define USRA_CHANNEL_STRIDE 0x8000u
+UINT32 EFIAPI UsraCsrReadChannel32(IN UINT8 Socket, IN UINT8 Channel, IN UINT32 RegisterId);
+VOID EFIAPI UsraCsrWriteChannel32(IN UINT8 Socket, IN UINT8 Channel, IN UINT32 RegisterId, IN UINT32 Value);
+
 #endif

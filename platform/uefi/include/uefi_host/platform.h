@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,18 @@ class Platform {
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
     // Installs a protocol in the DXE handle database as a device's driver would.
     EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    // Platform SMM services that come up after the SMM drivers' entry points ran (run_smm()).
+    void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
+    EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+
+    // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
+    void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
+
+    // --- The reference code's system information (sockets present, DDR channels per socket) and
+    // host data (SysHost; its HOB, built at every PEI start, holds the data's address). Empty host
+    // data means no HOB.
+    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
+    std::vector<std::uint8_t> &host_data();
 
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
@@ -141,6 +154,12 @@ class Platform {
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
 
+    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
+    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
+    void raise_gpi_smi();
+    // Processors that ran WBINVD this boot, in order.
+    std::vector<std::uint32_t> cache_flushes() const;
+
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
 
@@ -149,7 +168,11 @@ class Platform {
     std::vector<std::string> debug_texts() const;
     const std::vector<std::string> &assertions() const { return assertions_; }
     void clear_debug_log() { debug_log_.clear(); }
-    void add_debug_line(UINTN level, std::string text) { debug_log_.push_back({level, std::move(text)}); }
+    // SMM processors print at the same time.
+    void add_debug_line(UINTN level, std::string text) {
+        std::lock_guard<std::mutex> hold(debug_mutex_);
+        debug_log_.push_back({level, std::move(text)});
+    }
     void add_assertion(std::string text) { assertions_.push_back(std::move(text)); }
 
     // --- Firmware images. Path of a shared object exporting _ModuleEntryPoint.
@@ -202,6 +225,7 @@ class Platform {
     std::size_t hob_capacity_ = 64 * 1024;
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
+    std::mutex debug_mutex_;
     std::vector<std::string> assertions_;
     std::vector<ImageResult> image_results_;
     std::vector<EFI_RESET_TYPE> reset_requests_;
@@ -209,6 +233,7 @@ class Platform {
     std::vector<std::u16string> console_writes_;
     std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
+    std::vector<std::function<void()>> smm_ran_hooks_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;

@@ -38,6 +38,8 @@ public:
     // Test face.
     std::uint32_t peek(std::uint64_t offset) const;
     void poke(std::uint64_t offset, std::uint32_t value);
+    // Clears then sets bits in one step (a model raising status bits the bus may clear meanwhile).
+    void update(std::uint64_t offset, std::uint32_t clear, std::uint32_t set);
     void set_reset(std::uint64_t offset, std::uint32_t value);
     void set_read_only(std::uint64_t offset, std::uint32_t mask);    // bits writes cannot change
     void set_write_1_to_clear(std::uint64_t offset, std::uint32_t mask);

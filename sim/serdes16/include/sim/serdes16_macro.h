@@ -19,10 +19,20 @@
 //   locks them; SIGDET_LOS follows the lane's line signal;
 // - the firmware runs only while MCURSTB is 1, the macro powered, and MCU RAM holds the known
 //   version text: it answers clock-slice and lane calibration, soft reset and adaptation requests
-//   in the API words, each a while after the request.
+//   in the API words, each a while after the request:
+//   - clock-slice calibration (CS_CALIB_EN_API) recalibrates each PLL whose VCO calibration is not
+//     bypassed in CSAPI_CSR1: out of lock meanwhile, locked at the end when powered with its dividers
+//     putting its VCO (refclk x Nb x NA x KA / (10 x REFDIV)) in band; then TOP_FSM_DONE_API;
+//   - lane calibration (DS_CALIB_EN_API) clears DS_CALIB_STATUS_API and sets it when the lane is
+//     out of soft reset, powered and its spine PLL locked;
+//   - DS_SOFT_RESET_API 1 stops the lane's tasks and acknowledges in DS_SOFT_RESET_STATUS_API; 0
+//     clears the acknowledgement and the firmware rereads the lane's request words;
+//   - DS_CTLE_EN_API runs CTLE to CTLE_DONE_STATUS_API, DS_DFE_EN_API then runs DFE; DS_TOP_FSM_API
+//     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change.
 //
-// Test face: timing, silent firmware or clock-slice sequencer, a stuck lane sequencer, PLL lock,
-// the lane's line signal, injected MCU memory errors, peek/poke without side effects, access log.
+// Test face: timing, the VCO band, silent firmware or clock-slice sequencer, a withheld firmware
+// answer, a stuck lane sequencer, forced PLL lock, the lane's line signal, injected MCU memory
+// errors, peek/poke without side effects (the test face for adapted values), access log.
 #ifndef SIM_SERDES16_MACRO_H
 #define SIM_SERDES16_MACRO_H
 
@@ -46,9 +56,20 @@ struct Serdes16Timing {
     vclock::Nanos ctle = 20 * vclock::kMs;         // CTLE adaptation
 };
 
+// Firmware answers a test can withhold: the request is taken, the answer never comes.
+enum class Serdes16Answer {
+    kPllLock,      // index: PLL 0 or 1 never locks
+    kTopFsmDone,   // TOP_FSM_DONE_API after clock-slice calibration
+    kLaneCalib,    // index: lane; DS_CALIB_STATUS_API
+    kSoftResetAck, // index: lane; DS_SOFT_RESET_STATUS_API
+    kCtleDone,     // index: lane; CTLE_DONE_STATUS_API
+    kCount
+};
+
 class Serdes16Macro : public hwbus::Device {
 public:
     static constexpr unsigned kLanes = 8;
+    static constexpr std::uint32_t kRefClkKhz = 100000;  // both reference clocks
 
     Serdes16Macro(std::string name, unsigned lanes);
 
@@ -66,7 +87,10 @@ public:
     void set_firmware_silent(bool silent);
     void set_cs_sequencer_silent(bool silent);
     void set_lane_sequencer_stuck(bool stuck);
+    // Forces a PLL's lock state as if calibration had (not) locked it.
     void set_pll_locked(unsigned pll, bool locked);
+    void set_vco_band_khz(std::uint64_t low, std::uint64_t high);
+    void withhold(Serdes16Answer answer, unsigned index, bool on);
     void set_lane_signal(unsigned lane, bool present);
     void inject_ram_ecc_error();
     bool firmware_running();
@@ -99,6 +123,7 @@ private:
     struct Request {
         vclock::Nanos since = 0;
         bool on = false;
+        bool answered = false;
     };
     struct LaneFw {
         Request calib, soft_reset, ctle;
@@ -116,6 +141,13 @@ private:
     std::uint16_t lane_status_locked(unsigned lane, std::uint32_t lane0_addr, std::uint16_t v);
     bool firmware_running_locked() const;
     void track_requests_locked(vclock::Nanos now);
+    bool withheld_locked(Serdes16Answer answer, unsigned index) const;
+    std::uint16_t field_locked(std::uint32_t field, unsigned lane) const;
+    bool vco_in_band_locked(unsigned pll) const;
+    bool lane_ready_locked(unsigned lane) const;
+    bool pll_calibrates_locked(unsigned pll) const;
+    void finish_cs_calib_locked();
+    std::uint16_t lane_task_locked(unsigned lane, vclock::Nanos now) const;
 
     std::string name_;
     unsigned lanes_;
@@ -135,6 +167,9 @@ private:
     bool fw_silent_ = false;
     bool fw_known_ = false;
     std::array<bool, 2> pll_locked_{};
+    std::uint64_t vco_low_khz_ = 10000000;
+    std::uint64_t vco_high_khz_ = 17000000;
+    std::array<std::uint32_t, static_cast<unsigned>(Serdes16Answer::kCount)> withheld_{};
     bool log_enabled_ = true;
     std::vector<hwbus::Access> log_;
 };

@@ -1,5 +1,5 @@
 // The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
-// SMI port, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
+// SMI port, the SMI control register, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
 // processor's CPUID signature, the reference code's memory-initialisation data, the board's PCD declarations,
 // and the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
 #ifndef X86_BOARD_BOARD_H
@@ -12,7 +12,10 @@
 #include "x86_board/cmos.h"
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
+#include "x86_board/memory_thermal.h"
+#include "x86_board/misc_enable_msr.h"
 #include "x86_board/reset_control.h"
+#include "x86_board/smi_control.h"
 #include "x86_board/smi_port.h"
 
 #include <array>
@@ -30,6 +33,7 @@ struct BoardConfig {
     bool default_settings_jumper = false;  // set: GPP_G3 reads 0
     bool with_bmc = true;
     std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
+    bool turbo_present = true;           // the processor has turbo (CPUID leaf 6 EAX bit 1 unless switched off)
 };
 
 // Pads of the board's strapping and switches.
@@ -39,6 +43,8 @@ inline constexpr std::array<std::uint32_t, 4> kBiosIdExtensionPads = {0x01040004
                                                                       0x01060001};
 inline constexpr std::uint32_t kBmcDebugSwitchPad = 0x01060000;
 inline constexpr std::uint32_t kDefaultJumperPad = 0x01060003;
+// WATCHDOG_GPIO_N: the BMC's watchdog line, active low.
+inline constexpr std::uint32_t kWatchdogPad = 0x01040005;
 
 // The OEM token space of the board's modules.
 extern const EFI_GUID kZelPlatformTokenSpace;
@@ -54,6 +60,9 @@ class X86Board {
     Cmos &cmos() { return cmos_; }
     GpioPads &gpio() { return gpio_; }
     SmiPort &smi_port() { return smi_; }
+    SmiControl &smi_control() { return smi_control_; }
+    MemoryThermal &memory_thermal(unsigned socket) { return thermal_[socket]; }
+    MiscEnableMsr &misc_enable() { return misc_enable_; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
@@ -62,6 +71,8 @@ class X86Board {
     void set_bios_id(std::uint8_t id);
     void set_memory_boot_mode(std::uint32_t mode);
     void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
+    // The watchdog line asserts (falls) and is released again.
+    void assert_watchdog();
 
   private:
     uefi_host::Platform &platform_;
@@ -70,6 +81,10 @@ class X86Board {
     Cmos cmos_;
     GpioPads gpio_;
     SmiPort smi_;
+    SmiControl smi_control_;
+    MiscEnableMsr misc_enable_;
+    std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1), MemoryThermal(2),
+                                                                MemoryThermal(3)};
     ResetControl reset_;
     Bmc bmc_;
     sim::RegisterFile csr_{"socket0-csr", 0x1000};

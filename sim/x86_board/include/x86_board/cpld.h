@@ -27,6 +27,12 @@ class Cpld : public hwbus::Device {
     static constexpr std::uint16_t kSlotId = 0x04;
     static constexpr std::uint16_t kNodeInfo = 0x79;
     static constexpr std::uint16_t kNodeType = 0x7B;
+    static constexpr std::uint16_t kLastResetReason = 0x18;
+    static constexpr std::uint16_t kLastResetType = 0x28;
+    static constexpr std::uint16_t kFaultNode = 0x6A;
+    // Registers the firmware keeps.
+    static constexpr std::uint16_t kBootFlag = 0x06;
+    static constexpr std::uint16_t kPprBitmap = 0xDFF2;
     // Registers with behaviour.
     static constexpr std::uint16_t kWatchdogFeed = 0x21;
     static constexpr std::uint16_t kResetReason = 0x38;

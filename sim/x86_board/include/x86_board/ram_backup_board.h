@@ -6,11 +6,13 @@
 #ifndef X86_BOARD_RAM_BACKUP_BOARD_H
 #define X86_BOARD_RAM_BACKUP_BOARD_H
 
+#include "x86_board/ahci_hba.h"
 #include "x86_board/board.h"
 #include "x86_board/nv_memory.h"
 #include "x86_board/sata_disk.h"
 
 #include <Protocol/BlockIo.h>
+#include <sim/pci_function.h>
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +43,7 @@ struct RamBackupDescription {
     bool continue_now = false;                    // PCD 0x10003006
     bool backup_on_init = false;                  // PCD 0x10003007
     bool clear_uce = false;                       // PCD 0x10003008
+    bool secondary_sata_raid = false;             // 0:11.5 in RAID mode (class 0x010400, 0x9C bit 16)
 };
 
 class RamBackupBoard {
@@ -49,6 +52,8 @@ class RamBackupBoard {
     static constexpr std::uint8_t kSecondarySataFunction = 0x5;
     static constexpr std::uint8_t kPrimarySataDevice = 0x17;
     static constexpr std::uint8_t kPrimarySataFunction = 0x0;
+    static constexpr std::uint32_t kSecondaryAbar = 0x92A04000;
+    static constexpr std::uint32_t kPrimaryAbar = 0x92A08000;
 
     RamBackupBoard(X86Board &board, RamBackupDescription description);
     ~RamBackupBoard();
@@ -59,6 +64,11 @@ class RamBackupBoard {
     // The backup disk on a port, nullptr when the port has none.
     SataDisk *backup_disk(unsigned port);
     SataDisk *system_disk() { return system_.get(); }
+    // The SATA controllers: PCI configuration and the AHCI HBA behind BAR5.
+    sim::PciFunction &secondary_sata_config() { return *secondary_config_; }
+    sim::PciFunction &primary_sata_config() { return *primary_config_; }
+    AhciHba &secondary_ahci() { return *secondary_ahci_; }
+    AhciHba &primary_ahci() { return *primary_ahci_; }
     const RamBackupDescription &description() const { return desc_; }
 
     // Warm reset keeps the NV memory; power loss, S5 and full reset drop it.
@@ -71,6 +81,7 @@ class RamBackupBoard {
     void write_setup_bytes();
     void publish_pcds();
     void publish_block_devices();
+    void add_sata_controllers();
 
     X86Board &board_;
     RamBackupDescription desc_;
@@ -78,6 +89,10 @@ class RamBackupBoard {
     std::vector<std::unique_ptr<SataDisk>> backup_;
     std::unique_ptr<SataDisk> system_;
     std::vector<std::unique_ptr<BlockDevice>> devices_;
+    std::unique_ptr<sim::PciFunction> secondary_config_;
+    std::unique_ptr<sim::PciFunction> primary_config_;
+    std::unique_ptr<AhciHba> secondary_ahci_;
+    std::unique_ptr<AhciHba> primary_ahci_;
 };
 
 }  // namespace x86_board

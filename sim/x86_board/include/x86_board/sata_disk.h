@@ -3,8 +3,9 @@
 // a large restore into untouched memory does not populate it). Every transfer costs virtual time
 // (command overhead plus bytes at the link rate).
 //
-// Test face: the access log, fault modes (the next n reads, writes or flushes fail; an LBA that
-// always fails), direct access to the image (peek/poke) and the image's allocated bytes.
+// Test face: the access log, the journal of completed writes, fault modes (the next n reads, writes
+// or flushes fail; an LBA that always fails; a power cut in the middle of the n-th write), direct
+// access to the image (peek/poke) and the image's allocated bytes.
 #ifndef X86_BOARD_SATA_DISK_H
 #define X86_BOARD_SATA_DISK_H
 
@@ -34,6 +35,11 @@ class SataDisk {
     bool read(std::uint64_t lba, std::uint64_t bytes, void *buffer);
     bool write(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
     bool flush();
+    // As write(), for a controller that accounts the transfer's time itself (transfer_nanos).
+    bool write_untimed(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
+    static std::uint64_t transfer_nanos(std::uint64_t bytes) {
+        return kCommandNanos + bytes * 1'000'000'000ull / kBytesPerSecond;
+    }
 
     enum class Op { Read, Write, Flush };
     struct Access {
@@ -49,13 +55,31 @@ class SataDisk {
     void fail_next_flushes(unsigned n) { fail_flushes_ = n; }
     void add_bad_lba(std::uint64_t lba) { bad_lbas_.insert(lba); }
 
+    // Writes that landed whole, in order.
+    struct JournalEntry {
+        std::uint64_t lba;
+        std::uint64_t sectors;
+        bool operator==(const JournalEntry &) const = default;
+    };
+    const std::vector<JournalEntry> &journal() const { return journal_; }
+    // Power fails during the n-th write from now (1 = the next): its first sectors_landed sectors
+    // reach the medium, the write fails, and every transfer after it fails until power returns.
+    void cut_power_at_write(unsigned n, std::uint64_t sectors_landed) {
+        cut_at_write_ = n;
+        cut_sectors_ = sectors_landed;
+    }
+    bool powered() const { return powered_; }
+    void restore_power() { powered_ = true; }
+
     std::vector<std::uint8_t> peek(std::uint64_t offset, std::size_t bytes) const;
     void poke(std::uint64_t offset, const void *data, std::size_t bytes);
     std::uint64_t allocated_bytes() const;
 
   private:
     // Checks, fault modes, virtual time and the log entry of one transfer.
-    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next);
+    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next, bool timed = true);
+    // The write's data once it passed the checks: whole, or cut short by a power cut.
+    bool land_write(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
     bool touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const;
     void read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const;
     void write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in);
@@ -69,6 +93,10 @@ class SataDisk {
     unsigned fail_writes_ = 0;
     unsigned fail_flushes_ = 0;
     std::set<std::uint64_t> bad_lbas_;
+    std::vector<JournalEntry> journal_;
+    unsigned cut_at_write_ = 0;
+    std::uint64_t cut_sectors_ = 0;
+    bool powered_ = true;
 };
 
 }  // namespace x86_board

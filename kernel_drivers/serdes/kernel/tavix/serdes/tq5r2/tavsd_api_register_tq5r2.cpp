@@ -18,6 +18,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_set_rx_power = tavsd_set_rx_power_tq5r2;
     tavix_cfg_func->tavsd_get_rx_power = tavsd_get_rx_power_tq5r2;
     tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_ds_api_reset = tavsd_set_ds_api_reset_tq5r2;
     tavix_cfg_func->tavsd_set_tx_reset = tavsd_set_tx_reset_tq5r2;
     tavix_cfg_func->tavsd_set_rx_reset = tavsd_set_rx_reset_tq5r2;
     tavix_cfg_func->tavsd_get_spine_sel = tavsd_get_ds_spine_sel_tq5r2;
@@ -27,6 +28,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_dump_csds_reg = tavsd_dump_csds_reg_tq5r2;
     tavix_cfg_func->tavsd_dump_ram_reg = tavsd_dump_ram_reg_tq5r2;
 
+    tavix_cfg_func->tavsd_eye_rx_power_reset_check = tavsd_eye_pre_check_tq5r2;
     tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq5r2;
     tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq5r2;
     tavix_cfg_func->tavsd_set_tx_swing = tavsd_set_tx_swing_tq5r2;
@@ -39,6 +41,11 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_get_cdr_cfg = tavsd_get_cdr_cfg_tq5r2;
     tavix_cfg_func->tavsd_get_rx_impedance = tavsd_get_rx_impedance_tq5r2;
     tavix_cfg_func->tavsd_get_tx_impedance = tavsd_get_tx_impedance_tq5r2;
+    tavix_cfg_func->tavsd_set_adapt_api = tavsd_adapt_api_tq5r2;
+    tavix_cfg_func->tavsd_set_ctle_dfe_api = tavsd_ctle_dfe_api_tq5r2;
+    tavix_cfg_func->tavsd_adapt_process = tavsd_adapt_process_tq5r2;
+    tavix_cfg_func->tavsd_ctle_coarse_tune = tavsd_ctle_coarse_tune_tq5r2;
+    tavix_cfg_func->tavsd_ctle_fine_tune = tavsd_ctle_fine_tune_tq5r2;
     tavix_cfg_func->tavsd_get_ds_top_status = tavsd_get_ds_top_status_tq5r2;
 
     tavix_cfg_func->tavsd_load_fw = tavsd_load_fw_tq5r2;

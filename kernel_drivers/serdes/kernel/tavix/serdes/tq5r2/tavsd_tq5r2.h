@@ -88,6 +88,21 @@ u32 tavsd_get_cs_clk_freq_tq5r2(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_kh
                                 u32 *pllhsclkfreq);
 u32 tavsd_set_ssc_ppm_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ssc_freq, u32 ssc_att, u32 ssc_camp, u32 ssc_type);
 
+/* Bring-up. */
+u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map);
+u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map);
+u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
+
+/* Adaptation steering. */
+u32 tavsd_set_ds_api_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_ctle_coarse_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
+u32 tavsd_ctle_fine_tune_tq5r2(CTX_S *chip_info, u32 ds_id, u32 wait_time);
+u32 tavsd_eye_pre_check_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
+u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg);
+u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl);
+u32 tavsd_adapt_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_PROCESS_S *adapt_process);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);

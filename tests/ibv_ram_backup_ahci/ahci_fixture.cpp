@@ -1,0 +1,102 @@
+// The write path's machine.
+#include "ahci_fixture.h"
+
+#include <ZelPlatformPcd.h>
+#include <uefi_host/ata_pass_thru.h>
+#include <uefi_host/machine_memory.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ram_backup_ahci_test {
+
+constexpr std::uint64_t kDataSize = 128ull << 20;
+
+Memory::Memory(uefi_host::Platform &platform, std::uint64_t size, const char *name)
+    : platform_(platform), bytes_(static_cast<std::uint8_t *>(std::aligned_alloc(4096, size))) {
+    std::memset(bytes_, 0, size);
+    uefi_host::add_machine_memory(platform_, address(), size, name);
+}
+
+Memory::~Memory() {
+    uefi_host::remove_machine_memory(platform_, address());
+    std::free(bytes_);
+}
+
+void AhciMachine::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary) {
+    std::vector<x86_board::SataDisk *> attached;
+    for (std::size_t p = 0; p < ports.size(); ++p) {
+        disks.push_back(ports[p] == 0 ? nullptr
+                                      : std::make_unique<x86_board::SataDisk>(
+                                            dir.path() + "/disk" + std::to_string(p) + ".img", ports[p]));
+        attached.push_back(disks.back().get());
+    }
+    config = std::make_unique<sim::PciFunction>("sata-11.5", 0x8086, 0xA1D2, 0x010601);
+    config->set_memory_bar(5, 0x2000, kAbar);
+    platform.pci().map(sim::PciFunction::address(0, 0x11, 5), sim::PciFunction::kConfigSize, config.get());
+    hba = std::make_unique<x86_board::AhciHba>(platform, kAbar, attached);
+    uefi_host::add_smm_ata_pass_thru(platform, 0, 0x11, 5);
+
+    std::vector<x86_board::SataDisk *> primary_attached;
+    for (std::size_t p = 0; p < primary.size(); ++p) {
+        primary_disks.push_back(std::make_unique<x86_board::SataDisk>(
+            dir.path() + "/primary" + std::to_string(p) + ".img", primary[p]));
+        primary_attached.push_back(primary_disks.back().get());
+    }
+    primary_config = std::make_unique<sim::PciFunction>("sata-17.0", 0x8086, 0xA182, 0x010601);
+    primary_config->set_memory_bar(5, 0x2000, kAbar + 0x4000);
+    platform.pci().map(sim::PciFunction::address(0, 0x17, 0), sim::PciFunction::kConfigSize, primary_config.get());
+    primary_hba = std::make_unique<x86_board::AhciHba>(platform, kAbar + 0x4000, primary_attached);
+    uefi_host::add_smm_ata_pass_thru(platform, 0, 0x17, 0);
+
+    pool = std::make_unique<Memory>(platform, AHCI_POOL_SIZE, "ahci-pool");
+    data = std::make_unique<Memory>(platform, kDataSize, "backup-data");
+}
+
+void AhciMachine::EnterSmm(bool with_pool) {
+    platform.power_on();
+    platform.run_smm();
+    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr,
+                     with_pool ? pool->address() : 0);
+    mRamBackupDisks = {};
+    mInitEndAddr = 0;
+}
+
+std::vector<std::string> AhciMachine::DebugLines(const std::string &containing) const {
+    std::vector<std::string> out;
+    for (const auto &text : platform.debug_texts()) {
+        if (text.find(containing) != std::string::npos) {
+            out.push_back(text);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> AhciMachine::BbuLines() {
+    std::vector<std::string> out;
+    for (const auto &line : board.bmc().event_lines()) {
+        out.push_back(line.text);
+    }
+    return out;
+}
+
+std::uint64_t AhciMachine::Fill(std::uint64_t bytes, std::uint8_t seed, std::uint64_t offset) {
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        data->data()[offset + i] = static_cast<std::uint8_t>((i >> 9) * 31 + i + seed);
+    }
+    return data->address() + offset;
+}
+
+std::vector<std::uint8_t> AhciMachine::Image(unsigned port, std::uint64_t lba, std::uint64_t bytes) {
+    return disks[port]->peek(lba * 512, bytes);
+}
+
+std::vector<std::uint8_t> AhciMachine::Buffer(std::uint64_t bytes, std::uint64_t offset) {
+    return {data->data() + offset, data->data() + offset + bytes};
+}
+
+std::vector<hwbus::Access> AhciMachine::PortLog() {
+    return hba->regs().log();
+}
+
+}  // namespace ram_backup_ahci_test
