@@ -29,7 +29,8 @@ struct LoadCase {
 TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
 {
     const LoadCase cases[] = {
-        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},  // no chip: no road
+        // No chip: serlane loads without one, pcxbase refuses a count of 0 and the run fails.
+        {"--chips 0", 1, "chipn=0P, chip_ver=CS\n\n"},
         {"--chips 1", 0, "chipn=1P, chip_ver=CS\n\n"},
         {"--chips 4", 0, "chipn=4P, chip_ver=CS\n\n"},
         {"--chips 2 --chip-version es", 0, "chipn=2P, chip_ver=ES\n\n"},
@@ -48,6 +49,29 @@ TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
             EXPECT_EQ(r.out.find("road serdes-tool"), std::string::npos) << r.out;
         }
     }
+}
+
+TEST(ArmServer, LoadsPcxbaseAfterSerlaneWithTheChipCount)
+{
+    RunResult r = run("--chips 2");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::size_t serlane = r.out.find("arm-server: insmod serlane chipn=2: ok (0)\n");
+    std::size_t insmod = r.out.find("PCX Base: [INFO]: reg_main_init: ");
+    ASSERT_NE(serlane, std::string::npos) << r.out;
+    ASSERT_NE(insmod, std::string::npos) << r.out;
+    EXPECT_LT(serlane, insmod);
+    std::size_t end = r.out.find('\n', insmod);
+    std::string line = r.out.substr(insmod, end - insmod);
+    EXPECT_EQ(line.substr(line.size() - 16), ": insmod success") << line;
+    std::size_t version = r.out.find("PLUVEN version,22.12.1 chips: 2\n", end);
+    EXPECT_NE(version, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("arm-server: insmod pcxbase env_chips=2: ok (0)\n"), std::string::npos) << r.out;
+
+    RunResult zero = run("--chips 0");
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.out.find("env_chips val: 0 > MAX_CHIPS:4\narm-server: insmod pcxbase env_chips=0: Invalid argument (-22)\n"),
+              std::string::npos)
+        << zero.out;
 }
 
 TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)

@@ -81,6 +81,8 @@ std::string task_name(const void *t)
     return std::string(task->comm) + "/" + std::to_string(task->pid);
 }
 
+int new_kernel_pid() { return next_kernel_pid(); }
+
 void set_current(task_struct *t)
 {
     tl_current = t;
@@ -125,6 +127,7 @@ struct task_struct *hk_current(void)
         auto t = std::make_unique<task_struct>();
         t->pid = next_kernel_pid();
         t->tgid = t->pid;
+        t->hk_cap_effective = ~0ULL;
         std::string name = vclock::thread_name();
         std::strncpy(t->comm, name.empty() ? "insmod" : name.c_str(), TASK_COMM_LEN - 1);
         register_task(t.get());

@@ -13,8 +13,14 @@
 namespace hk::detail {
 namespace {
 
-constexpr const char *kSites[] = {"kmalloc",   "vmalloc",      "ioremap",      "chrdev_region",
-                                  "cdev_add",  "class_create", "device_create"};
+constexpr const char *kSites[] = {"kmalloc",        "vmalloc",
+                                  "ioremap",        "chrdev_region",
+                                  "cdev_add",       "class_create",
+                                  "device_create",  "get_free_pages",
+                                  "platform_device_register", "platform_driver_register",
+                                  "uio_register_device",      "netlink_kernel_create",
+                                  "alloc_skb",                "kobject_add",
+                                  "kthread_create"};
 
 struct Faults {
     std::mutex mutex;

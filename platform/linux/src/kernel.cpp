@@ -124,7 +124,11 @@ std::size_t Kernel::live_allocations() const
 {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    return s.allocations.size();
+    std::size_t held_pages = 0;
+    for (const auto &[addr, b] : s.pages) {
+        held_pages += b.kernel_held ? 1 : 0;
+    }
+    return s.allocations.size() + held_pages;
 }
 
 std::size_t Kernel::live_mappings() const

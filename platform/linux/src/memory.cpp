@@ -51,11 +51,22 @@ void report_leaks()
 {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.allocations.empty()) {
+    std::size_t held_pages = 0;
+    for (const auto &[addr, b] : s.pages) {
+        held_pages += b.kernel_held ? 1 : 0;
+    }
+    if (s.allocations.empty() && held_pages == 0) {
         return;
     }
-    std::vector<std::string> lines{"kmemleak: " + std::to_string(s.allocations.size()) +
+    std::vector<std::string> lines{"kmemleak: " + std::to_string(s.allocations.size() + held_pages) +
                                    " new suspected memory leaks"};
+    for (const auto &[addr, b] : s.pages) {
+        if (b.kernel_held) {
+            char line[96];
+            std::snprintf(line, sizeof(line), "unreferenced object 0x%lx (size %zu): pages", addr, b.size);
+            lines.emplace_back(line);
+        }
+    }
     for (const auto &[p, a] : s.allocations) {
         char line[96];
         std::snprintf(line, sizeof(line), "unreferenced object %p (size %zu): %s", p, a.size,

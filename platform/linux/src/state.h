@@ -3,9 +3,11 @@
 #define HOSTKERNEL_STATE_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,21 @@ struct Allocation {
     bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
 };
 
+// A block of whole pages from __get_free_pages. The kernel's reference goes with free_pages; user
+// mappings hold their own, and the memory is released when none is left.
+struct PageBlock {
+    std::size_t size;
+    bool kernel_held = true;
+    int user_refs = 0;
+};
+
+// A sysfs file as user processes see it: owner root, mode, and what reading and writing do.
+struct SysfsFile {
+    unsigned mode;
+    std::function<long(char *page)> show;  // fills a PAGE_SIZE page: length or -errno
+    std::function<long(const char *buf, std::size_t len)> store;  // buf is NUL-terminated
+};
+
 struct Node {
     DevNode info;
     device *dev = nullptr;  // the record device_create returned
@@ -66,12 +83,37 @@ struct State {
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
     std::map<unsigned, std::string> majors;
     std::map<const void *, Allocation> allocations;
+    std::map<unsigned long, PageBlock> pages;  // kernel address -> block
+    std::map<std::string, SysfsFile> sysfs;    // absolute path -> file
+    std::set<std::string> kobject_dirs;        // directories kobjects hold
 };
 
 State &state();
 
 // Virtual-time sleep with the kernel's context checks.
 void sleep_ns(std::uint64_t ns, bool may_sleep_check);
+// A user mapping takes (get) and drops (put) a reference on the page block holding kaddr; get
+// fails when there is no live block there.
+bool page_block_get(unsigned long kaddr, unsigned long len);
+void page_block_put(unsigned long kaddr);
+// A user process's netlink socket: datagrams the kernel queued for it.
+struct NetlinkUserSocket {
+    int unit = 0;
+    std::uint32_t portid = 0;  // 0 until bound
+    std::vector<std::vector<std::uint8_t>> queue;
+};
+// Binds a user socket to portid on its unit (0: the process id, or a free id); -EADDRINUSE.
+int netlink_bind_user(NetlinkUserSocket *s, std::uint32_t portid, int pid);
+void netlink_release_user(NetlinkUserSocket *s);
+// Delivers a datagram from a user socket (credentials of the current task) to the unit's kernel
+// socket: the bytes sent, or -ECONNREFUSED when the unit has no kernel socket.
+long netlink_send_user(NetlinkUserSocket *s, const std::vector<std::uint8_t> &bytes);
+// Adds a sysfs file; -EEXIST when the path is taken.
+int sysfs_add(const std::string &path, SysfsFile f);
+void sysfs_remove(const std::string &path);
+// Removes every file at or below dir.
+void sysfs_remove_dir(const std::string &dir);
+bool sysfs_dir_exists(const std::string &dir);
 // Removes dir and what it holds when the process exits or aborts.
 void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
@@ -85,6 +127,8 @@ bool take_signal(struct task_struct *t);
 // Signals reach tasks by name through this registry.
 void register_task(struct task_struct *t);
 void unregister_task(struct task_struct *t);
+// A pid for a new kernel task.
+int new_kernel_pid();
 // "comm/pid" of a live task, for reports about who holds what.
 std::string task_name(const void *task);
 // A kernel bug report: each line to the kernel log and to stderr, then the test fails.

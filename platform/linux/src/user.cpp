@@ -11,13 +11,24 @@
 #include "state.h"
 
 #include <linux/fs.h>
+#include <linux/gfp.h>
 #include <linux/kernel.h>
+#include <linux/mm.h>
 #include <linux/sched.h>
 #include <linux/uaccess.h>
 
 struct hk::UserProcess::Impl {
+    // A mapping of a device file: physical (each access one bus access) or kernel pages.
+    struct DevMap {
+        std::uint64_t len;
+        hk_vma_backing backing;
+        std::uint64_t phys;
+        unsigned long kaddr;
+    };
     task_struct task{};
     std::map<std::uint64_t, std::vector<std::uint8_t>> regions;  // base -> bytes
+    std::map<std::uint64_t, DevMap> devmaps;                     // base -> mapping
+    std::map<int, hk::detail::NetlinkUserSocket *> sockets;
     std::set<std::uint64_t> faults;
     std::map<int, file *> fds;
     std::uint64_t next = 0x10000000;
@@ -29,6 +40,17 @@ struct hk::UserProcess::Impl {
         if (faults.count(addr) != 0) {
             return nullptr;
         }
+        return mapped(addr);
+    }
+
+    // The byte at addr in memory the process maps (kernel pages included), fault marks ignored.
+    std::uint8_t *mapped(std::uint64_t addr)
+    {
+        const DevMap *dm = devmap(addr, 1);
+        if (dm != nullptr) {
+            return dm->backing == HK_VMA_PAGES ? reinterpret_cast<std::uint8_t *>(dm->kaddr) + (addr - dm_base(addr))
+                                               : nullptr;
+        }
         auto it = regions.upper_bound(addr);
         if (it == regions.begin()) {
             return nullptr;
@@ -38,6 +60,27 @@ struct hk::UserProcess::Impl {
             return nullptr;
         }
         return &it->second[addr - it->first];
+    }
+
+    std::uint64_t dm_base(std::uint64_t addr) const { return std::prev(devmaps.upper_bound(addr))->first; }
+
+    // The device mapping holding [addr, addr + width), or null.
+    const DevMap *devmap(std::uint64_t addr, unsigned width) const
+    {
+        auto it = devmaps.upper_bound(addr);
+        if (it == devmaps.begin()) {
+            return nullptr;
+        }
+        --it;
+        return addr - it->first + width <= it->second.len ? &it->second : nullptr;
+    }
+
+    void drop_devmap(std::map<std::uint64_t, DevMap>::iterator it)
+    {
+        if (it->second.backing == HK_VMA_PAGES) {
+            hk::detail::page_block_put(it->second.kaddr);
+        }
+        devmaps.erase(it);
     }
 };
 
@@ -84,6 +127,7 @@ UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(n
     impl_->task.tgid = impl_->task.pid;
     impl_->task.uid = uid;
     impl_->task.gid = gid;
+    impl_->task.hk_cap_effective = uid == 0 ? ~0ULL : 0;
     std::strncpy(impl_->task.comm, comm.c_str(), TASK_COMM_LEN - 1);
     detail::register_task(&impl_->task);
 }
@@ -94,11 +138,209 @@ UserProcess::~UserProcess()
         Syscall sc(impl_);
         detail::release_file(f);
     }
+    for (auto &[fd, sk] : impl_->sockets) {
+        detail::netlink_release_user(sk);
+        delete sk;
+    }
+    while (!impl_->devmaps.empty()) {
+        impl_->drop_devmap(impl_->devmaps.begin());
+    }
     detail::unregister_task(&impl_->task);
     delete impl_;
 }
 
 int UserProcess::pid() const { return impl_->task.pid; }
+
+void UserProcess::set_capability(int cap, bool on)
+{
+    std::uint64_t bit = 1ULL << cap;
+    impl_->task.hk_cap_effective = on ? (impl_->task.hk_cap_effective | bit) : (impl_->task.hk_cap_effective & ~bit);
+}
+
+std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset)
+{
+    auto it = impl_->fds.find(fd);
+    if (it == impl_->fds.end()) {
+        return -EBADF;
+    }
+    file *f = it->second;
+    if (len == 0 || offset % PAGE_SIZE != 0) {
+        return -EINVAL;
+    }
+    if (f->f_op == nullptr || f->f_op->mmap == nullptr) {
+        return -ENODEV;
+    }
+    std::uint64_t span = PAGE_ALIGN(len);
+    vm_area_struct vma{};
+    vma.vm_start = impl_->next;
+    vma.vm_end = impl_->next + span;
+    vma.vm_pgoff = offset / PAGE_SIZE;
+    vma.vm_file = f;
+    int ret;
+    {
+        Syscall sc(impl_);
+        ret = f->f_op->mmap(f, &vma);
+    }
+    if (ret != 0) {
+        return ret;
+    }
+    if (vma.hk_backing == HK_VMA_NONE) {
+        return -ENXIO;
+    }
+    impl_->devmaps[vma.vm_start] = Impl::DevMap{span, vma.hk_backing, vma.hk_phys, vma.hk_kaddr};
+    impl_->next += span + PAGE_SIZE;
+    return static_cast<std::int64_t>(vma.vm_start);
+}
+
+int UserProcess::munmap(std::uint64_t addr)
+{
+    auto it = impl_->devmaps.find(addr);
+    if (it == impl_->devmaps.end()) {
+        return -EINVAL;
+    }
+    impl_->drop_devmap(it);
+    return 0;
+}
+
+std::uint64_t UserProcess::load(std::uint64_t addr, unsigned width)
+{
+    const Impl::DevMap *dm = impl_->devmap(addr, width);
+    if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
+        hwbus::Bus *bus = detail::state().mmio;
+        return bus != nullptr ? bus->read(dm->phys + (addr - impl_->dm_base(addr)), width) : ~0ULL;
+    }
+    std::uint64_t v = 0;
+    peek(addr, &v, width);
+    return v;
+}
+
+void UserProcess::store(std::uint64_t addr, unsigned width, std::uint64_t value)
+{
+    const Impl::DevMap *dm = impl_->devmap(addr, width);
+    if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
+        hwbus::Bus *bus = detail::state().mmio;
+        if (bus != nullptr) {
+            bus->write(dm->phys + (addr - impl_->dm_base(addr)), width, value);
+        }
+        return;
+    }
+    poke(addr, &value, width);
+}
+
+long UserProcess::read_file(const std::string &path, std::string *out)
+{
+    std::function<long(char *)> show;
+    {
+        detail::State &s = detail::state();
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        auto it = s.sysfs.find(path);
+        if (it == s.sysfs.end()) {
+            return -ENOENT;
+        }
+        unsigned bits = impl_->task.uid == 0 ? 07 : it->second.mode & 07;
+        if ((bits & 4) == 0 && impl_->task.uid != 0) {
+            return -EACCES;
+        }
+        if (!it->second.show || (it->second.mode & 0444) == 0) {
+            return -EIO;
+        }
+        show = it->second.show;
+    }
+    std::vector<char> page(PAGE_SIZE, 0);
+    long n;
+    {
+        Syscall sc(impl_);
+        n = show(page.data());
+    }
+    if (n < 0) {
+        return n;
+    }
+    if (n > static_cast<long>(PAGE_SIZE)) {
+        n = PAGE_SIZE;
+    }
+    out->assign(page.data(), static_cast<std::size_t>(n));
+    return n;
+}
+
+long UserProcess::write_file(const std::string &path, const std::string &text)
+{
+    std::function<long(const char *, std::size_t)> store;
+    {
+        detail::State &s = detail::state();
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        auto it = s.sysfs.find(path);
+        if (it == s.sysfs.end()) {
+            return -ENOENT;
+        }
+        bool may_write = impl_->task.uid == 0 ? (it->second.mode & 0222) != 0 : (it->second.mode & 02) != 0;
+        if (!may_write) {
+            return -EACCES;
+        }
+        if (!it->second.store) {
+            return -EIO;
+        }
+        store = it->second.store;
+    }
+    // The handler gets a NUL-terminated copy of at most a page, as sysfs gives it.
+    std::size_t len = text.size() < PAGE_SIZE - 1 ? text.size() : PAGE_SIZE - 1;
+    std::vector<char> page(PAGE_SIZE, 0);
+    std::memcpy(page.data(), text.data(), len);
+    Syscall sc(impl_);
+    return store(page.data(), len);
+}
+
+int UserProcess::netlink_socket(int unit)
+{
+    if (unit < 0 || unit >= 32) {
+        return -EPROTONOSUPPORT;
+    }
+    auto *sk = new detail::NetlinkUserSocket;
+    sk->unit = unit;
+    int fd = impl_->next_fd++;
+    impl_->sockets[fd] = sk;
+    return fd;
+}
+
+int UserProcess::netlink_bind(int fd, std::uint32_t portid)
+{
+    auto it = impl_->sockets.find(fd);
+    if (it == impl_->sockets.end()) {
+        return -EBADF;
+    }
+    return detail::netlink_bind_user(it->second, portid, impl_->task.tgid);
+}
+
+std::uint32_t UserProcess::netlink_portid(int fd) const
+{
+    auto it = impl_->sockets.find(fd);
+    return it == impl_->sockets.end() ? 0 : it->second->portid;
+}
+
+long UserProcess::netlink_send(int fd, const std::vector<std::uint8_t> &datagram)
+{
+    auto it = impl_->sockets.find(fd);
+    if (it == impl_->sockets.end()) {
+        return -EBADF;
+    }
+    Syscall sc(impl_);
+    return detail::netlink_send_user(it->second, datagram);
+}
+
+std::optional<std::vector<std::uint8_t>> UserProcess::netlink_recv(int fd)
+{
+    auto it = impl_->sockets.find(fd);
+    if (it == impl_->sockets.end()) {
+        return std::nullopt;
+    }
+    std::lock_guard<std::recursive_mutex> g(detail::state().mutex);
+    auto &q = it->second->queue;
+    if (q.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> d = std::move(q.front());
+    q.erase(q.begin());
+    return d;
+}
 
 std::uint64_t UserProcess::map(std::size_t len)
 {
@@ -113,12 +355,11 @@ void UserProcess::poke(std::uint64_t addr, const void *src, std::size_t len)
 {
     const auto *s = static_cast<const std::uint8_t *>(src);
     for (std::size_t i = 0; i < len; ++i) {
-        auto it = impl_->regions.upper_bound(addr + i);
-        if (it == impl_->regions.begin() || addr + i - std::prev(it)->first >= std::prev(it)->second.size()) {
+        std::uint8_t *b = impl_->mapped(addr + i);
+        if (b == nullptr) {
             throw std::out_of_range("poke outside the process's mappings");
         }
-        --it;
-        it->second[addr + i - it->first] = s[i];
+        *b = s[i];
     }
 }
 
@@ -126,12 +367,11 @@ void UserProcess::peek(std::uint64_t addr, void *dst, std::size_t len) const
 {
     auto *d = static_cast<std::uint8_t *>(dst);
     for (std::size_t i = 0; i < len; ++i) {
-        auto it = impl_->regions.upper_bound(addr + i);
-        if (it == impl_->regions.begin() || addr + i - std::prev(it)->first >= std::prev(it)->second.size()) {
+        const std::uint8_t *b = impl_->mapped(addr + i);
+        if (b == nullptr) {
             throw std::out_of_range("peek outside the process's mappings");
         }
-        --it;
-        d[i] = it->second[addr + i - it->first];
+        d[i] = *b;
     }
 }
 
@@ -201,6 +441,13 @@ long UserProcess::write(int fd, std::uint64_t buf, std::size_t len)
 
 int UserProcess::close(int fd)
 {
+    auto sk = impl_->sockets.find(fd);
+    if (sk != impl_->sockets.end()) {
+        detail::netlink_release_user(sk->second);
+        delete sk->second;
+        impl_->sockets.erase(sk);
+        return 0;
+    }
     auto it = impl_->fds.find(fd);
     if (it == impl_->fds.end()) {
         return -EBADF;

@@ -26,7 +26,7 @@ std::uint64_t misc_base(ChipVersion v, unsigned chip)
     return chip * chip_stride(v) + kSocMiscBase;
 }
 
-ArmSoc::ArmSoc(ChipVersion v, unsigned chips) : version_(v), chips_(chips)
+ArmSoc::ArmSoc(ChipVersion v, unsigned chips, const PcieBoard &pcie_board) : version_(v), chips_(chips)
 {
     if (chips == 0 || chips > kChips) {
         throw std::invalid_argument("arm-soc: " + std::to_string(chips) + " chips (1 to " +
@@ -45,6 +45,7 @@ ArmSoc::ArmSoc(ChipVersion v, unsigned chips) : version_(v), chips_(chips)
         }
         chip.misc = std::make_unique<RegisterFile>(tag + ".soc-misc", kSocMiscSize);
         bus_.map(misc_base(v, c), kSocMiscSize, chip.misc.get(), chip.misc->name());
+        chip.pcie = std::make_unique<PcieController>(bus_, c, pcie_board);
     }
     id0_ = std::make_unique<RegisterFile>("chip-id0", 0x2000);
     id1_ = std::make_unique<RegisterFile>("chip-id1", 0x1000);

@@ -82,7 +82,9 @@ namespace fault {
 // several faults can wait at once. n <= 0 disarms the site. Sites: "kmalloc" (kmalloc and what is
 // built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
-// "device_create". An unknown name throws std::invalid_argument.
+// "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
+// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create". An unknown name throws
+// std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
 void fail_alloc_at(int n);    // fail_at("kmalloc", n)
@@ -126,6 +128,31 @@ public:
     int close(int fd);
 
     int pid() const;
+
+    // Capabilities: a root process starts with every one, others with none.
+    void set_capability(int cap, bool on);
+
+    // mmap of an open file at a byte offset (a whole number of pages): the user address, or
+    // -errno. The mapping stays until munmap or the process ends, whatever the driver does.
+    std::int64_t mmap(int fd, std::size_t len, std::uint64_t offset);
+    int munmap(std::uint64_t addr);
+    // One access of exactly width bytes (1, 2, 4, 8) through a mapping: device memory sees one
+    // access of that width; throws std::out_of_range outside every mapping.
+    std::uint64_t load(std::uint64_t addr, unsigned width);
+    void store(std::uint64_t addr, unsigned width, std::uint64_t value);
+
+    // sysfs: the file's text, or -errno (-ENOENT, -EACCES, the show handler's error).
+    long read_file(const std::string &path, std::string *out);
+    // Writes text to a sysfs file: bytes taken, or -errno.
+    long write_file(const std::string &path, const std::string &text);
+
+    // Netlink sockets of a unit, in the same descriptor space as files.
+    int netlink_socket(int unit);
+    int netlink_bind(int fd, std::uint32_t portid);  // 0 picks one
+    std::uint32_t netlink_portid(int fd) const;
+    long netlink_send(int fd, const std::vector<std::uint8_t> &datagram);  // to the kernel (port 0)
+    // The oldest datagram queued for the socket; none when the queue is empty.
+    std::optional<std::vector<std::uint8_t>> netlink_recv(int fd);
 
     struct Impl;
 

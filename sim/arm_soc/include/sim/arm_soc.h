@@ -1,6 +1,6 @@
 // The AArch64 server SoC as the kernel modules see it: 1 to 4 chips (sockets), each with 11 SerDes
 // macros (a 512 KiB SerDes window and a 64 KiB configuration window per macro) and its
-// miscellaneous register block, and the two registers the chip version is read from. The windows
+// miscellaneous register block, its PCIe controller (at chip << 45, whatever the version), and the two registers the chip version is read from. The windows
 // of a chip the board does not carry belong to nobody: they read all ones.
 #ifndef SIM_ARM_SOC_H
 #define SIM_ARM_SOC_H
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "hwbus/bus.h"
+#include "sim/pcie_ctrl.h"
 #include "sim/register_file.h"
 
 namespace sim {
@@ -42,7 +43,8 @@ void apply_macro_reset_values(RegisterFile &serdes, RegisterFile &cfg, unsigned 
 class ArmSoc {
 public:
     // chips: how many sockets the board carries (1 to kChips).
-    explicit ArmSoc(ChipVersion v = ChipVersion::Cs, unsigned chips = kChips);
+    explicit ArmSoc(ChipVersion v = ChipVersion::Cs, unsigned chips = kChips,
+                    const PcieBoard &pcie_board = default_pcie_board());
     ~ArmSoc();
     ArmSoc(const ArmSoc &) = delete;
     ArmSoc &operator=(const ArmSoc &) = delete;
@@ -54,6 +56,7 @@ public:
     RegisterFile &serdes(unsigned chip, unsigned macro) { return *present(chip).serdes.at(macro); }
     RegisterFile &cfg(unsigned chip, unsigned macro) { return *present(chip).cfg.at(macro); }
     RegisterFile &misc(unsigned chip) { return *present(chip).misc; }
+    PcieController &pcie(unsigned chip) { return *present(chip).pcie; }
     RegisterFile &id_block0() { return *id0_; }
     RegisterFile &id_block1() { return *id1_; }
 
@@ -62,6 +65,7 @@ private:
         std::array<std::unique_ptr<RegisterFile>, kMacros> serdes;
         std::array<std::unique_ptr<RegisterFile>, kMacros> cfg;
         std::unique_ptr<RegisterFile> misc;
+        std::unique_ptr<PcieController> pcie;
     };
     Chip &present(unsigned chip);
 

@@ -1,0 +1,48 @@
+#ifndef _LINUX_KOBJECT_H
+#define _LINUX_KOBJECT_H
+
+#include <linux/sysfs.h>
+#include <linux/types.h>
+
+struct kobject;
+
+struct kobj_type {
+    void (*release)(struct kobject *kobj);
+    const struct sysfs_ops *sysfs_ops;
+    struct attribute **default_attrs; /* null-terminated; created with the directory */
+};
+
+struct kobject {
+    const char *name;
+    struct kobject *parent;
+    struct kobj_type *ktype;
+    int hk_refs;
+    int hk_in_sysfs;
+    char hk_path[128]; /* the directory under /sys */
+    int hk_dynamic;    /* from kobject_create_and_add: freed at the last put */
+};
+
+struct kobj_attribute {
+    struct attribute attr;
+    ssize_t (*show)(struct kobject *kobj, struct kobj_attribute *attr, char *buf);
+    ssize_t (*store)(struct kobject *kobj, struct kobj_attribute *attr, const char *buf, size_t count);
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern const struct sysfs_ops kobj_sysfs_ops;
+/* Directory /sys/<name> (or below the parent's) with the ktype's default attributes. -EEXIST when
+ * the directory exists; on failure the caller still drops its reference with kobject_put. */
+int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct kobject *parent, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+struct kobject *kobject_create_and_add(const char *name, struct kobject *parent);
+struct kobject *kobject_get(struct kobject *kobj);
+/* Drops a reference; the last one removes the directory and calls the ktype's release. */
+void kobject_put(struct kobject *kobj);
+void kobject_del(struct kobject *kobj);
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,71 @@
+// Kernel threads on the virtual clock: created stopped, run once woken, sleep in virtual time,
+// and stop on request with their function's result.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "hostkernel/harness.h"
+#include "sim/arm_soc.h"
+
+#include <linux/delay.h>
+#include <linux/errno.h>
+#include <linux/kthread.h>
+#include <linux/sched.h>
+
+namespace {
+
+std::atomic<int> g_rounds{0};
+char g_comm[TASK_COMM_LEN];
+
+int every_second(void *data)
+{
+    std::memcpy(g_comm, current->comm, sizeof(g_comm));
+    while (!kthread_should_stop()) {
+        ++g_rounds;
+        msleep(1000);
+    }
+    return *static_cast<int *>(data);
+}
+
+class KthreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_rounds = 0; }
+    void TearDown() override { hk::fault::reset(); }
+
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+};
+
+TEST_F(KthreadTest, RunsOnceWokenOnVirtualTimeAndStopsWithItsResult)
+{
+    int result = 42;
+    struct task_struct *t = kthread_create(every_second, &result, "ras_%s", "unmask");
+    ASSERT_FALSE(IS_ERR(t));
+    EXPECT_STREQ(t->comm, "ras_unmask");
+    msleep(2500);
+    EXPECT_EQ(g_rounds, 0);  // not woken yet
+    wake_up_process(t);
+    msleep(3500);
+    EXPECT_EQ(g_rounds, 4);  // at 0, 1000, 2000 and 3000 ms after the wake
+    EXPECT_EQ(kthread_stop(t), 42);
+    EXPECT_STREQ(g_comm, "ras_unmask");
+    int rounds = g_rounds;
+    msleep(5000);
+    EXPECT_EQ(g_rounds, rounds);
+}
+
+TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail)
+{
+    int result = 1;
+    struct task_struct *t = kthread_create(every_second, &result, "idle");
+    ASSERT_FALSE(IS_ERR(t));
+    EXPECT_EQ(kthread_stop(t), -EINTR);
+    EXPECT_EQ(g_rounds, 0);
+
+    hk::fault::fail_at("kthread_create", 1);
+    struct task_struct *f = kthread_run(every_second, &result, "never");
+    EXPECT_EQ(PTR_ERR(f), -ENOMEM);
+}
+
+}  // namespace

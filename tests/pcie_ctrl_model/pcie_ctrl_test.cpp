@@ -1,0 +1,115 @@
+// The PCIe controller model through the SoC's bus: where its windows lie, what the board leaves
+// in it, its read-only, write-1-to-clear and soft-reset bits, and its one ordered access log.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/arm_soc.h"
+#include "sim/pcie_ctrl.h"
+
+namespace {
+
+using sim::pcie_chip_base;
+using sim::pcie_core_global;
+using sim::pcie_port_window;
+
+class PcieCtrlModel : public ::testing::Test {
+protected:
+    std::uint32_t rd(unsigned chip, std::uint64_t off) { return static_cast<std::uint32_t>(soc.bus().read(pcie_chip_base(chip) + off, 4)); }
+    void wr(unsigned chip, std::uint64_t off, std::uint32_t v) { soc.bus().write(pcie_chip_base(chip) + off, 4, v); }
+
+    sim::ArmSoc soc{sim::ChipVersion::Cs, 2};
+};
+
+TEST_F(PcieCtrlModel, WindowsLieAtChipShift45AndAbsentChipsReadAllOnes)
+{
+    struct Case {
+        std::uint64_t addr;
+        bool claimed;
+    } cases[] = {
+        {0x148070000, true},        {0x148070FFC, true},        {0x148071000, false},
+        {0x148200000, true},        {0x1483C0394, true},        {0x148800000, true},
+        {0x148BFFFFC, true},        {0x200148220048, true},     {0x400148220048, false},
+        {0x148000000, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(soc.bus().claimed(c.addr), c.claimed) << std::hex << c.addr;
+    }
+    EXPECT_EQ(soc.bus().read(0x400148220048, 4), 0xFFFFFFFFu);
+}
+
+TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
+{
+    EXPECT_EQ(rd(0, 0x220048), 0x15101u);  // ports 0, 8, 12, 14, 16
+    EXPECT_EQ(rd(1, 0x220048), 0x15101u);
+    EXPECT_EQ(soc.pcie(1).valid_ports(), 0x15101u);
+    EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);              // port 0 x16
+    EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB8), 0x02020003u);     // ports 8 x8, 12 x4, 14 x4
+    EXPECT_EQ(rd(0, pcie_core_global(2) + 0xB4), 3u);              // port 16 x8
+    EXPECT_EQ(rd(0, pcie_port_window(8) + 0x1000 + 0x4C), 0x84u);  // width 8, speed 4
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x11010410u);   // L0, link up, speed 4, x16
+    EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
+}
+
+TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes)
+{
+    wr(0, pcie_core_global(0) + 0xB4, 0);
+    EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);
+    struct Case {
+        std::uint64_t off;
+        std::uint32_t set;
+        std::uint32_t write;
+        std::uint32_t after;
+    } cases[] = {
+        {pcie_port_window(3) + 0x1104, 0x00110000, 0x00010000, 0x00100000},  // AER uncorrectable
+        {pcie_port_window(3) + 0x1110, 0x41, 0x1, 0x40},                     // AER correctable
+        {pcie_port_window(3) + 0x2050, 0x1234, 0x1234, 0x1200},             // LCRC count byte
+        {pcie_port_window(3) + 0x2054, 0x12F0, 0x12FF, 0x1200},             // DCRC count byte only
+        {pcie_port_window(3) + 0x3054, 0x6, 0x2, 0x4},                       // MAC interrupt status
+        {sim::kPciePcs + 0x101C, 0x3, 0x1, 0x2},
+        {sim::kPciePcs + 0x10000 + 0x1000 + 5 * 0x80 + 0x4C, 0x3, 0x3, 0x0},
+    };
+    for (const Case &c : cases) {
+        soc.pcie(0).poke(c.off, c.set);
+        wr(0, c.off, c.write);
+        EXPECT_EQ(rd(0, c.off), c.after) << std::hex << c.off;
+    }
+}
+
+TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink)
+{
+    std::uint64_t w8 = pcie_port_window(8);
+    wr(0, w8 + 0xB1C, 0x11112222);
+    wr(0, w8 + 0x3058, 0xFFFF);
+    wr(0, pcie_port_window(12) + 0x3058, 0xAAAA);
+    wr(0, pcie_core_global(1) + 0x0, 1u << 0);  // port 8: position 0 of core 1
+    EXPECT_EQ(rd(0, w8 + 0xB1C), 0x02000068u);
+    EXPECT_EQ(rd(0, w8 + 0x3058), 0u);
+    EXPECT_EQ(rd(0, w8 + 0x3060), 0u);                              // link down
+    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3058), 0xAAAAu);       // other ports untouched
+    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3060) >> 16 & 1, 1u);
+
+    std::uint64_t lane3 = sim::kPciePcs + 0x1000 + 3 * 0x80 + 0x10;
+    wr(0, lane3, 0xC040);
+    wr(0, pcie_core_global(0) + 0xBC, 1u << 3);
+    EXPECT_EQ(rd(0, lane3), 0u);
+    EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
+}
+
+TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses)
+{
+    soc.pcie(1).clear_log();
+    wr(1, 0x70010, 1);
+    (void)rd(1, 0x3C0394);
+    (void)rd(1, 0xA00000);
+    wr(1, 0x800004, 2);
+    std::uint64_t b = pcie_chip_base(1);
+    EXPECT_EQ(soc.pcie(1).log(), (std::vector<hwbus::Access>{{true, b + 0x70010, 4, 1},
+                                                             {false, b + 0x3C0394, 4, 0},
+                                                             {false, b + 0xA00000, 4, 0},
+                                                             {true, b + 0x800004, 4, 2}}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The register layer of pcxbase linked into the test, over a SoC whose chips' PCIe controllers log
+// every access: chips mapped as a load with env_chips = chips maps them.
+#ifndef PCXBASE_REGS_FIXTURE_H
+#define PCXBASE_REGS_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostkernel/harness.h"
+#include "pcie_reg_base.h"
+#include "sim/arm_soc.h"
+
+class PcxbaseRegs : public ::testing::Test {
+protected:
+    explicit PcxbaseRegs(unsigned chips = 2) : soc(sim::ChipVersion::Cs, chips), kernel(soc.bus(), PLATFORM_MODULE_DIR)
+    {
+        env_chips = chips;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(pcie_apb_probe(), 0);
+        for (unsigned c = 0; c < soc.chips(); ++c) {
+            soc.pcie(c).clear_log();
+        }
+        hk::clear_log();
+    }
+    void TearDown() override
+    {
+        pcie_apb_remove();
+        hk::fault::reset();
+    }
+
+    std::vector<hwbus::Access> log(unsigned chip) { return soc.pcie(chip).log(); }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (const hk::LogLine &l : hk::log_lines()) {
+            out.push_back(l.text);
+        }
+        return out;
+    }
+
+    sim::ArmSoc soc;
+    hk::Kernel kernel;
+};
+
+#endif
