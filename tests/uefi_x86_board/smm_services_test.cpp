@@ -5,6 +5,7 @@
 #include <Library/IoLib.h>
 #include <Library/SmmServicesTableLib.h>
 #include <Library/BaseLib.h>
+#include <Library/TimerLib.h>
 #include <Protocol/H2OSmmChipsetServices.h>
 #include <Protocol/SmmCpuService.h>
 #include <Protocol/SmmGpiDispatch2.h>
@@ -12,6 +13,8 @@
 #include <x86_board/board.h>
 
 #include <gtest/gtest.h>
+
+#include "vclock/clock.h"
 
 #include <thread>
 #include <vector>
@@ -168,6 +171,15 @@ TEST_F(SmmServicesTest, ProcedureOnAnApRunsOnItsOwnThreadNamingThatProcessor) {
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 0, &run), EFI_INVALID_PARAMETER);  // the caller itself
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 4, &run), EFI_INVALID_PARAMETER);
     EXPECT_EQ(cpu->SwitchBsp(cpu), EFI_UNSUPPORTED);
+}
+
+// A job on a processor may wait on the virtual clock, as the disk jobs do: the caller's wait for it
+// lets time move instead of holding the clock.
+TEST_F(SmmServicesTest, ApJobThatDelaysCompletesInVirtualTime) {
+    MicroSecondDelay(1);  // the calling processor takes part in virtual time, as an SMI handler does
+    vclock::Nanos start = vclock::Clock::instance().now();
+    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { MicroSecondDelay(5000); }, 1, nullptr), EFI_SUCCESS);
+    EXPECT_EQ(vclock::Clock::instance().now() - start, 5 * vclock::kMs);
 }
 
 TEST_F(SmmServicesTest, ChipsetResetSystemWritesTheResetControlPort) {

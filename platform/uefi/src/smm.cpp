@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
+
+#include "vclock/clock.h"
 
 namespace uefi_host {
 
@@ -107,7 +108,9 @@ EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNu
         CpuNumber == impl.smst.CurrentlyExecutingCpu) {
         return EFI_INVALID_PARAMETER;
     }
-    std::thread ap([Procedure, CpuNumber, ProcArguments] {
+    // A virtual-clock thread: the job may delay or wait on devices, and the caller's join lets
+    // virtual time move meanwhile.
+    vclock::Thread ap([Procedure, CpuNumber, ProcArguments] {
         tCurrentProcessor = CpuNumber;
         Procedure(ProcArguments);
     });
