@@ -1,6 +1,7 @@
 #include "x86_board/board.h"
 
 #include <Guid/MemoryInitData.h>
+#include <Library/PciLib.h>
 #include <Ppi/IpmiBmcFeature.h>
 
 #include <cstring>
@@ -22,7 +23,7 @@ struct PcdDeclaration {
 
 // The board's dynamic PCDs of the OEM token space (the platform description).
 constexpr PcdDeclaration kZelPcds[] = {
-    {0x10001002, PcdType::U8},    // PcdBiosId
+    {0x10001002, PcdType::U16},   // PcdBiosId
     {0x10001003, PcdType::U8},    // PcdBoardGroup
     {0x10000004, PcdType::U8},    // PcdBoardSecondaryGroup
     {0x10001005, PcdType::U8},    // PcdBootType
@@ -56,6 +57,8 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
     });
+    platform_.pci().map(PCI_LIB_ADDRESS(RootPort::kBus, RootPort::kDevice, RootPort::kFunction, 0),
+                        RootPort::kConfigSize, &root_port_, "root-port-c2-02.0");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
     smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
@@ -84,6 +87,12 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
                           reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
     platform_.declare_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
 
+    platform_.on_phase_entry([this](uefi_host::Phase phase) {
+        if (phase == uefi_host::Phase::Pei) {
+            root_port_.power_on();
+        }
+    });
+
     if (config_.with_bmc) {
         platform_.attach_bmc(&bmc_);
     }
@@ -96,6 +105,7 @@ X86Board::~X86Board() {
     platform_.io().unmap(&smi_);
     platform_.io().unmap(&reset_);
     platform_.mmio().unmap(&gpio_);
+    platform_.pci().unmap(&root_port_);
     platform_.csr().unmap(&csr_);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,14 @@ class Platform {
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
 
+    // --- The code base's firmware version table: text items by number (2 is the BIOS version).
+    void set_firmware_version(std::uint8_t item, std::u16string text) { firmware_versions_[item] = std::move(text); }
+    void remove_firmware_version(std::uint8_t item) { firmware_versions_.erase(item); }
+    const std::u16string *firmware_version(std::uint8_t item) const {
+        auto it = firmware_versions_.find(item);
+        return it == firmware_versions_.end() ? nullptr : &it->second;
+    }
+
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
 
@@ -209,6 +218,7 @@ class Platform {
     std::vector<std::u16string> console_writes_;
     std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
+    std::map<std::uint8_t, std::u16string> firmware_versions_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;

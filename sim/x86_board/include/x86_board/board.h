@@ -13,6 +13,7 @@
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
 #include "x86_board/reset_control.h"
+#include "x86_board/root_port.h"
 #include "x86_board/smi_port.h"
 
 #include <array>
@@ -56,6 +57,7 @@ class X86Board {
     SmiPort &smi_port() { return smi_; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
+    RootPort &root_port() { return root_port_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
     uefi_host::Platform &platform() { return platform_; }
 
@@ -72,6 +74,7 @@ class X86Board {
     SmiPort smi_;
     ResetControl reset_;
     Bmc bmc_;
+    RootPort root_port_;
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
     alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};
 };
