@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct FirmwareImage {
     uefi_host::ImageType type;
 };
 constexpr FirmwareImage kFirmwareImages[] = {
+    {"ZelPreInit.efi", uefi_host::ImageType::Peim},
+    {"RetrainQ50.efi", uefi_host::ImageType::Peim},
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
 };
 
@@ -41,12 +44,19 @@ struct Options {
     unsigned boots = 1;
     EndEvent event = EndEvent::Ac;
     std::string dump_nv;
+    std::uint8_t slot_id = 0;
+    std::uint8_t board_type = 0x11;
+    std::optional<unsigned> link_up_after = 0;
 };
+
+// What the board's version table carries as the BIOS version (text item 2).
+constexpr char16_t kBiosVersion[] = u"5.28.0001";
 
 void Usage(std::FILE *out) {
     std::fprintf(out,
                  "usage: x86-server [--state DIR] [--nv-size 8|16|32|64] [--disks 0|1|2] [--boots N]\n"
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
+                 "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -55,7 +65,11 @@ void Usage(std::FILE *out) {
                  "  --boots N        boots in this run (default 1)\n"
                  "  --event E        how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac)\n"
                  "  --dump-nv FILE   write the NV memory after the last boot to FILE (sparse)\n"
-                 "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n");
+                 "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n"
+                 "  --slot-id N      slot id the CPLD reports, 0 to 7 (default 0)\n"
+                 "  --board-type X   board type the BMC reports for both board indexes (default 0x11)\n"
+                 "  --link-up-after N|never\n"
+                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -67,10 +81,10 @@ std::string DefaultFirmwareDir(const char *argv0) {
     return (exe.parent_path().parent_path() / "lib" / "firmware").string();
 }
 
-bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value) {
+bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value, int base = 10) {
     char *end = nullptr;
-    value = std::strtoul(text, &end, 10);
-    return *text != '\0' && *end == '\0' && value <= max;
+    value = std::strtoul(text, &end, base);
+    return *text != '\0' && *text != '-' && *end == '\0' && value <= max;
 }
 
 // 0: parsed; 1: help shown; 2: bad usage.
@@ -99,6 +113,14 @@ int Parse(int argc, char **argv, Options &o) {
             o.disks = static_cast<unsigned>(n);
         } else if (a == "--boots" && ParseUnsigned(next, 1000, n) && n > 0) {
             o.boots = static_cast<unsigned>(n);
+        } else if (a == "--slot-id" && ParseUnsigned(next, 7, n)) {
+            o.slot_id = static_cast<std::uint8_t>(n);
+        } else if (a == "--board-type" && ParseUnsigned(next, 0xFF, n, 0)) {
+            o.board_type = static_cast<std::uint8_t>(n);
+        } else if (a == "--link-up-after" && std::string(next) == "never") {
+            o.link_up_after.reset();
+        } else if (a == "--link-up-after" && ParseUnsigned(next, 1000, n)) {
+            o.link_up_after = static_cast<unsigned>(n);
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -201,6 +223,11 @@ int main(int argc, char **argv) {
 
     uefi_host::Platform platform;
     x86_board::X86Board board(platform);
+    platform.set_firmware_version(2, kBiosVersion);
+    board.cpld().set(x86_board::Cpld::kSlotId, o.slot_id);
+    board.bmc().set_board_type(0, o.board_type);
+    board.bmc().set_board_type(1, o.board_type);
+    board.root_port().set_link_up_after(o.link_up_after);
     std::string error;
     if (!x86_server::LoadVariables(variables_dir, platform, error)) {
         return Fail("load variables: " + error);
