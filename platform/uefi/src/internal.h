@@ -81,6 +81,7 @@ struct Pcd {
     std::uint64_t value;
     std::vector<std::uint8_t> ptr;  // Ptr PCDs: the buffer
     std::size_t ptr_max;
+    std::vector<std::uint8_t> ptr_default;  // Ptr PCDs: the contents each boot starts with
 };
 
 struct PpiEntry {

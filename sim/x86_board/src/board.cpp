@@ -12,6 +12,9 @@ namespace x86_board {
 const EFI_GUID kZelPlatformTokenSpace = {
     0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
 
+// {E3F0F623-0AB3-41D3-8FBE-2A3220AE89B5}
+const EFI_GUID kSioTokenSpace = {0xE3F0F623, 0x0AB3, 0x41D3, {0x8F, 0xBE, 0x2A, 0x32, 0x20, 0xAE, 0x89, 0xB5}};
+
 namespace {
 
 using uefi_host::PcdType;
@@ -45,11 +48,17 @@ constexpr PcdDeclaration kZelPcds[] = {
 };
 
 constexpr std::uint64_t kCsrWindow = 0x13220000;
+constexpr std::uint64_t kPmcPowerFailureRegister = 0xA4;
+constexpr std::uint32_t kRtcPowerFailure = 1u << 2;
 constexpr std::uint64_t kCardCacheRegister = 0xBC;  // 0x132200BC
 
 }  // namespace
 
-X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform_(platform), config_(config) {
+X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
+    : platform_(platform),
+      config_(config),
+      pci_config_ports_(platform.pci()),
+      sio_(platform.io(), lpc_, config_.sio_config_port) {
     platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
     platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
@@ -57,6 +66,14 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
     });
+    platform_.io().map(PostCodePort::kPort, 1, &post_code_, "post-code");
+    platform_.io().map(PciConfigPorts::kAddressPort, PciConfigPorts::kSize, &pci_config_ports_, "pci-config-ports");
+    platform_.pci().map(PCI_LIB_ADDRESS(LpcDecode::kBus, LpcDecode::kDevice, LpcDecode::kFunction, 0), 0x1000,
+                        &lpc_.bridge(), "lpc-bridge");
+    platform_.mmio().map(LpcDecode::kDmiBase, LpcDecode::kDmiSize, &lpc_.dmi(), "dmi-lpc-decode");
+    platform_.pci().map(PCI_LIB_ADDRESS(0, 31, 2, 0), pmc_.size(), &pmc_, "pmc");
+    pmc_.set_reset(kPmcPowerFailureRegister, config_.rtc_power_failure ? kRtcPowerFailure : 0);
+    platform_.declare_ptr_pcd(kSioTokenSpace, kSioTablePcd, config_.sio_table);
     platform_.pci().map(PCI_LIB_ADDRESS(RootPort::kBus, RootPort::kDevice, RootPort::kFunction, 0),
                         RootPort::kConfigSize, &root_port_, "root-port-c2-02.0");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
@@ -106,6 +123,11 @@ X86Board::~X86Board() {
     platform_.io().unmap(&reset_);
     platform_.mmio().unmap(&gpio_);
     platform_.pci().unmap(&root_port_);
+    platform_.io().unmap(&post_code_);
+    platform_.io().unmap(&pci_config_ports_);
+    platform_.pci().unmap(&lpc_.bridge());
+    platform_.mmio().unmap(&lpc_.dmi());
+    platform_.pci().unmap(&pmc_);
     platform_.csr().unmap(&csr_);
 }
 

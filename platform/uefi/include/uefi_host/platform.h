@@ -95,6 +95,9 @@ class Platform {
     // --- PCD database: declared PCDs get their default at every boot.
     void declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
                      std::size_t ptr_size = 0);
+    // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
+    void declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                         std::size_t max_size = 0);
     bool pcd_declared(const EFI_GUID &space, UINTN token) const;
     std::uint64_t pcd_value(const EFI_GUID &space, UINTN token) const;
     void set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value);
@@ -141,6 +144,11 @@ class Platform {
     void raise_software_smi(std::uint8_t value) { pending_smis_.push_back(value); }
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
+
+    // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
+    // at every power_on, in the order seeded, before any image runs.
+    void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
+    void clear_seeded_hobs() { seeded_hobs_.clear(); }
 
     // --- The code base's firmware version table: text items by number (2 is the BIOS version).
     void set_firmware_version(std::uint8_t item, std::u16string text) { firmware_versions_[item] = std::move(text); }
@@ -219,6 +227,7 @@ class Platform {
     std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
     std::map<std::uint8_t, std::u16string> firmware_versions_;
+    std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
     int cursor_column_ = 0;
