@@ -29,6 +29,7 @@ struct FirmwareImage {
     uefi_host::ImageType type;
 };
 constexpr FirmwareImage kFirmwareImages[] = {
+    {"SioK7Pei.efi", uefi_host::ImageType::Peim},
     {"ZelPreInit.efi", uefi_host::ImageType::Peim},
     {"RetrainQ50.efi", uefi_host::ImageType::Peim},
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},

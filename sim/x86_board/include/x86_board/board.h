@@ -75,6 +75,7 @@ class X86Board {
     Bmc &bmc() { return bmc_; }
     RootPort &root_port() { return root_port_; }
     PostCodePort &post_codes() { return post_code_; }
+    std::uint32_t pci_config_address() const { return pci_config_ports_.address(); }
     LpcDecode &lpc() { return lpc_; }
     SuperIo &super_io() { return sio_; }
     sim::RegisterFile &pmc() { return pmc_; }
