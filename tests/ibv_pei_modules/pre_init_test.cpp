@@ -1,4 +1,5 @@
 // ZelPreInit booted as an image: identity PCDs, version text, boot type and the request to the BMC.
+#include <Library/KernelConfigLib.h>
 #include <ibv_test/machine.h>
 
 #include <optional>
@@ -7,7 +8,6 @@ namespace {
 
 using Bytes_t = std::vector<std::uint8_t>;
 
-const EFI_GUID kSetupGuid = {0xA04A27F4, 0xDF00, 0x4D42, {0xB5, 0x52, 0x39, 0x51, 0x13, 0x02, 0x11, 0x3D}};
 constexpr std::size_t kSetupSize = 1141;
 constexpr std::size_t kBootTypeByte = 121;
 constexpr UINTN kBiosIdPcd = 0x10001002;
@@ -28,7 +28,7 @@ class PreInitTest : public ibv_test::MachineTest {
         if (boot_type) {
             setup[kBootTypeByte] = *boot_type;
         }
-        platform.put_variable(u"Setup", kSetupGuid, 7, setup);
+        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
     }
 
     EFI_STATUS Boot() {

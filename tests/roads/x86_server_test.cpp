@@ -183,6 +183,19 @@ TEST(X86ServerPei, LinkUpAfterTwoRetrainsAndTheBoardTypeQuery) {
     EXPECT_EQ(LinesStartingWith(r, "dbg BiosVersion: "), std::vector<std::string>{"dbg BiosVersion: 5.28.0001\\n"});
 }
 
+TEST(X86ServerPei, FdmRecordsOfTheTwoSocketBoard) {
+    RunnerOutput r = X86Server("--disks 0");
+    ASSERT_EQ(r.status, 0);
+    const auto fdm = LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 17");
+    ASSERT_EQ(fdm.size(), 3u);
+    EXPECT_EQ(fdm[0].rfind("bmc-request 30 92 E1 B4 00 17 01 39 02 00 00 15 2A 3F 54 69 00 80 95 AA BF D4 E9 00", 0), 0u);
+    // The board's Setup has every RAS switch off.
+    EXPECT_EQ(fdm[1], "bmc-request 30 92 E1 B4 00 17 02 08 00 00 00 00 00 00 00 FF");
+    EXPECT_EQ(fdm[2], "bmc-request 30 92 E1 B4 00 17 03 01 05");
+    // The super-I/O module asked the BMC for a recovery request once.
+    EXPECT_EQ(LinesStartingWith(r, "bmc-request 3E C0"), std::vector<std::string>{"bmc-request 3E C0 08 16"});
+}
+
 TEST(X86ServerPei, OtherSlotAsksNothingAndNeverIsThreeRetrains) {
     RunnerOutput other = X86Server("--disks 0 --slot-id 1 --link-up-after never");
     ASSERT_EQ(other.status, 0);

@@ -32,6 +32,7 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"SioK7Pei.efi", uefi_host::ImageType::Peim},
     {"ZelPreInit.efi", uefi_host::ImageType::Peim},
     {"RetrainQ50.efi", uefi_host::ImageType::Peim},
+    {"ZelFdmInitPei.efi", uefi_host::ImageType::Peim},
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
 };
 

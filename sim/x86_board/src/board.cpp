@@ -1,6 +1,7 @@
 #include "x86_board/board.h"
 
 #include <Guid/MemoryInitData.h>
+#include <Guid/UpiHostData.h>
 #include <Library/PciLib.h>
 #include <Ppi/IpmiBmcFeature.h>
 
@@ -74,6 +75,9 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.pci().map(PCI_LIB_ADDRESS(0, 31, 2, 0), pmc_.size(), &pmc_, "pmc");
     pmc_.set_reset(kPmcPowerFailureRegister, config_.rtc_power_failure ? kRtcPowerFailure : 0);
     platform_.declare_ptr_pcd(kSioTokenSpace, kSioTablePcd, config_.sio_table);
+    if (config_.with_host_data) {
+        seed_host_data();
+    }
     platform_.pci().map(PCI_LIB_ADDRESS(RootPort::kBus, RootPort::kDevice, RootPort::kFunction, 0),
                         RootPort::kConfigSize, &root_port_, "root-port-c2-02.0");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
@@ -117,6 +121,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
 
 X86Board::~X86Board() {
     platform_.attach_bmc(nullptr);
+    platform_.clear_seeded_hobs();
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
@@ -129,6 +134,27 @@ X86Board::~X86Board() {
     platform_.mmio().unmap(&lpc_.dmi());
     platform_.pci().unmap(&pmc_);
     platform_.csr().unmap(&csr_);
+}
+
+// Each socket's stacks on consecutive bus ranges of its half of the bus space, segment 0.
+void X86Board::seed_host_data() {
+    UPI_HOST_DATA upi{};
+    CPU_BUS_INFO bus{};
+    upi.numCpus = config_.sockets;
+    bus.numCpus = config_.sockets;
+    for (std::uint8_t s = 0; s < config_.sockets && s < MAX_SOCKET; ++s) {
+        bus.socketPresentBitMap |= 1u << s;
+        bus.CpuStackInfo[s].stackPresentBitmap = config_.stacks_present;
+        for (std::uint8_t j = 0; j < MAX_IIO_STACK; ++j) {
+            bus.CpuStackInfo[s].StackBus[j] = static_cast<std::uint8_t>(s * 0x80 + j * 0x15);
+        }
+    }
+    auto bytes = [](const auto &v) {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(&v);
+        return std::vector<std::uint8_t>(p, p + sizeof(v));
+    };
+    platform_.seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
+    platform_.seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
 }
 
 void X86Board::set_bios_id(std::uint8_t id) {

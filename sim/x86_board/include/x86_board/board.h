@@ -39,6 +39,10 @@ struct BoardConfig {
     std::uint16_t sio_config_port = 0x2E;  // the BMC super-I/O's strapped configuration port
     bool rtc_power_failure = false;        // RTC power-failure status (0:31.2 register 0xA4 bit 2)
     std::vector<std::uint8_t> sio_table = DefaultSioTable();  // the "$SIO" configuration table
+    // The reference code's host data for PEI (UPI host data and CPU bus information HOBs).
+    bool with_host_data = true;
+    std::uint8_t sockets = 2;
+    std::uint8_t stacks_present = 0x3F;  // the same on every socket
 
     // One watchdog device (kind 0x12, instance 0) with a 300 s timeout, then the end mark.
     static std::vector<std::uint8_t> DefaultSioTable() {
@@ -87,6 +91,8 @@ class X86Board {
     void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
 
   private:
+    void seed_host_data();
+
     uefi_host::Platform &platform_;
     BoardConfig config_;
     Cpld cpld_;
