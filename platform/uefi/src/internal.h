@@ -95,7 +95,8 @@ struct LoadedImage {
     EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
     EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
     void *dl = nullptr;
-    std::string shadow_path;  // copy loaded for the post-memory run
+    void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
+    std::string shadow_path;        // copy loaded for the post-memory run
     bool shadow_requested = false;
 };
 
@@ -163,6 +164,8 @@ struct Platform::Impl {
     void InitHobList();
     void FreeMemory();
     void UnloadImages();
+    // Unloads the pre-memory copies of shadowed PEIMs (at the end of PEI).
+    void ClosePreMemoryCopies();
     void SetGlobals(Phase phase);
     void RunImages(ImageType type);
     void SignalGroup(const EFI_GUID &group);

@@ -131,6 +131,7 @@ void Platform::Impl::FreeMemory() {
 }
 
 void Platform::Impl::UnloadImages() {
+    ClosePreMemoryCopies();
     for (LoadedImage &image : images) {
         if (image.dl != nullptr) {
             dlclose(image.dl);
@@ -267,8 +268,8 @@ void Platform::Impl::RunImages(ImageType type) {
                 continue;
             }
             entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
-            // The pre-memory copy is gone once memory is up.
-            dlclose(image.dl);
+            // The pre-memory copy stays until PEI ends: notifications it registered still run there.
+            image.pre_memory_dl = image.dl;
             image.dl = dl;
         }
         running_image = &image;
@@ -282,6 +283,16 @@ void Platform::Impl::RunImages(ImageType type) {
         EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
         nullptr};
     ps.InstallPpi(&ps_ptr, &end_of_pei);
+    ClosePreMemoryCopies();
+}
+
+void Platform::Impl::ClosePreMemoryCopies() {
+    for (LoadedImage &image : images) {
+        if (image.pre_memory_dl != nullptr) {
+            dlclose(image.pre_memory_dl);
+            image.pre_memory_dl = nullptr;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
