@@ -88,6 +88,10 @@ VOID EFIAPI WdtSetTimeout(IN UINT16 WdtBase, IN UINT16 Timeout);
 // or past End; NULL when there is none.
 CONST UINT8 *EFIAPI FindSioPcdTableEntry(IN CONST UINT8 *Cursor, IN CONST UINT8 *End, IN UINT8 Kind,
                                          IN UINT8 Instance);
+// Programs the watchdog of one table row from the record (when SetupValid) or the "$SIO" table;
+// FALSE when neither has a setting for it.
+BOOLEAN EFIAPI WdtProgramRow(IN UINT16 ConfigPort, IN CONST SIO_DEVICE_ENTRY *Row, IN BOOLEAN SetupValid,
+                             IN CONST SIO_K7_SETUP *Setup);
 EFI_STATUS EFIAPI WdtPeiNotify(IN EFI_PEI_SERVICES **PeiServices, IN EFI_PEI_NOTIFY_DESCRIPTOR *NotifyDescriptor,
                                IN VOID *Ppi);
 

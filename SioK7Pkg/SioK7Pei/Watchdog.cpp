@@ -83,8 +83,7 @@ STATIC BOOLEAN FindPcdWdtTimeout(IN CONST UINT8 *Header, IN CONST UINT8 *End, OU
     return FALSE;
 }
 
-// Programs the watchdog of Row; FALSE when neither the record nor the table has a setting for it.
-STATIC BOOLEAN ProgramWatchdogRow(IN UINT16 ConfigPort, IN CONST SIO_DEVICE_ENTRY *Row, IN BOOLEAN SetupValid,
+BOOLEAN EFIAPI WdtProgramRow(IN UINT16 ConfigPort, IN CONST SIO_DEVICE_ENTRY *Row, IN BOOLEAN SetupValid,
                                   IN CONST SIO_K7_SETUP *Setup) {
     SIO_CONFIG_ACCESS Access = {ConfigPort, FALSE};
     SioWriteReg(SIO_REG_LDN, SIO_WDT_LDN, &Access);
@@ -150,7 +149,7 @@ EFI_STATUS EFIAPI WdtPeiNotify(IN EFI_PEI_SERVICES **PeiServices, IN EFI_PEI_NOT
         if (Row->Kind != SIO_KIND_WATCHDOG || Row->ChipInstance != ChipInstance) {
             continue;
         }
-        if (ProgramWatchdogRow(ConfigPort, Row, SetupValid, &Setup)) {
+        if (WdtProgramRow(ConfigPort, Row, SetupValid, &Setup)) {
             break;
         }
     }
