@@ -16,19 +16,28 @@ endfunction()
 set(PLATFORM_MODULE_DIR ${CMAKE_BINARY_DIR}/lib/modules)
 set(PLATFORM_FIRMWARE_DIR ${CMAKE_BINARY_DIR}/lib/firmware)
 
+# Code built to run without the C or C++ runtime (kernel modules, firmware images): no exceptions,
+# no RTTI, and no clang UBSan function-type check, which refers to the runtime's type information
+# (the kernel's own UBSan has no such check).
+add_library(platform_no_runtime INTERFACE)
+target_compile_options(platform_no_runtime INTERFACE -fno-exceptions -fno-rtti
+  $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
+
 # add_kernel_module(<name> SOURCES ... [INCLUDES ...] [TEST_ONLY])
 # A kernel module is a shared object loaded by the host kernel. Only the names its code exports
 # with EXPORT_SYMBOL (and its entry points) are visible to later modules, through a version script
 # made from the compiled objects; its imports resolve at load against the kernel and earlier modules.
+# It links no C or C++ runtime (no start files, no libc, libstdc++ or libgcc): whatever it calls
+# must come from the kernel, and the loader refuses any other import.
 set(PLATFORM_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(add_kernel_module name)
   cmake_parse_arguments(KM "TEST_ONLY" "" "SOURCES;INCLUDES" ${ARGN})
   add_library(${name}_objs OBJECT ${KM_SOURCES})
   # Designated initialisers of operation tables name only the members they fill, as in the kernel.
-  target_compile_options(${name}_objs PRIVATE -fno-exceptions -fno-rtti -Wno-missing-field-initializers)
+  target_compile_options(${name}_objs PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${name}_objs PRIVATE __KERNEL__ KBUILD_MODNAME="${name}")
   target_include_directories(${name}_objs PRIVATE ${KM_INCLUDES})
-  target_link_libraries(${name}_objs PRIVATE platform_warnings hostkernel_headers)
+  target_link_libraries(${name}_objs PRIVATE platform_warnings platform_no_runtime hostkernel_headers)
 
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
   add_custom_command(OUTPUT ${map}
@@ -42,18 +51,35 @@ function(add_kernel_module name)
   add_dependencies(${name} ${name}_exports)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".ko" LIBRARY_OUTPUT_DIRECTORY ${PLATFORM_MODULE_DIR} LINK_DEPENDS ${map})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+  target_link_options(${name} PRIVATE -nostdlib -Wl,--version-script=${map})
   if(NOT KM_TEST_ONLY)
     install(FILES $<TARGET_FILE:${name}> DESTINATION lib/modules)
   endif()
 endfunction()
 
-# add_platform_test(<name> SOURCES ... LIBS ...): a GoogleTest binary, every case in its own process.
+# add_platform_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK <lock>]): a GoogleTest binary, every
+# case in its own process, labelled with its name, and with `threads` when the name is in
+# PLATFORM_THREAD_TESTS (tests/CMakeLists.txt). RESOURCE_LOCK serialises tests that share something
+# outside the process (a port).
 function(add_platform_test name)
-  cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE platform_warnings ${PT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PLATFORM_MODULE_DIR="${PLATFORM_MODULE_DIR}"
     PLATFORM_BINARY_DIR="${CMAKE_BINARY_DIR}" PLATFORM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name})
+  set(props LABELS ${name})
+  if(PT_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${PT_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(name IN_LIST PLATFORM_THREAD_TESTS)
+    # Discovery passes no list-valued property through, so the second label is set by a file CTest
+    # reads after the discovered tests (whose names it holds in <name>_TESTS).
+    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_file}
+      "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${name};threads\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endif()
 endfunction()

@@ -20,6 +20,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr uint16_t kPort = qrvtest::kServerPort;
+using qrvtest::kReadyMs;
+using qrvtest::kReplyMs;
+
+// The test agent's help: all four commands, registered after it logged in.
+const std::vector<std::string> kHelp = {"<command>        <description>\n"
+                                        " big              print 2500 bytes\n"
+                                        " order            buffered and direct output\n"
+                                        " hold             hold a command slot\n"
+                                        " echo             echo the arguments\n"};
 
 class AgentE2eTest : public ::testing::Test {
 protected:
@@ -35,18 +44,18 @@ protected:
     void StartServer()
     {
         ASSERT_TRUE(qrvtest::StartDaemon(QRV_DIAG_SERVER_PATH, server_));
-        ASSERT_TRUE(qrvtest::WaitPortBusy(kPort, 3000));
+        ASSERT_TRUE(qrvtest::WaitServerAnswers(kPort, kReadyMs));
     }
     void StartAgent() { ASSERT_TRUE(agent_.Start({QRV_TEST_AGENT_PATH})); }
     void Login()
     {
         client_.Send(Make(0, 0), kPort);
-        auto r = client_.Recv(2000);
+        auto r = client_.Recv(kReplyMs);
         ASSERT_TRUE(r);
         ASSERT_EQ(r->msg.option, 4);
         id_ = r->msg.clientid;
     }
-    std::vector<Received> Cmd(const std::vector<std::string> &words, int timeoutMs = 3000)
+    std::vector<Received> Cmd(const std::vector<std::string> &words, int timeoutMs = kReplyMs)
     {
         client_.Send(Make(1, 0, id_, 0, Words(words)), kPort);
         return client_.RecvUntilCmdDone(timeoutMs);
@@ -80,6 +89,18 @@ protected:
         ASSERT_EQ(out.size(), 3U);
         ASSERT_EQ(out[1].msg.option, 8);
     }
+    // The agent is listed once it logged in, before its commands are registered: attach, then wait
+    // until its help names every command.
+    void AttachWhenReady()
+    {
+        ASSERT_GE(WaitListed(kReadyMs), 0);
+        Attach();
+        auto end = Clock::now() + std::chrono::milliseconds(kReadyMs);
+        while (Texts(Cmd({"help"})) != kHelp) {
+            ASSERT_LT(Clock::now(), end) << "the test agent's commands are registered";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     static bool IsDone(const Received &r) { return r.msg.type == 1 && r.msg.option == 2; }
 
     qrvtest::Process server_;
@@ -103,8 +124,8 @@ TEST_F(AgentE2eTest, AgentStartedFirstIsRegisteredByItsKeepAlive)
     StartAgent();
     // Its five login attempts find no server; then only the keep-alive (every 3 s) can register it.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    auto t0 = Clock::now();
     StartServer();
+    auto t0 = Clock::now();  // the server answers from here on
     Login();
     int ms = WaitListed(5000);
     ASSERT_GE(ms, 0);
@@ -117,8 +138,7 @@ TEST_F(AgentE2eTest, CommandsOfAnAttachedClient)
     StartServer();
     StartAgent();
     Login();
-    ASSERT_GE(WaitListed(4000), 0);
-    Attach();
+    ASSERT_NO_FATAL_FAILURE(AttachWhenReady());
     uint32_t pid = static_cast<uint32_t>(agent_.Pid());
 
     // 2500 buffered bytes: 1023, 1023 and 454, then command done.
@@ -155,11 +175,7 @@ TEST_F(AgentE2eTest, CommandsOfAnAttachedClient)
     EXPECT_TRUE(IsDone(out[1]));
 
     out = Cmd({"help"});
-    EXPECT_EQ(Texts(out), (std::vector<std::string>{"<command>        <description>\n"
-                                                    " big              print 2500 bytes\n"
-                                                    " order            buffered and direct output\n"
-                                                    " hold             hold a command slot\n"
-                                                    " echo             echo the arguments\n"}));
+    EXPECT_EQ(Texts(out), kHelp);
     ASSERT_FALSE(out.empty());
     EXPECT_TRUE(IsDone(out.back()));
 
@@ -180,13 +196,13 @@ TEST_F(AgentE2eTest, EleventhCommandWaitsForAFreeSlot)
     StartServer();
     StartAgent();
     Login();
-    ASSERT_GE(WaitListed(4000), 0);
-    Attach();
+    ASSERT_NO_FATAL_FAILURE(AttachWhenReady());
+    // Each command holds its slot long enough for all ten to start on a loaded machine.
     for (int i = 0; i < 11; i++) {
-        client_.Send(Make(1, 0, id_, 0, Words({"hold", "1500", std::to_string(i)})), kPort);
+        client_.Send(Make(1, 0, id_, 0, Words({"hold", "3000", std::to_string(i)})), kPort);
     }
     std::vector<std::string> events;
-    auto end = Clock::now() + std::chrono::seconds(6);
+    auto end = Clock::now() + std::chrono::seconds(20);
     int done = 0;
     while (done < 11 && Clock::now() < end) {
         auto r = client_.Recv(500);

@@ -49,6 +49,7 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (r->msg.type == 3) {
                     keepAlives_++;
+                    cv_.notify_all();
                     continue;
                 }
                 queue_.push_back(*r);
@@ -64,10 +65,11 @@ public:
     uint16_t Port() const { return peer_.Port(); }
     uint16_t AgentPort() const { return agentPort_; }
     int Logins() const { return logins_; }
-    int KeepAlives()
+    // Whether a keep-alive arrived within ms.
+    bool KeepAliveWithin(int ms)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return keepAlives_;
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return keepAlives_ > 0; });
     }
     void SendCmd(const std::vector<std::string> &words, uint8_t option = 0, uint32_t clientid = 7)
     {
@@ -170,9 +172,9 @@ TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing)
 {
     Init();
     EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Well within the 3 s keep-alive period.
+    EXPECT_TRUE(server_.KeepAliveWithin(2000)) << "the keep-alive thread sends at once";
     EXPECT_EQ(server_.Logins(), 1);
-    EXPECT_GE(server_.KeepAlives(), 1) << "the keep-alive thread sends at once";
 }
 
 TEST_F(AgentTest, InitRefusesMissingArgumentsAndCanRunLater)

@@ -17,6 +17,9 @@ using qrvtest::Words;
 
 namespace {
 
+using qrvtest::kReadyMs;
+using qrvtest::kReplyMs;
+
 std::string ServerPath()
 {
     const char *env = std::getenv("QRV_DIAG_SERVER_BIN");  // the installed binary, when set
@@ -41,12 +44,12 @@ protected:
         int status = -1;
         ASSERT_TRUE(qrvtest::StartDaemon(ServerPath(), daemon_, &status)) << ServerPath();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the foreground process exits with 0";
-        ASSERT_TRUE(qrvtest::WaitPortBusy(qrvtest::kServerPort, 3000));
+        ASSERT_TRUE(qrvtest::WaitServerAnswers(qrvtest::kServerPort, kReadyMs));
     }
     uint32_t Login(const UdpPeer &c)
     {
         c.Send(Make(0, 0), qrvtest::kServerPort);
-        auto r = c.Recv(2000);
+        auto r = c.Recv(kReplyMs);
         EXPECT_TRUE(r);
         if (!r) {
             return 0;
@@ -91,7 +94,7 @@ TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004)
     uint32_t id = Login(c);
     EXPECT_EQ(id, c.Port());
     c.Send(Make(1, 0, id, 0, Words({"ls"})), qrvtest::kServerPort);
-    auto out = c.RecvUntilCmdDone(2000);
+    auto out = c.RecvUntilCmdDone(kReplyMs);
     ASSERT_EQ(out.size(), 2U);
     EXPECT_EQ(out[0].msg.Text(), "<AppId>        <State>            <AppName>\n");
     EXPECT_EQ(out[1].msg.type, 1);
@@ -112,7 +115,7 @@ TEST_F(DaemonTest, StartedAsAnotherUserGoesOnUnderItsIdentity)
                                      ServerPath(), daemon_, &status, &output));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(output, "Set gid failed, ret is -1.\nSet uid failed, ret is -1.\n");
-    ASSERT_TRUE(qrvtest::WaitPortBusy(qrvtest::kServerPort, 3000));
+    ASSERT_TRUE(qrvtest::WaitServerAnswers(qrvtest::kServerPort, kReadyMs));
     EXPECT_EQ(qrvtest::ProcStatusField(daemon_.Pid(), "Uid:"), "65534\t65534\t65534\t65534");
     UdpPeer c;
     EXPECT_EQ(Login(c), c.Port());
@@ -125,10 +128,11 @@ TEST_F(DaemonTest, SilentClientGoesOfflineInRealTime)
     uint32_t id = Login(c);
     ASSERT_NE(id, 0U);
     std::this_thread::sleep_for(std::chrono::milliseconds(10300));
-    other.Send(Make(3, 0, 50000, 0), qrvtest::kServerPort);  // its sweep finds the silent client
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Its sweep finds the silent client. The daemon serves one socket in arrival order, so the
+    // command sent next is handled after the sweep.
+    other.Send(Make(3, 0, 50000, 0), qrvtest::kServerPort);
     c.Send(Make(1, 0, id, 0, Words({"stat"})), qrvtest::kServerPort);
-    auto out = c.RecvUntilCmdDone(2000);
+    auto out = c.RecvUntilCmdDone(kReplyMs);
     ASSERT_EQ(out.size(), 2U);
     EXPECT_EQ(out[0].msg.Text(), "Invalid client Id<" + std::to_string(id) + ">, please login again.\n");
     EXPECT_EQ(out[1].msg.type, 1);

@@ -240,15 +240,23 @@ bool PortFree(uint16_t port)
     return free;
 }
 
-bool WaitPortBusy(uint16_t port, int timeoutMs)
+bool WaitServerAnswers(uint16_t port, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        if (!PortFree(port)) {
+    constexpr uint8_t kLogin = 0, kClientLogout = 2, kLogoutAck = 7;
+    UdpPeer probe;
+    const std::vector<uint8_t> logout = Make(kLogin, kClientLogout).Encode();
+    sockaddr_in to = Loopback(port);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        // Until the server binds, the send may fail with the refusal of the one before: try again.
+        (void)sendto(probe.Fd(), logout.data(), logout.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+        auto r = probe.Recv(100);
+        if (r && r->fromPort == port && r->msg.type == kLogin && r->msg.option == kLogoutAck) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !PortFree(port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a refusal returns at once
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
 }
 
 bool Process::Start(const std::vector<std::string> &argv, int outFd)

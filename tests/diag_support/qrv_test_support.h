@@ -15,6 +15,10 @@ namespace qrvtest {
 
 constexpr uint32_t kMagic = 0x46576798U;
 constexpr uint16_t kServerPort = 6112;
+// Bounds on waits for a daemon or an agent, generous for a loaded machine: they only cost time
+// when something is broken.
+constexpr int kReadyMs = 10000;  // to come up and answer
+constexpr int kReplyMs = 5000;   // to answer one request
 
 uint32_t Crc32cBitwise(const uint8_t *data, size_t len);
 
@@ -81,7 +85,10 @@ std::string LastSyslogFormat();
 bool LogContains(const std::string &part);
 
 bool PortFree(uint16_t port);
-bool WaitPortBusy(uint16_t port, int timeoutMs);
+// Waits until a server on the port answers: a logout of client 0 is acknowledged and changes
+// nothing, so the probe leaves the server as it found it. Binding the port is not enough: the
+// server may not be receiving yet, or the port may belong to someone else.
+bool WaitServerAnswers(uint16_t port, int timeoutMs);
 
 // A child process started by the test and killed when the object goes.
 class Process {

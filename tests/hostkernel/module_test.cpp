@@ -1,4 +1,12 @@
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
@@ -79,6 +87,48 @@ TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions)
     for (const char *name : {"memcpy_s", "memset_s", "strncpy_s", "strcpy_s", "sprintf_s", "snprintf_s",
                              "vsnprintf_s", "sscanf_s"}) {
         EXPECT_NE(kernel.symbol(name), nullptr) << name;
+    }
+}
+
+// Runs a process that loads a module and then ends as told; returns the directory its private
+// module copy lived in.
+std::string private_dir_of_a_process_that(bool aborts)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        sim::ArmSoc soc;
+        auto *kernel = new hk::Kernel{soc.bus(), PLATFORM_MODULE_DIR};  // never torn down: the process ends
+        Dl_info info{};
+        if (kernel->insmod("hk_test_exporter") == 0 && dladdr(kernel->symbol("hk_test_answer"), &info) != 0) {
+            std::string dir = std::filesystem::path(info.dli_fname).parent_path().string();
+            (void)!write(fds[1], dir.data(), dir.size());
+        }
+        close(fds[1]);
+        if (aborts) {
+            std::abort();
+        }
+        std::exit(0);
+    }
+    close(fds[1]);
+    char buf[512];
+    ssize_t n = read(fds[0], buf, sizeof(buf));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds)
+{
+    for (bool aborts : {false, true}) {
+        std::string dir = private_dir_of_a_process_that(aborts);
+        ASSERT_NE(dir.find("hostkernel."), std::string::npos) << dir;
+        EXPECT_FALSE(std::filesystem::exists(dir)) << dir << (aborts ? " after an abort" : " after exit");
     }
 }
 

@@ -35,6 +35,25 @@ void BM_ReadlThroughTheBus(benchmark::State &state)
 }
 BENCHMARK(BM_ReadlThroughTheBus);
 
+// A driver's usual pattern: a macro's SerDes and configuration windows in turn.
+void BM_ReadlAlternatingTwoWindows(benchmark::State &state)
+{
+    sim::ArmSoc soc;
+    hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
+    char *serdes = static_cast<char *>(ioremap(sim::serdes_base(sim::ChipVersion::Cs, 0, 5), sim::kSerdesWindow));
+    char *cfg = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 5), sim::kCfgWindow));
+    std::uint32_t sum = 0;
+    for (auto _ : state) {
+        sum += readl(serdes + 0x2000);
+        sum += readl(cfg + 0x2A08);
+    }
+    benchmark::DoNotOptimize(sum);
+    iounmap(cfg);
+    iounmap(serdes);
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ReadlAlternatingTwoWindows);
+
 }  // namespace
 
 BENCHMARK_MAIN();

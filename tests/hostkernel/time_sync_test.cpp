@@ -28,6 +28,21 @@ TEST(VirtualTime, PollOfTenThousandHundredMicrosecondStepsTakesOneVirtualSecond)
     EXPECT_EQ(jiffies - j0, static_cast<unsigned long>(HZ));
 }
 
+TEST(VirtualTime, JiffiesStartAtInitialJiffiesAndTheirLow32BitsWrapFiveMinutesAfterBoot)
+{
+    EXPECT_EQ(INITIAL_JIFFIES, 0xfffedb08ul);
+    EXPECT_EQ(jiffies, INITIAL_JIFFIES);
+    EXPECT_EQ(get_jiffies_64(), static_cast<u64>(INITIAL_JIFFIES));
+    unsigned long before = jiffies;
+    vclock::Clock::instance().sleep_for(300 * vclock::kSec - 4 * kMs);
+    EXPECT_EQ(static_cast<unsigned int>(jiffies), 0xffffffffu);
+    msleep(4);
+    EXPECT_EQ(static_cast<unsigned int>(jiffies), 0u);
+    EXPECT_EQ(jiffies, 1ul << 32);
+    EXPECT_TRUE(time_after(jiffies, before));
+    EXPECT_EQ(jiffies_to_msecs(jiffies - before), 300000u);
+}
+
 TEST(VirtualTime, SleepsAndScheduledActionsInterleaveExactly)
 {
     vclock::Clock &c = vclock::Clock::instance();
@@ -94,7 +109,9 @@ void sleep_in_irq(void *)
 
 TEST(KernelContextDeathTest, SleepingInInterruptContextIsABug)
 {
-    EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr), "sleeping function called from invalid context");
+    EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr),
+                 "BUG: sleeping function called from invalid context at [^\n]+:[0-9]+\n"
+                 "in_atomic\\(\\): 1, irqs_disabled\\(\\): 1, non_block: 0, pid: [0-9]+, name: insmod\n");
 }
 
 TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
@@ -107,7 +124,8 @@ TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
             msleep(1);
             spin_unlock_irqrestore(&l, flags);
         },
-        "sleeping function called from invalid context");
+        "BUG: sleeping function called from invalid context at [^\n]+:[0-9]+\n"
+        "in_atomic\\(\\): 1, irqs_disabled\\(\\): 0, non_block: 0, pid: [0-9]+, name: insmod\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hostkernel/harness.h"
@@ -37,6 +38,52 @@ TEST_F(UserCopyTest, NodeIsRootOnlyByDefault)
     EXPECT_GE(root.open("/dev/hk_test", O_RDWR), 0);
     EXPECT_EQ(root.open("/dev/nothing", O_RDWR), -ENOENT);
 }
+
+// A caller's access to a root-owned node of a given mode: the owner's bits apply to its owner, the
+// group's to a member of its group, the others' to the rest, and root passes.
+struct NodeAccess {
+    const char *name;
+    int mode;
+    unsigned uid;
+    unsigned gid;
+    int flags;
+    bool allowed;
+};
+
+class NodeModeTest : public ::testing::TestWithParam<NodeAccess> {
+protected:
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+};
+
+TEST_P(NodeModeTest, OpenChecksTheCallersClassOfBits)
+{
+    const NodeAccess &a = GetParam();
+    ASSERT_EQ(kernel.insmod("hk_test_chardev", "node_mode=" + std::to_string(a.mode)), 0);
+    auto node = kernel.node("/dev/hk_test");
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(node->uid, 0u);
+    EXPECT_EQ(node->gid, 0u);
+    EXPECT_EQ(node->mode, static_cast<unsigned>(a.mode));
+    hk::UserProcess p(a.uid, a.gid);
+    int fd = p.open("/dev/hk_test", a.flags);
+    if (a.allowed) {
+        EXPECT_GE(fd, 0);
+    } else {
+        EXPECT_EQ(fd, -EACCES);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NodeModeTest,
+    ::testing::Values(NodeAccess{"GroupReadsGroupReadable", 0640, 1000, 0, O_RDONLY, true},
+                      NodeAccess{"GroupCannotWriteGroupReadOnly", 0640, 1000, 0, O_RDWR, false},
+                      NodeAccess{"OtherCannotReadWithoutOtherBits", 0640, 1000, 1000, O_RDONLY, false},
+                      NodeAccess{"GroupBitsRuleAGroupMemberEvenWhenOtherBitsAllow", 0606, 1000, 0, O_RDONLY, false},
+                      NodeAccess{"OtherWritesOtherWritable", 0602, 1000, 1000, O_WRONLY, true},
+                      NodeAccess{"OtherCannotReadWriteOnly", 0602, 1000, 1000, O_RDONLY, false},
+                      NodeAccess{"RootPassesWhateverTheMode", 0400, 0, 0, O_RDWR, true}),
+    [](const ::testing::TestParamInfo<NodeAccess> &p) { return std::string(p.param.name); });
 
 TEST_F(UserCopyTest, FaultAtByteKGivesShortCountAndZeroFilledTail)
 {

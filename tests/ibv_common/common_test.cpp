@@ -154,6 +154,27 @@ TEST(GetElapsedTime, UsesTheCounterFrequency) {
     EXPECT_EQ(GetElapsedTime(start, end, 1000), 0u);
 }
 
+// Exact against a 128-bit reference wherever the result fits 64 bits, frequencies odd and even.
+TEST(GetElapsedTime, MatchesTheWideProductExactly) {
+    uefi_host::Platform platform;
+    const struct {
+        UINT64 frequency, ticks, units;
+    } cases[] = {
+        {2'000'000'000ULL, 20'000'000'001ULL, 1'000'000'000ULL},
+        {3'000'000'007ULL, 0xFFFFFFFFFFFULL, 1'000'000'000ULL},
+        {1'000'003ULL, 123'456'789'012ULL, 1'000'000ULL},
+        {0xFFFFFFFFFFFFFFC5ULL, 0xFFFFFFFFFFFFFFC4ULL, 0xFFFFFFFFFFFFFFC5ULL},  // near the top
+        {7, 6, 0xFFFFFFFFFFFFFFFFULL},
+        {25'000'000ULL, 0, 1000},
+    };
+    for (const auto &c : cases) {
+        platform.set_tsc_frequency(c.frequency);
+        unsigned __int128 wide = static_cast<unsigned __int128>(c.ticks) * c.units / c.frequency;
+        EXPECT_EQ(GetElapsedTime(5, 5 + c.ticks, c.units), static_cast<UINT64>(wide))
+            << c.frequency << " " << c.ticks << " " << c.units;
+    }
+}
+
 TEST(CalculateCrc16, XmodemCheckValueAndNullArguments) {
     UINT16 crc = 0;
     EXPECT_EQ(CalculateCrc16("123456789", 9, &crc), EFI_SUCCESS);

@@ -208,6 +208,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"This is a double valid HDD RAM Restore"}}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
+TEST_F(RamRestoreTest, EntryNamingNeitherNvLocationIsSkippedAndTheShortRestoreFails) {
+    x86_board::RamBackupDescription d;
+    d.backup_ports = {true, false};
+    MakeBoard(d);
+    RecordSpec spec = SingleDisk();
+    spec.entries = {{0, 0}, {7, 1}};
+    Writer().write(Disk(0), spec, SampleContent(1));
+
+    Boot();
+
+    EXPECT_EQ(BbuLinesAnyTime(),
+              (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
+                                        "RAM Restore is failed: Restore Length Error. Total time: N s"}));
+    for (const auto &a : Disk(0).access_log()) {
+        EXPECT_FALSE(a.op == SataDisk::Op::Read && a.lba >= Writer().data_lba(1)) << "entry 1 read at " << a.lba;
+    }
+    ExpectNvMemoryZero();
+}
+
 TEST_F(RamRestoreTest, SystemDiskAndPartitionsAreLeftAlone) {
     x86_board::RamBackupDescription d;
     d.backup_ports = {true, false};

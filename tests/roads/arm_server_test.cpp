@@ -1,47 +1,23 @@
 // The arm-server runner as a user starts it: exit status and what it prints.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
+
+#include "arm_server_run.h"
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-};
-
-RunResult run_command(const std::string &cmd)
-{
-    RunResult r{-1, {}};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return r;
-    }
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-RunResult run(const std::string &args)
-{
-    return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
-}
+using roads::run;
+using roads::RunResult;
 
 TEST(ArmServer, BootsAndLoadsTheSafememModuleFirst)
 {
     RunResult r = run("--chips 1");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
+    // The firmware step comes first; ksafemem is the first module after it.
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 struct LoadCase {
@@ -53,7 +29,7 @@ struct LoadCase {
 TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
 {
     const LoadCase cases[] = {
-        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},
+        {"--chips 0", 0, "chipn=0P, chip_ver=CS\n\n"},  // no chip: no road
         {"--chips 1", 0, "chipn=1P, chip_ver=CS\n\n"},
         {"--chips 4", 0, "chipn=4P, chip_ver=CS\n\n"},
         {"--chips 2 --chip-version es", 0, "chipn=2P, chip_ver=ES\n\n"},
@@ -74,41 +50,81 @@ TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
     }
 }
 
-TEST(ArmServer, ToolRoadPowersUpALaneThroughTheDevice)
+TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)
+{
+    for (const char *args : {"--chips 1", "--chips 4 --chip-version es", "--chips 2 --chip-version cs-lite"}) {
+        RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << args << "\n" << r.out;
+        const char *expected =
+            "arm-server: road serdes-tool: power up chip 0 macro 2, read lane 4, through /dev/serdestool_dev\n"
+            "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
+            "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: "
+            "lane[4] power status is:power up\n";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << args << "\n" << r.out;
+    }
+}
+
+TEST(ArmServer, ToolRoadPowersA16GMacroAndLaneAndSetsItsSpreadSpectrum)
 {
     RunResult r = run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
-    // No macro model fills the power slot yet: the command reaches the empty slot and the tool
-    // reads the failure in its reply text.
     const char *expected =
-        "arm-server: road serdes-tool: power up chip 0 lane 4 through /dev/serdestool_dev\n"
-        "Serdes call null function tavix_cfg_func->tavsd_set_ds_power! \r\n"
-        "Serdes chk err chip0_serdes_set_ds_power 51: ret ret 0xe\r\n"
-        "arm-server: road serdes-tool: ioctl 0, reply 24 bytes: lane[4] power up failed\n";
+        "arm-server: road serdes-tool: 16G macro power up: ioctl 0, reply 26 bytes: macro[5] power up success\n"
+        "arm-server: road serdes-tool: 16G lane power down: ioctl 0, reply 28 bytes: lane[36] power down success\n"
+        "arm-server: road serdes-tool: 16G lane power read: ioctl 0, reply 36 bytes: "
+        "lane[36] power status is:power down\n"
+        "arm-server: road serdes-tool: 16G lane power up: ioctl 0, reply 26 bytes: lane[36] power up success\n"
+        "arm-server: road serdes-tool: 16G macro ssc: ioctl 0, reply 28 bytes: macro 5 set ssc function ok\n";
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+}
+
+// On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.
+TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
+{
+    struct Case {
+        const char *args;
+        int status;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"--tool \"SSC macro_id=5 init_param=2 FieldName=0,47,2,33,0\"", 1,
+         "arm-server: tool SSC macro_id=5 init_param=2 FieldName=0,47,2,33,0: ioctl 0, reply 32 bytes: "
+         "macro 5 set ssc function failed\n"},
+        {"--tool \"REG start_sds_id=36 FieldName=PMA_MODE\"", 0,
+         "arm-server: tool REG start_sds_id=36 FieldName=PMA_MODE: ioctl 0, reply 54 bytes: "
+         "\nCHIP0 MACRO5 DS0 PMA_MODE(addr:0x0) value is 0x2(2)  \n"},
+        {"--tool \"REG start_sds_id=36 FieldName=0x4060\"", 0,
+         "arm-server: tool REG start_sds_id=36 FieldName=0x4060: ioctl 0, reply 43 bytes: "
+         "\nchip0 macro5 reg_addr 0x4060 value: 0x2000\n"},
+        {"--tool \"REG start_sds_id=36 FieldName=\"", 1,
+         "arm-server: tool REG start_sds_id=36 FieldName=: ioctl 1, reply 0 bytes: (no text)\n"},
+        {"--tool \"REG start_sds_id=36 FieldName=NO_SUCH_FIELD\"", 1,
+         "arm-server: tool REG start_sds_id=36 FieldName=NO_SUCH_FIELD: ioctl 1, reply 0 bytes: (no text)\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run(std::string("--chips 1 ") + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("road serdes-tool"), std::string::npos) << r.out;
+    }
+    // Repeatable: each command in its order.
+    RunResult r = run("--chips 1 --tool \"POWER cmd_type=1 start_sds_id=36\" --tool \"POWER cmd_type=1 start_sds_id=4\"");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("arm-server: tool POWER cmd_type=1 start_sds_id=36: ioctl 0, reply 34 bytes: "
+                         "lane[36] power status is:power up\n"
+                         "arm-server: tool POWER cmd_type=1 start_sds_id=4: ioctl 0"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(ArmServer, RefusesUnknownOptions)
 {
-    for (const char *args : {"--chips", "--chips x", "--chip-version zz", "--frobnicate"}) {
+    for (const char *args : {"--chips", "--chips x", "--chip-version zz", "--frobnicate", "--tool",
+                             "--tool NOSUCH", "--tool \"REG nosuch=1\"", "--tool \"REG chip_id=x\""}) {
         RunResult r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: arm-server"), std::string::npos) << args;
     }
-}
-
-TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
-{
-    char dir[] = "/tmp/arm-server-install.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string prefix = dir;
-    RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " + prefix +
-                                 " >/dev/null 2>&1");
-    ASSERT_EQ(inst.status, 0);
-    RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("arm-server: insmod ksafemem : ok (0)\n", 0), 0u) << r.out;
-    run_command("rm -rf " + prefix);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The ops fixture plus the SoC's miscellaneous register block (the SAS lane routing) and helpers
-// for the product init records.
+// The ops fixture plus helpers for the product init records.
 #ifndef SERLANE_BRINGUP_FIXTURE_H
 #define SERLANE_BRINGUP_FIXTURE_H
 
@@ -8,10 +7,6 @@
 #include <vector>
 
 #include "ops_fixture.h"
-
-namespace sim {
-RegisterFile &soc_misc_block(ArmSoc &soc, unsigned chip);
-}
 
 namespace serlane_bringup_test {
 

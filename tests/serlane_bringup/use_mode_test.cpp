@@ -63,7 +63,7 @@ TEST_F(UseModeTest, SataOnMacroFourSplitsTheLanesBetweenThePlls) {
 }
 
 TEST_F(UseModeTest, SasOnACsChipRoutesTheControllerAndOpensMacroFivesClocks) {
-    sim::RegisterFile &misc = sim::soc_misc_block(soc, 0);
+    sim::RegisterFile &misc = soc.misc(0);
     misc.poke(0x2100, 0x7);
     auto rec = Records(32, 4);
     ASSERT_EQ(chip0_serdes_macro_reinit_use_mode(0, 9, rec.data(), 4), 0u);
@@ -89,7 +89,6 @@ TEST_F(UseModeTest, SasOnACsChipRoutesTheControllerAndOpensMacroFivesClocks) {
 }
 
 TEST_F(UseModeLiteTest, SasAndSataOnTheLiteChipUseTheFirstReferenceAndClearTheLifeClock) {
-    (void)sim::soc_misc_block(soc, 0);
     ASSERT_EQ(chip0_serdes_macro_reinit_use_mode(0, 5, Records(36, 8).data(), 4), 0u);
     EXPECT_EQ((First(CfgWrites(5), 1, 7)),
               (Writes{{0x2000, 1}, {0x2008, 0}, {0x200C, 2}, {0x2A08, 0}, {0x2A0C, 1}, {0x2A10, 0}}));
@@ -159,9 +158,8 @@ TEST_F(UseModeTest, RefusedModesChangeNothing) {
 
 // Decided: a switch on one chip never changes the registers another chip is given.
 TEST_F(UseModeTwoChipTest, ASwitchOnOneChipLeavesTheOtherChipsDefaults) {
-    (void)sim::soc_misc_block(soc, 1);
     ASSERT_EQ(chip0_serdes_macro_reinit_use_mode(1, 5, Records(36, 8, 1).data(), 4), 0u);
-    EXPECT_EQ(sim::soc_misc_block(soc, 1).peek(0x2100), 0u);
+    EXPECT_EQ(soc.misc(1).peek(0x2100), 0u);
     ClearAccessLogs();
     EXPECT_EQ(chip0_serdes_clock_init(0, 5, nullptr), 0u);
     EXPECT_EQ(CfgWrites(5, 0), (Writes{{0x2A08, 0}, {0x2A0C, 1}, {0x2A10, 0}}));

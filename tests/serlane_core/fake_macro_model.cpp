@@ -72,6 +72,7 @@ MacroModel::MacroModel(u32 model) : model_(model) {
     t = TAVIX_CFG_FUN_REGISTER_S{};
     t.module_reg_ptr = kFakeMap;
     t.reg_num = kMapEnd;
+    mine_ = t;
 }
 
 MacroModel::~MacroModel() {
@@ -96,6 +97,7 @@ MacroModel &MacroModel::fill(const std::string &slot) {
     } else {
         throw std::invalid_argument("fake model has no slot " + slot);
     }
+    mine_ = t;
     return *this;
 }
 

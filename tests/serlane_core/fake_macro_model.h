@@ -53,6 +53,8 @@ class MacroModel {
     // tavsd_macro_step_init, tavsd_sync_from_hw, tavsd_lane_reset.
     MacroModel &fill(const std::string &slot);
     void script(const std::string &slot, u32 status) { status_[slot] = status; }
+    // Puts the fake back into its entry after a chip initialisation registered the real model there.
+    void reinstall() const { table() = mine_; }
 
     const std::vector<Call> &calls() const { return calls_; }
     TAVIX_CFG_FUN_REGISTER_S &table() const { return *tavsd_cfg_fun_ptr_get(model_); }
@@ -65,6 +67,7 @@ class MacroModel {
     u32 model_;
     std::vector<Call> calls_;
     std::map<std::string, u32> status_;
+    TAVIX_CFG_FUN_REGISTER_S mine_{};  // the entry as this fake fills it
 };
 
 }  // namespace fake

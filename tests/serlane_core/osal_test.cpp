@@ -157,6 +157,27 @@ TEST_F(Osal, ChipVersionIsReadOnceAndCached) {
     EXPECT_TRUE(soc.id_block1().log().empty());
 }
 
+// The ES identification register is a byte; the CS one a 32-bit word whose bits 19:12 tell lite.
+TEST_F(Osal, ChipVersionReadsTheEsIdByteThenTheCsIdWord) {
+    soc.id_block0().clear_log();
+    soc.id_block1().clear_log();
+    CHIP_VER_E v = CHIP_VER_END;
+    ASSERT_EQ(chip0_serdes_get_chip_ver(&v), 0u);
+    const std::vector<hwbus::Access> log0 = soc.id_block0().log();
+    ASSERT_EQ(log0.size(), 1u);
+    const hwbus::Access &id = log0[0];
+    EXPECT_FALSE(id.is_write);
+    EXPECT_EQ(id.addr, 0x8u);
+    EXPECT_EQ(id.width, 1u);
+    const std::vector<hwbus::Access> log1 = soc.id_block1().log();
+    ASSERT_EQ(log1.size(), 1u);
+    const hwbus::Access &cs = log1[0];
+    EXPECT_FALSE(cs.is_write);
+    EXPECT_EQ(cs.addr, 0x224u);
+    EXPECT_EQ(cs.width, 4u);
+    EXPECT_EQ(v, CHIP_VER_CS);
+}
+
 class Windows : public SerlaneCore, public ::testing::WithParamInterface<sim::ChipVersion> {
   protected:
     Windows() : SerlaneCore(GetParam()) {}

@@ -14,6 +14,7 @@ class RegisterField : public SerlaneCore {
   protected:
     void SetUp() override {
         SerlaneCore::SetUp();
+        model.reinstall();  // the chip's initialisation registered the real 16G model
         serdes.clear_log();
     }
 

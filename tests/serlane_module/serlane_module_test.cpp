@@ -2,6 +2,7 @@
 // the mapped windows and saved-state blocks, and unwinding of every failed load.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,40 @@ TEST_F(SerlaneModule, ReloadStartsFromFreshState) {
     ASSERT_EQ(kernel.insmod("serlane", "chipn=3"), 0);
     EXPECT_TRUE(HasVersionLine("chipn=3P, chip_ver=CS"));
     EXPECT_EQ(kernel.live_allocations(), 3u);
+}
+
+// A failed load undoes the tool device's registration and reports it with the very line module
+// exit prints.
+TEST_F(SerlaneModule, AFailedLoadReportsTheToolDeviceRemovalAsModuleExitDoes) {
+    ASSERT_EQ(kernel.insmod("serlane"), 0);
+    hk::clear_log();
+    ASSERT_EQ(kernel.rmmod("serlane"), 0);
+    const std::vector<std::string> exit_lines = LogTexts();
+    ASSERT_FALSE(exit_lines.empty());
+    const std::string removal = exit_lines.back();
+    EXPECT_TRUE(
+        std::regex_match(removal, std::regex("prdct0_serdes_module_exit: [0-9]+ unregister g_serdestool_cdev ok!")))
+        << removal;
+
+    const struct {
+        const char *what;
+        const char *params;
+        void (*fault)();
+    } cases[] = {
+        {"chipn above 4", "chipn=5", [] {}},
+        {"failed window mapping", "chipn=1", [] { hk::fault::fail_ioremap_at(3); }},
+        {"failed saved-state block", "chipn=1", [] { hk::fault::fail_alloc_at(1); }},
+    };
+    for (const auto &c : cases) {
+        hk::clear_log();
+        c.fault();
+        EXPECT_EQ(kernel.insmod("serlane", c.params), -1) << c.what;
+        hk::fault::reset();
+        const std::vector<std::string> lines = LogTexts();
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines.back(), removal) << c.what << "\n" << hk::log_text();
+        EXPECT_FALSE(kernel.node("/dev/serdestool_dev").has_value()) << c.what;
+    }
 }
 
 struct VersionCase {

@@ -28,10 +28,11 @@ class OpsTest : public ::testing::Test {
         CHIP_VER_E ver = CHIP_VER_END;
         ASSERT_EQ(chip0_serdes_get_chip_ver(&ver), 0u);
         ASSERT_EQ(chip0_serdes_base_addr_init(ver), 0u);
-        model = std::make_unique<opsfake::Model>();
         for (u32 c = 0; c < chips_; ++c) {
             ASSERT_EQ(chip0_serdes_software_init(c, 0, nullptr, 0), 0u);
         }
+        // After the chips' init, which registers the real model tables.
+        model = std::make_unique<opsfake::Model>();
         model->clear_calls();
         hk::clear_log();
         ClearAccessLogs();

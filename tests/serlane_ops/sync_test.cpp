@@ -126,6 +126,29 @@ TEST_F(SyncTest, AMacroWithNoMeasurablePllIsLeftAloneAndOneWithOneIsSynced) {
     EXPECT_EQ(Macros(model->calls("tavsd_sync_from_hw")).back(), 10u);
 }
 
+// The plan search of one clock slice on chip 1, which has no saved state: reading the slice's
+// reference-clock select fails, and so does every write. A clock that matches no plan writes
+// nothing and reports nothing; a matching one reports the failed accesses and still names its plan.
+TEST_F(SyncTest, PlanSearchReportsOnlyTheAccessesOfAMatchedPlan) {
+    const struct {
+        u32 clock_khz;
+        u32 status;
+        u32 plan;
+    } cases[] = {
+        {4321000, 0, 99},       // no plan: pll_clk keeps its value
+        {5000000, 0x2152 | 0x3215, 13},  // first 16G plan at 100 MHz: failed read, failed writes
+    };
+    for (const auto &c : cases) {
+        model->out("tavsd_get_cs_clk_freq", [&c](const Call &) -> u32 { return c.clock_khz; });
+        CHIP_SERDES_INFO_ALL_S chip_info = {};
+        chip0_macro_ctx(1, 5, &chip_info);
+        u32 pll_clk = 99;
+        EXPECT_EQ(chip0_serdes_software_sync_hw_get_csclk(&chip_info, 0, 100000, 100000, &pll_clk), c.status)
+            << c.clock_khz;
+        EXPECT_EQ(pll_clk, c.plan) << c.clock_khz;
+    }
+}
+
 TEST_F(SyncTest, AFailedMacroEndsTheWalkWithItsCallLine) {
     model->hook("tavsd_sync_from_hw", [](const Call &c) { return c.macro == 2 ? 3u : 0u; });
     chip0_serdes_software_sync_all(0);

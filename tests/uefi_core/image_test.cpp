@@ -1,4 +1,6 @@
-// Firmware images: loaded as shared objects, run by phase, fresh globals per boot and per shadow.
+// Firmware images: loaded as shared objects, run by phase, fresh globals per boot and per shadow,
+// each with its own table globals, and refused when they import what no firmware library provides.
+#include <Library/DebugLib.h>
 #include <Library/HobLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
@@ -6,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "modules/HostTestModule.h"
 
 namespace {
+
+std::string Image(const std::string &name) {
+    return std::string(TEST_IMAGE_DIR) + "/" + name + ".efi";
+}
 
 std::vector<HOST_TEST_PEIM_RECORD> PeimRecords() {
     static EFI_GUID guid = HOST_TEST_PEIM_HOB_GUID;
@@ -32,8 +40,8 @@ UINT32 BootsSeen() {
 
 TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
     uefi_host::Platform platform;
-    platform.add_image(HOST_TEST_PEIM, uefi_host::ImageType::Peim);
-    platform.add_image(HOST_TEST_DXE, uefi_host::ImageType::DxeDriver);
+    platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+    platform.add_image(Image("HostTestDxe"), uefi_host::ImageType::DxeDriver);
     platform.boot();
 
     const auto &results = platform.image_results();
@@ -75,5 +83,68 @@ TEST(FirmwareImages, AMissingImageIsALoadError) {
     ASSERT_EQ(platform.image_results().size(), 1u);
     EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
 }
+
+TEST(FirmwareImages, ACallbackInALaterPhaseSeesItsOwnImageHandle) {
+    uefi_host::Platform platform;
+    platform.add_image(Image("HostTestHandleDxeA"), uefi_host::ImageType::DxeDriver);
+    platform.add_image(Image("HostTestHandleDxeB"), uefi_host::ImageType::DxeDriver);
+    platform.boot();
+    ASSERT_EQ(platform.image_results().size(), 2u);
+    for (const auto &r : platform.image_results()) {
+        ASSERT_EQ(r.status, EFI_SUCCESS) << r.name;
+    }
+
+    // Each ReadyToBoot mark sits on the handle its own image was started with.
+    EFI_GUID image_guid = HOST_TEST_IMAGE_PROTOCOL_GUID;
+    EFI_GUID ready_guid = HOST_TEST_READY_PROTOCOL_GUID;
+    UINTN count = 0;
+    EFI_HANDLE *handles = nullptr;
+    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &ready_guid, nullptr, &count, &handles), EFI_SUCCESS);
+    ASSERT_EQ(count, 2u);
+    std::set<void *> records;
+    for (UINTN i = 0; i < count; ++i) {
+        void *from_entry = nullptr;
+        void *from_callback = nullptr;
+        ASSERT_EQ(gBS->HandleProtocol(handles[i], &image_guid, &from_entry), EFI_SUCCESS);
+        ASSERT_EQ(gBS->HandleProtocol(handles[i], &ready_guid, &from_callback), EFI_SUCCESS);
+        EXPECT_EQ(from_callback, from_entry);
+        EXPECT_EQ(static_cast<HOST_TEST_IMAGE_RECORD *>(from_callback)->TablesKept, 1u);
+        records.insert(from_entry);
+    }
+    EXPECT_EQ(records.size(), 2u);  // two images, two records
+    gBS->FreePool(handles);
+}
+
+struct OutsideImport {
+    const char *image;
+    const char *symbol;
+};
+
+void PrintTo(const OutsideImport &c, std::ostream *os) {
+    *os << c.image;
+}
+
+class OutsideImportTest : public ::testing::TestWithParam<OutsideImport> {};
+
+TEST_P(OutsideImportTest, RefusesTheImageBeforeItRuns) {
+    const OutsideImport &c = GetParam();
+    uefi_host::Platform platform;
+    platform.add_image(Image(c.image), uefi_host::ImageType::DxeDriver);
+    platform.boot();
+    ASSERT_EQ(platform.image_results().size(), 1u);
+    EXPECT_EQ(platform.image_results()[0].name, c.image);
+    EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
+    ASSERT_EQ(platform.debug_log().size(), 1u);
+    EXPECT_EQ(platform.debug_log()[0].level, static_cast<UINTN>(DEBUG_ERROR));
+    EXPECT_EQ(platform.debug_log()[0].text, std::string("Image ") + c.image + " refused: it imports " + c.symbol +
+                                                ", which neither its libraries nor the service tables provide\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, OutsideImportTest,
+                         ::testing::Values(OutsideImport{"HostTestOutsideMallocDxe", "malloc"},
+                                           OutsideImport{"HostTestOutsideHarnessDxe",
+                                                         "_ZN9uefi_host8Platform15current_or_nullEv"},
+                                           OutsideImport{"HostTestOutsideOperatorNewDxe", "_Znwm"}),
+                         [](const auto &p) { return std::string(p.param.image); });
 
 }  // namespace

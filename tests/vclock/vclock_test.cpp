@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vclock::Clock;
@@ -74,4 +76,124 @@ TEST(VirtualClock, WaitUntilTimesOut)
     Clock &c = Clock::instance();
     EXPECT_FALSE(c.wait_until([] { return false; }, 3 * kMs));
     EXPECT_EQ(c.now(), 3 * kMs);
+}
+
+namespace {
+
+// Two conditions that only the other thread could make true.
+void wait_on_each_other()
+{
+    Clock &c = Clock::instance();
+    bool a_done = false;
+    bool b_done = false;
+    vclock::Thread a("worker-a", [&] {
+        c.wait([&] { return b_done; }, [] { return std::string("worker-b's flag"); });
+        a_done = true;
+    });
+    vclock::Thread b("worker-b", [&] {
+        c.wait([&] { return a_done; }, [] { return std::string("worker-a's flag"); });
+        b_done = true;
+    });
+    a.join();
+    b.join();
+}
+
+TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEveryWaiter)
+{
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_DEATH(wait_on_each_other(),
+                 "vclock: deadlock at virtual time 0 ns: every thread waits and nothing is scheduled\n"
+                 "(vclock:   [^\n]+\n)*"
+                 "vclock:   worker-[ab] waits on worker-[ab]'s flag\n"
+                 "(vclock:   [^\n]+\n)*"
+                 "vclock:   worker-[ab] waits on worker-[ab]'s flag\n");
+    // The death test's child started, stalled and died; the parent measures the whole run.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo)
+{
+    EXPECT_DEATH(
+        {
+            vclock::set_thread_name("main");
+            vclock::Thread t("stuck", [] { Clock::instance().wait([] { return false; }); });
+            t.join();
+        },
+        "vclock:   main waits on the end of stuck\nvclock:   stuck waits on a condition\n");
+}
+
+// Waits on the clock for a condition that a thread outside it makes true 50 ms of host time later.
+void wait_for_a_host_thread()
+{
+    Clock &c = Clock::instance();
+    bool released = false;
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard<std::mutex> g(c.lock());
+            released = true;
+        }
+        c.notify();
+    });
+    c.wait([&] { return released; });
+    host.join();
+}
+
+TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
+{
+    Clock &c = Clock::instance();
+    bool flag = false;
+    vclock::Thread sleeper([&] {
+        c.sleep_for(5 * kMs);
+        {
+            std::lock_guard<std::mutex> g(c.lock());
+            flag = true;
+        }
+        c.notify();
+    });
+    c.wait([&] { return flag; });
+    EXPECT_EQ(c.now(), 5 * kMs);
+    sleeper.join();
+
+    // A thread outside the clock may make the condition true after host time has passed.
+    wait_for_a_host_thread();
+    EXPECT_EQ(c.now(), 5 * kMs);
+}
+
+// A stall that a host thread ends, then a real deadlock while the first stall's grace still runs.
+void stall_then_deadlock()
+{
+    Clock &c = Clock::instance();
+    wait_for_a_host_thread();
+    c.wait([] { return false; }, [] { return std::string("nothing"); });
+}
+
+TEST(VirtualClockDeathTest, ADeadlockAfterAStallThatEndedIsStillReported)
+{
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_DEATH(stall_then_deadlock(), "vclock:   thread [0-9]+ waits on nothing\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+}  // namespace
+
+TEST(VirtualClockDeathTest, AScheduledActionThatSleepsIsRefused)
+{
+    EXPECT_DEATH(
+        {
+            Clock &c = Clock::instance();
+            c.at(1 * kMs, [&c] { c.sleep_for(1 * kMs); });
+            c.sleep_for(2 * kMs);
+        },
+        "vclock: an action scheduled with Clock::at tried to block on a sleep; actions run while time stands "
+        "still and must not sleep or wait");
+}
+
+TEST(VirtualClock, AScheduledActionMayWaitOnAConditionThatAlreadyHolds)
+{
+    Clock &c = Clock::instance();
+    bool ran = false;
+    c.at(1 * kMs, [&] { ran = c.wait_until([] { return true; }, c.now() + kMs); });
+    c.sleep_for(2 * kMs);
+    EXPECT_TRUE(ran);
 }

@@ -11,6 +11,7 @@
 EFI_STATUS EFIAPI MemCpySCheck(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source,
                                IN UINTN Count);
 EFI_STATUS EFIAPI MemCpyS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count);
+EFI_STATUS EFIAPI MemMoveS(OUT VOID *Destination, IN UINTN DestMax, IN CONST VOID *Source, IN UINTN Count);
 EFI_STATUS EFIAPI MemSetS(OUT VOID *Destination, IN UINTN DestMax, IN UINT8 Value, IN UINTN Count);
 UINTN EFIAPI AsciiSPrintS(OUT CHAR8 *Buffer, IN UINTN BufferSize, IN CONST CHAR8 *Format, ...);
 UINTN EFIAPI UnicodeSPrintS(OUT CHAR16 *Buffer, IN UINTN BufferSize, IN CONST CHAR16 *Format, ...);

@@ -14,16 +14,6 @@
 
 namespace hk::detail {
 
-bool consume_fail_point(fault::Point p)
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    bool &f = s.fail_point[static_cast<int>(p)];
-    bool hit = f;
-    f = false;
-    return hit;
-}
-
 namespace {
 
 // Read, write and execute rights of mode for a caller; root passes, as with CAP_DAC_OVERRIDE.
@@ -106,14 +96,13 @@ int release_file(struct file *f)
 }  // namespace hk::detail
 
 using namespace hk::detail;
-using hk::fault::Point;
 
 extern "C" {
 
 int register_chrdev_region(dev_t from, unsigned int count, const char *name)
 {
     (void)count;
-    if (consume_fail_point(Point::ChrdevRegion)) {
+    if (consume_fault("chrdev_region")) {
         return -EBUSY;
     }
     State &s = state();
@@ -128,7 +117,7 @@ int register_chrdev_region(dev_t from, unsigned int count, const char *name)
 int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name)
 {
     (void)count;
-    if (consume_fail_point(Point::ChrdevRegion)) {
+    if (consume_fault("chrdev_region")) {
         return -EBUSY;
     }
     State &s = state();
@@ -165,7 +154,7 @@ struct cdev *cdev_alloc(void)
 
 int cdev_add(struct cdev *cdev, dev_t dev, unsigned int count)
 {
-    if (consume_fail_point(Point::CdevAdd)) {
+    if (consume_fault("cdev_add")) {
         return -ENOMEM;
     }
     State &s = state();
@@ -240,7 +229,7 @@ void unregister_chrdev(unsigned int major, const char *name)
 
 struct device_class *class_create(struct module *owner, const char *name)
 {
-    if (consume_fail_point(Point::ClassCreate)) {
+    if (consume_fault("class_create")) {
         return static_cast<struct device_class *>(ERR_PTR(-ENOMEM));
     }
     auto *cls = new device_class{};
@@ -262,7 +251,7 @@ void class_destroy(struct device_class *cls)
 struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata, const char *fmt,
                              ...)
 {
-    if (consume_fail_point(Point::DeviceCreate)) {
+    if (consume_fault("device_create")) {
         return static_cast<struct device *>(ERR_PTR(-ENOMEM));
     }
     auto *dev = new device{};

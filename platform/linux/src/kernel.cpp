@@ -1,4 +1,4 @@
-// The host kernel instance: boot over a machine's MMIO bus, module management, fault switches.
+// The host kernel instance: boot over a machine's MMIO bus and module management.
 #include <algorithm>
 
 #include "vclock/clock.h"
@@ -41,6 +41,7 @@ Kernel::~Kernel()
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.mmio = nullptr;
     s.kernel = nullptr;
+    detail::report_leaks();
 }
 
 Kernel *Kernel::current()
@@ -131,45 +132,4 @@ std::size_t Kernel::live_mappings() const
     return detail::live_ioremaps();
 }
 
-namespace fault {
-
-void fail_alloc_at(int n)
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.alloc_countdown = n;
-}
-
-void fail_ioremap_at(int n)
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.ioremap_countdown = n;
-}
-
-void fail_next(Point p)
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.fail_point[static_cast<int>(p)] = true;
-}
-
-void signal_next_wait()
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.signal_pending = true;
-}
-
-void reset()
-{
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.alloc_countdown = 0;
-    s.ioremap_countdown = 0;
-    std::fill(std::begin(s.fail_point), std::end(s.fail_point), false);
-    s.signal_pending = false;
-}
-
-}  // namespace fault
 }  // namespace hk

@@ -1,4 +1,5 @@
-// kmalloc and vmalloc with a leak count and injectable allocation failures.
+// kmalloc and vmalloc with leak tracking and injectable allocation failures.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,47 +10,59 @@
 #include <linux/vmalloc.h>
 
 namespace hk::detail {
+namespace {
 
-bool consume_alloc_fault()
+void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc)
 {
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.alloc_countdown > 0 && --s.alloc_countdown == 0) {
-        return true;
-    }
-    return false;
-}
-
-void *tracked_alloc(std::size_t size, bool zero)
-{
-    if (consume_alloc_fault()) {
+    if (consume_fault(from_vmalloc ? "vmalloc" : "kmalloc")) {
         return nullptr;
     }
-    // A zero-sized request still gets a unique, freeable pointer.
-    void *p = zero ? std::calloc(1, size == 0 ? 1 : size) : std::malloc(size == 0 ? 1 : size);
+    void *p = zero ? std::calloc(1, size) : std::malloc(size);
     if (p != nullptr) {
         State &s = state();
         std::lock_guard<std::recursive_mutex> g(s.mutex);
-        s.allocations[p] = size;
+        s.allocations[p] = Allocation{size, from_vmalloc};
     }
     return p;
 }
 
-void tracked_free(const void *p)
+// Frees what kmalloc (or vmalloc, as asked) returned; false when p is none of those.
+bool tracked_free(const void *p, bool from_vmalloc)
 {
-    if (p == nullptr) {
-        return;
-    }
     State &s = state();
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
         auto it = s.allocations.find(p);
-        if (it == s.allocations.end()) {
-            hk_bug(__FILE__, __LINE__, "kfree of a pointer the kernel did not allocate");
+        if (it == s.allocations.end() || it->second.vmalloc != from_vmalloc) {
+            if (it != s.allocations.end() && !from_vmalloc) {
+                hk_bug(__FILE__, __LINE__, "kfree of vmalloc memory");
+            }
+            return false;
         }
         s.allocations.erase(it);
     }
     std::free(const_cast<void *>(p));
+    return true;
+}
+
+}  // namespace
+
+void report_leaks()
+{
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    if (s.allocations.empty()) {
+        return;
+    }
+    std::vector<std::string> lines{"kmemleak: " + std::to_string(s.allocations.size()) +
+                                   " new suspected memory leaks"};
+    for (const auto &[p, a] : s.allocations) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "unreferenced object %p (size %zu): %s", p, a.size,
+                      a.vmalloc ? "vmalloc" : "kmalloc");
+        lines.emplace_back(line);
+    }
+    die(lines);
 }
 
 }  // namespace hk::detail
@@ -61,13 +74,18 @@ extern "C" {
 
 void *kmalloc(size_t size, gfp_t flags)
 {
-    return tracked_alloc(size, (flags & __GFP_ZERO) != 0);
+    if ((flags & __GFP_DIRECT_RECLAIM) != 0) {
+        might_sleep();
+    }
+    if (size == 0) {
+        return ZERO_SIZE_PTR;
+    }
+    return tracked_alloc(size, (flags & __GFP_ZERO) != 0, false);
 }
 
 void *kzalloc(size_t size, gfp_t flags)
 {
-    (void)flags;
-    return tracked_alloc(size, true);
+    return kmalloc(size, flags | __GFP_ZERO);
 }
 
 void *kcalloc(size_t n, size_t size, gfp_t flags)
@@ -83,15 +101,17 @@ size_t ksize(const void *p)
     auto &s = hk::detail::state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = s.allocations.find(p);
-    return it == s.allocations.end() ? 0 : it->second;
+    return it == s.allocations.end() ? 0 : it->second.size;
 }
 
 void *krealloc(const void *p, size_t new_size, gfp_t flags)
 {
     void *n = kmalloc(new_size, flags);
-    if (n != nullptr && p != nullptr) {
+    if (n != nullptr && !ZERO_OR_NULL_PTR(p)) {
         size_t old = ksize(p);
-        std::memcpy(n, p, old < new_size ? old : new_size);
+        if (!ZERO_OR_NULL_PTR(n)) {
+            std::memcpy(n, p, old < new_size ? old : new_size);
+        }
         kfree(p);
     }
     return n;
@@ -99,7 +119,12 @@ void *krealloc(const void *p, size_t new_size, gfp_t flags)
 
 void kfree(const void *p)
 {
-    tracked_free(p);
+    if (ZERO_OR_NULL_PTR(p)) {
+        return;
+    }
+    if (!tracked_free(p, false)) {
+        hk_bug(__FILE__, __LINE__, "kfree of a pointer the kernel did not allocate");
+    }
 }
 
 char *kstrdup(const char *s, gfp_t gfp)
@@ -117,17 +142,25 @@ char *kstrdup(const char *s, gfp_t gfp)
 
 void *vmalloc(unsigned long size)
 {
-    return tracked_alloc(size, false);
+    might_sleep();
+    return size == 0 ? nullptr : tracked_alloc(size, false, true);
 }
 
 void *vzalloc(unsigned long size)
 {
-    return tracked_alloc(size, true);
+    might_sleep();
+    return size == 0 ? nullptr : tracked_alloc(size, true, true);
 }
 
 void vfree(const void *addr)
 {
-    tracked_free(addr);
+    if (addr == nullptr) {
+        return;
+    }
+    // As the kernel: a warning, and the memory stays where it is.
+    if (!tracked_free(addr, true)) {
+        printk(KERN_ERR "Trying to vfree() nonexistent vm area (%p)\n", addr);
+    }
 }
 
 }  // extern "C"

@@ -1,9 +1,11 @@
 // Kernel modules as loadable units: each load runs a private copy of the module's shared object,
-// so a reload starts from fresh module state; imports resolve against the kernel and the exports
-// of modules loaded earlier, and a missing import fails the load as insmod does.
+// so a reload starts from fresh module state. Its imports are checked against the kernel's symbols
+// and the exports of modules loaded earlier before it is mapped (module_symbols.cpp); a module whose
+// exports another imports stays loaded until the importer is gone.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +14,6 @@
 
 #include "state.h"
 
-#include <linux/kallsyms.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
 
@@ -24,6 +25,9 @@ std::string private_dir()
     static std::string dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "hostkernel.XXXXXX").string();
         char *made = mkdtemp(tmpl.data());
+        if (made != nullptr) {
+            remove_dir_at_exit(made);
+        }
         return made != nullptr ? std::string(made) : std::string("/tmp");
     }();
     return dir;
@@ -37,19 +41,6 @@ std::string private_copy(const std::string &src, const std::string &name)
     std::error_code ec;
     std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? std::string() : dst;
-}
-
-// "undefined symbol: foo" in a dlerror text.
-std::string missing_symbol(const char *err)
-{
-    const char *key = "undefined symbol: ";
-    const char *p = err != nullptr ? std::strstr(err, key) : nullptr;
-    if (p == nullptr) {
-        return {};
-    }
-    std::string s(p + std::strlen(key));
-    std::size_t end = s.find_first_of(" \t\n(");
-    return end == std::string::npos ? s : s.substr(0, end);
 }
 
 bool set_param(Param &p, const std::string &text)
@@ -174,8 +165,15 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (!std::filesystem::exists(src)) {
         return -ENOENT;
     }
+    auto symbols = elf_symbols::dynamic_symbols(src);
+    if (!symbols) {
+        return -ENOEXEC;
+    }
     auto mod = std::make_unique<Module>();
     mod->name = name;
+    if (int err = check_module_symbols(name, *symbols, mod->uses); err != 0) {
+        return err;
+    }
     mod->path = private_copy(src, name);
     if (mod->path.empty()) {
         return -ENOMEM;
@@ -184,12 +182,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     s.loading = nullptr;
     if (mod->handle == nullptr) {
-        std::string sym = missing_symbol(dlerror());
         std::filesystem::remove(mod->path);
-        if (!sym.empty()) {
-            printk(KERN_WARNING "%s: Unknown symbol %s (err %d)\n", name.c_str(), sym.c_str(), -ENOENT);
-            return -ENOENT;
-        }
         return -ENOEXEC;
     }
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
@@ -242,7 +235,8 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
                name.c_str(), ret);
         printk(KERN_WARNING "%s: loading module anyway...\n", name.c_str());
     }
-    raw->live = true;
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    raw->state = ModuleState::Live;
     return 0;
 }
 
@@ -263,9 +257,15 @@ int unload_module(const std::string &name)
     }
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
-        if (mod->refs > 0) {
-            return -EBUSY;  // in use: an open device file or another holder
+        // In use: an open device file or another holder, or a module that imports its exports.
+        bool imported = std::any_of(s.modules.begin(), s.modules.end(), [mod](const auto &m) {
+            return std::find(m->uses.begin(), m->uses.end(), mod) != m->uses.end();
+        });
+        if (mod->refs > 0 || imported) {
+            return -EBUSY;
         }
+        // From here on nobody gets a new reference.
+        mod->state = ModuleState::Going;
     }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
         fini();
@@ -342,9 +342,14 @@ extern "C" bool try_module_get(struct module *m)
     auto &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     // Code that is not a loaded module (linked into the kernel itself) needs no reference.
-    if (hk::detail::Module *mod = owner_of(m)) {
-        ++mod->refs;
+    hk::detail::Module *mod = owner_of(m);
+    if (mod == nullptr) {
+        return true;
     }
+    if (mod->state == hk::detail::ModuleState::Going) {
+        return false;
+    }
+    ++mod->refs;
     return true;
 }
 
@@ -358,20 +363,4 @@ extern "C" void module_put(struct module *m)
     if (hk::detail::Module *mod = owner_of(m); mod != nullptr && mod->refs > 0) {
         --mod->refs;
     }
-}
-
-extern "C" unsigned long kallsyms_lookup_name(const char *name)
-{
-    auto &s = state();
-    {
-        std::lock_guard<std::recursive_mutex> g(s.mutex);
-        for (auto &m : s.modules) {
-            for (auto &[n, addr] : m->exports) {
-                if (n == name) {
-                    return reinterpret_cast<unsigned long>(addr);
-                }
-            }
-        }
-    }
-    return reinterpret_cast<unsigned long>(dlsym(RTLD_DEFAULT, name));
 }

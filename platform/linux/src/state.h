@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "elf_symbols/elf_symbols.h"
 #include "hostkernel/harness.h"
+
+#include <linux/printk.h>
 
 struct file_operations;
 struct cdev;
@@ -28,15 +31,24 @@ struct Param {
     std::string desc;
 };
 
+// As the kernel's module states: a Going module's exit has started, so no new reference is given.
+enum class ModuleState { Coming, Live, Going };
+
 struct Module {
     std::string name;
     std::string path;  // the private copy that was loaded
     void *handle = nullptr;
     std::vector<Param> params;
     std::vector<std::pair<std::string, void *>> exports;
-    bool live = false;
+    ModuleState state = ModuleState::Coming;
     struct ::module *self = nullptr;  // the module's own record (THIS_MODULE)
     int refs = 0;                     // open files and other holders
+    std::vector<Module *> uses;       // modules whose exports this one imports; they stay loaded
+};
+
+struct Allocation {
+    std::size_t size;
+    bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
 };
 
 struct Node {
@@ -53,27 +65,41 @@ struct State {
     std::map<std::string, Node> nodes;
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
     std::map<unsigned, std::string> majors;
-    std::map<const void *, std::size_t> allocations;
-    int alloc_countdown = 0;
-    int ioremap_countdown = 0;
-    bool fail_point[4] = {};
-    bool signal_pending = false;
+    std::map<const void *, Allocation> allocations;
 };
 
 State &state();
 
 // Virtual-time sleep with the kernel's context checks.
 void sleep_ns(std::uint64_t ns, bool may_sleep_check);
-bool consume_fail_point(fault::Point p);
-bool consume_alloc_fault();
-void *tracked_alloc(std::size_t size, bool zero);
-void tracked_free(const void *p);
+// Removes dir and what it holds when the process exits or aborts.
+void remove_dir_at_exit(const std::string &dir);
+// Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
+void report_leaks();
+// True when an injected fault makes this call at the named site fail (see hk::fault::fail_at).
+bool consume_fault(const char *site);
+// A signal injected for whichever task waits next (hk::fault::signal_next_wait), taken once.
+bool take_injected_signal();
+// A signal has reached t, or one was injected for the next waiter.
+bool take_signal(struct task_struct *t);
+// Signals reach tasks by name through this registry.
+void register_task(struct task_struct *t);
+void unregister_task(struct task_struct *t);
+// "comm/pid" of a live task, for reports about who holds what.
+std::string task_name(const void *task);
+// A kernel bug report: each line to the kernel log and to stderr, then the test fails.
+[[noreturn]] void die(const std::vector<std::string> &lines, const char *level = KERN_ERR);
+// Scheduling in atomic or interrupt context is a bug.
+void check_schedulable();
 std::size_t live_ioremaps();
 void reset_ioremaps();
 // File operations on a node, for user processes and filp_open.
 int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out);
 int release_file(struct file *f);
-struct task_struct *kernel_task();
+// Checks a module's imports and exports (from its dynamic symbol table) before it is mapped,
+// printing the kernel's lines; 0 or -errno. uses receives the modules whose exports it imports.
+int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
+                         std::vector<Module *> &uses);
 int load_module(const std::string &dir, const std::string &name, const std::string &params);
 int unload_module(const std::string &name);
 std::string param_value(const Param &p);

@@ -1,6 +1,6 @@
-// Spinlocks, mutexes and semaphores. Sleeping locks wait on the virtual clock, so a holder that
-// sleeps lets time move for everyone.
-#include <sched.h>
+// Spinlocks, mutexes and semaphores. Every wait is a wait on the virtual clock, so a holder that
+// sleeps or delays lets time move for everyone, and a deadlock is reported with its waiters.
+#include <string>
 
 #include "vclock/clock.h"
 
@@ -17,22 +17,18 @@ namespace hk::detail {
 extern thread_local int tl_atomic_depth;
 }
 
+using hk::detail::task_name;
 using hk::detail::tl_atomic_depth;
 
 namespace {
 
 vclock::Clock &clk() { return vclock::Clock::instance(); }
 
-// A pending injected signal interrupts the next interruptible wait.
-bool take_signal()
+// Identifies the calling host thread: tasks can be shared (threads of one user process).
+const void *this_thread()
 {
-    auto &s = hk::detail::state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.signal_pending) {
-        s.signal_pending = false;
-        return true;
-    }
-    return false;
+    static thread_local char token;
+    return &token;
 }
 
 bool try_take(int *count)
@@ -44,25 +40,95 @@ bool try_take(int *count)
     return false;
 }
 
+std::string mutex_name(const struct mutex *lock)
+{
+    return lock->name != nullptr ? lock->name : "(unnamed)";
+}
+
+[[noreturn]] void recursive_locking(const struct mutex *lock)
+{
+    task_struct *me = current;
+    std::string name = " (" + mutex_name(lock) + ")";
+    hk::detail::die({"============================================",
+                     "WARNING: possible recursive locking detected",
+                     "--------------------------------------------",
+                     std::string(me->comm) + "/" + std::to_string(me->pid) + " is trying to acquire lock:", name,
+                     "but task is already holding lock:", name,
+                     "BUG: recursive mutex_lock: " + std::string(me->comm) + "/" + std::to_string(me->pid)});
+}
+
+// Takes the mutex, or gives up with -EINTR when interruptible and a signal reaches the task first.
+int lock_mutex(struct mutex *lock, bool interruptible)
+{
+    task_struct *me = current;
+    const void *self = this_thread();
+    {
+        std::lock_guard<std::mutex> g(clk().lock());
+        if (lock->locked != 0 && lock->holder == self) {
+            recursive_locking(lock);
+        }
+    }
+    bool interrupted = false;
+    clk().wait(
+        [lock, me, self, interruptible, &interrupted] {
+            if (lock->locked == 0) {
+                lock->locked = 1;
+                lock->owner = me;
+                lock->holder = self;
+                return true;
+            }
+            interrupted = interruptible && hk::detail::take_signal(me);
+            return interrupted;
+        },
+        [lock] { return "mutex " + mutex_name(lock) + " held by " + task_name(lock->owner); });
+    return interrupted ? -EINTR : 0;
+}
+
+int down_common(struct semaphore *sem, bool interruptible)
+{
+    task_struct *me = current;
+    bool interrupted = false;
+    clk().wait(
+        [sem, me, interruptible, &interrupted] {
+            if (try_take(&sem->count)) {
+                return true;
+            }
+            interrupted = interruptible && hk::detail::take_signal(me);
+            return interrupted;
+        },
+        [] { return std::string("semaphore"); });
+    return interrupted ? -EINTR : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-void spin_lock_init(spinlock_t *lock) { __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE); }
+void spin_lock_init(spinlock_t *lock)
+{
+    __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
+}
 
+// locked is 0 (free), 1 (held) or 2 (held, and a spinner waits on the clock for it). The spinner
+// takes part in virtual time as a waiter, so a holder that delays lets time move.
 void spin_lock(spinlock_t *lock)
 {
-    while (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
-        sched_yield();
+    if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
+        clk().wait([lock] { return __atomic_exchange_n(&lock->locked, 2, __ATOMIC_ACQUIRE) == 0; },
+                   [lock] { return "spinlock held by " + task_name(__atomic_load_n(&lock->owner, __ATOMIC_RELAXED)); });
     }
+    __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
     ++tl_atomic_depth;
 }
 
 int spin_trylock(spinlock_t *lock)
 {
-    if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
+    int expected = 0;
+    if (!__atomic_compare_exchange_n(&lock->locked, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
         return 0;
     }
+    __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
     ++tl_atomic_depth;
     return 1;
 }
@@ -70,7 +136,10 @@ int spin_trylock(spinlock_t *lock)
 void spin_unlock(spinlock_t *lock)
 {
     --tl_atomic_depth;
-    __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
+    if (__atomic_exchange_n(&lock->locked, 0, __ATOMIC_RELEASE) == 2) {
+        clk().notify();
+    }
 }
 
 void spin_lock_bh(spinlock_t *lock) { spin_lock(lock); }
@@ -93,33 +162,24 @@ void spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
 void local_irq_disable(void) { ++tl_atomic_depth; }
 void local_irq_enable(void) { --tl_atomic_depth; }
 
-void mutex_init(struct mutex *lock)
+void __mutex_init(struct mutex *lock, const char *name)
 {
     lock->locked = 0;
     lock->owner = nullptr;
+    lock->holder = nullptr;
+    lock->name = name;
 }
 
 void mutex_lock(struct mutex *lock)
 {
     might_sleep();
-    task_struct *me = current;
-    clk().wait([lock, me] {
-        if (lock->locked != 0) {
-            return false;
-        }
-        lock->locked = 1;
-        lock->owner = me;
-        return true;
-    });
+    lock_mutex(lock, false);
 }
 
 int mutex_lock_interruptible(struct mutex *lock)
 {
-    if (take_signal()) {
-        return -EINTR;
-    }
-    mutex_lock(lock);
-    return 0;
+    might_sleep();
+    return lock_mutex(lock, true);
 }
 
 int mutex_trylock(struct mutex *lock)
@@ -130,6 +190,7 @@ int mutex_trylock(struct mutex *lock)
     }
     lock->locked = 1;
     lock->owner = current;
+    lock->holder = this_thread();
     return 1;
 }
 
@@ -139,6 +200,7 @@ void mutex_unlock(struct mutex *lock)
         std::lock_guard<std::mutex> g(clk().lock());
         lock->locked = 0;
         lock->owner = nullptr;
+        lock->holder = nullptr;
     }
     clk().notify();
 }
@@ -160,23 +222,13 @@ void sema_init(struct semaphore *sem, int val)
 void down(struct semaphore *sem)
 {
     might_sleep();
-    clk().wait([sem] { return try_take(&sem->count); });
+    down_common(sem, false);
 }
 
 int down_interruptible(struct semaphore *sem)
 {
     might_sleep();
-    {
-        std::lock_guard<std::mutex> g(clk().lock());
-        if (try_take(&sem->count)) {
-            return 0;
-        }
-    }
-    if (take_signal()) {
-        return -EINTR;
-    }
-    down(sem);
-    return 0;
+    return down_common(sem, true);
 }
 
 int down_killable(struct semaphore *sem) { return down_interruptible(sem); }
@@ -191,7 +243,10 @@ int down_timeout(struct semaphore *sem, long timeout)
 {
     might_sleep();
     vclock::Nanos deadline = clk().now() + static_cast<vclock::Nanos>(timeout) * (1000000000ULL / HZ);
-    return clk().wait_until([sem] { return try_take(&sem->count); }, deadline) ? 0 : -ETIME;
+    return clk().wait_until([sem] { return try_take(&sem->count); }, deadline,
+                            [] { return std::string("semaphore (with a timeout)"); })
+               ? 0
+               : -ETIME;
 }
 
 void up(struct semaphore *sem)

@@ -6,9 +6,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vclock/clock.h"
+
 #include "state.h"
 
 #include <linux/fs.h>
+#include <linux/kernel.h>
 #include <linux/sched.h>
 #include <linux/uaccess.h>
 
@@ -45,19 +48,24 @@ thread_local hk::UserProcess::Impl *tl_process = nullptr;
 // Makes a process the current task for the length of one system call.
 class Syscall {
 public:
-    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process)
+    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process), saved_name_(vclock::thread_name())
     {
         tl_process = p;
         hk::detail::set_current(&p->task);
+        vclock::set_thread_name(p->task.comm);  // a deadlock report names the process
     }
     ~Syscall()
     {
+        // Back in user space: a pending signal is delivered (the process has no handlers to run).
+        __atomic_store_n(&tl_process->task.hk_sigpending, 0, __ATOMIC_RELEASE);
         tl_process = saved_;
         hk::detail::set_current(saved_ != nullptr ? &saved_->task : nullptr);
+        vclock::set_thread_name(saved_name_);
     }
 
 private:
     hk::UserProcess::Impl *saved_;
+    std::string saved_name_;
 };
 
 int next_pid()
@@ -77,6 +85,7 @@ UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(n
     impl_->task.uid = uid;
     impl_->task.gid = gid;
     std::strncpy(impl_->task.comm, comm.c_str(), TASK_COMM_LEN - 1);
+    detail::register_task(&impl_->task);
 }
 
 UserProcess::~UserProcess()
@@ -85,6 +94,7 @@ UserProcess::~UserProcess()
         Syscall sc(impl_);
         detail::release_file(f);
     }
+    detail::unregister_task(&impl_->task);
     delete impl_;
 }
 
@@ -229,6 +239,7 @@ extern "C" {
 
 unsigned long copy_from_user(void *to, const void __user *from, unsigned long n)
 {
+    might_fault();
     auto *d = static_cast<std::uint8_t *>(to);
     unsigned long done =
         walk_user(reinterpret_cast<std::uint64_t>(from), n, [d](std::uint8_t *b, unsigned long i) { d[i] = *b; });
@@ -239,17 +250,20 @@ unsigned long copy_from_user(void *to, const void __user *from, unsigned long n)
 
 unsigned long copy_to_user(void __user *to, const void *from, unsigned long n)
 {
+    might_fault();
     const auto *s = static_cast<const std::uint8_t *>(from);
     return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [s](std::uint8_t *b, unsigned long i) { *b = s[i]; });
 }
 
 unsigned long clear_user(void __user *to, unsigned long n)
 {
+    might_fault();
     return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [](std::uint8_t *b, unsigned long) { *b = 0; });
 }
 
 long strncpy_from_user(char *dst, const char __user *src, long count)
 {
+    might_fault();
     auto s = reinterpret_cast<std::uint64_t>(src);
     if (tl_process == nullptr) {
         return -EFAULT;

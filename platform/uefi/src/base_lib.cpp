@@ -3,6 +3,7 @@
 
 #include <Library/BaseLib.h>
 
+#include <atomic>
 #include <cstring>
 
 UINTN EFIAPI AsciiStrLen(IN CONST CHAR8 *String) {
@@ -243,4 +244,10 @@ UINT32 EFIAPI CalculateCrc32(IN VOID *Buffer, IN UINTN Length) {
         }
     }
     return ~crc;
+}
+
+// Device accesses reach the models through the bus, which serialises them; the fence only has to
+// keep the compiler from moving accesses across it.
+VOID EFIAPI MemoryFence(VOID) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }

@@ -1,5 +1,6 @@
 // Boot services: memory, events, protocols, images' helpers.
 #include "internal.h"
+#include "low_memory.h"
 
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
@@ -37,7 +38,7 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
         // Host memory cannot be placed at a chosen address.
         return EFI_NOT_FOUND;
     }
-    void *p = CurrentImpl().AllocPages(Pages);
+    void *p = IsLowMemoryType(MemoryType) ? AllocLowPages(Pages) : CurrentImpl().AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -47,7 +48,8 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
 
 EFI_STATUS EFIAPI BsFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN Pages) {
     (void)Pages;
-    return CurrentImpl().FreePagesInternal(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    void *p = reinterpret_cast<void *>(Memory);
+    return FreeLowPages(p) || CurrentImpl().FreePagesInternal(p) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI BsGetMemoryMap(IN OUT UINTN *MemoryMapSize, OUT EFI_MEMORY_DESCRIPTOR *, OUT UINTN *MapKey,
@@ -72,12 +74,16 @@ EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT
     if (Buffer == nullptr || PoolType >= EfiMaxMemoryType) {
         return EFI_INVALID_PARAMETER;
     }
-    *Buffer = CurrentImpl().AllocPool(Size);
+    if (IsLowMemoryType(PoolType)) {
+        *Buffer = AllocLowPages(EFI_SIZE_TO_PAGES(Size == 0 ? 1 : Size));
+    } else {
+        *Buffer = CurrentImpl().AllocPool(Size);
+    }
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
 EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer) {
-    return CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+    return FreeLowPages(Buffer) || CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
 Event *FindEvent(EFI_EVENT event) {

@@ -100,6 +100,10 @@ struct LoadedImage {
     bool shadow_requested = false;
 };
 
+// Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,
+// in symbol-table order; empty when the image may load.
+std::vector<std::string> ForbiddenImports(const std::string &path);
+
 struct Platform::Impl {
     explicit Impl(Platform &p);
     ~Impl();
@@ -140,6 +144,9 @@ struct Platform::Impl {
     std::vector<VariableRecord> variables;
     std::vector<LoadedImage> images;
     LoadedImage *running_image = nullptr;
+    // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
+    // when it is refused or cannot be loaded.
+    void *OpenImage(const std::string &name, const std::string &file);
     bool in_shadow_run = false;
 
     // Tables.

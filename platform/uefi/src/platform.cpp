@@ -206,16 +206,31 @@ void Platform::Impl::SetGlobals(Phase phase) {
     }
 }
 
+void *Platform::Impl::OpenImage(const std::string &name, const std::string &file) {
+    std::vector<std::string> refused = ForbiddenImports(file);
+    for (const std::string &sym : refused) {
+        platform.add_debug_line(DEBUG_ERROR, "Image " + name + " refused: it imports " + sym +
+                                                 ", which neither its libraries nor the service tables provide\n");
+    }
+    if (!refused.empty()) {
+        return nullptr;
+    }
+    void *dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl == nullptr) {
+        platform.add_debug_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
+    }
+    return dl;
+}
+
 void Platform::Impl::RunImages(ImageType type) {
     for (LoadedImage &image : images) {
         if (image.type != type) {
             continue;
         }
         if (!image.path.empty()) {
-            image.dl = dlopen(image.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            image.dl = OpenImage(image.name, image.path);
             if (image.dl == nullptr) {
                 platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
-                platform.add_debug_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
                 continue;
             }
             void *entry = dlsym(image.dl, "_ModuleEntryPoint");
@@ -262,7 +277,7 @@ void Platform::Impl::RunImages(ImageType type) {
             close(fd);
             std::filesystem::copy_file(image.path, tmpl, std::filesystem::copy_options::overwrite_existing);
             image.shadow_path = tmpl;
-            dl = dlopen(tmpl, RTLD_NOW | RTLD_LOCAL);
+            dl = OpenImage(image.name, tmpl);
             if (dl == nullptr) {
                 platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
                 continue;

@@ -1,18 +1,32 @@
 #include "vclock/clock.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <list>
 #include <map>
+#include <vector>
 
 namespace vclock {
 
 namespace {
 
 constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
+// Host time a stall must last before it counts as a deadlock: long enough for a thread outside
+// the clock to deliver a notify, short enough that a test fails well within a second.
+constexpr auto kDeadlockGrace = std::chrono::milliseconds(400);
 
 struct Waiter {
-    const std::function<bool()> *pred;  // null for a plain sleep
+    Waiter(const std::function<bool()> *p, Nanos d, const Describe *w = nullptr) : pred(p), deadline(d), what(w) {}
+
+    const std::function<bool()> *pred;  // null for a plain sleep or a join
     Nanos deadline;
+    const Describe *what;
+    std::string who;
     bool done = false;       // released: deadline reached or pred held
     bool satisfied = false;  // pred returned true (it is not evaluated again)
 };
@@ -22,9 +36,18 @@ struct State {
     std::condition_variable cv;
     Nanos now = 0;
     int runnable = 0;  // participating threads that are not waiting
+    int outside = 0;   // threads in an OutsideWait
     std::list<Waiter *> waiters;
     std::multimap<Nanos, std::function<void()>> actions;
     bool advancing = false;
+    int next_thread = 0;
+    // Deadlock watch: wakeups counts every thread that became runnable, and every stall; a stall is
+    // a deadlock when the count has not moved once its grace is over.
+    std::uint64_t wakeups = 0;
+    bool stalled = false;
+    std::uint64_t stalled_at = 0;
+    pid_t watchdog_pid = 0;  // a forked child (a death test) needs a watchdog of its own
+    std::condition_variable watchdog_cv;
 };
 
 State &state()
@@ -38,16 +61,33 @@ using Lock = std::unique_lock<std::mutex>;
 // Every thread that touches the clock counts as runnable until it waits or exits.
 struct Participation {
     bool registered = false;
+    int number = 0;
+    std::string name;
     ~Participation();
 };
 thread_local Participation tl_part;
+thread_local bool tl_in_action = false;
 
 void register_locked(State &s)
 {
     if (!tl_part.registered) {
         tl_part.registered = true;
+        tl_part.number = ++s.next_thread;
         ++s.runnable;
+        ++s.wakeups;
     }
+}
+
+std::string who_locked()
+{
+    return tl_part.name.empty() ? "thread " + std::to_string(tl_part.number) : tl_part.name;
+}
+
+void wake_locked(State &s, Waiter &w)
+{
+    w.done = true;
+    ++s.runnable;
+    ++s.wakeups;
 }
 
 // Re-evaluates waiting conditions; the caller holds the lock.
@@ -56,15 +96,80 @@ void evaluate_locked(State &s)
     bool any = false;
     for (Waiter *w : s.waiters) {
         if (!w->done && w->pred != nullptr && (*w->pred)()) {
-            w->done = true;
             w->satisfied = true;
-            ++s.runnable;
+            wake_locked(s, *w);
             any = true;
         }
     }
     if (any) {
         s.cv.notify_all();
     }
+}
+
+// Every taking-part thread waits on a condition that only another of them could make true.
+bool deadlocked_locked(const State &s)
+{
+    if (s.runnable > 0 || s.outside > 0 || !s.actions.empty()) {
+        return false;
+    }
+    bool on_condition = false;
+    for (const Waiter *w : s.waiters) {
+        if (w->done || w->deadline != kNever) {
+            return false;
+        }
+        on_condition = on_condition || w->pred != nullptr;
+    }
+    return on_condition;
+}
+
+[[noreturn]] void report_deadlock_locked(const State &s)
+{
+    std::fprintf(stderr, "vclock: deadlock at virtual time %llu ns: every thread waits and nothing is scheduled\n",
+                 static_cast<unsigned long long>(s.now));
+    std::vector<std::string> lines;  // sorted, so a report reads the same on every run
+    for (const Waiter *w : s.waiters) {
+        std::string what = w->what != nullptr && *w->what ? (*w->what)() : "a condition";
+        lines.push_back("vclock:   " + w->who + " waits on " + what + "\n");
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string &l : lines) {
+        std::fputs(l.c_str(), stderr);
+    }
+    std::fflush(stderr);
+    std::abort();
+}
+
+void watchdog()
+{
+    State &s = state();
+    Lock lk(s.mutex);
+    for (;;) {
+        s.watchdog_cv.wait(lk, [&s] { return s.stalled; });
+        std::uint64_t seen = s.stalled_at;
+        s.watchdog_cv.wait_for(lk, kDeadlockGrace, [&s, seen] { return s.stalled_at != seen; });
+        if (s.stalled_at != seen) {
+            continue;  // a newer stall: it gets a grace of its own
+        }
+        if (s.wakeups == seen && deadlocked_locked(s)) {
+            report_deadlock_locked(s);
+        }
+        s.stalled = false;  // the stall ended; the next one arms the watch again
+    }
+}
+
+// Starts the grace period of a stall that looks like a deadlock.
+void watch_stall_locked(State &s)
+{
+    if (!deadlocked_locked(s)) {
+        return;
+    }
+    s.stalled = true;
+    s.stalled_at = ++s.wakeups;  // a fresh number, so the watchdog tells this stall from earlier ones
+    if (s.watchdog_pid != getpid()) {
+        s.watchdog_pid = getpid();
+        std::thread(watchdog).detach();
+    }
+    s.watchdog_cv.notify_all();
 }
 
 // Moves time forward while no participating thread can run.
@@ -85,6 +190,7 @@ void advance_locked(State &s, Lock &lk)
             next = s.actions.begin()->first;
         }
         if (next == kNever) {
+            watch_stall_locked(s);
             break;  // every thread waits on a condition only: nothing can move time
         }
         if (next > s.now) {
@@ -94,14 +200,15 @@ void advance_locked(State &s, Lock &lk)
             auto fn = std::move(s.actions.begin()->second);
             s.actions.erase(s.actions.begin());
             lk.unlock();
+            tl_in_action = true;
             fn();
+            tl_in_action = false;
             lk.lock();
             evaluate_locked(s);
         }
         for (Waiter *w : s.waiters) {
             if (!w->done && w->deadline <= s.now) {
-                w->done = true;
-                ++s.runnable;
+                wake_locked(s, *w);
             }
         }
         s.cv.notify_all();
@@ -111,7 +218,17 @@ void advance_locked(State &s, Lock &lk)
 
 void block_locked(State &s, Lock &lk, Waiter &w)
 {
+    if (tl_in_action) {
+        std::string what = w.what != nullptr && *w.what ? (*w.what)() : w.pred != nullptr ? "a condition" : "a sleep";
+        std::fprintf(stderr,
+                     "vclock: an action scheduled with Clock::at tried to block on %s; actions run while time "
+                     "stands still and must not sleep or wait\n",
+                     what.c_str());
+        std::fflush(stderr);
+        std::abort();
+    }
     register_locked(s);
+    w.who = who_locked();
     s.waiters.push_back(&w);
     --s.runnable;
     advance_locked(s, lk);
@@ -136,6 +253,16 @@ Participation::~Participation()
 }
 
 }  // namespace
+
+void set_thread_name(std::string name)
+{
+    tl_part.name = std::move(name);
+}
+
+std::string thread_name()
+{
+    return tl_part.name;
+}
 
 Clock &Clock::instance()
 {
@@ -179,19 +306,19 @@ void Clock::at(Nanos t, std::function<void()> fn)
     s.actions.emplace(t, std::move(fn));
 }
 
-void Clock::wait(const std::function<bool()> &pred)
+void Clock::wait(const std::function<bool()> &pred, const Describe &what)
 {
-    wait_until(pred, kNever);
+    wait_until(pred, kNever, what);
 }
 
-bool Clock::wait_until(const std::function<bool()> &pred, Nanos deadline)
+bool Clock::wait_until(const std::function<bool()> &pred, Nanos deadline, const Describe &what)
 {
     State &s = state();
     Lock lk(s.mutex);
     if (pred()) {
         return true;
     }
-    Waiter w{&pred, deadline};
+    Waiter w{&pred, deadline, &what};
     block_locked(s, lk, w);
     return w.satisfied || pred();
 }
@@ -216,6 +343,7 @@ OutsideWait::OutsideWait()
     State &s = state();
     Lock lk(s.mutex);
     register_locked(s);
+    ++s.outside;
     leave_locked(s, lk);
 }
 
@@ -223,10 +351,14 @@ OutsideWait::~OutsideWait()
 {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
+    --s.outside;
     ++s.runnable;
+    ++s.wakeups;
 }
 
-Thread::Thread(std::function<void()> fn)
+Thread::Thread(std::function<void()> fn) : Thread(std::string(), std::move(fn)) {}
+
+Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(name))
 {
     State &s = state();
     {
@@ -235,10 +367,24 @@ Thread::Thread(std::function<void()> fn)
         // it has yet to start.
         register_locked(s);
         ++s.runnable;  // counted from now; the new thread takes the count over
+        ++s.wakeups;
     }
-    thread_ = std::thread([fn = std::move(fn)] {
-        tl_part.registered = true;
+    thread_ = std::thread([this, fn = std::move(fn)] {
+        {
+            std::lock_guard<std::mutex> g(state().mutex);
+            tl_part.registered = true;
+            tl_part.number = ++state().next_thread;
+        }
+        tl_part.name = name_;
         fn();
+        // The joiner may run again from here on; this thread's own count ends with the thread.
+        State &st = state();
+        std::lock_guard<std::mutex> g(st.mutex);
+        finished_ = true;
+        if (join_waiter_ != nullptr) {
+            wake_locked(st, *static_cast<Waiter *>(join_waiter_));
+            st.cv.notify_all();
+        }
     });
 }
 
@@ -251,7 +397,23 @@ Thread::~Thread()
 
 void Thread::join()
 {
-    OutsideWait w;
+    // A join waits on another taking-part thread, which the deadlock check sees through: it is a
+    // waiter without a deadline, not an OutsideWait.
+    State &s = state();
+    Describe what = [this] { return "the end of " + (name_.empty() ? std::string("a thread") : name_); };
+    Lock lk(s.mutex);
+    register_locked(s);
+    Waiter w{nullptr, kNever, &what};
+    if (!finished_) {
+        w.who = who_locked();
+        join_waiter_ = &w;
+        s.waiters.push_back(&w);
+        leave_locked(s, lk);
+        s.cv.wait(lk, [&w] { return w.done; });
+        s.waiters.remove(&w);
+        join_waiter_ = nullptr;
+    }
+    lk.unlock();
     thread_.join();
 }
 

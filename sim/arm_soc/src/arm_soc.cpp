@@ -1,5 +1,6 @@
 #include "sim/arm_soc.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace sim {
@@ -20,17 +21,30 @@ std::uint64_t cfg_base(ChipVersion v, unsigned chip, unsigned macro)
     return chip * chip_stride(v) + 0x200200000ULL + macro * kCfgWindow;
 }
 
-ArmSoc::ArmSoc(ChipVersion v) : version_(v)
+std::uint64_t misc_base(ChipVersion v, unsigned chip)
 {
-    for (unsigned c = 0; c < kChips; ++c) {
+    return chip * chip_stride(v) + kSocMiscBase;
+}
+
+ArmSoc::ArmSoc(ChipVersion v, unsigned chips) : version_(v), chips_(chips)
+{
+    if (chips == 0 || chips > kChips) {
+        throw std::invalid_argument("arm-soc: " + std::to_string(chips) + " chips (1 to " +
+                                    std::to_string(kChips) + ")");
+    }
+    for (unsigned c = 0; c < chips; ++c) {
+        Chip &chip = chip_[c];
+        std::string tag = "chip" + std::to_string(c);
         for (unsigned m = 0; m < kMacros; ++m) {
-            std::string tag = "chip" + std::to_string(c) + ".macro" + std::to_string(m);
-            serdes_[c][m] = std::make_unique<RegisterFile>(tag + ".serdes", kSerdesWindow);
-            cfg_[c][m] = std::make_unique<RegisterFile>(tag + ".cfg", kCfgWindow);
-            apply_macro_reset_values(*serdes_[c][m], *cfg_[c][m], m, v);
-            bus_.map(serdes_base(v, c, m), kSerdesWindow, serdes_[c][m].get(), serdes_[c][m]->name());
-            bus_.map(cfg_base(v, c, m), kCfgWindow, cfg_[c][m].get(), cfg_[c][m]->name());
+            std::string macro = tag + ".macro" + std::to_string(m);
+            chip.serdes[m] = std::make_unique<RegisterFile>(macro + ".serdes", kSerdesWindow);
+            chip.cfg[m] = std::make_unique<RegisterFile>(macro + ".cfg", kCfgWindow);
+            apply_macro_reset_values(*chip.serdes[m], *chip.cfg[m], m, v);
+            bus_.map(serdes_base(v, c, m), kSerdesWindow, chip.serdes[m].get(), chip.serdes[m]->name());
+            bus_.map(cfg_base(v, c, m), kCfgWindow, chip.cfg[m].get(), chip.cfg[m]->name());
         }
+        chip.misc = std::make_unique<RegisterFile>(tag + ".soc-misc", kSocMiscSize);
+        bus_.map(misc_base(v, c), kSocMiscSize, chip.misc.get(), chip.misc->name());
     }
     id0_ = std::make_unique<RegisterFile>("chip-id0", 0x2000);
     id1_ = std::make_unique<RegisterFile>("chip-id1", 0x1000);
@@ -44,5 +58,13 @@ ArmSoc::ArmSoc(ChipVersion v) : version_(v)
 }
 
 ArmSoc::~ArmSoc() = default;
+
+ArmSoc::Chip &ArmSoc::present(unsigned chip)
+{
+    if (chip >= chips_) {
+        throw std::out_of_range("arm-soc: chip " + std::to_string(chip) + " of " + std::to_string(chips_));
+    }
+    return chip_[chip];
+}
 
 }  // namespace sim

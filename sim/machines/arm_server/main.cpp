@@ -2,6 +2,7 @@
 // modules in the platform's order, runs the roads built so far and prints the kernel log.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,26 +10,37 @@
 #include <string>
 #include <vector>
 
+#include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
+#include "serdes16_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
+#include "sim/serdes16_bank.h"
+#include "sim/serdes30_bank.h"
 
 namespace {
 
 // Lane 4 is the first lane of macro 2, a 30G-class macro.
-constexpr unsigned kRoadLane = 4;
+constexpr unsigned kRoadMacro = 2;
+constexpr unsigned kRoadLane = 4;  // lane 0 of macro 2
 
 struct Options {
     unsigned chips = 1;
     sim::ChipVersion version = sim::ChipVersion::Cs;
     std::string module_dir;
+    AcpiStepOptions acpi;
+    std::vector<ToolCommand> tool;  // run on a fresh boot instead of the roads
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "  boots the simulated AArch64 server, loads its kernel modules and prints the kernel log\n");
+                 "                  [--tool \"<IOTYPE> field=value ...\"]...\n"
+                 "%s"
+                 "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
+                 "  prints the kernel log; --tool runs SerDes tool commands on the fresh boot instead of the roads\n",
+                 acpi_options_usage());
 }
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
@@ -72,6 +84,17 @@ bool parse(int argc, char **argv, Options &o)
         } else if (a == "--module-dir" && next != nullptr) {
             o.module_dir = next;
             ++i;
+        } else if (a == "--tool" && next != nullptr) {
+            ToolCommand c;
+            if (!parse_tool_command(next, c)) {
+                return false;
+            }
+            o.tool.push_back(c);
+            ++i;
+        } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
+            if (bad) {
+                return false;
+            }
         } else {
             return false;
         }
@@ -89,7 +112,19 @@ int main(int argc, char **argv)
         return 2;
     }
     hk::set_log_echo(stdout);
-    sim::ArmSoc soc(opt.version);
+    // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
+    sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
+    sim::Serdes30Bank serdes30(soc);
+    sim::Serdes16Bank serdes16(soc);
+    // The firmware runs first; its devices stay on the bus for the kernel.
+    std::unique_ptr<sim::ArmFirmwareMachine> firmware;
+    std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
+    if (run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware) != 0) {
+        std::printf("arm-server: firmware step failed\n");
+        std::fflush(stdout);
+        hk::set_log_echo(nullptr);
+        return 1;
+    }
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
@@ -120,8 +155,13 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
         // The roads built so far, each on what the loads gave.
-        if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
-            status |= run_serdes_tool_road(0, kRoadLane);
+        if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
+            status |= run_tool_commands(opt.tool);
+        } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
+            status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+            if (status == 0) {
+                status |= run_serdes16_road(0);
+            }
         }
     }
     std::fflush(stdout);

@@ -1,9 +1,11 @@
 // Test module: one character device whose ioctl copies a user buffer in, reverses it and copies it
-// back, reporting the copy's short count; the init fails when told to.
+// back, reporting the copy's short count (1), waits interruptibly at a gate (2) or opens it (3);
+// the init fails when told to, and the node takes the mode given (else the default).
 #include <linux/cdev.h>
 #include <linux/device.h>
 #include <linux/fs.h>
 #include <linux/module.h>
+#include <linux/semaphore.h>
 #include <linux/slab.h>
 #include <linux/uaccess.h>
 
@@ -15,6 +17,10 @@ struct hk_test_req {
 
 static int fail_init;
 module_param(fail_init, int, 0444);
+static int node_mode;
+module_param(node_mode, int, 0444);
+
+static struct semaphore gate;
 
 static dev_t devno;
 static struct cdev hk_cdev;
@@ -23,6 +29,13 @@ static struct device_class *hk_class;
 static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg)
 {
     (void)f;
+    if (cmd == 2) {
+        return down_interruptible(&gate);
+    }
+    if (cmd == 3) {
+        up(&gate);
+        return 0;
+    }
     struct hk_test_req req;
     if (copy_from_user(&req, (void __user *)arg, sizeof(req)) != 0) {
         return -EFAULT;
@@ -54,8 +67,16 @@ static const struct file_operations hk_fops = {
     .unlocked_ioctl = hk_test_ioctl,
 };
 
+static char *hk_devnode(struct device *dev, umode_t *mode)
+{
+    (void)dev;
+    *mode = static_cast<umode_t>(node_mode);
+    return NULL;
+}
+
 static int __init chardev_init(void)
 {
+    sema_init(&gate, 0);
     int ret = alloc_chrdev_region(&devno, 0, 1, "hk_test");
     if (ret != 0) {
         return ret;
@@ -69,6 +90,9 @@ static int __init chardev_init(void)
     if (IS_ERR(hk_class)) {
         ret = static_cast<int>(PTR_ERR(hk_class));
         goto err_cdev;
+    }
+    if (node_mode != 0) {
+        hk_class->devnode = hk_devnode;
     }
     if (IS_ERR(device_create(hk_class, NULL, devno, NULL, "hk_test"))) {
         ret = -ENOMEM;

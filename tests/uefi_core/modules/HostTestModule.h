@@ -31,4 +31,23 @@ typedef struct {
 } HOST_TEST_DXE_PROTOCOL;
 #define HOST_TEST_DXE_MAGIC 0x44584521u
 
+// Protocols the handle test DXE driver installs on its image handle: IMAGE from its entry, READY
+// from its ReadyToBoot callback; both carry the image's own record.
+#define HOST_TEST_IMAGE_PROTOCOL_GUID                      \
+    {                                                      \
+        0x5a0e6c21, 0x93d4, 0x4b17, {                      \
+            0xa2, 0x6f, 0x0c, 0x81, 0x3e, 0x55, 0xd9, 0x40 \
+        }                                                  \
+    }
+#define HOST_TEST_READY_PROTOCOL_GUID                      \
+    {                                                      \
+        0x2e8b4f90, 0x17c3, 0x4d62, {                      \
+            0x8b, 0x0a, 0x6d, 0xf2, 0x41, 0x9c, 0x03, 0x7e \
+        }                                                  \
+    }
+typedef struct {
+    // Set by the callback: 1 when gST, gBS and gRT were still the tables the entry was handed.
+    UINT32 TablesKept;
+} HOST_TEST_IMAGE_RECORD;
+
 #endif

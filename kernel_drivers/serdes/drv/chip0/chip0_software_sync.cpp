@@ -92,10 +92,11 @@ u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_i
             ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll_id, plan_id);
             ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, refclk_sel, refclk_khz);
             *pll_clk = plan_id;
-            break;
+            return ret;
         }
     }
-    return ret;
+    /* A clock no plan runs at writes nothing, so there is nothing to report. */
+    return 0;
 }
 
 u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz, u32 refclk1freq_khz) {

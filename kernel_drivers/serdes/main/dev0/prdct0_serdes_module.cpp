@@ -23,6 +23,12 @@ static void prdct0_serdes_chips_uninit(void) {
     }
 }
 
+/* Removal of the tool device, reported as module exit's own also when a failed load undoes its
+ * registration. */
+static void prdct0_serdes_tool_dev_remove(void) {
+    unregister_tool_dev("prdct0_serdes_module_exit", __LINE__);
+}
+
 static const char *prdct0_serdes_ver_text(CHIP_VER_E chip_ver_e) {
     if (((u32)chip_ver_e & CHIP_VER_CS) == 0) {
         return "ES\n";
@@ -72,14 +78,14 @@ err_chips:
 err_windows:
     chip0_serdes_base_addr_free();
 err_tool:
-    unregister_tool_dev(__func__, __LINE__);
+    prdct0_serdes_tool_dev_remove();
     return -1;
 }
 
 static void __exit prdct0_serdes_module_exit(void) {
     prdct0_serdes_chips_uninit();
     chip0_serdes_base_addr_free();
-    unregister_tool_dev(__func__, __LINE__);
+    prdct0_serdes_tool_dev_remove();
 }
 
 module_init(prdct0_serdes_module_init);

@@ -5,6 +5,9 @@
 
 #define HZ 250
 
+/* jiffies start here so the low 32 bits wrap five minutes after boot, as on the real kernel. */
+#define INITIAL_JIFFIES ((unsigned long)(unsigned int)(-300 * HZ))
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -36,11 +36,14 @@ int scnprintf(char *buf, size_t size, const char *fmt, ...) __attribute__((forma
 int vscnprintf(char *buf, size_t size, const char *fmt, va_list args) __attribute__((format(printf, 3, 0)));
 /* Stops the machine: a kernel BUG. */
 void hk_bug(const char *file, int line, const char *what) __attribute__((noreturn));
-/* Sleeping functions call this; sleeping in atomic or interrupt context is a bug. */
-void might_sleep(void);
+/* Sleeping functions call might_sleep(); sleeping in atomic or interrupt context is a bug. */
+void __might_sleep(const char *file, int line);
 #ifdef __cplusplus
 }
 #endif
+
+#define might_sleep() __might_sleep(__FILE__, __LINE__)
+#define might_fault() might_sleep()
 
 #define BUG() hk_bug(__FILE__, __LINE__, "BUG()")
 #define BUG_ON(cond)                                  \

@@ -11,6 +11,7 @@ struct task_struct {
     char comm[TASK_COMM_LEN];
     uid_t uid;
     gid_t gid;
+    int hk_sigpending; /* a signal reached the task and is not yet delivered */
 };
 
 #ifdef __cplusplus
@@ -19,6 +20,7 @@ extern "C" {
 /* The task the calling thread runs as (a user process in a system call, else a kernel task). */
 struct task_struct *hk_current(void);
 int signal_pending(struct task_struct *p);
+/* Blocks until woken; scheduling in atomic context is a bug. */
 void schedule(void);
 int cond_resched(void);
 int in_interrupt(void);

@@ -15,7 +15,7 @@ extern "C" {
 #endif
 void sema_init(struct semaphore *sem, int val);
 void down(struct semaphore *sem);
-/* -EINTR when a signal is pending for the waiting task (see the harness's signal injection). */
+/* 0 with the semaphore taken; -EINTR when a signal reaches the task while it waits. */
 int down_interruptible(struct semaphore *sem);
 int down_killable(struct semaphore *sem);
 int down_trylock(struct semaphore *sem);

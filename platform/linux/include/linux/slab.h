@@ -7,6 +7,11 @@
 #define GFP_ATOMIC 0x0a20u
 #define GFP_DMA 0x0001u
 #define __GFP_ZERO 0x0100u
+#define __GFP_DIRECT_RECLAIM 0x0400u /* the allocation may sleep: part of GFP_KERNEL */
+
+/* What kmalloc(0) returns: not NULL, yet any access through it faults; kfree accepts it. */
+#define ZERO_SIZE_PTR ((void *)16)
+#define ZERO_OR_NULL_PTR(x) ((unsigned long)(x) <= (unsigned long)ZERO_SIZE_PTR)
 
 #ifdef __cplusplus
 extern "C" {

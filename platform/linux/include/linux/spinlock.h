@@ -5,9 +5,10 @@
 
 typedef struct {
     int locked;
+    const void *owner; /* the holding task, for deadlock reports */
 } spinlock_t;
 
-#define __SPIN_LOCK_UNLOCKED(x) {0}
+#define __SPIN_LOCK_UNLOCKED(x) {}
 #define DEFINE_SPINLOCK(x) spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
 
 #ifdef __cplusplus

@@ -53,4 +53,7 @@ BOOLEAN EFIAPI SetInterruptState(IN BOOLEAN InterruptState);
 
 UINT32 EFIAPI CalculateCrc32(IN VOID *Buffer, IN UINTN Length);
 
+// Orders memory accesses before and after the call (the data and instruction barriers).
+VOID EFIAPI MemoryFence(VOID);
+
 #endif

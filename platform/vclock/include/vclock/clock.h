@@ -6,6 +6,11 @@
 // exits; a thread that waits on something outside the clock (joining a thread, say) wraps that wait
 // in an OutsideWait so that time can move meanwhile.
 //
+// Nothing hangs: when every taking-part thread waits on a condition with no deadline and nothing is
+// scheduled, the clock waits a short grace of host time (for a thread outside the clock that may
+// still notify), then prints who waits on what to stderr and aborts. A thread inside an OutsideWait
+// waits on the host, which the clock cannot see through, so no deadlock is declared meanwhile.
+//
 // Driver and model code never read host time; they use this clock (through the host kernel's and
 // the host firmware's delay and timer services).
 #ifndef VCLOCK_CLOCK_H
@@ -15,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace vclock {
@@ -24,6 +30,14 @@ using Nanos = std::uint64_t;
 constexpr Nanos kUs = 1000;
 constexpr Nanos kMs = 1000 * kUs;
 constexpr Nanos kSec = 1000 * kMs;
+
+// Says what a wait waits on, for the deadlock report; called with the clock's lock held.
+using Describe = std::function<std::string()>;
+
+// Names the calling thread in deadlock reports (a kernel task's comm, say).
+void set_thread_name(std::string name);
+// The calling thread's name; empty when none was given.
+std::string thread_name();
 
 class Clock {
 public:
@@ -37,15 +51,17 @@ public:
     void sleep_until(Nanos t);
 
     // Runs fn once virtual time reaches t (or at once on the next clock step if t is past), on the
-    // thread that moves the clock, without the clock's lock held.
+    // thread that moves the clock, without the clock's lock held. Time stands still while fn runs,
+    // so fn must not sleep or block: a wait that would block there aborts with a message.
     void at(Nanos t, std::function<void()> fn);
     void after(Nanos d, std::function<void()> fn) { at(now() + d, std::move(fn)); }
 
     // Blocks until pred() holds. pred is evaluated with the clock's lock held; code that changes
     // what it reads calls notify() afterwards (under no other lock ordering constraint).
-    void wait(const std::function<bool()> &pred);
+    // what describes the wait for the deadlock report.
+    void wait(const std::function<bool()> &pred, const Describe &what = {});
     // As wait(), but gives up at virtual time deadline; returns pred()'s final value.
-    bool wait_until(const std::function<bool()> &pred, Nanos deadline);
+    bool wait_until(const std::function<bool()> &pred, Nanos deadline, const Describe &what = {});
     // Re-evaluates every waiting condition; call after changing state a wait() reads.
     void notify();
 
@@ -68,6 +84,8 @@ private:
 class Thread {
 public:
     explicit Thread(std::function<void()> fn);
+    // A thread carrying a name for deadlock reports.
+    Thread(std::string name, std::function<void()> fn);
     ~Thread();
     void join();
     Thread(const Thread &) = delete;
@@ -75,6 +93,9 @@ public:
 
 private:
     std::thread thread_;
+    std::string name_;
+    bool finished_ = false;          // guarded by the clock's lock
+    void *join_waiter_ = nullptr;    // the joiner's wait record, while it waits
 };
 
 // While alive, the calling thread counts as waiting (for a host-side wait such as a join).

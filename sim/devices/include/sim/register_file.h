@@ -1,7 +1,9 @@
 // A block of 32-bit registers: the common model behind simple register windows.
 //
 // Bus face: 32-bit registers at 4-byte aligned byte offsets; narrower accesses read or update
-// part of the containing register. Registers that were never written read their reset value
+// part of the containing register, a 64-bit access covers two registers (low word first), each
+// with its own masks and hooks. An access must be naturally aligned and inside the window;
+// any other is refused (a bus error). Registers that were never written read their reset value
 // (0 unless set).
 //
 // Test face: peek/poke (no side effects, not logged), reset values, read-only, write-1-to-clear
@@ -9,24 +11,29 @@
 #ifndef SIM_REGISTER_FILE_H
 #define SIM_REGISTER_FILE_H
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "hwbus/bus.h"
+#include "sim/access_log.h"
 
 namespace sim {
 
 class RegisterFile : public hwbus::Device {
 public:
-    explicit RegisterFile(std::string name, std::uint64_t size) : name_(std::move(name)), size_(size) {}
+    RegisterFile(std::string name, std::uint64_t size);  // size below 4 GiB
 
     // Bus face.
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
+    bool accepts(std::uint64_t offset, unsigned width) const override;
 
     // Test face.
     std::uint32_t peek(std::uint64_t offset) const;
@@ -47,7 +54,8 @@ public:
     void on_write(std::uint64_t offset, std::function<void(std::uint32_t)> fn);
     void on_read(std::uint64_t offset, std::function<void()> fn);
 
-    const std::vector<hwbus::Access> &log() const { return log_; }
+    // The accesses the window saw, in order.
+    std::vector<hwbus::Access> log() const;
     void clear_log();
     // Back to reset values, masks and hooks kept.
     void reset();
@@ -56,20 +64,32 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
+    enum : std::uint8_t { kWritten = 1, kLate = 2, kWriteHook = 4 };
     struct Reg {
         std::uint32_t value = 0;
-        bool written = false;
+        std::uint32_t reset = 0;
+        std::uint32_t ro = 0;
+        std::uint32_t w1c = 0;
+        std::uint32_t sc = 0;
+        std::uint8_t flags = 0;
+        std::uint32_t current() const { return (flags & kWritten) != 0 ? value : reset; }
     };
-    std::uint32_t current_locked(std::uint64_t aligned) const;
+    // Registers live in pages made on first use, so a large sparse window costs little and an
+    // access finds its register without a search.
+    static constexpr unsigned kPageShift = 12;
+    using Page = std::array<Reg, (1u << kPageShift) / 4>;
+
+    const Reg *find_locked(std::uint64_t aligned) const;
+    Reg &at_locked(std::uint64_t aligned);
+    std::uint32_t read_reg_locked(std::uint64_t aligned);
+    // Applies the lane bits of incoming to one register; true when it has a write hook.
+    bool write_reg_locked(std::uint64_t aligned, std::uint32_t lane, std::uint32_t incoming);
+    void run_read_hooks(std::uint64_t aligned, unsigned regs);
 
     std::string name_;
     std::uint64_t size_;
-    mutable std::recursive_mutex mutex_;
-    std::map<std::uint64_t, Reg> regs_;
-    std::map<std::uint64_t, std::uint32_t> reset_;
-    std::map<std::uint64_t, std::uint32_t> ro_;
-    std::map<std::uint64_t, std::uint32_t> w1c_;
-    std::map<std::uint64_t, std::uint32_t> sc_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Page>> pages_;
     struct Late {
         unsigned reads_left;
         std::uint32_t value;
@@ -77,7 +97,8 @@ private:
     std::map<std::uint64_t, Late> late_;
     std::map<std::uint64_t, std::function<void(std::uint32_t)>> write_hooks_;
     std::map<std::uint64_t, std::function<void()>> read_hooks_;
-    std::vector<hwbus::Access> log_;
+    std::atomic<bool> any_read_hook_{false};
+    AccessLog log_;
 };
 
 }  // namespace sim

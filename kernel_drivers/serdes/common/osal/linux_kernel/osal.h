@@ -36,6 +36,7 @@ void osal_ms_delay(unsigned long ul_ms);
 
 void __iomem *osal_ioremap_nocache(u64 phys_offset, u64 size);
 void osal_iounmap(volatile void __iomem *addr);
+u8 osal_readb(const volatile void __iomem *addr);
 u32 osal_readl(const volatile void __iomem *addr);
 void osal_writel(u32 value, volatile void __iomem *addr);
 

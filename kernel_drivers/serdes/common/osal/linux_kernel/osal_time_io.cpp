@@ -33,6 +33,10 @@ void osal_iounmap(volatile void __iomem *addr) {
     iounmap(addr);
 }
 
+u8 osal_readb(const volatile void __iomem *addr) {
+    return readb(addr);
+}
+
 u32 osal_readl(const volatile void __iomem *addr) {
     return readl(addr);
 }

@@ -64,6 +64,19 @@ u32 tavsd_reg_write_ensure(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u
                            u32 value);
 u32 tavsd_wait_reg_value(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
                          u32 expect_value, u32 max_wait_times, u32 delay_per_loop_us);
+
+/* Budgets of the bounded waits: polls, and microseconds between them. */
+#define LOOP_CNT_10 10U
+#define LOOP_CNT_50 50U
+#define LOOP_CNT_100 100U
+#define LOOP_CNT_1K 1000U
+#define LOOP_CNT_2K 2000U
+#define LOOP_CNT_10K 10000U
+#define TIMEOUT_2US 2U
+#define TIMEOUT_10US 10U
+#define TIMEOUT_50US 50U
+#define TIMEOUT_100US 100U
+#define TIMEOUT_1MS 1000U
 u32 tavsd_read_reg_with_sign(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
                              int32 *value);
 u32 tavsd_write_reg_with_sign(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,

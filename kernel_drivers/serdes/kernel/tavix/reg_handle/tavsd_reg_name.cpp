@@ -14,6 +14,10 @@ u32 tavsd_name_search(const CHIP_SERDES_INFO_ALL_S *chip_info, const char *field
         return 1;
     }
     for (i = 0; i < tavix_cfg_func->reg_num; i++) {
+        /* reserved map entries carry no name and must never be reached by name */
+        if (tavix_cfg_func->module_reg_ptr[i].name_ == NULL || tavix_cfg_func->module_reg_ptr[i].name_[0] == '\0') {
+            continue;
+        }
         if (osal_stricmp(tavix_cfg_func->module_reg_ptr[i].name_, field_name) == 0) {
             *reg_field = tavix_cfg_func->module_reg_ptr[i];
             return 0;

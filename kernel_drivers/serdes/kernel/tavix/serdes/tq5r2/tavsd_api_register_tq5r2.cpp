@@ -1,4 +1,51 @@
-/* Registration of the 16G-class model in model-table entry 0. */
-#include "tavsd_cfg_func.h"
+/* Registration of the 16G-class model in model-table entry 0: its field map and the operations it
+ * implements; the other slots stay empty and the core answers them as missing. */
+#include "tavsd_tq5r2.h"
 
-void tavsd_api_register_tq5r2(void) {}
+void tavsd_api_register_tq5r2(void) {
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ5BP_V200);
+
+    tavix_cfg_func->module_reg_ptr = g_tavix_tq5r2_reg;
+    tavix_cfg_func->reg_num = g_tavix_tq5r2_reg_num;
+
+    tavix_cfg_func->tavsd_set_macro_powerup = tavsd_set_macro_powerup_tq5r2;
+    tavix_cfg_func->tavsd_macro_reset = tavsd_macro_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_macro_powerdown = tavsd_set_macro_powerdown_tq5r2;
+    tavix_cfg_func->tavsd_set_ds_power = tavsd_set_ds_power_tq5r2;
+    tavix_cfg_func->tavsd_get_ds_power = tavsd_get_ds_power_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_power = tavsd_set_tx_power_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_power = tavsd_get_tx_power_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_power = tavsd_set_rx_power_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_power = tavsd_get_rx_power_tq5r2;
+    tavix_cfg_func->tavsd_set_mcu_reset = tavsd_set_mcu_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_reset = tavsd_set_tx_reset_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_reset = tavsd_set_rx_reset_tq5r2;
+    tavix_cfg_func->tavsd_get_spine_sel = tavsd_get_ds_spine_sel_tq5r2;
+    tavix_cfg_func->tavsd_get_alos_status = tavsd_get_alos_status_tq5r2;
+    tavix_cfg_func->tavsd_dump_cs_reg = tavsd_dump_cs_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_ds_reg = tavsd_dump_ds_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_csds_reg = tavsd_dump_csds_reg_tq5r2;
+    tavix_cfg_func->tavsd_dump_ram_reg = tavsd_dump_ram_reg_tq5r2;
+
+    tavix_cfg_func->tavsd_set_tx_fir = tavsd_set_tx_fir_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_fir = tavsd_get_tx_fir_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_swing = tavsd_set_tx_swing_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_swing = tavsd_get_tx_swing_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_para = tavsd_set_rx_para_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_para = tavsd_get_rx_para_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_tap = tavsd_set_rx_tap_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_tap = tavsd_get_rx_tap_tq5r2;
+    tavix_cfg_func->tavsd_set_cdr_cfg = tavsd_set_cdr_cfg_tq5r2;
+    tavix_cfg_func->tavsd_get_cdr_cfg = tavsd_get_cdr_cfg_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_impedance = tavsd_get_rx_impedance_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_impedance = tavsd_get_tx_impedance_tq5r2;
+    tavix_cfg_func->tavsd_get_ds_top_status = tavsd_get_ds_top_status_tq5r2;
+
+    tavix_cfg_func->tavsd_load_fw = tavsd_load_fw_tq5r2;
+    tavix_cfg_func->tavsd_upgrade_fw = tavsd_upgrade_fw_tq5r2;
+    tavix_cfg_func->tavsd_get_fw_version = tavsd_get_fw_version_tq5r2;
+    tavix_cfg_func->tavsd_get_reinit_data = tavsd_get_reinit_data_tq5r2;
+    tavix_cfg_func->tavsd_sync_from_hw = tavsd_sync_from_hw_tq5r2;
+    tavix_cfg_func->tavsd_get_cs_clk_freq = tavsd_get_cs_clk_freq_tq5r2;
+    tavix_cfg_func->tavsd_set_ssc_ppm = tavsd_set_ssc_ppm_tq5r2;
+}

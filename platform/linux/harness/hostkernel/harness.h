@@ -45,9 +45,12 @@ public:
     Kernel &operator=(const Kernel &) = delete;
 
     // insmod: 0, the negative errno of a failed load, or the module init's negative result.
-    // params: space-separated name=value pairs.
+    // params: space-separated name=value pairs. A module that imports anything but kernel symbols
+    // and earlier modules' exports fails with -ENOENT ("Unknown symbol"), one that exports a name
+    // already taken with -ENOEXEC.
     int insmod(const std::string &name, const std::string &params = {});
-    // rmmod: 0 or -ENOENT when the module is not loaded.
+    // rmmod: 0, -ENOENT when the module is not loaded, -EBUSY while it is in use (an open file, a
+    // reference, or a loaded module that imports its exports).
     int rmmod(const std::string &name);
     bool loaded(const std::string &name) const;
     std::vector<std::string> modules() const;  // in load order
@@ -75,15 +78,26 @@ void clear_log();
 void set_log_echo(std::FILE *f);
 
 namespace fault {
+// The n-th call from now (1-based) at a named site fails, once; sites are armed independently, so
+// several faults can wait at once. n <= 0 disarms the site. Sites: "kmalloc" (kmalloc and what is
+// built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
+// "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
+// "device_create". An unknown name throws std::invalid_argument.
+void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
-void fail_alloc_at(int n);    // the n-th allocation from now (1-based) returns NULL
-void fail_ioremap_at(int n);  // the n-th ioremap from now returns NULL
+void fail_alloc_at(int n);    // fail_at("kmalloc", n)
+void fail_ioremap_at(int n);  // fail_at("ioremap", n)
 void fail_next(Point p);      // the next call at that point fails
-// The next interruptible wait (semaphore, mutex, msleep_interruptible) of any task sees a
-// pending signal and returns early.
+// The next interruptible wait (semaphore, mutex, msleep_interruptible) that has to block, or one
+// already blocked, sees a signal and returns early, whichever task it runs as.
 void signal_next_wait();
 void reset();
 }  // namespace fault
+
+// Sends a signal to every task named task (a kernel task's or a user process's comm): a task blocked
+// in an interruptible wait wakes with -EINTR; the signal stays pending until the task returns to
+// user space. 0, or -ESRCH when no task has that name.
+int send_signal(const std::string &task);
 
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);

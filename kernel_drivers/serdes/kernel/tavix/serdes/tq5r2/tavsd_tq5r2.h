@@ -1,0 +1,97 @@
+/* 16G-class macro model: the operations its parts call across files and its MCU image. The
+ * firmware kinds and the MCU RAM base are shared with the 30G class. */
+#ifndef TAVSD_TQ5R2_H
+#define TAVSD_TQ5R2_H
+
+#include "osal.h"
+#include "tavsd_cfg_func.h"
+#include "tavsd_reg_tq5r2.h"
+#include "tavsd_save.h"
+#include "tavsd_tq7r2.h"
+
+#define MCU_RAM_SIZE_TQ5BP 32768U
+#define MCU_RAM_WORDS_TQ5BP (MCU_RAM_SIZE_TQ5BP / 2U)
+#define TAVIX_MCU_ID 0U /* clock-slice, MCU and firmware top registers are lane 0 */
+#define TQ5_FW_VERSION_START 12U
+#define TQ5_FW_VERSION_END 64U
+
+/* PMA modes of a lane (PMA_MODE). */
+#define PMA_MODE_PCIE 0U
+#define PMA_MODE_SAS_SATA 1U
+#define PMA_MODE_NORMAL 2U
+
+/* The one built-in image: calibration and adaptation. An upgrade overwrites it in place. */
+extern u8 g_tavix_all_ctle_dfe_tq5r2_fw[MCU_RAM_SIZE_TQ5BP];
+extern u32 g_tavix_all_ctle_dfe_tq5r2_fw_len;
+
+/* MCU and firmware. */
+u32 tavsd_set_mcu_reset_tq5r2(CTX_S *chip_info, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_get_mcu_reset_tq5r2(CTX_S *chip_info, SERDES_RESET_TYPE_E *reset_type);
+u32 tavsd_release_mcu_tq5r2(CTX_S *chip_info);
+u32 tavsd_load_fw_tq5r2(CTX_S *chip_info, const u8 *data, u32 data_byte_len);
+u32 tavsd_upgrade_fw_tq5r2(CTX_S *chip_info, u32 fw_type, u8 **buff, u32 *buff_len);
+u32 tavsd_get_fw_version_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_load_firmware_tq5r2(CTX_S *chip_info, u32 force_flag);
+u32 tavsd_adapt_run_fw_com_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode);
+
+/* Power and resets. */
+u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info);
+u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info);
+u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info);
+u32 tavsd_set_ds_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+u32 tavsd_get_ds_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_tx_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+u32 tavsd_get_tx_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_rx_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+u32 tavsd_get_rx_power_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_tx_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_set_rx_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_get_reinit_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_API_SERDES_INIT_S *serdes_use_info);
+u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
+u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
+u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id, u32 power_type);
+u32 tavsd_macro_ds_powerup_tq5r2(CTX_S *chip_info);
+u32 tavsd_macro_ds_powerdown_tq5r2(CTX_S *chip_info);
+u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info);
+
+/* Lane parameters. */
+#define TQ5_CTLE_DFE_REG_NUM 10U
+typedef struct {
+    u32 reg_value[TQ5_CTLE_DFE_REG_NUM]; /* DS_RX_CSR41, then DS_RX_CSR1 to DS_RX_CSR9 */
+} TAVIX_DS_CTLE_DFE_CFG_S;
+
+u32 tavsd_get_ds_spine_sel_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *spine_pll_sel);
+u32 tavsd_get_alos_status_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *alos_status);
+u32 tavsd_set_tx_fir_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E mode,
+                           const TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_get_tx_fir_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_FIR_MODE_E *mode,
+                           TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_read_tx_fir_taps_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_TX_FIR_PARA_S *ds_pre_post);
+u32 tavsd_set_tx_swing_tq5r2(CTX_S *chip_info, u32 ds_id, u32 amp_ctl);
+u32 tavsd_get_tx_swing_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *amp_ctl);
+u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+u32 tavsd_set_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_get_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
+u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_CTLE_DFE_CFG_S *cfg);
+u32 tavsd_set_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CDR_S cdr_cfg);
+u32 tavsd_get_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CDR_S *cdr_cfg);
+u32 tavsd_get_rx_impedance_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_IMPEDANCE_S *impd);
+u32 tavsd_get_tx_impedance_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_TX_IMPEDANCE_S *impd);
+u32 tavsd_get_ds_top_status_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_TOP_FSM_E *status);
+u32 tavsd_sync_from_hw_tq5r2(CTX_S *chip_info);
+u32 tavsd_get_cs_clk_freq_tq5r2(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz, u32 refclk1freq_khz,
+                                u32 *pllhsclkfreq);
+u32 tavsd_set_ssc_ppm_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ssc_freq, u32 ssc_att, u32 ssc_camp, u32 ssc_type);
+
+/* Register dumps. */
+void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
+void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
+void tavsd_dump_csds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
+u32 tavsd_dump_ram_reg_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+
+#endif

@@ -1,0 +1,107 @@
+/* 30G-class macro model: the operations its parts call across files, its MCU images and the
+ * records they share. */
+#ifndef TAVSD_TQ7R2_H
+#define TAVSD_TQ7R2_H
+
+#include "osal.h"
+#include "tavsd_cfg_func.h"
+#include "tavsd_reg_tq7r2.h"
+#include "tavsd_save.h"
+
+typedef enum {
+    TAVIX_FIRMWARE_NOT_LOADED = 0,
+    TAVIX_FIRMWARE_ROM = 1,
+    TAVIX_FIRMWARE_RAM_CALIB = 2,
+    TAVIX_FIRMWARE_RAM_CALIB_PLUS = 3,
+    TAVIX_FIRMWARE_RAM_CTLE = 4,
+    TAVIX_FIRMWARE_RAM_DFE = 5,
+    TAVIX_FIRMWARE_RAM_CTLE_DFE = 6,
+    TAVIX_FIRMWARE_RAM_CALIB_CTLE_DFE = 7,
+    TAVIX_FIRMWARE_END = 8
+} TAVIX_FIRMWARE_TYPE_E;
+
+typedef struct {
+    u32 refclk0_khz;
+    u32 refclk1_khz;
+    u32 coreClkSelextPin;
+    u32 coreClkSelPin;
+    u32 lifeClk2DigSelPin;
+    u32 coreClkSelEn;
+} TAVIX_TOP_CORECLK_CFG_S;
+
+#define MCU_RAM_BASE_TQ7BP 0x18000U
+#define MCU_RAM_WORDS_TQ7BP 16384U
+#define MCU_IMAGE_MAX_TQ7BP (2U * MCU_RAM_WORDS_TQ7BP)
+#define MCU_RAM_API_START_TQ7BP 0x1FEC6U
+#define MCU_RAM_API_END_TQ7BP 0x1FFFEU
+#define TQ7_CORECLK_MAX_KHZ 350000U
+#define DIAG_BUF_SIZE 100U
+#define TAVIX_TQ7_VERSION_101_VSR 2U
+
+/* Wait budgets: polls and microseconds between them. */
+#define LOOP_CNT_50 50U
+#define LOOP_CNT_100 100U
+#define LOOP_CNT_200 200U
+#define LOOP_CNT_1K 1000U
+#define LOOP_CNT_2K 2000U
+#define TIMEOUT_2US 2U
+#define TIMEOUT_10US 10U
+#define TIMEOUT_100US 100U
+#define TIMEOUT_1MS 1000U
+
+/* Built-in images: a firmware upgrade overwrites them in place. */
+extern u8 g_tavix_lr_calib_tq7[MCU_IMAGE_MAX_TQ7BP];
+extern u32 g_tavix_lr_calib_tq7_len;
+extern u8 g_tavix_lr_adapt_tq7[MCU_IMAGE_MAX_TQ7BP];
+extern u32 g_tavix_lr_adapt_tq7_len;
+
+/* MCU and firmware. */
+u32 tavsd_set_mcu_reset_tq7(CTX_S *chip_info, SERDES_RESET_TYPE_E reset_type);
+u32 tavsd_get_mcu_reset_tq7(CTX_S *chip_info, SERDES_RESET_TYPE_E *reset_type);
+u32 tavsd_load_fw_tq7(CTX_S *chip_info, const u8 *data, u32 data_byte_len);
+u32 tavsd_upgrade_fw_tq7(CTX_S *chip_info, u32 fw_type, u8 **buff, u32 *buff_len);
+u32 tavsd_get_fw_version_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_load_firmware_tq7(CTX_S *chip_info, TAVIX_FIRMWARE_TYPE_E loading_type, u32 force_flag);
+u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag);
+u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag);
+u32 tavsd_chk_loaded_fw(CTX_S *chip_info, u32 start_addr, const u8 *data, u32 data_byte_len);
+u32 tavsd_default_firmware_set_tq7(CTX_S *chip_info);
+u32 tavsd_clr_ram_api_tq7(CTX_S *chip_info);
+u32 tavsd_clk_firmware_set_tq7(CTX_S *chip_info, TAVIX_FIRMWARE_TYPE_E loading_type);
+u32 tavsd_get_top_coreclk_cfg_tq7(CTX_S *chip_info, TAVIX_TOP_CORECLK_CFG_S *cfg);
+u32 tavsd_coreclk_rate_up_tq7(CTX_S *chip_info, const TAVIX_TOP_CORECLK_CFG_S *cfg);
+u32 tavsd_dump_fw_api_diag_log_tq7(CTX_S *chip_info, u32 ds_id);
+
+/* Power sequencing. */
+u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info);
+u32 tavsd_macro_reset_tq7(CTX_S *chip_info);
+u32 tavsd_set_macro_powerdown_tq7(CTX_S *chip_info);
+u32 tavsd_get_ds_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+u32 tavsd_get_tx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+u32 tavsd_get_rx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type);
+u32 tavsd_set_pll_power_up_tq7(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_set_pll_power_down_tq7(CTX_S *chip_info, u32 pll_id);
+u32 tavsd_set_pll0_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl);
+u32 tavsd_set_pll1_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl);
+u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info);
+u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_ds_powerdown_wiclkdis(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_ds_powerup_woclkdis(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_ds_powerdown_woclkdis(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_macro_ds_powerup(CTX_S *chip_info);
+u32 tavsd_macro_ds_powerdown(CTX_S *chip_info);
+
+/* Adaptation. */
+u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg);
+u32 tavsd_ctle_dfe_api_tq7(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl);
+u32 tavsd_adapt_process_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_PROCESS_S *adapt_process);
+u32 tavsd_reset_ds_clr_adapt(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_adapt_redo_tq7(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode);
+u32 tavsd_adapt_run_fw_set_dfe_tq7(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_adapt_get_fsm(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_FSM_E *state);
+u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id, const SERDES_ADAPT_API_CFG_S *adapt_cfg);
+
+#endif

@@ -1,0 +1,102 @@
+// Reads the dynamic symbol table straight from the file, so that imports are known before the
+// dynamic linker binds any of them.
+#include "elf_symbols/elf_symbols.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace elf_symbols {
+namespace {
+
+// A copy of a T that lies wholly inside the file, or nullopt.
+template <typename T>
+std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset)
+{
+    if (offset > file.size() || file.size() - offset < sizeof(T)) {
+        return std::nullopt;
+    }
+    T v;
+    std::memcpy(&v, file.data() + offset, sizeof(T));
+    return v;
+}
+
+}  // namespace
+
+std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto eh = read_at<Elf64_Ehdr>(file, 0);
+    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {
+        return std::nullopt;
+    }
+    auto section = [&](unsigned index) { return read_at<Elf64_Shdr>(file, eh->e_shoff + index * sizeof(Elf64_Shdr)); };
+    std::vector<Symbol> out;
+    for (unsigned i = 0; i < eh->e_shnum; ++i) {
+        auto sh = section(i);
+        if (!sh) {
+            return std::nullopt;
+        }
+        if (sh->sh_type != SHT_DYNSYM) {
+            continue;
+        }
+        auto strtab = section(sh->sh_link);
+        if (!strtab || strtab->sh_offset > file.size() || file.size() - strtab->sh_offset < strtab->sh_size) {
+            return std::nullopt;
+        }
+        // Entry 0 is the reserved null symbol.
+        for (std::uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= sh->sh_size; off += sizeof(Elf64_Sym)) {
+            auto sym = read_at<Elf64_Sym>(file, sh->sh_offset + off);
+            if (!sym || sym->st_name >= strtab->sh_size) {
+                return std::nullopt;
+            }
+            unsigned bind = ELF64_ST_BIND(sym->st_info);
+            if (bind != STB_GLOBAL && bind != STB_WEAK) {
+                continue;
+            }
+            const char *base = file.data() + strtab->sh_offset + sym->st_name;
+            std::string name(base, strnlen(base, strtab->sh_size - sym->st_name));
+            if (!name.empty()) {
+                out.push_back({std::move(name), sym->st_shndx != SHN_UNDEF, bind == STB_WEAK});
+            }
+        }
+    }
+    return out;
+}
+
+std::string object_file_of(const void *addr)
+{
+    Dl_info info{};
+    if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    return info.dli_fname;
+}
+
+std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name))
+{
+    std::set<std::string> out;
+    if (auto syms = dynamic_symbols(object_file_of(addr))) {
+        for (const auto &sym : *syms) {
+            if (sym.defined && keep(sym.name)) {
+                out.insert(sym.name);
+            }
+        }
+    }
+    return out;
+}
+
+bool import_needs_no_provider(const Symbol &sym)
+{
+    return sanitizer_runtime_name(sym.name) || (sym.weak && dlsym(RTLD_DEFAULT, sym.name.c_str()) == nullptr);
+}
+
+}  // namespace elf_symbols

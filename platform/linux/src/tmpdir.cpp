@@ -1,0 +1,51 @@
+// The module loader's private directory goes when the process ends, by exit or by abort (a kernel
+// BUG, a deadlock), so a test run leaves nothing behind in the temporary directory.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "state.h"
+
+namespace hk::detail {
+namespace {
+
+char g_dir[PATH_MAX];
+pid_t g_owner = 0;  // a forked child (a death test) must not remove its parent's directory
+struct sigaction g_previous_abort;
+
+void remove_dir()
+{
+    if (g_owner == getpid()) {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    }
+}
+
+void on_abort(int sig)
+{
+    remove_dir();
+    sigaction(SIGABRT, &g_previous_abort, nullptr);
+    raise(sig);
+}
+
+}  // namespace
+
+void remove_dir_at_exit(const std::string &dir)
+{
+    if (g_owner != 0 || dir.size() >= sizeof(g_dir)) {
+        return;
+    }
+    std::strcpy(g_dir, dir.c_str());
+    g_owner = getpid();
+    std::atexit(remove_dir);
+    struct sigaction sa{};
+    sa.sa_handler = on_abort;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGABRT, &sa, &g_previous_abort);
+}
+
+}  // namespace hk::detail

@@ -1,0 +1,66 @@
+// ACPI table layouts shared by the producers and consumers of tables (ACPI 6.3).
+#ifndef UEFI_HOST_INDUSTRY_STANDARD_ACPI_H
+#define UEFI_HOST_INDUSTRY_STANDARD_ACPI_H
+
+#include <Uefi/UefiBaseType.h>
+
+#include <stddef.h>
+
+#pragma pack(push, 1)
+// The header every description table (all but the FACS) begins with.
+typedef struct {
+    UINT32 Signature;
+    UINT32 Length;
+    UINT8 Revision;
+    UINT8 Checksum;
+    UINT8 OemId[6];
+    UINT64 OemTableId;
+    UINT32 OemRevision;
+    UINT32 CreatorId;
+    UINT32 CreatorRevision;
+} EFI_ACPI_DESCRIPTION_HEADER;
+
+typedef struct {
+    UINT64 Signature;
+    UINT8 Checksum;
+    UINT8 OemId[6];
+    UINT8 Revision;
+    UINT32 RsdtAddress;
+    UINT32 Length;
+    UINT64 XsdtAddress;
+    UINT8 ExtendedChecksum;
+    UINT8 Reserved[3];
+} EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER;
+#pragma pack(pop)
+
+static_assert(offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length) == 4, "ACPI header layout");
+static_assert(offsetof(EFI_ACPI_DESCRIPTION_HEADER, Checksum) == 9, "ACPI header layout");
+static_assert(offsetof(EFI_ACPI_DESCRIPTION_HEADER, OemTableId) == 16, "ACPI header layout");
+static_assert(offsetof(EFI_ACPI_DESCRIPTION_HEADER, OemRevision) == 24, "ACPI header layout");
+static_assert(offsetof(EFI_ACPI_DESCRIPTION_HEADER, CreatorRevision) == 32, "ACPI header layout");
+static_assert(sizeof(EFI_ACPI_DESCRIPTION_HEADER) == 36, "ACPI header layout");
+static_assert(offsetof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER, XsdtAddress) == 24, "RSDP layout");
+static_assert(offsetof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER, ExtendedChecksum) == 32, "RSDP layout");
+static_assert(sizeof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER) == 36, "RSDP layout");
+
+#define EFI_ACPI_SIGNATURE(A, B, C, D) \
+    ((UINT32)(UINT8)(A) | ((UINT32)(UINT8)(B) << 8) | ((UINT32)(UINT8)(C) << 16) | ((UINT32)(UINT8)(D) << 24))
+
+#define EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('A', 'P', 'I', 'C')
+#define EFI_ACPI_6_3_SYSTEM_RESOURCE_AFFINITY_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('S', 'R', 'A', 'T')
+#define EFI_ACPI_6_3_SYSTEM_LOCALITY_INFORMATION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('S', 'L', 'I', 'T')
+#define EFI_ACPI_6_3_IO_REMAPPING_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('I', 'O', 'R', 'T')
+#define EFI_ACPI_6_3_DIFFERENTIATED_SYSTEM_DESCRIPTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('D', 'S', 'D', 'T')
+#define EFI_ACPI_6_3_SERIAL_PORT_CONSOLE_REDIRECTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('S', 'P', 'C', 'R')
+#define EFI_ACPI_6_3_GENERIC_TIMER_DESCRIPTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('G', 'T', 'D', 'T')
+#define EFI_ACPI_6_3_FIXED_ACPI_DESCRIPTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('F', 'A', 'C', 'P')
+#define EFI_ACPI_6_3_FIRMWARE_ACPI_CONTROL_STRUCTURE_SIGNATURE EFI_ACPI_SIGNATURE('F', 'A', 'C', 'S')
+#define EFI_ACPI_6_3_EXTENDED_SYSTEM_DESCRIPTION_TABLE_SIGNATURE EFI_ACPI_SIGNATURE('X', 'S', 'D', 'T')
+// "RSD PTR "
+#define EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER_SIGNATURE 0x2052545020445352ULL
+
+// FADT fields the table protocol keeps pointing at the installed DSDT.
+#define EFI_ACPI_FADT_DSDT_OFFSET 40
+#define EFI_ACPI_FADT_X_DSDT_OFFSET 140
+
+#endif

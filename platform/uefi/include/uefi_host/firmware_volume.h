@@ -1,0 +1,44 @@
+// Harness API: firmware volumes the DXE core publishes with the firmware volume 2 protocol.
+//
+// A volume is an image in the PI layout (volume header, FFS files, sections). The build makes
+// such images (fv-build); a machine hands them to the DXE core, which installs one protocol
+// instance per volume on a handle of its own before the first driver runs.
+#ifndef UEFI_HOST_FIRMWARE_VOLUME_H
+#define UEFI_HOST_FIRMWARE_VOLUME_H
+
+#include <Protocol/FirmwareVolume2.h>
+#include <uefi_host/platform.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace uefi_host {
+
+struct FvSection {
+    std::uint8_t type;
+    std::vector<std::uint8_t> data;
+};
+
+struct FvFile {
+    EFI_GUID name;
+    std::uint8_t type;
+    std::vector<FvSection> sections;
+};
+
+// Lays files out as a volume image (erase polarity 0, one block map entry, 8-byte aligned files,
+// 4-byte aligned sections, header and data checksums set).
+std::vector<std::uint8_t> build_firmware_volume(const std::vector<FvFile> &files);
+// Reads a volume image file; an empty result when the file cannot be read.
+std::vector<std::uint8_t> read_firmware_volume(const std::string &path);
+bool parse_guid(const std::string &text, EFI_GUID *out);
+
+// Publishes image as a volume: the DXE core installs its protocol at every boot's DXE start
+// (a DXE entry added now, so it runs before drivers added later). The image is copied.
+void add_firmware_volume(Platform &platform, std::vector<std::uint8_t> image);
+// Installs the protocol for an image now (a test already in DXE). Returns the handle.
+EFI_HANDLE install_firmware_volume(const std::vector<std::uint8_t> &image);
+
+}  // namespace uefi_host
+
+#endif

@@ -1,0 +1,30 @@
+// arm-server's firmware step: the host firmware runs SocAcpiFixup over the SoC's bus before the
+// kernel boots, and the installed tables are reported (and dumped on request).
+#ifndef ARM_SERVER_ACPI_FIRMWARE_STEP_H
+#define ARM_SERVER_ACPI_FIRMWARE_STEP_H
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hwbus/bus.h"
+#include "sim/arm_firmware_machine.h"
+
+struct AcpiStepOptions {
+    sim::ArmFirmwareOptions firmware;
+    std::vector<std::array<unsigned, 4>> failed_cores;  // socket, die of the socket, cluster, core
+    std::string dump_dir;
+};
+
+// Consumes the firmware step's option at argv[*i] (and its value); false when argv[*i] is not one
+// of them or its value is malformed (*bad is then set).
+bool parse_acpi_option(int argc, char **argv, int *i, AcpiStepOptions &o, bool *bad);
+const char *acpi_options_usage();
+
+// Runs the step; returns 0 when the driver installed its tables. The machine stays alive in
+// *machine because its devices stay on the bus for the kernel.
+int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,
+                           std::unique_ptr<sim::ArmFirmwareMachine> *machine);
+
+#endif

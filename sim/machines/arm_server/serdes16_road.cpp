@@ -1,0 +1,175 @@
+#include "serdes16_road.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "hostkernel/harness.h"
+#include "serdes_tool/tool_client.h"
+#include "road_step.h"
+#include "serdes_tool_road.h"
+
+namespace {
+
+constexpr unsigned kMacro = 5;
+constexpr unsigned kLane = 36;  // lane 4 of macro 5
+constexpr std::uint32_t kSubMacro = 0;
+constexpr std::uint32_t kSubLane = 1;
+constexpr std::uint32_t kSscSet = 2;
+
+tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type)
+{
+    tool::Cmd c;
+    c.chip_id = chip;
+    c.cmd_type = sub;
+    c.macro_id = id;
+    c.start_sds_id = id;
+    c.rw = write ? tool::kWrite : 0;
+    c.init_param = type;
+    return c;
+}
+
+const char *const kIotypeNames[] = {"POWER", "RESET",   "SYS_RESERVE", "TXCFG",    "RXCFG", "IMPEDANCE",
+                                    "CDR",   "ADAPT",   "DRAVIK",      "DPM",      "FW",    "MAP",
+                                    "MAININFO", "FREQPLAN", "ALOS",    "REG",      "VOLTAGE", "LOOP",
+                                    "PRBS",  "PN",      "EYE",         "SSC",      "DUMP"};
+
+bool number(const std::string &v, std::uint32_t &out)
+{
+    char *end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 0);
+    if (v.empty() || *end != '\0' || errno != 0 || n < INT32_MIN || n > 0xFFFFFFFFLL) {
+        return false;
+    }
+    out = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+// Sets one field of the record by its name.
+bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
+{
+    if (name == "FieldName") {
+        c.field_name = value;
+        return value.size() <= 64;
+    }
+    std::uint32_t n = 0;
+    if (!number(value, n)) {
+        return false;
+    }
+    const std::pair<const char *, std::uint32_t *> fields[] = {
+        {"chip_id", &c.chip_id},     {"start_sds_id", &c.start_sds_id}, {"sds_num", &c.sds_num},
+        {"direction", &c.direction}, {"fw_len", &c.fw_len},             {"fw_type", &c.fw_type},
+        {"cur_field_id", &c.cur_field_id}, {"dump_log_type", &c.dump_log_type}, {"cmd_type", &c.cmd_type},
+        {"chnl_sel", &c.chnl_sel},   {"tap1_type", &c.tap1_type},       {"macro_id", &c.macro_id},
+        {"init_param", &c.init_param}, {"val0", &c.val0},               {"rw", &c.rw},
+    };
+    for (const auto &[field, slot] : fields) {
+        if (name == field) {
+            *slot = n;
+            return true;
+        }
+    }
+    if (name == "ret_val") {
+        c.ret_val = static_cast<std::int32_t>(n);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int run_serdes16_road(unsigned chip)
+{
+    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc\n",
+                chip, kMacro, kLane, kMacro);
+    hk::UserProcess tool_process(0, 0, "serdes_tool");
+    tool::Client client(tool_process);
+    int fd = client.Open();
+    if (fd < 0) {
+        std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
+        return finish_road_step("serdes-tool", "open", false, "");
+    }
+    tool::Cmd ssc;
+    ssc.chip_id = chip;
+    ssc.macro_id = kMacro;
+    ssc.init_param = kSscSet;
+    ssc.field_name = "0,47,2,33,0";
+    const struct {
+        const char *what;
+        unsigned iotype;
+        tool::Cmd cmd;
+    } steps[] = {
+        {"16G macro power up", tool::kPower, power(chip, kSubMacro, kMacro, true, 1)},
+        {"16G lane power down", tool::kPower, power(chip, kSubLane, kLane, true, 0)},
+        {"16G lane power read", tool::kPower, power(chip, kSubLane, kLane, false, 0)},
+        {"16G lane power up", tool::kPower, power(chip, kSubLane, kLane, true, 1)},
+        {"16G macro ssc", tool::kSsc, ssc},
+    };
+    int status = 0;
+    for (const auto &s : steps) {
+        status = serdes_tool_step(client, s.what, s.iotype, s.cmd);
+        if (status != 0) {
+            break;
+        }
+    }
+    client.Close();
+    return status;
+}
+
+bool parse_tool_command(const std::string &text, ToolCommand &out)
+{
+    std::istringstream in(text);
+    std::string word;
+    out = ToolCommand{};
+    out.text = text;
+    if (!(in >> word)) {
+        return false;
+    }
+    bool known = false;
+    for (unsigned i = 0; i < sizeof(kIotypeNames) / sizeof(kIotypeNames[0]); ++i) {
+        if (word == kIotypeNames[i]) {
+            out.iotype = i;
+            known = true;
+        }
+    }
+    if (!known) {
+        std::fprintf(stderr, "arm-server: --tool: no iotype %s\n", word.c_str());
+        return false;
+    }
+    tool::Cmd probe;
+    while (in >> word) {
+        std::size_t eq = word.find('=');
+        if (eq == std::string::npos || !set_field(probe, word.substr(0, eq), word.substr(eq + 1))) {
+            std::fprintf(stderr, "arm-server: --tool: bad field %s\n", word.c_str());
+            return false;
+        }
+        out.fields.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+    }
+    return true;
+}
+
+int run_tool_commands(const std::vector<ToolCommand> &commands)
+{
+    hk::UserProcess tool_process(0, 0, "serdes_tool");
+    tool::Client client(tool_process);
+    int fd = client.Open();
+    if (fd < 0) {
+        std::printf("arm-server: tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
+        return 1;
+    }
+    int status = 0;
+    for (const ToolCommand &c : commands) {
+        tool::Cmd cmd;
+        for (const auto &[name, value] : c.fields) {
+            (void)set_field(cmd, name, value);
+        }
+        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), client.Call(c.iotype, cmd)) != 0) {
+            std::printf("arm-server: tool: command %s failed\n", c.text.c_str());
+            status = 1;
+        }
+    }
+    client.Close();
+    return status;
+}

@@ -1,0 +1,437 @@
+#include "sim/serdes16_macro.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "sim/firmware_image.h"
+#include "tavsd_reg_tq5r2.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
+constexpr std::uint32_t kRamBase = 0x18000;
+constexpr std::uint32_t kRamEnd = 0x20000;
+constexpr std::uint32_t kLaneBase = 0x4000;
+constexpr std::uint32_t kLaneStride = 0x200;
+constexpr std::int32_t kApiStride = -36;
+constexpr vclock::Nanos kNever = INT64_MAX;
+
+const SERDES_REG_S &Field(u32 id) { return g_tavix_tq5r2_reg[id]; }
+std::uint16_t Mask(u32 id) {
+    const SERDES_REG_S &f = Field(id);
+    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
+}
+std::uint32_t Addr(u32 id) { return Field(id).reg_addr; }
+std::uint32_t LaneApiAddr(u32 id, unsigned lane) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(Addr(id)) + kApiStride * static_cast<std::int32_t>(lane));
+}
+bool Bit(std::uint16_t v, u32 id) { return (v & Mask(id)) != 0; }
+std::uint16_t Put(std::uint16_t v, u32 id, bool on) {
+    return static_cast<std::uint16_t>(on ? (v | Mask(id)) : (v & ~Mask(id)));
+}
+
+// Power bit, its regulator bleeders, and its done flags (up, down) of each sequencer block.
+struct BlockDesc {
+    u32 power;
+    std::array<u32, 3> bleeders;  // 0: none
+    u32 up_done, down_done;
+};
+const BlockDesc kBlockDesc[] = {
+    {TQ5_DSPWRDNBf, {TQ5_DSCLKVREGBLEEDBf, TQ5_SSCDRREGBLEEDf, TQ5_TXDRVREGBLEEDBf}, TQ5_DS_PWRUP_DONEf,
+     TQ5_DS_PWRDN_DONEf},
+    {TQ5_RXTXPWRDNBf, {TQ5_SSCDRREGBLEEDf, TQ5_TXDRVREGBLEEDBf, 0}, TQ5_TX_PWRUP_DONEf, TQ5_TX_PWRDN_DONEf},
+    {TQ5_RXPWRDBf, {TQ5_SSCDRREGBLEEDf, 0, 0}, TQ5_RX_PWRUP_DONEf, TQ5_RX_PWRDN_DONEf},
+    {TQ5_TXPWRDBf, {TQ5_TXDRVREGBLEEDBf, 0, 0}, TQ5_TX_PWRUP_DONEf, TQ5_TX_PWRDN_DONEf},
+};
+
+// Status flags the lane sequencer owns, by register.
+constexpr u32 kSeqFlags[] = {TQ5_DS_PWRUP_DONEf,  TQ5_TX_PWRDN_DONEf, TQ5_TX_PWRUP_DONEf, TQ5_RX_PWRDN_DONEf,
+                             TQ5_RX_PWRUP_DONEf, TQ5_DS_PWRDN_DONEf, TQ5_ALL_PWRSEQ_DONEf};
+
+constexpr std::string_view kKnownText = "TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4";
+
+}  // namespace
+
+Serdes16Macro::Serdes16Macro(std::string name, unsigned lanes)
+    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), regs_(kRegSpace / 2, 0),
+      reset_(kRegSpace / 2, 0) {
+    for (u32 i = 0; i < g_tavix_tq5r2_reg_num; ++i) {
+        const SERDES_REG_S &e = g_tavix_tq5r2_reg[i];
+        if (e.reg_flag != 1) {
+            continue;
+        }
+        unsigned copies = e.offset == 0 ? 1 : kLanes;
+        for (unsigned l = 0; l < copies; ++l) {
+            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
+            reset_[addr / 2] = e.default1;
+        }
+    }
+    regs_ = reset_;
+}
+
+bool Serdes16Macro::firmware_running_locked() const {
+    return fw_known_ && pwrdb_ && grstb_ && !fw_silent_ && Bit(regs_[Addr(TQ5_MCURSTBf) / 2], TQ5_MCURSTBf);
+}
+
+void Serdes16Macro::reset_locked() {
+    regs_ = reset_;  // MCU RAM included: the global reset clears it
+    for (unsigned l = 0; l < kLanes; ++l) {
+        lane_[l] = Lane{{}, 0, lane_[l].signal};
+        lane_fw_[l] = LaneFw{};
+    }
+    cs_calib_ = Request{};
+    fw_known_ = false;
+}
+
+void Serdes16Macro::reset_lane_locked(unsigned lane) {
+    for (std::uint32_t a = kLaneBase; a < kLaneBase + kLaneStride; a += 2) {
+        std::uint32_t addr = a + lane * kLaneStride;
+        regs_[addr / 2] = reset_[addr / 2];
+    }
+    lane_[lane] = Lane{{}, 0, lane_[lane].signal};
+}
+
+// The lane sequencer's flags and the other lane status bits, as of now.
+std::uint16_t Serdes16Macro::lane_status_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v) {
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    Lane &l = lane_[lane];
+    if (lane0 == Addr(TQ5_DS_PWRUP_DONEf) || lane0 == Addr(TQ5_ALL_PWRSEQ_DONEf)) {
+        bool idle = true;
+        for (unsigned b = 0; b < kBlocks; ++b) {
+            Seq &s = l.seq[b];
+            if (s.busy && !s.never && now >= s.done_at) {
+                s.busy = false;
+                s.done = true;
+            }
+            idle = idle && !s.busy;
+        }
+        for (u32 id : kSeqFlags) {
+            if (Addr(id) == lane0) {
+                v = Put(v, id, false);
+            }
+        }
+        for (unsigned b = 0; b < kBlocks; ++b) {
+            const Seq &s = l.seq[b];
+            if (!s.busy && s.done) {
+                u32 id = s.up ? kBlockDesc[b].up_done : kBlockDesc[b].down_done;
+                if (Addr(id) == lane0) {
+                    v = Put(v, id, true);
+                }
+            }
+        }
+        if (lane0 == Addr(TQ5_ALL_PWRSEQ_DONEf)) {
+            v = Put(v, TQ5_ALL_PWRSEQ_DONEf, idle);
+        }
+    }
+    if (lane0 == Addr(TQ5_TXTAPMAPDONEf)) {
+        bool on = Bit(regs_[(Addr(TQ5_TXDRVSWCTRLf) + lane * kLaneStride) / 2], TQ5_TXDRVSWCTRLf);
+        v = Put(v, TQ5_TXTAPMAPDONEf, on && now >= l.tap_map_at);
+    }
+    if (lane0 == Addr(TQ5_SIGDET_LOSf)) {
+        v = Put(v, TQ5_SIGDET_LOSf, !l.signal);
+    }
+    return v;
+}
+
+std::uint16_t Serdes16Macro::read_locked(std::uint32_t addr) {
+    step_firmware_locked();
+    std::uint16_t v = regs_[addr / 2];
+    if (!grstb_) {
+        return v;  // held at reset values
+    }
+    if (addr == Addr(TQ5_CS_FSM_PWR_SEQ_DONEf)) {
+        bool done = !cs_silent_ && vclock::Clock::instance().now() >= cs_done_at_;
+        v = Put(v, TQ5_CS_FSM_PWR_SEQ_DONEf, done);
+    } else if (addr == Addr(TQ5_PLL0OUTOFLOCKf)) {
+        v = Put(v, TQ5_PLL0OUTOFLOCKf, !pll_locked_[0]);
+    } else if (addr == Addr(TQ5_PLL1OUTOFLOCKf)) {
+        v = Put(v, TQ5_PLL1OUTOFLOCKf, !pll_locked_[1]);
+    } else if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride) {
+        unsigned lane = (addr - kLaneBase) / kLaneStride;
+        v = lane_status_locked(lane, addr - lane * kLaneStride, v);
+    }
+    return v;
+}
+
+void Serdes16Macro::start_sequence_locked(unsigned lane, Block b, bool up) {
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    Seq &s = lane_[lane].seq[b];
+    bool bleeders_off = true;
+    for (u32 id : kBlockDesc[b].bleeders) {
+        if (id != 0 && Bit(regs_[(Addr(id) + lane * kLaneStride) / 2], id)) {
+            bleeders_off = false;
+        }
+    }
+    // Blocks that share done flags (lane and transmitter power both report as TX) hand them over.
+    for (unsigned o = 0; o < kBlocks; ++o) {
+        if (kBlockDesc[o].up_done == kBlockDesc[b].up_done) {
+            lane_[lane].seq[o].done = false;
+        }
+    }
+    s.up = up;
+    s.busy = true;
+    s.done = false;
+    s.done_at = now + timing_.lane_settle;
+    s.never = lane_stuck_ || !bleeders_off || (up && !pwrdb_);
+}
+
+void Serdes16Macro::lane_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after) {
+    for (unsigned b = 0; b < kBlocks; ++b) {
+        u32 id = kBlockDesc[b].power;
+        if (Addr(id) == lane0 && ((before ^ after) & Mask(id))) {
+            start_sequence_locked(lane, static_cast<Block>(b), Bit(after, id));
+        }
+    }
+    if (lane0 == Addr(TQ5_TXDRVSWCTRLf)) {
+        if (!Bit(before, TQ5_TXDRVSWCTRLf) && Bit(after, TQ5_TXDRVSWCTRLf)) {
+            lane_[lane].tap_map_at = vclock::Clock::instance().now() + timing_.tap_map;
+        } else if (!Bit(after, TQ5_TXDRVSWCTRLf)) {
+            lane_[lane].tap_map_at = kNever;
+        }
+    }
+}
+
+void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
+    if (!grstb_) {
+        return;
+    }
+    step_firmware_locked();
+    const std::uint16_t before = regs_[addr / 2];
+    if (addr >= kRamBase && addr < kRamEnd) {
+        regs_[addr / 2] = value;
+        ram_written_locked(addr);
+        return;
+    }
+    if (addr == Addr(TQ5_RAMECCERRf)) {
+        // The error flags only clear, and only where 0 is written.
+        const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
+        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        return;
+    }
+    regs_[addr / 2] = value;
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    if (addr == Addr(TQ5_MCURSTBf)) {
+        if (!Bit(before, TQ5_MCURSTBf) && Bit(value, TQ5_MCURSTBf)) {
+            release_mcu_locked();
+        }
+        return;
+    }
+    if ((addr == Addr(TQ5_PLL0PWRDBf) && ((before ^ value) & Mask(TQ5_PLL0PWRDBf))) ||
+        (addr == Addr(TQ5_PLL1PWRDBf) && ((before ^ value) & Mask(TQ5_PLL1PWRDBf)))) {
+        cs_done_at_ = now + timing_.cs_settle;
+    }
+    if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride) {
+        unsigned lane = (addr - kLaneBase) / kLaneStride;
+        lane_written_locked(lane, addr - lane * kLaneStride, before, value);
+    }
+}
+
+// The firmware picks up a request at its rising edge (or at the MCU's release).
+void Serdes16Macro::track_requests_locked(vclock::Nanos now) {
+    auto track = [now](Request &r, bool on) {
+        if (on && !r.on) {
+            r.since = now;
+        }
+        r.on = on;
+    };
+    track(cs_calib_, Bit(regs_[Addr(TQ5_CS_CALIB_EN_APIf) / 2], TQ5_CS_CALIB_EN_APIf));
+    for (unsigned n = 0; n < lanes_; ++n) {
+        LaneFw &f = lane_fw_[n];
+        const std::uint16_t w0 = regs_[LaneApiAddr(TQ5_DS_CALIB_EN_APIf, n) / 2];
+        const std::uint16_t w2 = regs_[LaneApiAddr(TQ5_DS_CTLE_EN_APIf, n) / 2];
+        const std::uint16_t w5 = regs_[LaneApiAddr(TQ5_DS_SOFT_RESET_APIf, n) / 2];
+        track(f.calib, Bit(w0, TQ5_DS_CALIB_EN_APIf));
+        track(f.soft_reset, Bit(w5, TQ5_DS_SOFT_RESET_APIf));
+        track(f.ctle, Bit(w2, TQ5_DS_CTLE_EN_APIf) && !Bit(w5, TQ5_DS_SOFT_RESET_APIf));
+    }
+}
+
+void Serdes16Macro::ram_written_locked(std::uint32_t addr) {
+    (void)addr;
+    if (firmware_running_locked()) {
+        track_requests_locked(vclock::Clock::instance().now());
+    }
+}
+
+void Serdes16Macro::release_mcu_locked() {
+    char text[65] = {};
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
+        text[2 * k] = static_cast<char>(w & 0xFF);
+        text[2 * k + 1] = static_cast<char>(w >> 8);
+    }
+    const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
+    fw_known_ = std::string_view(text) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
+    // Requests already in the API words start now.
+    cs_calib_ = Request{};
+    for (LaneFw &f : lane_fw_) {
+        f = LaneFw{};
+    }
+    if (firmware_running_locked()) {
+        track_requests_locked(vclock::Clock::instance().now());
+    }
+}
+
+// The firmware's answers in the API words, brought up to the current time.
+void Serdes16Macro::step_firmware_locked() {
+    if (!firmware_running_locked()) {
+        return;
+    }
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    const std::uint32_t top = Addr(TQ5_TOP_FSM_DONE_APIf);
+    if (cs_calib_.on && now >= cs_calib_.since + timing_.fw_calib) {
+        regs_[top / 2] = Put(regs_[top / 2], TQ5_TOP_FSM_DONE_APIf, true);
+    }
+    for (unsigned n = 0; n < lanes_; ++n) {
+        const LaneFw &f = lane_fw_[n];
+        const std::uint32_t st = LaneApiAddr(TQ5_DSAPI_CSR12_ALLf, n);
+        std::uint16_t w12 = regs_[st / 2];
+        if (f.calib.on && now >= f.calib.since + timing_.fw_calib) {
+            w12 = Put(w12, TQ5_DS_CALIB_STATUS_APIf, true);
+        }
+        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack);
+        const bool ctle_done = f.ctle.on && now >= f.ctle.since + timing_.ctle;
+        w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
+        const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+        w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, ctle_done && dfe_en);
+        w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
+        regs_[st / 2] = w12;
+    }
+}
+
+std::uint64_t Serdes16Macro::read(std::uint64_t offset, unsigned width) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
+    if ((offset & 3) != 0 || addr >= kRegSpace) {
+        (void)width;
+        return 0;
+    }
+    std::uint16_t v = read_locked(addr);
+    if (log_enabled_) {
+        log_.push_back(hwbus::Access{false, addr, 2, v});
+    }
+    return v;
+}
+
+void Serdes16Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
+    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
+        return;
+    }
+    const std::uint16_t v = static_cast<std::uint16_t>(value);
+    if (log_enabled_) {
+        log_.push_back(hwbus::Access{true, addr, 2, v});
+    }
+    write_locked(addr, v);
+}
+
+void Serdes16Macro::set_pwrdb_pin(bool high) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    if (high != pwrdb_) {
+        cs_done_at_ = vclock::Clock::instance().now() + timing_.cs_settle;
+    }
+    pwrdb_ = high;
+    if (!high) {
+        cs_calib_ = Request{};
+        for (LaneFw &f : lane_fw_) {
+            f = LaneFw{};
+        }
+    }
+}
+
+void Serdes16Macro::set_grstb_pin(bool high) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!high) {
+        reset_locked();
+    }
+    grstb_ = high;
+}
+
+void Serdes16Macro::set_lrstb_pins(std::uint32_t bits) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (unsigned l = 0; l < lanes_; ++l) {
+        if ((lrstb_ >> l & 1u) && !(bits >> l & 1u)) {
+            reset_lane_locked(l);
+        }
+    }
+    lrstb_ = bits;
+}
+
+void Serdes16Macro::set_timing(const Serdes16Timing &timing) {
+    std::lock_guard<std::mutex> g(mutex_);
+    timing_ = timing;
+}
+
+void Serdes16Macro::set_firmware_silent(bool silent) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    fw_silent_ = silent;
+}
+
+void Serdes16Macro::set_cs_sequencer_silent(bool silent) {
+    std::lock_guard<std::mutex> g(mutex_);
+    cs_silent_ = silent;
+}
+
+void Serdes16Macro::set_lane_sequencer_stuck(bool stuck) {
+    std::lock_guard<std::mutex> g(mutex_);
+    lane_stuck_ = stuck;
+}
+
+void Serdes16Macro::set_pll_locked(unsigned pll, bool locked) {
+    std::lock_guard<std::mutex> g(mutex_);
+    pll_locked_.at(pll) = locked;
+}
+
+void Serdes16Macro::set_lane_signal(unsigned lane, bool present) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    lane_.at(lane).signal = present;
+}
+
+void Serdes16Macro::inject_ram_ecc_error() {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    regs_[Addr(TQ5_RAMECCERRf) / 2] |= Mask(TQ5_RAMECCERRf);
+    fw_known_ = false;  // the MCU halts
+}
+
+bool Serdes16Macro::firmware_running() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return firmware_running_locked();
+}
+
+std::uint16_t Serdes16Macro::peek(std::uint32_t reg_addr) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return read_locked(reg_addr & (kRegSpace - 2));
+}
+
+void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reg_addr &= kRegSpace - 2;
+    regs_[reg_addr / 2] = value;
+    if (reg_addr >= kRamBase && reg_addr < kRamEnd) {
+        ram_written_locked(reg_addr);
+    }
+}
+
+std::vector<hwbus::Access> Serdes16Macro::log() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return log_;
+}
+
+void Serdes16Macro::clear_log() {
+    std::lock_guard<std::mutex> g(mutex_);
+    log_.clear();
+}
+
+void Serdes16Macro::set_log_enabled(bool enabled) {
+    std::lock_guard<std::mutex> g(mutex_);
+    log_enabled_ = enabled;
+}
+
+}  // namespace sim

@@ -1,0 +1,405 @@
+#include "sim/serdes30_macro.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "sim/firmware_image.h"
+#include "tavsd_reg_tq7r2.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
+constexpr std::uint32_t kRamBase = 0x18000;
+constexpr std::uint32_t kRamEnd = 0x20000;
+constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
+constexpr std::uint32_t kCsVersionAddr = 0x1000;
+constexpr std::uint32_t kLaneBase = 0x4000;
+constexpr std::uint32_t kLaneStride = 0x200;
+
+const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
+std::uint16_t Mask(u32 id) {
+    const SERDES_REG_S &f = Field(id);
+    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
+}
+std::uint32_t LaneApiAddr(u32 id, unsigned lane) { return Field(id).reg_addr - 36 * lane; }
+
+// Clock-slice and lane power fields whose change the sequencers answer.
+constexpr u32 kLanePowerFields[] = {TQ7_DSPWRDBf,    TQ7_BUF0PWRDBf,   TQ7_BUF1PWRDBf,
+                                    TQ7_TXPWRDBf,    TQ7_DFEPWRDBf,    TQ7_RXMONPWRDBf,
+                                    TQ7_RXEDGPWRDBf, TQ7_RXCENPWRDBf,  TQ7_CTLESTG1TO4PWRDBf};
+constexpr u32 kPllPowerFields[] = {TQ7_PLL0PWRDBf, TQ7_PLL1PWRDBf};
+
+// Weight of MCU RAM word i in the load check: position matters, so a shifted image differs.
+std::uint32_t CheckWeight(std::uint32_t addr) { return ((addr - kRamBase) >> 1) + 1; }
+
+std::uint32_t ImageCheck(const std::vector<std::uint8_t> &image) {
+    std::uint32_t check = 0;
+    for (std::size_t i = 0; 2 * i < image.size(); ++i) {
+        std::uint32_t addr = kRamBase + 2 * static_cast<std::uint32_t>(i);
+        if (addr >= kApiBase) {
+            break;
+        }
+        std::uint32_t hi = 2 * i + 1 < image.size() ? image[2 * i + 1] : 0;
+        check += CheckWeight(addr) * (image[2 * i] | (hi << 8));
+    }
+    return check;
+}
+
+struct KnownImage {
+    Serdes30Firmware kind;
+    const NamedFirmwareImage *image;
+    std::uint32_t check;
+};
+
+const std::array<KnownImage, 2> &KnownImages() {
+    static const std::array<KnownImage, 2> known{
+        KnownImage{Serdes30Firmware::Calib, &kTq7CalibImage, ImageCheck(make_firmware_image(kTq7CalibImage))},
+        KnownImage{Serdes30Firmware::Adapt, &kTq7AdaptImage, ImageCheck(make_firmware_image(kTq7AdaptImage))},
+    };
+    return known;
+}
+
+}  // namespace
+
+Serdes30Macro::Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version)
+    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
+      regs_(kRegSpace / 2, 0), reset_(kRegSpace / 2, 0) {
+    (void)KnownImages();
+    for (u32 i = 0; i < g_tavix_tq7_reg_num; ++i) {
+        const SERDES_REG_S &e = g_tavix_tq7_reg[i];
+        if (e.reg_flag != 1) {
+            continue;
+        }
+        unsigned copies = e.offset == 0 ? 1 : kLanes;
+        for (unsigned l = 0; l < copies; ++l) {
+            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
+            reset_[addr / 2] = e.default1;
+        }
+    }
+    regs_ = reset_;
+}
+
+bool Serdes30Macro::firmware_running_locked() const {
+    return fw_ != Serdes30Firmware::None && !halted_ && !fw_silent_;
+}
+
+bool Serdes30Macro::cs_done_locked() const {
+    return pwrdb_ && grstb_ && !cs_silent_ && vclock::Clock::instance().now() >= cs_done_at_;
+}
+
+void Serdes30Macro::reset_locked() {
+    // MCU RAM keeps its contents across the global reset.
+    for (std::uint32_t a = 0; a < kRegSpace; a += 2) {
+        if (a < kRamBase || a >= kRamEnd) {
+            regs_[a / 2] = reset_[a / 2];
+        }
+    }
+    for (Lane &l : lane_) {
+        l.pwr_done_at = 0;
+        l.soft_reset_since = 0;
+        l.ctle_since = 0;
+    }
+    fw_ = Serdes30Firmware::None;
+    halted_ = false;
+}
+
+std::uint16_t Serdes30Macro::read_locked(std::uint32_t addr) {
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    step_firmware_locked();
+    std::uint16_t v = regs_[addr / 2];
+    if (addr == kCsVersionAddr) {
+        return cs_version_;
+    }
+    if (addr == Field(TQ7_CS_FSM_PWR_SEQ_DONE_101Bf).reg_addr) {
+        v = static_cast<std::uint16_t>((v & ~Mask(TQ7_CS_FSM_PWR_SEQ_DONE_101Bf)) |
+                                       (cs_done_locked() ? Mask(TQ7_CS_FSM_PWR_SEQ_DONE_101Bf) : 0));
+    } else if (addr == Field(TQ7_CSSPARE1f).reg_addr && (cs_version_ & 0x1F) == 1) {
+        v = static_cast<std::uint16_t>((v & ~1u) | (cs_done_locked() ? 1u : 0u));
+    } else if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride &&
+               (addr - kLaneBase) % kLaneStride == Field(TQ7_DSPWRSQDONEf).reg_addr - kLaneBase) {
+        const Lane &l = lane_[(addr - kLaneBase) / kLaneStride];
+        bool done = grstb_ && !lane_silent_ && now >= l.pwr_done_at;
+        v = static_cast<std::uint16_t>((v & ~Mask(TQ7_DSPWRSQDONEf)) | (done ? Mask(TQ7_DSPWRSQDONEf) : 0));
+    }
+    return v;
+}
+
+void Serdes30Macro::ram_store_locked(std::uint32_t addr, std::uint16_t value) {
+    std::uint16_t &cell = regs_[addr / 2];
+    if (addr < kApiBase) {
+        ram_check_ += CheckWeight(addr) * (static_cast<std::uint32_t>(value) - cell);
+    }
+    cell = value;
+}
+
+void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
+    if (!grstb_ || addr == kCsVersionAddr) {
+        return;
+    }
+    step_firmware_locked();
+    const std::uint16_t before = regs_[addr / 2];
+    if (addr >= kRamBase && addr < kRamEnd) {
+        ram_store_locked(addr, value);
+        for (unsigned l = 0; l < lanes_; ++l) {
+            if (addr == LaneApiAddr(TQ7_DSAPI_CSR0_ALLf, l)) {
+                lane_api_write_locked(l, before, value);
+            }
+        }
+        return;
+    }
+    const std::uint32_t flags_addr = Field(TQ7_RAMECCERRf).reg_addr;
+    if (addr == flags_addr) {
+        // The error flags only clear, and only where 0 is written.
+        const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
+        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        return;
+    }
+    if (addr == Field(TQ7_RAMECCERRADDRf).reg_addr || addr == Field(TQ7_ROMPARERRADDRf).reg_addr ||
+        addr == Field(TQ7_CP_CSR12_ALLf).reg_addr) {
+        return;
+    }
+    regs_[addr / 2] = value;
+    if (addr == Field(TQ7_MCURSTBf).reg_addr) {
+        const std::uint16_t m = Mask(TQ7_MCURSTBf);
+        if (!(before & m) && (value & m)) {
+            release_mcu_locked();
+        } else if ((before & m) && !(value & m)) {
+            fw_ = Serdes30Firmware::None;
+        }
+        return;
+    }
+    power_fields_written_locked(addr, before, value);
+}
+
+void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after) {
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    for (u32 id : kPllPowerFields) {
+        if (addr == Field(id).reg_addr && ((before ^ after) & Mask(id))) {
+            cs_done_at_ = now + timing_.pll_settle;
+        }
+    }
+    if (addr < kLaneBase || addr >= kLaneBase + kLanes * kLaneStride) {
+        return;
+    }
+    const unsigned lane = (addr - kLaneBase) / kLaneStride;
+    const std::uint32_t lane0 = addr - lane * kLaneStride;
+    for (u32 id : kLanePowerFields) {
+        if (lane0 == Field(id).reg_addr && ((before ^ after) & Mask(id))) {
+            lane_[lane].pwr_done_at = now + timing_.lane_settle;
+        }
+    }
+}
+
+void Serdes30Macro::lane_api_write_locked(unsigned lane, std::uint16_t before, std::uint16_t after) {
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    const std::uint16_t sr = Mask(TQ7_DS_SOFT_RESET_APIf);
+    const std::uint16_t ctle = Mask(TQ7_DS_CTLE_EN_APIf);
+    Lane &l = lane_[lane];
+    if (!(before & sr) && (after & sr)) {
+        l.soft_reset_since = now;
+    }
+    const bool ctle_before = (before & ctle) && !(before & sr);
+    const bool ctle_after = (after & ctle) && !(after & sr);
+    if (!ctle_before && ctle_after) {
+        l.ctle_since = now;
+    }
+}
+
+void Serdes30Macro::release_mcu_locked() {
+    fw_ = Serdes30Firmware::None;
+    const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
+    halted_ = (regs_[Field(TQ7_RAMECCERRf).reg_addr / 2] & flags) != 0;
+    char text[65] = {};
+    for (std::uint32_t k = 0; k < 32; ++k) {
+        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
+        text[2 * k] = static_cast<char>(w & 0xFF);
+        text[2 * k + 1] = static_cast<char>(w >> 8);
+    }
+    for (const KnownImage &k : KnownImages()) {
+        if (std::string_view(text) == k.image->text && ram_check_ == k.check) {
+            fw_ = k.kind;
+        }
+    }
+    // Requests already in the API words start now.
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    for (Lane &l : lane_) {
+        l.soft_reset_since = now;
+        l.ctle_since = now;
+    }
+}
+
+// The firmware's answers in the lane API words, brought up to the current time.
+void Serdes30Macro::step_firmware_locked() {
+    if (!firmware_running_locked()) {
+        return;
+    }
+    const vclock::Nanos now = vclock::Clock::instance().now();
+    const std::uint16_t sr = Mask(TQ7_DS_SOFT_RESET_APIf);
+    const std::uint16_t sr_ack = Mask(TQ7_DS_SOFT_RESET_STATUS_APIf);
+    const std::uint16_t ctle_done = Mask(TQ7_CTLE_DONE_STATUS_APIf);
+    const std::uint16_t adapt_done = Mask(TQ7_DS_ADAPT_DONE_STATUS_APIf);
+    const std::uint16_t los = Mask(TQ7_LOS_DET_STATUS_APIf);
+    for (unsigned n = 0; n < lanes_; ++n) {
+        const Lane &l = lane_[n];
+        const std::uint16_t w0 = regs_[LaneApiAddr(TQ7_DSAPI_CSR0_ALLf, n) / 2];
+        const std::uint32_t status_addr = LaneApiAddr(TQ7_DSAPI_CSR14_ALLf, n);
+        std::uint16_t w14 = regs_[status_addr / 2];
+        if (w0 & sr) {
+            if (now >= l.soft_reset_since + timing_.fw_ack) {
+                w14 = static_cast<std::uint16_t>((w14 | sr_ack) & ~(ctle_done | adapt_done | los));
+            }
+        } else {
+            w14 = static_cast<std::uint16_t>(w14 & ~sr_ack);
+            if (fw_ == Serdes30Firmware::Adapt) {
+                const bool ctle_en = w0 & Mask(TQ7_DS_CTLE_EN_APIf);
+                const bool dfe_en = w0 & Mask(TQ7_DS_DFE_EN_APIf);
+                if (ctle_en && now >= l.ctle_since + timing_.ctle) {
+                    w14 |= ctle_done;
+                }
+                w14 = static_cast<std::uint16_t>(w14 & ~(adapt_done | los));
+                if (dfe_en && (w14 & ctle_done)) {
+                    w14 |= adapt_done;
+                }
+                if ((ctle_en || dfe_en) && !l.signal) {
+                    w14 |= los;
+                }
+            }
+        }
+        if (w14 != regs_[status_addr / 2]) {
+            ram_store_locked(status_addr, w14);
+        }
+    }
+}
+
+std::uint64_t Serdes30Macro::read(std::uint64_t offset, unsigned width) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
+    if ((offset & 3) != 0 || addr >= kRegSpace) {
+        (void)width;
+        return 0;
+    }
+    std::uint16_t v = read_locked(addr);
+    if (log_enabled_) {
+        log_.push_back(hwbus::Access{false, addr, 2, v});
+    }
+    return v;
+}
+
+void Serdes30Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
+    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
+        return;
+    }
+    const std::uint16_t v = static_cast<std::uint16_t>(value);
+    if (log_enabled_) {
+        log_.push_back(hwbus::Access{true, addr, 2, v});
+    }
+    write_locked(addr, v);
+}
+
+void Serdes30Macro::set_pwrdb_pin(bool high) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (high && !pwrdb_) {
+        cs_done_at_ = vclock::Clock::instance().now() + timing_.cs_settle;
+    }
+    pwrdb_ = high;
+}
+
+void Serdes30Macro::set_grstb_pin(bool high) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!high && grstb_) {
+        step_firmware_locked();
+    }
+    if (!high) {
+        reset_locked();
+    }
+    grstb_ = high;
+}
+
+void Serdes30Macro::set_timing(const Serdes30Timing &timing) {
+    std::lock_guard<std::mutex> g(mutex_);
+    timing_ = timing;
+}
+
+void Serdes30Macro::set_cs_sequencer_silent(bool silent) {
+    std::lock_guard<std::mutex> g(mutex_);
+    cs_silent_ = silent;
+}
+
+void Serdes30Macro::set_lane_sequencer_silent(bool silent) {
+    std::lock_guard<std::mutex> g(mutex_);
+    lane_silent_ = silent;
+}
+
+void Serdes30Macro::set_firmware_silent(bool silent) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    fw_silent_ = silent;
+}
+
+void Serdes30Macro::set_cs_digital_version(std::uint16_t version) {
+    std::lock_guard<std::mutex> g(mutex_);
+    cs_version_ = version;
+}
+
+void Serdes30Macro::inject_ram_ecc_error(std::uint16_t addr) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    regs_[Field(TQ7_RAMECCERRf).reg_addr / 2] |= Mask(TQ7_RAMECCERRf);
+    regs_[Field(TQ7_RAMECCERRADDRf).reg_addr / 2] = addr;
+    halted_ = true;
+}
+
+void Serdes30Macro::inject_rom_parity_error(std::uint16_t addr) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    regs_[Field(TQ7_ROMPARERRf).reg_addr / 2] |= Mask(TQ7_ROMPARERRf);
+    regs_[Field(TQ7_ROMPARERRADDRf).reg_addr / 2] = addr;
+    halted_ = true;
+}
+
+void Serdes30Macro::set_lane_signal(unsigned lane, bool present) {
+    std::lock_guard<std::mutex> g(mutex_);
+    step_firmware_locked();
+    lane_.at(lane).signal = present;
+}
+
+Serdes30Firmware Serdes30Macro::firmware() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return firmware_running_locked() ? fw_ : Serdes30Firmware::None;
+}
+
+std::uint16_t Serdes30Macro::peek(std::uint32_t reg_addr) {
+    std::lock_guard<std::mutex> g(mutex_);
+    return read_locked(reg_addr & (kRegSpace - 2));
+}
+
+void Serdes30Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
+    std::lock_guard<std::mutex> g(mutex_);
+    reg_addr &= kRegSpace - 2;
+    if (reg_addr >= kRamBase && reg_addr < kRamEnd) {
+        ram_store_locked(reg_addr, value);
+    } else {
+        regs_[reg_addr / 2] = value;
+    }
+}
+
+std::vector<hwbus::Access> Serdes30Macro::log() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return log_;
+}
+
+void Serdes30Macro::clear_log() {
+    std::lock_guard<std::mutex> g(mutex_);
+    log_.clear();
+}
+
+void Serdes30Macro::set_log_enabled(bool enabled) {
+    std::lock_guard<std::mutex> g(mutex_);
+    log_enabled_ = enabled;
+}
+
+}  // namespace sim

@@ -1,0 +1,170 @@
+// Allocation as the kernel does it: zero-sized requests, the kmalloc/vmalloc split, leaks found at
+// teardown, and allocation faults injected by site and call number.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "hostkernel/harness.h"
+#include "sim/arm_soc.h"
+
+#include <linux/cdev.h>
+#include <linux/device.h>
+#include <linux/io.h>
+#include <linux/slab.h>
+#include <linux/vmalloc.h>
+
+namespace {
+
+class MemoryTest : public ::testing::Test {
+protected:
+    void TearDown() override { hk::fault::reset(); }
+
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+};
+
+TEST_F(MemoryTest, ZeroSizedRequestsGiveZeroSizePtrFromKmallocAndNullFromVmalloc)
+{
+    EXPECT_EQ(kmalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
+    EXPECT_EQ(kzalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
+    EXPECT_EQ(kcalloc(0, 8, GFP_KERNEL), ZERO_SIZE_PTR);
+    EXPECT_EQ(ksize(ZERO_SIZE_PTR), 0u);
+    kfree(ZERO_SIZE_PTR);  // accepted, as NULL is
+    EXPECT_EQ(vmalloc(0), nullptr);
+    EXPECT_EQ(vzalloc(0), nullptr);
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+
+    // Shrinking to nothing frees the old block.
+    void *p = kmalloc(8, GFP_KERNEL);
+    EXPECT_EQ(krealloc(p, 0, GFP_KERNEL), ZERO_SIZE_PTR);
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+TEST_F(MemoryTest, VfreeOfKmallocMemoryWarnsAndFreesNothing)
+{
+    void *p = kmalloc(32, GFP_KERNEL);
+    hk::clear_log();
+    vfree(p);
+    ASSERT_EQ(hk::log_lines().size(), 1u);
+    EXPECT_EQ(hk::log_lines()[0].level, 3);
+    EXPECT_EQ(hk::log_lines()[0].text.rfind("Trying to vfree() nonexistent vm area (", 0), 0u);
+    EXPECT_EQ(kernel.live_allocations(), 1u);
+    kfree(p);
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+TEST(MemoryDeathTest, KfreeOfVmallocMemoryIsABug)
+{
+    EXPECT_DEATH(kfree(vmalloc(64)), "kernel BUG at [^\n]+: kfree of vmalloc memory\n");
+}
+
+void boot_and_leak()
+{
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+    (void)kmalloc(24, GFP_KERNEL);
+    (void)vzalloc(4096);
+}
+
+TEST(MemoryDeathTest, MemoryLeftAtKernelTeardownIsListedAndFailsTheTest)
+{
+    EXPECT_DEATH(boot_and_leak(),
+        "kmemleak: 2 new suspected memory leaks\n"
+        "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n"
+        "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n");
+}
+
+TEST(MemoryLeaks, AKernelThatFreedEverythingTearsDownQuietly)
+{
+    {
+        sim::ArmSoc soc;
+        hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+        ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0);
+        kfree(kmalloc(24, GFP_KERNEL));
+    }
+    EXPECT_EQ(hk::log_text().find("kmemleak"), std::string::npos);
+}
+
+// What each call at every site returned, in call order: true for a success.
+struct Calls {
+    std::vector<bool> kmalloc, vmalloc, ioremap;
+};
+
+Calls call_each_site(int times)
+{
+    Calls out;
+    for (int i = 0; i < times; ++i) {
+        void *k = kmalloc(8, GFP_KERNEL);
+        void *v = vmalloc(8);
+        void __iomem *io = ioremap(0x100200000ULL, 0x1000);
+        out.kmalloc.push_back(k != nullptr);
+        out.vmalloc.push_back(v != nullptr);
+        out.ioremap.push_back(io != nullptr);
+        kfree(k);
+        vfree(v);
+        iounmap(io);
+    }
+    return out;
+}
+
+TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers)
+{
+    hk::fault::fail_at("kmalloc", 3);
+    hk::fault::fail_at("ioremap", 1);
+    hk::fault::fail_at("vmalloc", 2);
+    Calls c = call_each_site(4);
+    EXPECT_EQ(c.kmalloc, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(c.vmalloc, (std::vector<bool>{true, false, true, true}));
+    EXPECT_EQ(c.ioremap, (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+    EXPECT_EQ(kernel.live_mappings(), 0u);
+}
+
+TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountAndResetDisarmsAll)
+{
+    hk::fault::fail_at("kmalloc", 1);
+    hk::fault::fail_at("kmalloc", 2);
+    hk::fault::fail_alloc_at(0);  // the old call names the same site: disarmed
+    EXPECT_EQ(call_each_site(2).kmalloc, (std::vector<bool>{true, true}));
+
+    hk::fault::fail_alloc_at(2);
+    hk::fault::fail_ioremap_at(1);
+    hk::fault::reset();
+    Calls c = call_each_site(2);
+    EXPECT_EQ(c.kmalloc, (std::vector<bool>{true, true}));
+    EXPECT_EQ(c.ioremap, (std::vector<bool>{true, true}));
+}
+
+TEST_F(MemoryTest, KmallocSiteCoversWhatIsBuiltOnKmalloc)
+{
+    hk::fault::fail_at("kmalloc", 1);
+    EXPECT_EQ(kstrdup("x", GFP_KERNEL), nullptr);
+    hk::fault::fail_at("kmalloc", 1);
+    EXPECT_EQ(kcalloc(2, 8, GFP_ATOMIC), nullptr);
+    void *p = kmalloc(8, GFP_KERNEL);
+    hk::fault::fail_at("kmalloc", 1);
+    EXPECT_EQ(krealloc(p, 16, GFP_KERNEL), nullptr);
+    EXPECT_EQ(ksize(p), 8u);  // a failed krealloc leaves the old block alone
+    kfree(p);
+}
+
+TEST_F(MemoryTest, DeviceSitesFailTheirCall)
+{
+    hk::fault::fail_at("class_create", 2);
+    hk::fault::fail_at("chrdev_region", 1);
+    dev_t dev = 0;
+    EXPECT_EQ(alloc_chrdev_region(&dev, 0, 1, "x"), -EBUSY);
+    struct device_class *a = class_create(nullptr, "a");
+    struct device_class *b = class_create(nullptr, "b");
+    EXPECT_FALSE(IS_ERR(a));
+    EXPECT_EQ(PTR_ERR(b), -ENOMEM);
+    class_destroy(a);
+}
+
+TEST(FaultSites, AnUnknownSiteIsRefused)
+{
+    EXPECT_THROW(hk::fault::fail_at("kmaloc", 1), std::invalid_argument);
+}
+
+}  // namespace

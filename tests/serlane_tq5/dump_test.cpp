@@ -1,0 +1,149 @@
+// Register dumps of the 16G-class model: clock slice, lane, both, resumption and MCU RAM.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tq5_fixture.h"
+
+namespace serlane_tq5_test {
+namespace {
+
+class Tq5Dump : public Tq5Test {
+  protected:
+    void SetUp() override {
+        Tq5Test::SetUp();
+        PinsUp(5);
+        ctx = Ctx(5);
+    }
+    TAVIX_SERDES_DUMP_S Sink(u32 size, TAVIX_DUMP_LOG_E type) {
+        buf.assign(size, '\0');
+        offset = 0;
+        cur = 0;
+        return TAVIX_SERDES_DUMP_S{size, buf.data(), &offset, &cur, type, 1};
+    }
+    std::string Text() const { return std::string(buf.data(), offset); }
+    // Register addresses read, in order.
+    std::vector<std::uint32_t> Reads() {
+        std::vector<std::uint32_t> out;
+        for (const hwbus::Access &a : Macro(5).log()) {
+            if (!a.is_write) {
+                out.push_back(static_cast<std::uint32_t>(a.addr));
+            }
+        }
+        return out;
+    }
+    // "%04x " per value, a line break before every 16th.
+    static std::string Values(const std::vector<std::uint16_t> &values) {
+        std::string s;
+        char piece[8];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i % 16 == 0) {
+                s += "\n";
+            }
+            std::snprintf(piece, sizeof(piece), "%04x ", values[i]);
+            s += piece;
+        }
+        return s;
+    }
+    CHIP_SERDES_INFO_ALL_S ctx{};
+    std::vector<char> buf;
+    u32 offset = 0;
+    u32 cur = 0;
+};
+
+TEST_F(Tq5Dump, ClockSliceValuesOnlyDumpHasItsHeaderAndEveryClockSliceRegister) {
+    Macro(5).poke(0x0002, 0x1234);   // CS_CSR1
+    Macro(5).poke(0x01FE, 0xBEEF);   // CS_DEBUG_CSR63
+    TAVIX_SERDES_DUMP_S sink = Sink(8192, TAVIX_DUMP_LOG_ONLY_VALUE);
+    Macro(5).clear_log();
+    tavsd_dump_cs_reg_tq5r2(&ctx, 1, &sink);
+    std::vector<std::uint16_t> values(128, 0);
+    values[1] = 0x1234;
+    values[2] = 0x0002;   // PLL0OUTOFLOCK
+    values[5] = 0x0002;   // PLL1OUTOFLOCK
+    // CS_FSM_PWR_SEQ_DONE is still down: the PWRDB pin rose just now.
+    values[127] = 0xBEEF;
+    EXPECT_EQ(Text(), "\nChip0 Macro5 CS1 RegValue" + Values(values));
+    EXPECT_EQ(cur, 0u);
+    EXPECT_EQ(Reads().size(), 128u);
+}
+
+// The lane's registers, the MCU control registers (id 0), then the lane's API words.
+TEST_F(Tq5Dump, LaneDumpReadsItsThreeRangesWithTheirIds) {
+    TAVIX_SERDES_DUMP_S sink = Sink(16384, TAVIX_DUMP_LOG_ONLY_VALUE);
+    Macro(5).clear_log();
+    tavsd_dump_ds_reg_tq5r2(&ctx, 2, &sink);
+    const auto reads = Reads();
+    ASSERT_EQ(reads.size(), 64u + 16 + 63 + 33 + 16 + 1 + 12 + 18);
+    EXPECT_EQ(reads.front(), LaneReg(0x4080, 2));
+    EXPECT_EQ(reads[64 + 16 + 63 + 33], 0x3FFE0u);   // CP_CSR0, lane id 0
+    EXPECT_EQ(reads[64 + 16 + 63 + 33 + 16], 0x1FFFEu);
+    EXPECT_EQ(reads.back(), 0x1FFE4u - 2 * 36);
+    EXPECT_EQ(Text().rfind("\nChip0 Macro5 DS2 RegValue", 0), 0u);
+}
+
+TEST_F(Tq5Dump, ClockSliceAndLaneDumpFollowsTheLanesSpine) {
+    Macro(5).poke(LaneReg(0x4100, 3), 0x2000);  // CLKSPINESEL 1
+    TAVIX_SERDES_DUMP_S sink = Sink(32768, TAVIX_DUMP_LOG_ONLY_VALUE);
+    tavsd_dump_csds_reg_tq5r2(&ctx, 3, &sink);
+    const std::string text = Text();
+    EXPECT_EQ(text.rfind("\nChip0 Macro5 CS1 RegValue", 0), 0u);
+    EXPECT_NE(text.find("\nChip0 Macro5 DS3 RegValue"), std::string::npos);
+    EXPECT_EQ(cur, 0u);
+}
+
+// A sink that runs out of room keeps where it stopped; the next call carries on from there.
+TEST_F(Tq5Dump, DumpThatRunsOutOfRoomResumesWhereItStopped) {
+    TAVIX_SERDES_DUMP_S sink = Sink(600, TAVIX_DUMP_LOG_NORMAL);
+    tavsd_dump_csds_reg_tq5r2(&ctx, 0, &sink);
+    ASSERT_NE(cur, 0u);
+    std::set<std::uint32_t> stops;
+    unsigned calls = 1;
+    while (cur != 0 && calls < 2000) {
+        stops.insert(cur);
+        offset = 0;
+        tavsd_dump_csds_reg_tq5r2(&ctx, 0, &sink);
+        ++calls;
+    }
+    EXPECT_EQ(cur, 0u);
+    EXPECT_GT(calls, 3u);
+    // It went through the lane part too.
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](std::uint32_t id) { return id >= 674; }));
+}
+
+TEST_F(Tq5Dump, McuRamDumpIsEightWordsALineAndReadsEveryWord) {
+    Macro(5).poke(0x18000, 0x1234);
+    Macro(5).poke(0x1FFFE, 0xABCD);
+    std::vector<char> text(2048 * 47 + 1);
+    u32 off = 0;
+    Macro(5).clear_log();
+    EXPECT_EQ(tavsd_dump_ram_reg_tq5r2(&ctx, text.data(), static_cast<u32>(text.size()), &off), 0u);
+    EXPECT_EQ(off, 2048u * 47u);
+    EXPECT_EQ(std::string(text.data(), 47), "\n18000:1234 0000 0000 0000 0000 0000 0000 0000 ");
+    EXPECT_EQ(std::string(text.data() + off - 47, 47), "\n1fff0:0000 0000 0000 0000 0000 0000 0000 abcd ");
+    EXPECT_EQ(Reads().size(), 16384u);
+    // No room left: every word still read, nothing printed.
+    char small[10] = {};
+    off = sizeof(small);
+    Macro(5).clear_log();
+    EXPECT_EQ(tavsd_dump_ram_reg_tq5r2(&ctx, small, sizeof(small), &off), 0u);
+    EXPECT_EQ(off, static_cast<u32>(sizeof(small)));
+    EXPECT_EQ(Reads().size(), 16384u);
+    // A piece that does not fit is a failed print: the dump ends there.
+    off = 0;
+    Macro(5).clear_log();
+    EXPECT_EQ(tavsd_dump_ram_reg_tq5r2(&ctx, small, sizeof(small), &off), 1u);
+    EXPECT_EQ(std::string(small, off), "\n18000:");
+    EXPECT_EQ(Reads().size(), 1u);
+}
+
+// The core's kernel-log dump runs through slots 25 and 27.
+TEST_F(Tq5Dump, KernelLogDumpOfAClockSlice) {
+    EXPECT_EQ(tavsd_dump_to_log(&ctx, 0, TAVIX_LOG_CS), 0u);
+    EXPECT_TRUE(LogHas(" chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n0000 0000 0002 "));
+}
+
+}  // namespace
+}  // namespace serlane_tq5_test

@@ -1,0 +1,257 @@
+// Power sequencing of the 30G-class model over the macro model: lane orders, the macro power-up
+// poll, PLL edge cases, transmitter and receiver power.
+#include <array>
+
+#include "tq7_fixture.h"
+
+namespace serlane_tq7_test {
+namespace {
+
+class Tq7Power : public Tq7Test {
+  protected:
+    // Lanes whose DSPWRDB bit a write turned on (up) or off (down), in write order.
+    std::vector<unsigned> LaneOrder(unsigned m, bool up) {
+        std::vector<unsigned> lanes;
+        std::array<unsigned, 8> last;
+        last.fill(up ? 0u : 1u);
+        for (auto [addr, value] : Writes(m)) {
+            for (unsigned l = 0; l < 8; ++l) {
+                unsigned bit = (value >> 15) & 1u;
+                if (addr == DsclkCsr0(l) && bit != last[l]) {
+                    last[l] = bit;
+                    if (bit == (up ? 1u : 0u)) {
+                        lanes.push_back(l);
+                    }
+                }
+            }
+        }
+        return lanes;
+    }
+    u32 Field(u32 macro, u32 lane, u32 id) {
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(macro);
+        u32 v = 0xFFFF;
+        EXPECT_EQ(tavsd_read_reg(&ctx, lane, 0, id, &v), 0u);
+        return v;
+    }
+    unsigned Reads(unsigned m, std::uint32_t addr) {
+        unsigned n = 0;
+        for (const hwbus::Access &a : Macro(m).log()) {
+            n += (!a.is_write && a.addr == addr) ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+struct OrderCase {
+    unsigned macro;
+    std::vector<unsigned> up, down;
+};
+
+TEST_F(Tq7Power, LanesPowerOutwardFromTheSplitAndDownInward) {
+    const OrderCase cases[] = {
+        {0, {4, 5, 6, 7, 3, 2, 1, 0}, {7, 6, 5, 4, 0, 1, 2, 3}},
+        {2, {4, 5, 6, 7, 3, 2, 1, 0}, {7, 6, 5, 4, 0, 1, 2, 3}},
+        {3, {0, 1, 2, 3}, {3, 2, 1, 0}},
+    };
+    for (const OrderCase &c : cases) {
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(c.macro);
+        Macro(c.macro).clear_log();
+        ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u) << c.macro;
+        EXPECT_EQ(LaneOrder(c.macro, true), c.up) << c.macro;
+        for (unsigned l = 0; l < c.up.size(); ++l) {
+            SERDES_POWER_TYPE_E p = SERDES_POWER_DOWN;
+            EXPECT_EQ(tavsd_get_ds_power_tq7(&ctx, l, &p), 0u);
+            EXPECT_EQ(p, SERDES_POWER_UP) << c.macro << " lane " << l;
+            EXPECT_EQ(Field(c.macro, l, TQ7_VREGBLEEDBf), 1u);
+            EXPECT_EQ(Field(c.macro, l, TQ7_TXDRVREGBLEEDBf), 1u);
+        }
+        for (u32 id : {TQ7_PLL0VREGPLLBLEEDBf, TQ7_PLL0VREGDLFBLEEDBf, TQ7_PLL0VREGVCODIVBLEEDBf,
+                       TQ7_PLL1VREGPLLBLEEDBf, TQ7_PLL1VREGDLFBLEEDBf, TQ7_PLL1VREGVCODIVBLEEDBf}) {
+            EXPECT_EQ(Field(c.macro, 0, id), 1u) << c.macro << " " << id;
+        }
+        Macro(c.macro).clear_log();
+        ASSERT_EQ(tavsd_set_macro_powerdown_tq7(&ctx), 0u) << c.macro;
+        EXPECT_EQ(LaneOrder(c.macro, false), c.down) << c.macro;
+        EXPECT_EQ(Field(c.macro, 0, TQ7_PLL0PWRDBf), 0u);
+        EXPECT_EQ(Field(c.macro, 0, TQ7_PLL1PWRDBf), 0u);
+        EXPECT_EQ(soc.cfg(0, c.macro).peek(0x2A18), 0u);
+    }
+}
+
+struct PollCase {
+    const char *name;
+    std::uint16_t cs_version;
+    vclock::Nanos settle;
+    bool silent;
+    u32 status;
+    std::uint32_t polled;  // the register the poll reads
+    unsigned reads;
+};
+
+TEST_F(Tq7Power, MacroPowerUpPollsTheClockSliceFiftyTimes) {
+    const PollCase cases[] = {
+        {"done_at_50th", 0x0200, 49 * vclock::kMs + 500 * vclock::kUs, false, 0, 0x188, 50},
+        {"done_at_1st", 0x0200, 500 * vclock::kUs, false, 0, 0x188, 1},
+        {"silent", 0x0200, 500 * vclock::kUs, true, 1, 0x188, 50},
+        {"too_late", 0x0200, 51 * vclock::kMs, false, 1, 0x188, 50},
+        {"version1_done_at_50th", 0x0201, 49 * vclock::kMs + 500 * vclock::kUs, false, 0, 0x1DC, 50},
+        {"version1_silent", 0x0201, 500 * vclock::kUs, true, 1, 0x1DC, 50},
+    };
+    for (const PollCase &c : cases) {
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+        sim::Serdes30Timing t;
+        t.cs_settle = c.settle;
+        Macro(1).set_timing(t);
+        Macro(1).set_cs_sequencer_silent(c.silent);
+        Macro(1).set_cs_digital_version(c.cs_version);
+        Macro(1).clear_log();
+        hk::clear_log();
+        EXPECT_EQ(tavsd_set_macro_powerup_tq7(&ctx), c.status) << c.name;
+        EXPECT_EQ(Reads(1, c.polled), c.reads) << c.name;
+        EXPECT_EQ(Reads(1, c.polled == 0x188 ? 0x1DC : 0x188), 0u) << c.name;
+        EXPECT_EQ(LogMatches("\\[tavsd_set_macro_powerup_tq7\\] \\[\\d+\\]: clock slice power down timeout!"),
+                  c.status != 0)
+            << c.name << hk::log_text();
+        EXPECT_EQ(LaneOrder(1, true).size(), c.status == 0 ? 8u : 0u) << c.name;
+    }
+}
+
+TEST_F(Tq7Power, SilentLaneSequencerFailsTheFirstLane) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    Macro(0).set_lane_sequencer_silent(true);
+    EXPECT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0x1313u);
+    EXPECT_EQ(LaneOrder(0, true), (std::vector<unsigned>{4}));
+    EXPECT_TRUE(LogHas("wait DSPWRSQDONE turn to 0x1 fail,real value 0x0!"));
+}
+
+TEST_F(Tq7Power, PllPowerUpWithNothingToDoWritesNothing) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);  // both PLLs come out of reset powered
+    Macro(1).clear_log();
+    EXPECT_EQ(tavsd_set_pll_power_up_tq7(&ctx, 0), 0u);
+    EXPECT_EQ(tavsd_set_pll_power_up_tq7(&ctx, 1), 0u);
+    EXPECT_TRUE(Writes(1).empty());
+}
+
+struct PllCase {
+    u32 down_id;
+    u32 pll0_after, pll1_after, buf0_after;
+    u32 up_id;
+    u32 buf1_after_up;
+};
+
+TEST_F(Tq7Power, PllPowerDownAndUpKeepPllZeroUnderPllOne) {
+    const PllCase cases[] = {
+        {1, 1, 0, 1, 1, 1},
+        {0, 0, 0, 0, 0, 0},
+    };
+    for (const PllCase &c : cases) {
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+        ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+        ASSERT_EQ(tavsd_write_reg(&ctx, 0, CS_CSR6r, TQ7_CORECLKSELf, 1), 0u);
+        Macro(1).clear_log();
+        ASSERT_EQ(tavsd_set_pll_power_down_tq7(&ctx, c.down_id), 0u) << c.down_id;
+        auto w = Writes(1);
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(w[0].first, 0x000Cu);  // the core clock select goes first
+        EXPECT_EQ(w[0].second & 0x1000u, 0u);
+        EXPECT_EQ(Field(1, 0, TQ7_PLL0PWRDBf), c.pll0_after);
+        EXPECT_EQ(Field(1, 0, TQ7_PLL1PWRDBf), c.pll1_after);
+        for (unsigned l = 0; l < 8; ++l) {
+            EXPECT_EQ(Field(1, l, TQ7_BUF0PWRDBf), c.buf0_after) << l;
+            EXPECT_EQ(Field(1, l, TQ7_BUF1PWRDBf), 0u) << l;
+        }
+        EXPECT_EQ(Field(1, 0, TQ7_PLL1VREGPLLBLEEDBf), 1u);
+        ASSERT_EQ(tavsd_set_pll_power_up_tq7(&ctx, c.up_id), 0u);
+        EXPECT_EQ(Field(1, 0, TQ7_PLL0PWRDBf), 1u);
+        EXPECT_EQ(Field(1, 0, TQ7_PLL1PWRDBf), c.up_id);
+        for (unsigned l = 0; l < 8; ++l) {
+            EXPECT_EQ(Field(1, l, TQ7_BUF0PWRDBf), 1u) << l;
+            EXPECT_EQ(Field(1, l, TQ7_BUF1PWRDBf), c.buf1_after_up) << l;
+        }
+    }
+}
+
+TEST_F(Tq7Power, MacroResetPulsesTheGlobalResetAndBringsEverythingBack) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(3);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    Macro(3).poke(0x0040, 0x1234);  // a clock-slice register the reset sets back
+    EXPECT_EQ(tavsd_macro_reset_tq7(&ctx), 0u);
+    EXPECT_EQ(Macro(3).peek(0x0040), 0x0000);
+    EXPECT_EQ(soc.cfg(0, 3).peek(0x2A1C) & 1u, 1u);
+    EXPECT_EQ(Field(3, 0, TQ7_PLL1PWRDBf), 1u);
+    for (unsigned l = 0; l < 4; ++l) {
+        EXPECT_EQ(Field(3, l, TQ7_DSPWRDBf), 1u) << l;
+    }
+}
+
+TEST_F(Tq7Power, TransmitterAndReceiverRefuseOtherPowerTypes) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    Macro(0).clear_log();
+    EXPECT_EQ(tavsd_set_tx_power_tq7(&ctx, 1, SERDES_POWER_UP_WITH_DSCLK), 1u);
+    EXPECT_EQ(tavsd_set_rx_power_tq7(&ctx, 1, SERDES_POWER_DOWN_WITH_DSCLK), 1u);
+    EXPECT_TRUE(Macro(0).log().empty());
+    EXPECT_TRUE(LogMatches("Serdes para err tavsd_set_tx_power_tq7 \\d+: power_type > SERDES_POWER_UP\r\n"));
+    EXPECT_TRUE(LogMatches("Serdes para err tavsd_set_rx_power_tq7 \\d+: power_type > SERDES_POWER_UP\r\n"));
+}
+
+TEST_F(Tq7Power, TransmitterAlreadyInStateIsLeftAlone) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    ASSERT_EQ(tavsd_set_tx_power_tq7(&ctx, 2, SERDES_POWER_DOWN), 0u);
+    EXPECT_EQ(Field(0, 2, TQ7_TXPWRDBf), 0u);
+    EXPECT_EQ(Field(0, 2, TQ7_TXDRVREGBLEEDBf), 0u);
+    SERDES_POWER_TYPE_E p = SERDES_POWER_UP;
+    EXPECT_EQ(tavsd_get_tx_power_tq7(&ctx, 2, &p), 0u);
+    EXPECT_EQ(p, SERDES_POWER_DOWN);
+    Macro(0).clear_log();
+    hk::clear_log();
+    EXPECT_EQ(tavsd_set_tx_power_tq7(&ctx, 2, SERDES_POWER_DOWN), 0u);
+    EXPECT_TRUE(Writes(0).empty());
+    EXPECT_TRUE(LogHas("macro0 ds2,TQ7_TXPWRDBf is 0 yet!"));
+    ASSERT_EQ(tavsd_set_tx_power_tq7(&ctx, 2, SERDES_POWER_UP), 0u);
+    EXPECT_EQ(Field(0, 2, TQ7_TXPWRDBf), 1u);
+    EXPECT_EQ(Field(0, 2, TQ7_TXDRVREGBLEEDBf), 1u);
+}
+
+// A lane part reads as powered only while the lane is.
+TEST_F(Tq7Power, PartsOfAnUnpoweredLaneReadDown) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    ReleaseGlobalReset(0);
+    ASSERT_EQ(Field(0, 5, TQ7_DSPWRDBf), 0u);
+    ASSERT_EQ(Field(0, 5, TQ7_TXPWRDBf), 1u);
+    SERDES_POWER_TYPE_E tx = SERDES_POWER_UP, rx = SERDES_POWER_UP;
+    EXPECT_EQ(tavsd_get_tx_power_tq7(&ctx, 5, &tx), 0u);
+    EXPECT_EQ(tavsd_get_rx_power_tq7(&ctx, 5, &rx), 0u);
+    EXPECT_EQ(tx, SERDES_POWER_DOWN);
+    EXPECT_EQ(rx, SERDES_POWER_DOWN);
+}
+
+// The receiver goes down only after the firmware acknowledged the lane's soft reset.
+TEST_F(Tq7Power, ReceiverPowerDownWaitsForTheFirmware) {
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    vclock::Nanos t0 = vclock::Clock::instance().now();
+    EXPECT_EQ(tavsd_set_rx_power_tq7(&ctx, 6, SERDES_POWER_DOWN), 0x112u);
+    EXPECT_GE(vclock::Clock::instance().now() - t0, 100 * vclock::kMs);
+    EXPECT_EQ(Field(0, 6, TQ7_RXEDGPWRDBf), 1u);
+
+    Save(0, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0, 100000);
+    ASSERT_EQ(tavsd_load_firmware_tq7(&ctx, TAVIX_FIRMWARE_RAM_CALIB, 1), 0u);
+    ASSERT_EQ(tavsd_set_mcu_reset_tq7(&ctx, SERDES_UNDO_RESET), 0u);
+    ASSERT_EQ(Macro(0).firmware(), sim::Serdes30Firmware::Calib);
+    EXPECT_EQ(tavsd_set_rx_power_tq7(&ctx, 6, SERDES_POWER_DOWN), 0u);
+    for (u32 id : {TQ7_DFEPWRDBf, TQ7_RXMONPWRDBf, TQ7_RXEDGPWRDBf, TQ7_RXCENPWRDBf, TQ7_CTLESTG1TO4PWRDBf,
+                   TQ7_VREGCLKBLEEDBf, TQ7_VREGDATABLEEDBf}) {
+        EXPECT_EQ(Field(0, 6, id), 0u) << id;
+    }
+    EXPECT_EQ(tavsd_set_rx_power_tq7(&ctx, 6, SERDES_POWER_UP), 0u);
+    SERDES_POWER_TYPE_E rx = SERDES_POWER_DOWN;
+    EXPECT_EQ(tavsd_get_rx_power_tq7(&ctx, 6, &rx), 0u);
+    EXPECT_EQ(rx, SERDES_POWER_UP);
+    EXPECT_EQ(Field(0, 6, TQ7_VREGDATABLEEDBf), 1u);
+}
+
+}  // namespace
+}  // namespace serlane_tq7_test

@@ -1,0 +1,156 @@
+// The driver's entry over table volumes: the built one and small hand-made ones.
+#include <Library/UefiBootServicesTableLib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "soc_acpi_test.h"
+
+namespace {
+
+using namespace soc_acpi_test;
+
+Bytes Table(const char *sig, std::size_t length, std::uint8_t fill) {
+    Bytes t(length, fill);
+    std::memcpy(t.data(), sig, 4);
+    AcpiWrite32(&t[4], static_cast<std::uint32_t>(length));
+    return t;
+}
+
+Bytes Volume(const std::vector<Bytes> &sections) {
+    uefi_host::FvFile file{};
+    file.name = ACPI_TABLE_STORAGE_GUID;
+    file.type = EFI_FV_FILETYPE_FREEFORM;
+    for (const Bytes &s : sections) {
+        file.sections.push_back({EFI_SECTION_RAW, s});
+    }
+    return uefi_host::build_firmware_volume({file});
+}
+
+class EntryTest : public SocAcpiTest {
+  protected:
+    EFI_STATUS Run() { return AcpiFixupEntryPoint(gImageHandle, gST); }
+    std::vector<std::string> Installed() {
+        std::vector<std::string> out;
+        for (const auto &t : machine->acpi().tables()) {
+            out.push_back(t.signature);
+        }
+        return out;
+    }
+};
+
+TEST_F(EntryTest, TwoSocketBoardInstallsEveryFittingTableWithRightChecksums) {
+    Make();
+    EnterDxe();
+    ASSERT_EQ(Run(), EFI_SUCCESS);
+    EXPECT_EQ(Installed(),
+              (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "SPCR", "MCFG"}));
+    for (const auto &t : machine->acpi().tables()) {
+        EXPECT_EQ(uefi_host::acpi_sum(t.bytes), 0) << t.signature;
+    }
+    auto tables = machine->acpi().tables();
+    EXPECT_EQ(Len(tables[2].bytes), 10348u);
+    EXPECT_EQ(U32(tables[4].bytes, ACPI_OEM_REVISION_OFFSET), 0u);
+    EXPECT_EQ(Len(tables[5].bytes), Len(Template("IortTwoSocket")));
+    // The DSDT's region names the area the GNVS protocol publishes.
+    GNVS_PROTOCOL *gnvs = nullptr;
+    EFI_GUID guid = GNVS_PROTOCOL_GUID;
+    ASSERT_EQ(gBS->LocateProtocol(&guid, nullptr, reinterpret_cast<VOID **>(&gnvs)), EFI_SUCCESS);
+    const Bytes &dsdt = tables[0].bytes;
+    auto at = std::search(dsdt.begin(), dsdt.end(), kRegionName.begin(), kRegionName.end()) - dsdt.begin();
+    EXPECT_EQ(U32(dsdt, at + 1 + 6), static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(gnvs->Area)));
+    EXPECT_EQ(machine->acpi().rsdp().size(), 36u);
+}
+
+TEST_F(EntryTest, SingleSocketBoardChoosesItsVariants) {
+    sim::ArmFirmwareOptions o = SingleSocket();
+    o.oem_overrides = {{OEM_CONFIG_ENABLE_SMMU, 1}, {OEM_CONFIG_SPCR, 0}};
+    Make(o);
+    EnterDxe();
+    ASSERT_EQ(Run(), EFI_SUCCESS);
+    EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "MCFG"}));
+    auto tables = machine->acpi().tables();
+    EXPECT_EQ(U32(tables[4].bytes, ACPI_OEM_REVISION_OFFSET), 5u);
+    EXPECT_EQ(tables[5].bytes.size(), Template("IortOneSocketSmmu").size());
+}
+
+TEST_F(EntryTest, IsolationRecordsOfTheMadtPassSurviveTheSratPass) {
+    Make();
+    machine->fail_core(0, 0, 1, 2);  // die 1, cluster 1, core 2: UID 6
+    // Records a previous boot left behind.
+    dev().cpld().set_indirect(0xCFFC, 5);
+    dev().cpld().set_indirect(0xD7F1, 0xFF);
+    EnterDxe();
+    ASSERT_EQ(Run(), EFI_SUCCESS);
+    EXPECT_EQ(Len(machine->acpi().tables()[2].bytes), 10268u);
+    EXPECT_EQ(dev().cpld().indirect(0xCFFB), 1);
+    EXPECT_EQ(dev().cpld().indirect(0xCFFC), 0);
+    EXPECT_EQ(dev().cpld().indirect(0xD7B2), 1u << 6);
+    EXPECT_EQ(dev().cpld().indirect(0xD7F1), 0);
+    EXPECT_EQ(dev().cpld().indirect(0xD7B0), 128);
+    EXPECT_EQ(dev().core_status_word(1, 1, 2), 0x5B5B5B5Bu);
+}
+
+TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {
+    Make();
+    EnterDxe();
+    machine->acpi().fail_install(3);
+    EXPECT_EQ(Run(), EFI_ABORTED);
+    EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP"}));
+    EXPECT_EQ(machine->acpi().install_calls(), 3u);
+}
+
+TEST_F(EntryTest, MissingProtocolOrVolumeAborts) {
+    Make();
+    EnterDxe(Bytes{});  // neither the table protocol nor a volume
+    EXPECT_EQ(Run(), EFI_ABORTED);
+    machine->acpi().install_protocol();
+    EXPECT_EQ(Run(), EFI_ABORTED);
+    uefi_host::FvFile other{};
+    other.name = GNVS_PROTOCOL_GUID;  // some other file
+    other.type = EFI_FV_FILETYPE_FREEFORM;
+    uefi_host::install_firmware_volume(uefi_host::build_firmware_volume({other}));
+    EXPECT_EQ(Run(), EFI_ABORTED);
+    EXPECT_TRUE(Installed().empty());
+}
+
+TEST_F(EntryTest, FileWithoutSectionsInstallsNothing) {
+    Make();
+    EnterDxe(Volume({}));
+    EXPECT_EQ(Run(), EFI_SUCCESS);
+    EXPECT_TRUE(Installed().empty());
+}
+
+TEST_F(EntryTest, MalformedSectionsAreDroppedOthersGetChecksums) {
+    Make();
+    Bytes other = Table("ZZZZ", 40, 0x11);
+    Bytes overlong = Table("GTDT", 60, 0);
+    AcpiWrite32(&overlong[4], 61);  // claims more than the section holds
+    Bytes facs = Table("FACS", 64, 0);
+    facs[9] = 0x5A;
+    Bytes short_madt = Table("APIC", 100, 0);  // too small for the processor structures
+    EnterDxe(Volume({Bytes{'A', 'P', 'I', 'C', 1, 2}, overlong, other, facs, short_madt}));
+    ASSERT_EQ(Run(), EFI_SUCCESS);
+    auto tables = machine->acpi().tables();
+    ASSERT_EQ(Installed(), (std::vector<std::string>{"ZZZZ", "FACS"}));
+    Bytes expected = other;
+    expected[9] = 0;
+    expected[9] = static_cast<std::uint8_t>(0 - uefi_host::acpi_sum(expected));
+    EXPECT_EQ(tables[0].bytes, expected);
+    EXPECT_EQ(tables[1].bytes, facs);
+}
+
+TEST_F(EntryTest, SpcrNeedsItsSwitch) {
+    for (bool readable : {true, false}) {
+        sim::ArmFirmwareOptions o;
+        o.oem_config = readable;
+        o.oem_overrides = {{OEM_CONFIG_SPCR, 0}};
+        machine.reset();
+        Make(o);
+        EnterDxe(Volume({Template("Spcr"), Template("Gtdt")}));
+        ASSERT_EQ(Run(), EFI_SUCCESS);
+        EXPECT_EQ(Installed(), std::vector<std::string>{"GTDT"}) << readable;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The DXE core's firmware volumes: image layout and the firmware volume 2 protocol over it.
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <gtest/gtest.h>
+#include <uefi_host/firmware_volume.h>
+
+#include <cstring>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const EFI_GUID kFileA = {0x7E374E25, 0x8E01, 0x4FEE, {0x87, 0xF2, 0x39, 0x0C, 0x23, 0xC6, 0x06, 0xCD}};
+const EFI_GUID kFileB = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+
+class FirmwareVolumeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform.enter_phase(uefi_host::Phase::Dxe); }
+
+    EFI_FIRMWARE_VOLUME2_PROTOCOL *Install(const Bytes &image) {
+        EFI_HANDLE h = uefi_host::install_firmware_volume(image);
+        EXPECT_NE(h, nullptr);
+        void *fv = nullptr;
+        EXPECT_EQ(gBS->HandleProtocol(h, &gEfiFirmwareVolume2ProtocolGuid, &fv), EFI_SUCCESS);
+        return static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(fv);
+    }
+
+    static Bytes Image() {
+        uefi_host::FvFile a{kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {1, 2, 3}},
+                                                                 {0x10, {9}},
+                                                                 {EFI_SECTION_RAW, {4, 5, 6, 7, 8}}}};
+        uefi_host::FvFile b{kFileB, EFI_FV_FILETYPE_RAW, {{EFI_SECTION_RAW, {0xAA}}}};
+        return uefi_host::build_firmware_volume({a, b});
+    }
+
+    EFI_STATUS Section(EFI_FIRMWARE_VOLUME2_PROTOCOL *fv, const EFI_GUID &file, UINTN instance, Bytes *out) {
+        VOID *buffer = nullptr;
+        UINTN size = 0;
+        UINT32 auth = 0;
+        EFI_STATUS s = fv->ReadSection(fv, &file, EFI_SECTION_RAW, instance, &buffer, &size, &auth);
+        if (!EFI_ERROR(s)) {
+            out->assign(static_cast<std::uint8_t *>(buffer), static_cast<std::uint8_t *>(buffer) + size);
+            FreePool(buffer);
+        }
+        return s;
+    }
+
+    uefi_host::Platform platform;
+};
+
+TEST_F(FirmwareVolumeTest, LayoutHasValidHeaderAndChecksums) {
+    Bytes image = Image();
+    ASSERT_EQ(image.size() % 0x1000, 0u);
+    EFI_FIRMWARE_VOLUME_HEADER h;
+    std::memcpy(&h, image.data(), sizeof(h));
+    EXPECT_EQ(h.Signature, EFI_FVH_SIGNATURE);
+    EXPECT_EQ(h.FvLength, image.size());
+    EXPECT_EQ(h.HeaderLength, 72);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < h.HeaderLength; i += 2) {
+        sum = static_cast<std::uint16_t>(sum + (image[i] | image[i + 1] << 8));
+    }
+    EXPECT_EQ(sum, 0);
+    std::uint8_t file_sum = 0;
+    for (std::size_t i = 72; i < 72 + 24; ++i) {
+        if (i != 72 + 17 && i != 72 + 23) {
+            file_sum = static_cast<std::uint8_t>(file_sum + image[i]);
+        }
+    }
+    EXPECT_EQ(file_sum, 0);
+}
+
+TEST_F(FirmwareVolumeTest, ReadFileAndSectionsByInstance) {
+    EFI_FIRMWARE_VOLUME2_PROTOCOL *fv = Install(Image());
+    UINTN size = 0;
+    EFI_FV_FILETYPE type = 0;
+    EFI_FV_FILE_ATTRIBUTES attributes = 0;
+    UINT32 auth = 0;
+    ASSERT_EQ(fv->ReadFile(fv, &kFileB, nullptr, &size, &type, &attributes, &auth), EFI_SUCCESS);
+    EXPECT_EQ(size, 5u);  // one section header and one byte
+    EXPECT_EQ(type, EFI_FV_FILETYPE_RAW);
+    Bytes s;
+    ASSERT_EQ(Section(fv, kFileA, 0, &s), EFI_SUCCESS);
+    EXPECT_EQ(s, (Bytes{1, 2, 3}));
+    ASSERT_EQ(Section(fv, kFileA, 1, &s), EFI_SUCCESS);  // the other-typed section is not counted
+    EXPECT_EQ(s, (Bytes{4, 5, 6, 7, 8}));
+    EXPECT_EQ(Section(fv, kFileA, 2, &s), EFI_NOT_FOUND);
+    ASSERT_EQ(Section(fv, kFileB, 0, &s), EFI_SUCCESS);
+    EXPECT_EQ(s, (Bytes{0xAA}));
+    EFI_GUID missing = kFileB;
+    missing.Data1 = 0;
+    EXPECT_EQ(fv->ReadFile(fv, &missing, nullptr, &size, &type, &attributes, &auth), EFI_NOT_FOUND);
+    EXPECT_EQ(Section(fv, missing, 0, &s), EFI_NOT_FOUND);
+}
+
+TEST_F(FirmwareVolumeTest, DamagedImagesHoldNoFiles) {
+    struct Case {
+        const char *name;
+        std::size_t offset;
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {"signature", 40, 0},
+        {"file state not valid", 72 + 23, 0},
+        {"file size past the volume", 72 + 22, 0xFF},
+        {"section size past the file", 72 + 24 + 1, 0xFF},
+    };
+    for (const Case &c : cases) {
+        Bytes image = Image();
+        image[c.offset] = c.value;
+        EFI_FIRMWARE_VOLUME2_PROTOCOL *fv = Install(image);
+        Bytes s;
+        EXPECT_EQ(Section(fv, kFileA, 0, &s), EFI_NOT_FOUND) << c.name;
+    }
+    Bytes truncated = Image();
+    truncated.resize(60);
+    Bytes s;
+    EXPECT_EQ(Section(Install(truncated), kFileA, 0, &s), EFI_NOT_FOUND);
+}
+
+TEST(FirmwareVolumeGuid, ParsesRegistryFormOnly) {
+    EFI_GUID g{};
+    ASSERT_TRUE(uefi_host::parse_guid("7E374E25-8E01-4FEE-87F2-390C23C606CD", &g));
+    EXPECT_EQ(std::memcmp(&g, &kFileA, sizeof(g)), 0);
+    EXPECT_FALSE(uefi_host::parse_guid("7E374E25-8E01-4FEE-87F2-390C23C606C", &g));
+    EXPECT_FALSE(uefi_host::parse_guid("7E374E25-8E01-4FEE-87F2-390C23C606CDX", &g));
+    EXPECT_FALSE(uefi_host::parse_guid("7E374E25+8E01-4FEE-87F2-390C23C606CD", &g));
+}
+
+}  // namespace
