@@ -10,7 +10,6 @@ constexpr std::uint8_t kLdnSelect = 0x07;
 constexpr std::uint8_t kChipIdReg = 0x20;
 constexpr std::uint8_t kRevisionReg = 0x21;
 constexpr std::uint8_t kFirstLdnReg = 0x30;
-constexpr std::uint8_t kActivate = 0x30;
 constexpr std::uint8_t kBaseHigh = 0x60;
 constexpr std::uint8_t kBaseLow = 0x61;
 constexpr std::uint64_t kBlockSize = 8;
