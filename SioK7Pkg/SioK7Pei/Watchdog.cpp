@@ -1,7 +1,6 @@
 // The SIO watchdog: programmed once variables can be read, from SioK7Setup00 or the "$SIO" table.
 #include "SioK7Pei.h"
 
-#include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/IoLib.h>
 #include <Library/PcdLib.h>
@@ -43,7 +42,11 @@ VOID EFIAPI WdtSetTimeout(IN UINT16 WdtBase, IN UINT16 Timeout) {
 }
 
 STATIC BOOLEAN IsEndMark(IN CONST UINT8 *Cursor, IN CONST UINT8 *End) {
-    return (UINTN)(End - Cursor) >= SIO_PCD_END_MARK_SIZE && ReadUnaligned32((CONST UINT32 *)Cursor) == SIO_PCD_END_MARK;
+    if ((UINTN)(End - Cursor) < SIO_PCD_END_MARK_SIZE) {
+        return FALSE;
+    }
+    UINT32 Mark = (UINT32)Cursor[0] | ((UINT32)Cursor[1] << 8) | ((UINT32)Cursor[2] << 16) | ((UINT32)Cursor[3] << 24);
+    return Mark == SIO_PCD_END_MARK;
 }
 
 // The record at Cursor, or NULL when it ends the table: the end mark, a length below the header or
@@ -76,7 +79,7 @@ STATIC BOOLEAN FindPcdWdtTimeout(IN CONST UINT8 *Header, IN CONST UINT8 *End, OU
             return FALSE;
         }
         if (Record[0] == SIO_PCD_RECORD_WDT_TIMEOUT && Record[1] > SIO_PCD_WDT_TIMEOUT + 1) {
-            *Timeout = ReadUnaligned16((CONST UINT16 *)(Record + SIO_PCD_WDT_TIMEOUT));
+            *Timeout = (UINT16)(Record[SIO_PCD_WDT_TIMEOUT] | (Record[SIO_PCD_WDT_TIMEOUT + 1] << 8));
             return TRUE;
         }
     }

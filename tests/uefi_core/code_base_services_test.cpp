@@ -3,7 +3,9 @@
 #include <Library/FirmwareVersionLib.h>
 #include <Library/KernelConfigLib.h>
 #include <Library/PciSegmentLib.h>
+#include <Library/PeiServicesLib.h>
 #include <Library/PeiServicesTablePointerLib.h>
+#include <Ppi/TextOutput.h>
 #include <sim/register_file.h>
 #include <uefi_host/platform.h>
 
@@ -77,6 +79,25 @@ TEST_F(CodeBaseServicesTest, VersionTextCopiedWithItsTerminatorWhenItFits) {
     EXPECT_EQ(buffer[4], u'x');
     EXPECT_EQ(GetFirmwareVersionString(FIRMWARE_VERSION_ITEM_BIOS, buffer.data(), 3), EFI_BUFFER_TOO_SMALL);
     EXPECT_EQ(GetFirmwareVersionString(1, buffer.data(), 8), EFI_NOT_FOUND);
+}
+
+TEST_F(CodeBaseServicesTest, TextOutputWritesAtItsColumnAndRowAndCanBeAbsent) {
+    platform.enter_phase(uefi_host::Phase::Pei);
+    PEI_TEXT_OUTPUT_PPI *screen = nullptr;
+    ASSERT_EQ(PeiServicesLocatePpi(&gPeiTextOutputPpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&screen)),
+              EFI_SUCCESS);
+    EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 43, 1, 0xFFFF0000, 0, "Verify!"),
+              EFI_SUCCESS);
+    EXPECT_EQ(platform.console_row(1), std::u16string(43, u' ') + u"Verify!" + std::u16string(30, u' '));
+    EXPECT_EQ(platform.console_row(0), std::u16string(80, u' '));
+    EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 80, 1, 0, 0, "x"), EFI_UNSUPPORTED);
+    EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 0, 25, 0, 0, "x"), EFI_UNSUPPORTED);
+
+    platform.set_screen_in_pei(false);
+    platform.enter_phase(uefi_host::Phase::Off);
+    platform.power_on();
+    EXPECT_EQ(PeiServicesLocatePpi(&gPeiTextOutputPpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&screen)),
+              EFI_NOT_FOUND);
 }
 
 }  // namespace

@@ -196,6 +196,7 @@ void InitPeiServices(Platform::Impl &impl);
 void InitSmst(Platform::Impl &impl);
 void InitIpmiTransport(Platform::Impl &impl);
 void InitConsole(Platform::Impl &impl);
+void InstallTextOutputPpi(Platform::Impl &impl);
 
 Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();

@@ -75,6 +75,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
     switch (phase) {
         case Phase::Pei:
             ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
+            InstallTextOutputPpi(*this);
             if (has_bmc) {
                 ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
             }

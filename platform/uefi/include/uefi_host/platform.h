@@ -126,6 +126,10 @@ class Platform {
     int console_column() const { return cursor_column_; }
     int console_cursor_row() const { return cursor_row_; }
 
+    // --- The code base's text-output PPI in PEI writes on this screen; off: no such PPI.
+    void set_screen_in_pei(bool on) { screen_in_pei_ = on; }
+    bool screen_in_pei() const { return screen_in_pei_; }
+
     // --- The graphics console: every positioned print, in order.
     const std::vector<GraphicsText> &graphics_prints() const { return graphics_prints_; }
     void add_graphics_print(GraphicsText text) { graphics_prints_.push_back(std::move(text)); }
@@ -230,6 +234,7 @@ class Platform {
     std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+    bool screen_in_pei_ = true;
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     Phase phase_ = Phase::Off;
