@@ -202,7 +202,13 @@ TEST_F(BoardPeiTest, FirstOfTwoMatchingHobsWins) {
     EXPECT_EQ(GetPcieCardBoardIdFromHob(&gPcieCardDescriptors[1], &id), EFI_NOT_FOUND);
 }
 
-TEST_F(BoardPeiTest, FullHobListIsReported) {
+// A board without the reference code's host data HOBs, so the list holds only what the test builds.
+class EmptyHobListTest : public BoardPeiTest {
+  protected:
+    EmptyHobListTest() : BoardPeiTest(x86_board::BoardConfig{.with_host_data = false}) {}
+};
+
+TEST_F(EmptyHobListTest, FullHobListIsReported) {
     platform.set_hob_capacity(128);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[0], 1), EFI_SUCCESS);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[1], 2), EFI_OUT_OF_RESOURCES);

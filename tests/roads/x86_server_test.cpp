@@ -154,12 +154,66 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     EXPECT_EQ(events.back(), "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
 }
 
+// The runner's lines of one kind, in order.
+std::vector<std::string> LinesStartingWith(const RunnerOutput &r, const std::string &prefix) {
+    std::vector<std::string> out;
+    for (const auto &line : r.lines) {
+        if (line.rfind(prefix, 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+TEST(X86ServerPei, LinkUpAfterTwoRetrainsAndTheBoardTypeQuery) {
+    RunnerOutput r = X86Server("--disks 0 --slot-id 6 --board-type 0x11 --link-up-after 2");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 93 E1 B4 00 27"),
+              std::vector<std::string>{"bmc-request 30 93 E1 B4 00 27 58 00 06 00 02"});
+    EXPECT_EQ(LinesStartingWith(r, "dbg [Retrain Q50] "),
+              (std::vector<std::string>{"dbg [Retrain Q50] Get Slot ID from CPLD: 0x6\\n",
+                                        "dbg [Retrain Q50] Get Board Type from BMC: 0x11\\n",
+                                        "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
+                                        "dbg [Retrain Q50] Check Link Status: Fail, Start to Retrain Link...\\n",
+                                        "dbg [Retrain Q50] Retrain Link Count: 0x1\\n",
+                                        "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
+                                        "dbg [Retrain Q50] Check Link Status: Fail\\n",
+                                        "dbg [Retrain Q50] Retrain Link Count: 0x2\\n",
+                                        "dbg [Retrain Q50] Check Link Status: Pass\\n"}));
+    EXPECT_EQ(LinesStartingWith(r, "dbg BiosVersion: "), std::vector<std::string>{"dbg BiosVersion: 5.28.0001\\n"});
+}
+
+TEST(X86ServerPei, FdmRecordsOfTheTwoSocketBoard) {
+    RunnerOutput r = X86Server("--disks 0");
+    ASSERT_EQ(r.status, 0);
+    const auto fdm = LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 17");
+    ASSERT_EQ(fdm.size(), 3u);
+    EXPECT_EQ(fdm[0].rfind("bmc-request 30 92 E1 B4 00 17 01 39 02 00 00 15 2A 3F 54 69 00 80 95 AA BF D4 E9 00", 0), 0u);
+    // The board's Setup has every RAS switch off.
+    EXPECT_EQ(fdm[1], "bmc-request 30 92 E1 B4 00 17 02 08 00 00 00 00 00 00 00 FF");
+    EXPECT_EQ(fdm[2], "bmc-request 30 92 E1 B4 00 17 03 01 05");
+    // The super-I/O module asked the BMC for a recovery request once.
+    EXPECT_EQ(LinesStartingWith(r, "bmc-request 3E C0"), std::vector<std::string>{"bmc-request 3E C0 08 16"});
+}
+
+TEST(X86ServerPei, OtherSlotAsksNothingAndNeverIsThreeRetrains) {
+    RunnerOutput other = X86Server("--disks 0 --slot-id 1 --link-up-after never");
+    ASSERT_EQ(other.status, 0);
+    EXPECT_TRUE(LinesStartingWith(other, "bmc-request 30 93 E1 B4 00 27").empty());
+    EXPECT_EQ(LinesStartingWith(other, "dbg [Retrain Q50] ").size(), 1u);
+
+    RunnerOutput never = X86Server("--disks 0 --link-up-after never --boots 2");
+    ASSERT_EQ(never.status, 0);
+    EXPECT_EQ(LinesStartingWith(never, "dbg [Retrain Q50] Retrain Link Count: ").size(), 6u);
+}
+
 TEST(X86Server, HelpAndRefusedOptions) {
     RunnerOutput help = X86Server("--help");
     EXPECT_EQ(help.status, 0);
     ASSERT_FALSE(help.lines.empty());
     EXPECT_EQ(help.lines[0].rfind("usage: x86-server", 0), 0u);
-    for (const char *args : {"--nv-size 12", "--disks 3", "--event off", "--boots 0", "--frobnicate x", "--state"}) {
+    for (const char *args : {"--nv-size 12", "--disks 3", "--event off", "--boots 0", "--frobnicate x", "--state",
+                             "--slot-id 8", "--board-type 0x100", "--link-up-after sometimes", "--link-up-after -1"}) {
         RunnerOutput r = X86Server(args);
         EXPECT_EQ(r.status, 2) << args;
     }

@@ -53,11 +53,13 @@ TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
         EXPECT_EQ(r.status, EFI_SUCCESS) << r.name;
     }
     auto records = PeimRecords();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].Runs, 1u);
     EXPECT_EQ(records[0].ShadowStatus, EFI_SUCCESS);
     EXPECT_EQ(records[1].Runs, 1u);
     EXPECT_EQ(records[1].ShadowStatus, EFI_ALREADY_STARTED);
+    // The pre-memory copy stayed loaded until PEI ended: its notification ran with its own globals.
+    EXPECT_EQ(records[2].Runs, 1u + HOST_TEST_END_OF_PEI_MARK);
 
     EFI_GUID protocol_guid = HOST_TEST_DXE_PROTOCOL_GUID;
     HOST_TEST_DXE_PROTOCOL *protocol = nullptr;
@@ -70,7 +72,7 @@ TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
     platform.boot();
     EXPECT_EQ(platform.boot_count(), 2u);
     EXPECT_EQ(BootsSeen(), 2u);
-    EXPECT_EQ(PeimRecords().size(), 2u);
+    EXPECT_EQ(PeimRecords().size(), 3u);
     EXPECT_EQ(PeimRecords()[0].Runs, 1u);
 }
 

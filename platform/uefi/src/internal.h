@@ -83,6 +83,7 @@ struct Pcd {
     std::uint64_t value;
     std::vector<std::uint8_t> ptr;  // Ptr PCDs: the buffer
     std::size_t ptr_max;
+    std::vector<std::uint8_t> ptr_default;  // Ptr PCDs: the contents each boot starts with
 };
 
 struct PpiEntry {
@@ -96,7 +97,8 @@ struct LoadedImage {
     EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
     EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
     void *dl = nullptr;
-    std::string shadow_path;  // copy loaded for the post-memory run
+    void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
+    std::string shadow_path;        // copy loaded for the post-memory run
     bool shadow_requested = false;
 };
 
@@ -193,6 +195,8 @@ struct Platform::Impl {
     void InitHobList();
     void FreeMemory();
     void UnloadImages();
+    // Unloads the pre-memory copies of shadowed PEIMs (at the end of PEI).
+    void ClosePreMemoryCopies();
     void SetGlobals(Phase phase);
     void RunImages(ImageType type);
     void SignalGroup(const EFI_GUID &group);
@@ -228,6 +232,7 @@ void BuildHostDataHob(Platform::Impl &impl);
 
 // Number of the processor running the caller: 0 unless inside a procedure started on an AP.
 UINTN CurrentProcessor();
+void InstallTextOutputPpi(Platform::Impl &impl);
 
 Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();

@@ -77,6 +77,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
         case Phase::Pei:
             BuildHostDataHob(*this);
             ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
+            InstallTextOutputPpi(*this);
             if (has_bmc) {
                 ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
             }

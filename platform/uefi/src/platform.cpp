@@ -1,6 +1,8 @@
 // The machine: phases, images and the per-boot state of the host firmware.
 #include "internal.h"
 
+#include <Library/HobLib.h>
+
 #include <Library/DebugLib.h>
 #include <Library/PeiServicesTablePointerLib.h>
 #include <Library/SmmServicesTableLib.h>
@@ -129,6 +131,7 @@ void Platform::Impl::FreeMemory() {
 }
 
 void Platform::Impl::UnloadImages() {
+    ClosePreMemoryCopies();
     for (LoadedImage &image : images) {
         if (image.dl != nullptr) {
             dlclose(image.dl);
@@ -146,6 +149,7 @@ void Platform::Impl::ResetPcds() {
     for (auto &[key, pcd] : pcds) {
         pcd.value = pcd.default_value;
         std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
+        std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
     }
 }
 
@@ -285,8 +289,8 @@ void Platform::Impl::RunImages(ImageType type) {
                 continue;
             }
             entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
-            // The pre-memory copy is gone once memory is up.
-            dlclose(image.dl);
+            // The pre-memory copy stays until PEI ends: notifications it registered still run there.
+            image.pre_memory_dl = image.dl;
             image.dl = dl;
         }
         running_image = &image;
@@ -300,6 +304,16 @@ void Platform::Impl::RunImages(ImageType type) {
         EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
         nullptr};
     ps.InstallPpi(&ps_ptr, &end_of_pei);
+    ClosePreMemoryCopies();
+}
+
+void Platform::Impl::ClosePreMemoryCopies() {
+    for (LoadedImage &image : images) {
+        if (image.pre_memory_dl != nullptr) {
+            dlclose(image.pre_memory_dl);
+            image.pre_memory_dl = nullptr;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -339,12 +353,21 @@ CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
 
 void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
                            std::size_t ptr_size) {
-    Pcd pcd{type, value, value, {}, ptr_size};
+    Pcd pcd{type, value, value, {}, ptr_size, {}};
     if (type == PcdType::Ptr) {
         pcd.ptr.assign(ptr_size, 0);
         pcd.default_value = 0;
         pcd.value = 0;
     }
+    impl_->pcds[{space, token}] = std::move(pcd);
+}
+
+void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                               std::size_t max_size) {
+    max_size = std::max(max_size, contents.size());
+    Pcd pcd{PcdType::Ptr, contents.size(), contents.size(), std::vector<std::uint8_t>(max_size, 0), max_size,
+            std::move(contents)};
+    std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
     impl_->pcds[{space, token}] = std::move(pcd);
 }
 
@@ -420,7 +443,16 @@ void Platform::power_on() {
     phase_ = Phase::Pei;
     impl_->SetGlobals(Phase::Pei);
     impl_->InstallCodeBaseServices(Phase::Pei);
+    for (auto &[guid, data] : seeded_hobs_) {
+        if (BuildGuidDataHob(&guid, data.data(), data.size()) == nullptr) {
+            add_assertion("seeded HOB " + guid_text(guid) + " does not fit in the HOB list");
+        }
+    }
     run_phase_hooks(Phase::Pei);
+}
+
+void Platform::seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) {
+    seeded_hobs_.emplace_back(guid, std::move(data));
 }
 
 void Platform::run_pei() {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct FirmwareImage {
     uefi_host::ImageType type;
 };
 constexpr FirmwareImage kFirmwareImages[] = {
+    {"SioK7Pei.efi", uefi_host::ImageType::Peim},
+    {"ZelPreInit.efi", uefi_host::ImageType::Peim},
+    {"RetrainQ50.efi", uefi_host::ImageType::Peim},
+    {"ZelFdmInitPei.efi", uefi_host::ImageType::Peim},
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
     {"ZelSsdCheck.efi", uefi_host::ImageType::DxeDriver},
     {"BrdPprDxe.efi", uefi_host::ImageType::DxeDriver},
@@ -61,13 +66,20 @@ struct Options {
     bool watchdog = false;
     bool ppr = false;
     std::vector<CpldSetting> cpld;
+    std::uint8_t slot_id = 0;
+    std::uint8_t board_type = 0x11;
+    std::optional<unsigned> link_up_after = 0;
 };
+
+// What the board's version table carries as the BIOS version (text item 2).
+constexpr char16_t kBiosVersion[] = u"5.28.0001";
 
 void Usage(std::FILE *out) {
     std::fprintf(out,
                  "usage: x86-server [--state DIR] [--nv-size 8|16|32|64] [--disks 0|1|2] [--boots N]\n"
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
+                 "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -79,7 +91,11 @@ void Usage(std::FILE *out) {
                  "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n"
                  "  --cpld R=V       the board drives CPLD register R to V before the first boot (hex or decimal)\n"
                  "  --watchdog       the BMC's watchdog line asserts once SMM is up, each boot\n"
-                 "  --ppr            the memory code leaves a PPR list (one repair) each boot\n");
+                 "  --ppr            the memory code leaves a PPR list (one repair) each boot\n"
+                 "  --slot-id N      slot id the CPLD reports, 0 to 7 (default 0)\n"
+                 "  --board-type X   board type the BMC reports for both board indexes (default 0x11)\n"
+                 "  --link-up-after N|never\n"
+                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -91,10 +107,10 @@ std::string DefaultFirmwareDir(const char *argv0) {
     return (exe.parent_path().parent_path() / "lib" / "firmware").string();
 }
 
-bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value) {
+bool ParseUnsigned(const char *text, unsigned long max, unsigned long &value, int base = 10) {
     char *end = nullptr;
-    value = std::strtoul(text, &end, 10);
-    return *text != '\0' && *end == '\0' && value <= max;
+    value = std::strtoul(text, &end, base);
+    return *text != '\0' && *text != '-' && *end == '\0' && value <= max;
 }
 
 // R=V with R up to 0xFFFF and V up to 0xFF, each hex (0x...) or decimal.
@@ -153,6 +169,14 @@ int Parse(int argc, char **argv, Options &o) {
             o.disks = static_cast<unsigned>(n);
         } else if (a == "--boots" && ParseUnsigned(next, 1000, n) && n > 0) {
             o.boots = static_cast<unsigned>(n);
+        } else if (a == "--slot-id" && ParseUnsigned(next, 7, n)) {
+            o.slot_id = static_cast<std::uint8_t>(n);
+        } else if (a == "--board-type" && ParseUnsigned(next, 0xFF, n, 0)) {
+            o.board_type = static_cast<std::uint8_t>(n);
+        } else if (a == "--link-up-after" && std::string(next) == "never") {
+            o.link_up_after.reset();
+        } else if (a == "--link-up-after" && ParseUnsigned(next, 1000, n)) {
+            o.link_up_after = static_cast<unsigned>(n);
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -255,6 +279,11 @@ int main(int argc, char **argv) {
 
     uefi_host::Platform platform;
     x86_board::X86Board board(platform);
+    platform.set_firmware_version(2, kBiosVersion);
+    board.cpld().set(x86_board::Cpld::kSlotId, o.slot_id);
+    board.bmc().set_board_type(0, o.board_type);
+    board.bmc().set_board_type(1, o.board_type);
+    board.root_port().set_link_up_after(o.link_up_after);
     std::string error;
     if (!x86_server::LoadVariables(variables_dir, platform, error)) {
         return Fail("load variables: " + error);

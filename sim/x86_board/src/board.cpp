@@ -1,6 +1,8 @@
 #include "x86_board/board.h"
 
 #include <Guid/MemoryInitData.h>
+#include <Guid/UpiHostData.h>
+#include <Library/PciLib.h>
 #include <Ppi/IpmiBmcFeature.h>
 
 #include <cstring>
@@ -10,6 +12,9 @@ namespace x86_board {
 // {439D2607-0940-4EB4-9BF4-B61F17FE6572}
 const EFI_GUID kZelPlatformTokenSpace = {
     0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
+
+// {E3F0F623-0AB3-41D3-8FBE-2A3220AE89B5}
+const EFI_GUID kSioTokenSpace = {0xE3F0F623, 0x0AB3, 0x41D3, {0x8F, 0xBE, 0x2A, 0x32, 0x20, 0xAE, 0x89, 0xB5}};
 
 namespace {
 
@@ -22,7 +27,7 @@ struct PcdDeclaration {
 
 // The board's dynamic PCDs of the OEM token space (the platform description).
 constexpr PcdDeclaration kZelPcds[] = {
-    {0x10001002, PcdType::U8},    // PcdBiosId
+    {0x10001002, PcdType::U16},   // PcdBiosId
     {0x10001003, PcdType::U8},    // PcdBoardGroup
     {0x10000004, PcdType::U8},    // PcdBoardSecondaryGroup
     {0x10001005, PcdType::U8},    // PcdBootType
@@ -44,11 +49,17 @@ constexpr PcdDeclaration kZelPcds[] = {
 };
 
 constexpr std::uint64_t kCsrWindow = 0x13220000;
+constexpr std::uint64_t kPmcPowerFailureRegister = 0xA4;
+constexpr std::uint32_t kRtcPowerFailure = 1u << 2;
 constexpr std::uint64_t kCardCacheRegister = 0xBC;  // 0x132200BC
 
 }  // namespace
 
-X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform_(platform), config_(config) {
+X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
+    : platform_(platform),
+      config_(config),
+      pci_config_ports_(platform.pci()),
+      sio_(platform.io(), lpc_, config_.sio_config_port) {
     platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
     platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
@@ -57,6 +68,19 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
     });
     platform_.io().map(SmiControl::kPort, 4, &smi_control_, "smi-control");
+    platform_.io().map(PostCodePort::kPort, 1, &post_code_, "post-code");
+    platform_.io().map(PciConfigPorts::kAddressPort, PciConfigPorts::kSize, &pci_config_ports_, "pci-config-ports");
+    platform_.pci().map(PCI_LIB_ADDRESS(LpcDecode::kBus, LpcDecode::kDevice, LpcDecode::kFunction, 0), 0x1000,
+                        &lpc_.bridge(), "lpc-bridge");
+    platform_.mmio().map(LpcDecode::kDmiBase, LpcDecode::kDmiSize, &lpc_.dmi(), "dmi-lpc-decode");
+    platform_.pci().map(PCI_LIB_ADDRESS(0, 31, 2, 0), pmc_.size(), &pmc_, "pmc");
+    pmc_.set_reset(kPmcPowerFailureRegister, config_.rtc_power_failure ? kRtcPowerFailure : 0);
+    platform_.declare_ptr_pcd(kSioTokenSpace, kSioTablePcd, config_.sio_table);
+    if (config_.with_host_data) {
+        seed_host_data();
+    }
+    platform_.pci().map(PCI_LIB_ADDRESS(RootPort::kBus, RootPort::kDevice, RootPort::kFunction, 0),
+                        RootPort::kConfigSize, &root_port_, "root-port-c2-02.0");
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
     gpio_.on_gpi_smi([this] {
         if (smi_control_.global_enabled()) {
@@ -102,6 +126,12 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
                           reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
     platform_.declare_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
 
+    platform_.on_phase_entry([this](uefi_host::Phase phase) {
+        if (phase == uefi_host::Phase::Pei) {
+            root_port_.power_on();
+        }
+    });
+
     if (config_.with_bmc) {
         platform_.attach_bmc(&bmc_);
     }
@@ -109,12 +139,40 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config) : platform
 
 X86Board::~X86Board() {
     platform_.attach_bmc(nullptr);
+    platform_.clear_seeded_hobs();
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
     platform_.io().unmap(&reset_);
     platform_.mmio().unmap(&gpio_);
+    platform_.pci().unmap(&root_port_);
+    platform_.io().unmap(&post_code_);
+    platform_.io().unmap(&pci_config_ports_);
+    platform_.pci().unmap(&lpc_.bridge());
+    platform_.mmio().unmap(&lpc_.dmi());
+    platform_.pci().unmap(&pmc_);
     platform_.csr().unmap(&csr_);
+}
+
+// Each socket's stacks on consecutive bus ranges of its half of the bus space, segment 0.
+void X86Board::seed_host_data() {
+    UPI_HOST_DATA upi{};
+    CPU_BUS_INFO bus{};
+    upi.numCpus = config_.sockets;
+    bus.numCpus = config_.sockets;
+    for (std::uint8_t s = 0; s < config_.sockets && s < MAX_SOCKET; ++s) {
+        bus.socketPresentBitMap |= 1u << s;
+        bus.CpuStackInfo[s].stackPresentBitmap = config_.stacks_present;
+        for (std::uint8_t j = 0; j < MAX_IIO_STACK; ++j) {
+            bus.CpuStackInfo[s].StackBus[j] = static_cast<std::uint8_t>(s * 0x80 + j * 0x15);
+        }
+    }
+    auto bytes = [](const auto &v) {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(&v);
+        return std::vector<std::uint8_t>(p, p + sizeof(v));
+    };
+    platform_.seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
+    platform_.seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
 }
 
 void X86Board::set_bios_id(std::uint8_t id) {

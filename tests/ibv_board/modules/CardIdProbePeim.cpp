@@ -4,5 +4,5 @@
 #include <ZelPlatformPcd.h>
 
 EFI_STATUS EFIAPI CardIdProbePeimEntry(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERVICES **) {
-    return PcdSet8S(PcdBiosId, GetBiosId());
+    return PcdSet16S(PcdBiosId, GetBiosId());
 }

@@ -4,7 +4,8 @@
 
 #include <Uefi/UefiBaseType.h>
 
-// GUID HOB written by each run of the test PEIM: {runs of this copy, RegisterForShadow status}.
+// GUID HOB written by each run of the test PEIM: {runs of this copy, RegisterForShadow status}; the
+// pre-memory copy's End-of-PEI notification writes one more with Runs + HOST_TEST_END_OF_PEI_MARK.
 #define HOST_TEST_PEIM_HOB_GUID                            \
     {                                                      \
         0x1b7e2a41, 0x6c0d, 0x4e8a, {                      \
@@ -16,6 +17,7 @@ typedef struct {
     UINT32 Reserved;
     EFI_STATUS ShadowStatus;
 } HOST_TEST_PEIM_RECORD;
+#define HOST_TEST_END_OF_PEI_MARK 100
 
 // Protocol the test DXE driver installs, and the variable its ReadyToBoot handler writes.
 #define HOST_TEST_DXE_PROTOCOL_GUID                        \

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,6 +96,9 @@ class Platform {
     // --- PCD database: declared PCDs get their default at every boot.
     void declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
                      std::size_t ptr_size = 0);
+    // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
+    void declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                         std::size_t max_size = 0);
     bool pcd_declared(const EFI_GUID &space, UINTN token) const;
     std::uint64_t pcd_value(const EFI_GUID &space, UINTN token) const;
     void set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value);
@@ -122,6 +126,10 @@ class Platform {
     void console_move(int column, int row);
     int console_column() const { return cursor_column_; }
     int console_cursor_row() const { return cursor_row_; }
+
+    // --- The code base's text-output PPI in PEI writes on this screen; off: no such PPI.
+    void set_screen_in_pei(bool on) { screen_in_pei_ = on; }
+    bool screen_in_pei() const { return screen_in_pei_; }
 
     // --- The graphics console: every positioned print, in order.
     const std::vector<GraphicsText> &graphics_prints() const { return graphics_prints_; }
@@ -159,6 +167,18 @@ class Platform {
     void raise_gpi_smi();
     // Processors that ran WBINVD this boot, in order.
     std::vector<std::uint32_t> cache_flushes() const;
+    // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
+    // at every power_on, in the order seeded, before any image runs.
+    void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
+    void clear_seeded_hobs() { seeded_hobs_.clear(); }
+
+    // --- The code base's firmware version table: text items by number (2 is the BIOS version).
+    void set_firmware_version(std::uint8_t item, std::u16string text) { firmware_versions_[item] = std::move(text); }
+    void remove_firmware_version(std::uint8_t item) { firmware_versions_.erase(item); }
+    const std::u16string *firmware_version(std::uint8_t item) const {
+        auto it = firmware_versions_.find(item);
+        return it == firmware_versions_.end() ? nullptr : &it->second;
+    }
 
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
@@ -234,8 +254,11 @@ class Platform {
     std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
     std::vector<std::function<void()>> smm_ran_hooks_;
+    std::map<std::uint8_t, std::u16string> firmware_versions_;
+    std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
     std::vector<std::u16string> screen_ =
         std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+    bool screen_in_pei_ = true;
     int cursor_column_ = 0;
     int cursor_row_ = 0;
     Phase phase_ = Phase::Off;

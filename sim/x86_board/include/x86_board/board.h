@@ -12,15 +12,21 @@
 #include "x86_board/cmos.h"
 #include "x86_board/cpld.h"
 #include "x86_board/gpio.h"
+#include "x86_board/lpc_decode.h"
 #include "x86_board/memory_thermal.h"
 #include "x86_board/misc_enable_msr.h"
+#include "x86_board/pci_config_ports.h"
+#include "x86_board/post_code_port.h"
 #include "x86_board/reset_control.h"
+#include "x86_board/root_port.h"
 #include "x86_board/smi_control.h"
 #include "x86_board/smi_port.h"
+#include "x86_board/super_io.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace x86_board {
 
@@ -34,6 +40,18 @@ struct BoardConfig {
     bool with_bmc = true;
     std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
     bool turbo_present = true;           // the processor has turbo (CPUID leaf 6 EAX bit 1 unless switched off)
+    std::uint16_t sio_config_port = 0x2E;  // the BMC super-I/O's strapped configuration port
+    bool rtc_power_failure = false;        // RTC power-failure status (0:31.2 register 0xA4 bit 2)
+    std::vector<std::uint8_t> sio_table = DefaultSioTable();  // the "$SIO" configuration table
+    // The reference code's host data for PEI (UPI host data and CPU bus information HOBs).
+    bool with_host_data = true;
+    std::uint8_t sockets = 2;
+    std::uint8_t stacks_present = 0x3F;  // the same on every socket
+
+    // One watchdog device (kind 0x12, instance 0) with a 300 s timeout, then the end mark.
+    static std::vector<std::uint8_t> DefaultSioTable() {
+        return {0x00, 0x04, 0x12, 0x00, 0x10, 0x06, 0x00, 0x00, 0x2C, 0x01, '$', 'S', 'I', 'O'};
+    }
 };
 
 // Pads of the board's strapping and switches.
@@ -48,6 +66,9 @@ inline constexpr std::uint32_t kWatchdogPad = 0x01040005;
 
 // The OEM token space of the board's modules.
 extern const EFI_GUID kZelPlatformTokenSpace;
+// The code base's super-I/O token space and the token of the "$SIO" table pointer.
+extern const EFI_GUID kSioTokenSpace;
+inline constexpr UINTN kSioTablePcd = 0x6C930007;
 
 class X86Board {
   public:
@@ -65,6 +86,12 @@ class X86Board {
     MiscEnableMsr &misc_enable() { return misc_enable_; }
     ResetControl &reset_control() { return reset_; }
     Bmc &bmc() { return bmc_; }
+    RootPort &root_port() { return root_port_; }
+    PostCodePort &post_codes() { return post_code_; }
+    std::uint32_t pci_config_address() const { return pci_config_ports_.address(); }
+    LpcDecode &lpc() { return lpc_; }
+    SuperIo &super_io() { return sio_; }
+    sim::RegisterFile &pmc() { return pmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
     uefi_host::Platform &platform() { return platform_; }
 
@@ -75,6 +102,8 @@ class X86Board {
     void assert_watchdog();
 
   private:
+    void seed_host_data();
+
     uefi_host::Platform &platform_;
     BoardConfig config_;
     Cpld cpld_;
@@ -87,6 +116,12 @@ class X86Board {
                                                                 MemoryThermal(3)};
     ResetControl reset_;
     Bmc bmc_;
+    RootPort root_port_;
+    PostCodePort post_code_;
+    PciConfigPorts pci_config_ports_;
+    LpcDecode lpc_;
+    SuperIo sio_;
+    sim::RegisterFile pmc_{"pmc", 0x1000};
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
     alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};
 };
