@@ -69,6 +69,7 @@ u32 tavsd_wait_reg_value(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 ds_id, u32
 #define LOOP_CNT_10 10U
 #define LOOP_CNT_50 50U
 #define LOOP_CNT_100 100U
+#define LOOP_CNT_200 200U
 #define LOOP_CNT_1K 1000U
 #define LOOP_CNT_2K 2000U
 #define LOOP_CNT_10K 10000U

@@ -5,6 +5,7 @@
 
 #include "osal.h"
 #include "tavsd_cfg_func.h"
+#include "tavsd_reg.h"
 #include "tavsd_reg_tq7r2.h"
 #include "tavsd_save.h"
 
@@ -38,18 +39,6 @@ typedef struct {
 #define DIAG_BUF_SIZE 100U
 #define TAVIX_TQ7_VERSION_101_VSR 2U
 #define TAVIX_TQ7_VERSION_200 4U
-
-/* Wait budgets: polls and microseconds between them. */
-#define LOOP_CNT_50 50U
-#define LOOP_CNT_100 100U
-#define LOOP_CNT_200 200U
-#define LOOP_CNT_1K 1000U
-#define LOOP_CNT_2K 2000U
-#define LOOP_CNT_10K 10000U
-#define TIMEOUT_2US 2U
-#define TIMEOUT_10US 10U
-#define TIMEOUT_100US 100U
-#define TIMEOUT_1MS 1000U
 
 /* Calibration work lists (bypass 1 skips a calibration); columns are cases 1 to 6. */
 #define TQ7_CALIB_CASE_NUM 6U
