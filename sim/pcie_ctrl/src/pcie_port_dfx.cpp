@@ -107,9 +107,8 @@ void PcieController::on_trace_raddr(unsigned port, std::uint32_t wrote)
     regs_->poke(win + kMacTraceLow, static_cast<std::uint32_t>(entry));
     regs_->poke(win + kMacTraceHigh, static_cast<std::uint32_t>(entry >> 32));
     regs_->poke(win + kMacTraceReady, 0);
-    if (!never) {
-        regs_->value_after_reads(win + kMacTraceReady, 2, 1);
-    }
+    // A new read address replaces any arrival still pending for the previous one.
+    regs_->value_after_reads(win + kMacTraceReady, never ? ~0u : 2u, never ? 0u : 1u);
 }
 
 void PcieController::on_trace_recap(unsigned port, std::uint32_t wrote)
