@@ -3,7 +3,6 @@
 // checked against its size.
 #include "BootGuardReportPei.h"
 
-#include <Library/BaseLib.h>
 #include <Library/IoLib.h>
 
 namespace {
@@ -12,8 +11,17 @@ BOOLEAN Fits(UINTN Offset, UINTN Length, UINTN Size) {
     return Offset <= Size && Length <= Size - Offset;
 }
 
+// Little-endian fields at any byte offset of the copy.
 UINT16 Read16(CONST UINT8 *Bpm, UINTN Offset) {
-    return ReadUnaligned16(reinterpret_cast<CONST UINT16 *>(Bpm + Offset));
+    return (UINT16)(Bpm[Offset] | (Bpm[Offset + 1] << 8));
+}
+
+UINT64 Read64(CONST UINT8 *Bpm, UINTN Offset) {
+    UINT64 Value = 0;
+    for (UINTN Index = 8; Index-- > 0;) {
+        Value = (Value << 8) | Bpm[Offset + Index];
+    }
+    return Value;
 }
 
 UINT32 FitEntrySize(CONST FIT_ENTRY *Entry) {
@@ -69,7 +77,7 @@ INTN EFIAPI BpmFindElement(IN CONST UINT8 *Bpm, IN UINTN BpmSize, IN UINT64 Stru
     if (Bpm == NULL || (Numbered ? Instance >= BPM_MAX_INSTANCE : Instance != 0)) {
         return -1;
     }
-    if (!Fits(0, BPM_OFFSET_STRUCT_SIZE + 2, BpmSize) || ReadUnaligned64((CONST UINT64 *)Bpm) != BPM_STRUCTURE_ID ||
+    if (!Fits(0, BPM_OFFSET_STRUCT_SIZE + 2, BpmSize) || Read64(Bpm, 0) != BPM_STRUCTURE_ID ||
         (Bpm[BPM_OFFSET_STRUCT_VERSION] != BPM_STRUCT_VERSION_2_1 &&
          Bpm[BPM_OFFSET_STRUCT_VERSION] != BPM_STRUCT_VERSION_2_2)) {
         return -1;
@@ -77,7 +85,7 @@ INTN EFIAPI BpmFindElement(IN CONST UINT8 *Bpm, IN UINTN BpmSize, IN UINT64 Stru
     UINTN Seen = 0;
     UINTN Offset = 0;
     while (Fits(Offset, BPM_OFFSET_STRUCT_SIZE + 2, BpmSize)) {
-        if (ReadUnaligned64((CONST UINT64 *)(Bpm + Offset)) == StructureId && Seen++ == Instance) {
+        if (Read64(Bpm, Offset) == StructureId && Seen++ == Instance) {
             return (INTN)Offset;
         }
         UINT16 Size = Read16(Bpm, Offset + BPM_OFFSET_STRUCT_SIZE);
