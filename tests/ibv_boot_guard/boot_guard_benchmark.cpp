@@ -2,11 +2,9 @@
 // the flash model by physical address, then hashed, per algorithm; beside the read alone and a
 // plain copy of the same bytes.
 #include "BootGuardReportPei.h"
+#include "flashed_machine.h"
 
 #include <Library/IoLib.h>
-#include <uefi_host/platform.h>
-#include <x86_board/board.h>
-#include <x86_board/flash_image.h>
 
 #include <benchmark/benchmark.h>
 
@@ -14,20 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Machine {
-    uefi_host::Platform platform;
-    x86_board::X86Board board{platform};
-    Machine() {
-        board.flash().load(x86_board::BuildFlashImage());
-        platform.enter_phase(uefi_host::Phase::Pei);
-    }
-};
-
-Machine &TheMachine() {
-    static Machine machine;
-    return machine;
-}
 
 void Bytes(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FV_MAIN_SIZE);
@@ -43,7 +27,7 @@ void BM_FvMainMemcpy(benchmark::State &state) {
 }
 
 void BM_FvMainFlashRead(benchmark::State &state) {
-    TheMachine();
+    boot_guard_test::TheFlashedMachine();
     std::vector<UINT32> copy(FV_MAIN_SIZE / 4);
     for (auto _ : state) {
         benchmark::DoNotOptimize(MmioReadBuffer32(FV_MAIN_BASE, FV_MAIN_SIZE, copy.data()));
@@ -53,7 +37,7 @@ void BM_FvMainFlashRead(benchmark::State &state) {
 }
 
 void BM_FvMainFlashHash(benchmark::State &state) {
-    TheMachine();
+    boot_guard_test::TheFlashedMachine();
     UINT8 digest[BOOT_GUARD_MAX_DIGEST_SIZE];
     UINTN size = 0;
     for (auto _ : state) {

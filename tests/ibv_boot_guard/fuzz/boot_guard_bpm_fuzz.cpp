@@ -5,11 +5,9 @@
 // Input: byte 0 the FIT's length n, then n bytes of FIT (at the FIT's address), then the manifest
 // (at its address, at most 64 KiB).
 #include "BootGuardReportPei.h"
+#include "flashed_machine.h"
 
 #include <Library/IoLib.h>
-#include <uefi_host/platform.h>
-#include <x86_board/board.h>
-#include <x86_board/flash_image.h>
 
 #include <cstdint>
 #include <cstring>
@@ -21,21 +19,7 @@ namespace layout = x86_board::flash_layout;
 
 constexpr std::size_t kRegion = 0x10000;  // FIT and manifest area, erased before each input
 
-struct Machine {
-    uefi_host::Platform platform;
-    x86_board::X86Board board{platform};
-    Machine() {
-        board.flash().load(x86_board::BuildFlashImage());
-        platform.enter_phase(uefi_host::Phase::Pei);
-    }
-};
-
-Machine &TheMachine() {
-    static Machine machine;
-    return machine;
-}
-
-std::uint8_t *FlashAt(Machine &m, std::uint64_t address) {
+std::uint8_t *FlashAt(boot_guard_test::FlashedMachine &m, std::uint64_t address) {
     return &m.board.flash().at(address);
 }
 
@@ -70,7 +54,7 @@ void WalkManifest(const std::vector<std::uint8_t> &bpm) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    Machine &m = TheMachine();
+    boot_guard_test::FlashedMachine &m = boot_guard_test::TheFlashedMachine();
     if (size == 0) {
         return 0;
     }
