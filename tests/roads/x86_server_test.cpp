@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -50,12 +51,13 @@ RunnerOutput X86Server(const std::string &args) {
     return r;
 }
 
-// The bmc-event lines, the seconds of "Total time" shown as N.
+// The bmc-event lines, the seconds of "Total time" shown as N; the Boot Guard report that every
+// boot sends is checked on its own.
 std::vector<std::string> Events(const RunnerOutput &r) {
     static const std::regex seconds("Total time: [0-9]+ s");
     std::vector<std::string> out;
     for (const auto &line : r.lines) {
-        if (line.rfind("bmc-event ", 0) == 0) {
+        if (line.rfind("bmc-event ", 0) == 0 && line.find("BIOS,Boot Guard ") == std::string::npos) {
             out.push_back(std::regex_replace(line, seconds, "Total time: N s"));
         }
     }
@@ -267,6 +269,53 @@ TEST(X86Server, RefusedCpldSettings) {
         RunnerOutput r = X86Server(args);
         EXPECT_EQ(r.status, 2) << args;
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::vector<std::string> kBootGuardEvents = {
+    "bmc-event 0 BIOS,Boot Guard IBB Verify Success!,EvtCode:21700BE0",
+    "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Success!,EvtCode:21700BE0"};
+
+TEST(X86ServerPei, BootGuardVerifiesFvMainAndReportsBothLines) {
+    RunnerOutput r = X86Server("--disks 0");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"), kBootGuardEvents);
+    EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 0F 00 42 49 4F 53 2C 42 6F 6F 74 20 47").size(), 2u);
+    EXPECT_EQ(LinesStartingWith(r, "dbg [BootGuard] FvMain HASH verify PASS.\\n").size(), 1u);
+}
+
+TEST(X86ServerPei, TamperedFvMainIsReportedAsPostIbbFail) {
+    RunnerOutput r = X86Server("--disks 0 --tamper-fvmain");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"),
+              (std::vector<std::string>{kBootGuardEvents[0],
+                                        "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1"}));
+    EXPECT_EQ(LinesStartingWith(r, "dbg [BootGuard] WARNING: Enter Recovery Mode.\\n").size(), 1u);
+}
+
+TEST_F(X86ServerRoad, FlashFromTheToolBootsAndItsFacesShow) {
+    const std::string tool = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-flash-build";
+    const std::string sm3 = state.path() + "/sm3.bin";
+    const std::string set1 = state.path() + "/set1.bin";
+    ASSERT_EQ(std::system((tool + " --hash sm3 --out " + sm3).c_str()), 0);
+    ASSERT_EQ(std::system((tool + " --ibb-set-type 1 --out " + set1).c_str()), 0);
+    EXPECT_NE(std::system((tool + " --hash sha999 --out " + sm3 + " 2>/dev/null").c_str()), 0);
+
+    RunnerOutput good = X86Server("--disks 0 --flash " + sm3);
+    ASSERT_EQ(good.status, 0);
+    EXPECT_EQ(LinesStartingWith(good, "bmc-event 0 BIOS,Boot Guard"), kBootGuardEvents);
+    EXPECT_EQ(LinesStartingWith(good, "dbg [BootGuard] OBB. (").size(), 1u);
+
+    RunnerOutput no_set = X86Server("--disks 0 --flash " + set1);
+    ASSERT_EQ(no_set.status, 0);
+    EXPECT_EQ(LinesStartingWith(no_set, "dbg [BootGuard] Fail to get the instance number of Ibb.\\n").size(), 1u);
+    EXPECT_EQ(LinesStartingWith(no_set, "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!").size(), 1u);
+
+    RunnerOutput short_flash = X86Server("--disks 0 --flash " + state.path() + "/missing.bin");
+    EXPECT_EQ(short_flash.status, 1);
 }
 
 }  // namespace

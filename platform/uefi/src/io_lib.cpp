@@ -98,6 +98,42 @@ UINT32 EFIAPI MmioAndThenOr32(IN UINTN Address, IN UINT32 AndData, IN UINT32 OrD
     return MmioWrite32(Address, (MmioRead32(Address) & AndData) | OrData);
 }
 
+namespace {
+
+// A long read (a whole flash volume) resolves its range once; each access still reaches the model.
+template <typename T>
+void BusReadBuffer(UINT64 start, UINTN length, T *buffer) {
+    if (length < sizeof(T)) {
+        return;
+    }
+    hwbus::Bus &bus = Mmio();
+    hwbus::Bus::Route route = bus.route(start, length);
+    for (UINTN i = 0; i < length / sizeof(T); ++i) {
+        std::uint64_t value = 0;
+        bus.read(route, start + i * sizeof(T), sizeof(T), &value);
+        buffer[i] = static_cast<T>(value);
+    }
+}
+
+}  // namespace
+
+UINT8 *EFIAPI MmioReadBuffer8(IN UINTN StartAddress, IN UINTN Length, OUT UINT8 *Buffer) {
+    if (Buffer == nullptr || (Length != 0 && Length - 1 > MAX_ADDRESS - StartAddress)) {
+        return nullptr;
+    }
+    BusReadBuffer(StartAddress, Length, Buffer);
+    return Buffer;
+}
+
+UINT32 *EFIAPI MmioReadBuffer32(IN UINTN StartAddress, IN UINTN Length, OUT UINT32 *Buffer) {
+    if (Buffer == nullptr || (StartAddress & 3) != 0 || (Length & 3) != 0 ||
+        (reinterpret_cast<UINTN>(Buffer) & 3) != 0 || (Length != 0 && Length - 1 > MAX_ADDRESS - StartAddress)) {
+        return nullptr;
+    }
+    BusReadBuffer(StartAddress, Length, Buffer);
+    return Buffer;
+}
+
 UINT8 EFIAPI PciRead8(IN UINTN Address) {
     return BusRead<UINT8>(Pci(), Address);
 }

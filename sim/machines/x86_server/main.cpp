@@ -6,6 +6,7 @@
 #include <Library/HobLib.h>
 #include <uefi_host/platform.h>
 #include <x86_board/board.h>
+#include <x86_board/flash_image.h>
 #include <x86_board/ram_backup_board.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ struct FirmwareImage {
 constexpr FirmwareImage kFirmwareImages[] = {
     {"SioK7Pei.efi", uefi_host::ImageType::Peim},
     {"ZelPreInit.efi", uefi_host::ImageType::Peim},
+    {"BootGuardReportPei.efi", uefi_host::ImageType::Peim},
     {"RetrainQ50.efi", uefi_host::ImageType::Peim},
     {"ZelFdmInitPei.efi", uefi_host::ImageType::Peim},
     {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
@@ -69,6 +72,8 @@ struct Options {
     std::uint8_t slot_id = 0;
     std::uint8_t board_type = 0x11;
     std::optional<unsigned> link_up_after = 0;
+    bool tamper_fvmain = false;
+    std::string flash_file;
 };
 
 // What the board's version table carries as the BIOS version (text item 2).
@@ -80,6 +85,7 @@ void Usage(std::FILE *out) {
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
+                 "                  [--flash FILE] [--tamper-fvmain]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -95,7 +101,9 @@ void Usage(std::FILE *out) {
                  "  --slot-id N      slot id the CPLD reports, 0 to 7 (default 0)\n"
                  "  --board-type X   board type the BMC reports for both board indexes (default 0x11)\n"
                  "  --link-up-after N|never\n"
-                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n");
+                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n"
+                 "  --flash FILE     the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)\n"
+                 "  --tamper-fvmain  change one FvMain byte after the Boot Policy Manifest was signed\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -148,6 +156,10 @@ int Parse(int argc, char **argv, Options &o) {
             o.ppr = true;
             continue;
         }
+        if (a == "--tamper-fvmain") {
+            o.tamper_fvmain = true;
+            continue;
+        }
         if (next == nullptr) {
             return 2;
         }
@@ -155,6 +167,8 @@ int Parse(int argc, char **argv, Options &o) {
             o.state_dir = next;
         } else if (a == "--firmware-dir") {
             o.firmware_dir = next;
+        } else if (a == "--flash") {
+            o.flash_file = next;
         } else if (a == "--dump-nv") {
             o.dump_nv = next;
         } else if (a == "--cpld") {
@@ -278,7 +292,23 @@ int main(int argc, char **argv) {
     const std::string event_log = (fs::path(o.state_dir) / "bmc-events.log").string();
 
     uefi_host::Platform platform;
-    x86_board::X86Board board(platform);
+    x86_board::BoardConfig config;
+    config.boot_guard = x86_board::BootGuardProfile::Verified;
+    x86_board::X86Board board(platform, config);
+    std::vector<std::uint8_t> flash;
+    if (!o.flash_file.empty()) {
+        std::ifstream file(o.flash_file, std::ios::binary);
+        flash.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (flash.size() != x86_board::Flash::kSize) {
+            return Fail("flash image " + o.flash_file + ": not a 16 MiB image");
+        }
+    } else {
+        flash = x86_board::BuildFlashImage();
+    }
+    board.flash().load(std::move(flash));
+    if (o.tamper_fvmain) {
+        board.flash().at(x86_board::flash_layout::kFvMainBase + 0x1000) ^= 0x01;
+    }
     platform.set_firmware_version(2, kBiosVersion);
     board.cpld().set(x86_board::Cpld::kSlotId, o.slot_id);
     board.bmc().set_board_type(0, o.board_type);

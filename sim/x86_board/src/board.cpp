@@ -59,7 +59,9 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     : platform_(platform),
       config_(config),
       pci_config_ports_(platform.pci()),
-      sio_(platform.io(), lpc_, config_.sio_config_port) {
+      sio_(platform.io(), lpc_, config_.sio_config_port),
+      boot_guard_msr_(config_.boot_guard),
+      me_(config_.boot_guard) {
     platform_.io().map(Cpld::kDataPort, 3, &cpld_, "cpld");
     platform_.io().map(Cmos::kBasePort, 4, &cmos_, "cmos");
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
@@ -95,6 +97,10 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
     platform_.msr().map(MiscEnableMsr::kIndex, 1, &misc_enable_, "misc-enable");
+    platform_.msr().map(BootGuardStatusMsr::kIndex, 1, &boot_guard_msr_, "boot-guard-acm-status");
+    platform_.pci().map(PCI_LIB_ADDRESS(MeInterface::kBus, MeInterface::kDevice, MeInterface::kFunction, 0),
+                        me_.config().size(), &me_.config(), "me-interface");
+    platform_.mmio().map(Flash::kBase, Flash::kSize, &flash_, "spi-flash");
     platform_.set_cpuid([this](std::uint32_t leaf, std::uint32_t) {
         switch (leaf) {
             case 1:
@@ -145,6 +151,9 @@ X86Board::~X86Board() {
     platform_.io().unmap(&smi_);
     platform_.io().unmap(&reset_);
     platform_.mmio().unmap(&gpio_);
+    platform_.mmio().unmap(&flash_);
+    platform_.msr().unmap(&boot_guard_msr_);
+    platform_.pci().unmap(&me_.config());
     platform_.pci().unmap(&root_port_);
     platform_.io().unmap(&post_code_);
     platform_.io().unmap(&pci_config_ports_);

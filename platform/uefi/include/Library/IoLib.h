@@ -27,5 +27,9 @@ UINT64 EFIAPI MmioWrite64(IN UINTN Address, IN UINT64 Value);
 UINT32 EFIAPI MmioOr32(IN UINTN Address, IN UINT32 OrData);
 UINT32 EFIAPI MmioAnd32(IN UINTN Address, IN UINT32 AndData);
 UINT32 EFIAPI MmioAndThenOr32(IN UINTN Address, IN UINT32 AndData, IN UINT32 OrData);
+// Length bytes from StartAddress on into Buffer, one read of the width each; returns Buffer.
+// MmioReadBuffer32 wants StartAddress, Length and Buffer 4-byte aligned (NULL otherwise).
+UINT8 *EFIAPI MmioReadBuffer8(IN UINTN StartAddress, IN UINTN Length, OUT UINT8 *Buffer);
+UINT32 *EFIAPI MmioReadBuffer32(IN UINTN StartAddress, IN UINTN Length, OUT UINT32 *Buffer);
 
 #endif

@@ -9,8 +9,10 @@
 #include <uefi_host/platform.h>
 
 #include "x86_board/bmc.h"
+#include "x86_board/boot_guard.h"
 #include "x86_board/cmos.h"
 #include "x86_board/cpld.h"
+#include "x86_board/flash.h"
 #include "x86_board/gpio.h"
 #include "x86_board/lpc_decode.h"
 #include "x86_board/memory_thermal.h"
@@ -47,6 +49,7 @@ struct BoardConfig {
     bool with_host_data = true;
     std::uint8_t sockets = 2;
     std::uint8_t stacks_present = 0x3F;  // the same on every socket
+    BootGuardProfile boot_guard = BootGuardProfile::Legacy;  // fused profile (MSR 0x13A, ME 0x64)
 
     // One watchdog device (kind 0x12, instance 0) with a 300 s timeout, then the end mark.
     static std::vector<std::uint8_t> DefaultSioTable() {
@@ -91,6 +94,10 @@ class X86Board {
     std::uint32_t pci_config_address() const { return pci_config_ports_.address(); }
     LpcDecode &lpc() { return lpc_; }
     SuperIo &super_io() { return sio_; }
+    // Empty (all ones) until an image is loaded.
+    Flash &flash() { return flash_; }
+    BootGuardStatusMsr &boot_guard_msr() { return boot_guard_msr_; }
+    MeInterface &me() { return me_; }
     sim::RegisterFile &pmc() { return pmc_; }
     sim::RegisterFile &socket0_csr() { return csr_; }
     uefi_host::Platform &platform() { return platform_; }
@@ -121,6 +128,9 @@ class X86Board {
     PciConfigPorts pci_config_ports_;
     LpcDecode lpc_;
     SuperIo sio_;
+    Flash flash_;
+    BootGuardStatusMsr boot_guard_msr_;
+    MeInterface me_;
     sim::RegisterFile pmc_{"pmc", 0x1000};
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
     alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};

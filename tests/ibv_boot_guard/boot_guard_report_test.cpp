@@ -1,0 +1,285 @@
+// BootGuardReportPei booted as an image on a fused board with a signed flash: the pre-memory run,
+// the shadowed verification and the End-of-PEI report to the BMC and the screen.
+#include "boot_guard_machine.h"
+
+#include <Library/HobLib.h>
+#include <Library/PeiServicesLib.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using boot_guard_test::BpmOf;
+using boot_guard_test::Fused;
+using x86_board::BootGuardProfile;
+using x86_board::FlashImageOptions;
+
+constexpr EFI_GUID kBpmHobGuid = {0x36C3CAA1, 0x26CF, 0x48AF, {0xA0, 0xFE, 0xD5, 0x10, 0x51, 0x36, 0xAA, 0xCB}};
+constexpr EFI_GUID kRecoveryModePpiGuid = {
+    0x17EE496A, 0xD8E4, 0x4B9A, {0x94, 0xD1, 0xCE, 0x82, 0x72, 0x30, 0x08, 0x50}};
+
+// Flash images by the face that differs from the default one.
+FlashImageOptions Signed(std::uint16_t alg) {
+    FlashImageOptions o;
+    o.hash_alg = alg;
+    return o;
+}
+FlashImageOptions Tampered(FlashImageOptions o = {}) {
+    o.tamper_fvmain = true;
+    return o;
+}
+FlashImageOptions ZeroDigests() {
+    FlashImageOptions o;
+    o.zero_digests = true;
+    return o;
+}
+FlashImageOptions FitCount(std::uint32_t count) {
+    FlashImageOptions o;
+    o.fit_count = count;
+    return o;
+}
+FlashImageOptions IbbSetType(std::uint8_t type) {
+    FlashImageOptions o;
+    o.ibb_set_type = type;
+    return o;
+}
+
+const std::string kIbbSuccess = "BIOS,Boot Guard IBB Verify Success!,EvtCode:21700BE0";
+const std::string kPostIbbSuccess = "BIOS,Boot Guard Post-IBB Verify Success!,EvtCode:21700BE0";
+const std::string kPostIbbFail = "BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1";
+
+class BootGuardMachine : public ibv_test::MachineTest {
+  protected:
+    explicit BootGuardMachine(BootGuardProfile profile = BootGuardProfile::Verified)
+        : MachineTest(Fused(profile)) {}
+
+    void Flash(const FlashImageOptions &options = {}) {
+        image = x86_board::BuildFlashImage(options);
+        board.flash().load(image);
+    }
+
+    // PEI with the module alone; the machine stays in PEI so its HOBs and PPIs can be read.
+    void Boot(EFI_BOOT_MODE mode = BOOT_WITH_FULL_CONFIGURATION) {
+        platform.set_boot_mode(mode);
+        platform.add_image(BOOT_GUARD_REPORT_PEI_IMAGE, uefi_host::ImageType::Peim);
+        platform.power_on();
+        platform.run_pei();
+    }
+
+    std::vector<std::string> BootGuardLines() const {
+        std::vector<std::string> out;
+        for (const auto &t : platform.debug_texts()) {
+            if (t.rfind("[BootGuard] ", 0) == 0) {
+                out.push_back(t.substr(12));
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> EventTexts() {
+        std::vector<std::string> out;
+        for (const auto &e : bmc().event_lines()) {
+            EXPECT_EQ(e.level, 0);
+            out.push_back(e.text);
+        }
+        return out;
+    }
+    // What the module wrote at column 43 of a screen row.
+    std::string ScreenAt43(int row) const {
+        std::u16string line = platform.console_row(row);
+        std::string out;
+        for (char16_t c : line.substr(0, 43)) {
+            EXPECT_EQ(c, u' ') << "row " << row << " touched left of column 43";
+        }
+        for (char16_t c : line.substr(43)) {
+            out.push_back(static_cast<char>(c));
+        }
+        return out.substr(0, out.find_last_not_of(' ') + 1);
+    }
+    bool RecoveryPpiInstalled() {
+        VOID *ppi = nullptr;
+        return !EFI_ERROR(PeiServicesLocatePpi(&kRecoveryModePpiGuid, 0, nullptr, &ppi));
+    }
+    std::vector<std::uint8_t> BpmHob() {
+        VOID *hob = GetFirstGuidHob(&kBpmHobGuid);
+        if (hob == nullptr) {
+            return {};
+        }
+        auto *data = static_cast<std::uint8_t *>(GET_GUID_HOB_DATA(hob));
+        return {data, data + GET_GUID_HOB_DATA_SIZE(hob)};
+    }
+    bool Recovered() { return board.post_codes().codes() == std::vector<std::uint8_t>{0x84}; }
+
+    std::vector<std::uint8_t> image;
+};
+
+// The OBB line carries the digest's address in the HOB copy, which differs from run to run.
+MATCHER_P(ObbLine, size_alg, "") {
+    return arg.rfind("OBB. (", 0) == 0 && arg.size() > 17 && arg.substr(17) == std::string(size_alg);
+}
+
+TEST_F(BootGuardMachine, VerifiedSha256ReportsBothSuccessLinesToBmcAndScreen) {
+    Flash();
+    Boot();
+    const std::vector<std::uint8_t> bpm = BpmOf(image);
+    ASSERT_EQ(bpm.size(), 0x111u);
+    EXPECT_THAT(BootGuardLines(),
+                testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
+                                     "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
+                                     "FvMain HASH verify PASS.\n", "Boot Guard IBB Verify Success!\n",
+                                     "Boot Guard Post-IBB Verify Success!\n"));
+    EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbSuccess}));
+    // The request as it travels: OEM header, sub-command 0x0F, level 0, the text without terminator.
+    const auto requests = bmc().requests_for(0x30, 0x92, 0x0F);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].data, ibv_test::Cat({0xE1, 0xB4, 0x00, 0x0F, 0x00}, ibv_test::Bytes(kIbbSuccess)));
+    EXPECT_EQ(ScreenAt43(0), "Boot Guard IBB Verify Success!");
+    EXPECT_EQ(ScreenAt43(1), "Boot Guard Post-IBB Verify Success!");
+    // The HOB holds the manifest in a list of 8-byte multiples: its data runs to the padding's end.
+    EXPECT_EQ(BpmHob(), ibv_test::Cat(bpm, std::vector<std::uint8_t>(7, 0)));
+    EXPECT_TRUE(board.post_codes().codes().empty());
+    EXPECT_EQ(GetBootModeHob(), static_cast<EFI_BOOT_MODE>(BOOT_WITH_FULL_CONFIGURATION));
+    EXPECT_FALSE(RecoveryPpiInstalled());
+    EXPECT_TRUE(platform.assertions().empty());
+    // Both runs return EFI_SUCCESS, whatever the verification found.
+    ASSERT_EQ(platform.image_results().size(), 2u);
+    EXPECT_EQ(platform.image_results()[0].status, EFI_SUCCESS);
+    EXPECT_EQ(platform.image_results()[1].name, "BootGuardReportPei (shadow)");
+    EXPECT_EQ(platform.image_results()[1].status, EFI_SUCCESS);
+}
+
+TEST_F(BootGuardMachine, FvMainChangedAfterSigningEntersRecoveryAndReportsFail) {
+    Flash(Tampered());
+    Boot();
+    EXPECT_THAT(BootGuardLines(),
+                testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
+                                     "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
+                                     "HASH of FvMain verify fail.\n", "WARNING: FvMain HASH verify FAILURE.\n",
+                                     "WARNING: Enter Recovery Mode.\n", "WARNING: Invoke Recovery Service.\n",
+                                     "Boot Guard IBB Verify Success!\n", "Boot Guard Post-IBB Verify Fail!\n"));
+    EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbFail}));
+    EXPECT_TRUE(Recovered());
+    EXPECT_EQ(GetBootModeHob(), static_cast<EFI_BOOT_MODE>(BOOT_IN_RECOVERY_MODE));
+    EXPECT_TRUE(RecoveryPpiInstalled());
+    EXPECT_EQ(ScreenAt43(0), "Boot Guard IBB Verify Success!");
+    EXPECT_EQ(ScreenAt43(1), "Boot Guard Post-IBB Verify Fail!");
+}
+
+TEST_F(BootGuardMachine, WithoutTheScreenPpiTheBmcStillGetsBothLines) {
+    platform.set_screen_in_pei(false);
+    Flash();
+    Boot();
+    EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbSuccess}));
+    EXPECT_EQ(ScreenAt43(0), "");
+    EXPECT_EQ(ScreenAt43(1), "");
+}
+
+TEST_F(BootGuardMachine, ABpmCopyCutShortOfItsObbDigestIsAMismatch) {
+    Flash();
+    // The FIT announces fewer BPM bytes than the manifest has: the ObbHash lies beyond the copy.
+    const std::size_t size_field = boot_guard_test::FlashOffset(x86_board::flash_layout::kFitBase) + 4 * 16 + 8;
+    board.flash().bytes()[size_field] = 0x80;
+    board.flash().bytes()[size_field + 1] = 0x00;
+    Boot();
+    EXPECT_EQ(BpmHob().size(), 0x80u);
+    EXPECT_THAT(BootGuardLines(), testing::Contains("HASH of FvMain verify fail.\n"));
+    EXPECT_TRUE(Recovered());
+    EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbFail}));
+}
+
+// One row per board and manifest: what the module logs last before the report, and the report.
+struct Case {
+    const char *name;
+    BootGuardProfile profile;
+    FlashImageOptions flash;
+    EFI_BOOT_MODE boot_mode;
+    std::vector<std::string> lines;   // expected to appear in this order (not necessarily adjacent)
+    std::vector<std::string> events;  // the BMC's lines
+    bool recovery;                    // post code 0x84, boot mode 0x20, recovery PPI
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const std::vector<std::string> kSuccess = {kIbbSuccess, kPostIbbSuccess};
+const std::vector<std::string> kFail = {kIbbSuccess, kPostIbbFail};
+
+const Case kCases[] = {
+    {"Sha1", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha1), BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
+    {"Sha384", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha384), BOOT_WITH_FULL_CONFIGURATION,
+     {"Create HOB for BPM size:0x131\n", "FvMain HASH verify PASS.\n"}, kSuccess, false},
+    {"Sha384Tampered", BootGuardProfile::Verified, Tampered(Signed(x86_board::kTpmAlgSha384)),
+     BOOT_WITH_FULL_CONFIGURATION, {"HASH of FvMain verify fail.\n"}, kFail, true},
+    {"Sha512", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha512), BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
+    {"Sm3", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSm3), BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
+    {"NullAlgorithmSkips", BootGuardProfile::Verified, Tampered(Signed(x86_board::kTpmAlgNull)),
+     BOOT_WITH_FULL_CONFIGURATION, {"Skip verify POST-IBB/OBB.\n"}, kSuccess, false},
+    {"ZeroDigestSkips", BootGuardProfile::Verified, Tampered(ZeroDigests()),
+     BOOT_WITH_FULL_CONFIGURATION, {"Skip verify POST-IBB/OBB.\n"}, kSuccess, false},
+    {"UnknownAlgorithm", BootGuardProfile::Verified, Signed(0x0099), BOOT_WITH_FULL_CONFIGURATION,
+     {"Get FIT BPM Entry fail.\n", "WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
+    {"FitCount17", BootGuardProfile::Verified, FitCount(17), BOOT_WITH_FULL_CONFIGURATION,
+     {"Verified boot.\n", "Verified boot.\n", "WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
+    {"FitCount0", BootGuardProfile::Verified, FitCount(0), BOOT_WITH_FULL_CONFIGURATION,
+     {"WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
+    {"NoSetType0Element", BootGuardProfile::Verified, IbbSetType(1), BOOT_WITH_FULL_CONFIGURATION,
+     {"Fail to get the instance number of Ibb.\n"}, kFail, false},
+    {"RecoveryBootChecksFvBackup", BootGuardProfile::Verified, Tampered(), BOOT_IN_RECOVERY_MODE,
+     {"FvBackup HASH verify PASS.\n"}, kSuccess, false},
+    {"Legacy", BootGuardProfile::Legacy, {}, BOOT_WITH_FULL_CONFIGURATION, {"Legacy boot.\n"}, {}, false},
+    {"MeasuredOnly", BootGuardProfile::MeasuredOnly, {}, BOOT_WITH_FULL_CONFIGURATION, {"Only measured boot.\n"},
+     {}, false},
+    {"S3Resume", BootGuardProfile::Verified, {}, BOOT_ON_S3_RESUME, {"S3.\n"}, {}, false},
+};
+
+class BootGuardCaseTest : public BootGuardMachine, public testing::WithParamInterface<Case> {
+  protected:
+    BootGuardCaseTest() : BootGuardMachine(GetParam().profile) {}
+};
+
+TEST_P(BootGuardCaseTest, LogsReportsAndRecoversAsTheManifestSays) {
+    const Case &c = GetParam();
+    Flash(c.flash);
+    Boot(c.boot_mode);
+    EXPECT_THAT(BootGuardLines(), testing::IsSupersetOf(c.lines));
+    // Order matters: each expected line after the one before.
+    auto lines = BootGuardLines();
+    auto at = lines.begin();
+    for (const std::string &want : c.lines) {
+        at = std::find(at, lines.end(), want);
+        EXPECT_NE(at, lines.end()) << "missing or out of order: " << want;
+        if (at != lines.end()) {
+            ++at;
+        }
+    }
+    EXPECT_EQ(EventTexts(), c.events);
+    EXPECT_EQ(Recovered(), c.recovery);
+    EXPECT_EQ(RecoveryPpiInstalled(), c.recovery);
+    EXPECT_EQ(GetBootModeHob(), c.recovery ? static_cast<EFI_BOOT_MODE>(BOOT_IN_RECOVERY_MODE) : c.boot_mode);
+    if (c.events.empty()) {
+        // Nothing done: no HOB, no shadow run, one line.
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(BpmHob().empty());
+        EXPECT_EQ(platform.image_results().size(), 1u);
+        EXPECT_EQ(ScreenAt43(0), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifests, BootGuardCaseTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
+
+TEST_F(BootGuardMachine, SkippedDigestHashesNothing) {
+    Flash(Signed(x86_board::kTpmAlgNull));
+    Boot();
+    // The FIT and the BPM are read; FvMain (0x961000 bytes) is not.
+    EXPECT_LT(board.flash().reads(), 1000u);
+}
+
+}  // namespace
