@@ -267,6 +267,8 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
 void InitDriverModel(Platform::Impl &impl);
 // The PCI bus driver's stand-in: a handle with PCI I/O and a device path per present function.
 void EnumeratePciBus(Platform::Impl &impl);
+// The TCG or TCG2 protocol of the TPM at the interface registers, when one answers.
+void InstallTpmServices(Platform::Impl &impl);
 // The reference code's IIO universal data, from the CPU bus information its PEI part left.
 void InstallIioUds(Platform::Impl &impl);
 

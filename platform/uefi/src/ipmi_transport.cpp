@@ -88,6 +88,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             InstallBootOptionRecords(*this);
             InstallSystemInformation(*this);
             InstallIioUds(*this);
+            InstallTpmServices(*this);
             EFI_HANDLE variable_write = nullptr;
             dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
             if (has_bmc) {
