@@ -138,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {Text(3, "TPM"), Text(4, "IFX"), Text(5, "2.0"), Text(6, "7.85"), Item{2, {0}}}}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
+TEST_F(TpmInfoTest, ResponseShorterThanItsHeaderSaysIsRefused) {
+    Attach(Tpm::Tpm20Profile());
+    // Says 27 bytes (a whole property answer), sends 12.
+    tpm->answer_every_command_with({0x80, 0x01, 0x00, 0x00, 0x00, 0x1B, 0x00, 0x00, 0x00, 0x00, 0x49, 0x46});
+    ASSERT_EQ(Boot(), EFI_SUCCESS);
+    EXPECT_EQ(Items(), (std::vector<Item>{Text(3, "TPM"), Text(4, "N/A"), Text(5, "2.0"), Text(6, "0.0"),
+                                          Item{2, {0}}}));
+}
+
 TEST_F(TpmInfoTest, Tpm12SendsTypeAndVersionOnly) {
     Attach(Tpm::Tpm12Profile());
     ASSERT_EQ(Boot(), EFI_SUCCESS);

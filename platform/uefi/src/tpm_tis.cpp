@@ -118,7 +118,10 @@ EFI_STATUS TisSubmitCommand(const UINT8 *input, UINT32 input_size, UINT8 *output
         response.push_back(Read8(kDataFifo));
     }
     Write8(kStatus, kStsCommandReady);
-    if (response.size() < kHeaderSize) {
+    // A response must be as long as its own header says.
+    if (response.size() < kHeaderSize ||
+        (static_cast<std::size_t>(response[2]) << 24 | static_cast<std::size_t>(response[3]) << 16 |
+         static_cast<std::size_t>(response[4]) << 8 | response[5]) != response.size()) {
         return EFI_DEVICE_ERROR;
     }
     if (response.size() > output_size) {

@@ -131,6 +131,9 @@ void Tpm::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
 }
 
 std::vector<std::uint8_t> Tpm::execute(const std::vector<std::uint8_t> &command) {
+    if (!forced_response_.empty()) {
+        return forced_response_;
+    }
     const std::uint32_t code = Be32(command, 6);
     std::vector<std::uint8_t> r =
         profile_.kind == Kind::Tpm20 ? answer_tpm2(code, command) : answer_tpm12(code, command);
@@ -210,6 +213,11 @@ std::vector<std::vector<std::uint8_t>> Tpm::commands() const {
 void Tpm::set_fault(std::uint32_t command_code, Fault fault) {
     std::lock_guard<std::mutex> hold(mutex_);
     faults_[command_code] = fault;
+}
+
+void Tpm::answer_every_command_with(std::vector<std::uint8_t> response) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    forced_response_ = std::move(response);
 }
 
 }  // namespace x86_board

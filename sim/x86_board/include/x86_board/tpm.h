@@ -60,6 +60,9 @@ class Tpm : public hwbus::Device {
     // 12-byte response.
     enum class Fault { None, Failure, WrongTag, ShortResponse };
     void set_fault(std::uint32_t command_code, Fault fault);
+    // Every command is answered with exactly these bytes (a TPM that sends anything at all); empty
+    // returns to the profile's answers.
+    void answer_every_command_with(std::vector<std::uint8_t> response);
 
   private:
     std::vector<std::uint8_t> execute(const std::vector<std::uint8_t> &command);
@@ -75,6 +78,7 @@ class Tpm : public hwbus::Device {
     std::size_t out_pos_ = 0;
     std::vector<std::vector<std::uint8_t>> commands_;
     std::map<std::uint32_t, Fault> faults_;
+    std::vector<std::uint8_t> forced_response_;
 };
 
 }  // namespace x86_board
