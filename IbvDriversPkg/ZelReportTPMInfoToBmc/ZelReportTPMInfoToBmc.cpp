@@ -68,6 +68,16 @@ STATIC VOID SendText(IN OUT OEM_PARAMETER_REQUEST *Request, IN UINT8 Item, IN CO
     SendItem(Request, Reporter);
 }
 
+// The TPM 1.2 reporter words a failed copy its own way.
+STATIC VOID SendTpm12Text(IN OUT OEM_PARAMETER_REQUEST *Request, IN UINT8 Item, IN CONST CHAR8 *Text) {
+    EFI_STATUS Status = SetItemText(Request, Item, Text);
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, "(%a) MemOp Failed, Code Line : %ld, ReturnStatus = 0x%lx\n", "ReportTpm12Info",
+               (INT64)__LINE__, (UINT64)Status));
+    }
+    SendItem(Request, "ReportTpm12Info");
+}
+
 STATIC VOID SendByte(IN OUT OEM_PARAMETER_REQUEST *Request, IN UINT8 Item, IN UINT8 Value, IN CONST CHAR8 *Reporter) {
     Request->ItemIndex = Item;
     ZeroMem(Request->Data, sizeof(Request->Data));
@@ -85,8 +95,8 @@ STATIC VOID FormatVersion(OUT CHAR8 *Text, IN UINT32 Major, IN UINT32 Minor, IN 
 }
 
 VOID EFIAPI ReportTpm12Info(IN OUT OEM_PARAMETER_REQUEST *Request) {
-    SendText(Request, TPM_ITEM_TYPE, mTpmDeviceTable[TpmType12].TypeText, __FUNCTION__);
-    SendText(Request, TPM_ITEM_SPEC_VERSION, mTpmDeviceTable[TpmType12].VersionText, __FUNCTION__);
+    SendTpm12Text(Request, TPM_ITEM_TYPE, mTpmDeviceTable[TpmType12].TypeText);
+    SendTpm12Text(Request, TPM_ITEM_SPEC_VERSION, mTpmDeviceTable[TpmType12].VersionText);
 }
 
 VOID EFIAPI ReportTpm2Info(IN OUT OEM_PARAMETER_REQUEST *Request) {

@@ -66,6 +66,18 @@ TEST_F(DriverModelTest, ByDriverIsExclusiveAndGetProtocolTakesNothing) {
     EXPECT_EQ(gBS->CloseProtocol(controller, &kTestProtocolGuid, agent_a, controller), EFI_NOT_FOUND);
     EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_b, controller, EFI_OPEN_PROTOCOL_BY_DRIVER),
               EFI_SUCCESS);
+    // An exclusive owner still lets others look.
+    EFI_HANDLE agent_c = NewHandle(nullptr);
+    EXPECT_EQ(gBS->CloseProtocol(controller, &kTestProtocolGuid, agent_b, controller), EFI_SUCCESS);
+    EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_c, controller,
+                                EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE),
+              EFI_SUCCESS);
+    EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_a, controller,
+                                EFI_OPEN_PROTOCOL_GET_PROTOCOL),
+              EFI_SUCCESS);
+    EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_a, controller,
+                                EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER),
+              EFI_ACCESS_DENIED);
     // A protocol the handle lacks.
     EFI_GUID other = kTestProtocolGuid;
     other.Data1 ^= 1;

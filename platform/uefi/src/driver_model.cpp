@@ -45,17 +45,20 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     if (EFI_ERROR(status) || Attributes == EFI_OPEN_PROTOCOL_TEST_PROTOCOL) {
         return status;
     }
+    // Looking at a protocol (handle, get, test) is always allowed; owning it is not while another
+    // agent owns it. The owner asking again is told it already has it.
+    const bool wants_ownership = Owns(Attributes) || Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
     for (const ProtocolOpen &open : impl.protocol_opens) {
-        if (open.handle != Handle || !guid_equal(open.guid, *Protocol) || !Owns(open.attributes)) {
+        if (!wants_ownership || open.handle != Handle || !guid_equal(open.guid, *Protocol) || !Owns(open.attributes)) {
             continue;
         }
-        // The owner asking again is told it already has it; anyone else who wants to own it is refused.
-        if ((open.attributes & EFI_OPEN_PROTOCOL_EXCLUSIVE) != 0 && open.agent != AgentHandle) {
-            return EFI_ACCESS_DENIED;
+        if (Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) {
+            if ((open.attributes & EFI_OPEN_PROTOCOL_EXCLUSIVE) != 0 && open.agent != AgentHandle) {
+                return EFI_ACCESS_DENIED;
+            }
+            continue;
         }
-        if (Owns(Attributes)) {
-            return open.agent == AgentHandle ? EFI_ALREADY_STARTED : EFI_ACCESS_DENIED;
-        }
+        return open.agent == AgentHandle ? EFI_ALREADY_STARTED : EFI_ACCESS_DENIED;
     }
     impl.protocol_opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
     return EFI_SUCCESS;
