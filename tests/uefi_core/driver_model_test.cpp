@@ -142,6 +142,42 @@ TEST_F(DriverModelTest, HigherVersionIsOfferedFirstAndOwnsTheController) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"high stop"}));
 }
 
+// A driver whose entry point installs its binding and then fails: its image handle goes, and with
+// it the binding, so the connect-all after the dispatch never offers it a controller.
+RecordingDriver g_failing{{RecSupported, RecStart, RecStop, 0x20, nullptr, nullptr}, "failing"};
+
+EFI_STATUS EFIAPI FailingEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *) {
+    g_failing.binding.ImageHandle = ImageHandle;
+    g_failing.binding.DriverBindingHandle = ImageHandle;
+    gBS->InstallProtocolInterface(&g_failing.binding.DriverBindingHandle, &gEfiDriverBindingProtocolGuid,
+                                  EFI_NATIVE_INTERFACE, &g_failing.binding);
+    return EFI_DEVICE_ERROR;
+}
+
+TEST(DriverModelImageTest, FailingEntryLosesItsHandleAndBinding) {
+    uefi_host::Platform platform;
+    g_calls.clear();
+    platform.add_dxe_entry(FailingEntry, "FailingDxe");
+    platform.on_phase_entry([](uefi_host::Phase phase) {
+        if (phase == uefi_host::Phase::Dxe) {
+            static int device = 0;
+            EFI_HANDLE controller = nullptr;
+            gBS->InstallProtocolInterface(&controller, &kTestProtocolGuid, EFI_NATIVE_INTERFACE, &device);
+        }
+    });
+    platform.power_on();
+    platform.run_pei();
+    platform.run_dxe();
+    ASSERT_EQ(platform.image_results().size(), 1u);
+    EXPECT_EQ(platform.image_results()[0].status, EFI_DEVICE_ERROR);
+    EXPECT_TRUE(platform.image_unloaded("FailingDxe"));
+    EXPECT_TRUE(g_calls.empty());
+    UINTN count = 0;
+    EFI_HANDLE *handles = nullptr;
+    EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiDriverBindingProtocolGuid, nullptr, &count, &handles),
+              EFI_NOT_FOUND);
+}
+
 class PciBusTest : public ::testing::Test {
   protected:
     PciBusTest() : nic("nic", 0x8086, 0x1533, 0x020000), bar("bar", 0x1000) {
