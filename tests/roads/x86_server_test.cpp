@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "x86_server_run.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,33 +25,6 @@
 namespace {
 
 using namespace ram_restore_test;
-
-struct RunnerOutput {
-    int status = -1;
-    std::vector<std::string> lines;
-};
-
-RunnerOutput X86Server(const std::string &args) {
-    RunnerOutput r;
-    const std::string cmd = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server " + args + " 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (p == nullptr) {
-        return r;
-    }
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
-        out.append(buf, n);
-    }
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        r.lines.push_back(line);
-    }
-    return r;
-}
 
 // The bmc-event lines, the seconds of "Total time" shown as N; the Boot Guard report that every
 // boot sends is checked on its own.
@@ -189,7 +164,11 @@ TEST(X86ServerPei, FdmRecordsOfTheTwoSocketBoard) {
     RunnerOutput r = X86Server("--disks 0");
     ASSERT_EQ(r.status, 0);
     const auto fdm = LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 17");
-    ASSERT_EQ(fdm.size(), 3u);
+    // The PEI records come first; the DXE driver's type 5 records follow them.
+    ASSERT_GT(fdm.size(), 3u);
+    for (std::size_t i = 3; i < fdm.size(); ++i) {
+        EXPECT_EQ(fdm[i].rfind("bmc-request 30 92 E1 B4 00 17 05 ", 0), 0u) << fdm[i];
+    }
     EXPECT_EQ(fdm[0].rfind("bmc-request 30 92 E1 B4 00 17 01 39 02 00 00 15 2A 3F 54 69 00 80 95 AA BF D4 E9 00", 0), 0u);
     // The board's Setup has every RAS switch off.
     EXPECT_EQ(fdm[1], "bmc-request 30 92 E1 B4 00 17 02 08 00 00 00 00 00 00 00 FF");

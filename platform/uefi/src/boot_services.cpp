@@ -344,45 +344,6 @@ EFI_STATUS EFIAPI BsSetWatchdogTimer(IN UINTN, IN UINT64, IN UINTN, IN CHAR16 *)
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE, IN EFI_HANDLE *, IN EFI_DEVICE_PATH_PROTOCOL *,
-                                      IN BOOLEAN) {
-    return EFI_NOT_FOUND;
-}
-
-EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE, IN EFI_HANDLE, IN EFI_HANDLE) {
-    return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface,
-                                 IN EFI_HANDLE, IN EFI_HANDLE, IN UINT32 Attributes) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    VOID *found = nullptr;
-    EFI_STATUS status = CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, &found);
-    if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) {
-        if (Interface == nullptr) {
-            return EFI_INVALID_PARAMETER;
-        }
-        *Interface = found;
-    }
-    return status;
-}
-
-EFI_STATUS EFIAPI BsCloseProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, IN EFI_HANDLE, IN EFI_HANDLE) {
-    VOID *found = nullptr;
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return EFI_ERROR(CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, &found)) ? EFI_NOT_FOUND
-                                                                                     : EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE, IN EFI_GUID *,
-                                            OUT EFI_OPEN_PROTOCOL_INFORMATION_ENTRY **, OUT UINTN *) {
-    return EFI_UNSUPPORTED;
-}
-
 EFI_STATUS EFIAPI BsProtocolsPerHandle(IN EFI_HANDLE Handle, OUT EFI_GUID ***ProtocolBuffer,
                                        OUT UINTN *ProtocolBufferCount) {
     auto &impl = CurrentImpl();
@@ -555,11 +516,6 @@ void InitBootServices(Platform::Impl &impl) {
     bs.GetNextMonotonicCount = BsGetNextMonotonicCount;
     bs.Stall = BsStall;
     bs.SetWatchdogTimer = BsSetWatchdogTimer;
-    bs.ConnectController = BsConnectController;
-    bs.DisconnectController = BsDisconnectController;
-    bs.OpenProtocol = BsOpenProtocol;
-    bs.CloseProtocol = BsCloseProtocol;
-    bs.OpenProtocolInformation = BsOpenProtocolInformation;
     bs.ProtocolsPerHandle = BsProtocolsPerHandle;
     bs.LocateHandleBuffer = BsLocateHandleBuffer;
     bs.LocateProtocol = BsLocateProtocol;
@@ -569,6 +525,7 @@ void InitBootServices(Platform::Impl &impl) {
     bs.CopyMem = BsCopyMem;
     bs.SetMem = BsSetMem;
     bs.CreateEventEx = BsCreateEventEx;
+    InitDriverModel(impl);
 
     EFI_SYSTEM_TABLE &st = impl.st;
     static CHAR16 vendor[] = u"Host firmware";

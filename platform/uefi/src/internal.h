@@ -100,11 +100,21 @@ struct LoadedImage {
     void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
     std::string shadow_path;        // copy loaded for the post-memory run
     bool shadow_requested = false;
+    bool unloaded = false;  // its entry point failed: the image handle is gone
 };
 
 // Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,
 // in symbol-table order; empty when the image may load.
 std::vector<std::string> ForbiddenImports(const std::string &path);
+
+// One open of a protocol on a handle, by an agent for a controller.
+struct ProtocolOpen {
+    EFI_HANDLE handle;
+    EFI_GUID guid;
+    EFI_HANDLE agent;
+    EFI_HANDLE controller;
+    UINT32 attributes;
+};
 
 struct Platform::Impl {
     explicit Impl(Platform &p);
@@ -128,6 +138,9 @@ struct Platform::Impl {
     bool interrupts_enabled = true;
     bool boot_services_exited = false;
     std::vector<EFI_CONFIGURATION_TABLE> config_tables;
+    // Driver model: protocol opens, and the driver bindings started on each controller.
+    std::vector<ProtocolOpen> protocol_opens;
+    std::vector<std::pair<EFI_HANDLE, void *>> started_bindings;
     struct SmiHandler {
         EFI_SMM_HANDLER_ENTRY_POINT2 handler;
         bool has_type;
@@ -168,6 +181,9 @@ struct Platform::Impl {
     std::uint8_t ddr_max_ch = 8;
     std::vector<std::uint8_t> host_data;
     LoadedImage *running_image = nullptr;
+    // The random-number instruction's generator state and pending failures.
+    std::uint64_t rdrand_state = 0x5EED;
+    unsigned rdrand_failures = 0;
     // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
     // when it is refused or cannot be loaded.
     void *OpenImage(const std::string &name, const std::string &file);
@@ -199,6 +215,10 @@ struct Platform::Impl {
     void ClosePreMemoryCopies();
     void SetGlobals(Phase phase);
     void RunImages(ImageType type);
+    // A DXE image whose entry point failed: its handle and the protocols on it go.
+    void UnloadImage(LoadedImage &image, EFI_HANDLE handle);
+    // After the DXE dispatch: the PCI functions get their handles and every handle is connected.
+    void ConnectAll();
     void SignalGroup(const EFI_GUID &group);
     void TriggerCheckpoint(const EFI_GUID &guid);
     void SignalEventInternal(Event *event);
@@ -242,6 +262,15 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
 EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
 EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
                        const void *data);
+
+// The driver-model services of the boot services table (open, close, connect, disconnect).
+void InitDriverModel(Platform::Impl &impl);
+// The PCI bus driver's stand-in: a handle with PCI I/O and a device path per present function.
+void EnumeratePciBus(Platform::Impl &impl);
+// The TCG or TCG2 protocol of the TPM at the interface registers, when one answers.
+void InstallTpmServices(Platform::Impl &impl);
+// The reference code's IIO universal data, from the CPU bus information its PEI part left.
+void InstallIioUds(Platform::Impl &impl);
 
 // The device-path-to-text protocol of the DXE phase.
 void InstallDevicePathToText(Platform::Impl &impl);

@@ -87,6 +87,8 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             InstallDevicePathToText(*this);
             InstallBootOptionRecords(*this);
             InstallSystemInformation(*this);
+            InstallIioUds(*this);
+            InstallTpmServices(*this);
             EFI_HANDLE variable_write = nullptr;
             dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
             if (has_bmc) {

@@ -170,6 +170,8 @@ void Platform::Impl::ResetBootState() {
         cache_flushes.clear();
     }
     config_tables.clear();
+    protocol_opens.clear();
+    started_bindings.clear();
     tpl = TPL_APPLICATION;
     interrupts_enabled = true;
     boot_services_exited = false;
@@ -251,6 +253,7 @@ void Platform::Impl::RunImages(ImageType type) {
             }
         }
         running_image = &image;
+        image.unloaded = false;
         EFI_STATUS status;
         if (type == ImageType::Peim) {
             status = image.pei_entry(&image, &ps_ptr);
@@ -259,6 +262,9 @@ void Platform::Impl::RunImages(ImageType type) {
             dxe_db.Install(&handle, gHostImageRecordGuid, &image);
             gImageHandle = handle;
             status = image.dxe_entry(handle, &st);
+            if (EFI_ERROR(status) && type == ImageType::DxeDriver) {
+                UnloadImage(image, handle);
+            }
         }
         running_image = nullptr;
         platform.image_results_.push_back({image.name, type, status});
@@ -484,6 +490,7 @@ void Platform::enter_phase(Phase phase) {
 void Platform::run_dxe() {
     enter_phase(Phase::Dxe);
     impl_->RunImages(ImageType::DxeDriver);
+    impl_->ConnectAll();
 }
 
 void Platform::run_smm() {
@@ -523,6 +530,15 @@ void Platform::run_phase_hooks(Phase phase) {
     }
 }
 
+bool Platform::image_unloaded(const std::string &name) const {
+    for (const LoadedImage &image : impl_->images) {
+        if (image.name == name) {
+            return image.unloaded;
+        }
+    }
+    return false;
+}
+
 EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
     return impl_->dxe_db.Install(handle, guid, iface);
 }
@@ -536,6 +552,8 @@ void Platform::reboot() {
     impl_->FreeMemory();
     impl_->dxe_db.Clear();
     impl_->smm_db.Clear();
+    impl_->protocol_opens.clear();
+    impl_->started_bindings.clear();
     impl_->events.clear();
     phase_ = Phase::Off;
     impl_->SetGlobals(Phase::Off);

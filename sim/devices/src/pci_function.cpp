@@ -1,6 +1,8 @@
 // PCI function configuration space on a register file.
 #include "sim/pci_function.h"
 
+#include <utility>
+
 namespace sim {
 
 PciFunction::PciFunction(std::string name, std::uint16_t vendor, std::uint16_t device, std::uint32_t class_code)
@@ -31,6 +33,56 @@ void PciFunction::set_memory_bar(unsigned index, std::uint32_t size, std::uint32
     set_read_only(offset, size - 1);  // type bits 0 (32-bit, not prefetchable) and the size bits
     set_reset(offset, base & ~(size - 1));
     poke(offset, base & ~(size - 1));
+}
+
+void PciFunction::set_memory_bar64(unsigned index, std::uint64_t size, std::uint64_t base, bool prefetchable,
+                                   bool upper_sizes)
+{
+    const std::uint32_t low = kBar0 + 4 * index;
+    const std::uint64_t size_mask = size - 1;
+    const std::uint32_t type = 0x4u | (prefetchable ? 0x8u : 0u);
+    set_read_only(low, static_cast<std::uint32_t>(size_mask) | 0xFu);
+    const std::uint64_t decoded = base & ~size_mask;
+    set_reset(low, (static_cast<std::uint32_t>(decoded) & ~0xFu) | type);
+    poke(low, (static_cast<std::uint32_t>(decoded) & ~0xFu) | type);
+    const std::uint32_t high = low + 4;
+    set_read_only(high, upper_sizes ? static_cast<std::uint32_t>(size_mask >> 32) : 0xFFFFFFFFu);
+    const std::uint32_t upper = upper_sizes ? static_cast<std::uint32_t>(decoded >> 32) : 0;
+    set_reset(high, upper);
+    poke(high, upper);
+}
+
+void PciFunction::set_io_bar(unsigned index, std::uint32_t size, std::uint32_t base, bool io16)
+{
+    const std::uint32_t offset = kBar0 + 4 * index;
+    set_read_only(offset, (size - 1) | 0x3u | (io16 ? 0xFFFF0000u : 0u));
+    const std::uint32_t value = ((base & ~(size - 1)) & (io16 ? 0xFFFFu : 0xFFFFFFFFu) & ~0x3u) | 0x1u;
+    set_reset(offset, value);
+    poke(offset, value);
+}
+
+void PciFunction::make_bridge(const BridgeWindows &w)
+{
+    set_class_code(0x060400);
+    set_reset(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
+    poke(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
+    const std::pair<std::uint32_t, std::uint32_t> regs[] = {
+        {kBusNumbers, static_cast<std::uint32_t>(w.subordinate) << 16 | static_cast<std::uint32_t>(w.secondary) << 8},
+        {kMemoryWindow, (w.memory_limit & 0xFFF00000u) | ((w.memory_base >> 16) & 0xFFF0u)},
+        // Bit 0 of each prefetchable half says the window decodes 64-bit addresses.
+        {kPrefetchWindow, (static_cast<std::uint32_t>(w.prefetch_limit) & 0xFFF00000u) |
+                              ((static_cast<std::uint32_t>(w.prefetch_base) >> 16) & 0xFFF0u) | 0x00010001u},
+        {kPrefetchBaseUpper, static_cast<std::uint32_t>(w.prefetch_base >> 32)},
+        {kPrefetchLimitUpper, static_cast<std::uint32_t>(w.prefetch_limit >> 32)},
+    };
+    for (const auto &[offset, value] : regs) {
+        set_reset(offset, value);
+        poke(offset, value);
+    }
+    // The constructor made 0x18 to 0x24 read-only as BARs; on a bridge they are the windows.
+    set_read_only(kBusNumbers, 0);
+    set_read_only(kMemoryWindow, 0x000F000Fu);
+    set_read_only(kPrefetchWindow, 0x000F000Fu);
 }
 
 std::uint32_t PciFunction::bar_base(unsigned index) const

@@ -1,6 +1,7 @@
 // x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "dxe_devices.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
@@ -44,6 +45,10 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
     {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
     {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelFdmInitDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelReportTPMInfoToBmc.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelEepromMacUpdate.efi", uefi_host::ImageType::DxeDriver},
+    {"NetDriverStandIn.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
 };
 
@@ -74,6 +79,7 @@ struct Options {
     std::optional<unsigned> link_up_after = 0;
     bool tamper_fvmain = false;
     std::string flash_file;
+    std::optional<x86_board::Tpm::Profile> tpm = x86_board::Tpm::Tpm20Profile();
 };
 
 // What the board's version table carries as the BIOS version (text item 2).
@@ -86,6 +92,7 @@ void Usage(std::FILE *out) {
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
                  "                  [--flash FILE] [--tamper-fvmain]\n"
+                 "                  [--tpm none|tpm12|tpm20|tcm]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -103,7 +110,9 @@ void Usage(std::FILE *out) {
                  "  --link-up-after N|never\n"
                  "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n"
                  "  --flash FILE     the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)\n"
-                 "  --tamper-fvmain  change one FvMain byte after the Boot Policy Manifest was signed\n");
+                 "  --tamper-fvmain  change one FvMain byte after the Boot Policy Manifest was signed\n"
+                 "  --tpm KIND       the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)\n"
+                 "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -191,6 +200,12 @@ int Parse(int argc, char **argv, Options &o) {
             o.link_up_after.reset();
         } else if (a == "--link-up-after" && ParseUnsigned(next, 1000, n)) {
             o.link_up_after = static_cast<unsigned>(n);
+        } else if (a == "--tpm") {
+            auto tpm = x86_server::ParseTpm(next);
+            if (!tpm) {
+                return 2;
+            }
+            o.tpm = *tpm;
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -318,6 +333,10 @@ int main(int argc, char **argv) {
     if (!x86_server::LoadVariables(variables_dir, platform, error)) {
         return Fail("load variables: " + error);
     }
+    x86_server::DxeDevices dxe_devices(platform, o.tpm, o.state_dir);
+    if (!dxe_devices.LoadNvm(error)) {
+        return Fail("load NIC NVM: " + error);
+    }
     x86_board::RamBackupDescription description;
     description.image_dir = o.state_dir;
     description.nv_memory_size = o.nv_size;
@@ -398,11 +417,17 @@ int main(int argc, char **argv) {
             std::printf("reset %s\n", warm ? "warm" : "cold");
             keep_nv = warm;
         }
+        std::printf("nic-mac %s\n", dxe_devices.NicMac().c_str());
         std::fflush(stdout);
+        if (!dxe_devices.SaveNvm(error)) {
+            return Fail("save NIC NVM: " + error);
+        }
         const auto &results = platform.image_results();
         for (std::size_t i = results_before; i < results.size(); ++i) {
-            // A driver that declines its board (EFI_UNSUPPORTED) is not a failure.
-            if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED) {
+            // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
+            // is not a failure.
+            if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
+                results[i].status != EFI_NOT_FOUND) {
                 return Fail("boot " + std::to_string(boot) + ": image " + results[i].name + " returned " +
                             std::to_string(results[i].status));
             }

@@ -173,7 +173,7 @@ void X86Board::seed_host_data() {
         bus.socketPresentBitMap |= 1u << s;
         bus.CpuStackInfo[s].stackPresentBitmap = config_.stacks_present;
         for (std::uint8_t j = 0; j < MAX_IIO_STACK; ++j) {
-            bus.CpuStackInfo[s].StackBus[j] = static_cast<std::uint8_t>(s * 0x80 + j * 0x15);
+            bus.CpuStackInfo[s].StackBus[j] = static_cast<std::uint8_t>(StackBus(s, j));
         }
     }
     auto bytes = [](const auto &v) {

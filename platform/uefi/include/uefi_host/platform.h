@@ -180,6 +180,13 @@ class Platform {
         return it == firmware_versions_.end() ? nullptr : &it->second;
     }
 
+    // --- The processor's random-number instruction: seeded, so every run repeats; the next n
+    // executions fail (kRdrandAlwaysFails: all of them).
+    static constexpr unsigned kRdrandAlwaysFails = ~0u;
+    void set_rdrand_seed(std::uint64_t seed);
+    void fail_rdrand(unsigned n);
+    bool rdrand64(std::uint64_t *value);
+
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
 
@@ -207,6 +214,8 @@ class Platform {
         EFI_STATUS status;
     };
     const std::vector<ImageResult> &image_results() const { return image_results_; }
+    // True when the image's DXE entry point failed this boot, so its image handle was removed.
+    bool image_unloaded(const std::string &name) const;
 
     // --- Phases. boot() = power_on + run_pei + run_dxe + run_smm + ready_to_boot.
     void boot();

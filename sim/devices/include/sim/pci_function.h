@@ -38,7 +38,28 @@ public:
     void set_class_code(std::uint32_t class_code);
     // A 32-bit memory BAR of size bytes (a power of two, at least 16) that holds base.
     void set_memory_bar(unsigned index, std::uint32_t size, std::uint32_t base);
+    // A 64-bit memory BAR over registers index and index + 1 (type bits 10b, read-only). With
+    // upper_sizes false the upper register reads 0 whatever is written (a BAR decoding below 4 GiB only).
+    void set_memory_bar64(unsigned index, std::uint64_t size, std::uint64_t base, bool prefetchable = false,
+                          bool upper_sizes = true);
+    // An I/O BAR (bit 0 reads 1); io16: bits 31:16 are hard-wired 0.
+    void set_io_bar(unsigned index, std::uint32_t size, std::uint32_t base, bool io16 = true);
     std::uint32_t bar_base(unsigned index) const;
+
+    // Type 1 header of a PCI-to-PCI bridge: bus numbers at 0x18, memory window at 0x20, prefetchable
+    // window at 0x24 with its upper halves at 0x28 and 0x2C; all written as given (a base above its
+    // limit is a closed window). Class 0x060400 and header type 1.
+    static constexpr std::uint32_t kBusNumbers = 0x18;
+    static constexpr std::uint32_t kMemoryWindow = 0x20;
+    static constexpr std::uint32_t kPrefetchWindow = 0x24;
+    static constexpr std::uint32_t kPrefetchBaseUpper = 0x28;
+    static constexpr std::uint32_t kPrefetchLimitUpper = 0x2C;
+    struct BridgeWindows {
+        std::uint8_t secondary = 0, subordinate = 0;
+        std::uint32_t memory_base = 0, memory_limit = 0;  // 1 MiB granules: bits 31:20 count
+        std::uint64_t prefetch_base = 0, prefetch_limit = 0;
+    };
+    void make_bridge(const BridgeWindows &windows);
 };
 
 }  // namespace sim

@@ -107,6 +107,11 @@ class X86Board {
     void set_cpu_signature(std::uint32_t eax) { config_.cpu_signature = eax; }
     // The watchdog line asserts (falls) and is released again.
     void assert_watchdog();
+    // The bus of IIO stack j of socket s in the host data: consecutive ranges of the socket's half of
+    // the bus space (sockets 2 and 3 of a four-socket board wrap onto the buses of 0 and 1).
+    static std::uint8_t StackBus(unsigned socket, unsigned stack) {
+        return static_cast<std::uint8_t>(socket * 0x80 + stack * 0x15);
+    }
 
   private:
     void seed_host_data();

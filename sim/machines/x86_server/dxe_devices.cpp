@@ -1,0 +1,105 @@
+// The I210 and the TPM on the x86 server, and the NIC NVM file of the state directory.
+#include "dxe_devices.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace x86_server {
+
+std::optional<std::optional<x86_board::Tpm::Profile>> ParseTpm(const std::string &text) {
+    using x86_board::Tpm;
+    if (text == "none") {
+        return std::optional<Tpm::Profile>();
+    }
+    if (text == "tpm12") {
+        return std::optional<Tpm::Profile>(Tpm::Tpm12Profile());
+    }
+    if (text == "tpm20") {
+        return std::optional<Tpm::Profile>(Tpm::Tpm20Profile());
+    }
+    if (text == "tcm") {
+        return std::optional<Tpm::Profile>(Tpm::TcmProfile());
+    }
+    return std::nullopt;
+}
+
+DxeDevices::DxeDevices(uefi_host::Platform &platform, std::optional<x86_board::Tpm::Profile> tpm, std::string state_dir)
+    : platform_(platform), nvm_path_((std::filesystem::path(state_dir) / "nic-nvm").string()) {
+    platform_.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize, &nic_.config(),
+                        "i210-config");
+    platform_.mmio().map(nic_.bar_base(), x86_board::I210::kBarSize, &nic_, "i210");
+    if (tpm) {
+        tpm_ = std::make_unique<x86_board::Tpm>(*tpm);
+        platform_.mmio().map(x86_board::Tpm::kBase, x86_board::Tpm::kSize, tpm_.get(), "tpm");
+    }
+    // The NIC loads its address from the flash when the board powers on.
+    platform_.on_phase_entry([this](uefi_host::Phase phase) {
+        if (phase == uefi_host::Phase::Pei) {
+            nic_.power_on();
+        }
+    });
+}
+
+DxeDevices::~DxeDevices() {
+    if (tpm_) {
+        platform_.mmio().unmap(tpm_.get());
+    }
+    platform_.mmio().unmap(&nic_);
+    platform_.pci().unmap(&nic_.config());
+}
+
+// The file holds the NVM words, little-endian.
+bool DxeDevices::LoadNvm(std::string &error) {
+    std::ifstream in(nvm_path_, std::ios::binary);
+    if (!in) {
+        return true;
+    }
+    std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};
+    for (auto &w : words) {
+        unsigned char b[2];
+        if (!in.read(reinterpret_cast<char *>(b), 2)) {
+            error = nvm_path_ + ": shorter than the NVM";
+            return false;
+        }
+        w = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    }
+    nic_.set_flash(words);
+    return true;
+}
+
+bool DxeDevices::SaveNvm(std::string &error) const {
+    const std::string tmp = nvm_path_ + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        for (std::uint16_t w : nic_.flash()) {
+            const char b[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+            out.write(b, 2);
+        }
+        if (!out) {
+            error = tmp + ": cannot write";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, nvm_path_, ec);
+    if (ec) {
+        error = nvm_path_ + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::string DxeDevices::NicMac() const {
+    const std::uint32_t ral = nic_.ral0();
+    const std::uint32_t rah = nic_.rah0();
+    const std::uint8_t bytes[6] = {static_cast<std::uint8_t>(ral),       static_cast<std::uint8_t>(ral >> 8),
+                                   static_cast<std::uint8_t>(ral >> 16), static_cast<std::uint8_t>(ral >> 24),
+                                   static_cast<std::uint8_t>(rah),       static_cast<std::uint8_t>(rah >> 8)};
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return text;
+}
+
+}  // namespace x86_server

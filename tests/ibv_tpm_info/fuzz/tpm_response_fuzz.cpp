@@ -1,0 +1,45 @@
+// The TPM information driver against a TPM that answers every command with fuzzed bytes: the
+// command libraries and the TCM version query must take any response (short, oversized, wrong tag,
+// sizes that lie) without reading past it, and every request to the BMC stays 67 bytes.
+#include <ZelReportTPMInfoToBmc.h>
+#include <x86_board/board.h>
+#include <x86_board/tpm.h>
+
+#include <Library/UefiBootServicesTableLib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Machine {
+    explicit Machine(const x86_board::Tpm::Profile &profile) : board(platform), tpm(profile) {
+        platform.mmio().map(x86_board::Tpm::kBase, x86_board::Tpm::kSize, &tpm, "tpm");
+        platform.enter_phase(uefi_host::Phase::Dxe);
+    }
+    uefi_host::Platform platform;
+    x86_board::X86Board board;
+    x86_board::Tpm tpm;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    // One machine per process: the profile (TPM 2.0 or TCM) is the first byte of the first input.
+    static Machine machine((data[0] & 1) != 0 ? x86_board::Tpm::TcmProfile() : x86_board::Tpm::Tpm20Profile());
+    machine.tpm.answer_every_command_with(std::vector<std::uint8_t>(data + 1, data + size));
+    machine.board.bmc().clear_requests();
+    machine.platform.clear_debug_log();
+    ReportTPMInfoToBmcEntry(nullptr, gST);
+    for (const auto &r : machine.board.bmc().requests()) {
+        if (r.data.size() != 67 || r.data[18] > 48) {
+            std::abort();
+        }
+    }
+    return 0;
+}
