@@ -39,6 +39,8 @@ struct Volume {
     std::vector<std::uint8_t> device_path;
     HostVolumeOptions options;
     std::shared_ptr<HostVolumeState> state;
+    // Handles the firmware has not closed go with the volume.
+    std::vector<std::unique_ptr<HostFile>> open_files;
 };
 
 std::u16string Ucs2(const std::string &utf8) {
@@ -170,7 +172,11 @@ EFI_STATUS EFIAPI FileOpen(IN EFI_FILE_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **N
 }
 
 EFI_STATUS EFIAPI FileClose(IN EFI_FILE_PROTOCOL *This) {
-    delete reinterpret_cast<HostFile *>(This);
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    std::erase_if(self->volume->open_files, [self](const auto &f) { return f.get() == self; });
     return EFI_SUCCESS;
 }
 
@@ -267,7 +273,8 @@ EFI_STATUS EFIAPI FileFlush(IN EFI_FILE_PROTOCOL *) {
 }
 
 HostFile *NewFile(Volume *v, const std::string &path) {
-    auto *file = new HostFile{};
+    v->open_files.push_back(std::make_unique<HostFile>());
+    HostFile *file = v->open_files.back().get();
     file->proto = {0x00010000, FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
                    FileGetPosition, FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
     file->volume = v;
