@@ -1,9 +1,13 @@
 // x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "setup_script.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
+#include <uefi_host/crypto_services.h>
+#include <uefi_host/hii.h>
+#include <uefi_host/host_volume.h>
 #include <uefi_host/platform.h>
 #include <x86_board/board.h>
 #include <x86_board/ram_backup_board.h>
@@ -41,6 +45,7 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
     {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
     {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
+    {"TlsCertDxe.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
 };
 
@@ -69,7 +74,13 @@ struct Options {
     std::uint8_t slot_id = 0;
     std::uint8_t board_type = 0x11;
     std::optional<unsigned> link_up_after = 0;
+    std::vector<std::string> volumes;
+    std::optional<std::uint32_t> sel_time;
+    std::string setup_script;
 };
+
+// The code base's token space whose pointer PCD 2 receives the TLS form set's GUID.
+constexpr EFI_GUID kFormSetPcdSpace = {0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
 
 // What the board's version table carries as the BIOS version (text item 2).
 constexpr char16_t kBiosVersion[] = u"5.28.0001";
@@ -80,6 +91,7 @@ void Usage(std::FILE *out) {
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
+                 "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -95,7 +107,11 @@ void Usage(std::FILE *out) {
                  "  --slot-id N      slot id the CPLD reports, 0 to 7 (default 0)\n"
                  "  --board-type X   board type the BMC reports for both board indexes (default 0x11)\n"
                  "  --link-up-after N|never\n"
-                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n");
+                 "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n"
+                 "  --volume DIR     a removable file-system volume with DIR's files (label: DIR's name)\n"
+                 "  --sel-time S     the BMC's SEL clock in seconds since 1970 (default 0)\n"
+                 "  --setup SCRIPT   browser steps run in setup before ReadyToBoot, each boot; prints the\n"
+                 "                   forms' rows and the dialogs (commands: formset, select, choose, key)\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -177,6 +193,12 @@ int Parse(int argc, char **argv, Options &o) {
             o.link_up_after.reset();
         } else if (a == "--link-up-after" && ParseUnsigned(next, 1000, n)) {
             o.link_up_after = static_cast<unsigned>(n);
+        } else if (a == "--volume") {
+            o.volumes.push_back(next);
+        } else if (a == "--sel-time" && ParseUnsigned(next, 0xFFFFFFFF, n)) {
+            o.sel_time = static_cast<std::uint32_t>(n);
+        } else if (a == "--setup") {
+            o.setup_script = next;
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -284,6 +306,27 @@ int main(int argc, char **argv) {
     board.bmc().set_board_type(0, o.board_type);
     board.bmc().set_board_type(1, o.board_type);
     board.root_port().set_link_up_after(o.link_up_after);
+    if (o.sel_time) {
+        board.bmc().set_sel_time(*o.sel_time);
+    }
+    // The code base's services the setup pages use: crypto, HII and the dialogs, file volumes.
+    uefi_host::AttachCryptoServices(platform);
+    uefi_host::HiiHost &hii = uefi_host::AttachHii(platform);
+    platform.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+    for (const std::string &dir : o.volumes) {
+        if (!fs::is_directory(dir)) {
+            return Fail("volume " + dir + ": not a directory");
+        }
+        uefi_host::HostVolumeOptions volume;
+        volume.root = dir;
+        fs::path name = fs::path(dir).lexically_normal();
+        if (!name.has_filename()) {
+            name = name.parent_path();  // "dir/" names dir
+        }
+        const std::string label = name.filename().string();
+        volume.label.assign(label.begin(), label.end());
+        uefi_host::AttachHostVolume(platform, volume);
+    }
     std::string error;
     if (!x86_server::LoadVariables(variables_dir, platform, error)) {
         return Fail("load variables: " + error);
@@ -333,6 +376,9 @@ int main(int argc, char **argv) {
         platform.run_pei();
         platform.run_dxe();
         platform.run_smm();
+        if (!o.setup_script.empty() && !x86_server::RunSetupScript(hii, o.setup_script, error)) {
+            return Fail("boot " + std::to_string(boot) + ": setup: " + error);
+        }
         if (o.watchdog) {
             board.assert_watchdog();
         }
