@@ -1,5 +1,6 @@
 // The code base's crypto-services protocol over OpenSSL and BaseCryptLib.
 #include <uefi_host/crypto_services.h>
+#include <uefi_host/text.h>
 
 #include <Library/BaseCryptLib.h>
 #include <Library/MemoryAllocationLib.h>
@@ -34,25 +35,6 @@ X509Ptr Decode(const UINT8 *cert, UINTN size) {
     return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(size)));
 }
 
-// UTF-8 to UCS-2; characters outside the basic plane become '?'.
-std::u16string Ucs2(const std::string &utf8) {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-        if (i + n > utf8.size()) {
-            break;
-        }
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < n; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        out.push_back(cp > 0xFFFF ? u'?' : static_cast<char16_t>(cp));
-        i += n;
-    }
-    return out;
-}
-
 BOOLEAN NameText(const UINT8 *cert, UINTN size, bool subject, CHAR16 **text, UINTN *text_size) {
     if (text == nullptr || text_size == nullptr) {
         return FALSE;
@@ -69,7 +51,7 @@ BOOLEAN NameText(const UINT8 *cert, UINTN size, bool subject, CHAR16 **text, UIN
     }
     char *data = nullptr;
     long length = BIO_get_mem_data(bio.get(), &data);
-    std::u16string ucs2 = Ucs2(std::string(data, static_cast<std::size_t>(length)));
+    std::u16string ucs2 = Ucs2FromUtf8(std::string_view(data, static_cast<std::size_t>(length)));
     const UINTN bytes = (ucs2.size() + 1) * sizeof(CHAR16);
     auto *out = static_cast<CHAR16 *>(AllocatePool(bytes));
     if (out == nullptr) {

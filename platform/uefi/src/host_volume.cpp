@@ -1,5 +1,6 @@
 // Host directories as Simple File System volumes with a removable Block I/O device each.
 #include <uefi_host/host_volume.h>
+#include <uefi_host/text.h>
 
 #include <Library/DevicePathLib.h>
 #include <Library/MemoryAllocationLib.h>
@@ -43,37 +44,12 @@ struct Volume {
     std::vector<std::unique_ptr<HostFile>> open_files;
 };
 
-std::u16string Ucs2(const std::string &utf8) {
-    std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        out.push_back(cp > 0xFFFF ? u'?' : static_cast<char16_t>(cp));
-        i += n;
-    }
-    return out;
-}
-
 std::string Utf8(const CHAR16 *text) {
-    std::string out;
+    std::u16string ucs2;
     for (; text != nullptr && *text != 0; ++text) {
-        const char16_t c = *text;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        ucs2.push_back(*text);
     }
-    return out;
+    return Utf8FromUcs2(ucs2);
 }
 
 fs::path HostPath(const Volume &v, const std::string &path) {
@@ -123,7 +99,7 @@ std::vector<std::uint8_t> FileInfo(const fs::path &host, const std::string &name
     std::error_code ec;
     const bool directory = fs::is_directory(host, ec);
     const std::uint64_t size = directory ? 0 : fs::file_size(host, ec);
-    const std::u16string ucs2 = Ucs2(name);
+    const std::u16string ucs2 = Ucs2FromUtf8(name);
     std::vector<std::uint8_t> out(SIZE_OF_EFI_FILE_INFO + (ucs2.size() + 1) * 2, 0);
     const std::uint64_t total = out.size();
     std::memcpy(&out[0], &total, 8);

@@ -1,5 +1,9 @@
 #include "setup_script.h"
 
+#include "variable_files.h"
+
+#include <uefi_host/text.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,20 +12,14 @@
 namespace x86_server {
 namespace {
 
+// One line of text: a newline shows as \n.
 std::string Utf8(const std::u16string &text) {
     std::string out;
-    for (char16_t c : text) {
-        if (c == u'\n') {
+    for (char c : uefi_host::Utf8FromUcs2(text)) {
+        if (c == '\n') {
             out += "\\n";
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            out.push_back(c);
         }
     }
     return out;
@@ -31,19 +29,10 @@ std::u16string Ucs2(const std::string &ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-bool ParseGuid(const std::string &text, EFI_GUID &guid) {
-    unsigned d1 = 0, d2 = 0, d3 = 0, b[8] = {};
-    if (std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
-                    &b[4], &b[5], &b[6], &b[7]) != 11) {
-        return false;
-    }
-    guid.Data1 = d1;
-    guid.Data2 = static_cast<UINT16>(d2);
-    guid.Data3 = static_cast<UINT16>(d3);
-    for (int i = 0; i < 8; ++i) {
-        guid.Data4[i] = static_cast<UINT8>(b[i]);
-    }
-    return true;
+// {GUID} as the variable files name it, without the braces.
+bool ParseBracedGuid(const std::string &text, EFI_GUID &guid) {
+    return text.size() == 38 && text.front() == '{' && text.back() == '}' &&
+           ParseGuid(text.substr(1, 36), guid);
 }
 
 void PrintForm(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
@@ -87,7 +76,7 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
         }
         if (command == "formset") {
             EFI_GUID guid{};
-            if (!ParseGuid(rest, guid) || !browser.open(guid)) {
+            if (!ParseBracedGuid(rest, guid) || !browser.open(guid)) {
                 error = where + "no form set " + rest;
                 return false;
             }
