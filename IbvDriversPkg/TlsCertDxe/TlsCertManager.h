@@ -120,7 +120,8 @@ typedef struct {
     TLS_CERT_MENU CertificateMenu;
 } TLS_CERT_MANAGER_CONTEXT;
 
-#define TLS_CERT_MANAGER_FROM_CONFIG_ACCESS(a) BASE_CR(a, TLS_CERT_MANAGER_CONTEXT, ConfigAccess)
+#define TLS_CERT_MANAGER_FROM_CONFIG_ACCESS(a) \
+    ((TLS_CERT_MANAGER_CONTEXT *)(VOID *)((UINT8 *)(a) - OFFSET_OF(TLS_CERT_MANAGER_CONTEXT, ConfigAccess)))
 
 extern EFI_GUID gTlsCertManagerFormSetGuid;
 extern EFI_GUID gTlsCaCertificateGuid;
