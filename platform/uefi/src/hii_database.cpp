@@ -257,6 +257,44 @@ std::vector<HiiRow> HiiHost::rows(EFI_HII_HANDLE handle, EFI_FORM_ID form) const
     return out;
 }
 
+void HiiHost::add_storage(const EFI_GUID &guid, const std::u16string &name, std::vector<std::uint8_t> data) {
+    if (auto *existing = storage(guid, name)) {
+        *existing = std::move(data);
+        return;
+    }
+    storages_.push_back({guid, name, std::move(data)});
+}
+
+std::vector<std::uint8_t> *HiiHost::storage(const EFI_GUID &guid, const std::u16string &name) {
+    for (auto &s : storages_) {
+        if (guid_equal(s.guid, guid) && s.name == name) {
+            return &s.data;
+        }
+    }
+    return nullptr;
+}
+
+void HiiHost::save_storages() {
+    for (const auto &s : storages_) {
+        platform_.put_variable(s.name, s.guid, 7, s.data);
+    }
+}
+
+void HiiHost::set_default(std::uint16_t store, const std::u16string &name, const EFI_GUID &guid,
+                          std::vector<std::uint8_t> data) {
+    defaults_.push_back({store, guid, name, std::move(data)});
+}
+
+const std::vector<std::uint8_t> *HiiHost::default_of(std::uint16_t store, const std::u16string &name,
+                                                     const EFI_GUID &guid) const {
+    for (auto it = defaults_.rbegin(); it != defaults_.rend(); ++it) {
+        if (it->store == store && it->name == name && guid_equal(it->guid, guid)) {
+            return &it->data;
+        }
+    }
+    return nullptr;
+}
+
 char16_t HiiHost::next_key() {
     if (keys_.empty()) {
         return CHAR_CARRIAGE_RETURN;

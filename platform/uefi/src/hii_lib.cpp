@@ -153,6 +153,42 @@ EFI_STRING EFIAPI HiiGetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID Str
     return out;
 }
 
+namespace {
+
+std::vector<std::uint8_t> *BrowserStorage(const EFI_GUID *guid, const CHAR16 *name) {
+    HiiHost *hii = Hii();
+    if (hii == nullptr || guid == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    std::u16string text;
+    for (const CHAR16 *p = name; *p != 0; ++p) {
+        text.push_back(*p);
+    }
+    return hii->storage(*guid, text);
+}
+
+}  // namespace
+
+BOOLEAN EFIAPI HiiGetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
+                                 OUT UINT8 *Buffer) {
+    std::vector<std::uint8_t> *data = BrowserStorage(VariableGuid, VariableName);
+    if (data == nullptr || Buffer == nullptr || BufferSize > data->size()) {
+        return FALSE;
+    }
+    std::memcpy(Buffer, data->data(), BufferSize);
+    return TRUE;
+}
+
+BOOLEAN EFIAPI HiiSetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
+                                 IN CONST UINT8 *Buffer, IN CONST CHAR16 *) {
+    std::vector<std::uint8_t> *data = BrowserStorage(VariableGuid, VariableName);
+    if (data == nullptr || Buffer == nullptr || BufferSize > data->size()) {
+        return FALSE;
+    }
+    std::memcpy(data->data(), Buffer, BufferSize);
+    return TRUE;
+}
+
 VOID *EFIAPI HiiAllocateOpCodeHandle(VOID) {
     return new OpCodeBuffer;
 }

@@ -32,4 +32,11 @@ UINT8 *EFIAPI HiiCreateEndOpCode(IN VOID *OpCodeHandle);
 EFI_STATUS EFIAPI HiiUpdateForm(IN EFI_HII_HANDLE HiiHandle, IN EFI_GUID *FormSetGuid, IN EFI_FORM_ID FormId,
                                 IN VOID *StartOpCodeHandle, IN VOID *EndOpCodeHandle);
 
+// The browser's copy of a variable store: BufferSize bytes from its start; FALSE when the browser
+// holds no such storage or it is shorter.
+BOOLEAN EFIAPI HiiGetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
+                                 OUT UINT8 *Buffer);
+BOOLEAN EFIAPI HiiSetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
+                                 IN CONST UINT8 *Buffer, IN CONST CHAR16 *RequestElement);
+
 #endif

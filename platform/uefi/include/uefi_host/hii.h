@@ -59,7 +59,10 @@ class HiiHost {
     std::string platform_language() const;
     // Rows of a form, opcodes inside an always-true disable-if or suppress-if left out.
     std::vector<HiiRow> rows(EFI_HII_HANDLE handle, EFI_FORM_ID form) const;
-    void clear() { lists_.clear(); }
+    void clear() {
+        lists_.clear();
+        storages_.clear();
+    }
 
     // --- Dialogs: keys answer dialogs in order; with the script empty, Enter answers.
     void script_keys(const std::u16string &keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
@@ -67,11 +70,37 @@ class HiiHost {
     char16_t next_key();
     void record_dialog(DialogRecord record) { dialogs_.push_back(std::move(record)); }
 
+    // --- Browser storages: the browser's copies of variable stores, which HiiGetBrowserData and
+    // HiiSetBrowserData reach while setup runs. Each boot starts without any.
+    void add_storage(const EFI_GUID &guid, const std::u16string &name, std::vector<std::uint8_t> data);
+    std::vector<std::uint8_t> *storage(const EFI_GUID &guid, const std::u16string &name);
+    // The browser's save: every storage to its variable (attributes 7).
+    void save_storages();
+
+    // --- Default stores: what the code base's default-store service answers (kept across boots).
+    void set_default(std::uint16_t store, const std::u16string &name, const EFI_GUID &guid,
+                     std::vector<std::uint8_t> data);
+    const std::vector<std::uint8_t> *default_of(std::uint16_t store, const std::u16string &name,
+                                                const EFI_GUID &guid) const;
+
   private:
     Platform &platform_;
     std::vector<std::unique_ptr<HiiPackageList>> lists_;
     std::deque<char16_t> keys_;
     std::vector<DialogRecord> dialogs_;
+    struct Storage {
+        EFI_GUID guid;
+        std::u16string name;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Storage> storages_;
+    struct Default {
+        std::uint16_t store;
+        EFI_GUID guid;
+        std::u16string name;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Default> defaults_;
 };
 
 // Attach once per platform.
