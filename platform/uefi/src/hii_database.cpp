@@ -5,6 +5,7 @@
 #include <Guid/GlobalVariable.h>
 #include <Protocol/H2ODialog.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace uefi_host {
@@ -275,8 +276,18 @@ std::vector<std::uint8_t> *HiiHost::storage(const EFI_GUID &guid, const std::u16
 }
 
 void HiiHost::save_storages() {
+    const auto variables = platform_.variables();
     for (const auto &s : storages_) {
-        platform_.put_variable(s.name, s.guid, 7, s.data);
+        // Like the browser, only what the user changed is written.
+        bool changed = std::any_of(s.data.begin(), s.data.end(), [](std::uint8_t b) { return b != 0; });
+        for (const auto &v : variables) {
+            if (guid_equal(v.guid, s.guid) && v.name == s.name) {
+                changed = v.data != s.data;
+            }
+        }
+        if (changed) {
+            platform_.put_variable(s.name, s.guid, 7, s.data);
+        }
     }
 }
 

@@ -1,14 +1,17 @@
 // x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "board_acpi.h"
 #include "setup_script.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
+#include <Library/SetupVariableServicesLib.h>
 #include <uefi_host/crypto_services.h>
 #include <uefi_host/hii.h>
 #include <uefi_host/host_volume.h>
 #include <uefi_host/platform.h>
+#include <uefi_host/socket_setup.h>
 #include <x86_board/board.h>
 #include <x86_board/ram_backup_board.h>
 
@@ -46,6 +49,9 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
     {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
     {"TlsCertDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelRefreshCallback.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelUpdateAcpiTable.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelCurrentUnderReport.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
 };
 
@@ -77,6 +83,7 @@ struct Options {
     std::vector<std::string> volumes;
     std::optional<std::uint32_t> sel_time;
     std::string setup_script;
+    std::vector<CpldSetting> setup_changes;  // question = value
 };
 
 // The code base's token space whose pointer PCD 2 receives the TLS form set's GUID.
@@ -91,7 +98,7 @@ void Usage(std::FILE *out) {
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
-                 "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT]\n"
+                 "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT] [--setup-change Q=V]...\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -111,7 +118,9 @@ void Usage(std::FILE *out) {
                  "  --volume DIR     a removable file-system volume with DIR's files (label: DIR's name)\n"
                  "  --sel-time S     the BMC's SEL clock in seconds since 1970 (default 0)\n"
                  "  --setup SCRIPT   browser steps run in setup before ReadyToBoot, each boot; prints the\n"
-                 "                   forms' rows and the dialogs (commands: formset, select, choose, key)\n");
+                 "                   forms' rows and the dialogs (commands: formset, select, choose, key)\n"
+                 "  --setup-change Q=V\n"
+                 "                   in setup, each boot, the socket pages' question Q changes to V; then save\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -199,6 +208,12 @@ int Parse(int argc, char **argv, Options &o) {
             o.sel_time = static_cast<std::uint32_t>(n);
         } else if (a == "--setup") {
             o.setup_script = next;
+        } else if (a == "--setup-change") {
+            CpldSetting change{};
+            if (!ParseCpld(next, change)) {
+                return 2;
+            }
+            o.setup_changes.push_back(change);
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -313,6 +328,8 @@ int main(int argc, char **argv) {
     uefi_host::AttachCryptoServices(platform);
     uefi_host::HiiHost &hii = uefi_host::AttachHii(platform);
     platform.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+    platform.declare_pcd(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+    std::shared_ptr<uefi_host::SocketSetup> socket_setup = uefi_host::AttachSocketSetup(platform, hii);
     for (const std::string &dir : o.volumes) {
         if (!fs::is_directory(dir)) {
             return Fail("volume " + dir + ": not a directory");
@@ -337,6 +354,8 @@ int main(int argc, char **argv) {
     description.backup_ports = {o.disks >= 1, o.disks >= 2};
     x86_board::RamBackupBoard backup(board, description);
 
+    uefi_host::AcpiTableStore acpi_tables;
+    x86_server::AttachBoardAcpiTables(platform, acpi_tables);
     for (const FirmwareImage &image : kFirmwareImages) {
         const fs::path path = fs::path(o.firmware_dir) / image.file;
         if (!fs::exists(path)) {
@@ -378,6 +397,16 @@ int main(int argc, char **argv) {
         platform.run_smm();
         if (!o.setup_script.empty() && !x86_server::RunSetupScript(hii, o.setup_script, error)) {
             return Fail("boot " + std::to_string(boot) + ": setup: " + error);
+        }
+        for (const CpldSetting &change : o.setup_changes) {
+            const EFI_STATUS status = socket_setup->change(change.reg, change.value);
+            std::printf("setup-change 0x%X=0x%X\n", change.reg, change.value);
+            if (EFI_ERROR(status)) {
+                return Fail("boot " + std::to_string(boot) + ": setup change " + std::to_string(change.reg));
+            }
+        }
+        if (!o.setup_changes.empty()) {
+            socket_setup->save();
         }
         if (o.watchdog) {
             board.assert_watchdog();

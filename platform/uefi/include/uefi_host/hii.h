@@ -74,7 +74,8 @@ class HiiHost {
     // HiiSetBrowserData reach while setup runs. Each boot starts without any.
     void add_storage(const EFI_GUID &guid, const std::u16string &name, std::vector<std::uint8_t> data);
     std::vector<std::uint8_t> *storage(const EFI_GUID &guid, const std::u16string &name);
-    // The browser's save: every storage to its variable (attributes 7).
+    // The browser's save: every storage that differs from its variable (a missing variable counting
+    // as zeros) is written, attributes 7.
     void save_storages();
 
     // --- Default stores: what the code base's default-store service answers (kept across boots).
