@@ -132,6 +132,7 @@ EFI_STATUS EFIAPI TlsCertManagerFormUnload(IN TLS_CERT_MANAGER_CONTEXT *Context)
 
 // The hosting TLS driver's unload: the form goes with it.
 EFI_STATUS EFIAPI TlsDriverUnload(IN EFI_HANDLE ImageHandle);
+EFI_STATUS EFIAPI TlsDriverEntryPoint(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable);
 
 // Configuration access.
 EFI_STATUS EFIAPI TlsCertManagerExtractConfig(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,

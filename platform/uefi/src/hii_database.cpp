@@ -315,12 +315,31 @@ char16_t HiiHost::next_key() {
     return key;
 }
 
+namespace {
+
+// Lives as long as the platform's hooks do, so the host goes with its platform.
+struct HostGuard {
+    HostKey key{};
+    HiiHost *host = nullptr;
+    ~HostGuard() {
+        auto it = Hosts().find(key);
+        if (it != Hosts().end() && it->second.get() == host) {
+            Hosts().erase(it);
+        }
+    }
+};
+
+}  // namespace
+
 HiiHost &AttachHii(Platform &platform) {
-    // A fresh host every time: an entry left by an earlier platform at this address is replaced.
-    auto &slot = Hosts()[HostKey(&platform, &platform.impl())];
+    const HostKey key(&platform, &platform.impl());
+    auto &slot = Hosts()[key];
     slot = std::make_unique<HiiHost>(platform);
     HiiHost *hii = slot.get();
-    platform.on_phase_entry([&platform, hii](Phase phase) {
+    auto guard = std::make_shared<HostGuard>();  // built in place: a copy's end would drop the host
+    guard->key = key;
+    guard->host = hii;
+    platform.on_phase_entry([&platform, hii, guard](Phase phase) {
         if (phase == Phase::Pei) {
             hii->clear();
         } else if (phase == Phase::Dxe) {
