@@ -107,8 +107,8 @@ TEST_F(HostVolumeTest, PathsResolveByComponentAndNeverLeaveTheRoot) {
     file->Close(file);
     fs::path outside = root.parent_path() / (root.filename().string() + "-outside");
     std::ofstream(outside) << "secret";
-    const std::u16string escape = u"..\\..\\" + std::u16string(outside.filename().string().begin(),
-                                                               outside.filename().string().end());
+    const std::string outside_name = outside.filename().string();
+    const std::u16string escape = u"..\\..\\" + std::u16string(outside_name.begin(), outside_name.end());
     EXPECT_EQ(Open(top, escape.c_str(), &file), EFI_NOT_FOUND);
     fs::remove(outside);
     EXPECT_EQ(top->Open(top, &file, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"b.txt")),
