@@ -272,6 +272,19 @@ TEST(CertificateDateTest, SelSecondsBecomeTheCalendarDate) {
     }
 }
 
+TEST_F(CertificateCheckEdgeTest, BmcTimeComesFromGetSelTime) {
+    bmc().set_sel_time(1735646400);
+    Enter(uefi_host::Phase::Dxe);
+    ZEL_CERT_DATE date{};
+    ASSERT_EQ(GetBmcTime(&date), EFI_SUCCESS);
+    EXPECT_EQ(std::vector<int>({date.Year, date.Month, date.Day}), (std::vector<int>{2024, 12, 31}));
+    ASSERT_EQ(bmc().requests_for(0x0A, 0x48).size(), 1u);
+    bmc().set_sel_time(0xFFFFFFFF);
+    EXPECT_EQ(GetBmcTime(&date), EFI_NOT_FOUND);
+    bmc().fail_next(0x0A, 0x48, -1, 1);
+    EXPECT_TRUE(EFI_ERROR(GetBmcTime(&date)));
+}
+
 TEST(CertificateDateTest, ScanReadsOnlyDigitDatesInsideTheCertificate) {
     auto scan = [](std::vector<std::uint8_t> bytes) {
         ZEL_CERT_VALIDITY v{};

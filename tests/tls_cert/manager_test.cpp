@@ -4,6 +4,7 @@
 
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/DevicePath.h>
 #include <Protocol/HiiConfigAccess.h>
 
 #include <openssl/sha.h>
@@ -90,6 +91,15 @@ TEST_F(TlsCertManagerTest, FormSetGuidGoesToThePcdAndRowsHaveTheirHelp) {
     EXPECT_EQ(hii.string(browser.handle(), 12, "ja-JP"), u"証明書のバージョンが古すぎます。インストールに失敗しました。");
     EXPECT_EQ(hii.string(browser.handle(), 5, "zh-CN"), u"导入证书。");
     EXPECT_EQ(hii.string(browser.handle(), 9, "en-US"), u"");
+    // The form's handle carries the manager's vendor device path.
+    EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+    ASSERT_EQ(gBS->HandleProtocol(hii.list(browser.handle())->device, &gEfiDevicePathProtocolGuid,
+                                  reinterpret_cast<VOID **>(&path)),
+              EFI_SUCCESS);
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(path);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 24),
+              (std::vector<std::uint8_t>{0x01, 0x04, 0x14, 0x00, 0xC0, 0xB0, 0xCE, 0x3A, 0x72, 0x3C, 0xE4, 0x11,
+                                         0x9A, 0x56, 0x74, 0xD4, 0x35, 0x05, 0x26, 0x46, 0x7F, 0xFF, 0x04, 0x00}));
 }
 
 TEST_F(TlsCertManagerTest, ParentDirectoryAndCancelledConfirmation) {
