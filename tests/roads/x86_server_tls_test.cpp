@@ -5,6 +5,9 @@
 
 #include <ibv_test/temp_dir.h>
 
+#include "../tls_cert/cert_factory.h"
+#include "../tls_cert/check_fixture.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,12 +44,12 @@ class X86ServerTlsRoad : public ::testing::Test {
     X86ServerTlsRoad() {
         volume = fs::path(dir.path()) / "CERTS";
         fs::create_directories(volume / "sub");
-        const std::string make = "cd '" + dir.path() +
-                                 "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -subj '/CN=Test CA' "
-                                 "-days 3650 -out CERTS/ca.pem >/dev/null 2>&1 && "
-                                 "openssl x509 -in CERTS/ca.pem -outform der -out ca.der && cp CERTS/ca.pem CERTS/ca.PEM.bak "
-                                 "&& cp ca.der CERTS/ca.der";
-        EXPECT_EQ(std::system(make.c_str()), 0);
+        // Valid 2020-01-01 to 2030-12-31; the SEL clock says 2030-12-01.
+        const tls_test::Cert ca = tls_test::MakeCert(dir.path() + "/ca", {});
+        der.assign(ca.der.begin(), ca.der.end());
+        std::ofstream(volume / "ca.pem") << ca.pem;
+        std::ofstream(volume / "ca.PEM.bak") << ca.pem;
+        std::ofstream(volume / "ca.der", std::ios::binary) << der;
         std::ofstream(script) << "# import ca.pem\n"
                                  "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\n"
                                  "select 0x500\n"
@@ -57,11 +60,12 @@ class X86ServerTlsRoad : public ::testing::Test {
     roads::RunResult Run() {
         return roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + dir.path() +
                                   "/state --volume " + volume.string() + " --sel-time " +
-                                  std::to_string(std::time(nullptr)) + " --setup " + script + " 2>&1");
+                                  std::to_string(tls_test::kSel20301201) + " --setup " + script + " 2>&1");
     }
 
     ibv_test::TempDir dir;
     fs::path volume;
+    std::string der;
     std::string script = dir.path() + "/script";
 };
 
@@ -81,7 +85,6 @@ TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
     // The variable file: attributes 3, then one list holding the certificate's DER.
     const std::string stored =
         Read(fs::path(dir.path()) / "state" / "variables" / "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var");
-    const std::string der = Read(fs::path(dir.path()) / "ca.der");
     ASSERT_EQ(stored.size(), 4 + 44 + der.size());
     EXPECT_EQ(stored.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
     EXPECT_EQ(stored.substr(4 + 44), der);
