@@ -55,4 +55,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
+TEST(Sha256StepsTest, PiecesGiveTheOneShotDigestAndFinalEndsTheContext) {
+    std::vector<UINT8> context(Sha256GetContextSize());
+    ASSERT_TRUE(Sha256Init(context.data()));
+    ASSERT_TRUE(Sha256Update(context.data(), "a", 1));
+    ASSERT_TRUE(Sha256Update(context.data(), nullptr, 0));
+    ASSERT_TRUE(Sha256Update(context.data(), "bc", 2));
+    std::vector<UINT8> digest(SHA256_DIGEST_SIZE);
+    ASSERT_TRUE(Sha256Final(context.data(), digest.data()));
+    EXPECT_EQ(Hex(digest), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // The context is spent until the next Init.
+    EXPECT_FALSE(Sha256Update(context.data(), "a", 1));
+    EXPECT_FALSE(Sha256Final(context.data(), digest.data()));
+    EXPECT_FALSE(Sha256Init(nullptr));
+    ASSERT_TRUE(Sha256Init(context.data()));
+    EXPECT_FALSE(Sha256Update(context.data(), nullptr, 1));
+    EXPECT_FALSE(Sha256Final(context.data(), nullptr));
+    ASSERT_TRUE(Sha256Final(context.data(), digest.data()));
+    EXPECT_EQ(Hex(digest), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(X509SubjectTest, RefusesWhatIsNoCertificate) {
+    const UINT8 junk[] = {0x30, 0x03, 0x02, 0x01, 0x01};
+    UINTN size = 0;
+    EXPECT_FALSE(X509GetSubjectName(junk, sizeof(junk), nullptr, &size));
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(X509GetSubjectName(nullptr, 10, nullptr, &size));
+    EXPECT_FALSE(X509GetSubjectName(junk, sizeof(junk), nullptr, nullptr));
+}
+
 }  // namespace

@@ -107,6 +107,23 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *node) {
                       static_cast<unsigned long long>(hd.PartitionSize));
         return text;
     }
+    if (type == HARDWARE_DEVICE_PATH && sub == HW_VENDOR_DP && len >= sizeof(VENDOR_DEVICE_PATH)) {
+        VENDOR_DEVICE_PATH vendor;
+        std::memcpy(&vendor, node, sizeof(vendor));
+        return "VenHw(" + guid_text(vendor.Guid) + ")";
+    }
+    if (type == MEDIA_DEVICE_PATH && sub == MEDIA_FILEPATH_DP && len >= sizeof(EFI_DEVICE_PATH_PROTOCOL)) {
+        std::string path;
+        const auto *bytes = reinterpret_cast<const UINT8 *>(node);
+        for (std::size_t at = sizeof(EFI_DEVICE_PATH_PROTOCOL); at + 1 < len; at += 2) {
+            const unsigned c = bytes[at] | (bytes[at + 1] << 8);
+            if (c == 0) {
+                break;
+            }
+            path.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        }
+        return path;
+    }
     std::snprintf(text, sizeof(text), "Path(%u,%u)", type, sub);
     return text;
 }

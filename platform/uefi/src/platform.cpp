@@ -80,11 +80,18 @@ Platform::Impl::~Impl() {
     FreeMemory();
 }
 
+// Each pool block has a zeroed header before it, as the firmware's pool does, so code that looks
+// at the bytes before an interface (a private signature) reads firmware memory.
+constexpr std::size_t kPoolHeader = 32;
+
 void *Platform::Impl::AllocPool(std::size_t size) {
-    void *p = std::malloc(size == 0 ? 1 : size);
-    if (p != nullptr) {
-        pools[p] = size;
+    auto *block = static_cast<std::uint8_t *>(std::malloc(kPoolHeader + (size == 0 ? 1 : size)));
+    if (block == nullptr) {
+        return nullptr;
     }
+    std::memset(block, 0, kPoolHeader);
+    void *p = block + kPoolHeader;
+    pools[p] = size;
     return p;
 }
 
@@ -94,7 +101,7 @@ bool Platform::Impl::FreePoolInternal(void *p) {
         return false;
     }
     pools.erase(it);
-    std::free(p);
+    std::free(static_cast<std::uint8_t *>(p) - kPoolHeader);
     return true;
 }
 
@@ -121,7 +128,7 @@ bool Platform::Impl::FreePagesInternal(void *p) {
 
 void Platform::Impl::FreeMemory() {
     for (auto &[p, size] : pools) {
-        std::free(p);
+        std::free(static_cast<std::uint8_t *>(p) - kPoolHeader);
     }
     pools.clear();
     for (auto &[p, count] : pages) {

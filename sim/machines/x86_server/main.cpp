@@ -2,10 +2,17 @@
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
 #include "dxe_devices.h"
+#include "board_acpi.h"
+#include "setup_script.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
+#include <Library/SetupVariableServicesLib.h>
+#include <uefi_host/crypto_services.h>
+#include <uefi_host/hii.h>
+#include <uefi_host/host_volume.h>
 #include <uefi_host/platform.h>
+#include <uefi_host/socket_setup.h>
 #include <x86_board/board.h>
 #include <x86_board/flash_image.h>
 #include <x86_board/ram_backup_board.h>
@@ -49,6 +56,10 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"ZelReportTPMInfoToBmc.efi", uefi_host::ImageType::DxeDriver},
     {"ZelEepromMacUpdate.efi", uefi_host::ImageType::DxeDriver},
     {"NetDriverStandIn.efi", uefi_host::ImageType::DxeDriver},
+    {"TlsCertDxe.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelRefreshCallback.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelUpdateAcpiTable.efi", uefi_host::ImageType::DxeDriver},
+    {"ZelCurrentUnderReport.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
 };
 
@@ -80,7 +91,14 @@ struct Options {
     bool tamper_fvmain = false;
     std::string flash_file;
     std::optional<x86_board::Tpm::Profile> tpm = x86_board::Tpm::Tpm20Profile();
+    std::vector<std::string> volumes;
+    std::optional<std::uint32_t> sel_time;
+    std::string setup_script;
+    std::vector<CpldSetting> setup_changes;  // question = value
 };
+
+// The code base's token space whose pointer PCD 2 receives the TLS form set's GUID.
+constexpr EFI_GUID kFormSetPcdSpace = {0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
 
 // What the board's version table carries as the BIOS version (text item 2).
 constexpr char16_t kBiosVersion[] = u"5.28.0001";
@@ -93,6 +111,7 @@ void Usage(std::FILE *out) {
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
                  "                  [--flash FILE] [--tamper-fvmain]\n"
                  "                  [--tpm none|tpm12|tpm20|tcm]\n"
+                 "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT] [--setup-change Q=V]...\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
@@ -112,7 +131,13 @@ void Usage(std::FILE *out) {
                  "  --flash FILE     the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)\n"
                  "  --tamper-fvmain  change one FvMain byte after the Boot Policy Manifest was signed\n"
                  "  --tpm KIND       the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)\n"
-                 "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address\n");
+                 "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address\n"
+                 "  --volume DIR     a removable file-system volume with DIR's files (label: DIR's name)\n"
+                 "  --sel-time S     the BMC's SEL clock in seconds since 1970 (default 0)\n"
+                 "  --setup SCRIPT   browser steps run in setup before ReadyToBoot, each boot; prints the\n"
+                 "                   forms' rows and the dialogs (commands: formset, select, choose, key)\n"
+                 "  --setup-change Q=V\n"
+                 "                   in setup, each boot, the socket pages' question Q changes to V; then save\n");
 }
 
 std::string DefaultFirmwareDir(const char *argv0) {
@@ -206,6 +231,18 @@ int Parse(int argc, char **argv, Options &o) {
                 return 2;
             }
             o.tpm = *tpm;
+        } else if (a == "--volume") {
+            o.volumes.push_back(next);
+        } else if (a == "--sel-time" && ParseUnsigned(next, 0xFFFFFFFF, n)) {
+            o.sel_time = static_cast<std::uint32_t>(n);
+        } else if (a == "--setup") {
+            o.setup_script = next;
+        } else if (a == "--setup-change") {
+            CpldSetting change{};
+            if (!ParseCpld(next, change)) {
+                return 2;
+            }
+            o.setup_changes.push_back(change);
         } else if (a == "--event") {
             const std::string e = next;
             if (e == "ac") {
@@ -329,6 +366,29 @@ int main(int argc, char **argv) {
     board.bmc().set_board_type(0, o.board_type);
     board.bmc().set_board_type(1, o.board_type);
     board.root_port().set_link_up_after(o.link_up_after);
+    if (o.sel_time) {
+        board.bmc().set_sel_time(*o.sel_time);
+    }
+    // The code base's services the setup pages use: crypto, HII and the dialogs, file volumes.
+    uefi_host::AttachCryptoServices(platform);
+    uefi_host::HiiHost &hii = uefi_host::AttachHii(platform);
+    platform.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+    platform.declare_pcd(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+    std::shared_ptr<uefi_host::SocketSetup> socket_setup = uefi_host::AttachSocketSetup(platform, hii);
+    for (const std::string &dir : o.volumes) {
+        if (!fs::is_directory(dir)) {
+            return Fail("volume " + dir + ": not a directory");
+        }
+        uefi_host::HostVolumeOptions volume;
+        volume.root = dir;
+        fs::path name = fs::path(dir).lexically_normal();
+        if (!name.has_filename()) {
+            name = name.parent_path();  // "dir/" names dir
+        }
+        const std::string label = name.filename().string();
+        volume.label.assign(label.begin(), label.end());
+        uefi_host::AttachHostVolume(platform, volume);
+    }
     std::string error;
     if (!x86_server::LoadVariables(variables_dir, platform, error)) {
         return Fail("load variables: " + error);
@@ -343,6 +403,8 @@ int main(int argc, char **argv) {
     description.backup_ports = {o.disks >= 1, o.disks >= 2};
     x86_board::RamBackupBoard backup(board, description);
 
+    uefi_host::AcpiTableStore acpi_tables;
+    x86_server::AttachBoardAcpiTables(platform, acpi_tables);
     for (const FirmwareImage &image : kFirmwareImages) {
         const fs::path path = fs::path(o.firmware_dir) / image.file;
         if (!fs::exists(path)) {
@@ -382,6 +444,19 @@ int main(int argc, char **argv) {
         platform.run_pei();
         platform.run_dxe();
         platform.run_smm();
+        if (!o.setup_script.empty() && !x86_server::RunSetupScript(hii, o.setup_script, error)) {
+            return Fail("boot " + std::to_string(boot) + ": setup: " + error);
+        }
+        for (const CpldSetting &change : o.setup_changes) {
+            const EFI_STATUS status = socket_setup->change(change.reg, change.value);
+            std::printf("setup-change 0x%X=0x%X\n", change.reg, change.value);
+            if (EFI_ERROR(status)) {
+                return Fail("boot " + std::to_string(boot) + ": setup change " + std::to_string(change.reg));
+            }
+        }
+        if (!o.setup_changes.empty()) {
+            socket_setup->save();
+        }
         if (o.watchdog) {
             board.assert_watchdog();
         }

@@ -28,21 +28,6 @@ std::string FileName(const uefi_host::VariableRecord &v) {
     return name + ".var";
 }
 
-bool ParseGuid(const std::string &text, EFI_GUID &guid) {
-    unsigned d1, d2, d3, b[8];
-    if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
-                    &b[4], &b[5], &b[6], &b[7]) != 11) {
-        return false;
-    }
-    guid.Data1 = d1;
-    guid.Data2 = static_cast<UINT16>(d2);
-    guid.Data3 = static_cast<UINT16>(d3);
-    for (int i = 0; i < 8; ++i) {
-        guid.Data4[i] = static_cast<UINT8>(b[i]);
-    }
-    return true;
-}
-
 bool ParseName(const std::string &text, std::u16string &name) {
     name.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -127,6 +112,21 @@ bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, 
         if (entry.path().extension() == ".var" && kept.count(entry.path().filename().string()) == 0) {
             fs::remove(entry.path(), ec);
         }
+    }
+    return true;
+}
+
+bool ParseGuid(const std::string &text, EFI_GUID &guid) {
+    unsigned d1, d2, d3, b[8];
+    if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
+                    &b[4], &b[5], &b[6], &b[7]) != 11) {
+        return false;
+    }
+    guid.Data1 = d1;
+    guid.Data2 = static_cast<UINT16>(d2);
+    guid.Data3 = static_cast<UINT16>(d3);
+    for (int i = 0; i < 8; ++i) {
+        guid.Data4[i] = static_cast<UINT8>(b[i]);
     }
     return true;
 }

@@ -17,4 +17,16 @@ BOOLEAN EFIAPI Sha384HashAll(IN CONST VOID *Data, IN UINTN DataSize, OUT UINT8 *
 BOOLEAN EFIAPI Sha512HashAll(IN CONST VOID *Data, IN UINTN DataSize, OUT UINT8 *HashValue);
 BOOLEAN EFIAPI Sm3HashAll(IN CONST VOID *Data, IN UINTN DataSize, OUT UINT8 *HashValue);
 
+// SHA-256 in steps: a context of Sha256GetContextSize() bytes, Init, Update (any number), Final.
+// Final releases what Init took; a context is used again only after a new Init.
+UINTN EFIAPI Sha256GetContextSize(VOID);
+BOOLEAN EFIAPI Sha256Init(OUT VOID *Sha256Context);
+BOOLEAN EFIAPI Sha256Update(IN OUT VOID *Sha256Context, IN CONST VOID *Data, IN UINTN DataSize);
+BOOLEAN EFIAPI Sha256Final(IN OUT VOID *Sha256Context, OUT UINT8 *HashValue);
+
+// The DER subject Name of a DER certificate. With CertSubject NULL or *SubjectSize too small:
+// FALSE and *SubjectSize set to the size needed.
+BOOLEAN EFIAPI X509GetSubjectName(IN CONST UINT8 *Cert, IN UINTN CertSize, OUT UINT8 *CertSubject,
+                                  IN OUT UINTN *SubjectSize);
+
 #endif

@@ -14,5 +14,7 @@ UINTN EFIAPI GetDevicePathSize(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath);
 // Text form in pool memory (the caller frees it); NULL when out of memory.
 CHAR16 *EFIAPI ConvertDevicePathToText(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath, IN BOOLEAN DisplayOnly,
                                        IN BOOLEAN AllowShortcuts);
+// The device path of Device with a file-path node for FileName appended (pool memory), or NULL.
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI FileDevicePath(IN EFI_HANDLE Device, IN CONST CHAR16 *FileName);
 
 #endif

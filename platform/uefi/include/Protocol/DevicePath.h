@@ -6,12 +6,14 @@
 
 #define HARDWARE_DEVICE_PATH 0x01
 #define HW_PCI_DP 0x01
+#define HW_VENDOR_DP 0x04
 #define ACPI_DEVICE_PATH 0x02
 #define ACPI_DP 0x01
 #define MESSAGING_DEVICE_PATH 0x03
 #define MSG_SATA_DP 0x12
 #define MEDIA_DEVICE_PATH 0x04
 #define MEDIA_HARDDRIVE_DP 0x01
+#define MEDIA_FILEPATH_DP 0x04
 #define END_DEVICE_PATH_TYPE 0x7F
 #define END_ENTIRE_DEVICE_PATH_SUBTYPE 0xFF
 #define END_INSTANCE_DEVICE_PATH_SUBTYPE 0x01
@@ -53,8 +55,19 @@ typedef struct {
     UINT8 MBRType;
     UINT8 SignatureType;
 } HARDDRIVE_DEVICE_PATH;
+
+typedef struct {
+    EFI_DEVICE_PATH_PROTOCOL Header;
+    EFI_GUID Guid;
+} VENDOR_DEVICE_PATH;
+
+typedef struct {
+    EFI_DEVICE_PATH_PROTOCOL Header;
+    CHAR16 PathName[1];
+} FILEPATH_DEVICE_PATH;
 #pragma pack(pop)
 
+static_assert(sizeof(VENDOR_DEVICE_PATH) == 20);
 static_assert(sizeof(ACPI_HID_DEVICE_PATH) == 12);
 static_assert(sizeof(PCI_DEVICE_PATH) == 6);
 static_assert(sizeof(SATA_DEVICE_PATH) == 10);

@@ -1,0 +1,34 @@
+// A host directory as a removable file-system volume of the DXE phase: the Simple File System and
+// File protocols (read only), a removable Block I/O device and a vendor device path, installed on
+// one handle at every DXE start.
+//
+// Directories below the root list "." and ".." as well; entries come in byte order of their names.
+// Test face: the fault modes below and the count of block reads.
+#ifndef UEFI_HOST_HOST_VOLUME_H
+#define UEFI_HOST_HOST_VOLUME_H
+
+#include <uefi_host/platform.h>
+
+#include <memory>
+#include <string>
+
+namespace uefi_host {
+
+struct HostVolumeOptions {
+    std::string root;        // host directory
+    std::u16string label;    // volume label ("" for none)
+    bool no_volume_info = false;  // GetInfo of the file-system information fails
+    std::string fail_open;   // this path below the root ('/'-separated) cannot be opened
+    std::string fail_read;   // reading this file fails
+};
+
+struct HostVolumeState {
+    unsigned index = 0;  // in the order attached; part of the vendor device path
+    unsigned block_reads = 0;
+};
+
+std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolumeOptions options);
+
+}  // namespace uefi_host
+
+#endif

@@ -1,0 +1,385 @@
+// Host directories as Simple File System volumes with a removable Block I/O device each.
+#include <uefi_host/host_volume.h>
+#include <uefi_host/text.h>
+
+#include <Library/DevicePathLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/BlockIo.h>
+#include <Protocol/SimpleFileSystem.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace uefi_host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// {6C2E95B0-6A3C-4F38-9E0F-3E5D7C2A1B40} with the volume's index in the last byte.
+constexpr EFI_GUID kHostVolumeVendor = {0x6C2E95B0, 0x6A3C, 0x4F38, {0x9E, 0x0F, 0x3E, 0x5D, 0x7C, 0x2A, 0x1B, 0x40}};
+
+struct Volume;
+
+struct HostFile {
+    EFI_FILE_PROTOCOL proto;  // first: the protocol pointer is the object's
+    Volume *volume;
+    std::string path;  // below the root, '/'-separated, "" for the root
+    bool directory;
+    std::vector<std::string> entries;  // directories: names in byte order
+    std::uint64_t position = 0;
+};
+
+struct Volume {
+    EFI_SIMPLE_FILE_SYSTEM_PROTOCOL fs;  // first: the protocol pointer is the object's
+    EFI_BLOCK_IO_PROTOCOL block{};
+    EFI_BLOCK_IO_MEDIA media{};
+    std::vector<std::uint8_t> device_path;
+    HostVolumeOptions options;
+    std::shared_ptr<HostVolumeState> state;
+    // Handles the firmware has not closed go with the volume.
+    std::vector<std::unique_ptr<HostFile>> open_files;
+};
+
+std::string Utf8(const CHAR16 *text) {
+    std::u16string ucs2;
+    for (; text != nullptr && *text != 0; ++text) {
+        ucs2.push_back(*text);
+    }
+    return Utf8FromUcs2(ucs2);
+}
+
+fs::path HostPath(const Volume &v, const std::string &path) {
+    return path.empty() ? fs::path(v.options.root) : fs::path(v.options.root) / path;
+}
+
+// Resolves name against base by components; ".." never climbs above the root.
+std::string Resolve(const std::string &base, const std::string &name) {
+    std::vector<std::string> parts;
+    std::string rest = name;
+    if (!rest.empty() && rest.front() == '\\') {
+        rest.erase(0, 1);
+    } else {
+        for (std::size_t start = 0; start < base.size();) {
+            std::size_t end = base.find('/', start);
+            if (end == std::string::npos) {
+                end = base.size();
+            }
+            parts.push_back(base.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (std::size_t start = 0; start <= rest.size();) {
+        std::size_t end = rest.find('\\', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        const std::string part = rest.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto &p : parts) {
+        out += (out.empty() ? "" : "/") + p;
+    }
+    return out;
+}
+
+// EFI_FILE_INFO of a host entry shown under name; false when it does not exist.
+std::vector<std::uint8_t> FileInfo(const fs::path &host, const std::string &name) {
+    std::error_code ec;
+    const bool directory = fs::is_directory(host, ec);
+    const std::uint64_t size = directory ? 0 : fs::file_size(host, ec);
+    const std::u16string ucs2 = Ucs2FromUtf8(name);
+    std::vector<std::uint8_t> out(SIZE_OF_EFI_FILE_INFO + (ucs2.size() + 1) * 2, 0);
+    const std::uint64_t total = out.size();
+    std::memcpy(&out[0], &total, 8);
+    std::memcpy(&out[8], &size, 8);
+    std::memcpy(&out[16], &size, 8);
+    const std::uint64_t attribute = EFI_FILE_READ_ONLY | (directory ? EFI_FILE_DIRECTORY : EFI_FILE_ARCHIVE);
+    std::memcpy(&out[72], &attribute, 8);
+    std::memcpy(&out[SIZE_OF_EFI_FILE_INFO], ucs2.data(), ucs2.size() * 2);
+    return out;
+}
+
+EFI_STATUS GiveBuffer(const std::vector<std::uint8_t> &data, UINTN *size, VOID *buffer) {
+    if (*size < data.size()) {
+        *size = data.size();
+        return EFI_BUFFER_TOO_SMALL;
+    }
+    if (buffer == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    std::memcpy(buffer, data.data(), data.size());
+    *size = data.size();
+    return EFI_SUCCESS;
+}
+
+HostFile *NewFile(Volume *v, const std::string &path);
+
+EFI_STATUS EFIAPI FileOpen(IN EFI_FILE_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **NewHandle, IN CHAR16 *FileName,
+                           IN UINT64 OpenMode, IN UINT64) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self == nullptr || NewHandle == nullptr || FileName == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    if ((OpenMode & (EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE)) != 0) {
+        return EFI_WRITE_PROTECTED;
+    }
+    const std::string path = Resolve(self->path, Utf8(FileName));
+    if (!self->volume->options.fail_open.empty() && path == self->volume->options.fail_open) {
+        return EFI_DEVICE_ERROR;
+    }
+    std::error_code ec;
+    if (!fs::exists(HostPath(*self->volume, path), ec)) {
+        return EFI_NOT_FOUND;
+    }
+    *NewHandle = &NewFile(self->volume, path)->proto;
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FileClose(IN EFI_FILE_PROTOCOL *This) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    std::erase_if(self->volume->open_files, [self](const auto &f) { return f.get() == self; });
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FileDelete(IN EFI_FILE_PROTOCOL *This) {
+    FileClose(This);
+    return EFI_WARN_DELETE_FAILURE;
+}
+
+EFI_STATUS EFIAPI FileRead(IN EFI_FILE_PROTOCOL *This, IN OUT UINTN *BufferSize, OUT VOID *Buffer) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self == nullptr || BufferSize == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    if (self->directory) {
+        if (self->position >= self->entries.size()) {
+            *BufferSize = 0;
+            return EFI_SUCCESS;
+        }
+        const std::string &name = self->entries[self->position];
+        const fs::path host = name == "." || name == ".." ? HostPath(*self->volume, self->path)
+                                                          : HostPath(*self->volume, self->path) / name;
+        EFI_STATUS status = GiveBuffer(FileInfo(host, name), BufferSize, Buffer);
+        if (!EFI_ERROR(status)) {
+            ++self->position;
+        }
+        return status;
+    }
+    if (!self->volume->options.fail_read.empty() && self->path == self->volume->options.fail_read) {
+        return EFI_DEVICE_ERROR;
+    }
+    std::ifstream in(HostPath(*self->volume, self->path), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(self->position));
+    in.read(static_cast<char *>(Buffer), static_cast<std::streamsize>(*BufferSize));
+    *BufferSize = static_cast<UINTN>(in.gcount());
+    self->position += *BufferSize;
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FileWrite(IN EFI_FILE_PROTOCOL *, IN OUT UINTN *, IN VOID *) {
+    return EFI_WRITE_PROTECTED;
+}
+
+EFI_STATUS EFIAPI FileGetPosition(IN EFI_FILE_PROTOCOL *This, OUT UINT64 *Position) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self->directory) {
+        return EFI_UNSUPPORTED;
+    }
+    *Position = self->position;
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FileSetPosition(IN EFI_FILE_PROTOCOL *This, IN UINT64 Position) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self->directory && Position != 0) {
+        return EFI_UNSUPPORTED;
+    }
+    self->position = Position;
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FileGetInfo(IN EFI_FILE_PROTOCOL *This, IN EFI_GUID *InformationType, IN OUT UINTN *BufferSize,
+                              OUT VOID *Buffer) {
+    auto *self = reinterpret_cast<HostFile *>(This);
+    if (self == nullptr || InformationType == nullptr || BufferSize == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    if (guid_equal(*InformationType, gEfiFileInfoGuid)) {
+        const std::string name = self->path.substr(self->path.rfind('/') == std::string::npos ? 0 : self->path.rfind('/') + 1);
+        return GiveBuffer(FileInfo(HostPath(*self->volume, self->path), name), BufferSize, Buffer);
+    }
+    if (guid_equal(*InformationType, gEfiFileSystemInfoGuid)) {
+        if (self->volume->options.no_volume_info) {
+            return EFI_UNSUPPORTED;
+        }
+        const std::u16string &label = self->volume->options.label;
+        std::vector<std::uint8_t> info(SIZE_OF_EFI_FILE_SYSTEM_INFO + (label.size() + 1) * 2, 0);
+        const std::uint64_t total = info.size();
+        std::memcpy(&info[0], &total, 8);
+        info[8] = TRUE;
+        const std::uint32_t block = 512;
+        std::memcpy(&info[32], &block, 4);
+        std::memcpy(&info[SIZE_OF_EFI_FILE_SYSTEM_INFO], label.data(), label.size() * 2);
+        return GiveBuffer(info, BufferSize, Buffer);
+    }
+    return EFI_UNSUPPORTED;
+}
+
+EFI_STATUS EFIAPI FileSetInfo(IN EFI_FILE_PROTOCOL *, IN EFI_GUID *, IN UINTN, IN VOID *) {
+    return EFI_WRITE_PROTECTED;
+}
+
+EFI_STATUS EFIAPI FileFlush(IN EFI_FILE_PROTOCOL *) {
+    return EFI_SUCCESS;
+}
+
+HostFile *NewFile(Volume *v, const std::string &path) {
+    v->open_files.push_back(std::make_unique<HostFile>());
+    HostFile *file = v->open_files.back().get();
+    file->proto = {0x00010000, FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
+                   FileGetPosition, FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
+    file->volume = v;
+    file->path = path;
+    std::error_code ec;
+    const fs::path host = HostPath(*v, path);
+    file->directory = fs::is_directory(host, ec);
+    if (file->directory) {
+        if (!path.empty()) {
+            file->entries = {".", ".."};
+        }
+        for (const auto &entry : fs::directory_iterator(host, ec)) {
+            file->entries.push_back(entry.path().filename().string());
+        }
+        std::sort(file->entries.begin(), file->entries.end());
+    }
+    return file;
+}
+
+EFI_STATUS EFIAPI OpenVolume(IN EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **Root) {
+    if (This == nullptr || Root == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    *Root = &NewFile(reinterpret_cast<Volume *>(This), "")->proto;
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI BlockReset(IN EFI_BLOCK_IO_PROTOCOL *, IN BOOLEAN) {
+    return EFI_SUCCESS;
+}
+
+Volume *VolumeOfBlock(EFI_BLOCK_IO_PROTOCOL *block) {
+    return reinterpret_cast<Volume *>(reinterpret_cast<std::uint8_t *>(block) - offsetof(Volume, block));
+}
+
+EFI_STATUS EFIAPI BlockRead(IN EFI_BLOCK_IO_PROTOCOL *This, IN UINT32, IN EFI_LBA Lba, IN UINTN BufferSize,
+                            OUT VOID *Buffer) {
+    if (This == nullptr || Buffer == nullptr || BufferSize % This->Media->BlockSize != 0 ||
+        Lba > This->Media->LastBlock) {
+        return EFI_INVALID_PARAMETER;
+    }
+    ++VolumeOfBlock(This)->state->block_reads;
+    std::memset(Buffer, 0, BufferSize);
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI BlockWrite(IN EFI_BLOCK_IO_PROTOCOL *, IN UINT32, IN EFI_LBA, IN UINTN, IN VOID *) {
+    return EFI_WRITE_PROTECTED;
+}
+
+EFI_STATUS EFIAPI BlockFlush(IN EFI_BLOCK_IO_PROTOCOL *) {
+    return EFI_SUCCESS;
+}
+
+unsigned &VolumeCount(Platform &) {
+    static unsigned count = 0;
+    return count;
+}
+
+}  // namespace
+
+std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolumeOptions options) {
+    auto state = std::make_shared<HostVolumeState>();
+    state->index = VolumeCount(platform)++;
+    auto current = std::make_shared<std::unique_ptr<Volume>>();
+    platform.on_phase_entry([&platform, options, state, current](Phase phase) {
+        if (phase != Phase::Dxe) {
+            return;
+        }
+        auto v = std::make_unique<Volume>();
+        v->fs = {0x00010000, OpenVolume};
+        v->options = options;
+        v->state = state;
+        v->media.MediaId = 1;
+        v->media.RemovableMedia = TRUE;
+        v->media.MediaPresent = TRUE;
+        v->media.ReadOnly = TRUE;
+        v->media.BlockSize = 512;
+        v->media.LastBlock = 2047;
+        v->block = {EFI_BLOCK_IO_PROTOCOL_REVISION3, &v->media, BlockReset, BlockRead, BlockWrite, BlockFlush};
+        VENDOR_DEVICE_PATH vendor{};
+        vendor.Header.Type = HARDWARE_DEVICE_PATH;
+        vendor.Header.SubType = HW_VENDOR_DP;
+        vendor.Header.Length[0] = sizeof(vendor);
+        vendor.Guid = kHostVolumeVendor;
+        vendor.Guid.Data4[7] = static_cast<UINT8>(kHostVolumeVendor.Data4[7] + state->index);
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(&vendor);
+        v->device_path.assign(bytes, bytes + sizeof(vendor));
+        v->device_path.insert(v->device_path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+        EFI_HANDLE handle = nullptr;
+        platform.install_dxe_protocol(&handle, gEfiDevicePathProtocolGuid, v->device_path.data());
+        platform.install_dxe_protocol(&handle, gEfiBlockIoProtocolGuid, &v->block);
+        platform.install_dxe_protocol(&handle, gEfiSimpleFileSystemProtocolGuid, &v->fs);
+        *current = std::move(v);  // the previous boot's volume is gone with its handles
+    });
+    return state;
+}
+
+}  // namespace uefi_host
+
+EFI_DEVICE_PATH_PROTOCOL *EFIAPI FileDevicePath(IN EFI_HANDLE Device, IN CONST CHAR16 *FileName) {
+    if (FileName == nullptr) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> path;
+    EFI_DEVICE_PATH_PROTOCOL *device = nullptr;
+    if (Device != nullptr &&
+        !EFI_ERROR(gBS->HandleProtocol(Device, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&device)))) {
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(device);
+        path.assign(bytes, bytes + GetDevicePathSize(device) - sizeof(EFI_DEVICE_PATH_PROTOCOL));
+    }
+    std::size_t chars = 0;
+    while (FileName[chars] != 0) {
+        ++chars;
+    }
+    const std::size_t node = sizeof(EFI_DEVICE_PATH_PROTOCOL) + (chars + 1) * 2;
+    if (node > 0xFFFF) {
+        return nullptr;
+    }
+    path.push_back(MEDIA_DEVICE_PATH);
+    path.push_back(MEDIA_FILEPATH_DP);
+    path.push_back(static_cast<std::uint8_t>(node));
+    path.push_back(static_cast<std::uint8_t>(node >> 8));
+    const auto *name = reinterpret_cast<const std::uint8_t *>(FileName);
+    path.insert(path.end(), name, name + (chars + 1) * 2);
+    path.insert(path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+    auto *out = static_cast<EFI_DEVICE_PATH_PROTOCOL *>(AllocatePool(path.size()));
+    if (out != nullptr) {
+        std::memcpy(out, path.data(), path.size());
+    }
+    return out;
+}

@@ -1,0 +1,107 @@
+// The x86-server runner's setup road on the TLS certificate manager: a volume of certificate files,
+// the SEL clock, and a script that imports one; the stored list as its variable file keeps it, and
+// the next run refuses the same certificate again.
+#include "arm_server_run.h"
+
+#include <ibv_test/temp_dir.h>
+
+#include "../tls_cert/cert_factory.h"
+#include "../tls_cert/check_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string &out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("dbg ", 0) != 0 && line.rfind("bmc-request ", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string Read(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class X86ServerTlsRoad : public ::testing::Test {
+  protected:
+    X86ServerTlsRoad() {
+        volume = fs::path(dir.path()) / "CERTS";
+        fs::create_directories(volume / "sub");
+        // Valid 2020-01-01 to 2030-12-31; the SEL clock says 2030-12-01.
+        const tls_test::Cert ca = tls_test::MakeCert(dir.path() + "/ca", {});
+        der.assign(ca.der.begin(), ca.der.end());
+        std::ofstream(volume / "ca.pem") << ca.pem;
+        std::ofstream(volume / "ca.PEM.bak") << ca.pem;
+        std::ofstream(volume / "ca.der", std::ios::binary) << der;
+        std::ofstream(script) << "# import ca.pem\n"
+                                 "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\n"
+                                 "select 0x500\n"
+                                 "select 0x5000\n"
+                                 "choose ca.pem\n";
+    }
+
+    roads::RunResult Run() {
+        return roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + dir.path() +
+                                  "/state --volume " + volume.string() + " --sel-time " +
+                                  std::to_string(tls_test::kSel20301201) + " --setup " + script + " 2>&1");
+    }
+
+    ibv_test::TempDir dir;
+    fs::path volume;
+    std::string der;
+    std::string script = dir.path() + "/script";
+};
+
+TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
+    auto first = Run();
+    ASSERT_EQ(first.status, 0) << first.out;
+    auto lines = Lines(first.out);
+    const std::vector<std::string> listing = {"form 0x100", "row 0x5000 <sub> | ", "row 0x5001 ca.PEM.bak | ",
+                                              "row 0x5002 ca.pem | "};
+    auto at = std::search(lines.begin(), lines.end(), listing.begin(), listing.end());
+    ASSERT_NE(at, lines.end()) << first.out;
+    EXPECT_THAT(lines, Contains("dialog 0 SubjectName:CN=Test CA\\nIssuerName:CN=Test CA -> enter"));
+    EXPECT_THAT(lines, Contains("bmc-event 0 BIOS,User(Administrator), Import TLS Certificate "
+                                "successfully,EvtCode:21700BE0\\n"));
+    EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("ca.der"))));
+
+    // The variable file: attributes 3, then one list holding the certificate's DER.
+    const std::string stored =
+        Read(fs::path(dir.path()) / "state" / "variables" / "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var");
+    ASSERT_EQ(stored.size(), 4 + 44 + der.size());
+    EXPECT_EQ(stored.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
+    EXPECT_EQ(stored.substr(4 + 44), der);
+
+    auto second = Run();
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_THAT(Lines(second.out), Contains("dialog 2 The same CertGuid is existed.\\n -> enter"));
+    EXPECT_EQ(Read(fs::path(dir.path()) / "state" / "variables" /
+                   "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var"),
+              stored);
+}
+
+TEST_F(X86ServerTlsRoad, AScriptLineItDoesNotKnowFailsTheBoot) {
+    std::ofstream(script) << "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\nchoose Nothing Here\n";
+    auto r = Run();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(Lines(r.out), Contains("x86-server: failed: boot 1: setup: " + script + ":2: no row Nothing Here on form 1"));
+}
+
+}  // namespace

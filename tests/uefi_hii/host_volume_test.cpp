@@ -1,0 +1,175 @@
+// Host directories as file-system volumes: listings in byte order with "." and ".." below the
+// root, reads, labels, paths that stay inside the root, fault modes, and the block device.
+#include <Library/DevicePathLib.h>
+#include <Library/MemoryAllocationLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+#include <Protocol/BlockIo.h>
+#include <Protocol/SimpleFileSystem.h>
+#include <uefi_host/host_volume.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using ::testing::ElementsAre;
+namespace fs = std::filesystem;
+
+class HostVolumeTest : public ::testing::Test {
+  protected:
+    HostVolumeTest() {
+        std::string tmpl = (fs::temp_directory_path() / "host-volume-XXXXXX").string();
+        root = mkdtemp(tmpl.data());
+        fs::create_directories(root / "sub" / "deeper");
+        std::ofstream(root / "b.txt") << "hello";
+        std::ofstream(root / "a.PEM") << "pem";
+        std::ofstream(root / "Z") << "";
+        std::ofstream(root / "sub" / "x.cer") << "cer";
+    }
+    ~HostVolumeTest() override { fs::remove_all(root); }
+
+    EFI_FILE_PROTOCOL *Root(uefi_host::HostVolumeOptions options = {}) {
+        options.root = root.string();
+        state = uefi_host::AttachHostVolume(platform, options);
+        platform.enter_phase(uefi_host::Phase::Dxe);
+        UINTN count = 0;
+        EFI_HANDLE *handles = nullptr;
+        EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &count, &handles),
+                  EFI_SUCCESS);
+        EXPECT_EQ(count, 1u);
+        handle = handles[0];
+        FreePool(handles);
+        EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *sfs = nullptr;
+        EXPECT_EQ(gBS->HandleProtocol(handle, &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&sfs)),
+                  EFI_SUCCESS);
+        EFI_FILE_PROTOCOL *file = nullptr;
+        EXPECT_EQ(sfs->OpenVolume(sfs, &file), EFI_SUCCESS);
+        return file;
+    }
+
+    static std::vector<std::string> List(EFI_FILE_PROTOCOL *dir) {
+        std::vector<std::string> out;
+        alignas(8) std::uint8_t buffer[1112];
+        for (;;) {
+            UINTN size = sizeof(buffer);
+            if (dir->Read(dir, &size, buffer) != EFI_SUCCESS || size == 0) {
+                return out;
+            }
+            const auto *info = reinterpret_cast<const EFI_FILE_INFO *>(buffer);
+            std::string name;
+            for (const CHAR16 *p = info->FileName; *p != 0; ++p) {
+                name.push_back(static_cast<char>(*p));
+            }
+            out.push_back(name + ((info->Attribute & EFI_FILE_DIRECTORY) != 0 ? "/" : ""));
+        }
+    }
+
+    static EFI_STATUS Open(EFI_FILE_PROTOCOL *dir, const char16_t *name, EFI_FILE_PROTOCOL **out) {
+        return dir->Open(dir, out, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(name)), EFI_FILE_MODE_READ, 0);
+    }
+
+    fs::path root;
+    uefi_host::Platform platform;
+    std::shared_ptr<uefi_host::HostVolumeState> state;
+    EFI_HANDLE handle = nullptr;
+};
+
+TEST_F(HostVolumeTest, ListingsInByteOrderWithDotEntriesBelowTheRoot) {
+    EFI_FILE_PROTOCOL *top = Root();
+    EXPECT_THAT(List(top), ElementsAre("Z", "a.PEM", "b.txt", "sub/"));
+    EXPECT_EQ(top->SetPosition(top, 0), EFI_SUCCESS);
+    EXPECT_EQ(List(top).size(), 4u);
+    EFI_FILE_PROTOCOL *sub = nullptr;
+    ASSERT_EQ(Open(top, u"\\sub", &sub), EFI_SUCCESS);
+    EXPECT_THAT(List(sub), ElementsAre("./", "../", "deeper/", "x.cer"));
+    // An entry that does not fit says how much it needs.
+    ASSERT_EQ(sub->SetPosition(sub, 0), EFI_SUCCESS);
+    UINTN size = 10;
+    std::uint8_t small[10];
+    EXPECT_EQ(sub->Read(sub, &size, small), EFI_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, static_cast<UINTN>(SIZE_OF_EFI_FILE_INFO + 4));
+    sub->Close(sub);
+    top->Close(top);
+}
+
+TEST_F(HostVolumeTest, PathsResolveByComponentAndNeverLeaveTheRoot) {
+    EFI_FILE_PROTOCOL *top = Root();
+    EFI_FILE_PROTOCOL *file = nullptr;
+    ASSERT_EQ(Open(top, u"sub\\deeper\\..\\..\\b.txt", &file), EFI_SUCCESS);
+    char text[16] = {};
+    UINTN size = sizeof(text);
+    ASSERT_EQ(file->Read(file, &size, text), EFI_SUCCESS);
+    EXPECT_EQ(std::string(text, size), "hello");
+    file->Close(file);
+    fs::path outside = root.parent_path() / (root.filename().string() + "-outside");
+    std::ofstream(outside) << "secret";
+    const std::string outside_name = outside.filename().string();
+    const std::u16string escape = u"..\\..\\" + std::u16string(outside_name.begin(), outside_name.end());
+    EXPECT_EQ(Open(top, escape.c_str(), &file), EFI_NOT_FOUND);
+    fs::remove(outside);
+    EXPECT_EQ(top->Open(top, &file, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"b.txt")),
+                        EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE, 0),
+              EFI_WRITE_PROTECTED);
+    top->Close(top);
+}
+
+TEST_F(HostVolumeTest, LabelAndFaultModes) {
+    uefi_host::HostVolumeOptions options;
+    options.label = u"CERTS";
+    options.fail_open = "sub/x.cer";
+    options.fail_read = "b.txt";
+    EFI_FILE_PROTOCOL *top = Root(options);
+    alignas(8) std::uint8_t buffer[256];
+    UINTN size = sizeof(buffer);
+    ASSERT_EQ(top->GetInfo(top, &gEfiFileSystemInfoGuid, &size, buffer), EFI_SUCCESS);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(buffer + SIZE_OF_EFI_FILE_SYSTEM_INFO)), u"CERTS");
+    EFI_FILE_PROTOCOL *file = nullptr;
+    EXPECT_EQ(Open(top, u"\\sub\\x.cer", &file), EFI_DEVICE_ERROR);
+    ASSERT_EQ(Open(top, u"b.txt", &file), EFI_SUCCESS);
+    size = sizeof(buffer);
+    EXPECT_EQ(file->Read(file, &size, buffer), EFI_DEVICE_ERROR);
+    file->Close(file);
+    top->Close(top);
+}
+
+TEST_F(HostVolumeTest, NoVolumeInformationWhenAsked) {
+    uefi_host::HostVolumeOptions options;
+    options.no_volume_info = true;
+    EFI_FILE_PROTOCOL *top = Root(options);
+    std::uint8_t buffer[256];
+    UINTN size = sizeof(buffer);
+    EXPECT_EQ(top->GetInfo(top, &gEfiFileSystemInfoGuid, &size, buffer), EFI_UNSUPPORTED);
+    top->Close(top);
+}
+
+TEST_F(HostVolumeTest, RemovableBlockDeviceAndDevicePaths) {
+    EFI_FILE_PROTOCOL *top = Root();
+    top->Close(top);
+    EFI_BLOCK_IO_PROTOCOL *block = nullptr;
+    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&block)), EFI_SUCCESS);
+    EXPECT_TRUE(block->Media->RemovableMedia);
+    std::vector<std::uint8_t> sector(block->Media->BlockSize, 0xEE);
+    ASSERT_EQ(block->ReadBlocks(block, block->Media->MediaId, 0, sector.size(), sector.data()), EFI_SUCCESS);
+    EXPECT_EQ(state->block_reads, 1u);
+    EXPECT_EQ(sector, std::vector<std::uint8_t>(sector.size(), 0));
+
+    EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
+    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)), EFI_SUCCESS);
+    CHAR16 *text = ConvertDevicePathToText(path, FALSE, FALSE);
+    ASSERT_NE(text, nullptr);
+    const std::u16string volume(reinterpret_cast<const char16_t *>(text));
+    FreePool(text);
+    EXPECT_EQ(volume.substr(0, 6), u"VenHw(");
+    EFI_DEVICE_PATH_PROTOCOL *file = FileDevicePath(handle, reinterpret_cast<const CHAR16 *>(u"\\sub\\x.cer"));
+    ASSERT_NE(file, nullptr);
+    text = ConvertDevicePathToText(file, FALSE, FALSE);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(text)), volume + u"/\\sub\\x.cer");
+    FreePool(text);
+    FreePool(file);
+}
+
+}  // namespace
