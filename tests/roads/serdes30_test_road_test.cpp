@@ -98,4 +98,43 @@ TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused)
         << out;
 }
 
+// The tool reaches the monitors, the eye scans and the dumps of the brought-up lane.
+TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
+{
+    ASSERT_GE(client.Open(), 0);
+    struct Case {
+        const char *name;
+        unsigned iotype;
+        tool::Cmd cmd;
+    };
+    tool::Cmd hvcc;
+    hvcc.chnl_sel = 3 | (6 << 8) | (1 << 16) | (2 << 24);  // HVCC, 1024 steps over 800
+    hvcc.tap1_type = 800 | (5 << 16);
+    tool::Cmd dpm;
+    tool::Cmd eye4;
+    tool::Cmd ram;
+    ram.cmd_type = 2;
+    tool::Cmd cs_cfg;
+    cs_cfg.cmd_type = 4;
+    const Case cases[] = {{"voltage", tool::kVoltage, hvcc}, {"eye", tool::kEye, eye4}, {"ram", tool::kDump, ram},
+                          {"cs cfg", tool::kDump, cs_cfg}};
+    const char *const expected[] = {
+        "\n[chip0 sds8] hvcc voltage value: 900 mV\n",
+        "\n PhySds 08(02,04) eye: low: -60,    top:  60,    left:-20,  right: 20  ",
+        "\n18000:",
+        "CS or PLL0 PLAN_ID = 10",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        tool::Reply r = Tool(c.iotype, c.cmd);
+        EXPECT_EQ(r.ret, 0) << c.name;
+        EXPECT_NE(r.text.find(expected[i]), std::string::npos) << c.name << "\n" << r.text;
+    }
+    // DPM of the lane's macro: its shared-sensor macro 3 is still down, so the temperature task
+    // never finishes there and the report fails with the corner step.
+    tool::Reply r = Tool(tool::kDpm, dpm);
+    EXPECT_NE(r.text.find("chip0 macro2 get dpm info fail ret 0x1321"), std::string::npos) << r.text;
+    client.Close();
+}
+
 }  // namespace
