@@ -214,4 +214,17 @@ TEST_F(Tq7EyeTest, RamDumpPrintsEightWordsPerLine) {
     EXPECT_EQ(tavsd_dump_ram_reg_tq7(&cs, tiny.data(), 10, &toff), 1u);
 }
 
+TEST_F(Tq7EyeTest, KeyReportOfABroughtUpLane) {
+    ASSERT_EQ(tavsd_set_tx_prbs_tq7(&ctx, kLane, SERDES_PRBS_TYPE_E(8), 0, 0), 0u);
+    std::string buf(4096, '\0');
+    u32 off = 0;
+    ASSERT_EQ(tavsd_get_key_info_tq7(&ctx, kLane, (2u << 30) | 1250000, buf.data(), 4096, &off), 0u);
+    // Lane 8's product row: TX taps pre1 0, main 63 and CTLE set B; the default eye.
+    EXPECT_EQ(buf.substr(0, off),
+              "\nM2DS4 tx_prbx_type: PRBS31\nM2DS4 TX_FFE: pre2=0,pre1=0,main=63,post1=0,post2=0"
+              "\nM2DS4 ALOS=0 LPBK=0 CTLE:ACTGN=3340 BST=710 PASSGN=0 ZA=555 SQH=211 RMBAND=211 CMBAND=211 "
+              "HFZEN=000\nM2DS4 DFE Fix:Tap1 cen=0,Tap1 edg=0,Tap2=0,Tap3=0,Tap4=0,Tap5=0,Tap6=0,Tap7=0,Tap8=0,"
+              "Tap9=0\nM2DS4 four eye:upPoint:60,downPoint:-60,leftPoint:-20,rightPoint:20");
+}
+
 }  // namespace
