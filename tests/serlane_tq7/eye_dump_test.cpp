@@ -227,4 +227,29 @@ TEST_F(Tq7EyeTest, KeyReportOfABroughtUpLane) {
               "Tap9=0\nM2DS4 four eye:upPoint:60,downPoint:-60,leftPoint:-20,rightPoint:20");
 }
 
+// A measurement that fails half-way leaves the monitor as it was, and the paused DFE adaptation is
+// still switched back on.
+TEST_F(Tq7EyeTest, FailedMeasurementStillResumesTheDfeAdaptation) {
+    CHIP_SERDES_INFO_ALL_S c = ctx;
+    ASSERT_EQ(tavsd_write_reg(&c, kLane, DSAPI_CSR0r, TQ7_DS_DFE_EN_APIf, 1), 0u);
+    ASSERT_EQ(tavsd_write_reg(&c, kLane, DSAPI_CSR0r, TQ7_DS_SOFT_RESET_APIf, 0), 0u);
+    Macro(2).set_lane_sequencer_silent(true);
+    Macro(2).clear_log();
+    TAVIX_EYE_RESULT_S eye{7, 7, 7, 7};
+    EXPECT_EQ(tavsd_eye_online_scan_tq7(&ctx, kLane, &eye, 25781250, 1), 0x1233u);
+    EXPECT_EQ(eye.iVn, 7);  // not written
+    // DFE_EN cleared for the scan, then set again.
+    std::vector<std::uint16_t> dfe;
+    for (const auto &[addr, v] : Writes(2)) {
+        if (addr == LaneApi0(kLane)) {
+            dfe.push_back(v & 0x10);
+        }
+    }
+    ASSERT_FALSE(dfe.empty());
+    EXPECT_EQ(dfe.front(), 0);
+    EXPECT_EQ(dfe.back(), 0x10);
+    EXPECT_EQ(Reg(0x40A2) >> 15, 1);  // the monitor stays powered
+    Macro(2).set_lane_sequencer_silent(false);
+}
+
 }  // namespace

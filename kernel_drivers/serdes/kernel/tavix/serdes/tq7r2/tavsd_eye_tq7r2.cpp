@@ -178,6 +178,7 @@ u32 tavsd_eye_scan_phase_tq7(CTX_S *chip_info, u32 ds_id, u32 scan_mode, u32 eye
     int32 middle;
     int32 v0;
     int32 v1;
+    u32 wait_ret;
     u32 ret = 0;
 
     *eye_cor0 = 0;
@@ -222,11 +223,12 @@ u32 tavsd_eye_scan_phase_tq7(CTX_S *chip_info, u32 ds_id, u32 scan_mode, u32 eye
     }
     ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR58r, TQ7_MCOARSEALIGNENf, 0);
     ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR17r, TQ7_EYESCANSTARTf, 1);
-    if (tavsd_wait_reg_value(chip_info, ds_id, DS_RX_CSR17r, TQ7_EYESCANSTARTf, 0, LOOP_CNT_2K, TIMEOUT_1MS) != 0) {
+    wait_ret = tavsd_wait_reg_value(chip_info, ds_id, DS_RX_CSR17r, TQ7_EYESCANSTARTf, 0, LOOP_CNT_2K, TIMEOUT_1MS);
+    if (wait_ret != 0) {
         SERDES_CHK_ERR("tavsd_wait_reg_value(chip_info, ds_id, DS_RX_CSR17r, TQ7_EYESCANSTARTf, 0, LOOP_CNT_2K, "
                        "TIMEOUT_1MS)",
-                       1);
-        return SERDES_STEP(1, 7);
+                       wait_ret);
+        return SERDES_STEP(wait_ret, 7);
     }
     ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR23r, TQ7_EMRESULT0f, &r0);
     ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR24r, TQ7_EMRESULT1f, &r1);
