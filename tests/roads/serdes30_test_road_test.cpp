@@ -2,6 +2,7 @@
 // the tool on the same lane: injected PRBS errors, a refused loopback type and the loopback read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "hostkernel/harness.h"
@@ -135,6 +136,44 @@ TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
     tool::Reply r = Tool(tool::kDpm, dpm);
     EXPECT_NE(r.text.find("chip0 macro2 get dpm info fail ret 0x1321"), std::string::npos) << r.text;
     client.Close();
+}
+
+// rmmod and insmod over the brought-up 30G macros: the load-time sync rebuilds each lane's plans
+// from the hardware. (Which plan macro 2's PLL1 runs depends on the order its lanes came up: each
+// lane's record sets both PLLs of the macro, so here it is its last lanes' plan 10.)
+TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware)
+{
+    ASSERT_GE(client.Open(), 0);
+    for (unsigned macro : {3u, 1u, 0u}) {
+        tool::Cmd init;
+        init.rw = tool::kWrite;
+        init.macro_id = macro;
+        init.init_param = 4;
+        ASSERT_EQ(client.Call(tool::kPower, init).text, "macro[" + std::to_string(macro) + "] init success\n");
+    }
+    client.Close();
+    ASSERT_EQ(kernel.rmmod("serlane"), 0);
+    ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
+    ASSERT_GE(client.Open(), 0);
+    tool::Cmd info;
+    info.sds_num = 28;
+    const std::string text = client.Call(tool::kMainInfo, info).text;
+    client.Close();
+    for (unsigned lane = 0; lane < 28; ++lane) {
+        SCOPED_TRACE(lane);
+        const std::size_t at = text.find("\n chip0 sds" + std::to_string(lane) + "(");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find('\n', at + 1) - at);
+        const std::size_t p = line.find("plan_id(cs:");
+        ASSERT_NE(p, std::string::npos) << line;
+        unsigned cs = 0;
+        unsigned ds = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + p, "plan_id(cs:%u,ds:%u)", &cs, &ds), 2) << line;
+        EXPECT_EQ(ds, cs) << line;  // a lane runs the plan of the PLL on its spine
+        if (lane < 4 || lane >= 8) {
+            EXPECT_EQ(ds, lane < 4 ? 12u : lane < 12 ? 10u : 5u) << line;
+        }
+    }
 }
 
 }  // namespace
