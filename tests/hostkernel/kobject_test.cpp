@@ -75,6 +75,7 @@ TEST_F(KobjectTest, AttributesReadAndWriteThroughTheKtype)
     EXPECT_EQ(user.read_file("/sys/dev_rc/ro", &text), 10);
     EXPECT_EQ(user.write_file("/sys/dev_rc/rw", "1"), -EACCES);
     EXPECT_EQ(user.read_file("/sys/dev_rc/wo", &text), -EACCES);
+    EXPECT_EQ(root.read_file("/sys/dev_rc/wo", &text), -EIO);  // root reaches the ktype's show
     EXPECT_EQ(root.write_file("/sys/dev_rc/ro", "1"), -EACCES);
     EXPECT_EQ(root.write_file("/sys/dev_rc/wo", "12"), 2);
     EXPECT_EQ(g_stored, "12");

@@ -45,7 +45,9 @@ TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
     EXPECT_EQ(rd(1, 0x220048), 0x15101u);
     EXPECT_EQ(soc.pcie(1).valid_ports(), 0x15101u);
     EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);              // port 0 x16
-    EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB8), 0x02020003u);     // ports 8 x8, 12 x4, 14 x4
+    // Position k's strap is the byte of slot 2k: positions 0-3 in 0xB4, 4-7 in 0xB8.
+    EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB4), 3u);              // port 8 x8
+    EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB8), 0x00020002u);     // ports 12 x4, 14 x4
     EXPECT_EQ(rd(0, pcie_core_global(2) + 0xB4), 3u);              // port 16 x8
     EXPECT_EQ(rd(0, pcie_port_window(8) + 0x1000 + 0x4C), 0x84u);  // width 8, speed 4
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
@@ -96,6 +98,16 @@ TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink)
     wr(0, pcie_core_global(0) + 0xBC, 1u << 3);
     EXPECT_EQ(rd(0, lane3), 0u);
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
+
+    // A bit already held acts no more: writing it again with another lane's bit keeps lane 3's
+    // set-up done meanwhile (as a de-reset of another port does).
+    wr(0, lane3, 0x40);
+    wr(0, pcie_core_global(0) + 0xBC, 1u << 3 | 1u << 9);
+    EXPECT_EQ(rd(0, lane3), 0x40u);
+    wr(0, w8 + 0x3058, 0x5);
+    wr(0, pcie_core_global(1) + 0x0, 1u << 0 | 1u << 8);
+    EXPECT_EQ(rd(0, w8 + 0x3058), 0x5u);
+    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3058), 0u);  // port 12's bit rose
 }
 
 TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses)
@@ -110,6 +122,63 @@ TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses)
                                                              {false, b + 0x3C0394, 4, 0},
                                                              {false, b + 0xA00000, 4, 0},
                                                              {true, b + 0x800004, 4, 2}}));
+}
+
+// The diagnostic faces: tracer ring and its read-out, MAC loopback, idle status, AER insertion and
+// the TL clock gates.
+TEST_F(PcieCtrlModel, TracerRingWrapsAndReadsOutAfterTwoPolls)
+{
+    sim::PcieController &c = soc.pcie(0);
+    std::uint64_t mac = pcie_port_window(4) + 0x3000;
+    for (unsigned i = 0; i < 66; ++i) {
+        c.trace_ltssm(4, static_cast<std::uint64_t>(i) << 32 | (0x100 + i));
+    }
+    EXPECT_EQ(rd(0, mac + 0x88), 2u | 1u << 6);  // next write 2, rolled back
+    wr(0, mac + 0x2F8, 5);
+    EXPECT_EQ(rd(0, mac + 0x2A4), 0u);
+    EXPECT_EQ(rd(0, mac + 0x2A4), 0u);
+    EXPECT_EQ(rd(0, mac + 0x2A4), 1u);
+    EXPECT_EQ(rd(0, mac + 0x84), 0x105u);
+    EXPECT_EQ(rd(0, mac + 0x2A0), 5u);
+    wr(0, mac + 0x2F8, 1);  // slot 1 holds entry 65 now
+    EXPECT_EQ(rd(0, mac + 0x84), 0x141u);
+    c.fault_trace_never_ready(4, true);
+    wr(0, mac + 0x2F8, 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(rd(0, mac + 0x2A4), 0u);
+    }
+    wr(0, mac + 0x50, 3);  // recapture, capture mode
+    EXPECT_EQ(rd(0, mac + 0x88), 0u);
+    EXPECT_EQ(rd(0, mac + 0x50), 2u);  // recapture clears itself
+}
+
+TEST_F(PcieCtrlModel, IdleAerAndTlClockGates)
+{
+    sim::PcieController &c = soc.pcie(0);
+    EXPECT_EQ(rd(0, sim::kPcieApIobRxOdr + 0x5A0) >> 16 & 7, 7u);  // port 12 idle
+    c.set_traffic_pending(12, true);
+    EXPECT_EQ(rd(0, sim::kPcieApIobRxOdr + 0x5A0), 0x77707777u);
+    EXPECT_EQ(rd(0, sim::kPcieApIobTx + 0x220C), 0xFEFFFu);
+    c.set_traffic_pending(12, false);
+    EXPECT_EQ(rd(0, sim::kPcieApIobTx + 0x220C), 0xFFFFFu);
+
+    std::uint64_t w = pcie_port_window(3);
+    wr(0, w + 0x2A4, 1u << 24 | 1u << 4);
+    wr(0, w + 0x2A4, 0);
+    wr(0, w + 0x2A8, 1u << 6);
+    EXPECT_EQ(rd(0, w + 0x1104), 1u << 24 | 1u << 4);
+    EXPECT_EQ(rd(0, w + 0x1110), 1u << 6);
+    wr(0, w + 0x1104, 1u << 4);
+    EXPECT_EQ(rd(0, w + 0x1104), 1u << 24);
+
+    wr(0, sim::kPcieSubctrl + 0x3CC, 0xFF00);
+    EXPECT_EQ(c.tl_clock_gate(1), 0xFFFF00FFu);
+    EXPECT_EQ(rd(0, sim::kPcieSubctrl + 0x3C8), 0xFFFF00FFu);
+    wr(0, sim::kPcieSubctrl + 0x3C8, 0x0F00);
+    EXPECT_EQ(c.tl_clock_gate(0), 0xFFFF0FFFu);
+    wr(0, sim::kPcieSubctrl + 0x3D4, 0xF0);
+    EXPECT_EQ(c.tl_clock_gate(2), 0xFF0Fu);
+    EXPECT_EQ(c.tl_clock_gate(0), 0xFFFF0FFFu);
 }
 
 }  // namespace

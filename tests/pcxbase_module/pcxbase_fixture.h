@@ -13,11 +13,15 @@
 
 class PcxbaseTest : public ::testing::Test {
 protected:
-    explicit PcxbaseTest(unsigned chips = 2) : soc(sim::ChipVersion::Cs, chips), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
+    explicit PcxbaseTest(unsigned chips = 2, const sim::PcieBoard &board = sim::default_pcie_board())
+        : soc(sim::ChipVersion::Cs, chips, board), kernel(soc.bus(), PLATFORM_MODULE_DIR)
+    {
+    }
 
     void SetUp() override
     {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
+        ASSERT_EQ(kernel.insmod("serlane_fake"), 0);  // pcxbase imports the SerDes lane functions
         hk::clear_log();
     }
     void TearDown() override { hk::fault::reset(); }

@@ -14,7 +14,8 @@
 
 class PcxbaseRegs : public ::testing::Test {
 protected:
-    explicit PcxbaseRegs(unsigned chips = 2) : soc(sim::ChipVersion::Cs, chips), kernel(soc.bus(), PLATFORM_MODULE_DIR)
+    explicit PcxbaseRegs(unsigned chips = 2, const sim::PcieBoard &board = sim::default_pcie_board())
+        : soc(sim::ChipVersion::Cs, chips, board), kernel(soc.bus(), PLATFORM_MODULE_DIR)
     {
         env_chips = chips;
     }
@@ -38,6 +39,17 @@ protected:
         std::vector<std::string> out;
         for (const hk::LogLine &l : hk::log_lines()) {
             out.push_back(l.text);
+        }
+        return out;
+    }
+    // The lines with text: a message ending in a line end leaves an empty line after it.
+    std::vector<std::string> nonempty_texts()
+    {
+        std::vector<std::string> out;
+        for (const hk::LogLine &l : hk::log_lines()) {
+            if (!l.text.empty()) {
+                out.push_back(l.text);
+            }
         }
         return out;
     }

@@ -241,7 +241,8 @@ long UserProcess::read_file(const std::string &path, std::string *out)
         if ((bits & 4) == 0 && impl_->task.uid != 0) {
             return -EACCES;
         }
-        if (!it->second.show || (it->second.mode & 0444) == 0) {
+        // Root reads past the mode bits, as DAC override lets it: the ktype's show answers.
+        if (!it->second.show || (impl_->task.uid != 0 && (it->second.mode & 0444) == 0)) {
             return -EIO;
         }
         show = it->second.show;

@@ -41,9 +41,11 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         valid_ |= 1u << p.port;
         std::uint64_t win = pcie_port_window(p.port);
         unsigned core = p.port / 8;
-        // Link-mode strap: 0xB4 holds positions 0-7 of a 16-port field space, 0xB8 positions 8-15.
-        std::uint64_t strap = pcie_core_global(core) + ((p.port % 16) < 8 ? 0xB4 : 0xB8);
-        unsigned shift = 8 * ((p.port % 8) / 2);
+        // Link-mode strap of position k: the per-port field of bit 2k (0xB4 for positions 0-3,
+        // 0xB8 for 4-7, one byte each).
+        unsigned pos = p.port % 8;
+        std::uint64_t strap = pcie_core_global(core) + (pos < 4 ? 0xB4 : 0xB8);
+        unsigned shift = 8 * (pos % 4);
         set_reset(strap, (regs_->peek(strap) & ~(7u << shift)) | ((p.link_mode & 7) << shift));
         set_reset(win + kPcieRp + 0x4C, (p.max_width & 0x3F) << 4 | (p.max_speed & 0xF));
         set_reset(win + kPcieRp + 0x70, p.max_speed & 0xF);
@@ -72,6 +74,7 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         regs_->set_write_1_to_clear(win + kPcieDl + 0x54, 0xFF);         // DCRC error count
         regs_->set_write_1_to_clear(win + kPcieMac + 0x54, 0xFFFFFFFF);  // MAC interrupt status
     }
+    init_dfx();
     std::sort(resets_.begin(), resets_.end());
 
     std::uint64_t base = pcie_chip_base(chip);
@@ -85,6 +88,7 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
 
 PcieController::~PcieController()
 {
+    *alive_ = false;
     for (auto &w : windows_) {
         bus_.unmap(w.get());
     }
@@ -127,11 +131,14 @@ void PcieController::drop_link(unsigned port_in_chip)
     regs_->poke(pcie_port_window(port_in_chip) + kLinkInfo, 0);
 }
 
+// A soft reset acts as its bit rises: rewriting a bit that is already held changes nothing.
 void PcieController::on_port_reset(unsigned core, std::uint32_t wrote)
 {
+    std::uint32_t rising = wrote & ~held_port_reset_[core];
+    held_port_reset_[core] = wrote;
     unsigned ports = core < 2 ? 8 : 4;
     for (unsigned pos = 0; pos < ports; ++pos) {
-        if ((wrote >> (2 * pos) & 1) != 0) {
+        if ((rising >> (2 * pos) & 1) != 0) {
             unsigned port = core * 8 + pos;
             restore(pcie_port_window(port), 0x4000);
             drop_link(port);
@@ -141,8 +148,10 @@ void PcieController::on_port_reset(unsigned core, std::uint32_t wrote)
 
 void PcieController::on_lane_reset(unsigned core, std::uint32_t wrote)
 {
+    std::uint32_t rising = wrote & ~held_lane_reset_[core];
+    held_lane_reset_[core] = wrote;
     for (unsigned lane = 0; lane < kLanesPerCore; ++lane) {
-        if ((wrote >> lane & 1) != 0) {
+        if ((rising >> lane & 1) != 0) {
             restore(pcie_pcs(core) + 0x1000 + lane * kLaneBlock, kLaneBlock);
             unsigned port = core * 8 + lane / 2;
             if (port < kPciePortsPerChip) {

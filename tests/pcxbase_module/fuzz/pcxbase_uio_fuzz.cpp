@@ -23,7 +23,7 @@ struct Machine {
 
     Machine()
     {
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("pcxbase", "env_chips=2") != 0) {
+        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("serlane_fake") != 0 || kernel.insmod("pcxbase", "env_chips=2") != 0) {
             __builtin_trap();
         }
     }

@@ -1,5 +1,5 @@
-/* Nothing is captured, no thread runs and no sysfs directory exists yet: the steps succeed
- * without work, so the load and unload order stays the final one. */
+/* Nothing is captured and no thread runs yet: the steps succeed without work, so the load and
+ * unload order stays the final one. */
 #include "pcie_later_stages.h"
 
 int pcie_get_bios_config(void)
@@ -8,14 +8,5 @@ int pcie_get_bios_config(void)
 }
 
 void pcie_ras_int_unmask_thread_exit(void)
-{
-}
-
-int pcie_rc_add_sysfs(void)
-{
-    return 0;
-}
-
-void pcie_rc_del_sysfs(void)
 {
 }

@@ -25,6 +25,12 @@ int zorv_pcie_set_iob_tx_cfg_reset_en(u32 port_id);
 int zorv_pcie_set_iob_tx_cfg_reset_dis(u32 port_id);
 int zorv_pcie_set_iob_tx_force_idle(u32 port_id, u32 on);
 int zorv_pcie_set_global_port_en(u32 port_id, u32 on);
+/* One read-modify-write of a register shared by the ports of a chip or core, under the chip lock of
+ * port_id: the bits in clear go, those in set come. id is what rd and wr take (port or chip id). */
+typedef int (*pcie_shared_rd_fn)(u32 id, u32 offset, u32 *val);
+typedef int (*pcie_shared_wr_fn)(u32 id, u32 offset, u32 val);
+int zorv_pcie_shared_reg_update(u32 port_id, pcie_shared_rd_fn rd, pcie_shared_wr_fn wr, u32 id, u32 offset, u32 clear,
+                                u32 set);
 /* AP MG 0x40 + 8 x index of a chip (the index is not checked). */
 int zorv_pcie_get_pcie_ce_cnt_cfg(u32 chip_id, u32 index, u32 *val);
 #ifdef __cplusplus

@@ -52,15 +52,11 @@ int zorv_pcie_get_cfg_dfx_odr_port_idle_status(u32 port_id)
     return (int)((val >> (4 * (p % 8))) & 7);
 }
 
-/* Sets or clears the port's bit of a register the chip's 20 ports share. */
-typedef int (*chip_rd_fn)(u32 id, u32 offset, u32 *val);
-typedef int (*chip_wr_fn)(u32 id, u32 offset, u32 val);
-
-static int shared_port_bit(chip_rd_fn rd, chip_wr_fn wr, u32 id, u32 port_id, u32 offset, u32 on)
+int zorv_pcie_shared_reg_update(u32 port_id, pcie_shared_rd_fn rd, pcie_shared_wr_fn wr, u32 id, u32 offset, u32 clear,
+                                u32 set)
 {
     spinlock_t *lock;
     unsigned long flags;
-    u32 bit = 1U << port_in_chip(port_id);
     u32 val = 0;
     int ret;
 
@@ -72,11 +68,18 @@ static int shared_port_bit(chip_rd_fn rd, chip_wr_fn wr, u32 id, u32 port_id, u3
     spin_lock_irqsave(lock, flags);
     ret = rd(id, offset, &val);
     if (ret == 0) {
-        val = on != 0 ? (val | bit) : (val & ~bit);
-        (void)wr(id, offset, val);
+        (void)wr(id, offset, (val & ~clear) | set);
     }
     spin_unlock_irqrestore(lock, flags);
     return ret == 0 ? 0 : -1;
+}
+
+/* Sets or clears the port's bit of a register the chip's 20 ports share. */
+static int shared_port_bit(pcie_shared_rd_fn rd, pcie_shared_wr_fn wr, u32 id, u32 port_id, u32 offset, u32 on)
+{
+    u32 bit = 1U << port_in_chip(port_id);
+
+    return zorv_pcie_shared_reg_update(port_id, rd, wr, id, offset, bit, on != 0 ? bit : 0);
 }
 
 int zorv_pcie_set_iob_tx_cfg_reset_en(u32 port_id)

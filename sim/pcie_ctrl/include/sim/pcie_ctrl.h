@@ -10,14 +10,15 @@
 // link modes, link capabilities, receive credits, trained links); read-only link-mode straps;
 // write-1-to-clear AER status, DL error-counter bytes, PCS 0x101C/0x104C and MAC interrupt status;
 // a port soft reset (core-global 0x0 bits 15:0, bit 2 x port position) or PCS lane soft reset
-// (core-global 0xBC bits 15:0) restores the port's or lane's registers to reset values and drops
-// the port's link.
+// (core-global 0xBC bits 15:0), as its bit rises, restores the port's or lane's registers to reset
+// values and drops the port's link.
 //
 // Test face: the one register file behind all windows (peek, poke, hooks), its ordered access
 // log with absolute addresses, and the offset helpers below.
 #ifndef SIM_PCIE_CTRL_H
 #define SIM_PCIE_CTRL_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -91,6 +92,28 @@ public:
     // The port-valid bitmap the board gives this chip.
     std::uint32_t valid_ports() const { return valid_; }
 
+    // Diagnostics of a port (port in chip):
+    // - LTSSM tracer: a 64-entry ring filled as the LTSSM moves. MAC 0x88 gives the next write
+    //   address (5:0) and the roll-back flag (6); writing the read address (MAC 0x2F8) loads the
+    //   entry into MAC 0x84 (low) and 0x2A0 (high), and data-ready (MAC 0x2A4 bit 0) rises two
+    //   reads later; recapture (MAC 0x50 bit 0, self-clearing) empties the ring.
+    // - MAC loopback: enter-loopback (MAC 0x4 bit 0) with the port's first lane in the core's
+    //   loopback lane mask (core-global 0x14) reaches LTSSM state 0x39 and check state 2 (MAC 0x4
+    //   9:8) 2 ms later; leaving it restores the state from before.
+    // - Idle status: the order-idle field (7) and the IOB TX slave bit (1) read busy (0) while
+    //   traffic is pending.
+    // - AER insertion: a bit written to TL 0x2A4 (0x2A8) raises the same bit of the root port's
+    //   uncorrectable (correctable) AER status, write-1-to-clear.
+    // - TL clock gates: subsystem control 0x3C8/0x3CC (lanes of cores 0 and 1) and 0x3D0/0x3D4
+    //   (core 2) open and close lanes; both registers of a pair read the gate (1 = open).
+    void move_ltssm(unsigned port, unsigned state);   // sets MAC 0x60 29:24 and traces the move
+    void trace_ltssm(unsigned port, std::uint64_t entry);  // one tracer entry, as the MAC writes it
+    void set_traffic_pending(unsigned port, bool pending);
+    std::uint32_t tl_clock_gate(unsigned core) const;
+    // Fault hooks: data-ready never rises; loopback is never reached.
+    void fault_trace_never_ready(unsigned port, bool on);
+    void fault_loopback_never(unsigned port, bool on);
+
 private:
     class Window;
     void set_reset(std::uint64_t offset, std::uint32_t value);
@@ -98,6 +121,11 @@ private:
     void drop_link(unsigned port_in_chip);
     void on_port_reset(unsigned core, std::uint32_t wrote);
     void on_lane_reset(unsigned core, std::uint32_t wrote);
+    void init_dfx();
+    void on_trace_raddr(unsigned port, std::uint32_t wrote);
+    void on_trace_recap(unsigned port, std::uint32_t wrote);
+    void on_enter_loopback(unsigned port, std::uint32_t wrote);
+    void on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_t wrote);
 
     hwbus::Bus &bus_;
     unsigned chip_;
@@ -105,6 +133,12 @@ private:
     std::unique_ptr<RegisterFile> regs_;
     std::vector<std::unique_ptr<Window>> windows_;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> resets_;  // sorted by offset once built
+    // Soft-reset bits as last written per core (the hooks run under the register file's order).
+    std::uint32_t held_port_reset_[3] = {};
+    std::uint32_t held_lane_reset_[3] = {};
+    struct PortDfx;
+    std::shared_ptr<PortDfx[]> dfx_;  // shared: its deleter is made where PortDfx is complete
+    std::shared_ptr<std::atomic<bool>> alive_;  // scheduled model events check it
 };
 
 }  // namespace sim
