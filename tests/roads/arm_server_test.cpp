@@ -112,6 +112,20 @@ TEST(ArmServer, ToolRoadPowersA16GMacroAndLaneAndSetsItsSpreadSpectrum)
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
 }
 
+TEST(ArmServer, ToolRoadLoopsLaneEightBackUnderPrbs31)
+{
+    RunResult r = run("--chips 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *line :
+         {"arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, reply 35 bytes: lane[8] set loop par_tx2rx success\n",
+          "arm-server: road serdes-tool: prbs31 tx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n",
+          "arm-server: road serdes-tool: prbs31 rx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n",
+          "arm-server: road serdes-tool: prbs status: ioctl 0, reply 73 bytes: \n PhySds 08(02,04) prbs: en 1, type "
+          "prbs31, state 0, cnt 0x0   ;  alos: 0\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.
 TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
 {

@@ -158,9 +158,8 @@ TEST_F(Osal, ChipVersionIsReadOnceAndCached) {
 }
 
 // The ES identification register is a byte; the CS one a 32-bit word whose bits 19:12 tell lite.
+// The load-time sync may have read it already: the logs hold the one read either way.
 TEST_F(Osal, ChipVersionReadsTheEsIdByteThenTheCsIdWord) {
-    soc.id_block0().clear_log();
-    soc.id_block1().clear_log();
     CHIP_VER_E v = CHIP_VER_END;
     ASSERT_EQ(chip0_serdes_get_chip_ver(&v), 0u);
     const std::vector<hwbus::Access> log0 = soc.id_block0().log();

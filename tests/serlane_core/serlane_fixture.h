@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -34,6 +35,13 @@ class SerlaneCore : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(chip0_serdes_base_addr_init(ChipVer(soc.version())), 0u);
         ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
+        // What the load-time sync read from the bare register files is not under test here: every
+        // macro's block starts empty and the register files' logs start after it.
+        std::memset(g_chip_diff_info[0]->soft_rst_save_addr, 0, SOFT_RSVD_MEM_SIZE);
+        for (unsigned m = 0; m < 11; ++m) {
+            soc.serdes(0, m).clear_log();
+            soc.cfg(0, m).clear_log();
+        }
         hk::clear_log();
     }
 

@@ -340,12 +340,12 @@ TEST_F(DfxQueryTest, BriefKeyRegisterTable) {
               "0,  0,  "
               "0,  0,  0,  0,  0,  0][ -30,  31, -15,  16]{m4 d0 407a1200}");
 
-    // A 30G lane's model adds no key registers (here no slot at all); the failed eye and the missing
-    // slot end the row with their status.
+    // A 30G lane's model adds no key registers for the brief type; the failed eye ends the row with
+    // its status.
     Dfx tq7(SERDES_KEY_REGISTER_INFO, 3, 1, TYPE_BRIEF_INFO);
     EXPECT_EQ(tq7.Query(), 0u);
     std::string row = tq7.Text().substr(tq7.Text().find("\nchip0sds3"));
-    EXPECT_EQ(row.substr(row.size() - 29), "[   0,   0,   0,   0]ret=0x7f");
+    EXPECT_EQ(row.substr(row.size() - 29), "[   0,   0,   0,   0]ret=0x71");
 }
 
 TEST_F(DfxQueryTest, KeyRegisterLaneReportsComeFromTheModel) {
@@ -356,8 +356,9 @@ TEST_F(DfxQueryTest, KeyRegisterLaneReportsComeFromTheModel) {
     EXPECT_EQ(pcie.Text(), "{m4 d0 c0000000}{m4 d1 c04c4b40}");
     Dfx tq7(SERDES_KEY_REGISTER_INFO, 0, 2, TYPE_PCIE_LOG_INFO);
     EXPECT_EQ(tq7.Query(), 0u);
+    // The 30G model answers the PCIe log type with no text and no error.
     EXPECT_EQ(tq7.Text(), "");
-    EXPECT_TRUE(LogHas("Serdes call null function tavix_cfg_func->tavsd_get_key_register_info! \r\n"));
+    EXPECT_FALSE(LogHas("Serdes call null function"));
 }
 
 }  // namespace

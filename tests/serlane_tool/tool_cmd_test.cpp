@@ -132,14 +132,14 @@ TEST_F(ToolCmdTest, MainInfoAppendsAtTheToolsOffsetAndReportsItsStatus) {
     Cmd c;
     c.start_sds_id = 30;
     c.sds_num = 1;
-    c.cur_field_id = 100;  // the device's saved use mode of lane 30 is 0, "default"
+    c.cur_field_id = 100;  // lane 30 is lane 2 of macro 4: the load-time sync saved it as PCIe
     Reply r = client.Call(tool::kMainInfo, c);
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.value, 0u);
     EXPECT_EQ(r.str_len, 10240u);
     EXPECT_EQ(r.text,
               "\n chip0 sds30(4,2) alos 0 pll0 pn(0,1) power(0,1) plan_id(cs:0,ds:0) (refclk0:0 khz) rate(0 "
-              "khz) usemode(default)");
+              "khz) usemode(pcie)");
     EXPECT_EQ(r.result_offset, 100 + r.text.size());
 
     ops().Fail("get_alos_status", 30, 4);

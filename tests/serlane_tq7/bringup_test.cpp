@@ -5,8 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "chip0_lane_ops.h"
-#include "tq7_fixture.h"
+#include "tq7_bringup_fixture.h"
 
 namespace {
 
@@ -14,40 +13,6 @@ using namespace serlane_tq7_test;
 
 constexpr std::uint32_t kCsApiCsr10 = 0x1FFFA;  // CORECLK_FREQM100_API
 constexpr std::uint32_t kCsCsr17 = 0x0022;       // PLL1PWRDB [15]
-
-class Tq7BringupTest : public Tq7Test {
-  protected:
-    void SetUp() override {
-        Tq7Test::SetUp();
-        // As the module load does on a CS chip: the clock selects of macros 0 to 3.
-        const u32 clk_sel_cs[4] = {0, 0, 1, 1};
-        for (u32 m = 0; m < 4; ++m) {
-            saved_clk_sel_[m] = g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value;
-            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = clk_sel_cs[m];
-        }
-        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
-        hk::clear_log();
-    }
-
-    void TearDown() override {
-        for (u32 m = 0; m < 4; ++m) {
-            g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = saved_clk_sel_[m];
-        }
-        Tq7Test::TearDown();
-    }
-
-    u32 ClockInit() {
-        u32 ret = 0;
-        for (u32 m = 0; m < 4; ++m) {
-            ret |= chip0_serdes_clock_init(0, m, nullptr);
-        }
-        return ret;
-    }
-    // Product rows 0 to 27: the lanes of macros 3, 2, 1 and 0.
-    u32 ParInitAll() { return chip0_serdes_par_init(0, 28, g_tavix_serdes_init_value[0]); }
-
-    u32 saved_clk_sel_[4] = {};
-};
 
 TEST_F(Tq7BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
     ASSERT_EQ(ClockInit(), 0u);
@@ -250,6 +215,9 @@ TEST_F(Tq7BringupTest, UnrequestedLanesAreCalibratedWithTheLastRequestedLanesSet
     rows[1].dpm_bypass_en = 1;
     rows[0].tx_pn_cross_en = 0;
     rows[1].tx_pn_cross_en = 1;
+    // The load-time sync keeps lane 0's termination-floating flag (1 out of reset) as the
+    // termination-calibrated item; cleared, this bring-up is the macro's first calibration.
+    Save(3, TAVIX_SAVE_TYPE_RXTERMCAL, 0, 0);
     ASSERT_EQ(chip0_serdes_clock_init(0, 3, nullptr), 0u);
     ASSERT_EQ(chip0_serdes_par_init(0, 2, rows), 0u) << hk::log_text();
     for (u32 ds = 0; ds < 4; ++ds) {

@@ -28,10 +28,10 @@ TEST_F(Tq7Firmware, RegistrationFillsItsSlotsAndLeavesTheRestEmpty) {
     EXPECT_EQ(t->module_reg_ptr, g_tavix_tq7_reg);
     EXPECT_EQ(t->reg_num, 1707u);
     auto slot = [t](unsigned i) { return reinterpret_cast<void *const *>(&t->tavsd_set_macro_powerup)[i]; };
-    const std::vector<unsigned> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  13, 16, 17, 38, 43, 44, 45,
-                                          46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 62, 63, 64, 67};
+    // 67 slots filled; these 13 are not this class's.
+    const std::vector<unsigned> empty = {10, 11, 12, 29, 30, 58, 59, 60, 65, 70, 72, 78, 79};
     for (unsigned i = 0; i < TAVSD_CFG_FUNC_SLOT_NUM; ++i) {
-        bool want = std::find(filled.begin(), filled.end(), i) != filled.end();
+        bool want = std::find(empty.begin(), empty.end(), i) == empty.end();
         EXPECT_EQ(slot(i) != nullptr, want) << "slot " << i;
     }
     // A second chip's registration writes the same values.

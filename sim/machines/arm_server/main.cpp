@@ -13,6 +13,7 @@
 #include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
 #include "serdes16_road.h"
+#include "serdes30_test_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
 #include "sim/serdes16_bank.h"
@@ -23,6 +24,7 @@ namespace {
 // Lane 4 is the first lane of macro 2, a 30G-class macro.
 constexpr unsigned kRoadMacro = 2;
 constexpr unsigned kRoadLane = 4;  // lane 0 of macro 2
+constexpr unsigned kTestRoadLane = 8;  // lane 4 of macro 2, brought up by the tool road's macro init
 
 struct Options {
     unsigned chips = 1;
@@ -159,6 +161,9 @@ int main(int argc, char **argv)
             status |= run_tool_commands(opt.tool);
         } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
             status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+            if (status == 0) {
+                status |= run_serdes30_test_road(0, kTestRoadLane);
+            }
             if (status == 0) {
                 status |= run_serdes16_road(0);
             }

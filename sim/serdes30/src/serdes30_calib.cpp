@@ -139,6 +139,7 @@ void Serdes30Macro::step_clock_slice_locked() {
                 calibrate_vco_locked(p);
             }
         }
+        finish_cs_task_test_locked(sel);
         set_field_locked(TQ7_CSTOPFSM_CAL_DONEf, 0, 1);
     }
     // The start bit stays up while the DPM fine-tune runs in the background.

@@ -97,7 +97,12 @@ void Serdes30Macro::reset_locked() {
         l.pwr_done_at = 0;
         l.soft_reset_since = 0;
         l.ctle_since = 0;
+        l.dfe_paused = false;
+        l.eye_aligned = false;
+        l.eye_pending = false;
     }
+    adc_ = {};
+    test_pending_ = 0;
     fw_ = Serdes30Firmware::None;
     halted_ = false;
     reset_calib_locked();
@@ -107,7 +112,8 @@ std::uint16_t Serdes30Macro::read_locked(std::uint32_t addr) {
     const vclock::Nanos now = vclock::Clock::instance().now();
     step_firmware_locked();
     step_clock_slice_locked();
-    std::uint16_t v = calib_read_locked(addr, regs_[addr / 2]);
+    step_test_locked();
+    std::uint16_t v = test_read_locked(addr, calib_read_locked(addr, regs_[addr / 2]));
     if (addr == kCsVersionAddr) {
         return cs_version_;
     }
@@ -172,6 +178,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     power_fields_written_locked(addr, before, value);
     calib_written_locked(addr, before, value);
+    test_written_locked(addr, before, value);
 }
 
 void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after) {
@@ -205,6 +212,12 @@ void Serdes30Macro::lane_api_write_locked(unsigned lane, std::uint16_t before, s
     const bool ctle_after = (after & ctle) && !(after & sr);
     if (!ctle_before && ctle_after) {
         l.ctle_since = now;
+    }
+    const std::uint16_t dfe = Mask(TQ7_DS_DFE_EN_APIf);
+    if ((before & dfe) && !(after & dfe) && !(after & sr)) {
+        l.dfe_paused = true;
+    } else if ((after & dfe) || (after & sr)) {
+        l.dfe_paused = false;
     }
     const std::uint16_t cal = Mask(TQ7_DS_CALIB_EN_APIf);
     if (!((before & cal) && !(before & sr)) && (after & cal) && !(after & sr)) {
@@ -272,7 +285,7 @@ void Serdes30Macro::step_firmware_locked() {
                     w14 |= ctle_done;
                 }
                 w14 = static_cast<std::uint16_t>(w14 & ~(adapt_done | los));
-                if (dfe_en && (w14 & ctle_done)) {
+                if ((dfe_en && (w14 & ctle_done)) || l.dfe_paused) {
                     w14 |= adapt_done;
                 }
                 if ((ctle_en || dfe_en) && !l.signal) {
@@ -288,6 +301,26 @@ void Serdes30Macro::step_firmware_locked() {
         if (w14 != regs_[status_addr / 2]) {
             ram_store_locked(status_addr, w14);
         }
+        if (fw_ == Serdes30Firmware::Adapt) {
+            store_top_state_locked(n, w0, w14);
+        }
+    }
+}
+
+// The adaptation image's lane top-state code (DS_TOP_FSM_API) as the lane moves.
+void Serdes30Macro::store_top_state_locked(unsigned lane, std::uint16_t w0, std::uint16_t w14) {
+    std::uint32_t code = 10;  // done
+    if (w0 & Mask(TQ7_DS_SOFT_RESET_APIf)) {
+        code = 0;
+    } else if ((w0 & Mask(TQ7_DS_CTLE_EN_APIf)) && !(w14 & Mask(TQ7_CTLE_DONE_STATUS_APIf))) {
+        code = 3;
+    } else if (w0 & Mask(TQ7_DS_DFE_EN_APIf)) {
+        code = 5;
+    } else if (lane_[lane].dfe_paused) {
+        code = 6;
+    }
+    if (field_locked(TQ7_DS_TOP_FSM_APIf, lane) != code) {
+        set_field_locked(TQ7_DS_TOP_FSM_APIf, lane, code);
     }
 }
 

@@ -40,6 +40,14 @@ struct Machine {
     tool::Client client{proc, 4 * 0xFFFF};  // the largest buffer an input can name
 
     Machine() {
+#ifdef SERLANE_FUZZ_REAL_TQ7
+        // Nobody reads the models' access logs here; an eye sweep alone adds a hundred thousand.
+        for (unsigned c = 0; c < soc.chips(); ++c) {
+            for (unsigned m = 0; m < sim::kSerdes30Macros; ++m) {
+                serdes30.macro(c, m).set_log_enabled(false);
+            }
+        }
+#endif
         if (chip0_serdes_base_addr_init(CHIP_VER_CS) != 0 ||
             chip0_serdes_software_init(0, 0, nullptr, 0) != 0 || register_tool_dev() != 0 ||
             client.Open() < 0) {

@@ -27,7 +27,15 @@
 // - CSTOPFSM_CAL_START runs a task and raises CSTOPFSM_CAL_DONE; the start bit stays up while the
 //   DPM fine-tune runs in the background. CS_LLD_START measures the VCO position of the PLL
 //   LCVCOCALSEL names against the calibrated one and raises CS_LLD_DONE with a signed difference;
-// - a powered transmitter's TXDRVSWCTRL pulse drops TXTAPMAPDONE until the taps are mapped.
+// - a powered transmitter's TXDRVSWCTRL pulse drops TXTAPMAPDONE until the taps are mapped;
+// - test hardware (serdes30_test_hw.cpp): the PRBS checker compares what reaches it (its own
+//   generator through a loopback, or a far-end pattern) and counts injected errors in PRBSERR,
+//   PRBSCNTEXP and PRBSCNT, cleared by reading the word; SIGDETLOS follows the lane's signal; the eye
+//   monitor is ready once powered and coarse-aligned and a scan clears EYESCANSTART after a scan time
+//   with 9-bit results from the lane's eye shape; releasing an ADC's reset flips its comparator
+//   after a conversion time with DFDATA from the routed voltage scaled by the decimation; task 0
+//   with DPMDETTASKSEL 1 measures the temperature into TEMPRD; the adaptation image keeps each
+//   lane's DS_TOP_FSM_API code and reports adaptation done while DFE is paused.
 //
 // Test face: settle times, silent sequencers or firmware, injected ECC/parity errors (the firmware
 // halts), the lane's input signal, board clocks, scripted lock-detector errors and DPM
@@ -57,6 +65,25 @@ struct Serdes30Timing {
     vclock::Nanos cs_task = 200 * vclock::kUs;    // clock-slice top-FSM task
     vclock::Nanos lld = 20 * vclock::kUs;         // lock-detector measurement
     vclock::Nanos tap_map = 4 * vclock::kUs;      // TX FIR tap mapping
+    vclock::Nanos eye_scan = 200 * vclock::kUs;   // one eye-monitor scan
+    vclock::Nanos adc_conv = 20 * vclock::kUs;    // one ADC conversion
+};
+
+// What a lane's eye monitor finds: the eye's half height in voltage-offset steps around the middle
+// and its half width in phase steps; the opening narrows linearly toward the corners.
+struct Serdes30EyeShape {
+    int height = 60;
+    int width = 20;
+};
+
+// Voltages the analog test bus can route to the ADCs, millivolts.
+struct Serdes30AdcInputs {
+    std::uint32_t hvcc_mv = 900;
+    std::uint32_t lvcc_mv = 800;
+    std::uint32_t cs_pmos_mv = 322;  // clock-slice corner oscillators
+    std::uint32_t cs_nmos_mv = 276;
+    std::uint32_t ss_pmos_mv = 320;  // shared-sensor corner transistors
+    std::uint32_t ss_nmos_mv = 280;
 };
 
 // VCO band of the clock slice's LC oscillators, kHz.
@@ -95,6 +122,13 @@ public:
     void script_lld_errors(std::vector<int> errors);
     // DPMTEMPERATURE readings taken in order; the last one stays.
     void script_dpm_temperature(std::vector<std::uint8_t> codes);
+    // Test hardware: a PRBS pattern code (0 PRBS7 .. 8 user-defined) arriving from the far end, or
+    // -1 for none; errors the lane's checker sees next; eye shape; die temperature; ADC inputs.
+    void set_far_end_prbs(unsigned lane, int pattern);
+    void inject_prbs_errors(unsigned lane, std::uint32_t count);
+    void set_eye_shape(unsigned lane, Serdes30EyeShape shape);
+    void set_temperature(int celsius);
+    void set_adc_inputs(const Serdes30AdcInputs &inputs);
     std::uint32_t vco_khz(unsigned pll);  // from the dividers and the selected board clock
     bool pll_locked(unsigned pll);
     bool vco_calibrated(unsigned pll);
@@ -117,6 +151,19 @@ private:
         vclock::Nanos calib_since = 0;  // DS_CALIB_EN with soft reset released, adaptation image
         vclock::Nanos tap_map_at = 0;
         bool tap_map_pending = false;
+        bool dfe_paused = false;  // DFE enable cleared while out of soft reset
+        int far_end_prbs = -1;
+        std::uint32_t prbs_errors = 0;
+        Serdes30EyeShape eye;
+        bool eye_aligned = false;
+        bool eye_pending = false;
+        vclock::Nanos eye_done_at = 0;
+    };
+    // An ADC conversion in flight: lanes' data-slice ADCs 0 to 7, the clock slice's 8, the shared
+    // sensors' 9.
+    struct AdcState {
+        bool pending = false;
+        vclock::Nanos done_at = 0;
     };
     struct Pll {
         std::uint32_t calibrated_vco = 0;  // 0: not calibrated since power-up
@@ -136,6 +183,7 @@ private:
     void release_mcu_locked();
     void step_firmware_locked();
     void lane_api_write_locked(unsigned lane, std::uint16_t before, std::uint16_t after);
+    void store_top_state_locked(unsigned lane, std::uint16_t w0, std::uint16_t w14);
     void power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
     bool cs_done_locked() const;
     bool firmware_running_locked() const;
@@ -153,6 +201,16 @@ private:
     std::uint16_t calib_read_locked(std::uint32_t addr, std::uint16_t v);
     void calib_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
     void reset_calib_locked();
+    // Test hardware (serdes30_test_hw.cpp).
+    std::uint16_t test_read_locked(std::uint32_t addr, std::uint16_t v);
+    void test_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
+    void step_test_locked();
+    void finish_cs_task_test_locked(std::uint32_t task_sel);
+    void finish_adc_locked(unsigned adc);
+    void finish_eye_scan_locked(unsigned lane);
+    std::uint32_t adc_input_mv_locked(unsigned adc) const;
+    bool loopback_locked(unsigned lane) const;
+    std::uint16_t prbs_word_locked(unsigned lane);
 
     std::string name_;
     unsigned lanes_;
@@ -166,6 +224,10 @@ private:
     std::array<std::uint32_t, 2> board_khz_{100000, 100000};
     std::vector<int> lld_script_;
     std::vector<std::uint8_t> dpm_script_;
+    std::array<AdcState, kLanes + 2> adc_{};
+    unsigned test_pending_ = 0;  // eye scans and conversions in flight
+    int temperature_c_ = 25;
+    Serdes30AdcInputs adc_inputs_;
     vclock::Nanos cs_task_done_at_ = 0;
     bool cs_task_pending_ = false;
     vclock::Nanos lld_done_at_ = 0;

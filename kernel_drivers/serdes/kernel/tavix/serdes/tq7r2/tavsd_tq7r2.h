@@ -163,4 +163,98 @@ u32 tavsd_get_loopback_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *
 u32 tavsd_get_tx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
 u32 tavsd_get_rx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
 
+/* PRBS and loopbacks. */
+u32 tavsd_set_tx_prbs_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type, u32 txclk_sel,
+                          u32 txalignmode);
+u32 tavsd_get_tx_prbs_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_set_prbs_data_tq7(CTX_S *chip_info, u32 ds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data);
+u32 tavsd_set_rx_prbs_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type);
+u32 tavsd_set_rx_prbs_process_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type);
+u32 tavsd_get_rx_prbs_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_get_prbs_status_tq7(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_STATUS_S *status);
+u32 tavsd_set_loopback_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E loopback_type, u32 txclk_sel);
+u32 tavsd_set_loopback_process_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E loopback_type);
+u32 tavsd_set_loopback_disable_tq7(CTX_S *chip_info, u32 ds_id, u32 loopback_type);
+u32 tavsd_set_loopback_tx2rx_parallel_process_tq7(CTX_S *chip_info, u32 ds_id, u32 loopback_type);
+u32 tavsd_set_loopback_rx2tx_parallel_process_tq7(CTX_S *chip_info, u32 ds_id, u32 loopback_type);
+u32 tavsd_set_loopback_tx2rx_serial_process_tq7(CTX_S *chip_info, u32 ds_id, u32 loopback_type);
+u32 tavsd_set_loopback_tx2rx_serial_process_tq7_sub(CTX_S *chip_info, u32 ds_id);
+
+u32 tavsd_lane_power_guard_tq7(CTX_S *chip_info, u32 ds_id, const char *feature);
+u32 tavsd_pause_dfe_tq7(CTX_S *chip_info, u32 ds_id);
+
+/* Lane status and hardware sync. */
+u32 tavsd_set_pn_change_tq7(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 ctl_en);
+u32 tavsd_get_pn_change_tq7(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 *pn_change_enable);
+u32 tavsd_set_bitorder_tq7(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E bitorder);
+u32 tavsd_get_bitorder_tq7(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E *bitorder);
+u32 tavsd_set_cdr_freeze_en_tq7(CTX_S *chip_info, u32 ds_id, u32 ctl_en);
+u32 tavsd_get_alos_status_tq7(CTX_S *chip_info, u32 ds_id, u32 *alos_flag);
+u32 tavsd_get_pll_status_tq7(CTX_S *chip_info, u32 pll_id, TAVIX_PLL_STATUS_TYPE_E *status);
+u32 tavsd_get_ds_top_status_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_TOP_FSM_E *status);
+u32 tavsd_get_reinit_data_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_API_SERDES_INIT_S *serdes_use_info);
+u32 tavsd_sync_from_hw_tq7r2(CTX_S *chip_info);
+u32 tavsd_get_cs_clk_freq_tq7(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz, u32 refclk1freq_khz,
+                              u32 *pllhsclkfreq);
+
+
+/* Monitors: ADC engine, supplies, temperature, process corners, DPM and key-register reports. */
+#ifndef TQ7_ARRAY_CNT
+#define TQ7_ARRAY_CNT(a) (sizeof(a) / sizeof((a)[0]))
+#endif
+#define TQ7_ADC_LIST_NUM 12U
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+} SERDES_REG_FIELD_S;
+u32 tavsd_get_adc_data_tq7(CTX_S *chip_info, u32 ds_id, const SERDES_REG_FIELD_S *list,
+                           const TAVIX_ADC_PARA_S *para, u16 *result);
+u32 tavsd_cs_get_adc_data(CTX_S *chip_info, TAVIX_ADC_PARA_S *p_adc_para, u16 *p_mos_df_code);
+u32 tavsd_ds_get_adc_data(CTX_S *chip_info, u32 ds_id, TAVIX_ADC_PARA_S *p_adc_para, u16 *p_mos_df_code);
+u32 tavsd_ss_get_adc_data(CTX_S *chip_info, TAVIX_ADC_PARA_S *p_adc_para, u16 *p_mos_df_code);
+u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc);
+u32 tavsd_get_temperature_tq7(CTX_S *chip_info, int32 *temperature);
+u32 tavsd_get_cs_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_ss_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_dpm_info_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_key_info_tq7(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, char *out_str, u32 str_len,
+                           u32 *str_offset);
+
+/* Eye scans, clock report and dumps. */
+typedef struct {
+    u32 ka;
+    u32 kb;
+    u32 m;
+    u32 n;
+    u32 j;
+    u32 hsclk; /* 0.1 kHz */
+    u32 mclk;
+    u32 mclk_32b;
+    u32 flcvco;
+    u32 Na_div;
+    u32 Nb;
+    u32 Nc;
+    u32 S;
+    u32 j40b;
+    u32 j32b;
+} TAVIX_CLK_RLT_VAL_S;
+u32 tavsd_eye_rx_power_reset_check_tq7(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
+u32 tavsd_eye_mcu_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 *follow_up);
+u32 tavsd_eye_mcu_cfg_recover_tq7(CTX_S *chip_info, u32 ds_id, u32 follow_up, u32 scan_ret);
+u32 tavsd_eye_scan_phase_tq7(CTX_S *chip_info, u32 ds_id, u32 scan_mode, u32 eye_scan_win, int32 phase,
+                             int32 vol_ofst, u32 chnl_sel, int32 *eye_cor0, int32 *eye_cor1);
+u32 tavsd_eye_online_scan_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_RESULT_S *rslt, u32 data_rate_k, u32 chnl_sel);
+u32 tavsd_eye_scan_full_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg, char *out_str, u32 str_len,
+                            u32 *str_offset);
+u32 tavsd_eye_scan_full_data_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
+                                 TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
+u32 tavsd_get_ds_spine_sel_tq7(CTX_S *chip_info, u32 ds_id, u32 *spine_pll_sel);
+void tavsd_clk_calc_tq7(CTX_S *chip_info, u32 div_word0, u32 div_word1, u32 ref_clk_rate, TAVIX_CLK_RLT_VAL_S *rlt);
+u32 tavsd_get_clk_cfg_tq7(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz, char *out_str, u32 str_len,
+                          u32 *str_offset);
+void tavsd_dump_cs_reg_tq7(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
+void tavsd_dump_ds_reg_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
+void tavsd_dump_csds_reg_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
+u32 tavsd_dump_ram_reg_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+
 #endif

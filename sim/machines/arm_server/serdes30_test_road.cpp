@@ -1,0 +1,79 @@
+#include "serdes30_test_road.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "hostkernel/harness.h"
+#include "road_step.h"
+#include "serdes_tool/tool_client.h"
+#include "serdes_tool_road.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopParTx2Rx = 1;
+constexpr std::uint32_t kPrbs31 = 8;
+constexpr std::uint32_t kPrbsStatus = 1;  // PRBS sub-command
+constexpr std::uint32_t kDirTx = 0;
+constexpr std::uint32_t kDirRx = 1;
+
+tool::Cmd lane_cmd(unsigned chip, unsigned lane)
+{
+    tool::Cmd c;
+    c.chip_id = chip;
+    c.start_sds_id = lane;
+    c.sds_num = 1;
+    return c;
+}
+
+tool::Cmd prbs_set(unsigned chip, unsigned lane, std::uint32_t direction)
+{
+    tool::Cmd c = lane_cmd(chip, lane);
+    c.rw = tool::kWrite;
+    c.direction = direction;
+    c.val0 = kPrbs31;
+    return c;
+}
+
+}  // namespace
+
+int run_serdes30_test_road(unsigned chip, unsigned lane)
+{
+    std::printf("arm-server: road serdes-tool: chip %u lane %u loopback par_tx2rx, prbs31 tx and rx, prbs status\n",
+                chip, lane);
+    hk::UserProcess tool_process(0, 0, "serdes_tool");
+    tool::Client client(tool_process);
+    int fd = client.Open();
+    if (fd < 0) {
+        std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
+        return finish_road_step("serdes-tool", "open", false, "");
+    }
+    tool::Cmd loop = lane_cmd(chip, lane);
+    loop.rw = tool::kWrite;
+    loop.val0 = kLoopParTx2Rx;
+    tool::Cmd status = lane_cmd(chip, lane);
+    status.cmd_type = kPrbsStatus;
+    const struct {
+        const char *what;
+        unsigned iotype;
+        tool::Cmd cmd;
+    } steps[] = {
+        {"loop par_tx2rx", tool::kLoop, loop},
+        {"prbs31 tx", tool::kPrbs, prbs_set(chip, lane, kDirTx)},
+        {"prbs31 rx", tool::kPrbs, prbs_set(chip, lane, kDirRx)},
+        {"prbs status", tool::kPrbs, status},
+    };
+    int result = 0;
+    for (const auto &s : steps) {
+        tool::Reply r = client.Call(s.iotype, s.cmd);
+        serdes_tool_report("arm-server: road serdes-tool: ", s.what, r);
+        // The PRBS set reports a failed lane as "prbs_set fail".
+        bool ok = r.ret == 0 && r.text.find("prbs_set fail") == std::string::npos &&
+                  r.text.find("read err") == std::string::npos;
+        result = finish_road_step("serdes-tool", s.what, ok, r.text);
+        if (result != 0) {
+            break;
+        }
+    }
+    client.Close();
+    return result;
+}

@@ -1,0 +1,9 @@
+#ifndef ARM_SERVER_SERDES30_TEST_ROAD_H
+#define ARM_SERVER_SERDES30_TEST_ROAD_H
+
+// The 30G test features on one lane after its bring-up: parallel TX-to-RX loopback, PRBS31 from
+// the generator to the checker, and the checker's status. Returns 0 when every step succeeded;
+// non-zero after the line naming the failed step.
+int run_serdes30_test_road(unsigned chip, unsigned lane);
+
+#endif
