@@ -14,6 +14,7 @@
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
 #include "pcxagent_road.h"
+#include "pcxep_road.h"
 #include "serdes16_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
@@ -171,6 +172,9 @@ int main(int argc, char **argv)
         }
         if (status == 0 && kernel.loaded("pcxagent") && opt.tool.empty()) {
             status |= run_pcxagent_road();
+        }
+        if (status == 0 && kernel.loaded("pcxep") && opt.tool.empty()) {
+            status |= run_pcxep_road(soc.pcie(0));
         }
     }
     std::fflush(stdout);

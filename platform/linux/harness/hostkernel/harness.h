@@ -72,6 +72,9 @@ private:
     std::string module_dir_;
 };
 
+// mknod: a character-device node at path (owner root) for devt; 0, or -EEXIST.
+int mknod(const std::string &path, std::uint64_t devt, unsigned mode);
+
 std::vector<LogLine> log_lines();
 std::string log_text();  // every line followed by "\n"
 void clear_log();
