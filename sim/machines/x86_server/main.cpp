@@ -1,6 +1,7 @@
 // x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "linux_phase.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
@@ -394,5 +395,7 @@ int main(int argc, char **argv) {
     if (!o.dump_nv.empty() && !DumpNv(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
         return Fail("dump NV memory to " + o.dump_nv);
     }
-    return 0;
+    // The OS of the last boot: its kernel modules live beside the firmware images.
+    return x86_server::RunLinuxPhase(platform.mmio(), platform.io(), board.cpld(),
+                                     (fs::path(o.firmware_dir).parent_path() / "modules").string());
 }

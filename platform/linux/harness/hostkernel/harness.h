@@ -72,6 +72,9 @@ private:
     std::string module_dir_;
 };
 
+// The machine's I/O-port bus that inb/outb and the like reach (null: none, reads all ones).
+void set_io_bus(hwbus::Bus *bus);
+
 // mknod: a character-device node at path (owner root) for devt; 0, or -EEXIST.
 int mknod(const std::string &path, std::uint64_t devt, unsigned mode);
 
