@@ -190,3 +190,67 @@ TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft)
 }
 
 }  // namespace
+
+namespace {
+
+// With the board-support module loaded (its own CPLD model, as on the AArch64 server).
+class PcxagentLogic : public PcxagentTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
+        PcxagentTest::SetUp();
+    }
+    std::uint8_t *model() { return reinterpret_cast<std::uint8_t *>(kernel.symbol("bsp_knl_cpld_model")); }
+    std::uint8_t *ram() { return reinterpret_cast<std::uint8_t *>(kernel.symbol("bsp_knl_cpld_ram")); }
+};
+
+TEST_F(PcxagentLogic, WritesTheLowByteAndReadsBackKeepingBytes5To7)
+{
+    std::uint32_t w[2] = {0x10, 0x1234};
+    EXPECT_EQ(op(0x18, w), 0);
+    EXPECT_EQ(model()[0x10], 0x34);
+    std::uint32_t r[2] = {0x10, 0xA5B6C7FF};
+    std::uint32_t back[2] = {};
+    EXPECT_EQ(op(0x19, r, &back), 0);
+    EXPECT_EQ(back[0], 0x10u);
+    EXPECT_EQ(back[1], 0xA5B6C734u);
+    std::uint32_t wr[2] = {0x20, 0x99};
+    EXPECT_EQ(op(0x1A, wr), 0);
+    EXPECT_EQ(ram()[0x20], 0x99);
+    std::uint32_t rr[2] = {0x20, 0};
+    EXPECT_EQ(op(0x1B, rr, &back), 0);
+    EXPECT_EQ(back[1], 0x99u);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(PcxagentLogic, AFailedBoardCallAndAnUnwritableRecordGiveOne)
+{
+    *reinterpret_cast<int *>(kernel.symbol("bsp_knl_fail_next")) = -5;
+    std::uint32_t w[2] = {0x10, 1};
+    EXPECT_EQ(op(0x18, w), 1);
+    std::uint32_t past[2] = {0x10000, 0};  // beyond the CPLD's registers
+    EXPECT_EQ(op(0x19, past), 1);
+    proc.fault_at(buf + 5);
+    std::uint32_t r[2] = {0x10, 0};
+    proc.poke(buf, r, 5);
+    EXPECT_EQ(proc.ioctl(fd, 0x19, buf), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Write logic reg addr(0x10) failed, return -5.]",
+                                     "[Read logic reg addr(0x10000) failed, return -1.]",
+                                     "[Copy data from user fail, return 3.]"));
+}
+
+TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload)
+{
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);  // not used yet: nothing holds it
+    ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
+    std::uint32_t w[2] = {0x10, 1};
+    EXPECT_EQ(op(0x18, w), 0);
+    EXPECT_EQ(op(0x18, w), 0);  // one reference, however often it is used
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);
+    ASSERT_EQ(proc.close(fd), 0);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);
+}
+
+}  // namespace

@@ -141,6 +141,7 @@ int main(int argc, char **argv)
             {"serlane", "chipn=" + chips},
             {"pcxbase", "env_chips=" + chips},
             {"pcieinf_knl", ""},
+            {"bsp_knl", "cpld=model"},
             {"pcxagent", ""},
             {"pcxep", ""},
         };
