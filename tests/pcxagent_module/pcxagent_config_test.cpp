@@ -2,6 +2,9 @@
 // write calls, bus mastering, the slot-name and extern-API operations, and the line format.
 #include <vclock/clock.h>
 
+#include <atomic>
+#include <memory>
+
 #include "pcxagent_fixture.h"
 
 namespace {
@@ -247,6 +250,39 @@ TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload)
     std::uint32_t w[2] = {0x10, 1};
     EXPECT_EQ(op(0x18, w), 0);
     EXPECT_EQ(op(0x18, w), 0);  // one reference, however often it is used
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);
+    ASSERT_EQ(proc.close(fd), 0);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
+{
+    // Four services use the logic registers for the first time at once; whichever loses the race
+    // to cache a function gives its reference back, so after pcxagent unloads nothing holds bsp_knl.
+    std::vector<std::unique_ptr<vclock::Thread>> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(std::make_unique<vclock::Thread>("svc" + std::to_string(t), [&ok, t] {
+            hk::UserProcess svc(0, 0, "svc");
+            int f = svc.open("/dev/pcxagent", O_RDWR);
+            std::uint64_t b = svc.map(8);
+            std::uint32_t rec[2] = {0x20u + static_cast<std::uint32_t>(t), 0x40u + static_cast<std::uint32_t>(t)};
+            svc.poke(b, rec, sizeof(rec));
+            ok += svc.ioctl(f, t % 2 == 0 ? 0x18 : 0x1A, b) == 0;
+            svc.close(f);
+        }));
+    }
+    for (auto &th : threads) {
+        th->join();
+    }
+    EXPECT_EQ(ok.load(), 4);
+    EXPECT_EQ(model()[0x20], 0x40);
+    EXPECT_EQ(ram()[0x21], 0x41);
     EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);
     ASSERT_EQ(proc.close(fd), 0);
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
