@@ -166,10 +166,11 @@ TEST_F(UioTest, MappedPagesOutliveTheDriverUntilUnmapped)
     uio_unregister_device(&info);
     free_pages(pages, 1);
     pages = 0;
-    EXPECT_EQ(kernel.live_allocations(), 0u);  // the kernel let go
     EXPECT_EQ(root.load(static_cast<std::uint64_t>(shm), 4), 0x5a5au);  // the mapping still reaches the pages
     root.store(static_cast<std::uint64_t>(shm) + 4, 4, 1);
     EXPECT_EQ(root.munmap(static_cast<std::uint64_t>(shm)), 0);
+    // The mapping held the file; its release at munmap lets go of what the open took.
+    EXPECT_EQ(kernel.live_allocations(), 0u);
     EXPECT_FALSE(kernel.node("/dev/uio0").has_value());
     EXPECT_EQ(root.open("/dev/uio0", O_RDWR), -ENOENT);
 }

@@ -106,8 +106,10 @@ TEST_F(PcxbaseUser, MappedSharedMemoryOutlivesTheModule)
     ASSERT_EQ(root.close(fd), 0);
     fd = -1;
     ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
-    expect_nothing_left();
     EXPECT_EQ(root.load(shm, 4), 4242u);  // still the pages it mapped, not freed memory
+    // The mapping holds the UIO file until munmap, which releases it.
+    ASSERT_EQ(root.munmap(shm), 0);
+    expect_nothing_left();
 }
 
 TEST_F(PcxbaseUser, SendReachesTheBoundPortInWordZero)

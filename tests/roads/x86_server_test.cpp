@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -248,6 +249,31 @@ TEST(X86Server, RefusedCpldSettings) {
         RunnerOutput r = X86Server(args);
         EXPECT_EQ(r.status, 2) << args;
     }
+}
+
+// After the firmware's last boot, the Linux side loads the board-support agent and its road runs.
+TEST(X86ServerLinux, BrdagentRoadWritesAndReadsACpldRegister) {
+    RunnerOutput r = X86Server("--disks 0");
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> road = LinesStartingWith(r, "x86-server: ");
+    auto at = std::find(road.begin(), road.end(), "x86-server: insmod ksafemem : ok (0)");
+    ASSERT_NE(at, road.end());
+    EXPECT_EQ(std::vector<std::string>(at, road.end()),
+              (std::vector<std::string>{
+                  "x86-server: insmod ksafemem : ok (0)",
+                  "x86-server: insmod bsp_knl : ok (0)",
+                  "x86-server: insmod brdagent : ok (0)",
+                  "x86-server: road brdagent: open /dev/brdagent: fd 3",
+                  "x86-server: road brdagent: writecpldreg 0x10 0x1ff: ret 0, \"cpldreg addr 0x10 value 0x1ff\", "
+                  "cpld 0x10 = 0xff",
+                  "x86-server: road brdagent: readcpldreg 0x10: ret 0, \"cpldreg addr 0x10 value 0xff\"",
+                  "x86-server: road brdagent: ioctl number 171: ret -1",
+              }));
+    std::vector<std::string> kernel = LinesStartingWith(r, "kernel 1 [");
+    ASSERT_EQ(kernel.size(), 3u);
+    EXPECT_NE(kernel[2].find("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,"),
+              std::string::npos);
+    EXPECT_EQ(kernel[2].substr(kernel[2].size() - 12), "[MARLOW_BSP]");
 }
 
 }  // namespace

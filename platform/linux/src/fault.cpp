@@ -20,7 +20,9 @@ constexpr const char *kSites[] = {"kmalloc",        "vmalloc",
                                   "platform_device_register", "platform_driver_register",
                                   "uio_register_device",      "netlink_kernel_create",
                                   "alloc_skb",                "kobject_add",
-                                  "kthread_create"};
+                                  "kthread_create",
+                                  "pci_register_driver",      "pci_enable_device",
+                                  "remap_pfn_range",          "remap_vmalloc_range"};
 
 struct Faults {
     std::mutex mutex;

@@ -169,7 +169,7 @@ void vfree(const void *addr)
         return;
     }
     // As the kernel: a warning, and the memory stays where it is.
-    if (!tracked_free(addr, true)) {
+    if (!hk::detail::vfree_user_area(addr) && !tracked_free(addr, true)) {
         printk(KERN_ERR "Trying to vfree() nonexistent vm area (%p)\n", addr);
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -51,8 +52,11 @@ bool set_param(Param &p, const std::string &text)
     auto whole = [&] { return end != s && *end == '\0' && errno == 0; };
     switch (p.type) {
         case HK_PARAM_charp: {
-            // The value lives as long as the process; a module keeps the pointer.
+            // The value lives as long as the process; a module keeps the pointer. The list keeps
+            // the copies reachable after the module is unloaded.
+            static auto *kept = new std::vector<std::unique_ptr<char, decltype(&std::free)>>;
             char *copy = strdup(s);
+            kept->emplace_back(copy, &std::free);
             *static_cast<char **>(p.value) = copy;
             return true;
         }

@@ -47,7 +47,8 @@ const std::set<std::string> &kernel_symbols()
     return names;
 }
 
-// The module (not going away) that exports name, and its address.
+}  // namespace
+
 Module *exporter_of(const std::string &name, void **addr)
 {
     for (auto &m : state().modules) {
@@ -63,8 +64,6 @@ Module *exporter_of(const std::string &name, void **addr)
     }
     return nullptr;
 }
-
-}  // namespace
 
 int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
                          std::vector<Module *> &uses)

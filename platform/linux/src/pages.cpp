@@ -111,6 +111,9 @@ int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned lon
                     pgprot_t prot)
 {
     (void)prot;
+    if (consume_fault("remap_pfn_range")) {
+        return -EAGAIN;
+    }
     if (addr != vma->vm_start || size != vma->vm_end - vma->vm_start) {
         return -EINVAL;
     }
@@ -125,6 +128,7 @@ int hk_vma_map_pages(struct vm_area_struct *vma, unsigned long kaddr)
     if (!page_block_get(kaddr, vma->vm_end - vma->vm_start)) {
         return -EFAULT;
     }
+    page_block_put(kaddr);  // only a check: the user mapping takes a reference per page it maps
     vma->hk_backing = HK_VMA_PAGES;
     vma->hk_kaddr = kaddr;
     return 0;

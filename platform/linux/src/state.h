@@ -96,6 +96,10 @@ void sleep_ns(std::uint64_t ns, bool may_sleep_check);
 // fails when there is no live block there.
 bool page_block_get(unsigned long kaddr, unsigned long len);
 void page_block_put(unsigned long kaddr);
+// The module (not going away) that exports name, and its address; null when none does.
+Module *exporter_of(const std::string &name, void **addr);
+// vfree of vmalloc_user memory: true when addr was such an area (it is then released).
+bool vfree_user_area(const void *addr);
 // A user process's netlink socket: datagrams the kernel queued for it.
 struct NetlinkUserSocket {
     int unit = 0;

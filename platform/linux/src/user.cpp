@@ -18,12 +18,15 @@
 #include <linux/uaccess.h>
 
 struct hk::UserProcess::Impl {
-    // A mapping of a device file: physical (each access one bus access) or kernel pages.
+    // A mapping of a device file: physical (each access one bus access) or kernel pages, each
+    // present with a page reference or absent until a touch faults it in through the driver.
     struct DevMap {
         std::uint64_t len;
         hk_vma_backing backing;
         std::uint64_t phys;
-        unsigned long kaddr;
+        std::vector<unsigned long> pages;  // kernel address per page, 0 while not present
+        vm_area_struct vma;                // as the driver left it, for its fault handler
+        file *f;                           // held until the mapping goes
     };
     task_struct task{};
     std::map<std::uint64_t, std::vector<std::uint8_t>> regions;  // base -> bytes
@@ -31,25 +34,36 @@ struct hk::UserProcess::Impl {
     std::map<int, hk::detail::NetlinkUserSocket *> sockets;
     std::set<std::uint64_t> faults;
     std::map<int, file *> fds;
+    std::map<file *, int> map_holds;  // files mappings hold; released at the last one
+    std::set<file *> closed;          // closed files a mapping still holds
     std::uint64_t next = 0x10000000;
     int next_fd = 3;
 
-    // The byte at addr, or null when the access faults.
+    // The byte at addr, or null when a kernel access faults there (a page not present included:
+    // the kernel does not fault pages in for its user copies here).
     std::uint8_t *byte(std::uint64_t addr)
     {
         if (faults.count(addr) != 0) {
             return nullptr;
         }
-        return mapped(addr);
+        return mapped(addr, false);
     }
 
     // The byte at addr in memory the process maps (kernel pages included), fault marks ignored.
-    std::uint8_t *mapped(std::uint64_t addr)
+    // A user touch (fault_in) of an absent page asks the driver's fault handler for it first.
+    std::uint8_t *mapped(std::uint64_t addr, bool fault_in)
     {
-        const DevMap *dm = devmap(addr, 1);
+        DevMap *dm = devmap(addr, 1);
         if (dm != nullptr) {
-            return dm->backing == HK_VMA_PAGES ? reinterpret_cast<std::uint8_t *>(dm->kaddr) + (addr - dm_base(addr))
-                                               : nullptr;
+            if (dm->backing != HK_VMA_PAGES) {
+                return nullptr;
+            }
+            std::uint64_t off = addr - dm->vma.vm_start;
+            unsigned long &page = dm->pages[off / PAGE_SIZE];
+            if (page == 0 && (!fault_in || !fault(*dm, off / PAGE_SIZE))) {
+                return nullptr;
+            }
+            return reinterpret_cast<std::uint8_t *>(page) + off % PAGE_SIZE;
         }
         auto it = regions.upper_bound(addr);
         if (it == regions.begin()) {
@@ -62,10 +76,10 @@ struct hk::UserProcess::Impl {
         return &it->second[addr - it->first];
     }
 
-    std::uint64_t dm_base(std::uint64_t addr) const { return std::prev(devmaps.upper_bound(addr))->first; }
+    bool fault(DevMap &dm, std::uint64_t index);
 
     // The device mapping holding [addr, addr + width), or null.
-    const DevMap *devmap(std::uint64_t addr, unsigned width) const
+    DevMap *devmap(std::uint64_t addr, unsigned width)
     {
         auto it = devmaps.upper_bound(addr);
         if (it == devmaps.begin()) {
@@ -75,13 +89,18 @@ struct hk::UserProcess::Impl {
         return addr - it->first + width <= it->second.len ? &it->second : nullptr;
     }
 
-    void drop_devmap(std::map<std::uint64_t, DevMap>::iterator it)
+    // Drops the present pages of [first, last) of a mapping.
+    static void zap(DevMap &dm, std::size_t first, std::size_t last)
     {
-        if (it->second.backing == HK_VMA_PAGES) {
-            hk::detail::page_block_put(it->second.kaddr);
+        for (std::size_t i = first; i < last && i < dm.pages.size(); ++i) {
+            if (dm.pages[i] != 0) {
+                hk::detail::page_block_put(dm.pages[i]);
+                dm.pages[i] = 0;
+            }
         }
-        devmaps.erase(it);
     }
+
+    void drop_devmap(std::map<std::uint64_t, DevMap>::iterator it);
 };
 
 namespace {
@@ -119,6 +138,43 @@ int next_pid()
 
 }  // namespace
 
+// A user touch of an absent page: the driver's fault handler supplies it (with a reference the
+// mapping keeps) or the touch gets SIGBUS.
+bool hk::UserProcess::Impl::fault(DevMap &dm, std::uint64_t index)
+{
+    if (dm.vma.vm_ops == nullptr || dm.vma.vm_ops->fault == nullptr) {
+        throw hk::SigBus("SIGBUS: page of a mapping without a fault handler");
+    }
+    vm_fault vmf{};
+    vmf.vma = &dm.vma;
+    vmf.pgoff = dm.vma.vm_pgoff + index;
+    vmf.address = dm.vma.vm_start + index * PAGE_SIZE;
+    vm_fault_t ret;
+    {
+        Syscall sc(this);
+        ret = dm.vma.vm_ops->fault(&vmf);
+    }
+    if (ret != 0 || vmf.page == nullptr) {
+        throw hk::SigBus("SIGBUS: the driver's fault handler refused the page");
+    }
+    dm.pages[index] = reinterpret_cast<unsigned long>(vmf.page);
+    return true;
+}
+
+void hk::UserProcess::Impl::drop_devmap(std::map<std::uint64_t, DevMap>::iterator it)
+{
+    zap(it->second, 0, it->second.pages.size());
+    file *f = it->second.f;
+    devmaps.erase(it);
+    if (--map_holds[f] == 0) {
+        map_holds.erase(f);
+        if (closed.erase(f) != 0) {
+            Syscall sc(this);
+            hk::detail::release_file(f);
+        }
+    }
+}
+
 namespace hk {
 
 UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(new Impl)
@@ -135,6 +191,10 @@ UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(n
 UserProcess::~UserProcess()
 {
     for (auto &[fd, f] : impl_->fds) {
+        if (impl_->map_holds.count(f) != 0) {
+            impl_->closed.insert(f);  // the mapping releases it
+            continue;
+        }
         Syscall sc(impl_);
         detail::release_file(f);
     }
@@ -184,10 +244,24 @@ std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset)
     if (ret != 0) {
         return ret;
     }
-    if (vma.hk_backing == HK_VMA_NONE) {
+    bool faults_in = vma.vm_ops != nullptr && vma.vm_ops->fault != nullptr;
+    if (vma.hk_backing == HK_VMA_NONE && !faults_in) {
         return -ENXIO;
     }
-    impl_->devmaps[vma.vm_start] = Impl::DevMap{span, vma.hk_backing, vma.hk_phys, vma.hk_kaddr};
+    Impl::DevMap dm{span, vma.hk_backing == HK_VMA_NONE ? HK_VMA_PAGES : vma.hk_backing, vma.hk_phys, {}, vma, f};
+    if (dm.backing == HK_VMA_PAGES) {
+        dm.pages.assign(span / PAGE_SIZE, 0);
+        for (std::size_t i = 0; vma.hk_backing == HK_VMA_PAGES && i < dm.pages.size(); ++i) {
+            unsigned long page = vma.hk_kaddr + i * PAGE_SIZE;
+            if (!detail::page_block_get(page, PAGE_SIZE)) {
+                Impl::zap(dm, 0, i);
+                return -EFAULT;
+            }
+            dm.pages[i] = page;
+        }
+    }
+    ++impl_->map_holds[f];
+    impl_->devmaps[vma.vm_start] = std::move(dm);
     impl_->next += span + PAGE_SIZE;
     return static_cast<std::int64_t>(vma.vm_start);
 }
@@ -202,12 +276,23 @@ int UserProcess::munmap(std::uint64_t addr)
     return 0;
 }
 
+int UserProcess::zap(std::uint64_t addr, std::size_t len)
+{
+    Impl::DevMap *dm = impl_->devmap(addr, 1);
+    if (dm == nullptr || (addr - dm->vma.vm_start) % PAGE_SIZE != 0) {
+        return -EINVAL;
+    }
+    std::size_t first = (addr - dm->vma.vm_start) / PAGE_SIZE;
+    Impl::zap(*dm, first, first + PAGE_ALIGN(len) / PAGE_SIZE);
+    return 0;
+}
+
 std::uint64_t UserProcess::load(std::uint64_t addr, unsigned width)
 {
     const Impl::DevMap *dm = impl_->devmap(addr, width);
     if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
         hwbus::Bus *bus = detail::state().mmio;
-        return bus != nullptr ? bus->read(dm->phys + (addr - impl_->dm_base(addr)), width) : ~0ULL;
+        return bus != nullptr ? bus->read(dm->phys + (addr - dm->vma.vm_start), width) : ~0ULL;
     }
     std::uint64_t v = 0;
     peek(addr, &v, width);
@@ -220,7 +305,7 @@ void UserProcess::store(std::uint64_t addr, unsigned width, std::uint64_t value)
     if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
         hwbus::Bus *bus = detail::state().mmio;
         if (bus != nullptr) {
-            bus->write(dm->phys + (addr - impl_->dm_base(addr)), width, value);
+            bus->write(dm->phys + (addr - dm->vma.vm_start), width, value);
         }
         return;
     }
@@ -356,7 +441,7 @@ void UserProcess::poke(std::uint64_t addr, const void *src, std::size_t len)
 {
     const auto *s = static_cast<const std::uint8_t *>(src);
     for (std::size_t i = 0; i < len; ++i) {
-        std::uint8_t *b = impl_->mapped(addr + i);
+        std::uint8_t *b = impl_->mapped(addr + i, true);
         if (b == nullptr) {
             throw std::out_of_range("poke outside the process's mappings");
         }
@@ -368,7 +453,7 @@ void UserProcess::peek(std::uint64_t addr, void *dst, std::size_t len) const
 {
     auto *d = static_cast<std::uint8_t *>(dst);
     for (std::size_t i = 0; i < len; ++i) {
-        const std::uint8_t *b = impl_->mapped(addr + i);
+        const std::uint8_t *b = impl_->mapped(addr + i, true);
         if (b == nullptr) {
             throw std::out_of_range("peek outside the process's mappings");
         }
@@ -455,6 +540,10 @@ int UserProcess::close(int fd)
     }
     file *f = it->second;
     impl_->fds.erase(it);
+    if (impl_->map_holds.count(f) != 0) {
+        impl_->closed.insert(f);  // a mapping holds the file (and its module) until munmap
+        return 0;
+    }
     Syscall sc(impl_);
     return detail::release_file(f);
 }

@@ -90,4 +90,73 @@ std::uint32_t PciFunction::bar_base(unsigned index) const
     return peek(kBar0 + 4 * index) & ~0xFu;
 }
 
+void PciFunction::write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint32_t at = offset + static_cast<std::uint32_t>(i);
+        std::uint32_t word = at & ~3u;
+        unsigned shift = (at & 3u) * 8;
+        std::uint32_t v = (peek(word) & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(bytes[i]) << shift);
+        set_reset(word, v);
+        poke(word, v);
+    }
+}
+
+void PciFunction::add_capability(const Capability &cap)
+{
+    std::vector<std::uint8_t> bytes{cap.id, 0};
+    bytes.insert(bytes.end(), cap.body.begin(), cap.body.end());
+    write_bytes(cap.offset, bytes);
+    std::uint32_t dwords = static_cast<std::uint32_t>((bytes.size() + 3) / 4);
+    for (std::uint32_t i = 0; i < dwords; ++i) {
+        std::uint32_t rw = i < cap.rw_masks.size() ? cap.rw_masks[i] : 0;
+        set_read_only(cap.offset + 4 * i, ~rw);
+    }
+    if (last_cap_ == 0) {
+        write_bytes(0x34, {cap.offset});
+        set_read_only(0x34, 0xFFFFFFFF);
+        // Status bit 4: the function has a capability list.
+        std::uint32_t cs = peek(kCommandStatus) | (1u << 20);
+        set_reset(kCommandStatus, cs);
+        poke(kCommandStatus, cs);
+    } else {
+        write_bytes(last_cap_ + 1, {cap.offset});
+    }
+    last_cap_ = cap.offset;
+}
+
+void PciFunction::add_ext_capability(const ExtCapability &cap)
+{
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(cap.id & 0xFF), static_cast<std::uint8_t>(cap.id >> 8),
+                                    static_cast<std::uint8_t>(cap.version & 0xF), 0};
+    bytes.insert(bytes.end(), cap.body.begin(), cap.body.end());
+    write_bytes(cap.offset, bytes);
+    set_read_only(cap.offset, 0xFFFFFFFF);
+    std::uint32_t dwords = static_cast<std::uint32_t>((cap.body.size() + 3) / 4);
+    for (std::uint32_t i = 0; i < dwords; ++i) {
+        std::uint32_t rw = i < cap.rw_masks.size() ? cap.rw_masks[i] : 0;
+        set_read_only(cap.offset + 4 + 4 * i, ~rw);
+    }
+    if (last_ext_cap_ != 0) {
+        std::uint32_t h = peek(last_ext_cap_);
+        h = (h & 0x000FFFFF) | (static_cast<std::uint32_t>(cap.offset) << 20);
+        set_reset(last_ext_cap_, h);
+        poke(last_ext_cap_, h);
+    }
+    last_ext_cap_ = cap.offset;
+}
+
+void PciFunction::set_bridge(unsigned primary, unsigned secondary)
+{
+    std::uint32_t ht = (peek(kHeaderType) & ~0x00FF0000u) | 0x00010000u;
+    set_reset(kHeaderType, ht);
+    poke(kHeaderType, ht);
+    std::uint32_t buses = (secondary << 16) | (secondary << 8) | primary;
+    set_reset(0x18, buses);
+    poke(0x18, buses);
+    set_read_only(0x18, 0);
+    set_read_only(kBar0, 0xFFFFFFFF);
+    set_read_only(kBar0 + 4, 0xFFFFFFFF);
+}
+
 }  // namespace sim

@@ -12,10 +12,14 @@
 
 #include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
+#include "hostkernel/pci.h"
+#include "pcxagent_road.h"
+#include "pcxep_road.h"
 #include "serdes16_road.h"
 #include "serdes30_test_road.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
+#include "sim/pci_topology.h"
 #include "sim/serdes16_bank.h"
 #include "sim/serdes30_bank.h"
 
@@ -118,6 +122,7 @@ int main(int argc, char **argv)
     sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
     sim::Serdes30Bank serdes30(soc);
     sim::Serdes16Bank serdes16(soc);
+    sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
@@ -130,12 +135,15 @@ int main(int argc, char **argv)
     int status = 0;
     {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
+        hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         std::string chips = std::to_string(opt.chips);
         // The platform's load order; modules not built yet are skipped.
         const std::vector<std::pair<std::string, std::string>> order = {
             {"ksafemem", ""},
             {"serlane", "chipn=" + chips},
             {"pcxbase", "env_chips=" + chips},
+            {"pcieinf_knl", ""},
+            {"bsp_knl", "cpld=model"},
             {"pcxagent", ""},
             {"pcxep", ""},
         };
@@ -167,6 +175,12 @@ int main(int argc, char **argv)
             if (status == 0) {
                 status |= run_serdes16_road(0);
             }
+        }
+        if (status == 0 && kernel.loaded("pcxagent") && opt.tool.empty()) {
+            status |= run_pcxagent_road();
+        }
+        if (status == 0 && kernel.loaded("pcxep") && opt.tool.empty()) {
+            status |= run_pcxep_road(soc.pcie(0));
         }
     }
     std::fflush(stdout);

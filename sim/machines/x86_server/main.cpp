@@ -3,6 +3,7 @@
 // One line per event on standard output; a failed step ends the run with a non-zero status.
 #include "dxe_devices.h"
 #include "board_acpi.h"
+#include "linux_phase.h"
 #include "setup_script.h"
 #include "variable_files.h"
 
@@ -112,7 +113,8 @@ void Usage(std::FILE *out) {
                  "                  [--flash FILE] [--tamper-fvmain]\n"
                  "                  [--tpm none|tpm12|tpm20|tcm]\n"
                  "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT] [--setup-change Q=V]...\n"
-                 "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times\n"
+                 "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times; after the\n"
+                 "  last boot its Linux side loads ksafemem, bsp_knl and brdagent and runs the brdagent road\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
                  "                   (default: a scratch directory removed at exit)\n"
                  "  --nv-size GiB    size of the NV memory (default 8)\n"
@@ -524,5 +526,7 @@ int main(int argc, char **argv) {
     if (!o.dump_nv.empty() && !DumpNv(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
         return Fail("dump NV memory to " + o.dump_nv);
     }
-    return 0;
+    // The OS of the last boot: its kernel modules live beside the firmware images.
+    return x86_server::RunLinuxPhase(platform.mmio(), platform.io(), board.cpld(),
+                                     (fs::path(o.firmware_dir).parent_path() / "modules").string());
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ private:
     std::string module_dir_;
 };
 
+// The machine's I/O-port bus that inb/outb and the like reach (null: none, reads all ones).
+void set_io_bus(hwbus::Bus *bus);
+
+// mknod: a character-device node at path (owner root) for devt; 0, or -EEXIST.
+int mknod(const std::string &path, std::uint64_t devt, unsigned mode);
+
 std::vector<LogLine> log_lines();
 std::string log_text();  // every line followed by "\n"
 void clear_log();
@@ -83,7 +90,8 @@ namespace fault {
 // built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
-// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create". An unknown name throws
+// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create", "pci_register_driver",
+// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range". An unknown name throws
 // std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
@@ -103,6 +111,11 @@ int send_signal(const std::string &task);
 
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);
+
+// A user access to a mapped page the driver cannot supply.
+struct SigBus : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // A user process: its own address space, file descriptors and credentials. Its system calls run
 // the driver in the calling thread, with this process as the current task.
@@ -133,9 +146,13 @@ public:
     void set_capability(int cap, bool on);
 
     // mmap of an open file at a byte offset (a whole number of pages): the user address, or
-    // -errno. The mapping stays until munmap or the process ends, whatever the driver does.
+    // -errno. The mapping stays until munmap or the process ends, whatever the driver does, and
+    // holds the file (and so its module) open meanwhile, also after close.
     std::int64_t mmap(int fd, std::size_t len, std::uint64_t offset);
     int munmap(std::uint64_t addr);
+    // Unmaps the pages of [addr, addr + len) of a mapping without removing it: the next user touch
+    // faults through the driver's fault handler, and throws SigBus when the driver refuses.
+    int zap(std::uint64_t addr, std::size_t len);
     // One access of exactly width bytes (1, 2, 4, 8) through a mapping: device memory sees one
     // access of that width; throws std::out_of_range outside every mapping.
     std::uint64_t load(std::uint64_t addr, unsigned width);

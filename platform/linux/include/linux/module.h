@@ -40,6 +40,9 @@ extern "C" struct module *hk_this_module(void);
 #define module_exit(fn) \
     extern "C" void cleanup_module(void) { fn(); }
 
+#define symbol_get(x) ((decltype(&x))(__symbol_get(#x)))
+#define symbol_put(x) __symbol_put(#x)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -47,6 +50,10 @@ extern "C" {
  * device file takes one on its file operations' owner until the file is released. */
 bool try_module_get(struct module *m);
 void module_put(struct module *m);
+/* A module's export by name with a reference on its module (null when no loaded module exports
+ * it); __symbol_put drops the reference. */
+void *__symbol_get(const char *name);
+void __symbol_put(const char *name);
 #ifdef __cplusplus
 }
 #endif

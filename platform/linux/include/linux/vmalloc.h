@@ -9,6 +9,8 @@ extern "C" {
 void *vmalloc(unsigned long size);
 void *vzalloc(unsigned long size);
 void vfree(const void *addr);
+/* Zeroed, page-aligned memory that may be mapped into user space (remap_vmalloc_range). */
+void *vmalloc_user(unsigned long size);
 #ifdef __cplusplus
 }
 #endif

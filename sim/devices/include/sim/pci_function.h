@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/register_file.h"
 
@@ -60,6 +61,32 @@ public:
         std::uint64_t prefetch_base = 0, prefetch_limit = 0;
     };
     void make_bridge(const BridgeWindows &windows);
+    // A capability from data: body holds the bytes after the 2-byte header (ID, next), written
+    // at offset (0x40 to 0xFC, dword-aligned) and linked at the end of the chain; the status
+    // register's capability-list bit is set. Bytes of the body are read-only unless rw names them.
+    struct Capability {
+        std::uint8_t id;
+        std::uint8_t offset;
+        std::vector<std::uint8_t> body;
+        std::vector<std::uint32_t> rw_masks;  // per dword of the capability (header included), writable bits
+    };
+    void add_capability(const Capability &cap);
+    // An extended capability at offset (0x100 and above): 4-byte header (ID, version, next), then body.
+    struct ExtCapability {
+        std::uint16_t id;
+        std::uint8_t version;
+        std::uint16_t offset;
+        std::vector<std::uint8_t> body;
+        std::vector<std::uint32_t> rw_masks;  // per dword after the header
+    };
+    void add_ext_capability(const ExtCapability &cap);
+    // A type 1 header (a bridge) leading from primary to secondary bus.
+    void set_bridge(unsigned primary, unsigned secondary);
+
+private:
+    void write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes);
+    std::uint32_t last_cap_ = 0;      // offset of the last standard capability, 0 for none
+    std::uint32_t last_ext_cap_ = 0;  // offset of the last extended capability, 0 for none
 };
 
 }  // namespace sim

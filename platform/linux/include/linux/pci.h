@@ -1,0 +1,131 @@
+#ifndef _LINUX_PCI_H
+#define _LINUX_PCI_H
+
+#include <linux/atomic.h>
+#include <linux/device.h>
+#include <linux/errno.h>
+#include <linux/mod_devicetable.h>
+#include <linux/types.h>
+
+#define PCI_DEVFN(slot, func) ((((slot) & 0x1f) << 3) | ((func) & 0x07))
+#define PCI_SLOT(devfn) (((devfn) >> 3) & 0x1f)
+#define PCI_FUNC(devfn) ((devfn) & 0x07)
+
+#define PCI_VENDOR_ID 0x00
+#define PCI_DEVICE_ID 0x02
+#define PCI_COMMAND 0x04
+#define PCI_COMMAND_MEMORY 0x2
+#define PCI_COMMAND_MASTER 0x4
+#define PCI_STATUS 0x06
+#define PCI_STATUS_CAP_LIST 0x10
+#define PCI_CLASS_REVISION 0x08
+#define PCI_HEADER_TYPE 0x0e
+#define PCI_SECONDARY_BUS 0x19
+#define PCI_CAPABILITY_LIST 0x34
+#define PCI_CFG_SPACE_SIZE 256
+#define PCI_CFG_SPACE_EXP_SIZE 4096
+
+#define PCI_CAP_ID_PM 0x01
+#define PCI_CAP_ID_MSI 0x05
+#define PCI_CAP_ID_EXP 0x10
+#define PCI_CAP_ID_MSIX 0x11
+#define PCI_EXT_CAP_ID_ERR 0x0001
+#define PCI_EXT_CAP_ID_DPC 0x001D
+
+#define PCIBIOS_SUCCESSFUL 0x00
+#define PCIBIOS_DEVICE_NOT_FOUND 0x86
+#define PCIBIOS_BAD_REGISTER_NUMBER 0x87
+
+#define PCI_D0 0
+#define PCI_D3hot 3
+
+struct pci_driver;
+
+struct pci_bus {
+    struct pci_bus *parent;
+    struct pci_dev *self; /* the bridge leading to this bus; null for a root bus */
+    unsigned char number;
+    unsigned int bus_flags;
+};
+
+struct pci_dev {
+    struct pci_bus *bus;
+    struct pci_bus *subordinate; /* the bus behind a bridge, or null */
+    unsigned int devfn;
+    unsigned short vendor;
+    unsigned short device;
+    unsigned short subsystem_vendor;
+    unsigned short subsystem_device;
+    unsigned int class_; /* 24-bit class code */
+    u8 hdr_type;
+    u8 pcie_cap;
+    int cfg_size;
+    unsigned int irq;
+    int current_state;
+    unsigned int no_msi : 1;
+    unsigned int msi_enabled : 1;
+    unsigned int is_busmaster : 1;
+    atomic_t enable_cnt;
+    struct device dev;
+    struct pci_driver *driver;
+    int hk_refs; /* host kernel: references taken by lookups */
+};
+
+#define PCI_ANY_ID (~0u)
+
+struct pci_driver {
+    const char *name;
+    const struct pci_device_id *id_table;
+    int (*probe)(struct pci_dev *dev, const struct pci_device_id *id);
+    void (*remove)(struct pci_dev *dev);
+};
+
+static inline void *pci_get_drvdata(struct pci_dev *pdev) { return dev_get_drvdata(&pdev->dev); }
+static inline void pci_set_drvdata(struct pci_dev *pdev, void *data) { dev_set_drvdata(&pdev->dev, data); }
+static inline int pci_domain_nr(const struct pci_bus *bus)
+{
+    (void)bus;
+    return 0;
+}
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Lookup with a reference, dropped by pci_dev_put; null when no function is there. */
+struct pci_dev *pci_get_domain_bus_and_slot(int domain, unsigned int bus, unsigned int devfn);
+struct pci_dev *pci_dev_get(struct pci_dev *dev);
+void pci_dev_put(struct pci_dev *dev);
+
+/* Configuration accessors; they never sleep, so interrupt handlers may use them. */
+int pci_read_config_byte(const struct pci_dev *dev, int where, u8 *val);
+int pci_read_config_word(const struct pci_dev *dev, int where, u16 *val);
+int pci_read_config_dword(const struct pci_dev *dev, int where, u32 *val);
+int pci_write_config_byte(const struct pci_dev *dev, int where, u8 val);
+int pci_write_config_word(const struct pci_dev *dev, int where, u16 val);
+int pci_write_config_dword(const struct pci_dev *dev, int where, u32 val);
+/* As user space reaches configuration space: 0, or -EINVAL for a misaligned offset or one beyond
+ * the function's configuration space. */
+int pci_user_read_config_byte(struct pci_dev *dev, int where, u8 *val);
+int pci_user_read_config_word(struct pci_dev *dev, int where, u16 *val);
+int pci_user_read_config_dword(struct pci_dev *dev, int where, u32 *val);
+int pci_user_write_config_byte(struct pci_dev *dev, int where, u8 val);
+int pci_user_write_config_word(struct pci_dev *dev, int where, u16 val);
+int pci_user_write_config_dword(struct pci_dev *dev, int where, u32 val);
+
+/* Capability offsets, 0 when absent. */
+u8 pci_find_capability(struct pci_dev *dev, int cap);
+u16 pci_find_ext_capability(struct pci_dev *dev, int cap);
+
+int pci_enable_device(struct pci_dev *dev);
+void pci_disable_device(struct pci_dev *dev);
+int pci_is_enabled(struct pci_dev *dev);
+void pci_set_master(struct pci_dev *dev);
+void pci_clear_master(struct pci_dev *dev);
+
+int pci_register_driver(struct pci_driver *drv);
+void pci_unregister_driver(struct pci_driver *drv);
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,33 @@
+// symbol_get and symbol_put: a module's export looked up by name while holding a reference on the
+// exporting module, so it cannot be unloaded while the caller keeps the address.
+#include "state.h"
+
+#include <linux/module.h>
+
+extern "C" {
+
+void *__symbol_get(const char *name)
+{
+    using namespace hk::detail;
+    std::lock_guard<std::recursive_mutex> g(state().mutex);
+    void *addr = nullptr;
+    Module *owner = exporter_of(name, &addr);
+    if (owner == nullptr || !try_module_get(owner->self)) {
+        return nullptr;
+    }
+    return addr;
+}
+
+void __symbol_put(const char *name)
+{
+    using namespace hk::detail;
+    std::lock_guard<std::recursive_mutex> g(state().mutex);
+    void *addr = nullptr;
+    Module *owner = exporter_of(name, &addr);
+    if (owner == nullptr) {
+        hk_bug(__FILE__, __LINE__, "symbol_put of a symbol no module exports");
+    }
+    module_put(owner->self);
+}
+
+}  // extern "C"

@@ -1,0 +1,115 @@
+#include "linux_phase.h"
+
+#include <fcntl.h>
+
+#include <asm/ioctl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hostkernel/harness.h"
+
+namespace x86_server {
+namespace {
+
+// brdagent's command record: the word count, ten 20-byte words, the 4096-byte answer.
+constexpr std::size_t kRecordSize = 4300;
+constexpr unsigned kComCmd = _IOC(_IOC_READ | _IOC_WRITE, 'B', 170, kRecordSize);
+
+struct Reply {
+    long ret;
+    std::string answer;
+};
+
+Reply RunCommand(hk::UserProcess &proc, int fd, std::uint64_t buf, const std::vector<std::string> &words,
+                 unsigned cmd = kComCmd) {
+    std::vector<char> rec(kRecordSize, 0);
+    int n = static_cast<int>(words.size());
+    std::memcpy(rec.data(), &n, 4);
+    for (std::size_t i = 0; i < words.size() && i < 10; ++i) {
+        std::strncpy(rec.data() + 4 + 20 * i, words[i].c_str(), 19);
+    }
+    proc.poke(buf, rec.data(), rec.size());
+    long ret = proc.ioctl(fd, cmd, buf);
+    proc.peek(buf, rec.data(), rec.size());
+    return {ret, std::string(rec.data() + 204, strnlen(rec.data() + 204, 4096))};
+}
+
+bool LogHas(const std::string &text) {
+    for (const hk::LogLine &l : hk::log_lines()) {
+        if (l.text.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int Step(const std::string &name, bool ok, const std::string &detail) {
+    std::printf("x86-server: road brdagent: %s: %s\n", name.c_str(), detail.c_str());
+    if (!ok) {
+        std::printf("x86-server: failed: road brdagent: %s\n", name.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int RunBrdagentRoad(x86_board::Cpld &cpld) {
+    hk::UserProcess tool(0, 0, "bsptool");
+    int fd = tool.open("/dev/brdagent", O_RDWR);
+    if (Step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd)) != 0) {
+        return 1;
+    }
+    std::uint64_t buf = tool.map(kRecordSize);
+    Reply w = RunCommand(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
+    char detail[160];
+    std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(), cpld.reg(0x10));
+    if (Step("writecpldreg 0x10 0x1ff",
+             w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF, detail) != 0) {
+        return 1;
+    }
+    Reply r = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"});
+    std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\"", r.ret, r.answer.c_str());
+    if (Step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail) != 0) {
+        return 1;
+    }
+    Reply bad = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"}, _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
+    bool logged = LogHas("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
+    return Step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
+}
+
+}  // namespace
+
+int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir) {
+    int status = 0;
+    hk::set_io_bus(&io);
+    {
+        hk::Kernel kernel(mmio, module_dir);
+        const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
+        for (const char *name : order) {
+            if (!std::filesystem::exists(module_dir + "/" + name + ".ko")) {
+                continue;
+            }
+            int ret = kernel.insmod(name);
+            std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret), ret);
+            if (ret != 0) {
+                std::printf("x86-server: failed: insmod %s\n", name);
+                status = 1;
+                break;
+            }
+        }
+        if (status == 0 && kernel.loaded("brdagent")) {
+            status = RunBrdagentRoad(cpld);
+        }
+        for (const hk::LogLine &l : hk::log_lines()) {
+            std::printf("kernel %d %s\n", l.level, l.text.c_str());
+        }
+    }
+    hk::set_io_bus(nullptr);
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace x86_server

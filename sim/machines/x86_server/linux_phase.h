@@ -1,0 +1,20 @@
+// The x86 server's Linux side, after the firmware's last boot: the host kernel on the board's MMIO
+// and I/O-port buses loads ksafemem, the board-support module and brdagent, then runs the
+// board-support agent road.
+#ifndef X86_SERVER_LINUX_PHASE_H
+#define X86_SERVER_LINUX_PHASE_H
+
+#include <string>
+
+#include <hwbus/bus.h>
+#include <x86_board/cpld.h>
+
+namespace x86_server {
+
+// Prints "x86-server: insmod NAME : ok (0)" per module, "kernel LEVEL TEXT" per kernel log line
+// and one line per road step. 0, or 1 with the failed step named. Modules not built are skipped.
+int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir);
+
+}  // namespace x86_server
+
+#endif

@@ -1,0 +1,292 @@
+// pcxagent: load and unload, dispatch of the operation table, configuration access through read and
+// write calls, bus mastering, the slot-name and extern-API operations, and the line format.
+#include <vclock/clock.h>
+
+#include <atomic>
+#include <memory>
+
+#include "pcxagent_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(PcxagentTest, ReadsTheDmaFunctionsIdsAndReturnsZeroWhateverTheCount)
+{
+    CfgRecord out{};
+    ASSERT_EQ(cfg(false, {0x0008, 0, 4, 0xAA, ~0ULL}, &out, 3), 0);
+    EXPECT_EQ(out.bdf, 0x0008u);
+    EXPECT_EQ(out.offset, 0u);
+    EXPECT_EQ(out.width, 4u);
+    EXPECT_EQ(out.pad, 0xAAu);
+    EXPECT_EQ(out.value, 0x5E0D7A1Cull);
+    ASSERT_EQ(cfg(false, {0x0008, 2, 2, 0, ~0ULL}, &out), 0);
+    EXPECT_EQ(out.value, 0x5E0Dull);  // zero-extended
+    ASSERT_EQ(cfg(false, {0x0000, 0x100, 4, 0, 0}, &out), 0);  // the root port's AER header
+    EXPECT_EQ(out.value, 0x14820001ull);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
+    EXPECT_EQ(hk::pci::refs(0, 0x00), 0);
+}
+
+struct BadCfg {
+    const char *name;
+    bool write;
+    CfgRecord rec;
+    std::vector<std::string> lines;
+};
+
+TEST_F(PcxagentTest, RefusesBadAccessesWithEinval)
+{
+    const BadCfg cases[] = {
+        {"width 3", false, {0x0008, 0, 3, 0, 0}, {"[Device (0:1.0) read config failed.]"}},
+        {"width 8", true, {0x0008, 0, 8, 0, 0}, {"[Device (0:1.0) write config failed.]"}},
+        {"misaligned", false, {0x0008, 2, 4, 0, 0}, {"[Device (0:1.0) read config failed.]"}},
+        {"beyond 256", false, {0x0008, 0x100, 4, 0, 0}, {"[Device (0:1.0) read config failed.]"}},
+        {"beyond 4096", false, {0x0000, 0x1000, 1, 0, 0}, {"[Device (0:0.0) read config failed.]"}},
+        {"no function", false, {0x0010, 0, 4, 0, 0}, {}},
+        {"no function write", true, {0x0300, 0, 4, 0, 0}, {}},
+    };
+    for (const BadCfg &c : cases) {
+        hk::clear_log();
+        EXPECT_EQ(cfg(c.write, c.rec), -EINVAL) << c.name;
+        EXPECT_EQ(texts(), c.lines) << c.name;
+    }
+    EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
+}
+
+TEST_F(PcxagentTest, WriteReachesConfigurationSpaceAtItsWidth)
+{
+    sim::PciFunction &dma = pci.function(0, 1, 0);
+    dma.clear_log();
+    ASSERT_EQ(cfg(true, {0x0008, 4, 2, 0, 0xFFFF0006}, nullptr), 0);
+    EXPECT_EQ(dma.peek(4) & 0xFFFF, 0x0006u);
+    std::vector<hwbus::Access> log = dma.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].is_write);
+    EXPECT_EQ(log[0].width, 2u);
+}
+
+TEST_F(PcxagentTest, ACopyFaultFailsWithTheCopyLine)
+{
+    proc.fault_at(buf + 23);
+    EXPECT_EQ(cfg(false, {0x0008, 0, 4, 0, 0}), -EINVAL);
+    EXPECT_THAT(texts(), ElementsAre("[Copy data from user failed.]"));
+}
+
+TEST_F(PcxagentTest, UnknownNumbersReturnOneSilently)
+{
+    for (unsigned cmd : {0x12u, 0x15u, 0x23u, 0u, 0x133u, 0xC0045033u}) {
+        EXPECT_EQ(proc.ioctl(fd, cmd, buf), 1) << cmd;
+    }
+    EXPECT_TRUE(hk::log_lines().empty());
+}
+
+TEST_F(PcxagentTest, BusMasterOnAnyFunctionIgnoringBdfBits31To24)
+{
+    sim::PciFunction &dma = pci.function(0, 1, 0);
+    EXPECT_EQ(op<std::uint32_t>(0x33, 0xFF000008u), 0);
+    EXPECT_EQ(dma.peek(4) & 0x4, 0x4u);
+    EXPECT_EQ(op<std::uint32_t>(0x32, 0x00000008u), 0);
+    EXPECT_EQ(dma.peek(4) & 0x4, 0x0u);
+    EXPECT_EQ(op<std::uint32_t>(0x33, 0x00000018u), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Device(0:1.0) enable bus master success.]",
+                                     "[Device(0:1.0) disable bus master success.]",
+                                     "[Get device(0:3.0) pci dev failed.]"));
+    EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
+    proc.fault_at(buf);
+    hk::clear_log();
+    EXPECT_EQ(proc.ioctl(fd, 0x33, buf), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Get data from usr failed.]"));
+}
+
+TEST_F(PcxagentTest, LinesCarryNameFunctionLineCommandAndPid)
+{
+    ASSERT_EQ(op<std::uint32_t>(0x33, 0x8u), 0);
+    std::vector<hk::LogLine> lines = hk::log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 6);  // information
+    const std::string head = "[Device(0:1.0) enable bus master success.][pciemgt][PCIE_KACP_SetBusMaster,";
+    EXPECT_EQ(lines[0].text.rfind(head, 0), 0u) << lines[0].text;
+    const std::string tail = "][tool," + std::to_string(proc.pid()) + "]";
+    EXPECT_EQ(lines[0].text.substr(lines[0].text.size() - tail.size()), tail);
+}
+
+TEST_F(PcxagentTest, SlotNameOfAnUnmanagedFunctionFails)
+{
+    std::uint8_t rec[24] = {0x08};
+    EXPECT_EQ(op(0x26, rec), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Get device(0:1.0) fail.]", "[Get dev(0:1.0) fail.]"));
+    EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
+}
+
+TEST_F(PcxagentTest, ExternApiWaitInterruptedBySignalReturnsOne)
+{
+    proc.poke(buf, "\x55\x55\x55\x55", 4);
+    hk::fault::signal_next_wait();
+    EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Can not get down interruptible semaphore.]"));
+    EXPECT_EQ(proc.peek(buf, 4), (std::vector<std::uint8_t>{0x55, 0x55, 0x55, 0x55}));
+}
+
+TEST_F(PcxagentTest, LogicOperationsFailWithoutTheBoardSupportModule)
+{
+    std::uint32_t rec[2] = {0x10, 0x1234};
+    EXPECT_EQ(op(0x18, rec), 1);
+    EXPECT_EQ(op(0x19, rec), 1);
+    EXPECT_EQ(op(0x1A, rec), 1);
+    EXPECT_EQ(op(0x1B, rec), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Write logic reg addr(0x10) failed, return 1.]",
+                                     "[Read logic reg addr(0x10) failed, return 1.]",
+                                     "[Write logic ram addr(0x10) failed, return 1.]",
+                                     "[Read logic ram addr(0x10) failed, return 1.]"));
+}
+
+class PcxagentLoad : public PcxagentTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(kernel.insmod("ksafemem"), 0);
+        ASSERT_EQ(kernel.insmod("pcieinf_knl"), 0);
+        hk::clear_log();
+    }
+};
+
+TEST_F(PcxagentLoad, LoadAndUnloadLines)
+{
+    ASSERT_EQ(kernel.insmod("pcxagent"), 0);
+    EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp ini begin, version PCIEMGT_KNL_CMP 1.0.2]",
+                                     "[PCIe knl comp ini success]"));
+    auto node = kernel.node("/dev/pcxagent");
+    ASSERT_TRUE(node.has_value());
+    hk::clear_log();
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp exit begin, version PCIEMGT_KNL_CMP 1.0.2]",
+                                     "[PCIe knl comp exit success]"));
+    EXPECT_FALSE(kernel.node("/dev/pcxagent").has_value());
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft)
+{
+    const std::pair<const char *, const char *> sites[] = {
+        {"chrdev_region", "[Alloc chrdev failed.]"},
+        {"cdev_add", nullptr},
+        {"class_create", nullptr},
+        {"device_create", "[Dev create failed.]"},
+    };
+    for (const auto &[site, line] : sites) {
+        hk::clear_log();
+        hk::fault::fail_at(site, 1);
+        EXPECT_EQ(kernel.insmod("pcxagent"), -1) << site;
+        EXPECT_FALSE(kernel.loaded("pcxagent")) << site;
+        EXPECT_FALSE(kernel.node("/dev/pcxagent").has_value()) << site;
+        std::vector<std::string> want = {"[PCIe knl comp ini begin, version PCIEMGT_KNL_CMP 1.0.2]"};
+        if (line != nullptr) {
+            want.push_back(line);
+        }
+        want.push_back("[Ioctl reg fail.]");
+        EXPECT_EQ(texts(), want) << site;
+    }
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+    EXPECT_EQ(kernel.insmod("pcxagent"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With the board-support module loaded (its own CPLD model, as on the AArch64 server).
+class PcxagentLogic : public PcxagentTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
+        PcxagentTest::SetUp();
+    }
+    std::uint8_t *model() { return reinterpret_cast<std::uint8_t *>(kernel.symbol("bsp_knl_cpld_model")); }
+    std::uint8_t *ram() { return reinterpret_cast<std::uint8_t *>(kernel.symbol("bsp_knl_cpld_ram")); }
+};
+
+TEST_F(PcxagentLogic, WritesTheLowByteAndReadsBackKeepingBytes5To7)
+{
+    std::uint32_t w[2] = {0x10, 0x1234};
+    EXPECT_EQ(op(0x18, w), 0);
+    EXPECT_EQ(model()[0x10], 0x34);
+    std::uint32_t r[2] = {0x10, 0xA5B6C7FF};
+    std::uint32_t back[2] = {};
+    EXPECT_EQ(op(0x19, r, &back), 0);
+    EXPECT_EQ(back[0], 0x10u);
+    EXPECT_EQ(back[1], 0xA5B6C734u);
+    std::uint32_t wr[2] = {0x20, 0x99};
+    EXPECT_EQ(op(0x1A, wr), 0);
+    EXPECT_EQ(ram()[0x20], 0x99);
+    std::uint32_t rr[2] = {0x20, 0};
+    EXPECT_EQ(op(0x1B, rr, &back), 0);
+    EXPECT_EQ(back[1], 0x99u);
+    EXPECT_TRUE(texts().empty());
+}
+
+TEST_F(PcxagentLogic, AFailedBoardCallAndAnUnwritableRecordGiveOne)
+{
+    *reinterpret_cast<int *>(kernel.symbol("bsp_knl_fail_next")) = -5;
+    std::uint32_t w[2] = {0x10, 1};
+    EXPECT_EQ(op(0x18, w), 1);
+    std::uint32_t past[2] = {0x10000, 0};  // beyond the CPLD's registers
+    EXPECT_EQ(op(0x19, past), 1);
+    proc.fault_at(buf + 5);
+    std::uint32_t r[2] = {0x10, 0};
+    proc.poke(buf, r, 5);
+    EXPECT_EQ(proc.ioctl(fd, 0x19, buf), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Write logic reg addr(0x10) failed, return -5.]",
+                                     "[Read logic reg addr(0x10000) failed, return -1.]",
+                                     "[Copy data from user fail, return 3.]"));
+}
+
+TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload)
+{
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);  // not used yet: nothing holds it
+    ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
+    std::uint32_t w[2] = {0x10, 1};
+    EXPECT_EQ(op(0x18, w), 0);
+    EXPECT_EQ(op(0x18, w), 0);  // one reference, however often it is used
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);
+    ASSERT_EQ(proc.close(fd), 0);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
+{
+    // Four services use the logic registers for the first time at once; whichever loses the race
+    // to cache a function gives its reference back, so after pcxagent unloads nothing holds bsp_knl.
+    std::vector<std::unique_ptr<vclock::Thread>> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(std::make_unique<vclock::Thread>("svc" + std::to_string(t), [&ok, t] {
+            hk::UserProcess svc(0, 0, "svc");
+            int f = svc.open("/dev/pcxagent", O_RDWR);
+            std::uint64_t b = svc.map(8);
+            std::uint32_t rec[2] = {0x20u + static_cast<std::uint32_t>(t), 0x40u + static_cast<std::uint32_t>(t)};
+            svc.poke(b, rec, sizeof(rec));
+            ok += svc.ioctl(f, t % 2 == 0 ? 0x18 : 0x1A, b) == 0;
+            svc.close(f);
+        }));
+    }
+    for (auto &th : threads) {
+        th->join();
+    }
+    EXPECT_EQ(ok.load(), 4);
+    EXPECT_EQ(model()[0x20], 0x40);
+    EXPECT_EQ(ram()[0x21], 0x41);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);
+    ASSERT_EQ(proc.close(fd), 0);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);
+}
+
+}  // namespace
