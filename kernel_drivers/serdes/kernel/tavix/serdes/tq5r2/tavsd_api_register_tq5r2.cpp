@@ -55,4 +55,6 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_sync_from_hw = tavsd_sync_from_hw_tq5r2;
     tavix_cfg_func->tavsd_get_cs_clk_freq = tavsd_get_cs_clk_freq_tq5r2;
     tavix_cfg_func->tavsd_set_ssc_ppm = tavsd_set_ssc_ppm_tq5r2;
+    tavix_cfg_func->tavsd_macro_step_init = tavsd_macro_step_init_tq5r2;
+    tavix_cfg_func->tavsd_lane_reset = tavsd_ds_reset_process_tq5r2;
 }

@@ -15,6 +15,18 @@
 #define TQ5_FW_VERSION_START 12U
 #define TQ5_FW_VERSION_END 64U
 
+/* One field write of a fixed set: register, field, value. */
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+    u32 value;
+} TQ5_FIELD_VALUE_S;
+
+/* Writes a set in order, statuses ORed: plainly, or each with write-with-read-back. */
+u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
+u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
+#define TQ5_SET_NUM(set) ((u32)(sizeof(set) / sizeof((set)[0])))
+
 /* PMA modes of a lane (PMA_MODE). */
 #define PMA_MODE_PCIE 0U
 #define PMA_MODE_SAS_SATA 1U
@@ -93,6 +105,20 @@ u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_ma
 u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map);
 u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_adc_prediv_factor_tq5r2(u32 use_mode);
+u32 tavsd_cs_cfg_before_calib_tq5r2(CTX_S *chip_info, u32 pll_id, const TAVIX_CS_USE_S *cs_info);
+u32 tavsd_cs_cfg_after_calib_tq5r2(CTX_S *chip_info);
+u32 tavsd_ds_cfg_before_calib_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_DS_USE_S *ds_info);
+u32 tavsd_chk_after_ds_calib_for_pcie(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_chk_after_ds_calib_for_sas_sata(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_chk_after_ds_calib_pma(CTX_S *chip_info, u32 ds_id, u32 pma_mode);
+u32 tavsd_macro_chk_after_ds_calib_tq5r2(CTX_S *chip_info, u32 ds_id, u32 serdes_rate_type, u32 use_mode);
+u32 tavsd_macro_cfg_before_cs_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_chk_cs_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_cfg_before_ds_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_chk_ds_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_step_init_tq5r2(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_ds_reset_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_MACRO_INIT_S *macro_init_info);
 
 /* Adaptation steering. */
 u32 tavsd_set_ds_api_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
