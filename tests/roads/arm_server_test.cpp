@@ -112,6 +112,57 @@ TEST(ArmServer, ToolRoadPowersA16GMacroAndLaneAndSetsItsSpreadSpectrum)
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
 }
 
+TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
+{
+    RunResult r = run("--chips 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *line :
+         {"arm-server: road serdes-tool: 16G macro init: ioctl 0, reply 22 bytes: macro[5] init success\n",
+          "arm-server: road serdes-tool: 16G firmware read: ioctl 0, reply 48 bytes: \n"
+          "FW_VER:TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n",
+          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n",
+          // The two prints of the image load are two kernel log lines (the second has no KERN_CONT).
+          "\nmacro 5 loading fw \nTQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(ArmServer, ToolLaneReinitOfA16GLaneNeverInitialisedFails)
+{
+    RunResult r = run("--chips 1 --tool \"RESET cmd_type=1 start_sds_id=36\"");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" phy_sds_id 36 not init before\r\n"
+                         "arm-server: tool RESET cmd_type=1 start_sds_id=36: ioctl 0, reply 22 bytes: "
+                         "lane[36] reset failed\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(ArmServer, ToolAdaptsAnInitialised16GLane)
+{
+    const std::string init = "--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" ";
+    struct Case {
+        const char *command;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"ADAPT start_sds_id=36 cmd_type=0", "reply 29 bytes: \nmacro5 ds0 ctle_dfe adapt ok\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=50001", "reply 34 bytes: \nmacro5 ds0 adapt coarse tune fail\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=1000", "reply 32 bytes: \nmacro5 ds0 adapt coarse tune ok\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run(init + "--tool \"" + c.command + "\"");
+        EXPECT_EQ(r.status, 0) << c.command << "\n" << r.out;
+        EXPECT_NE(r.out.find("arm-server: tool POWER rw=0x10000 macro_id=5 init_param=4: ioctl 0, reply 22 bytes: "
+                             "macro[5] init success\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(std::string("arm-server: tool ") + c.command + ": ioctl 0, " + c.reply),
+                  std::string::npos)
+            << c.command << "\n" << r.out;
+    }
+}
+
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.
 TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
 {

@@ -17,6 +17,8 @@ constexpr unsigned kLane = 36;  // lane 4 of macro 5
 constexpr std::uint32_t kSubMacro = 0;
 constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kSscSet = 2;
+constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
+constexpr std::uint32_t kResetLaneReinit = 1;
 
 tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type)
 {
@@ -82,8 +84,9 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
 
 int run_serdes16_road(unsigned chip)
 {
-    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc\n",
-                chip, kMacro, kLane, kMacro);
+    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, init; lane %u "
+                "firmware, reset\n",
+                chip, kMacro, kLane, kMacro, kLane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -96,6 +99,14 @@ int run_serdes16_road(unsigned chip)
     ssc.macro_id = kMacro;
     ssc.init_param = kSscSet;
     ssc.field_name = "0,47,2,33,0";
+    tool::Cmd fw;
+    fw.chip_id = chip;
+    fw.start_sds_id = kLane;
+    fw.sds_num = 1;
+    tool::Cmd reinit;
+    reinit.chip_id = chip;
+    reinit.cmd_type = kResetLaneReinit;
+    reinit.start_sds_id = kLane;
     const struct {
         const char *what;
         unsigned iotype;
@@ -106,6 +117,9 @@ int run_serdes16_road(unsigned chip)
         {"16G lane power read", tool::kPower, power(chip, kSubLane, kLane, false, 0)},
         {"16G lane power up", tool::kPower, power(chip, kSubLane, kLane, true, 1)},
         {"16G macro ssc", tool::kSsc, ssc},
+        {"16G macro init", tool::kPower, power(chip, kSubMacro, kMacro, true, kPowerInit)},
+        {"16G firmware read", tool::kFw, fw},
+        {"16G lane reset", tool::kReset, reinit},
     };
     int status = 0;
     for (const auto &s : steps) {
