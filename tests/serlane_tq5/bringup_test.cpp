@@ -189,6 +189,54 @@ TEST_F(Tq5MacroStepTest, WithoutInitFlagsStepsTouchNothing) {
     EXPECT_TRUE(LogHas("macro_init_info == NULL"));
 }
 
+TEST_F(Tq5MacroStepTest, UseModeChoosesThePmaModeAndItsSettings) {
+    constexpr std::uint32_t kDsRxCsr41 = 0x40D2;
+    struct Case {
+        u32 use_mode;
+        u32 pma_mode;
+        std::uint16_t ctle_gains;  // DS_RX_CSR41
+        std::uint16_t pin_ready;   // DS_TX_CSR48 bits 14 and 3
+    };
+    const Case cases[] = {
+        {TAVIX_USE_MODE_PCIE, 0, 0x3777, 0x4008}, {9, 0, 0x3777, 0x4008},  {TAVIX_USE_MODE_SATA, 1, 0, 0x4008},
+        {10, 1, 0, 0x4008},                       {12, 1, 0, 0x4008},      {TAVIX_USE_MODE_NORMAL, 2, 0, 0},
+        {TAVIX_USE_MODE_ETH, 2, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.use_mode);
+        Macro(kMacro).poke(LaneReg(kDsTxCsr48, 1), 0x2000);
+        Macro(kMacro).poke(LaneReg(kDsRxCsr41, 1), 0);
+        EXPECT_EQ(tavsd_macro_chk_after_ds_calib_tq5r2(&ctx, 1, 13, c.use_mode), 0u);
+        const std::uint16_t csr48 = Macro(kMacro).peek(LaneReg(kDsTxCsr48, 1));
+        EXPECT_EQ((csr48 >> 12) & 3u, c.pma_mode);
+        EXPECT_EQ(csr48 & 0x4008u, c.pin_ready);
+        EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsRxCsr41, 1)), c.ctle_gains);
+    }
+    // An unused lane gets nothing.
+    Macro(kMacro).clear_log();
+    EXPECT_EQ(tavsd_macro_chk_after_ds_calib_tq5r2(&ctx, 1, 0, TAVIX_USE_MODE_PCIE), 0u);
+    EXPECT_TRUE(Macro(kMacro).log().empty());
+}
+
+TEST_F(Tq5MacroStepTest, TransmitFirStartsByTheReceiverRateMode) {
+    constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr1 = 0x4002;
+    struct Case {
+        u32 rate_mode;
+        u32 pre2, pre1, main_tap;
+    };
+    for (const Case &c : {Case{0, 0, 26, 53}, Case{1, 26, 0, 53}, Case{2, 0, 0, 63}, Case{3, 0, 0, 63}}) {
+        SCOPED_TRACE(c.rate_mode);
+        TAVIX_DS_USE_S ds = Record().ds_info[0];
+        ds.rx_cfg_csr = (ds.rx_cfg_csr & ~0x0C00u) | (c.rate_mode << 10);
+        ASSERT_EQ(tavsd_ds_cfg_before_calib_tq5r2(&ctx, 0, &ds), 0u);
+        const std::uint16_t csr0 = Macro(kMacro).peek(kDsTxCsr0);
+        const std::uint16_t csr1 = Macro(kMacro).peek(kDsTxCsr1);
+        EXPECT_EQ((csr0 >> 5) & 0x1Fu, c.pre2);
+        EXPECT_EQ(csr0 & 0x1Fu, c.pre1);
+        EXPECT_EQ(csr1, c.main_tap << 10);  // both post taps 0
+    }
+}
+
 constexpr std::uint32_t kDsApiCsr2 = 2, kDsApiCsr5 = 5;
 
 TEST_F(Tq5MacroStepTest, GoodLaneResetRecalibratesAndLeavesTheSavedStateAsItWas) {
