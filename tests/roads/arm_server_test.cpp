@@ -1,6 +1,7 @@
 // The arm-server runner as a user starts it: exit status and what it prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "arm_server_run.h"
@@ -161,6 +162,26 @@ TEST(ArmServer, ToolAdaptsAnInitialised16GLane)
                   std::string::npos)
             << c.command << "\n" << r.out;
     }
+}
+
+TEST(ArmServer, ToolDpmAndSupplyOf16GMacros)
+{
+    RunResult fresh = run("--chips 1 --tool DPM");
+    for (unsigned m = 4; m <= 10; ++m) {
+        char line[32];
+        std::snprintf(line, sizeof(line), " Macro %02u is power down\n", m);
+        EXPECT_NE(fresh.out.find(line), std::string::npos) << line << "\n" << fresh.out;
+    }
+    RunResult up = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=4 init_param=1\" "
+                       "--tool \"POWER rw=0x10000 macro_id=5 init_param=4\" --tool DPM "
+                       "--tool \"VOLTAGE chnl_sel=3 start_sds_id=36\"");
+    EXPECT_EQ(up.status, 0) << up.out;
+    const std::size_t dpm = up.out.find("\n Macro 05 temperature[25] (cmosCorner ");
+    ASSERT_NE(dpm, std::string::npos) << up.out;
+    const std::size_t type0 = up.out.find(", type 0) (cmosCorner ", dpm);
+    ASSERT_NE(type0, std::string::npos) << up.out;
+    EXPECT_NE(up.out.find(", type 1) ", type0), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("[chip0 sds36] hvcc voltage value: 1200 mV\n"), std::string::npos) << up.out;
 }
 
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.

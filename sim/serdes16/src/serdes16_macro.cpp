@@ -4,33 +4,14 @@
 #include <string_view>
 
 #include "sim/firmware_image.h"
+#include "serdes16_fields.h"
 #include "tavsd_reg_tq5r2.h"
 
 namespace sim {
 
+using namespace serdes16_fields;
+
 namespace {
-
-constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kRamEnd = 0x20000;
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
-constexpr std::int32_t kApiStride = -36;
-constexpr vclock::Nanos kNever = INT64_MAX;
-
-const SERDES_REG_S &Field(u32 id) { return g_tavix_tq5r2_reg[id]; }
-std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
-std::uint32_t Addr(u32 id) { return Field(id).reg_addr; }
-std::uint32_t LaneApiAddr(u32 id, unsigned lane) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(Addr(id)) + kApiStride * static_cast<std::int32_t>(lane));
-}
-bool Bit(std::uint16_t v, u32 id) { return (v & Mask(id)) != 0; }
-std::uint16_t Put(std::uint16_t v, u32 id, bool on) {
-    return static_cast<std::uint16_t>(on ? (v | Mask(id)) : (v & ~Mask(id)));
-}
 
 // Power bit, its regulator bleeders, and its done flags (up, down) of each sequencer block.
 struct BlockDesc {
@@ -138,6 +119,7 @@ std::uint16_t Serdes16Macro::lane_status_locked(unsigned lane, std::uint32_t lan
 
 std::uint16_t Serdes16Macro::read_locked(std::uint32_t addr) {
     step_firmware_locked();
+    step_sensors_locked();
     std::uint16_t v = regs_[addr / 2];
     if (!grstb_) {
         return v;  // held at reset values
@@ -199,6 +181,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     step_firmware_locked();
+    step_sensors_locked();
     const std::uint16_t before = regs_[addr / 2];
     if (addr >= kRamBase && addr < kRamEnd) {
         regs_[addr / 2] = value;
@@ -212,6 +195,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     regs_[addr / 2] = value;
+    sensors_written_locked(addr, before, value);
     const vclock::Nanos now = vclock::Clock::instance().now();
     if (addr == Addr(TQ5_MCURSTBf)) {
         if (!Bit(before, TQ5_MCURSTBf) && Bit(value, TQ5_MCURSTBf)) {
@@ -297,6 +281,7 @@ void Serdes16Macro::release_mcu_locked() {
         f = LaneFw{};
     }
     if (firmware_running_locked()) {
+        write_supplies_locked();
         track_requests_locked(vclock::Clock::instance().now());
     }
 }

@@ -28,7 +28,14 @@
 //   - DS_SOFT_RESET_API 1 stops the lane's tasks and acknowledges in DS_SOFT_RESET_STATUS_API; 0
 //     clears the acknowledgement and the firmware rereads the lane's request words;
 //   - DS_CTLE_EN_API runs CTLE to CTLE_DONE_STATUS_API, DS_DFE_EN_API then runs DFE; DS_TOP_FSM_API
-//     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change.
+//     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change;
+//   - while running it keeps each lane's supply voltages in MCU RAM (big-endian words at
+//     0x1FCFC + 28 x lane, then the low supply; 1200 and 900 mV unless a test sets them);
+// - a converter's reset release (ADCRSTB, SSADCRSTB, DSADCRSTB 0 to 1) flips its comparator status
+//   and puts the selected input's code in its data field (the shared-sensor converter reads the
+//   MOS detector's P code with SSADCINPUTSEL 1 and its N code with 2 while MOSDETEN is set);
+// - CSTOPFSM_CAL_START 0 to 1 runs the sensor sequence: a while later CSTOPFSM_CAL_DONE rises,
+//   the start bit clears and TEMPRD holds 466 + 2 x (die temperature + 40), 596 at 25 C.
 //
 // Test face: timing, the VCO band, silent firmware or clock-slice sequencer, a withheld firmware
 // answer, a stuck lane sequencer, forced PLL lock, the lane's line signal, injected MCU memory
@@ -54,7 +61,11 @@ struct Serdes16Timing {
     vclock::Nanos fw_calib = 2 * vclock::kMs;      // firmware clock-slice and lane calibration
     vclock::Nanos fw_ack = 50 * vclock::kUs;       // firmware acknowledges a soft reset
     vclock::Nanos ctle = 20 * vclock::kMs;         // CTLE adaptation
+    vclock::Nanos dpm = 100 * vclock::kUs;         // the DPM sensor sequence (CSTOPFSM)
 };
+
+// The macro's converters: clock slice, shared sensors, and one per lane.
+enum class Serdes16Adc { kCs, kSs, kDs };
 
 // Firmware answers a test can withhold: the request is taken, the answer never comes.
 enum class Serdes16Answer {
@@ -93,6 +104,12 @@ public:
     void withhold(Serdes16Answer answer, unsigned index, bool on);
     void set_lane_signal(unsigned lane, bool present);
     void inject_ram_ecc_error();
+    // Measurement circuits: a converter's input code (lane only for kDs), the MOS detector's codes
+    // per MOS type, the die temperature, a lane's supplies as the firmware reports them.
+    void set_adc_code(Serdes16Adc adc, unsigned lane, std::uint16_t code);
+    void set_mos_codes(unsigned mos_type, std::uint16_t p_code, std::uint16_t n_code);
+    void set_die_temperature(int celsius);
+    void set_supply_mv(unsigned lane, std::uint16_t hvcc, std::uint16_t lvcc);
     bool firmware_running();
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
@@ -148,6 +165,23 @@ private:
     bool pll_calibrates_locked(unsigned pll) const;
     void finish_cs_calib_locked();
     std::uint16_t lane_task_locked(unsigned lane, vclock::Nanos now) const;
+    void sensors_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
+    void step_sensors_locked();
+    void write_supplies_locked();
+    std::uint16_t adc_input_locked(Serdes16Adc adc, unsigned lane) const;
+
+    struct Sensors {
+        std::uint16_t cs_code = 0;
+        std::uint16_t ss_code = 0;
+        std::array<std::uint16_t, kLanes> ds_code{};
+        std::array<std::uint16_t, 2> mos_p{411, 619};
+        std::array<std::uint16_t, 2> mos_n{352, 543};
+        int temperature = 25;
+        bool dpm_busy = false;
+        vclock::Nanos dpm_done_at = 0;
+        std::array<std::uint16_t, kLanes> hvcc_mv{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200};
+        std::array<std::uint16_t, kLanes> lvcc_mv{900, 900, 900, 900, 900, 900, 900, 900};
+    };
 
     std::string name_;
     unsigned lanes_;
@@ -170,6 +204,7 @@ private:
     std::uint64_t vco_low_khz_ = 10000000;
     std::uint64_t vco_high_khz_ = 17000000;
     std::array<std::uint32_t, static_cast<unsigned>(Serdes16Answer::kCount)> withheld_{};
+    Sensors sensors_;
     bool log_enabled_ = true;
     std::vector<hwbus::Access> log_;
 };

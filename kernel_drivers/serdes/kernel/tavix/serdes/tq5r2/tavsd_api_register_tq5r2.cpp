@@ -56,5 +56,16 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_get_cs_clk_freq = tavsd_get_cs_clk_freq_tq5r2;
     tavix_cfg_func->tavsd_set_ssc_ppm = tavsd_set_ssc_ppm_tq5r2;
     tavix_cfg_func->tavsd_macro_step_init = tavsd_macro_step_init_tq5r2;
+    tavix_cfg_func->tavsd_set_pn_change = tavsd_set_pn_change_tq5r2;
+    tavix_cfg_func->tavsd_get_pn_change = tavsd_get_pn_change_tq5r2;
+    tavix_cfg_func->tavsd_set_bitorder = tavsd_set_bitorder_tq5r2;
+    tavix_cfg_func->tavsd_get_bitorder = tavsd_get_bitorder_tq5r2;
+    tavix_cfg_func->tavsd_set_cdr_freeze = tavsd_set_cdr_freeze_en_tq5r2;
+    tavix_cfg_func->tavsd_status_get = tavsd_status_get_tq5r2;
+    tavix_cfg_func->tavsd_get_dpm_info = tavsd_get_dpm_info_tq5r2;
+    tavix_cfg_func->tavsd_cs_get_adc = tavsd_cs_get_adc_data_tq5r2;
+    tavix_cfg_func->tavsd_ds_get_adc = tavsd_ds_get_adc_data_tq5r2;
+    tavix_cfg_func->tavsd_ss_get_adc = tavsd_ss_get_adc_data_tq5r2;
+    tavix_cfg_func->tavsd_get_hvcc_lvcc = tavsd_get_hvcc_lvcc_tq5r2;
     tavix_cfg_func->tavsd_lane_reset = tavsd_ds_reset_process_tq5r2;
 }

@@ -15,6 +15,12 @@
 #define TQ5_FW_VERSION_START 12U
 #define TQ5_FW_VERSION_END 64U
 
+/* A field named by its register and field ids. */
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+} TQ5_REG_FIELD_S;
+
 /* One field write of a fixed set: register, field, value. */
 typedef struct {
     u32 reg_id;
@@ -128,6 +134,21 @@ u32 tavsd_eye_pre_check_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
 u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg);
 u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl);
 u32 tavsd_adapt_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_PROCESS_S *adapt_process);
+
+/* Monitors and lane status. */
+u32 tavsd_set_pn_change_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 ctl_en);
+u32 tavsd_get_pn_change_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 *pn_change_enable);
+u32 tavsd_set_bitorder_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E bitorder);
+u32 tavsd_get_bitorder_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E *bitorder);
+u32 tavsd_set_cdr_freeze_en_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctl_en);
+u32 tavsd_status_get_tq5r2(CTX_S *chip_info, u32 pll_id, TAVIX_PLL_STATUS_TYPE_E *status);
+u32 tavsd_get_hvcc_lvcc_tq5r2(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc);
+u32 tavsd_cs_get_adc_data_tq5r2(CTX_S *chip_info, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_ds_get_adc_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_ss_get_adc_data_tq5r2(CTX_S *chip_info, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_get_temperature_tq5r2(CTX_S *chip_info, int32 *temperature);
+u32 tavsd_get_mos_corner_sw_tq5r2(CTX_S *chip_info, u32 mos_type, int32 temperature, int32 *corner);
+u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
 
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
