@@ -184,6 +184,20 @@ TEST(ArmServer, ToolDpmAndSupplyOf16GMacros)
     EXPECT_NE(up.out.find("[chip0 sds36] hvcc voltage value: 1200 mV\n"), std::string::npos) << up.out;
 }
 
+TEST(ArmServer, ToolLoopsA16GLaneAndChecksItsOwnPattern)
+{
+    RunResult r = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" "
+                      "--tool \"LOOP rw=0x10000 start_sds_id=36 val0=1\" "
+                      "--tool \"PRBS rw=0x10000 start_sds_id=36 sds_num=1 direction=2 val0=8\" "
+                      "--tool \"PRBS cmd_type=1 start_sds_id=36 sds_num=1\"");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char *line :
+         {"reply 36 bytes: lane[36] set loop par_tx2rx success\n", "reply 22 bytes: \nserdes 36 prbs_set ok\n",
+          "reply 73 bytes: \n PhySds 36(05,00) prbs: en 1, type prbs31, state 0, cnt 0x0   ;  alos: 0\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.
 TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
 {

@@ -61,6 +61,7 @@ void Serdes16Macro::reset_locked() {
     for (unsigned l = 0; l < kLanes; ++l) {
         lane_[l] = Lane{{}, 0, lane_[l].signal};
         lane_fw_[l] = LaneFw{};
+        pattern_[l] = LanePattern{0, false, pattern_[l].never_aligns};
     }
     cs_calib_ = Request{};
     fw_known_ = false;
@@ -73,6 +74,8 @@ void Serdes16Macro::reset_lane_locked(unsigned lane) {
         regs_[addr / 2] = reset_[addr / 2];
     }
     lane_[lane] = Lane{{}, 0, lane_[lane].signal};
+    pattern_[lane] = LanePattern{0, false, pattern_[lane].never_aligns};
+    eye_[lane].scanning = false;
 }
 
 // The lane sequencer's flags and the other lane status bits, as of now.
@@ -114,7 +117,7 @@ std::uint16_t Serdes16Macro::lane_status_locked(unsigned lane, std::uint32_t lan
     if (lane0 == Addr(TQ5_SIGDET_LOSf)) {
         v = Put(v, TQ5_SIGDET_LOSf, !l.signal);
     }
-    return v;
+    return lane_eye_read_locked(lane, lane0, lane_pattern_read_locked(lane, lane0, v));
 }
 
 std::uint16_t Serdes16Macro::read_locked(std::uint32_t addr) {
@@ -216,7 +219,9 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride) {
         unsigned lane = (addr - kLaneBase) / kLaneStride;
-        lane_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_pattern_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_eye_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_written_locked(lane, addr - lane * kLaneStride, before, regs_[addr / 2]);
     }
 }
 
@@ -256,6 +261,9 @@ void Serdes16Macro::track_requests_locked(vclock::Nanos now) {
         }
         track(f.soft_reset, in_reset);
         track(f.ctle, Bit(w2, TQ5_DS_CTLE_EN_APIf) && !in_reset);
+        const bool dfe = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+        f.dfe_stopped = (f.dfe_stopped || (f.dfe_on && !dfe)) && !dfe;
+        f.dfe_on = dfe;
     }
 }
 
@@ -382,7 +390,7 @@ void Serdes16Macro::step_firmware_locked() {
             f.ctle.on && now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
         const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
-        w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, ctle_done && dfe_en);
+        w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, (ctle_done && dfe_en) || f.dfe_stopped);
         w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
         regs_[st / 2] = w12;
         const std::uint32_t fsm = LaneApiAddr(TQ5_DS_TOP_FSM_APIf, n);
@@ -515,7 +523,10 @@ bool Serdes16Macro::firmware_running() {
 
 std::uint16_t Serdes16Macro::peek(std::uint32_t reg_addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    return read_locked(reg_addr & (kRegSpace - 2));
+    peeking_ = true;
+    const std::uint16_t v = read_locked(reg_addr & (kRegSpace - 2));
+    peeking_ = false;
+    return v;
 }
 
 void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {

@@ -67,5 +67,13 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_ds_get_adc = tavsd_ds_get_adc_data_tq5r2;
     tavix_cfg_func->tavsd_ss_get_adc = tavsd_ss_get_adc_data_tq5r2;
     tavix_cfg_func->tavsd_get_hvcc_lvcc = tavsd_get_hvcc_lvcc_tq5r2;
+    tavix_cfg_func->tavsd_set_tx_prbs = tavsd_set_tx_prbs_tq5r2;
+    tavix_cfg_func->tavsd_get_tx_prbs = tavsd_get_tx_prbs_tq5r2;
+    tavix_cfg_func->tavsd_set_prbs_data = tavsd_set_prbs_data_tq5r2;
+    tavix_cfg_func->tavsd_set_rx_prbs = tavsd_set_rx_prbs_tq5r2;
+    tavix_cfg_func->tavsd_get_rx_prbs = tavsd_get_rx_prbs_tq5r2;
+    tavix_cfg_func->tavsd_get_prbs_status = tavsd_get_prbs_status_tq5r2;
+    tavix_cfg_func->tavsd_set_loopback = tavsd_set_loopback_tq5r2;
+    tavix_cfg_func->tavsd_get_loopback = tavsd_get_loopback_tq5r2;
     tavix_cfg_func->tavsd_lane_reset = tavsd_ds_reset_process_tq5r2;
 }

@@ -150,6 +150,19 @@ u32 tavsd_get_temperature_tq5r2(CTX_S *chip_info, int32 *temperature);
 u32 tavsd_get_mos_corner_sw_tq5r2(CTX_S *chip_info, u32 mos_type, int32 temperature, int32 *corner);
 u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
 
+/* Patterns and loopbacks. */
+extern const char *const g_tavsd_prbs_name_tq5r2[SERDES_PRBS_END];
+u32 tavsd_set_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type, u32 txclk_sel,
+                            u32 txalignmode);
+u32 tavsd_get_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_set_prbs_data_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data);
+u32 tavsd_set_rx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type);
+u32 tavsd_get_rx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_get_prbs_status_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_STATUS_S *status);
+u32 tavsd_rx_2_tx_parloop_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E loopback_type, u32 txclk_sel);
+u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
