@@ -198,6 +198,17 @@ TEST(ArmServer, ToolLoopsA16GLaneAndChecksItsOwnPattern)
     }
 }
 
+TEST(ArmServer, ToolMeasuresTheFourPointEyeOfA16GLane)
+{
+    RunResult r = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" "
+                      "--tool \"EYE start_sds_id=36 cmd_type=0\"");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("arm-server: tool EYE start_sds_id=36 cmd_type=0: ioctl 0, reply 72 bytes: "
+                         "\n PhySds 36(05,00) eye: low: -40,    top:  40,    left:-24,  right: 24  \n"),
+              std::string::npos)
+        << r.out;
+}
+
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.
 TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
 {

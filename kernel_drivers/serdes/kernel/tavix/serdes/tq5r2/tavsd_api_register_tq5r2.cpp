@@ -75,5 +75,8 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_get_prbs_status = tavsd_get_prbs_status_tq5r2;
     tavix_cfg_func->tavsd_set_loopback = tavsd_set_loopback_tq5r2;
     tavix_cfg_func->tavsd_get_loopback = tavsd_get_loopback_tq5r2;
+    tavix_cfg_func->tavsd_eye_scan_four_point = tavsd_eye_online_scan_tq5r2;
+    tavix_cfg_func->tavsd_eye_scan_full = tavsd_eye_scan_full_tq5r2;
+    tavix_cfg_func->tavsd_eye_scan_full_data = tavsd_eye_scan_full_data_tq5r2;
     tavix_cfg_func->tavsd_lane_reset = tavsd_ds_reset_process_tq5r2;
 }

@@ -163,6 +163,18 @@ u32 tavsd_rx_2_tx_parloop_tq5r2(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E loopback_type, u32 txclk_sel);
 u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type);
 
+/* Eye measurements. */
+u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save);
+u32 tavsd_eye_mcu_cfg_recover_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save);
+u32 tavsd_eye_scan_phase_tq5r2(CTX_S *chip_info, u32 ds_id, u32 scan_mode, u32 scan_win, int32 phase, int32 voltage,
+                               int32 *cor0, int32 *cor1);
+u32 tavsd_eye_online_scan_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_RESULT_S *rslt, u32 data_rate_k,
+                                u32 chnl_sel);
+u32 tavsd_eye_scan_full_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg, char *out_str, u32 str_len,
+                              u32 *str_offset);
+u32 tavsd_eye_scan_full_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
+                                   TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
