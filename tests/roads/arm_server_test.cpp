@@ -121,7 +121,14 @@ TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
          {"arm-server: road serdes-tool: 16G macro init: ioctl 0, reply 22 bytes: macro[5] init success\n",
           "arm-server: road serdes-tool: 16G firmware read: ioctl 0, reply 48 bytes: \n"
           "FW_VER:TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n",
-          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n",
+          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n"
+          "arm-server: road serdes-tool: 16G eye four point: ioctl 0, reply 72 bytes: "
+          "\n PhySds 36(05,00) eye: low: -40,    top:  40,    left:-24,  right: 24  \n"
+          "arm-server: road serdes-tool: 16G loop par_tx2rx: ioctl 0, reply 36 bytes: "
+          "lane[36] set loop par_tx2rx success\n",
+          "arm-server: road serdes-tool: 16G prbs31 tx and rx: ioctl 0, reply 22 bytes: \nserdes 36 prbs_set ok\n"
+          "arm-server: road serdes-tool: 16G prbs status: ioctl 0, reply 73 bytes: "
+          "\n PhySds 36(05,00) prbs: en 1, type prbs31, state 0, cnt 0x0   ;  alos: 0\n",
           // The two prints of the image load are two kernel log lines (the second has no KERN_CONT).
           "\nmacro 5 loading fw \nTQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
