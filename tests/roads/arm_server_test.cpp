@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "arm_server_run.h"
@@ -121,7 +122,7 @@ TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
          {"arm-server: road serdes-tool: 16G macro init: ioctl 0, reply 22 bytes: macro[5] init success\n",
           "arm-server: road serdes-tool: 16G firmware read: ioctl 0, reply 48 bytes: \n"
           "FW_VER:TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n",
-          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n"
+          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n",
           "arm-server: road serdes-tool: 16G eye four point: ioctl 0, reply 72 bytes: "
           "\n PhySds 36(05,00) eye: low: -40,    top:  40,    left:-24,  right: 24  \n"
           "arm-server: road serdes-tool: 16G loop par_tx2rx: ioctl 0, reply 36 bytes: "
@@ -132,6 +133,21 @@ TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
           // The two prints of the image load are two kernel log lines (the second has no KERN_CONT).
           "\nmacro 5 loading fw \nTQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    }
+    // The PCIe link log of the macro's lanes, in lane order.
+    std::size_t at = r.out.find("arm-server: road serdes-tool: 16G pcie link log: ioctl 0, reply ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::regex row("^\\[m05d([0-7])\\]0000 [0-9a-f]{4} [0-9] [0-9a-f]{4} [0-9a-f]{4} [0-9] 3777 710 666 "
+                         "+-?[0-9]+_ *-?[0-9]+( -?[0-9]+){14}$");
+    for (unsigned lane = 0; lane < 8; ++lane) {
+        at = r.out.find("\n[m05d", at);
+        ASSERT_NE(at, std::string::npos) << lane;
+        const std::size_t end = r.out.find('\n', at + 1);
+        const std::string line = r.out.substr(at + 1, end - at - 1);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        EXPECT_EQ(m[1].str(), std::to_string(lane));
+        at = end;
     }
 }
 

@@ -2,8 +2,6 @@
 // vertical scan as text and as points, with the firmware's DFE adaptation paused and restored.
 #include <sstream>
 
-#include "chip0_lane_ops.h"
-#include "chip_serdes_api.h"
 #include "tq5_fixture.h"
 
 namespace serlane_tq5_test {
@@ -12,15 +10,8 @@ namespace {
 constexpr std::uint32_t kDsRxCsr10 = 0x4094;
 constexpr u32 kLane = 0;  // lane 36
 
-class Tq5EyeScan : public Tq5Test {
+class Tq5EyeScan : public Tq5BroughtUp {
   protected:
-    void SetUp() override {
-        Tq5Test::SetUp();
-        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
-        ASSERT_EQ(chip_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][36]), 0u);
-        ctx = Ctx(5);
-        hk::clear_log();
-    }
     void RateMode(u32 mode) {
         const std::uint16_t v = Macro(5).peek(LaneReg(kDsRxCsr10, kLane));
         Macro(5).poke(LaneReg(kDsRxCsr10, kLane), static_cast<std::uint16_t>((v & ~0x0C00u) | (mode << 10)));
@@ -32,7 +23,6 @@ class Tq5EyeScan : public Tq5Test {
         cfg.data_rate_k = 2500000;
         return cfg;
     }
-    CHIP_SERDES_INFO_ALL_S ctx{};
 };
 
 TEST_F(Tq5EyeScan, FourPointEyeOfTheLaneWithAdaptationRestored) {

@@ -19,6 +19,8 @@ constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kSscSet = 2;
 constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
 constexpr std::uint32_t kResetLaneReinit = 1;
+constexpr std::uint32_t kMacroLanes = 8;
+constexpr std::uint32_t kMainInfoPcieLog = 3;
 constexpr std::uint32_t kEyeFourPoint = 0;
 constexpr std::uint32_t kLoopParTx2Rx = 1;
 constexpr std::uint32_t kBothDirections = 2;
@@ -90,8 +92,8 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
 int run_serdes16_road(unsigned chip)
 {
     std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, init; lane %u "
-                "firmware, reset, eye, loop, prbs\n",
-                chip, kMacro, kLane, kMacro, kLane);
+                "firmware, reset; lanes %u-%u link log; lane %u eye, loop, prbs\n",
+                chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -112,6 +114,11 @@ int run_serdes16_road(unsigned chip)
     reinit.chip_id = chip;
     reinit.cmd_type = kResetLaneReinit;
     reinit.start_sds_id = kLane;
+    tool::Cmd link_log;
+    link_log.chip_id = chip;
+    link_log.start_sds_id = kLane;
+    link_log.sds_num = kMacroLanes;
+    link_log.val0 = kMainInfoPcieLog;
     tool::Cmd eye;
     eye.chip_id = chip;
     eye.start_sds_id = kLane;
@@ -146,6 +153,7 @@ int run_serdes16_road(unsigned chip)
         {"16G macro init", tool::kPower, power(chip, kSubMacro, kMacro, true, kPowerInit)},
         {"16G firmware read", tool::kFw, fw},
         {"16G lane reset", tool::kReset, reinit},
+        {"16G pcie link log", tool::kMainInfo, link_log},
         {"16G eye four point", tool::kEye, eye},
         {"16G loop par_tx2rx", tool::kLoop, loop},
         {"16G prbs31 tx and rx", tool::kPrbs, prbs},

@@ -175,6 +175,10 @@ u32 tavsd_eye_scan_full_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S 
 u32 tavsd_eye_scan_full_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
                                    TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
 
+/* Key registers and the PCIe link log. */
+u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, char *out_str, u32 str_len,
+                             u32 *str_offset);
+
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);
 void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *dump_data);
