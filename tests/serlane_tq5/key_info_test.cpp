@@ -64,5 +64,22 @@ TEST_F(Tq5KeyInfo, BriefAndPcieLogLines) {
     EXPECT_EQ(off, 4u);
 }
 
+TEST_F(Tq5KeyInfo, LaneReportsNameTheirStates) {
+    ASSERT_EQ(tavsd_set_rx_prbs_tq5r2(&ctx, 3, static_cast<SERDES_PRBS_TYPE_E>(9)), 0u);
+    // With the MCU held the lane's task word stays as written: 15 is no state.
+    ASSERT_EQ(tavsd_set_mcu_reset_tq5r2(&ctx, SERDES_RESET), 0u);
+    Macro(5).poke(LaneApi(11, 3), 0xF000);
+    std::vector<char> text(4096);
+    u32 off = 0;
+    ASSERT_EQ(tavsd_get_rx_cfg_tq5r2(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
+    const std::string rx(text.data(), off);
+    EXPECT_NE(rx.find("\nmcu_reset 0 TOPAPI_CSR0: 0x8000  DS_TOP_FSM_API: 15 [ERR FSM VALUE!] "), std::string::npos) << rx;
+    EXPECT_NE(rx.find("\n Rx pattern is Custom!  PRBS Chk en is Enable"), std::string::npos) << rx;
+    off = 0;
+    ASSERT_EQ(tavsd_get_tx_cfg_tq5r2(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
+    EXPECT_EQ(std::string(text.data(), off).substr(0, 70),
+              "    USE MODE: PCIE mode\n TX rst: UNDO_RESET RX rst: UNDO_RESET\n TXFIRP");
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

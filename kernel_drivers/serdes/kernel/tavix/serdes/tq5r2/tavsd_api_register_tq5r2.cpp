@@ -80,5 +80,7 @@ void tavsd_api_register_tq5r2(void) {
     tavix_cfg_func->tavsd_eye_scan_full_data = tavsd_eye_scan_full_data_tq5r2;
     tavix_cfg_func->tavsd_get_key_register_info = tavsd_get_key_info_tq5r2;
     tavix_cfg_func->tavsd_show_cs_cfg = tavsd_get_clk_cfg_tq5r2;
+    tavix_cfg_func->tavsd_show_tx_cfg = tavsd_get_tx_cfg_tq5r2;
+    tavix_cfg_func->tavsd_show_rx_cfg = tavsd_get_rx_cfg_tq5r2;
     tavix_cfg_func->tavsd_lane_reset = tavsd_ds_reset_process_tq5r2;
 }

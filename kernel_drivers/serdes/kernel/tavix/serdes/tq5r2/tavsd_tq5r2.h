@@ -184,6 +184,10 @@ void tavsd_clk_calc_tq5r2(CTX_S *chip_info, u32 pll_id, u32 csr_a, u32 csr_b, u3
 u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz, char *out_str, u32 str_len,
                             u32 *str_offset);
 
+/* Lane reports. */
+u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+
 /* Key registers and the PCIe link log. */
 u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, char *out_str, u32 str_len,
                              u32 *str_offset);
