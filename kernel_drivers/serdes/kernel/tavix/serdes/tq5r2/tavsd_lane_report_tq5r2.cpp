@@ -46,13 +46,17 @@ static u32 tavsd_lane_field_tq5r2(CTX_S *chip_info, u32 ds_id, u32 reg_id, u32 f
 }
 
 static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    TAVIX_TX_FIR_PARA_S fir = {0, 0, 0, 0, 0};
+    TAVIX_TX_FIR_PARA_S fir;
     u32 ret;
     u32 pma;
     u32 txrst;
     u32 rxrst;
     u32 raw;
 
+    if (memset_s(&fir, sizeof(fir), 0, sizeof(fir)) != EOK) {
+        SERDES_PARA_ERR("ret != EOK");
+        return 1;
+    }
     ret = tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir);
     if (ret != 0) {
         SERDES_CHK_ERR("tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir)", ret);
