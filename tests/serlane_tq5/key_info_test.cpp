@@ -42,6 +42,9 @@ TEST_F(Tq5KeyInfo, FullReportLinesCarryMacroAndLane) {
     // A TX pattern shows by its name.
     ASSERT_EQ(tavsd_set_tx_prbs_tq5r2(&ctx, 3, static_cast<SERDES_PRBS_TYPE_E>(8), 0, 0), 0u);
     EXPECT_EQ(Report(3, kKeyInfo, &status).substr(0, 28), "\nM5DS3 tx_prbx_type: PRBS31\n");
+    // A generator code beyond the named types.
+    Macro(5).poke(LaneReg(0x4008, 3), 0x001C);  // PRBSGENEN, pattern code 12
+    EXPECT_EQ(Report(3, kKeyInfo, &status).substr(0, 31), "\nM5DS3 tx_prbx_type: Undefined\n");
 }
 
 TEST_F(Tq5KeyInfo, BriefAndPcieLogLines) {

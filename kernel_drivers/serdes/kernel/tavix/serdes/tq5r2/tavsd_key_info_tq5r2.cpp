@@ -170,8 +170,9 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_KEY_R
         return 1;
     }
     ret |= tavsd_get_tx_prbs_tq5r2(chip_info, ds_id, &prbs);
+    /* The pattern field holds 16 codes; the name table ten. */
     TQ5_KEY_PRINT(failed, "\nM%uDS%u tx_prbx_type: %s", macro, ds_id,
-                  g_tavsd_prbs_name_tq5r2[((u32)prbs < SERDES_PRBS_END) ? (u32)prbs : 0]);
+                  ((u32)prbs < SERDES_PRBS_END) ? g_tavsd_prbs_name_tq5r2[prbs] : "Undefined");
     TQ5_KEY_PRINT(failed, "\nM%uDS%u CS_CSR02=0x%04x CS_CSR05=0x%04x TX_CSR57=0x%04x RXEXT_CSR15=0x%04x DS_API11=0x%04x",
                   macro, ds_id, r->cs_csr2, r->cs_csr5, r->tx_csr57, r->rxext_csr15, r->dsapi_csr11);
     ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR28r, TQ5_TX_TRAINING_FIRPRE1f, &pre);
