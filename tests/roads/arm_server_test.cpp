@@ -1,6 +1,8 @@
 // The arm-server runner as a user starts it: exit status and what it prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 
 #include "arm_server_run.h"
@@ -124,6 +126,124 @@ TEST(ArmServer, ToolRoadLoopsLaneEightBackUnderPrbs31)
           "prbs31, state 0, cnt 0x0   ;  alos: 0\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
+}
+
+TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
+{
+    RunResult r = run("--chips 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *line :
+         {"arm-server: road serdes-tool: 16G macro init: ioctl 0, reply 22 bytes: macro[5] init success\n",
+          "arm-server: road serdes-tool: 16G firmware read: ioctl 0, reply 48 bytes: \n"
+          "FW_VER:TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n",
+          "arm-server: road serdes-tool: 16G lane reset: ioctl 0, reply 23 bytes: lane[36] reset success\n",
+          "arm-server: road serdes-tool: 16G eye four point: ioctl 0, reply 72 bytes: "
+          "\n PhySds 36(05,00) eye: low: -40,    top:  40,    left:-24,  right: 24  \n"
+          "arm-server: road serdes-tool: 16G loop par_tx2rx: ioctl 0, reply 36 bytes: "
+          "lane[36] set loop par_tx2rx success\n",
+          "arm-server: road serdes-tool: 16G prbs31 tx and rx: ioctl 0, reply 22 bytes: \nserdes 36 prbs_set ok\n"
+          "arm-server: road serdes-tool: 16G prbs status: ioctl 0, reply 73 bytes: "
+          "\n PhySds 36(05,00) prbs: en 1, type prbs31, state 0, cnt 0x0   ;  alos: 0\n",
+          // The two prints of the image load are two kernel log lines (the second has no KERN_CONT).
+          "\nmacro 5 loading fw \nTQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    }
+    // The PCIe link log of the macro's lanes, in lane order.
+    std::size_t at = r.out.find("arm-server: road serdes-tool: 16G pcie link log: ioctl 0, reply ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::regex row("^\\[m05d([0-7])\\]0000 [0-9a-f]{4} [0-9] [0-9a-f]{4} [0-9a-f]{4} [0-9] 3777 710 666 "
+                         "+-?[0-9]+_ *-?[0-9]+( -?[0-9]+){14}$");
+    for (unsigned lane = 0; lane < 8; ++lane) {
+        at = r.out.find("\n[m05d", at);
+        ASSERT_NE(at, std::string::npos) << lane;
+        const std::size_t end = r.out.find('\n', at + 1);
+        const std::string line = r.out.substr(at + 1, end - at - 1);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        EXPECT_EQ(m[1].str(), std::to_string(lane));
+        at = end;
+    }
+}
+
+TEST(ArmServer, ToolLaneReinitOfA16GLaneNeverInitialisedFails)
+{
+    RunResult r = run("--chips 1 --tool \"RESET cmd_type=1 start_sds_id=36\"");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(" phy_sds_id 36 not init before\r\n"
+                         "arm-server: tool RESET cmd_type=1 start_sds_id=36: ioctl 0, reply 22 bytes: "
+                         "lane[36] reset failed\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(ArmServer, ToolAdaptsAnInitialised16GLane)
+{
+    const std::string init = "--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" ";
+    struct Case {
+        const char *command;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"ADAPT start_sds_id=36 cmd_type=0", "reply 29 bytes: \nmacro5 ds0 ctle_dfe adapt ok\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=50001", "reply 34 bytes: \nmacro5 ds0 adapt coarse tune fail\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=1000", "reply 32 bytes: \nmacro5 ds0 adapt coarse tune ok\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run(init + "--tool \"" + c.command + "\"");
+        EXPECT_EQ(r.status, 0) << c.command << "\n" << r.out;
+        EXPECT_NE(r.out.find("arm-server: tool POWER rw=0x10000 macro_id=5 init_param=4: ioctl 0, reply 22 bytes: "
+                             "macro[5] init success\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(std::string("arm-server: tool ") + c.command + ": ioctl 0, " + c.reply),
+                  std::string::npos)
+            << c.command << "\n" << r.out;
+    }
+}
+
+TEST(ArmServer, ToolDpmAndSupplyOf16GMacros)
+{
+    RunResult fresh = run("--chips 1 --tool DPM");
+    for (unsigned m = 4; m <= 10; ++m) {
+        char line[32];
+        std::snprintf(line, sizeof(line), " Macro %02u is power down\n", m);
+        EXPECT_NE(fresh.out.find(line), std::string::npos) << line << "\n" << fresh.out;
+    }
+    RunResult up = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=4 init_param=1\" "
+                       "--tool \"POWER rw=0x10000 macro_id=5 init_param=4\" --tool DPM "
+                       "--tool \"VOLTAGE chnl_sel=3 start_sds_id=36\"");
+    EXPECT_EQ(up.status, 0) << up.out;
+    const std::size_t dpm = up.out.find("\n Macro 05 temperature[25] (cmosCorner ");
+    ASSERT_NE(dpm, std::string::npos) << up.out;
+    const std::size_t type0 = up.out.find(", type 0) (cmosCorner ", dpm);
+    ASSERT_NE(type0, std::string::npos) << up.out;
+    EXPECT_NE(up.out.find(", type 1) ", type0), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("[chip0 sds36] hvcc voltage value: 1200 mV\n"), std::string::npos) << up.out;
+}
+
+TEST(ArmServer, ToolLoopsA16GLaneAndChecksItsOwnPattern)
+{
+    RunResult r = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" "
+                      "--tool \"LOOP rw=0x10000 start_sds_id=36 val0=1\" "
+                      "--tool \"PRBS rw=0x10000 start_sds_id=36 sds_num=1 direction=2 val0=8\" "
+                      "--tool \"PRBS cmd_type=1 start_sds_id=36 sds_num=1\"");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char *line :
+         {"reply 36 bytes: lane[36] set loop par_tx2rx success\n", "reply 22 bytes: \nserdes 36 prbs_set ok\n",
+          "reply 73 bytes: \n PhySds 36(05,00) prbs: en 1, type prbs31, state 0, cnt 0x0   ;  alos: 0\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+TEST(ArmServer, ToolMeasuresTheFourPointEyeOfA16GLane)
+{
+    RunResult r = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" "
+                      "--tool \"EYE start_sds_id=36 cmd_type=0\"");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("arm-server: tool EYE start_sds_id=36 cmd_type=0: ioctl 0, reply 72 bytes: "
+                         "\n PhySds 36(05,00) eye: low: -40,    top:  40,    left:-24,  right: 24  \n"),
+              std::string::npos)
+        << r.out;
 }
 
 // On a fresh boot the 16G macros are still in reset: nothing they are asked to store stays.

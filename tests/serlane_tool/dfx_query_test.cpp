@@ -255,6 +255,7 @@ TEST_F(DfxQueryTest, FullEyeRunsBothScansAndThePrintTypeIsTheSame) {
     EXPECT_EQ(statuses[0], 0x246u);
     EXPECT_EQ(statuses[1], statuses[0]);
 
+    g16.table().tavsd_eye_scan_full = nullptr;  // no slot, whatever the 16G model registered
     Dfx no_slot(SERDES_EYESCAN_FULL, 28, 1);
     EXPECT_EQ(no_slot.Query(), 0x26u);
 }

@@ -36,8 +36,9 @@ TEST_F(Tq5Firmware, RegistrationFillsItsSlotsAndLeavesTheRestEmpty) {
     EXPECT_EQ(t->module_reg_ptr, g_tavix_tq5r2_reg);
     EXPECT_EQ(t->reg_num, 1893u);
     auto slot = [t](unsigned i) { return reinterpret_cast<void *const *>(&t->tavsd_set_macro_powerup)[i]; };
-    const std::vector<unsigned> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 23, 25, 26, 27, 28, 39, 43, 44, 45,
-                                          46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 66, 68, 69, 78};
+    const std::vector<unsigned> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                                          26, 27, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 71, 73, 74, 75, 76, 77,
+                                          46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 66, 67, 68, 69, 78, 79};
     for (unsigned i = 0; i < TAVSD_CFG_FUNC_SLOT_NUM; ++i) {
         bool want = std::find(filled.begin(), filled.end(), i) != filled.end();
         EXPECT_EQ(slot(i) != nullptr, want) << "slot " << i;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chip0_serdes.h"
+#include "chip_serdes_api.h"
 #include "hostkernel/harness.h"
 #include "serlane_fixture.h"
 #include "sim/arm_soc.h"
@@ -119,6 +120,20 @@ class Tq5Test : public ::testing::Test {
     sim::ArmSoc soc;
     sim::Serdes16Bank bank;
     hk::Kernel kernel;
+};
+
+// Macro 5 brought up from the product records of its lanes (36 to 43): firmware running, every
+// lane calibrated and adapting.
+class Tq5BroughtUp : public Tq5Test {
+  protected:
+    void SetUp() override {
+        Tq5Test::SetUp();
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        ASSERT_EQ(chip_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][36]), 0u);
+        ctx = Ctx(5);
+        hk::clear_log();
+    }
+    CHIP_SERDES_INFO_ALL_S ctx{};
 };
 
 }  // namespace serlane_tq5_test

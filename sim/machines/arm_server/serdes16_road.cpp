@@ -17,6 +17,15 @@ constexpr unsigned kLane = 36;  // lane 4 of macro 5
 constexpr std::uint32_t kSubMacro = 0;
 constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kSscSet = 2;
+constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
+constexpr std::uint32_t kResetLaneReinit = 1;
+constexpr std::uint32_t kMacroLanes = 8;
+constexpr std::uint32_t kMainInfoPcieLog = 3;
+constexpr std::uint32_t kEyeFourPoint = 0;
+constexpr std::uint32_t kLoopParTx2Rx = 1;
+constexpr std::uint32_t kBothDirections = 2;
+constexpr std::uint32_t kPrbs31 = 8;
+constexpr std::uint32_t kPrbsStatus = 1;
 
 tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type)
 {
@@ -82,8 +91,9 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
 
 int run_serdes16_road(unsigned chip)
 {
-    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc\n",
-                chip, kMacro, kLane, kMacro);
+    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, init; lane %u "
+                "firmware, reset; lanes %u-%u link log; lane %u eye, loop, prbs\n",
+                chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -96,6 +106,40 @@ int run_serdes16_road(unsigned chip)
     ssc.macro_id = kMacro;
     ssc.init_param = kSscSet;
     ssc.field_name = "0,47,2,33,0";
+    tool::Cmd fw;
+    fw.chip_id = chip;
+    fw.start_sds_id = kLane;
+    fw.sds_num = 1;
+    tool::Cmd reinit;
+    reinit.chip_id = chip;
+    reinit.cmd_type = kResetLaneReinit;
+    reinit.start_sds_id = kLane;
+    tool::Cmd link_log;
+    link_log.chip_id = chip;
+    link_log.start_sds_id = kLane;
+    link_log.sds_num = kMacroLanes;
+    link_log.val0 = kMainInfoPcieLog;
+    tool::Cmd eye;
+    eye.chip_id = chip;
+    eye.start_sds_id = kLane;
+    eye.cmd_type = kEyeFourPoint;
+    tool::Cmd loop;
+    loop.chip_id = chip;
+    loop.start_sds_id = kLane;
+    loop.rw = tool::kWrite;
+    loop.val0 = kLoopParTx2Rx;
+    tool::Cmd prbs;
+    prbs.chip_id = chip;
+    prbs.start_sds_id = kLane;
+    prbs.sds_num = 1;
+    prbs.rw = tool::kWrite;
+    prbs.direction = kBothDirections;
+    prbs.val0 = kPrbs31;
+    tool::Cmd prbs_status;
+    prbs_status.chip_id = chip;
+    prbs_status.start_sds_id = kLane;
+    prbs_status.sds_num = 1;
+    prbs_status.cmd_type = kPrbsStatus;
     const struct {
         const char *what;
         unsigned iotype;
@@ -106,6 +150,14 @@ int run_serdes16_road(unsigned chip)
         {"16G lane power read", tool::kPower, power(chip, kSubLane, kLane, false, 0)},
         {"16G lane power up", tool::kPower, power(chip, kSubLane, kLane, true, 1)},
         {"16G macro ssc", tool::kSsc, ssc},
+        {"16G macro init", tool::kPower, power(chip, kSubMacro, kMacro, true, kPowerInit)},
+        {"16G firmware read", tool::kFw, fw},
+        {"16G lane reset", tool::kReset, reinit},
+        {"16G pcie link log", tool::kMainInfo, link_log},
+        {"16G eye four point", tool::kEye, eye},
+        {"16G loop par_tx2rx", tool::kLoop, loop},
+        {"16G prbs31 tx and rx", tool::kPrbs, prbs},
+        {"16G prbs status", tool::kPrbs, prbs_status},
     };
     int status = 0;
     for (const auto &s : steps) {

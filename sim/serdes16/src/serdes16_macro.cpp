@@ -4,33 +4,14 @@
 #include <string_view>
 
 #include "sim/firmware_image.h"
+#include "serdes16_fields.h"
 #include "tavsd_reg_tq5r2.h"
 
 namespace sim {
 
+using namespace serdes16_fields;
+
 namespace {
-
-constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kRamEnd = 0x20000;
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
-constexpr std::int32_t kApiStride = -36;
-constexpr vclock::Nanos kNever = INT64_MAX;
-
-const SERDES_REG_S &Field(u32 id) { return g_tavix_tq5r2_reg[id]; }
-std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
-std::uint32_t Addr(u32 id) { return Field(id).reg_addr; }
-std::uint32_t LaneApiAddr(u32 id, unsigned lane) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(Addr(id)) + kApiStride * static_cast<std::int32_t>(lane));
-}
-bool Bit(std::uint16_t v, u32 id) { return (v & Mask(id)) != 0; }
-std::uint16_t Put(std::uint16_t v, u32 id, bool on) {
-    return static_cast<std::uint16_t>(on ? (v | Mask(id)) : (v & ~Mask(id)));
-}
 
 // Power bit, its regulator bleeders, and its done flags (up, down) of each sequencer block.
 struct BlockDesc {
@@ -80,6 +61,7 @@ void Serdes16Macro::reset_locked() {
     for (unsigned l = 0; l < kLanes; ++l) {
         lane_[l] = Lane{{}, 0, lane_[l].signal};
         lane_fw_[l] = LaneFw{};
+        pattern_[l] = LanePattern{0, false, pattern_[l].never_aligns};
     }
     cs_calib_ = Request{};
     fw_known_ = false;
@@ -92,6 +74,8 @@ void Serdes16Macro::reset_lane_locked(unsigned lane) {
         regs_[addr / 2] = reset_[addr / 2];
     }
     lane_[lane] = Lane{{}, 0, lane_[lane].signal};
+    pattern_[lane] = LanePattern{0, false, pattern_[lane].never_aligns};
+    eye_[lane].scanning = false;
 }
 
 // The lane sequencer's flags and the other lane status bits, as of now.
@@ -133,11 +117,12 @@ std::uint16_t Serdes16Macro::lane_status_locked(unsigned lane, std::uint32_t lan
     if (lane0 == Addr(TQ5_SIGDET_LOSf)) {
         v = Put(v, TQ5_SIGDET_LOSf, !l.signal);
     }
-    return v;
+    return lane_eye_read_locked(lane, lane0, lane_pattern_read_locked(lane, lane0, v));
 }
 
 std::uint16_t Serdes16Macro::read_locked(std::uint32_t addr) {
     step_firmware_locked();
+    step_sensors_locked();
     std::uint16_t v = regs_[addr / 2];
     if (!grstb_) {
         return v;  // held at reset values
@@ -199,6 +184,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     step_firmware_locked();
+    step_sensors_locked();
     const std::uint16_t before = regs_[addr / 2];
     if (addr >= kRamBase && addr < kRamEnd) {
         regs_[addr / 2] = value;
@@ -212,6 +198,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     regs_[addr / 2] = value;
+    sensors_written_locked(addr, before, value);
     const vclock::Nanos now = vclock::Clock::instance().now();
     if (addr == Addr(TQ5_MCURSTBf)) {
         if (!Bit(before, TQ5_MCURSTBf) && Bit(value, TQ5_MCURSTBf)) {
@@ -232,7 +219,9 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     if (addr >= kLaneBase && addr < kLaneBase + kLanes * kLaneStride) {
         unsigned lane = (addr - kLaneBase) / kLaneStride;
-        lane_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_pattern_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_eye_written_locked(lane, addr - lane * kLaneStride, before, value);
+        lane_written_locked(lane, addr - lane * kLaneStride, before, regs_[addr / 2]);
     }
 }
 
@@ -272,6 +261,9 @@ void Serdes16Macro::track_requests_locked(vclock::Nanos now) {
         }
         track(f.soft_reset, in_reset);
         track(f.ctle, Bit(w2, TQ5_DS_CTLE_EN_APIf) && !in_reset);
+        const bool dfe = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+        f.dfe_stopped = (f.dfe_stopped || (f.dfe_on && !dfe)) && !dfe;
+        f.dfe_on = dfe;
     }
 }
 
@@ -297,6 +289,7 @@ void Serdes16Macro::release_mcu_locked() {
         f = LaneFw{};
     }
     if (firmware_running_locked()) {
+        write_supplies_locked();
         track_requests_locked(vclock::Clock::instance().now());
     }
 }
@@ -397,7 +390,7 @@ void Serdes16Macro::step_firmware_locked() {
             f.ctle.on && now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
         const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
-        w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, ctle_done && dfe_en);
+        w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, (ctle_done && dfe_en) || f.dfe_stopped);
         w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
         regs_[st / 2] = w12;
         const std::uint32_t fsm = LaneApiAddr(TQ5_DS_TOP_FSM_APIf, n);
@@ -530,7 +523,10 @@ bool Serdes16Macro::firmware_running() {
 
 std::uint16_t Serdes16Macro::peek(std::uint32_t reg_addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    return read_locked(reg_addr & (kRegSpace - 2));
+    peeking_ = true;
+    const std::uint16_t v = read_locked(reg_addr & (kRegSpace - 2));
+    peeking_ = false;
+    return v;
 }
 
 void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {

@@ -28,7 +28,27 @@
 //   - DS_SOFT_RESET_API 1 stops the lane's tasks and acknowledges in DS_SOFT_RESET_STATUS_API; 0
 //     clears the acknowledgement and the firmware rereads the lane's request words;
 //   - DS_CTLE_EN_API runs CTLE to CTLE_DONE_STATUS_API, DS_DFE_EN_API then runs DFE; DS_TOP_FSM_API
-//     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change.
+//     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change;
+//   - while running it keeps each lane's supply voltages in MCU RAM (big-endian words at
+//     0x1FCFC + 28 x lane, then the low supply; 1200 and 900 mV unless a test sets them);
+// - a converter's reset release (ADCRSTB, SSADCRSTB, DSADCRSTB 0 to 1) flips its comparator status
+//   and puts the selected input's code in its data field (the shared-sensor converter reads the
+//   MOS detector's P code with SSADCINPUTSEL 1 and its N code with 2 while MOSDETEN is set);
+// - the PRBS checker compares with its own generator in a TX-to-RX loopback (parallel or serial)
+//   and with the line otherwise (a signal without a pattern: every bit a mismatch); the error
+//   register DS_RX_CSR18 counts mismatches as an 11-bit mantissa and 4-bit exponent and clears
+//   on read;
+// - the RX-to-TX alignment: a TX_PA_STATUS_CLR pulse raises TX_PHASE_ALIGN_DONE, TXPHSWRITE
+//   clears itself, and with SSCDR_RX2TXLPBK_VLD the transmitter phase TXPHSVAL follows the
+//   receiver's as 2 x ((EPHASE_SSC + 16) mod 64);
+// - the eye monitor: EMREADY while powered (EYEMONPWRDB) and idle; EYESCANSTART starts a scan
+//   and clears itself when it ends; EYECOR0/1 (8-bit two's complement) then hold the eye's edges:
+//   in a vertical mode (odd EYESCANMODE) the low and top edge at the phase MPHSOFST, in a
+//   horizontal mode the left and right edge at the voltage MVOLOFST, of a diamond-shaped eye per
+//   lane (40 by 24 unless a test sets it; a test can also script the corners of the next scans);
+// - the firmware: DS_DFE_EN_API 1 to 0 ends the lane's adaptation (DS_ADAPT_DONE_STATUS_API);
+// - CSTOPFSM_CAL_START 0 to 1 runs the sensor sequence: a while later CSTOPFSM_CAL_DONE rises,
+//   the start bit clears and TEMPRD holds 466 + 2 x (die temperature + 40), 596 at 25 C.
 //
 // Test face: timing, the VCO band, silent firmware or clock-slice sequencer, a withheld firmware
 // answer, a stuck lane sequencer, forced PLL lock, the lane's line signal, injected MCU memory
@@ -40,6 +60,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hwbus/bus.h"
@@ -54,7 +75,12 @@ struct Serdes16Timing {
     vclock::Nanos fw_calib = 2 * vclock::kMs;      // firmware clock-slice and lane calibration
     vclock::Nanos fw_ack = 50 * vclock::kUs;       // firmware acknowledges a soft reset
     vclock::Nanos ctle = 20 * vclock::kMs;         // CTLE adaptation
+    vclock::Nanos dpm = 100 * vclock::kUs;         // the DPM sensor sequence (CSTOPFSM)
+    vclock::Nanos eye_scan = 20 * vclock::kUs;     // one eye-monitor scan
 };
+
+// The macro's converters: clock slice, shared sensors, and one per lane.
+enum class Serdes16Adc { kCs, kSs, kDs };
 
 // Firmware answers a test can withhold: the request is taken, the answer never comes.
 enum class Serdes16Answer {
@@ -93,6 +119,20 @@ public:
     void withhold(Serdes16Answer answer, unsigned index, bool on);
     void set_lane_signal(unsigned lane, bool present);
     void inject_ram_ecc_error();
+    // Measurement circuits: a converter's input code (lane only for kDs), the MOS detector's codes
+    // per MOS type, the die temperature, a lane's supplies as the firmware reports them.
+    void set_adc_code(Serdes16Adc adc, unsigned lane, std::uint16_t code);
+    void set_mos_codes(unsigned mos_type, std::uint16_t p_code, std::uint16_t n_code);
+    void set_die_temperature(int celsius);
+    void set_supply_mv(unsigned lane, std::uint16_t hvcc, std::uint16_t lvcc);
+    // Pattern errors the checker counts at its next read; a lane whose transmitter never follows
+    // the receiver's phase in the RX-to-TX loopback.
+    void inject_prbs_errors(unsigned lane, std::uint32_t count);
+    void set_rx2tx_never_aligns(unsigned lane, bool never);
+    // The lane's eye: half height (voltage) and half width (phase); scripted corners of the next
+    // scans, one pair per scan, before the shape answers again.
+    void set_eye(unsigned lane, int half_height, int half_width);
+    void script_eye_corners(unsigned lane, const std::vector<std::pair<int, int>> &corners);
     bool firmware_running();
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
@@ -127,6 +167,8 @@ private:
     };
     struct LaneFw {
         Request calib, soft_reset, ctle;
+        bool dfe_on = false;
+        bool dfe_stopped = false;  // DFE switched off: the adaptation is done
     };
 
     std::uint16_t read_locked(std::uint32_t addr);
@@ -148,6 +190,42 @@ private:
     bool pll_calibrates_locked(unsigned pll) const;
     void finish_cs_calib_locked();
     std::uint16_t lane_task_locked(unsigned lane, vclock::Nanos now) const;
+    void sensors_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
+    void step_sensors_locked();
+    void write_supplies_locked();
+    std::uint16_t adc_input_locked(Serdes16Adc adc, unsigned lane) const;
+    std::uint16_t lane_pattern_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
+    void lane_pattern_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
+    std::uint16_t lane_reg_locked(unsigned lane, std::uint32_t field) const;
+
+    std::uint16_t lane_eye_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
+    void lane_eye_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
+
+    struct LaneEye {
+        int half_height = 40;
+        int half_width = 24;
+        std::vector<std::pair<int, int>> script;
+        bool scanning = false;
+        vclock::Nanos done_at = 0;
+    };
+    struct LanePattern {
+        std::uint32_t injected = 0;
+        bool align_done = false;
+        bool never_aligns = false;
+    };
+
+    struct Sensors {
+        std::uint16_t cs_code = 0;
+        std::uint16_t ss_code = 0;
+        std::array<std::uint16_t, kLanes> ds_code{};
+        std::array<std::uint16_t, 2> mos_p{411, 619};
+        std::array<std::uint16_t, 2> mos_n{352, 543};
+        int temperature = 25;
+        bool dpm_busy = false;
+        vclock::Nanos dpm_done_at = 0;
+        std::array<std::uint16_t, kLanes> hvcc_mv{1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200};
+        std::array<std::uint16_t, kLanes> lvcc_mv{900, 900, 900, 900, 900, 900, 900, 900};
+    };
 
     std::string name_;
     unsigned lanes_;
@@ -170,6 +248,10 @@ private:
     std::uint64_t vco_low_khz_ = 10000000;
     std::uint64_t vco_high_khz_ = 17000000;
     std::array<std::uint32_t, static_cast<unsigned>(Serdes16Answer::kCount)> withheld_{};
+    Sensors sensors_;
+    std::array<LanePattern, kLanes> pattern_{};
+    std::array<LaneEye, kLanes> eye_{};
+    bool peeking_ = false;  // a test's look: reads change nothing
     bool log_enabled_ = true;
     std::vector<hwbus::Access> log_;
 };

@@ -15,6 +15,24 @@
 #define TQ5_FW_VERSION_START 12U
 #define TQ5_FW_VERSION_END 64U
 
+/* A field named by its register and field ids. */
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+} TQ5_REG_FIELD_S;
+
+/* One field write of a fixed set: register, field, value. */
+typedef struct {
+    u32 reg_id;
+    u32 field_id;
+    u32 value;
+} TQ5_FIELD_VALUE_S;
+
+/* Writes a set in order, statuses ORed: plainly, or each with write-with-read-back. */
+u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
+u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
+#define TQ5_SET_NUM(set) ((u32)(sizeof(set) / sizeof((set)[0])))
+
 /* PMA modes of a lane (PMA_MODE). */
 #define PMA_MODE_PCIE 0U
 #define PMA_MODE_SAS_SATA 1U
@@ -93,6 +111,20 @@ u32 tavsd_cs_calib_start_tq5r2(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_ma
 u32 tavsd_cs_api_chk_tq5r2(CTX_S *chip_info, u32 pll_bit_map);
 u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id);
 u32 tavsd_ds_api_chk_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_adc_prediv_factor_tq5r2(u32 use_mode);
+u32 tavsd_cs_cfg_before_calib_tq5r2(CTX_S *chip_info, u32 pll_id, const TAVIX_CS_USE_S *cs_info);
+u32 tavsd_cs_cfg_after_calib_tq5r2(CTX_S *chip_info);
+u32 tavsd_ds_cfg_before_calib_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_DS_USE_S *ds_info);
+u32 tavsd_chk_after_ds_calib_for_pcie(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_chk_after_ds_calib_for_sas_sata(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_chk_after_ds_calib_pma(CTX_S *chip_info, u32 ds_id, u32 pma_mode);
+u32 tavsd_macro_chk_after_ds_calib_tq5r2(CTX_S *chip_info, u32 ds_id, u32 serdes_rate_type, u32 use_mode);
+u32 tavsd_macro_cfg_before_cs_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_chk_cs_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_cfg_before_ds_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_chk_ds_calib_tq5r2(CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_macro_step_init_tq5r2(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_init_info);
+u32 tavsd_ds_reset_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_MACRO_INIT_S *macro_init_info);
 
 /* Adaptation steering. */
 u32 tavsd_set_ds_api_reset_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_RESET_TYPE_E reset_type);
@@ -102,6 +134,63 @@ u32 tavsd_eye_pre_check_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k);
 u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg);
 u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl);
 u32 tavsd_adapt_process_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_PROCESS_S *adapt_process);
+
+/* Monitors and lane status. */
+u32 tavsd_set_pn_change_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 ctl_en);
+u32 tavsd_get_pn_change_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, u32 *pn_change_enable);
+u32 tavsd_set_bitorder_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E bitorder);
+u32 tavsd_get_bitorder_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_DIRECTION_E direction, SERDES_BITORDER_E *bitorder);
+u32 tavsd_set_cdr_freeze_en_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctl_en);
+u32 tavsd_status_get_tq5r2(CTX_S *chip_info, u32 pll_id, TAVIX_PLL_STATUS_TYPE_E *status);
+u32 tavsd_get_hvcc_lvcc_tq5r2(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc);
+u32 tavsd_cs_get_adc_data_tq5r2(CTX_S *chip_info, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_ds_get_adc_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_ss_get_adc_data_tq5r2(CTX_S *chip_info, TAVIX_ADC_PARA_S *adc_para, u16 *code);
+u32 tavsd_get_temperature_tq5r2(CTX_S *chip_info, int32 *temperature);
+u32 tavsd_get_mos_corner_sw_tq5r2(CTX_S *chip_info, u32 mos_type, int32 temperature, int32 *corner);
+u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset);
+
+/* Patterns and loopbacks. */
+extern const char *const g_tavsd_prbs_name_tq5r2[SERDES_PRBS_END];
+u32 tavsd_set_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type, u32 txclk_sel,
+                            u32 txalignmode);
+u32 tavsd_get_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_set_prbs_data_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data);
+u32 tavsd_set_rx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E prbs_type);
+u32 tavsd_get_rx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_TYPE_E *prbs_type);
+u32 tavsd_get_prbs_status_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_PRBS_STATUS_S *status);
+u32 tavsd_rx_2_tx_parloop_tq5r2(CTX_S *chip_info, u32 ds_id);
+u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E loopback_type, u32 txclk_sel);
+u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type);
+
+/* Eye measurements. */
+u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save);
+u32 tavsd_eye_mcu_cfg_recover_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save);
+u32 tavsd_eye_scan_phase_tq5r2(CTX_S *chip_info, u32 ds_id, u32 scan_mode, u32 scan_win, int32 phase, int32 voltage,
+                               int32 *cor0, int32 *cor1);
+u32 tavsd_eye_online_scan_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_RESULT_S *rslt, u32 data_rate_k,
+                                u32 chnl_sel);
+u32 tavsd_eye_scan_full_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg, char *out_str, u32 str_len,
+                              u32 *str_offset);
+u32 tavsd_eye_scan_full_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
+                                   TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
+
+/* PLL clock calculation and the clock-slice report. */
+typedef struct {
+    u32 ka, kb, m, n, j, hsclk, mclk, mclk_32b, flcvco, Na_div, Nb, Nc, S, j40b, j32b;
+} TAVIX_CLK_RLT_VAL_S;
+void tavsd_clk_calc_tq5r2(CTX_S *chip_info, u32 pll_id, u32 csr_a, u32 csr_b, u32 refclk_khz,
+                          TAVIX_CLK_RLT_VAL_S *r);
+u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz, char *out_str, u32 str_len,
+                            u32 *str_offset);
+
+/* Lane reports. */
+u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset);
+
+/* Key registers and the PCIe link log. */
+u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, char *out_str, u32 str_len,
+                             u32 *str_offset);
 
 /* Register dumps. */
 void tavsd_dump_cs_reg_tq5r2(CTX_S *chip_info, u32 cs_id, TAVIX_SERDES_DUMP_S *dump_data);

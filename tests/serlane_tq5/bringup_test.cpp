@@ -1,0 +1,274 @@
+// Four-step bring-up of the 16G-class macros over their models: the PLL words from the product
+// records, the clock-slice and lane calibrations the firmware answers, the saved plans, the use-mode
+// settings and the adaptation words the running firmware is left with.
+#include <string>
+#include <vector>
+
+#include "chip0_lane_ops.h"
+#include "chip_serdes_api.h"
+#include "tq5_fixture.h"
+
+namespace serlane_tq5_test {
+namespace {
+
+constexpr std::uint32_t kCsCsr0 = 0x0000, kCsCsr1 = 0x0002, kCsCsr3 = 0x0006, kCsCsr4 = 0x0008,
+                        kCsApiCsr1 = 0x1FFE8, kDsTxCsr48 = 0x4060;
+constexpr u32 kFirst16GLane = 28;
+constexpr u32 k16GLanes = 40;  // lanes 28 to 67: macros 4 to 10
+
+class Tq5BringupTest : public Tq5Test {
+  protected:
+    void SetUp() override {
+        Tq5Test::SetUp();
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        hk::clear_log();
+    }
+    static u32 ParInit16G() {
+        return chip_serdes_par_init(0, k16GLanes, &g_tavix_serdes_init_value[0][kFirst16GLane]);
+    }
+    static u32 Lanes(u32 m) { return g_chip0_serdes_info.chip_macro_info[m].ds_num; }
+    // Positions of the lines that are exactly this text, in log order.
+    static std::vector<std::size_t> LinesAt(const std::string &text) {
+        std::vector<std::size_t> at;
+        const std::vector<hk::LogLine> lines = hk::log_lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].text == text) {
+                at.push_back(i);
+            }
+        }
+        return at;
+    }
+};
+
+TEST_F(Tq5BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
+    ASSERT_EQ(ParInit16G(), 0u) << hk::log_text();
+    struct Expect {
+        u32 macro;
+        std::uint16_t csr0, csr1, csr3, csr4;
+        u32 plan0, plan1, lane_plan;
+        std::uint16_t cs_api;
+        u32 pma_mode;
+        std::uint16_t dsapi_csr4;
+    };
+    const Expect expects[] = {
+        {4, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0000, 0, 0xB706},
+        {5, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
+        {6, 0xC4BA, 0x8030, 0xA8BA, 0x8010, 17, 20, 17, 0x0003, 1, 0xFF07},
+        {7, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0000, 0, 0xB706},
+        {8, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
+        {9, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
+        {10, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
+    };
+    u32 lanes = 0;
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.macro);
+        sim::Serdes16Macro &m = Macro(e.macro);
+        EXPECT_EQ(m.peek(kCsCsr0), e.csr0);
+        EXPECT_EQ(m.peek(kCsCsr1), e.csr1);
+        EXPECT_EQ(m.peek(kCsCsr3), e.csr3);
+        EXPECT_EQ(m.peek(kCsCsr4), e.csr4);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), e.plan0);
+        EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), e.plan1);
+        EXPECT_EQ(m.peek(kCsApiCsr1), e.cs_api);
+        EXPECT_TRUE(m.firmware_running());
+        for (u32 l = 0; l < Lanes(e.macro); ++l) {
+            SCOPED_TRACE(l);
+            EXPECT_EQ(Saved(e.macro, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, l), e.lane_plan);
+            EXPECT_EQ((m.peek(LaneReg(kDsTxCsr48, l)) >> 12) & 3u, e.pma_mode);
+            EXPECT_EQ(m.peek(LaneApi(4, l)), e.dsapi_csr4);
+        }
+        lanes += Lanes(e.macro);
+    }
+    EXPECT_EQ(lanes, k16GLanes);
+    // Step-major: every macro ends a step before any starts the next.
+    const std::vector<std::size_t> step0 = LinesAt("cfg_before_cs_calib_tq5");
+    const std::vector<std::size_t> step1 = LinesAt("cs_calib_tq5");
+    const std::vector<std::size_t> step3 = LinesAt("ds_calib_tq5");
+    ASSERT_EQ(step0.size(), 7u);
+    ASSERT_EQ(step1.size(), 7u);
+    ASSERT_EQ(step3.size(), 7u);
+    EXPECT_LT(step0.back(), step1.front());
+    EXPECT_LT(step1.back(), step3.front());
+}
+
+// One macro brought up by the slot itself, step by step, from the records of its lanes.
+class Tq5MacroStepTest : public Tq5BringupTest {
+  protected:
+    static constexpr u32 kMacro = 5;
+    static constexpr u32 kFirstLane = 36;
+
+    void SetUp() override {
+        Tq5BringupTest::SetUp();
+        PinsUp(kMacro);
+        ctx = Ctx(kMacro);
+        all.assign(CHIP0_SERDES_ALL_MACRO_NUM, TAVIX_MACRO_INIT_S{});
+        ASSERT_EQ(chip0_serdes_par_init_data(0, Lanes(kMacro), &g_tavix_serdes_init_value[0][kFirstLane], all.data()),
+                  0u);
+    }
+    TAVIX_MACRO_INIT_S &Record() { return all[kMacro]; }
+    // Runs steps first..last; gives the first failing status (and its step) or 0.
+    u32 Steps(u32 first, u32 last, u32 *failed_step = nullptr) {
+        for (u32 step = first; step <= last; ++step) {
+            const u32 ret = tavsd_macro_step_init_tq5r2(&ctx, step, &Record());
+            if (ret != 0) {
+                if (failed_step != nullptr) {
+                    *failed_step = step;
+                }
+                return ret;
+            }
+        }
+        return 0;
+    }
+    std::vector<std::uint8_t> SavedBlock() {
+        TAVIX_CHIP_DIFF_INFO_S **diff = nullptr;
+        EXPECT_EQ(tavsd_chip_diff_info_get(0, &diff), 0u);
+        const std::uint8_t *base = (*diff)->soft_rst_save_addr + kMacro * SOFT_RSVD_MACRO_SIZE;
+        return std::vector<std::uint8_t>(base, base + SOFT_RSVD_MACRO_SIZE);
+    }
+
+    CHIP_SERDES_INFO_ALL_S ctx{};
+    std::vector<TAVIX_MACRO_INIT_S> all;
+};
+
+// A withheld firmware answer fails the step that waits for it, with the saved plans of a failed
+// clock slice cleared.
+TEST_F(Tq5MacroStepTest, WithheldFirmwareAnswersFailTheirStep) {
+    struct Case {
+        const char *what;
+        sim::Serdes16Answer withheld;
+        unsigned index;
+        u32 step, status;
+        u32 plan0, plan1;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"PLL0 never locks", sim::Serdes16Answer::kPllLock, 0, 1, 0x13, 0, 15,
+         {"\nchip_id0 macro5 pll0 is out of lock  ", " chip0 macro5 cs_ds_id0 dump log, log_type[0]: "}},
+        {"TOP_FSM_DONE_API withheld", sim::Serdes16Answer::kTopFsmDone, 0, 1, 0x133, 0, 0,
+         {"wait TOP_FSM_DONE_API turn to 0x1 fail"}},
+        {"lane 3 never calibrates", sim::Serdes16Answer::kLaneCalib, 3, 3, 0x21, 13, 15,
+         {"\nchip_id0 macro_id5 ds3 fw calib timeout, return:0x1",
+          " chip0 macro5 cs_ds_id3 dump log, log_type[1]: "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Macro(kMacro).withhold(c.withheld, c.index, true);
+        hk::clear_log();
+        u32 step = 99;
+        EXPECT_EQ(Steps(0, 3, &step), c.status);
+        EXPECT_EQ(step, c.step);
+        EXPECT_EQ(Saved(kMacro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), c.plan0);
+        EXPECT_EQ(Saved(kMacro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.plan1);
+        for (const std::string &line : c.lines) {
+            EXPECT_TRUE(LogHas(line)) << line << "\n" << hk::log_text();
+        }
+        Macro(kMacro).withhold(c.withheld, c.index, false);
+    }
+}
+
+TEST_F(Tq5MacroStepTest, InitialisedMacroWithOnlyPllZeroCalibratesWithColumnD) {
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    const std::uint16_t csr3 = Macro(kMacro).peek(kCsCsr3);
+    Record().macro_initialized_flag = 1;
+    Record().cs_info[1].serdes_rate_type = 0;
+    hk::clear_log();
+    ASSERT_EQ(Steps(0, 1), 0u) << hk::log_text();
+    EXPECT_EQ(Macro(kMacro).peek(kCsApiCsr1), 0x3FEB);
+    EXPECT_EQ(Macro(kMacro).peek(kCsCsr3), csr3);  // PLL1 left alone
+    EXPECT_FALSE(LogHas("loading fw"));            // no image load on a running macro
+}
+
+TEST_F(Tq5MacroStepTest, WithoutInitFlagsStepsTouchNothing) {
+    Record().macro_cs_init_flag = 0;
+    Record().macro_ds_init_flag = 0;
+    Macro(kMacro).clear_log();
+    EXPECT_EQ(Steps(0, 3), 0u);
+    EXPECT_TRUE(Macro(kMacro).log().empty());
+    EXPECT_EQ(tavsd_macro_step_init_tq5r2(&ctx, 4, &Record()), 0u);
+    EXPECT_EQ(tavsd_macro_step_init_tq5r2(&ctx, 0, nullptr), 1u);
+    EXPECT_TRUE(LogHas("macro_init_info == NULL"));
+}
+
+TEST_F(Tq5MacroStepTest, UseModeChoosesThePmaModeAndItsSettings) {
+    constexpr std::uint32_t kDsRxCsr41 = 0x40D2;
+    struct Case {
+        u32 use_mode;
+        u32 pma_mode;
+        std::uint16_t ctle_gains;  // DS_RX_CSR41
+        std::uint16_t pin_ready;   // DS_TX_CSR48 bits 14 and 3
+    };
+    const Case cases[] = {
+        {TAVIX_USE_MODE_PCIE, 0, 0x3777, 0x4008}, {9, 0, 0x3777, 0x4008},  {TAVIX_USE_MODE_SATA, 1, 0, 0x4008},
+        {10, 1, 0, 0x4008},                       {12, 1, 0, 0x4008},      {TAVIX_USE_MODE_NORMAL, 2, 0, 0},
+        {TAVIX_USE_MODE_ETH, 2, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.use_mode);
+        Macro(kMacro).poke(LaneReg(kDsTxCsr48, 1), 0x2000);
+        Macro(kMacro).poke(LaneReg(kDsRxCsr41, 1), 0);
+        EXPECT_EQ(tavsd_macro_chk_after_ds_calib_tq5r2(&ctx, 1, 13, c.use_mode), 0u);
+        const std::uint16_t csr48 = Macro(kMacro).peek(LaneReg(kDsTxCsr48, 1));
+        EXPECT_EQ((csr48 >> 12) & 3u, c.pma_mode);
+        EXPECT_EQ(csr48 & 0x4008u, c.pin_ready);
+        EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsRxCsr41, 1)), c.ctle_gains);
+    }
+    // An unused lane gets nothing.
+    Macro(kMacro).clear_log();
+    EXPECT_EQ(tavsd_macro_chk_after_ds_calib_tq5r2(&ctx, 1, 0, TAVIX_USE_MODE_PCIE), 0u);
+    EXPECT_TRUE(Macro(kMacro).log().empty());
+}
+
+TEST_F(Tq5MacroStepTest, TransmitFirStartsByTheReceiverRateMode) {
+    constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr1 = 0x4002;
+    struct Case {
+        u32 rate_mode;
+        u32 pre2, pre1, main_tap;
+    };
+    for (const Case &c : {Case{0, 0, 26, 53}, Case{1, 26, 0, 53}, Case{2, 0, 0, 63}, Case{3, 0, 0, 63}}) {
+        SCOPED_TRACE(c.rate_mode);
+        TAVIX_DS_USE_S ds = Record().ds_info[0];
+        ds.rx_cfg_csr = (ds.rx_cfg_csr & ~0x0C00u) | (c.rate_mode << 10);
+        ASSERT_EQ(tavsd_ds_cfg_before_calib_tq5r2(&ctx, 0, &ds), 0u);
+        const std::uint16_t csr0 = Macro(kMacro).peek(kDsTxCsr0);
+        const std::uint16_t csr1 = Macro(kMacro).peek(kDsTxCsr1);
+        EXPECT_EQ((csr0 >> 5) & 0x1Fu, c.pre2);
+        EXPECT_EQ(csr0 & 0x1Fu, c.pre1);
+        EXPECT_EQ(csr1, c.main_tap << 10);  // both post taps 0
+    }
+}
+
+constexpr std::uint32_t kDsApiCsr2 = 2, kDsApiCsr5 = 5;
+
+TEST_F(Tq5MacroStepTest, GoodLaneResetRecalibratesAndLeavesTheSavedStateAsItWas) {
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    const std::vector<std::uint8_t> before = SavedBlock();
+    Macro(kMacro).clear_log();
+    EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record()), 0u) << hk::log_text();
+    EXPECT_EQ(SavedBlock(), before);
+    EXPECT_TRUE(Macro(kMacro).firmware_running());
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 3u, 1u);  // out of soft reset, DFE on
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(4, 2)), 0xB706);
+    // The MCU is never held: MCURSTB is only ever written 1.
+    for (const auto &[addr, value] : WritesOf(kMacro)) {
+        if (addr == kCpCsr8) {
+            EXPECT_EQ(value & 1u, 1u);
+        }
+    }
+}
+
+TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleasedWithoutAdaptation) {
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    Macro(kMacro).withhold(sim::Serdes16Answer::kLaneCalib, 2, true);
+    EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record()), 0x26u);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 3u, 0u);         // soft reset released, DFE off
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr2, 2)) & 0x8000u, 0u);  // CTLE off
+    EXPECT_TRUE(LogHas("\nchip_id0 macro_id5 ds2 fw calib timeout, return:0x1"));
+    // A soft reset the firmware never acknowledges: step 3, the lane powered but stopped.
+    Macro(kMacro).withhold(sim::Serdes16Answer::kLaneCalib, 2, false);
+    Macro(kMacro).withhold(sim::Serdes16Answer::kSoftResetAck, 2, true);
+    EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record()), 0x13u);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 2u, 2u);
+}
+
+}  // namespace
+}  // namespace serlane_tq5_test

@@ -1,0 +1,102 @@
+// Eye measurements over the 16G macro model on a brought-up lane: the four-point eye, the full
+// vertical scan as text and as points, with the firmware's DFE adaptation paused and restored.
+#include <sstream>
+
+#include "tq5_fixture.h"
+
+namespace serlane_tq5_test {
+namespace {
+
+constexpr std::uint32_t kDsRxCsr10 = 0x4094;
+constexpr u32 kLane = 0;  // lane 36
+
+class Tq5EyeScan : public Tq5BroughtUp {
+  protected:
+    void RateMode(u32 mode) {
+        const std::uint16_t v = Macro(5).peek(LaneReg(kDsRxCsr10, kLane));
+        Macro(5).poke(LaneReg(kDsRxCsr10, kLane), static_cast<std::uint16_t>((v & ~0x0C00u) | (mode << 10)));
+    }
+    u32 DfeEnable() { return Macro(5).peek(LaneApi(5, kLane)) & 1u; }
+    TAVIX_EYE_MODE_SEL_S Vertical(u32 mode = 1) {
+        TAVIX_EYE_MODE_SEL_S cfg{};
+        cfg.scan_mode = static_cast<TAVIX_SERDES_EYE_SCAN_MODE_E>(mode);
+        cfg.data_rate_k = 2500000;
+        return cfg;
+    }
+};
+
+TEST_F(Tq5EyeScan, FourPointEyeOfTheLaneWithAdaptationRestored) {
+    ASSERT_EQ(DfeEnable(), 1u);
+    TAVIX_EYE_RESULT_S r{};
+    ASSERT_EQ(tavsd_eye_online_scan_tq5r2(&ctx, kLane, &r, 2500000, 0), 0u) << hk::log_text();
+    EXPECT_EQ(r.iVn, -40);
+    EXPECT_EQ(r.iVp, 40);
+    EXPECT_EQ(r.iPn, -24);
+    EXPECT_EQ(r.iPp, 24);
+    EXPECT_EQ(DfeEnable(), 1u);
+    EXPECT_EQ(Macro(5).peek(0x409E) & 0x8000u, 0u);  // eye monitor left powered down
+    // Sums -31 and 29 over three vertical passes: toward zero.
+    Macro(5).script_eye_corners(kLane, {{-10, 10}, {-10, 10}, {-11, 9}});
+    ASSERT_EQ(tavsd_eye_online_scan_tq5r2(&ctx, kLane, &r, 2500000, 0), 0u);
+    EXPECT_EQ(r.iVn, -10);
+    EXPECT_EQ(r.iVp, 9);
+    EXPECT_EQ(tavsd_eye_online_scan_tq5r2(&ctx, kLane, &r, 0, 0), 1u);
+    EXPECT_TRUE(LogHas(" please enter data rate(khz)\n"));
+}
+
+TEST_F(Tq5EyeScan, FullScanAsTextPrintsEveryPointOfRateModeZero) {
+    RateMode(0);
+    std::vector<char> text(64 * 1024);
+    u32 off = 0;
+    TAVIX_EYE_MODE_SEL_S cfg = Vertical();
+    ASSERT_EQ(tavsd_eye_scan_full_tq5r2(&ctx, kLane, &cfg, text.data(), static_cast<u32>(text.size()), &off), 0u)
+        << hk::log_text();
+    std::istringstream in(std::string(text.data(), off));
+    std::string line;
+    unsigned lines = 0;
+    const std::regex point("^0,-?[0-9]+,(5|7|9|11|13|15),-?[0-9]+,-?[0-9]+$");
+    while (std::getline(in, line)) {
+        EXPECT_TRUE(std::regex_match(line, point)) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 396u);
+    EXPECT_EQ(std::string(text.data(), 13), "0,0,5,-40,40\n");
+    EXPECT_EQ(DfeEnable(), 1u);
+}
+
+TEST_F(Tq5EyeScan, FullScanIntoAnArrayNeedsRoomBeyondTheLastPoint) {
+    RateMode(0);
+    struct Case {
+        u32 rate_mode, len, status, count;
+    };
+    for (const Case &c : {Case{0, 396, 0x274, 396}, Case{0, 397, 0, 396}, Case{2, 2000, 0, 1542}}) {
+        SCOPED_TRACE(c.len);
+        RateMode(c.rate_mode);
+        std::vector<TAVIX_FULL_EYE_POINT_S> points(c.len);
+        u32 count = 0;
+        TAVIX_EYE_MODE_SEL_S cfg = Vertical(3);
+        EXPECT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, points.data(), c.len, &count), c.status);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(points[0].scan_mode, 1u);  // mode 3 is not mode 1
+        EXPECT_EQ(points[0].eye_cor0, -40);
+    }
+    // A full array on entry takes nothing.
+    std::vector<TAVIX_FULL_EYE_POINT_S> one(1);
+    u32 count = 1;
+    TAVIX_EYE_MODE_SEL_S cfg = Vertical();
+    EXPECT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, one.data(), 1, &count), (((2u << 4) | 5u) << 4) | 4u);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(Tq5EyeScan, FullScanServesOnlyVerticalModes) {
+    TAVIX_EYE_MODE_SEL_S cfg = Vertical(0);
+    std::vector<TAVIX_FULL_EYE_POINT_S> points(10);
+    u32 count = 0;
+    EXPECT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, points.data(), 10, &count), (4u << 4) | 4u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(LogHas("\nChip 0 Macro 5 Ds 0 eyescan failed!, Only support Vertical Scan\n"));
+    EXPECT_EQ(DfeEnable(), 1u);
+}
+
+}  // namespace
+}  // namespace serlane_tq5_test
