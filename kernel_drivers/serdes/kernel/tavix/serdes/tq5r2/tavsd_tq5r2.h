@@ -175,10 +175,7 @@ u32 tavsd_eye_scan_full_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S 
 u32 tavsd_eye_scan_full_data_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_EYE_MODE_SEL_S *eye_cfg,
                                    TAVIX_FULL_EYE_POINT_S *eye_data, u32 buf_len, u32 *valid_len);
 
-/* PLL clock calculation and the clock-slice report. */
-typedef struct {
-    u32 ka, kb, m, n, j, hsclk, mclk, mclk_32b, flcvco, Na_div, Nb, Nc, S, j40b, j32b;
-} TAVIX_CLK_RLT_VAL_S;
+/* PLL clock calculation and the clock-slice report (TAVIX_CLK_RLT_VAL_S comes with the 30G class). */
 void tavsd_clk_calc_tq5r2(CTX_S *chip_info, u32 pll_id, u32 csr_a, u32 csr_b, u32 refclk_khz,
                           TAVIX_CLK_RLT_VAL_S *r);
 u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz, char *out_str, u32 str_len,
