@@ -1,0 +1,17 @@
+// Runs the built x86-server with arguments and collects its exit status and output lines.
+#ifndef X86_SERVER_RUN_H
+#define X86_SERVER_RUN_H
+
+#include <string>
+#include <vector>
+
+struct RunnerOutput {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+RunnerOutput X86Server(const std::string &args);
+// The bmc-event lines, the seconds of "Total time" shown as N.
+std::vector<std::string> Events(const RunnerOutput &r);
+
+#endif
