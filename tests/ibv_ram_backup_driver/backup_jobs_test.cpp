@@ -201,5 +201,46 @@ TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
     EXPECT_TRUE(board.bmc().requests_for(0x30, 0x93, 0x56).empty());
 }
 
+// A power loss before the OS started, after this boot's restore: the used records go back signed,
+// no data is written, and the node is switched off.
+TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
+    Boot({true, true});
+    Layout();
+    for (unsigned port = 0; port < 2; ++port) {
+        RAM_BACKUP_CONFIG_DATA *cfg = mRamBackupPrivate.Cfg[port];
+        cfg->HddExistLast = 3;
+        cfg->BackupVersion = 5;
+        cfg->NvLocationCnt = 1;
+        cfg->StoreDataSize = kNvSize / 2;
+        cfg->TotalCrc = RamBackupCalcTotalCrc(cfg);
+        cfg->Signature = 0;  // consumed by the restore
+    }
+    mRamBackupPrivate.Cfg[0]->RestoreSuccessFlag = 1;
+    board.bmc().clear_requests();
+    EXPECT_EQ(InitRamBackupConfigData(), EFI_UNSUPPORTED);
+    platform.wait_processors_idle();
+    for (unsigned port = 0; port < 2; ++port) {
+        RAM_BACKUP_CONFIG_DATA r = Record(port);
+        EXPECT_EQ(r.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
+        EXPECT_EQ(r.BackupVersion, 5u);  // the header was not updated
+        EXPECT_EQ(std::memcmp(&r, mRamBackupPrivate.Cfg[port], sizeof(r)), 0);
+        for (const auto &w : disks[port]->journal()) {
+            EXPECT_LT(w.lba, RAM_BACKUP_DATA_START_LBA) << "no data write";
+        }
+    }
+    EXPECT_EQ(BbuLinesWith("Memory has been retrained"),
+              (std::vector<std::string>{
+                  "BIOS,[BBU]Memory has been retrained. RAM Restore is successful but has not entered OS.,"}));
+    EXPECT_EQ(BbuLinesWith("won't be executed this time").size(), 1u);
+
+    // The OS reached, or the platform's boot mode 10, lets the backup go on.
+    mRamBackupPrivate.OsReached = TRUE;
+    EXPECT_TRUE(CheckRamBackupOsReached());
+    mRamBackupPrivate.OsReached = FALSE;
+    board.set_memory_boot_mode(10);
+    EXPECT_TRUE(CheckRamBackupOsReached());
+}
+
 }  // namespace
 }  // namespace ram_backup_job_test
