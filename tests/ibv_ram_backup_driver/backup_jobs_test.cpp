@@ -30,15 +30,15 @@ TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingC
     RunWriteProcedures();
     for (unsigned port = 0; port < 2; ++port) {
         RAM_BACKUP_CONFIG_DATA r = Record(port);
-        EXPECT_EQ(r.Signature, RAM_BACKUP_SIGNATURE);
-        EXPECT_EQ(r.HddExistLast, 3u);
-        EXPECT_EQ(r.BackupVersion, 8u);
-        EXPECT_EQ(r.NvLocationCnt, 1u);
-        EXPECT_EQ(r.StoreDataSize, nv_size / 2);
-        EXPECT_EQ(r.Entry[0].NvLocation, port);
-        EXPECT_EQ(r.Entry[0].StartLba, RAM_BACKUP_DATA_START_LBA);
+        EXPECT_EQ(+r.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_EQ(+r.HddExistLast, 3u);
+        EXPECT_EQ(+r.BackupVersion, 8u);
+        EXPECT_EQ(+r.NvLocationCnt, 1u);
+        EXPECT_EQ(+r.StoreDataSize, nv_size / 2);
+        EXPECT_EQ(+r.Entry[0].NvLocation, port);
+        EXPECT_EQ(+r.Entry[0].StartLba, RAM_BACKUP_DATA_START_LBA);
         EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
-        EXPECT_EQ(r.OneMbCrc[16], CalculateWordCrc32(nv->data() + port * nv_size / 2 + 16 * RAM_BACKUP_ONE_MB,
+        EXPECT_EQ(+r.OneMbCrc[16], CalculateWordCrc32(nv->data() + port * nv_size / 2 + 16 * RAM_BACKUP_ONE_MB,
                                                      RAM_BACKUP_ONE_MB));
         RAM_BACKUP_CONFIG_DATA second = Record(port, RAM_BACKUP_CONFIG_SECOND_LBA);
         EXPECT_EQ(std::memcmp(&r, &second, sizeof(r)), 0);
@@ -55,13 +55,13 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
     hba->commands_never_complete(1, true);
     RunWriteProcedures();
     RAM_BACKUP_CONFIG_DATA r = Record(0);
-    EXPECT_EQ(r.NvLocationCnt, 2u);
-    EXPECT_EQ(r.HddExistLast, 1u);
-    EXPECT_EQ(r.StoreDataSize, kNvSize);
-    EXPECT_EQ(r.Entry[1].NvLocation, 1u);
-    EXPECT_EQ(r.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kHalfLba);
+    EXPECT_EQ(+r.NvLocationCnt, 2u);
+    EXPECT_EQ(+r.HddExistLast, 1u);
+    EXPECT_EQ(+r.StoreDataSize, kNvSize);
+    EXPECT_EQ(+r.Entry[1].NvLocation, 1u);
+    EXPECT_EQ(+r.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kHalfLba);
     EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
-    EXPECT_EQ(r.OneMbCrc[64 + 16], CalculateWordCrc32(nv->data() + kNvSize / 2 + 16 * RAM_BACKUP_ONE_MB,
+    EXPECT_EQ(+r.OneMbCrc[64 + 16], CalculateWordCrc32(nv->data() + kNvSize / 2 + 16 * RAM_BACKUP_ONE_MB,
                                                       RAM_BACKUP_ONE_MB));
     EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
     // Only port 0's record was rewritten.
@@ -83,8 +83,8 @@ TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
     hba->commands_never_complete(1, true);
     RunWriteProcedures();
     RAM_BACKUP_CONFIG_DATA r = Record(0);
-    EXPECT_EQ(r.NvLocationCnt, 1u);
-    EXPECT_EQ(r.HddExistLast, 1u);
+    EXPECT_EQ(+r.NvLocationCnt, 1u);
+    EXPECT_EQ(+r.HddExistLast, 1u);
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_ABORTED);
     EXPECT_EQ(BbuLinesWith("won't write data"),
               (std::vector<std::string>{"BIOS,[BBU]Port 1 NV-Memory data write timeout or failed, but the system won't "
@@ -102,9 +102,9 @@ TEST_F(BackupJobTest, OneDiskWhoseFirstEntryFailsKeepsTheSecondWithHalfTheSize) 
     hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
     RunWriteProcedures();
     RAM_BACKUP_CONFIG_DATA r = Record(0);
-    EXPECT_EQ(r.NvLocationCnt, 1u);
-    EXPECT_EQ(r.StoreDataSize, kNvSize / 2);
-    EXPECT_EQ(r.HddExistLast, 1u);
+    EXPECT_EQ(+r.NvLocationCnt, 1u);
+    EXPECT_EQ(+r.StoreDataSize, kNvSize / 2);
+    EXPECT_EQ(+r.HddExistLast, 1u);
     EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], 0u);
     EXPECT_EQ(mRamBackupPrivate.Result.NvLocationWrite[0], EFI_TIMEOUT);
@@ -221,9 +221,9 @@ TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
     platform.wait_processors_idle();
     for (unsigned port = 0; port < 2; ++port) {
         RAM_BACKUP_CONFIG_DATA r = Record(port);
-        EXPECT_EQ(r.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_EQ(+r.Signature, RAM_BACKUP_SIGNATURE);
         EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
-        EXPECT_EQ(r.BackupVersion, 5u);  // the header was not updated
+        EXPECT_EQ(+r.BackupVersion, 5u);  // the header was not updated
         EXPECT_EQ(std::memcmp(&r, mRamBackupPrivate.Cfg[port], sizeof(r)), 0);
         for (const auto &w : disks[port]->journal()) {
             EXPECT_LT(w.lba, RAM_BACKUP_DATA_START_LBA) << "no data write";

@@ -64,7 +64,7 @@ TEST_F(BackupTypeTest, MissingVariableIsCreatedWithNoBackupPending) {
     EXPECT_EQ(GetRamBackupType(), RAM_BACKUP_TYPE_NONE);
     RAM_BACKUP_INFO info{};
     ASSERT_EQ(ReadRamBackupInfo(&info), EFI_SUCCESS);
-    EXPECT_EQ(info.RamBackupType, RAM_BACKUP_TYPE_NONE);
+    EXPECT_EQ(+info.RamBackupType, RAM_BACKUP_TYPE_NONE);
     EXPECT_EQ(info.UceInNvMem, 0);
 }
 

@@ -81,12 +81,12 @@ TEST_F(X86ServerBackupRoad, AcLossOnTwoDisksComesBackIdenticalInTheNextBoot) {
         RAM_BACKUP_CONFIG_DATA primary = Record(port, RAM_BACKUP_CONFIG_PRIMARY_LBA);
         RAM_BACKUP_CONFIG_DATA second = Record(port, RAM_BACKUP_CONFIG_SECOND_LBA);
         EXPECT_EQ(std::memcmp(&primary, &second, sizeof(primary)), 0) << port;
-        EXPECT_EQ(primary.Signature, RAM_BACKUP_SIGNATURE);
-        EXPECT_EQ(primary.HddExistLast, 3u);
+        EXPECT_EQ(+primary.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_EQ(+primary.HddExistLast, 3u);
         EXPECT_TRUE(RamBackupTotalCrcMatches(&primary));
     }
-    EXPECT_EQ(p0.BackupVersion, p1.BackupVersion);
-    EXPECT_EQ(p0.BackupVersion, 2u);
+    EXPECT_EQ(+p0.BackupVersion, +p1.BackupVersion);
+    EXPECT_EQ(+p0.BackupVersion, 2u);
 }
 
 TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
@@ -96,10 +96,10 @@ TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
     EXPECT_TRUE(Has(first, "bmc-event 1 BIOS,[BBU]This is a normal power off RAM Backup,"));
     EXPECT_TRUE(With(first, "logic cores").empty());  // a normal power-off parks no processor
     RAM_BACKUP_CONFIG_DATA record = Record(0, RAM_BACKUP_CONFIG_PRIMARY_LBA);
-    EXPECT_EQ(record.NvLocationCnt, 2u);
-    EXPECT_EQ(record.StoreDataSize, kNvSize);
-    EXPECT_EQ(record.HddExistLast, 1u);
-    EXPECT_EQ(record.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kNvSize / 1024);
+    EXPECT_EQ(+record.NvLocationCnt, 2u);
+    EXPECT_EQ(+record.StoreDataSize, kNvSize);
+    EXPECT_EQ(+record.HddExistLast, 1u);
+    EXPECT_EQ(+record.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kNvSize / 1024);
 
     RunnerOutput second = X86Server("--state " + state.path() + " --disks 1 --event button");
     ASSERT_EQ(second.status, 0) << second.lines.back();
