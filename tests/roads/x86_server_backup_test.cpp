@@ -116,4 +116,15 @@ TEST_F(X86ServerBackupRoad, OtherImageNamesTheFirstDifferingOffset) {
     EXPECT_EQ(second.lines.back(), "x86-server: NV memory differs at offset 0x0");
 }
 
+TEST(X86ServerBackupOptions, RefusedProcessorCountsAndAMissingImage) {
+    for (const char *cpus : {"0", "257", "x"}) {
+        EXPECT_EQ(X86Server(std::string("--cpus ") + cpus).status, 2) << cpus;
+    }
+    ibv_test::TempDir state;
+    RunnerOutput r = X86Server("--state " + state.path() + " --load-nv " + state.path() + "/none.img --event ac");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "x86-server: failed: load NV memory: cannot read " + state.path() + "/none.img");
+}
+
 }  // namespace
