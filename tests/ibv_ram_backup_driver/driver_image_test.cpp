@@ -97,4 +97,25 @@ TEST_F(RamBackupImageTest, StoredTypeOfNoKnownKindIsReportedCorruptedAndReset) {
     EXPECT_TRUE(HasLine("Current node is ready for RAM Backup"));
 }
 
+// An unfinished backup of a known type continues while the SMM drivers start: before the OS it is
+// refused, and the BMC's power-off stops the processor before anything else of the boot's SMM set-up.
+TEST_F(RamBackupImageTest, UnfinishedBackupContinuesAtInitialisationAndTheNodeGoesOff) {
+    RAM_BACKUP_INFO info{};
+    info.RamBackupType = RAM_BACKUP_TYPE_FORCED_OFF;
+    std::vector<std::uint8_t> bytes(sizeof(info));
+    std::memcpy(bytes.data(), &info, sizeof(info));
+    platform.put_variable(u"RamBackupInfo", gRamBackupInfoVariableGuid, RAM_BACKUP_INFO_ATTRIBUTES, bytes);
+    x86_board::RamBackupDescription description;
+    description.continue_now = true;
+    MakeBoard(description);
+    BootWithBackup();
+    EXPECT_TRUE(HasLine("Last RAM Backup is not finished. Need to continue RAM Backup now"));
+    EXPECT_TRUE(HasLine("RAM Backup procedures is terminated"));
+    EXPECT_EQ(board.bmc().shutdown_requests(), 1u);
+    EXPECT_TRUE(board.powered_off());
+    EXPECT_FALSE(HasLine("Current node havn't been powered off by BMC. BIOS will execute power off by itself"));
+    EXPECT_FALSE(HasLine("Current node is ready for RAM Backup"));
+    EXPECT_EQ(+Info().RamBackupType, RAM_BACKUP_TYPE_NONE);
+}
+
 }  // namespace

@@ -249,11 +249,9 @@ void SetCurrentProcessor(UINTN cpu);
 EFI_STATUS StartupThisAp(Platform::Impl &impl, EFI_AP_PROCEDURE procedure, UINTN cpu, VOID *arg);
 // Runs an SMI on the executing processor's thread and waits for its end and its jobs' (halted
 // processors aside), then the SMIs raised meanwhile; after() runs on the raiser's thread once the
-// SMI ended, unless the machine went off. An SMI raised during another, or while SMM drivers run
-// (EnterSmm .. LeaveSmm), is queued.
+// SMI ended, unless the machine went off. An SMI raised during another (or while the SMM drivers
+// run, which run_smm runs the same way) is queued.
 void RunSmi(std::function<void()> dispatch, std::function<void()> after = {});
-void EnterSmm();
-void LeaveSmm();
 // A processor's step (the delay services call it): lets its starter go on; unwinds a stopped one.
 void ProcessorStep();
 bool OnSmmProcessor();

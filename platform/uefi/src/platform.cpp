@@ -491,13 +491,14 @@ void Platform::run_dxe() {
 
 void Platform::run_smm() {
     enter_phase(Phase::Smm);
-    // SMM drivers run inside SMM: an SMI they raise waits until they are done.
-    EnterSmm();
-    impl_->RunImages(ImageType::SmmDriver);
-    for (auto &hook : smm_ran_hooks_) {
-        hook();
-    }
-    LeaveSmm();
+    // SMM drivers run inside SMM, on the executing processor: an SMI they raise waits until they are
+    // done, and a power-off they cause (a backup at boot) stops them as it stops every processor.
+    RunSmi([this] {
+        impl_->RunImages(ImageType::SmmDriver);
+        for (auto &hook : smm_ran_hooks_) {
+            hook();
+        }
+    });
 }
 
 void Platform::ready_to_boot() {

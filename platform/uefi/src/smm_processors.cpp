@@ -204,15 +204,6 @@ void RunSmi(std::function<void()> dispatch, std::function<void()> after) {
     Drain();
 }
 
-void EnterSmm() {
-    std::lock_guard<std::mutex> hold(State().queue_lock);
-    ++State().smm_depth;
-}
-
-void LeaveSmm() {
-    Drain();
-}
-
 void ResetProcessors() {
     auto &s = State();
     {
