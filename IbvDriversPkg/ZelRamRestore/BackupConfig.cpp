@@ -154,7 +154,7 @@ BOOLEAN GetBackupConfigWithCrcPassed(VOID) {
                 DEBUG((DEBUG_ERROR, "[%a failed]TotalCrcCalc:%x, TotalCrcRead:%x\n", __FUNCTION__,
                        RamBackupCalcTotalCrc(Buffer), Buffer->TotalCrc));
                 Buffer->Signature = 0;
-                RamRestoreBmcLine("Port %d Config data total crc check failed", Port);
+                RamBackupBmcLine("Port %d Config data total crc check failed", Port);
                 continue;
             }
             PrintRamBackupConfigData(Buffer, Port, CopyName[Copy]);
@@ -188,7 +188,7 @@ BOOLEAN CheckHddExistLast(VOID) {
                       (mRamBackupCfg[Port]->HddExistLast & (1u << Port)) != 0;
     }
     if (!Valid[0] && !Valid[1]) {
-        RamRestoreBmcLine("RAM Restore HddExistLast check failed: Both ports are invalid");
+        RamBackupBmcLine("RAM Restore HddExistLast check failed: Both ports are invalid");
         return FALSE;
     }
     if (Valid[0] && Valid[1]) {
@@ -196,13 +196,13 @@ BOOLEAN CheckHddExistLast(VOID) {
         BOOLEAN Double1 = mRamBackupCfg[1]->HddExistLast == 3;
         if (Double0 && Double1) {
             if (mRamBackupCfg[0]->BackupVersion != mRamBackupCfg[1]->BackupVersion) {
-                RamRestoreBmcLine("RAM Restore HddExistLast check failed:It should be a double disk backup but "
+                RamBackupBmcLine("RAM Restore HddExistLast check failed:It should be a double disk backup but "
                                   "their BackupVersion are not equal");
                 return FALSE;
             }
             Private->HddExist = 3;
             Private->NvMemSizeFromHdd = mRamBackupCfg[0]->StoreDataSize + mRamBackupCfg[1]->StoreDataSize;
-            RamRestoreBmcLine("This is a double valid HDD RAM Restore");
+            RamBackupBmcLine("This is a double valid HDD RAM Restore");
             return TRUE;
         }
         UINT32 Trust;
@@ -222,13 +222,13 @@ BOOLEAN CheckHddExistLast(VOID) {
     UINT32 Only = Valid[0] ? 0 : 1;
     if (mRamBackupCfg[Only]->HddExistLast == 3) {
         DEBUG((DEBUG_ERROR, "[%a]Only one disk is valid but its HddExistLasts is 3\n", __FUNCTION__));
-        RamRestoreBmcLine("RAM Restore HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3");
+        RamBackupBmcLine("RAM Restore HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3");
         return FALSE;
     }
     Private->HddExist = Only + 1;
     Private->NvMemSizeFromHdd = mRamBackupCfg[Only]->StoreDataSize;
     mRamBackupCfg[1 - Only]->Signature = 0;
-    RamRestoreBmcLine("This is a single valid HDD RAM Restore");
+    RamBackupBmcLine("This is a single valid HDD RAM Restore");
     return TRUE;
 }
 
@@ -277,7 +277,7 @@ UINT8 CheckBackupAndRestoreConfig(VOID) {
     if (Private->NvMemSize != Private->NvMemSizeFromHdd) {
         DEBUG((DEBUG_ERROR, "[%a][%d] NvMemSize: 0x%llx, NvMemSizeFromHdd: 0x%llx\n", __FUNCTION__, __LINE__,
                Private->NvMemSize, Private->NvMemSizeFromHdd));
-        RamRestoreBmcLine("NV-Memory size is changed. RAM Restore won't be executed");
+        RamBackupBmcLine("NV-Memory size is changed. RAM Restore won't be executed");
         return RAM_RESTORE_INVALID_NV_SIZE;
     }
     return RAM_RESTORE_SUCCESS;

@@ -25,16 +25,6 @@ CONST CHAR8 *CONST mRamRestoreResultText[RAM_RESTORE_RESULT_COUNT] = {
     "RAM Restore is failed: there are other errors",
 };
 
-VOID RamRestoreBmcLine(IN CONST CHAR8 *Format, ...) {
-    CHAR8 Text[256];
-    VA_LIST Marker;
-    VA_START(Marker, Format);
-    AsciiVSPrint(Text, sizeof(Text), Format, Marker);
-    VA_END(Marker);
-    DEBUG((RAM_RESTORE_BMC_LEVEL, "%a\n", Text));
-    IpmiLibSendBbuOperationLog("%a", Text);
-}
-
 BOOLEAN CheckNvMemUce(VOID) {
     RAM_BACKUP_INFO Info;
     UINTN Size = sizeof(Info);
@@ -63,10 +53,10 @@ VOID ReportRamRestoreResult(IN UINT8 Result) {
     UINT64 Seconds = GetElapsedTime(Private->StartTime, Private->EndTime, 1000) / 1000;
     CONST CHAR8 *Text = Result < RAM_RESTORE_RESULT_COUNT ? mRamRestoreResultText[Result]
                                                           : mRamRestoreResultText[RAM_RESTORE_OTHER_ERROR];
-    RamRestoreBmcLine("%a.%aTotal time: %lld s", Text,
+    RamBackupBmcLine("%a.%aTotal time: %lld s", Text,
                       Private->ForceRestore ? " This is a force RAM Restore. " : " ", Seconds);
     if (Result == RAM_RESTORE_SUCCESS) {
-        RamRestoreBmcLine("RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx", Private->NvMemStartAddr,
+        RamBackupBmcLine("RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx", Private->NvMemStartAddr,
                           Private->NvMemSize);
     }
     Private->ForceRestore = FALSE;
@@ -80,15 +70,15 @@ BOOLEAN RunRamRestore(IN EFI_EVENT Event) {
     UINT8 Result = RAM_RESTORE_SUCCESS;
 
     CpldFeedWatchdog();
-    RamRestoreBmcLine("---Start to execute RAM Restore procedures---");
+    RamBackupBmcLine("---Start to execute RAM Restore procedures---");
     Private->StartTime = GetPerformanceCounter();
 
     if (CheckNvMemUce()) {
-        RamRestoreBmcLine("UCE occurred in NV-Memory during last running time, RAM Backup data will be abandoned");
+        RamBackupBmcLine("UCE occurred in NV-Memory during last running time, RAM Backup data will be abandoned");
         Result = RAM_RESTORE_UCE_IN_NV_MEMORY;
     } else {
         if (!GetBackupConfigWithCrcPassed()) {
-            RamRestoreBmcLine("There isn't valid or newer data in HDD, stop RAM Restore");
+            RamBackupBmcLine("There isn't valid or newer data in HDD, stop RAM Restore");
             return FALSE;
         }
         Result = CheckBackupAndRestoreConfig();

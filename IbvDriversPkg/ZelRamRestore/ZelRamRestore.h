@@ -11,7 +11,6 @@
 #define RAM_RESTORE_AHCI_POOL_PAGES 800
 #define RAM_RESTORE_CHUNK_SIZE 0x200000u  // one read of the data restore (2 MiB)
 #define RAM_RESTORE_IO_RETRIES 3
-#define RAM_RESTORE_BMC_LEVEL 0x00800000u
 
 // Result codes of a restore; each selects one BMC text.
 #define RAM_RESTORE_SUCCESS 0
@@ -58,7 +57,6 @@ extern RAM_BACKUP_CONFIG_DATA *mRamBackupCfg[RAM_BACKUP_MAX_PORTS];
 extern CONST CHAR8 *CONST mRamRestoreResultText[RAM_RESTORE_RESULT_COUNT];
 
 // A BMC line: the text to the BMC's BBU log and to the debug log.
-VOID RamRestoreBmcLine(IN CONST CHAR8 *Format, ...);
 
 EFI_STATUS EFIAPI ZelRamRestoreEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable);
 VOID EFIAPI RamRestoreCallBack(IN EFI_EVENT Event, IN VOID *Context);

@@ -1,5 +1,7 @@
 // The x86-server runner end to end: backup images prepared in its state directory come back into
 // NV memory at the first boot, and the used records are not restored again at the next run.
+#include "x86_server_run.h"
+
 #include <backup_image_writer.h>
 #include <ibv_test/temp_dir.h>
 #include <ram_restore_fixture.h>
@@ -7,8 +9,6 @@
 #include <x86_board/sata_disk.h>
 
 #include <gtest/gtest.h>
-
-#include "x86_server_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,19 +26,6 @@
 namespace {
 
 using namespace ram_restore_test;
-
-// The bmc-event lines, the seconds of "Total time" shown as N; the Boot Guard report that every
-// boot sends is checked on its own.
-std::vector<std::string> Events(const RunnerOutput &r) {
-    static const std::regex seconds("Total time: [0-9]+ s");
-    std::vector<std::string> out;
-    for (const auto &line : r.lines) {
-        if (line.rfind("bmc-event ", 0) == 0 && line.find("BIOS,Boot Guard ") == std::string::npos) {
-            out.push_back(std::regex_replace(line, seconds, "Total time: N s"));
-        }
-    }
-    return out;
-}
 
 class X86ServerRoad : public ::testing::Test {
   protected:
@@ -74,6 +61,7 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
                   static_cast<unsigned long long>(x86_board::NvMemory::kPreferredBase),
                   static_cast<unsigned long long>(kNvSize));
     EXPECT_EQ(Events(first), (std::vector<std::string>{
+                                 "bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
                                  "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
                                  "bmc-event 1 BIOS,[BBU]This is a double valid HDD RAM Restore,",
                                  "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,", address}));
@@ -95,7 +83,8 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
     RunnerOutput second = X86Server("--state " + state.path() + " --disks 2");
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(Events(second),
-              (std::vector<std::string>{"bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
+              (std::vector<std::string>{"bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
+                                        "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
                                         "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,"}));
 }
 
@@ -105,6 +94,7 @@ std::uint64_t AllocatedBytes(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
 }
 
+// A warm reset keeps the NV memory; a power loss drops it, and the RAM backup brings it back.
 TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
     const NvContent content = SampleContent(9);
     for (const char *event : {"warm", "ac"}) {
@@ -113,9 +103,16 @@ TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
         RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
         ASSERT_EQ(r.status, 0) << event;
         const auto events = Events(r);
-        ASSERT_EQ(events.size(), 6u) << event;
-        EXPECT_EQ(events[5], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
-        // The second boot restored nothing: what the dump holds is what the first boot's restore left.
+        const std::string restored = "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,";
+        if (std::string(event) == "warm") {
+            ASSERT_EQ(events.size(), 8u) << event;
+            EXPECT_EQ(events[7], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+            EXPECT_EQ(std::count(events.begin(), events.end(), restored), 1);
+        } else {
+            // The second boot restored what the AC loss's backup saved.
+            EXPECT_EQ(std::count(events.begin(), events.end(), restored), 2);
+        }
+        // After the last boot: kept by the warm reset, gone with the power (its backup is on the disks).
         EXPECT_EQ(AllocatedBytes(dump), std::string(event) == "warm" ? 3 * 4096u : 0u) << event;
     }
 }

@@ -173,12 +173,14 @@ TEST_F(SmmServicesTest, ProcedureOnAnApRunsOnItsOwnThreadNamingThatProcessor) {
     EXPECT_EQ(cpu->SwitchBsp(cpu), EFI_UNSUPPORTED);
 }
 
-// A job on a processor may wait on the virtual clock, as the disk jobs do: the caller's wait for it
-// lets time move instead of holding the clock.
+// A job on a processor may wait on the virtual clock, as the disk jobs do: the start returns at
+// once and the job goes on beside its starter.
 TEST_F(SmmServicesTest, ApJobThatDelaysCompletesInVirtualTime) {
     MicroSecondDelay(1);  // the calling processor takes part in virtual time, as an SMI handler does
     vclock::Nanos start = vclock::Clock::instance().now();
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { MicroSecondDelay(5000); }, 1, nullptr), EFI_SUCCESS);
+    EXPECT_EQ(vclock::Clock::instance().now() - start, 0u);
+    platform.wait_processors_idle();
     EXPECT_EQ(vclock::Clock::instance().now() - start, 5 * vclock::kMs);
 }
 

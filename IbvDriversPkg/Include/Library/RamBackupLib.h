@@ -148,6 +148,10 @@ UINT32 EFIAPI RamBackupLargerVersion(IN CONST RAM_BACKUP_CONFIG_DATA *Cfg0, IN C
 // RestoreSuccessFlag 0, then TotalCrc.
 VOID EFIAPI UpdateRamBackupConfigHeader(IN OUT RAM_BACKUP_CONFIG_DATA *Cfg, IN BOOLEAN OtherPortWritten,
                                         IN UINT32 LargerVersion, IN UINT32 HddExist, IN UINT16 PortNum);
+// A line to the BMC's event log (through the image's OEM IPMI library), also in the debug log at the
+// progress level.
+#define RAM_BACKUP_PROGRESS_LEVEL 0x00800000u
+VOID EFIAPI RamBackupBmcLine(IN CONST CHAR8 *Format, ...);
 // Setup byte 982 (0..3 = 8..64 GiB) as a size in bytes; 0 for any other value.
 UINT64 EFIAPI RamBackupNvSizeFromSetup(IN UINT8 SetupNvSize);
 

@@ -11,6 +11,7 @@
 #include <uefi_host/platform.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -154,6 +155,15 @@ struct Platform::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<GpiHandler>> gpi_handlers;
+    // Software-SMI, power-button and sleep-entry handlers with their register context.
+    enum class SmiSource { Software, PowerButton, Sx };
+    struct SourceHandler {
+        SmiSource source;
+        EFI_SMM_HANDLER_ENTRY_POINT2 handler;
+        UINT64 context[2];
+        bool removed = false;
+    };
+    std::vector<std::unique_ptr<SourceHandler>> source_handlers;
     struct Checkpoint {
         EFI_GUID guid;
         H2O_CP_HANDLER handler;
@@ -252,6 +262,23 @@ void BuildHostDataHob(Platform::Impl &impl);
 
 // Number of the processor running the caller: 0 unless inside a procedure started on an AP.
 UINTN CurrentProcessor();
+void SetCurrentProcessor(UINTN cpu);
+
+// SMM processors (smm_processors.cpp). A job runs on a thread of its own; the start returns once
+// the job has reached its first step (a delay or a halt) or its end, so no virtual time passes.
+EFI_STATUS StartupThisAp(Platform::Impl &impl, EFI_AP_PROCEDURE procedure, UINTN cpu, VOID *arg);
+// Runs an SMI on the executing processor's thread and waits for its end and its jobs' (halted
+// processors aside), then the SMIs raised meanwhile; after() runs on the raiser's thread once the
+// SMI ended, unless the machine went off. An SMI raised during another (or while the SMM drivers
+// run, which run_smm runs the same way) is queued.
+void RunSmi(std::function<void()> dispatch, std::function<void()> after = {});
+// A processor's step (the delay services call it): lets its starter go on; unwinds a stopped one.
+void ProcessorStep();
+bool OnSmmProcessor();
+// At the end of a boot: stops the processors, waits for their threads, forgets their state.
+void ResetProcessors();
+// The SMM dispatch protocols of the chipset for software SMIs, the power button and sleep entry.
+void InstallSmmSmiSources(Platform::Impl &impl);
 void InstallTextOutputPpi(Platform::Impl &impl);
 
 Platform::Impl &CurrentImpl();

@@ -102,6 +102,7 @@ void Platform::Impl::InstallCodeBaseServices(Phase phase) {
             EFI_HANDLE handle = nullptr;
             smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
             InstallSmmChipsetServices(*this);
+            InstallSmmSmiSources(*this);
             if (has_bmc) {
                 EFI_HANDLE ipmi = nullptr;
                 smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, ipmi_smm);

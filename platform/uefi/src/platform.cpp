@@ -8,6 +8,7 @@
 #include <Library/SmmServicesTableLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
+#include <Protocol/SmmExitBootServices.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -171,6 +172,7 @@ void Platform::Impl::ResetBootState() {
     events.clear();
     smi_handlers.clear();
     gpi_handlers.clear();
+    source_handlers.clear();
     checkpoints.clear();
     {
         std::lock_guard<std::mutex> lock(cache_flush_lock);
@@ -208,7 +210,7 @@ void Platform::Impl::SetGlobals(Phase phase) {
             gST = &st;
             gBS = &bs;
             gRT = &rt;
-            gSmst = nullptr;
+            gSmst = phase == Phase::Runtime ? &smst : nullptr;  // SMM lives on under the operating system
             SetPeiServicesTablePointer(nullptr);
             break;
         case Phase::Smm:
@@ -339,6 +341,7 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
 }
 
 Platform::~Platform() {
+    ResetProcessors();
     impl_->SetGlobals(Phase::Off);
     impl_.reset();
     g_platform = nullptr;
@@ -502,10 +505,14 @@ void Platform::run_dxe() {
 
 void Platform::run_smm() {
     enter_phase(Phase::Smm);
-    impl_->RunImages(ImageType::SmmDriver);
-    for (auto &hook : smm_ran_hooks_) {
-        hook();
-    }
+    // SMM drivers run inside SMM, on the executing processor: an SMI they raise waits until they are
+    // done, and a power-off they cause (a backup at boot) stops them as it stops every processor.
+    RunSmi([this] {
+        impl_->RunImages(ImageType::SmmDriver);
+        for (auto &hook : smm_ran_hooks_) {
+            hook();
+        }
+    });
 }
 
 void Platform::ready_to_boot() {
@@ -518,6 +525,8 @@ void Platform::ready_to_boot() {
 
 void Platform::exit_boot_services() {
     impl_->SignalGroup(gEfiEventExitBootServicesGuid);
+    EFI_HANDLE smm_exit = nullptr;
+    impl_->smm_db.Install(&smm_exit, gEdkiiSmmExitBootServicesProtocolGuid, nullptr);
     impl_->boot_services_exited = true;
     phase_ = Phase::Runtime;
     impl_->SetGlobals(Phase::Runtime);
@@ -555,6 +564,7 @@ EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &gu
 }
 
 void Platform::reboot() {
+    ResetProcessors();
     impl_->UnloadImages();
     impl_->FreeMemory();
     impl_->dxe_db.Clear();

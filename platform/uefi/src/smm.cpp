@@ -1,7 +1,7 @@
 // SMM core skeleton: the SMM system table with its own protocol database, pool, SMI handler
 // registry and CPU I/O. A procedure started on an application processor runs on a thread of its
-// own that names that processor, and the caller waits for it; the dispatch of SMIs to registered
-// handlers is SmiManage's.
+// own that names that processor (smm_processors.cpp); the dispatch of SMIs to registered handlers
+// is SmiManage's.
 #include "internal.h"
 
 #include <Library/IoLib.h>
@@ -108,14 +108,7 @@ EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNu
         CpuNumber == impl.smst.CurrentlyExecutingCpu) {
         return EFI_INVALID_PARAMETER;
     }
-    // A virtual-clock thread: the job may delay or wait on devices, and the caller's join lets
-    // virtual time move meanwhile.
-    vclock::Thread ap([Procedure, CpuNumber, ProcArguments] {
-        tCurrentProcessor = CpuNumber;
-        Procedure(ProcArguments);
-    });
-    ap.join();
-    return EFI_SUCCESS;
+    return StartupThisAp(impl, Procedure, CpuNumber, ProcArguments);
 }
 
 EFI_STATUS EFIAPI SmmInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
@@ -234,6 +227,10 @@ EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle) {
 
 UINTN CurrentProcessor() {
     return tCurrentProcessor;
+}
+
+void SetCurrentProcessor(UINTN cpu) {
+    tCurrentProcessor = cpu;
 }
 
 void InitSmst(Platform::Impl &impl) {

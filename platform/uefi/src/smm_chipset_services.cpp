@@ -103,6 +103,10 @@ void Platform::raise_gpi_smi() {
     if (phase_ != Phase::Smm && phase_ != Phase::Runtime) {
         return;
     }
+    RunSmi([this] { DispatchGpi(); });
+}
+
+void Platform::DispatchGpi() {
     // The handlers as they stand when the SMI arrives; one may unregister itself while it runs.
     std::vector<Impl::GpiHandler *> due;
     for (auto &h : impl_->gpi_handlers) {

@@ -8,10 +8,13 @@
 
 namespace {
 
-// Timers that came due during the delay are dispatched when it ends.
+// Timers that came due during the delay are dispatched when it ends (SMM processors run none). A
+// delay is an SMM processor's step: a stopped one ends there.
 void Delay(vclock::Nanos ns) {
+    uefi_host::ProcessorStep();
     vclock::Clock::instance().sleep_for(ns);
-    if (auto *impl = uefi_host::CurrentImplOrNull()) {
+    uefi_host::ProcessorStep();
+    if (auto *impl = uefi_host::CurrentImplOrNull(); impl != nullptr && !uefi_host::OnSmmProcessor()) {
         impl->DispatchTimers();
     }
 }

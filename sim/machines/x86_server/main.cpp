@@ -4,6 +4,7 @@
 #include "dxe_devices.h"
 #include "board_acpi.h"
 #include "linux_phase.h"
+#include "nv_image.h"
 #include "setup_script.h"
 #include "variable_files.h"
 
@@ -62,6 +63,7 @@ constexpr FirmwareImage kFirmwareImages[] = {
     {"ZelUpdateAcpiTable.efi", uefi_host::ImageType::DxeDriver},
     {"ZelCurrentUnderReport.efi", uefi_host::ImageType::DxeDriver},
     {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
+    {"ZelRamBackup.efi", uefi_host::ImageType::SmmDriver},
 };
 
 // The memory code's PPR HOB that --ppr seeds: 32 entries of 20 bytes, the first one a repair.
@@ -82,7 +84,10 @@ struct Options {
     unsigned disks = 2;
     unsigned boots = 1;
     EndEvent event = EndEvent::Ac;
+    bool event_given = false;  // the event ends every boot through the board (AC line, S5, button)
     std::string dump_nv;
+    std::string load_nv;
+    unsigned cpus = 4;
     bool watchdog = false;
     bool ppr = false;
     std::vector<CpldSetting> cpld;
@@ -113,6 +118,7 @@ void Usage(std::FILE *out) {
                  "                  [--flash FILE] [--tamper-fvmain]\n"
                  "                  [--tpm none|tpm12|tpm20|tcm]\n"
                  "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT] [--setup-change Q=V]...\n"
+                 "                  [--load-nv FILE] [--cpus N]\n"
                  "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times; after the\n"
                  "  last boot its Linux side loads ksafemem, bsp_knl and brdagent and runs the brdagent road\n"
                  "  --state DIR      disk images, non-volatile variables and the BMC event log kept across runs\n"
@@ -120,7 +126,13 @@ void Usage(std::FILE *out) {
                  "  --nv-size GiB    size of the NV memory (default 8)\n"
                  "  --disks N        backup disks on the secondary SATA controller (default 2)\n"
                  "  --boots N        boots in this run (default 1)\n"
-                 "  --event E        how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac)\n"
+                 "  --event E        how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac);\n"
+                 "                   given, every boot reaches the OS and ends with it: the AC-down line (ac), the\n"
+                 "                   OS's S5 entry (s5) or the power button (button), which the RAM backup saves\n"
+                 "  --load-nv FILE   the NV memory holds FILE (sparse) at the first boot; a later boot, in this\n"
+                 "                   run or another on the same state, compares it after the restore and the\n"
+                 "                   run ends with \"NV memory identical\" or the first differing offset\n"
+                 "  --cpus N         SMM processors of the machine, 1 to 256 (default 4)\n"
                  "  --dump-nv FILE   write the NV memory after the last boot to FILE (sparse)\n"
                  "  --firmware-dir D where the firmware images are (default <prefix>/lib/firmware)\n"
                  "  --cpld R=V       the board drives CPLD register R to V before the first boot (hex or decimal)\n"
@@ -207,6 +219,10 @@ int Parse(int argc, char **argv, Options &o) {
             o.flash_file = next;
         } else if (a == "--dump-nv") {
             o.dump_nv = next;
+        } else if (a == "--load-nv") {
+            o.load_nv = next;
+        } else if (a == "--cpus" && ParseUnsigned(next, 256, n) && n > 0) {
+            o.cpus = static_cast<unsigned>(n);
         } else if (a == "--cpld") {
             CpldSetting setting{};
             if (!ParseCpld(next, setting)) {
@@ -247,6 +263,7 @@ int Parse(int argc, char **argv, Options &o) {
             o.setup_changes.push_back(change);
         } else if (a == "--event") {
             const std::string e = next;
+            o.event_given = true;
             if (e == "ac") {
                 o.event = EndEvent::Ac;
             } else if (e == "s5") {
@@ -283,22 +300,6 @@ int Fail(const std::string &step) {
     std::printf("x86-server: failed: %s\n", step.c_str());
     std::fflush(stdout);
     return 1;
-}
-
-bool DumpNv(const std::string &path, const std::uint8_t *data, std::uint64_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    constexpr std::uint64_t kBlock = 4096;
-    static const std::uint8_t zero[kBlock] = {};
-    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    for (std::uint64_t off = 0; ok && off < size; off += kBlock) {
-        if (std::memcmp(data + off, zero, kBlock) != 0) {
-            ok = ::pwrite(fd, data + off, kBlock, static_cast<off_t>(off)) == static_cast<ssize_t>(kBlock);
-        }
-    }
-    return ::close(fd) == 0 && ok;
 }
 
 class ScratchDir {
@@ -346,6 +347,7 @@ int main(int argc, char **argv) {
     const std::string event_log = (fs::path(o.state_dir) / "bmc-events.log").string();
 
     uefi_host::Platform platform;
+    platform.set_cpu_count(o.cpus);
     x86_board::BoardConfig config;
     config.boot_guard = x86_board::BootGuardProfile::Verified;
     x86_board::X86Board board(platform, config);
@@ -403,7 +405,24 @@ int main(int argc, char **argv) {
     description.image_dir = o.state_dir;
     description.nv_memory_size = o.nv_size;
     description.backup_ports = {o.disks >= 1, o.disks >= 2};
+    description.setup_normal_power_off = 1;  // the board's Setup backs up at a normal power-off too
     x86_board::RamBackupBoard backup(board, description);
+    // The image whose contents the NV memory must hold after a restore, kept with the state.
+    const std::string nv_expected_record = (fs::path(o.state_dir) / "nv-expected").string();
+    std::string nv_expected;
+    if (!o.load_nv.empty()) {
+        std::string load_error;
+        if (!x86_server::LoadNvImage(o.load_nv, backup.nv_memory().data(), backup.nv_memory().size(), load_error)) {
+            return Fail("load NV memory: " + load_error);
+        }
+        nv_expected = fs::absolute(o.load_nv).string();
+        std::ofstream(nv_expected_record) << nv_expected << '\n';
+    } else {
+        std::ifstream record(nv_expected_record);
+        std::getline(record, nv_expected);
+    }
+    std::optional<std::uint64_t> nv_difference;
+    bool nv_compared = false;
 
     uefi_host::AcpiTableStore acpi_tables;
     x86_server::AttachBoardAcpiTables(platform, acpi_tables);
@@ -440,6 +459,7 @@ int main(int argc, char **argv) {
     bool restore_failed = false;
     for (unsigned boot = 1; boot <= o.boots; ++boot) {
         std::printf("x86-server: boot %u\n", boot);
+        board.power_on();
         platform.clear_debug_log();
         std::size_t results_before = platform.image_results().size();
         platform.power_on();
@@ -463,6 +483,32 @@ int main(int argc, char **argv) {
             board.assert_watchdog();
         }
         platform.ready_to_boot();
+        if (o.event_given) {
+            platform.exit_boot_services();  // the OS runs
+            // A restore brought the NV memory back in every boot after the one that loaded it.
+            if (!nv_expected.empty() && (o.load_nv.empty() || boot > 1)) {
+                std::string compare_error;
+                nv_difference = x86_server::FirstNvDifference(nv_expected, backup.nv_memory().data(),
+                                                              backup.nv_memory().size(), compare_error);
+                if (!compare_error.empty()) {
+                    return Fail("compare NV memory: " + compare_error);
+                }
+                nv_compared = true;
+            }
+            switch (o.event) {
+                case EndEvent::Ac:
+                    board.lose_ac();
+                    break;
+                case EndEvent::S5:
+                    platform.io().write(x86_board::PmIo::kBase + 4, 4, (7u << 10) | x86_board::PmIo::kSleepEnable);
+                    break;
+                case EndEvent::Button:
+                    board.pm_io().press_power_button();
+                    break;
+                case EndEvent::Warm:
+                    break;
+            }
+        }
         for (const auto &line : platform.debug_log()) {
             std::printf("dbg %s\n", OneLine(line.text).c_str());
         }
@@ -515,15 +561,33 @@ int main(int argc, char **argv) {
         if (restore_failed) {
             return Fail("boot " + std::to_string(boot) + ": RAM restore");
         }
+        if (o.event_given && o.event != EndEvent::Warm) {
+            std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");
+        }
         if (boot < o.boots) {
-            platform.exit_boot_services();
+            if (!o.event_given) {
+                platform.exit_boot_services();
+            }
             platform.reboot();
             if (!keep_nv) {
                 backup.lose_power();
             }
         }
     }
-    if (!o.dump_nv.empty() && !DumpNv(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
+    if (o.event_given && o.event != EndEvent::Warm) {
+        backup.lose_power();  // the node is off: the NV memory is gone, the disks keep the backup
+    }
+    if (nv_compared) {
+        if (nv_difference) {
+            std::printf("x86-server: NV memory differs at offset 0x%llx\n",
+                        static_cast<unsigned long long>(*nv_difference));
+            std::fflush(stdout);
+            return 1;
+        }
+        std::printf("x86-server: NV memory identical\n");
+        std::fflush(stdout);
+    }
+    if (!o.dump_nv.empty() && !x86_server::DumpNvImage(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
         return Fail("dump NV memory to " + o.dump_nv);
     }
     // The OS of the last boot: its kernel modules live beside the firmware images.

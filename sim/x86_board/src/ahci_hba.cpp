@@ -87,6 +87,8 @@ AhciHba::AhciHba(uefi_host::Platform &platform, std::uint64_t abar, std::vector<
 }
 
 AhciHba::~AhciHba() {
+    // A command still in flight (the machine went off under it) completes into nothing.
+    alive_->store(false);
     platform_.mmio().unmap(window_.get());
 }
 
@@ -241,7 +243,10 @@ void AhciHba::on_sctl_write(unsigned port, std::uint32_t wrote) {
             }
             generation = ++ports_[port].link_generation;
         }
-        vclock::Clock::instance().after(kLinkUpNanos, [this, port, generation] {
+        vclock::Clock::instance().after(kLinkUpNanos, [this, alive = alive_, port, generation] {
+            if (!alive->load()) {
+                return;
+            }
             std::lock_guard<std::mutex> g(mutex_);
             if (ports_[port].link_generation == generation) {
                 set_link(port, true);
@@ -344,8 +349,10 @@ void AhciHba::run_command(unsigned port, unsigned slot) {
     }
     const std::uint64_t generation = s.generation;
     vclock::Clock::instance().after(SataDisk::transfer_nanos(bytes),
-                                    [this, port, generation, slot, cmd, header] {
-                                        finish(port, generation, slot, cmd, header);
+                                    [this, alive = alive_, port, generation, slot, cmd, header] {
+                                        if (alive->load()) {
+                                            finish(port, generation, slot, cmd, header);
+                                        }
                                     });
 }
 

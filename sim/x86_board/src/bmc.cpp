@@ -68,6 +68,22 @@ std::vector<Bmc::Request> Bmc::requests_for(std::uint8_t netfn, std::uint8_t cmd
 
 EFI_STATUS Bmc::ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
                              const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response) {
+    EFI_STATUS status;
+    bool shutdown_before;
+    {
+        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        unsigned before = shutdown_requests_;
+        status = handle(netfn, lun, cmd, request, response);
+        shutdown_before = shutdown_requests_ != before;
+    }
+    if (shutdown_before && power_off_on_shutdown_ && on_power_off_) {
+        on_power_off_();
+    }
+    return status;
+}
+
+EFI_STATUS Bmc::handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd, const std::vector<std::uint8_t> &request,
+                       std::vector<std::uint8_t> &response) {
     requests_.push_back({netfn, lun, cmd, request});
     int sub = SubCommandOf(netfn, request);
     for (Script &s : scripts_) {

@@ -68,6 +68,23 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
+        platform_.stop_processors();
+    });
+    platform_.io().map(PmIo::kBase, PmIo::kSize, &pm_io_, "pm-io");
+    pm_io_.on_sleep([this](unsigned type) {
+        if (type == PmIo::kSleepTypeS5) {
+            power_off();
+        }
+    });
+    pm_io_.on_sx_smi([this](unsigned type, std::function<void()> complete) {
+        platform_.raise_sx_smi(type, std::move(complete));
+    });
+    pm_io_.on_power_button_smi([this] { platform_.raise_power_button_smi(); });
+    bmc_.on_power_off([this] { power_off(); });
+    cpld_.on_write([this](std::uint16_t reg, std::uint8_t value) {
+        if (reg == Cpld::kAcDownInterrupt && value == 0) {
+            gpio_.set_level(kAcDownPad, true);
+        }
     });
     platform_.io().map(SmiControl::kPort, 4, &smi_control_, "smi-control");
     platform_.io().map(PostCodePort::kPort, 1, &post_code_, "post-code");
@@ -135,6 +152,11 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.on_phase_entry([this](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Pei) {
             root_port_.power_on();
+            // The pad reads as a strap while PEI identifies the board; from DXE on the CPLD drives
+            // it as its AC-down line, high while AC is present.
+            gpio_.set_level(kAcDownPad, (config_.bios_id_extension & 1) != 0);
+        } else if (phase == uefi_host::Phase::Dxe) {
+            gpio_.set_level(kAcDownPad, true);
         }
     });
 
@@ -150,6 +172,7 @@ X86Board::~X86Board() {
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
     platform_.io().unmap(&reset_);
+    platform_.io().unmap(&pm_io_);
     platform_.mmio().unmap(&gpio_);
     platform_.mmio().unmap(&flash_);
     platform_.msr().unmap(&boot_guard_msr_);
@@ -192,6 +215,19 @@ void X86Board::set_bios_id(std::uint8_t id) {
 
 void X86Board::set_memory_boot_mode(std::uint32_t mode) {
     std::memcpy(memory_init_data_.data() + MEMORY_INIT_DATA_BOOT_MODE_OFFSET, &mode, sizeof(mode));
+}
+
+void X86Board::lose_ac() {
+    gpio_.set_level(kAcDownPad, false);
+}
+
+void X86Board::set_uce_ram_backup_for_saving_data(std::uint8_t value) {
+    memory_init_data_[kUceRamBackupForSavingDataOffset] = value;
+}
+
+void X86Board::power_off() {
+    powered_off_ = true;
+    platform_.stop_processors();
 }
 
 void X86Board::assert_watchdog() {

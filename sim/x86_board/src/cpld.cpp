@@ -1,5 +1,7 @@
 #include "x86_board/cpld.h"
 
+#include <vclock/clock.h>
+
 namespace x86_board {
 
 Cpld::Cpld() {
@@ -13,7 +15,13 @@ std::uint8_t Cpld::reg(std::uint16_t reg) const {
     return it == regs_.end() ? 0 : it->second;
 }
 
+std::vector<std::uint64_t> Cpld::watchdog_feed_times() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return feed_times_;
+}
+
 std::uint64_t Cpld::read(std::uint64_t offset, unsigned width) {
+    std::lock_guard<std::mutex> hold(mutex_);
     std::uint64_t port = kDataPort + offset;
     std::uint64_t value = 0xFF;
     if (width == 1) {
@@ -37,6 +45,7 @@ std::uint64_t Cpld::read(std::uint64_t offset, unsigned width) {
 }
 
 void Cpld::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
+    std::unique_lock<std::mutex> hold(mutex_);
     std::uint64_t port = kDataPort + offset;
     log_.push_back({true, port, width, value});
     if (width != 1) {
@@ -52,8 +61,14 @@ void Cpld::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
             }
             if (a == kWatchdogFeed && ((reg(a) ^ byte) & 1) != 0) {
                 ++watchdog_feeds_;
+                feed_times_.push_back(vclock::Clock::instance().now());
             }
             regs_[a] = byte;
+            if (on_write_) {
+                auto fn = on_write_;
+                hold.unlock();
+                fn(a, byte);
+            }
             break;
         }
         case kAddrLowPort:

@@ -23,6 +23,10 @@ constexpr std::size_t kSetupNormalOff = 981;
 constexpr std::size_t kSetupNvSize = 982;
 const EFI_GUID kSetupGuid = {0xA04A27F4, 0xDF00, 0x4D42, {0xB5, 0x52, 0x39, 0x51, 0x13, 0x02, 0x11, 0x3D}};
 
+constexpr std::size_t kPchSetupSize = 1130;
+constexpr std::size_t kPchSetupSataRaid = 198;
+const EFI_GUID kPchSetupGuid = {0xD19A26A3, 0x17F1, 0x48C3, {0x8A, 0x1E, 0x11, 0xEB, 0x0A, 0x7F, 0x6E, 0x4E}};
+
 constexpr std::uint16_t kCpldNodeInfo = 0x79;
 constexpr std::uint16_t kCpldNodeType = 0x7B;
 
@@ -193,6 +197,10 @@ void RamBackupBoard::write_setup_bytes() {
     setup[kSetupNormalOff] = desc_.setup_normal_power_off;
     setup[kSetupNvSize] = desc_.setup_nv_size.value_or(SizeCode(desc_.nv_memory_size));
     board_.platform().put_variable(u"Setup", kSetupGuid, 7, setup);
+    // The PCH setup page: byte 198 set puts the secondary SATA controller in RAID mode.
+    std::vector<std::uint8_t> pch_setup(kPchSetupSize, 0);
+    pch_setup[kPchSetupSataRaid] = desc_.secondary_sata_raid ? 1 : 0;
+    board_.platform().put_variable(u"PchSetup", kPchSetupGuid, 7, pch_setup);
 }
 
 void RamBackupBoard::publish_pcds() {

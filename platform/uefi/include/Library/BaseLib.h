@@ -44,6 +44,8 @@ UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index);
 VOID EFIAPI AsmWbinvd(VOID);
 VOID EFIAPI CpuPause(VOID);
 VOID EFIAPI CpuDeadLoop(VOID);
+// HLT: an SMM processor stops here until the machine powers off or resets.
+VOID EFIAPI CpuSleep(VOID);
 
 VOID EFIAPI EnableInterrupts(VOID);
 VOID EFIAPI DisableInterrupts(VOID);

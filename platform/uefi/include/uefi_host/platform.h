@@ -158,13 +158,28 @@ class Platform {
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
 
     // --- Software SMIs raised by the board (port 0xB2), queued for the SMM core's dispatch.
-    void raise_software_smi(std::uint8_t value) { pending_smis_.push_back(value); }
+    // Each value is kept here and dispatched to the software-SMI handlers; one raised while an SMI
+    // runs (or while SMM drivers run) waits for that one's end.
+    void raise_software_smi(std::uint8_t value);
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
     void clear_software_smis() { pending_smis_.clear(); }
 
     // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
     // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
     void raise_gpi_smi();
+    // --- The power button's SMI and a trapped sleep entry (type as in PM1_CNT SLP_TYP, 7 = S5):
+    // the handlers run; after the sleep-entry handlers return, complete() finishes the entry (unless
+    // the machine went off meanwhile).
+    void raise_power_button_smi();
+    void raise_sx_smi(unsigned sleep_type, std::function<void()> complete);
+    // --- SMM processors: a power-off or reset stops every processor thread at its next step (a
+    // delay or a halt); the caller's own thread goes on. Cleared when the next boot starts.
+    void stop_processors();
+    bool processors_stopped() const;
+    // Waits (in virtual time) until no SMM processor runs a job, halted ones aside.
+    void wait_processors_idle();
+    // Processors that executed HLT in SMM this boot, ascending.
+    std::vector<std::uint32_t> halted_processors() const;
     // Processors that ran WBINVD this boot, in order.
     std::vector<std::uint32_t> cache_flushes() const;
     // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
@@ -240,6 +255,7 @@ class Platform {
 
   private:
     void run_phase_hooks(Phase phase);
+    void DispatchGpi();
 
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};

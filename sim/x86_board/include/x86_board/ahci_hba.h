@@ -22,6 +22,7 @@
 #include <uefi_host/platform.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,6 +127,7 @@ class AhciHba {
     std::array<PortState, kMaxPorts> ports_{};
     std::vector<Command> commands_;
     std::function<void(unsigned, unsigned)> after_write_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace x86_board

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,10 @@ class Bmc : public uefi_host::IpmiEndpoint {
     // Card board id for a slot descriptor (18 bytes as the board carries it).
     void set_card_board_id(const std::array<std::uint8_t, 18> &descriptor, std::uint8_t id);
     void set_recovery_requested(bool on) { recovery_ = on; }
+    // A shutdown request it accepts (OEM 0x93 sub-command 0x56) makes it switch the node off
+    // through on_power_off(), unless told not to.
+    void set_power_off_on_shutdown(bool on) { power_off_on_shutdown_ = on; }
+    void on_power_off(std::function<void()> fn) { on_power_off_ = std::move(fn); }
 
     // --- Script. sub_command -1 matches any; a failure returns status without an answer.
     void fail_next(std::uint8_t netfn, std::uint8_t cmd, int sub_command, unsigned times,
@@ -79,6 +85,8 @@ class Bmc : public uefi_host::IpmiEndpoint {
         std::uint8_t cc;
         std::vector<std::uint8_t> data;
     };
+    EFI_STATUS handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd, const std::vector<std::uint8_t> &request,
+                      std::vector<std::uint8_t> &response);
     static std::vector<std::uint8_t> card_key(const std::uint8_t *type_and_data, std::size_t size);
     std::vector<std::uint8_t> answer(std::uint8_t netfn, std::uint8_t cmd,
                                      const std::vector<std::uint8_t> &request);
@@ -97,6 +105,10 @@ class Bmc : public uefi_host::IpmiEndpoint {
     std::vector<std::vector<std::uint8_t>> current_under_;
     std::vector<std::vector<std::uint8_t>> fdm_records_;
     unsigned shutdown_requests_ = 0;
+    bool power_off_on_shutdown_ = true;
+    std::function<void()> on_power_off_;
+    // SMM processors send their lines side by side.
+    std::recursive_mutex mutex_;
 };
 
 }  // namespace x86_board

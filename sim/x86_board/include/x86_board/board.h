@@ -17,6 +17,7 @@
 #include "x86_board/lpc_decode.h"
 #include "x86_board/memory_thermal.h"
 #include "x86_board/misc_enable_msr.h"
+#include "x86_board/pm_io.h"
 #include "x86_board/pci_config_ports.h"
 #include "x86_board/post_code_port.h"
 #include "x86_board/reset_control.h"
@@ -26,6 +27,7 @@
 #include "x86_board/super_io.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +68,12 @@ inline constexpr std::uint32_t kBmcDebugSwitchPad = 0x01060000;
 inline constexpr std::uint32_t kDefaultJumperPad = 0x01060003;
 // WATCHDOG_GPIO_N: the BMC's watchdog line, active low.
 inline constexpr std::uint32_t kWatchdogPad = 0x01040005;
+// GPP_E4: the CPLD's AC-down interrupt line, active low (the same pad carries BiosId extension bit 0
+// while the board strapping is read).
+inline constexpr std::uint32_t kAcDownPad = 0x01040004;
+// The byte of the memory-initialisation data that asks for a cold-reset RAM backup after an
+// uncorrectable error of the last boot.
+inline constexpr std::size_t kUceRamBackupForSavingDataOffset = 0x2C4C8;
 
 // The OEM token space of the board's modules.
 extern const EFI_GUID kZelPlatformTokenSpace;
@@ -88,6 +96,7 @@ class X86Board {
     MemoryThermal &memory_thermal(unsigned socket) { return thermal_[socket]; }
     MiscEnableMsr &misc_enable() { return misc_enable_; }
     ResetControl &reset_control() { return reset_; }
+    PmIo &pm_io() { return pm_io_; }
     Bmc &bmc() { return bmc_; }
     RootPort &root_port() { return root_port_; }
     PostCodePort &post_codes() { return post_code_; }
@@ -112,6 +121,15 @@ class X86Board {
     static std::uint8_t StackBus(unsigned socket, unsigned stack) {
         return static_cast<std::uint8_t>(socket * 0x80 + stack * 0x15);
     }
+    // AC power is lost: the CPLD pulls its AC-down line (a GPI SMI once the pad is routed). Writing 0
+    // to CPLD 0x87 releases the line; 3 re-arms it for the next loss.
+    void lose_ac();
+    void set_uce_ram_backup_for_saving_data(std::uint8_t value);
+    // The node switched off (S5 entry or the BMC); every SMM processor stops at its next step.
+    void power_off();
+    bool powered_off() const { return powered_off_; }
+    // Power returns for the next boot.
+    void power_on() { powered_off_ = false; }
 
   private:
     void seed_host_data();
@@ -123,6 +141,8 @@ class X86Board {
     GpioPads gpio_;
     SmiPort smi_;
     SmiControl smi_control_;
+    PmIo pm_io_{smi_control_};
+    std::atomic<bool> powered_off_{false};
     MiscEnableMsr misc_enable_;
     std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1), MemoryThermal(2),
                                                                 MemoryThermal(3)};
@@ -138,7 +158,7 @@ class X86Board {
     MeInterface me_;
     sim::RegisterFile pmc_{"pmc", 0x1000};
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
-    alignas(8) std::array<std::uint8_t, 64> memory_init_data_{};
+    std::vector<std::uint8_t> memory_init_data_ = std::vector<std::uint8_t>(kUceRamBackupForSavingDataOffset + 8, 0);
 };
 
 }  // namespace x86_board

@@ -11,7 +11,9 @@
 #include <hwbus/bus.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -36,6 +38,7 @@ class Cpld : public hwbus::Device {
     // Registers with behaviour.
     static constexpr std::uint16_t kWatchdogFeed = 0x21;
     static constexpr std::uint16_t kResetReason = 0x38;
+    static constexpr std::uint16_t kAcDownInterrupt = 0x87;  // 0 clears the AC-down interrupt, 3 re-arms it
 
     Cpld();
 
@@ -58,6 +61,10 @@ class Cpld : public hwbus::Device {
         reg_log_.clear();
     }
     unsigned watchdog_feeds() const { return watchdog_feeds_; }
+    // Virtual time (ns) of each watchdog feed.
+    std::vector<std::uint64_t> watchdog_feed_times() const;
+    // Called after the firmware wrote a register (on the writer's thread).
+    void on_write(std::function<void(std::uint16_t reg, std::uint8_t value)> fn) { on_write_ = std::move(fn); }
     // Fault hook: the data port reads as 0xFF (a CPLD that does not answer).
     void fail_data_reads(bool on) { fail_reads_ = on; }
 
@@ -70,7 +77,11 @@ class Cpld : public hwbus::Device {
     std::vector<hwbus::Access> log_;
     std::vector<RegAccess> reg_log_;
     unsigned watchdog_feeds_ = 0;
+    std::vector<std::uint64_t> feed_times_;
     bool fail_reads_ = false;
+    std::function<void(std::uint16_t, std::uint8_t)> on_write_;
+    // SMM processors reach the CPLD one after the other, but from different threads.
+    mutable std::mutex mutex_;
 };
 
 }  // namespace x86_board

@@ -1,0 +1,266 @@
+// Entry, registrations and the set-up that waits for the SMM ATA pass-through.
+#include "ZelRamBackup.h"
+
+#include <Guid/MemoryInitData.h>
+#include <Library/BaseMemoryLib.h>
+#include <Library/BoardPlatformLib.h>
+#include <Library/DebugLib.h>
+#include <Library/GpioLib.h>
+#include <Library/IoLib.h>
+#include <Library/OemIpmiLib.h>
+#include <Library/PcdLib.h>
+#include <Library/PmcLib.h>
+#include <Library/PrintLib.h>
+#include <Library/SmmServicesTableLib.h>
+#include <Protocol/AtaPassThru.h>
+#include <Protocol/SmmExitBootServices.h>
+#include <Protocol/SmmGpiDispatch2.h>
+#include <Protocol/SmmPowerButtonDispatch2.h>
+#include <Protocol/SmmSwDispatch2.h>
+#include <Protocol/SmmSxDispatch2.h>
+#include <Protocol/SmmVariable.h>
+#include <ZelPlatformPcd.h>
+
+
+RAM_BACKUP_PRIVATE_DATA mRamBackupPrivate;
+EFI_SMM_VARIABLE_PROTOCOL *mSmmVariable;
+
+STATIC BOOLEAN mAtaNotifyDone;
+
+#define GPIO_PAD_AC_DOWN_AND_MASK 0xFFECBAC1u
+#define GPIO_PAD_AC_DOWN_OR_MASK 0x000CA2C1u
+#define MEMORY_INIT_DATA_UCE_RAM_BACKUP 0x2C4C8u
+
+UINT8 RamBackupHddExist(VOID) {
+    return __atomic_load_n(&mRamBackupDisks.HddExist, __ATOMIC_ACQUIRE);
+}
+
+UINT8 RamBackupHddCount(VOID) {
+    return __atomic_load_n(&mRamBackupDisks.HddCount, __ATOMIC_ACQUIRE);
+}
+
+VOID RamBackupDropPort(IN UINT16 Port) {
+    __atomic_fetch_sub(&mRamBackupDisks.HddCount, (UINT8)1, __ATOMIC_ACQ_REL);
+    __atomic_fetch_and(&mRamBackupDisks.HddExist, (UINT8)~(1u << Port), __ATOMIC_ACQ_REL);
+}
+
+// --- RamBackupInfo: read whole, change one field, write whole.
+EFI_STATUS ReadRamBackupInfo(OUT RAM_BACKUP_INFO *Info) {
+    UINTN Size = sizeof(*Info);
+    EFI_STATUS Status = mSmmVariable->SmmGetVariable((CHAR16 *)RAM_BACKUP_INFO_VARIABLE_NAME,
+                                                     &gRamBackupInfoVariableGuid, NULL, &Size, Info);
+    if (EFI_ERROR(Status) || Size != sizeof(*Info)) {
+        ZeroMem(Info, sizeof(*Info));
+        return EFI_ERROR(Status) ? Status : EFI_BAD_BUFFER_SIZE;
+    }
+    return EFI_SUCCESS;
+}
+
+EFI_STATUS WriteRamBackupInfo(IN RAM_BACKUP_INFO *Info) {
+    return mSmmVariable->SmmSetVariable((CHAR16 *)RAM_BACKUP_INFO_VARIABLE_NAME, &gRamBackupInfoVariableGuid,
+                                        RAM_BACKUP_INFO_ATTRIBUTES, sizeof(*Info), Info);
+}
+
+UINT32 GetRamBackupType(VOID) {
+    RAM_BACKUP_INFO Info;
+    if (EFI_ERROR(ReadRamBackupInfo(&Info))) {
+        Info.RamBackupType = RAM_BACKUP_TYPE_NONE;
+        WriteRamBackupInfo(&Info);
+    }
+    return Info.RamBackupType;
+}
+
+EFI_STATUS SetRamBackupType(IN UINT32 Type) {
+    RAM_BACKUP_INFO Info;
+    ReadRamBackupInfo(&Info);
+    Info.RamBackupType = Type;
+    return WriteRamBackupInfo(&Info);
+}
+
+EFI_STATUS SetUceRamBackupInLastBoot(IN UINT8 Value) {
+    RAM_BACKUP_INFO Info;
+    ReadRamBackupInfo(&Info);
+    Info.UceRamBackupInLastBoot = Value;
+    return WriteRamBackupInfo(&Info);
+}
+
+BOOLEAN RamBackupTypeIsKnown(IN UINT32 Type) {
+    return Type == RAM_BACKUP_TYPE_FORCED_OFF || Type == RAM_BACKUP_TYPE_NORMAL_OFF ||
+           Type == RAM_BACKUP_TYPE_UCE_COLD_RESET;
+}
+
+EFI_STATUS InitRamBackupGpio(VOID) {
+    GPIO_CONFIG PadConfig;
+    EFI_STATUS Status = GpioGetPadConfig(RAM_BACKUP_GPI_PAD, &PadConfig);
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, " [%a] GpioGetPadConfig GPIO_SKL_H_GPP_E4 failed:%r\n", __FUNCTION__, Status));
+        return Status;
+    }
+    PadConfig.Word[0] = (PadConfig.Word[0] & GPIO_PAD_AC_DOWN_AND_MASK) | GPIO_PAD_AC_DOWN_OR_MASK;
+    GpioSetPadConfig(RAM_BACKUP_GPI_PAD, &PadConfig);
+    IoOr32(PmcGetAcpiBase() + R_ACPI_IO_SMI_EN, B_ACPI_IO_SMI_EN_GBL_SMI);
+    return GpioClearGpiSmiSts(RAM_BACKUP_GPI_PAD);
+}
+
+EFI_STATUS EFIAPI ExitBootServiceNotify(IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE) {
+    mRamBackupPrivate.OsReached = TRUE;
+    return EFI_SUCCESS;
+}
+
+STATIC VOID CheckUceRamBackup(VOID) {
+    CONST UINT8 *Data = (CONST UINT8 *)(UINTN)LibPcdGetEx64(&gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA);
+    if (Data == NULL) {
+        return;
+    }
+    UINT8 Uce = Data[MEMORY_INIT_DATA_UCE_RAM_BACKUP];
+    DEBUG((DEBUG_INFO, "[%a][%d]UceRamBackupForSavingData: %d\n", __FUNCTION__, __LINE__, Uce));
+    if (Uce == 1) {
+        SetUceRamBackupInLastBoot(1);
+        RamBackupBmcLine("UCE occurred in last boot, need to RAM Backup and do Cold Reset");
+        IoWrite8(0xB2, RAM_BACKUP_SW_SMI);
+    }
+}
+
+EFI_STATUS EFIAPI RamBackupAtaProtocolNotify(IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE) {
+    if (mAtaNotifyDone) {
+        return EFI_SUCCESS;
+    }
+    mAtaNotifyDone = TRUE;
+    EFI_STATUS Status = InitRamBackupGpio();
+    if (EFI_ERROR(Status)) {
+        RamBackupBmcLine("Init RAM Backup GPIO failed:%r", Status);
+        return Status;
+    }
+    if (PcdGet64(PcdRamBackupStartAddr) == 0) {
+        RamBackupBmcLine("Obtain NV-Memory start address or allocate NV-Memory failed");
+        return EFI_INVALID_PARAMETER;
+    }
+    UINT32 Type = GetRamBackupType();
+    if (Type != RAM_BACKUP_TYPE_NONE) {
+        // Only a backup of a type this driver starts can be continued; anything else is damage.
+        if (RamBackupTypeIsKnown(Type) && GetRamBackupContinueNow()) {
+            RamBackupEnableCallback(NULL, NULL, NULL, NULL);
+        } else {
+            RamBackupBmcLine("Last RAM Backup is not finished and data has been corrupted.");
+            SetRamBackupType(RAM_BACKUP_TYPE_NONE);
+        }
+    }
+    EFI_SMM_SW_DISPATCH2_PROTOCOL *SwDispatch = NULL;
+    Status = gSmst->SmmLocateProtocol(&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)&SwDispatch);
+    if (!EFI_ERROR(Status)) {
+        EFI_SMM_SW_REGISTER_CONTEXT SwContext = {RAM_BACKUP_SW_SMI};
+        EFI_HANDLE SwHandle = NULL;
+        Status = SwDispatch->Register(SwDispatch, RamBackupEnableCallback, &SwContext, &SwHandle);
+    }
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, "[%a] Register Sw SMI 0x%x failed:%r\n", __FUNCTION__, RAM_BACKUP_SW_SMI, Status));
+    }
+    CheckUceRamBackup();
+    if (mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_NORMAL_OFF_OFFSET] == 1) {
+        if (PcdGetBool(PcdRamBackupOnInit)) {
+            UINT32 NormalOff = 0;
+            RamBackupEnableCallback(NULL, &NormalOff, NULL, NULL);
+        }
+        EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *Button = NULL;
+        Status = gSmst->SmmLocateProtocol(&gEfiSmmPowerButtonDispatch2ProtocolGuid, NULL, (VOID **)&Button);
+        if (!EFI_ERROR(Status)) {
+            EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT ButtonContext = {EfiPowerButtonEntry};
+            EFI_HANDLE ButtonHandle = NULL;
+            Status = Button->Register(Button, RamBackupEnableCallback, &ButtonContext, &ButtonHandle);
+        }
+        if (EFI_ERROR(Status)) {
+            DEBUG((DEBUG_ERROR, "[%a] Register power button SMI failed:%r\n", __FUNCTION__, Status));
+            PcdSetBoolS(PcdRamBackupNormalOffArmed, FALSE);
+        }
+        EFI_SMM_SX_DISPATCH2_PROTOCOL *Sx = NULL;
+        Status = gSmst->SmmLocateProtocol(&gEfiSmmSxDispatch2ProtocolGuid, NULL, (VOID **)&Sx);
+        if (!EFI_ERROR(Status)) {
+            EFI_SMM_SX_REGISTER_CONTEXT SxContext = {SxS5, SxEntry};
+            EFI_HANDLE SxHandle = NULL;
+            Status = Sx->Register(Sx, RamBackupEnableCallback, &SxContext, &SxHandle);
+        }
+        if (EFI_ERROR(Status)) {
+            DEBUG((DEBUG_ERROR, "[%a] Register S5 SMI failed:%r\n", __FUNCTION__, Status));
+        }
+    } else {
+        RamBackupBmcLine("RAM Backup when normal power off is disabled");
+    }
+    RamBackupBmcLine("Current node is ready for RAM Backup");
+    PcdSetBoolS(PcdRamBackupReady, TRUE);
+    mRamBackupPrivate.InitDone = TRUE;
+    return EFI_SUCCESS;
+}
+
+STATIC EFI_STATUS GpiRegisterRamBackup(VOID) {
+    EFI_SMM_GPI_DISPATCH2_PROTOCOL *GpiDispatch = NULL;
+    EFI_STATUS Status = gSmst->SmmLocateProtocol(&gEfiSmmGpiDispatch2ProtocolGuid, NULL, (VOID **)&GpiDispatch);
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, "[%a] Locate GpiDispatch Protocol failed:%r\n", __FUNCTION__, Status));
+        return Status;
+    }
+    EFI_SMM_GPI_REGISTER_CONTEXT Context;
+    Status = GpioGetGpiSmiNum(RAM_BACKUP_GPI_PAD, &Context.GpiNum);
+    if (EFI_ERROR(Status)) {
+        return Status;
+    }
+    EFI_HANDLE Handle = NULL;
+    BOOLEAN Enabled = mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_ENABLE_OFFSET] == 1;
+    return GpiDispatch->Register(GpiDispatch, Enabled ? RamBackupEnableCallback : RamBackupDisableCallback, &Context,
+                                 &Handle);
+}
+
+EFI_STATUS EFIAPI ZelRamBackupEntry(IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *) {
+    DEBUG((DEBUG_ERROR, "RAM Backup driver version:%a\n", RAM_BACKUP_DRIVER_VERSION));
+    if (gSmst == NULL) {
+        return EFI_NOT_READY;
+    }
+    EFI_STATUS Status = gSmst->SmmLocateProtocol(&gEfiSmmVariableProtocolGuid, NULL, (VOID **)&mSmmVariable);
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, "[%a] Locate SmmVariable Protocol failed:%r\n", __FUNCTION__, Status));
+        return Status;
+    }
+    if (!ZelNodeIsSupportRamBackup()) {
+        RamBackupBmcLine("RAM Backup is unsupported in compute node");
+        return EFI_UNSUPPORTED;
+    }
+    if (PcdGetBool(PcdRamBackupClearUce)) {
+        SetUceRamBackupInLastBoot(0);
+    }
+    UINTN Size = RAM_BACKUP_SETUP_SIZE;
+    Status = mSmmVariable->SmmGetVariable((CHAR16 *)RAM_BACKUP_SETUP_VARIABLE_NAME, &gZelSetupVariableGuid, NULL,
+                                          &Size, mRamBackupPrivate.Setup);
+    if (EFI_ERROR(Status)) {
+        DEBUG((DEBUG_ERROR, "[%a] SmmGetVariable SystemConfigurationVar failed:%r\n", __FUNCTION__, Status));
+        return Status;
+    }
+    mRamBackupPrivate.NodeVariant =
+        GetBoardGroup() == 0xFF ? RAM_BACKUP_NODE_VARIANT_NO_GROUP : RAM_BACKUP_NODE_VARIANT_GROUP;
+    Status = GpiRegisterRamBackup();
+    if (EFI_ERROR(Status)) {
+        return Status;
+    }
+    if (mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_ENABLE_OFFSET] == 1) {
+        VOID *Registration = NULL;
+        Status = gSmst->SmmRegisterProtocolNotify(&gEfiAtaPassThruProtocolGuid, RamBackupAtaProtocolNotify,
+                                                  &Registration);
+        if (EFI_ERROR(Status)) {
+            DEBUG((DEBUG_ERROR, "[%a] Register ATA pass-through notify failed:%r\n", __FUNCTION__, Status));
+        }
+        Status = gSmst->SmmRegisterProtocolNotify(&gEdkiiSmmExitBootServicesProtocolGuid, ExitBootServiceNotify,
+                                                  &Registration);
+        if (EFI_ERROR(Status)) {
+            DEBUG((DEBUG_ERROR, "[%a] Register exit boot services notify failed:%r\n", __FUNCTION__, Status));
+        }
+    } else {
+        RamBackupBmcLine("RAM Backup is disabled\n");
+        Status = InitRamBackupGpio();
+        if (EFI_ERROR(Status)) {
+            RamBackupBmcLine("Init RAM Backup GPIO failed:%r\n", Status);
+            return Status;
+        }
+    }
+    if (mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_NORMAL_OFF_OFFSET] == 1) {
+        PcdSetBoolS(PcdRamBackupNormalOffArmed, TRUE);
+    }
+    return EFI_SUCCESS;
+}

@@ -1,0 +1,246 @@
+// The backup's jobs on processor threads over 64 MiB NvLocations: two disks written side by side,
+// the failover when one port lags or fails, the 64 GiB rule, one disk with a failing entry, the
+// watchdog job, the BMC's shutdown retries and the cold reset.
+#include "backup_job_fixture.h"
+
+#include <Library/SmmServicesTableLib.h>
+#include <Library/TimerLib.h>
+#include <Library/ZelCommonLib.h>
+#include <ZelPlatformPcd.h>
+
+#include "vclock/clock.h"
+
+#include <cstring>
+
+namespace ram_backup_job_test {
+namespace {
+
+constexpr std::uint64_t kHalfLba = kNvSize / 1024;
+
+vclock::Nanos Now() {
+    return vclock::Clock::instance().now();
+}
+
+// A port's grace for the other is its own write time in whole seconds: NvLocations of 1 GiB.
+TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingChecksums) {
+    Boot({true, true}, 8, 0, 2ull << 30);
+    Layout();
+    mRamBackupPrivate.Cfg[0]->BackupVersion = 4;
+    mRamBackupPrivate.Cfg[1]->BackupVersion = 7;
+    RunWriteProcedures();
+    for (unsigned port = 0; port < 2; ++port) {
+        RAM_BACKUP_CONFIG_DATA r = Record(port);
+        EXPECT_EQ(+r.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_EQ(+r.HddExistLast, 3u);
+        EXPECT_EQ(+r.BackupVersion, 8u);
+        EXPECT_EQ(+r.NvLocationCnt, 1u);
+        EXPECT_EQ(+r.StoreDataSize, nv_size / 2);
+        EXPECT_EQ(+r.Entry[0].NvLocation, port);
+        EXPECT_EQ(+r.Entry[0].StartLba, RAM_BACKUP_DATA_START_LBA);
+        EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
+        EXPECT_EQ(+r.OneMbCrc[16], CalculateWordCrc32(nv->data() + port * nv_size / 2 + 16 * RAM_BACKUP_ONE_MB,
+                                                     RAM_BACKUP_ONE_MB));
+        RAM_BACKUP_CONFIG_DATA second = Record(port, RAM_BACKUP_CONFIG_SECOND_LBA);
+        EXPECT_EQ(std::memcmp(&r, &second, sizeof(r)), 0);
+        EXPECT_TRUE(DiskHoldsNvLocation(port, RAM_BACKUP_DATA_START_LBA, port));
+        EXPECT_EQ(mRamBackupPrivate.Result.Standby[port], 0u);
+    }
+}
+
+TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocation) {
+    Boot({true, true});
+    Layout();
+    // Port 1 is set up (its IDENTIFY answered), then its first data chunk never completes.
+    ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
+    hba->commands_never_complete(1, true);
+    RunWriteProcedures();
+    RAM_BACKUP_CONFIG_DATA r = Record(0);
+    EXPECT_EQ(+r.NvLocationCnt, 2u);
+    EXPECT_EQ(+r.HddExistLast, 1u);
+    EXPECT_EQ(+r.StoreDataSize, kNvSize);
+    EXPECT_EQ(+r.Entry[1].NvLocation, 1u);
+    EXPECT_EQ(+r.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kHalfLba);
+    EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
+    EXPECT_EQ(+r.OneMbCrc[64 + 16], CalculateWordCrc32(nv->data() + kNvSize / 2 + 16 * RAM_BACKUP_ONE_MB,
+                                                      RAM_BACKUP_ONE_MB));
+    EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
+    // Only port 0's record was rewritten.
+    EXPECT_EQ(Image(1, RAM_BACKUP_CONFIG_PRIMARY_LBA, 512), std::vector<std::uint8_t>(512, 0));
+    EXPECT_EQ(mRamBackupDisks.HddExist, 1u);
+    EXPECT_EQ(mRamBackupDisks.HddCount, 1u);
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_ABORTED);
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], 0u);
+    EXPECT_EQ(BbuLinesWith("Try to write data to the other Port"),
+              (std::vector<std::string>{
+                  "BIOS,[BBU]Port 1 NV-Memory data write timeout or failed. Try to write data to the other Port,"}));
+}
+
+TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
+    Boot({true, true}, 8, 64ull << 30);
+    Layout();
+    // Port 1 is set up (its IDENTIFY answered), then its first data chunk never completes.
+    ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
+    hba->commands_never_complete(1, true);
+    RunWriteProcedures();
+    RAM_BACKUP_CONFIG_DATA r = Record(0);
+    EXPECT_EQ(+r.NvLocationCnt, 1u);
+    EXPECT_EQ(+r.HddExistLast, 1u);
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_ABORTED);
+    EXPECT_EQ(BbuLinesWith("won't write data"),
+              (std::vector<std::string>{"BIOS,[BBU]Port 1 NV-Memory data write timeout or failed, but the system won't "
+                                        "write data to the other Portdue to NV-Memory size is 64GB,"}));
+    board.bmc().clear_requests();
+    ReportRamBackupSummary();
+    EXPECT_EQ(BbuLinesWith("Write NvLocation").size(), 1u);
+    EXPECT_EQ(BbuLinesWith("Write NvLocation 0 data to Port 0: [Success]").size(), 1u);
+    EXPECT_TRUE(BbuLinesWith("to Port 1").empty());
+}
+
+TEST_F(BackupJobTest, OneDiskWhoseFirstEntryFailsKeepsTheSecondWithHalfTheSize) {
+    Boot({true, false});
+    Layout();
+    hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
+    RunWriteProcedures();
+    RAM_BACKUP_CONFIG_DATA r = Record(0);
+    EXPECT_EQ(+r.NvLocationCnt, 1u);
+    EXPECT_EQ(+r.StoreDataSize, kNvSize / 2);
+    EXPECT_EQ(+r.HddExistLast, 1u);
+    EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], 0u);
+    EXPECT_EQ(mRamBackupPrivate.Result.NvLocationWrite[0], EFI_TIMEOUT);
+    EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
+}
+
+TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
+    Boot({true, true}, 8);
+    Layout();
+    // Processor 3 is halted: the second data-write job cannot start there.
+    ASSERT_EQ(gSmst->SmmStartupThisAp(SleepAp, 4, nullptr), EFI_SUCCESS);
+    mRamBackupPrivate.UsableCpuIdx = 3;
+    EXPECT_EQ(DispatchNvMemWriteToAp(), EFI_NOT_READY);
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_NOT_READY);
+    EXPECT_EQ(BbuLinesWith("Dispatch Port"),
+              (std::vector<std::string>{"BIOS,[BBU]Dispatch Port 0 NV-Memory data write procedure: [Success],",
+                                        "BIOS,[BBU]Dispatch Port 1 NV-Memory data write procedure: [Not Ready],"}));
+    board.power_off();  // ends the halted processor
+    platform.wait_processors_idle();
+}
+
+TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {
+    Boot({true, false});
+    vclock::Nanos start = Now();
+    mRamBackupPrivate.WatchdogRunning = TRUE;
+    ASSERT_EQ(gSmst->SmmStartupThisAp(FeedCpldWatchdogAp, 1, nullptr), EFI_SUCCESS);
+    platform.wait_processors_idle();
+    auto times = board.cpld().watchdog_feed_times();
+    ASSERT_EQ(times.size(), 48u);
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] - start, i * 10 * vclock::kSec) << i;
+    }
+    EXPECT_EQ(Now() - start, 480 * vclock::kSec);
+    EXPECT_EQ(mRamBackupPrivate.FeedCount, 48u);
+    EXPECT_FALSE(mRamBackupPrivate.WatchdogRunning);
+    EXPECT_EQ(BbuLinesWith("Maximum times"),
+              (std::vector<std::string>{"BIOS,[BBU]Maximum times of feeding CPLD watchdog are reached,"}));
+}
+
+TEST_F(BackupJobTest, FinishEndsTheWatchdogJobBeforeThePowerOff) {
+    Boot({true, false});
+    mRamBackupPrivate.WatchdogRunning = TRUE;
+    vclock::Nanos start = Now();
+    ASSERT_EQ(gSmst->SmmStartupThisAp(FeedCpldWatchdogAp, 1, nullptr), EFI_SUCCESS);
+    MicroSecondDelay(25'000'000);
+    mRamBackupPrivate.CurrentType = RAM_BACKUP_TYPE_NORMAL_OFF;
+    // The end of the backup runs on the processor that took the SMI; the BMC accepts the shutdown.
+    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { FinishRamBackup(); }, 2, nullptr), EFI_SUCCESS);
+    platform.wait_processors_idle();
+    auto times = board.cpld().watchdog_feed_times();
+    ASSERT_EQ(times.size(), 4u);  // three by the job, then the one before the first shutdown request
+    EXPECT_EQ(times[2] - start, 20 * vclock::kSec);
+    EXPECT_GE(times[3] - start, 25 * vclock::kSec);  // the job ends within 1 ms of the finished flag
+    EXPECT_LE(times[3] - start, 25 * vclock::kSec + 2 * vclock::kMs);
+    EXPECT_FALSE(mRamBackupPrivate.WatchdogRunning);
+    EXPECT_TRUE(board.powered_off());
+    EXPECT_EQ(board.bmc().shutdown_requests(), 1u);
+    EXPECT_EQ(BbuLinesWith("Feed CPLD watchdog when power down[0]").size(), 1u);
+    EXPECT_TRUE(BbuLinesWith("havn't").empty());  // the BMC's power-off stopped the processor first
+    EXPECT_TRUE(board.pm_io().sleep_entries().empty());
+}
+
+TEST_F(BackupJobTest, RefusedShutdownsEndWithTheSelfPowerOffAfterTenMinutes) {
+    Boot({true, false});
+    board.bmc().fail_next(0x30, 0x93, 0x56, 120);
+    vclock::Nanos start = Now();
+    PowerOffNodeByBmc();
+    EXPECT_EQ(board.bmc().requests_for(0x30, 0x93, 0x56).size(), 120u);
+    EXPECT_EQ(Now() - start, 610 * vclock::kSec);
+    EXPECT_EQ(BbuLinesWith("Maximum retry times").size(), 1u);
+    EXPECT_EQ(BbuLinesWith("havn't been powered off by BMC"),
+              (std::vector<std::string>{"BIOS,[BBU]Current node havn't been powered off by BMC. BIOS will execute "
+                                        "power off by itself,"}));
+    EXPECT_EQ(board.pm_io().sleep_entries(), (std::vector<unsigned>{7}));
+    EXPECT_EQ(board.smi_control().value() & (1u << 4), 0u);
+    EXPECT_TRUE(board.powered_off());
+    // Node variant 2 feeds the CPLD before every second try.
+    EXPECT_EQ(board.cpld().watchdog_feeds(), 60u);
+}
+
+TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
+    Boot({true, false});
+    mRamBackupPrivate.CurrentType = RAM_BACKUP_TYPE_UCE_COLD_RESET;
+    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { FinishRamBackup(); }, 2, nullptr), EFI_SUCCESS);
+    platform.wait_processors_idle();
+    std::vector<std::uint64_t> writes;
+    for (const auto &a : board.reset_control().log()) {
+        if (a.is_write) {
+            writes.push_back(a.value);
+        }
+    }
+    EXPECT_EQ(writes, (std::vector<std::uint64_t>{0x02, 0x0E}));
+    EXPECT_TRUE(platform.processors_stopped());
+    EXPECT_TRUE(board.bmc().requests_for(0x30, 0x93, 0x56).empty());
+}
+
+// A power loss before the OS started, after this boot's restore: the used records go back signed,
+// no data is written, and the node is switched off.
+TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
+    Boot({true, true});
+    Layout();
+    for (unsigned port = 0; port < 2; ++port) {
+        RAM_BACKUP_CONFIG_DATA *cfg = mRamBackupPrivate.Cfg[port];
+        cfg->HddExistLast = 3;
+        cfg->BackupVersion = 5;
+        cfg->NvLocationCnt = 1;
+        cfg->StoreDataSize = kNvSize / 2;
+        cfg->TotalCrc = RamBackupCalcTotalCrc(cfg);
+        cfg->Signature = 0;  // consumed by the restore
+    }
+    mRamBackupPrivate.Cfg[0]->RestoreSuccessFlag = 1;
+    board.bmc().clear_requests();
+    EXPECT_EQ(InitRamBackupConfigData(), EFI_UNSUPPORTED);
+    platform.wait_processors_idle();
+    for (unsigned port = 0; port < 2; ++port) {
+        RAM_BACKUP_CONFIG_DATA r = Record(port);
+        EXPECT_EQ(+r.Signature, RAM_BACKUP_SIGNATURE);
+        EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
+        EXPECT_EQ(+r.BackupVersion, 5u);  // the header was not updated
+        EXPECT_EQ(std::memcmp(&r, mRamBackupPrivate.Cfg[port], sizeof(r)), 0);
+        for (const auto &w : disks[port]->journal()) {
+            EXPECT_LT(w.lba, RAM_BACKUP_DATA_START_LBA) << "no data write";
+        }
+    }
+    EXPECT_EQ(BbuLinesWith("Memory has been retrained"),
+              (std::vector<std::string>{
+                  "BIOS,[BBU]Memory has been retrained. RAM Restore is successful but has not entered OS.,"}));
+    EXPECT_EQ(BbuLinesWith("won't be executed this time").size(), 1u);
+
+    // The OS reached, or the platform's boot mode 10, lets the backup go on.
+    mRamBackupPrivate.OsReached = TRUE;
+    EXPECT_TRUE(CheckRamBackupOsReached());
+    mRamBackupPrivate.OsReached = FALSE;
+    board.set_memory_boot_mode(10);
+    EXPECT_TRUE(CheckRamBackupOsReached());
+}
+
+}  // namespace
+}  // namespace ram_backup_job_test
