@@ -577,6 +577,13 @@ int main(int argc, char **argv) {
     if (o.event_given && o.event != EndEvent::Warm) {
         backup.lose_power();  // the node is off: the NV memory is gone, the disks keep the backup
     }
+    if (!o.dump_nv.empty() && !x86_server::DumpNvImage(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
+        return Fail("dump NV memory to " + o.dump_nv);
+    }
+    // The OS of the last boot: its kernel modules live beside the firmware images.
+    const int linux_status = x86_server::RunLinuxPhase(platform.mmio(), platform.io(), board.cpld(),
+                                                       (fs::path(o.firmware_dir).parent_path() / "modules").string());
+    // The NV memory verdict is the run's last line.
     if (nv_compared) {
         if (nv_difference) {
             std::printf("x86-server: NV memory differs at offset 0x%llx\n",
@@ -587,10 +594,5 @@ int main(int argc, char **argv) {
         std::printf("x86-server: NV memory identical\n");
         std::fflush(stdout);
     }
-    if (!o.dump_nv.empty() && !x86_server::DumpNvImage(o.dump_nv, backup.nv_memory().data(), backup.nv_memory().size())) {
-        return Fail("dump NV memory to " + o.dump_nv);
-    }
-    // The OS of the last boot: its kernel modules live beside the firmware images.
-    return x86_server::RunLinuxPhase(platform.mmio(), platform.io(), board.cpld(),
-                                     (fs::path(o.firmware_dir).parent_path() / "modules").string());
+    return linux_status;
 }
