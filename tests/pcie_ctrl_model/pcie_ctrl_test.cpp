@@ -51,7 +51,7 @@ TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
     EXPECT_EQ(rd(0, pcie_core_global(2) + 0xB4), 3u);              // port 16 x8
     EXPECT_EQ(rd(0, pcie_port_window(8) + 0x1000 + 0x4C), 0x84u);  // width 8, speed 4
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
-    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x11010410u);   // L0, link up, speed 4, x16
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x10010410u);   // L0, link up, speed 4, x16
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
 }
 

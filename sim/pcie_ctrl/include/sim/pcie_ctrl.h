@@ -7,7 +7,8 @@
 // (0xA00000), 2 MiB each. Addresses between the windows belong to nobody.
 //
 // Device behaviour: reset values from the board description (what firmware left: valid ports,
-// link modes, link capabilities, receive credits, trained links); read-only link-mode straps;
+// enabled as root ports, link modes, link capabilities, receive credits, trained links);
+// read-only link-mode straps;
 // write-1-to-clear AER status, DL error-counter bytes, PCS 0x101C/0x104C and MAC interrupt status;
 // a port soft reset (core-global 0x0 bits 15:0, bit 2 x port position) or PCS lane soft reset
 // (core-global 0xBC bits 15:0), as its bit rises, restores the port's or lane's registers to reset
