@@ -33,21 +33,17 @@ std::uint64_t rp(unsigned port, std::uint64_t off) { return win(port) + sim::kPc
 std::uint64_t tl(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieTl + off; }
 std::uint64_t dl(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieDl + off; }
 
-class PcxbaseLinkConfig : public PcxbaseRegs {
+class PcxbaseLinkConfig : public PcxbaseRecords {
 protected:
-    PcxbaseLinkConfig() : PcxbaseRegs(1, link_board()) {}
+    PcxbaseLinkConfig() : PcxbaseRecords(1, link_board()) {}
     void SetUp() override
     {
-        PcxbaseRegs::SetUp();
-        records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
-        pcie_rc_ltssm_addr_set(records.data());
-        (void)pcie_port_lock_init();
+        PcxbaseRecords::SetUp();
         serlane_fake_reset();
     }
     void TearDown() override
     {
-        pcie_rc_ltssm_addr_clear();
-        PcxbaseRegs::TearDown();
+        PcxbaseRecords::TearDown();
     }
     sim::PcieController &ctrl() { return soc.pcie(0); }
     static rc_ltssm &rec(u32 port) { return *get_rc_ltssm(port); }
@@ -60,7 +56,6 @@ protected:
         }
         return false;
     }
-    std::vector<std::uint8_t> records;
 };
 
 TEST_F(PcxbaseLinkConfig, DefaultListsAndCreditTableAreTheFirmwareDefaults)

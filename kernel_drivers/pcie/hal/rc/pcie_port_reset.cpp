@@ -182,12 +182,12 @@ int set_pcie_dbg_subctrl_reg(u32 port_id, u32 port_in_chip, u32 lanes)
 
 int zorv_pcie_port_reset_poweroff(u32 port_id)
 {
-    u32 valid = 0;
     u32 lanes = 0;
     int ret;
 
-    (void)zorv_pcie_get_port_valid(port_id, &valid);
-    if (((valid >> pcie_port_in_chip(port_id)) & 1U) != 0) {
+    /* The bitmap captured at load: a reset in progress has cleared the live valid bit, and its
+     * lanes must go down all the same. */
+    if (pcie_port_valid_captured(port_id) != 0) {
         set_serdes(port_id);
     }
     ret = zorv_portid_to_lane(port_id, &lanes);
