@@ -63,8 +63,14 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
     for (unsigned core = 0; core < 3; ++core) {
         regs_->set_read_only(pcie_core_global(core) + 0xB4, 0xFFFFFFFF);
         regs_->set_read_only(pcie_core_global(core) + 0xB8, 0xFFFFFFFF);
-        regs_->on_write(pcie_core_global(core) + 0x0, [this, core](std::uint32_t w) { on_port_reset(core, w); });
-        regs_->on_write(pcie_core_global(core) + 0xBC, [this, core](std::uint32_t w) { on_lane_reset(core, w); });
+        regs_->on_write(pcie_core_global(core) + 0x0, [this, core](std::uint32_t w) {
+            on_port_reset(core, w);
+            evaluate_links(static_cast<int>(core));
+        });
+        regs_->on_write(pcie_core_global(core) + 0xBC, [this, core](std::uint32_t w) {
+            on_lane_reset(core, w);
+            evaluate_links(static_cast<int>(core));
+        });
         for (unsigned lane = 0; lane < kLanesPerCore; ++lane) {
             std::uint64_t lb = pcie_pcs(core) + 0x1000 + lane * kLaneBlock;
             regs_->set_write_1_to_clear(lb + 0x1C, 0xFFFFFFFF);
@@ -80,6 +86,7 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         regs_->set_write_1_to_clear(win + kPcieMac + 0x54, 0xFFFFFFFF);  // MAC interrupt status
     }
     init_dfx();
+    init_links(board);
     std::sort(resets_.begin(), resets_.end());
 
     std::uint64_t base = pcie_chip_base(chip);
