@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "pcxbase_fixture.h"
+#include "vclock/clock.h"
 
 namespace {
 
@@ -151,3 +152,29 @@ TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit)
 }
 
 }  // namespace
+
+// The RAS thread runs from the end of the load (a pass reads each chip's AP MG 0x10 and the cores'
+// NFE masks, once a second) and is stopped before the windows go: no pass reaches the controller after unload.
+TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
+{
+    ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
+    const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + 0x10;
+    auto reads_of_ap_nfe = [&] {
+        std::size_t n = 0;
+        for (const hwbus::Access &a : soc.pcie(0).log()) {
+            n += (!a.is_write && a.addr == ap_nfe) ? 1 : 0;
+        }
+        return n;
+    };
+    soc.pcie(0).clear_log();
+    vclock::Clock::instance().sleep_for(2500LL * 1000000);
+    // Passes at 0, 1000 and 2000 ms; the third finds the enables still off and sets them again,
+    // reading the register once more under the chip lock.
+    EXPECT_EQ(reads_of_ap_nfe(), 4u);
+    EXPECT_EQ(soc.pcie(0).peek(sim::kPcieApMg + 0x10), 0x300000u);
+    ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
+    soc.pcie(0).clear_log();
+    vclock::Clock::instance().sleep_for(3000LL * 1000000);
+    EXPECT_TRUE(soc.pcie(0).log().empty());
+    expect_nothing_left();
+}

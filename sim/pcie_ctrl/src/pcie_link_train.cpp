@@ -15,21 +15,8 @@ constexpr vclock::Nanos kTrainTime = 1000000;  // 1 ms from the last condition t
 // Detect, polling and configuration on the way to L0, as the tracer records them.
 constexpr unsigned kTrainStates[] = {0x02, 0x03, 0x06, 0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x10};
 
-unsigned lanes_of_code(unsigned code)
-{
-    switch (code) {
-    case 1:
-        return 2;
-    case 2:
-        return 4;
-    case 3:
-        return 8;
-    case 4:
-        return 16;
-    default:
-        return 1;
-    }
-}
+// Lanes of a link-mode strap code (1 x2, 2 x4, 3 x8, 4 x16; others x1).
+constexpr unsigned kLanesOfCode[8] = {1, 2, 4, 8, 16, 1, 1, 1};
 
 }  // namespace
 
@@ -91,7 +78,7 @@ bool PcieController::link_ready(unsigned port)
         return false;
     }
     unsigned code = regs_->peek(cg + (pos < 4 ? 0xB4 : 0xB8)) >> (8 * (pos % 4)) & 7;
-    std::uint64_t lanes = (1ULL << lanes_of_code(code)) - 1;
+    std::uint64_t lanes = (1ULL << kLanesOfCode[code]) - 1;
     if ((regs_->peek(cg + 0xBC) & (lanes << (2 * pos))) != 0) {
         return false;
     }
