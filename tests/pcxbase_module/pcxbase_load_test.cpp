@@ -157,6 +157,7 @@ TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit)
 // NFE masks, once a second) and is stopped before the windows go: no pass reaches the controller after unload.
 TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
 {
+    soc.pcie(0).clear_log();  // the load itself never reads AP MG 0x10
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
     const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + 0x10;
     auto reads_of_ap_nfe = [&] {
@@ -166,7 +167,6 @@ TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
         }
         return n;
     };
-    soc.pcie(0).clear_log();
     vclock::Clock::instance().sleep_for(2500LL * 1000000);
     // Passes at 0, 1000 and 2000 ms; the third finds the enables still off and sets them again,
     // reading the register once more under the chip lock.

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PcxbaseTest::SetUp();
-        ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=2"), 0) << hk::log_text();
+        ASSERT_EQ(load_pcxbase("env_chips=2"), 0) << hk::log_text();
         hk::clear_log();
     }
 
