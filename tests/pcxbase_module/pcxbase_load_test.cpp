@@ -178,3 +178,23 @@ TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
     EXPECT_TRUE(soc.pcie(0).log().empty());
     expect_nothing_left();
 }
+
+// What other modules link against: the capture, the bring-up and the two port operations, and the
+// status the capture leaves, as a stand-in module calling them sees it.
+TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported)
+{
+    ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
+    for (const char *name : {"pcie_get_bios_config", "rc_cfg_def_config", "rc_tl_init", "pcie_rc_establish_link",
+                             "pcie_port_reset", "pcie_port_reset_poweroff"}) {
+        EXPECT_NE(kernel.symbol(name), nullptr) << name;
+    }
+    auto reset = sym<int(u32)>("pcie_port_reset");
+    auto poweroff = sym<int(u32)>("pcie_port_reset_poweroff");
+    auto record = sym<std::uint64_t *(u32)>("get_rc_ltssm");
+    EXPECT_EQ(*record(8), 0x2222222222222222u);  // captured at load
+    EXPECT_EQ(reset(8), 0) << hk::log_text();
+    EXPECT_EQ(*record(8), 0x2222222222222222u);
+    EXPECT_EQ(poweroff(8), 0);
+    EXPECT_EQ(*record(8), 0x5555555555555555u);
+    EXPECT_EQ(reset(20), 0x10000002);
+}
