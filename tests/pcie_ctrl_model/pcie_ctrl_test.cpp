@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "sim/arm_soc.h"
 #include "sim/pcie_ctrl.h"
+#include "vclock/clock.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
     EXPECT_EQ(rd(0, pcie_core_global(2) + 0xB4), 3u);              // port 16 x8
     EXPECT_EQ(rd(0, pcie_port_window(8) + 0x1000 + 0x4C), 0x84u);  // width 8, speed 4
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
-    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x11010410u);   // L0, link up, speed 4, x16
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x10010410u);   // L0, link up, speed 4, x16
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
 }
 
@@ -179,6 +182,59 @@ TEST_F(PcieCtrlModel, IdleAerAndTlClockGates)
     wr(0, sim::kPcieSubctrl + 0x3D4, 0xF0);
     EXPECT_EQ(c.tl_clock_gate(2), 0xFF0Fu);
     EXPECT_EQ(c.tl_clock_gate(0), 0xFFFF0FFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// Each condition of a trained link, taken away and given back: the link drops at once and trains
+// again 1 ms after the condition returns, the tracer recording its way to L0.
+TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
+{
+    sim::PcieController &c = soc.pcie(0);
+    const std::uint64_t info = pcie_port_window(8) + 0x3060;  // port 8: x8 at core 1's position 0
+    const std::uint64_t waddr = pcie_port_window(8) + 0x3088;
+    const std::uint64_t cg1 = pcie_core_global(1);
+    const std::uint64_t valid = sim::kPcieGlobal + 0x48;
+    struct Cond {
+        const char *name;
+        std::function<void()> take;
+        std::function<void()> give;
+    };
+    const Cond conds[] = {
+        {"enable", [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) & ~1u); }, [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) | 1u); }},
+        {"valid", [&] { wr(0, valid, rd(0, valid) & ~(1u << 8)); }, [&] { wr(0, valid, rd(0, valid) | 1u << 8); }},
+        {"soft reset", [&] { wr(0, cg1, 1u); }, [&] { wr(0, cg1, 0); }},
+        {"pcs lane", [&] { wr(0, cg1 + 0xBC, 0x80); }, [&] { wr(0, cg1 + 0xBC, 0); }},
+        {"tl clock", [&] { wr(0, sim::kPcieSubctrl + 0x3CC, 1u << 23); }, [&] { wr(0, sim::kPcieSubctrl + 0x3C8, 1u << 23); }},
+        {"endpoint", [&] { c.attach_endpoint(8, false); }, [&] { c.attach_endpoint(8, true); }},
+        {"lanes", [&] { c.set_lanes_powered([](unsigned p) { return p != 8; }); }, [&] { c.set_lanes_powered(nullptr); }},
+    };
+    vclock::Clock &clock = vclock::Clock::instance();
+    ASSERT_EQ(rd(0, info), 0x10010408u);
+    for (const Cond &k : conds) {
+        k.take();
+        EXPECT_EQ(rd(0, info) >> 16 & 1, 0u) << k.name;
+        clock.sleep_for(5000000);
+        EXPECT_FALSE(c.link_up(8)) << k.name;
+        std::uint32_t before = rd(0, waddr) & 0x3F;
+        k.give();
+        clock.sleep_for(900000);
+        EXPECT_FALSE(c.link_up(8)) << k.name;
+        clock.sleep_for(100000);
+        EXPECT_EQ(rd(0, info), 0x10010408u) << k.name;  // L0, up, speed 4, x8
+        if (std::string(k.name) != "soft reset") {  // the reset zeroed the address register, not the ring
+            EXPECT_EQ(((rd(0, waddr) & 0x3F) - before) & 0x3F, 11u) << k.name;
+        }
+        // The last entry traced is L0.
+        wr(0, pcie_port_window(8) + 0x32F8, ((rd(0, waddr) & 0x3F) - 1) & 0x3F);
+        for (int i = 0; i < 3; ++i) {
+            (void)rd(0, pcie_port_window(8) + 0x32A4);
+        }
+        EXPECT_EQ(rd(0, pcie_port_window(8) + 0x3084) & 0x3F, 0x10u) << k.name;
+        EXPECT_TRUE(c.link_up(12)) << k.name;  // the neighbours never moved
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         PcxbaseTest::SetUp();
-        ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
+        ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
         sym<void()>("serlane_fake_reset")();
         ctrl().clear_log();
         hk::clear_log();

@@ -61,7 +61,7 @@ TEST_F(PcxbaseDfx, MacLoopbackNeverReachedIsBusyAfterAThousandTries)
     std::vector<std::string> b = bodies();
     ASSERT_FALSE(b.empty());
     // The count was cleared on entry; the loopback stays configured.
-    EXPECT_EQ(b.back(), "[ERR]port 4,err_stat 0x11 0x0 err_cnt 0");
+    EXPECT_EQ(b.back(), "[ERR]port 4,err_stat 0x10 0x0 err_cnt 0");
     EXPECT_EQ(ctrl().peek(sim::pcie_core_global(0) + 0x14), 0xFF00u);
 }
 

@@ -10,6 +10,7 @@
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
+#include "vclock/clock.h"
 
 class PcxbaseTest : public ::testing::Test {
 protected:
@@ -25,6 +26,18 @@ protected:
         hk::clear_log();
     }
     void TearDown() override { hk::fault::reset(); }
+
+    // Loads pcxbase and, when it loaded, lets its RAS thread finish the pass it starts with at load,
+    // so that accesses a test makes at that virtual time are the only ones in the controller's log
+    // (the next pass comes a second later).
+    int load_pcxbase(const std::string &params)
+    {
+        int ret = kernel.insmod("pcxbase", params);
+        if (ret == 0) {
+            vclock::Clock::instance().sleep_for(1000000);
+        }
+        return ret;
+    }
 
     // An exported function of a loaded module, by name.
     template <typename Fn>

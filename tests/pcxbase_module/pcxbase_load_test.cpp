@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "pcxbase_fixture.h"
+#include "vclock/clock.h"
 
 namespace {
 
@@ -151,3 +152,49 @@ TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit)
 }
 
 }  // namespace
+
+// The RAS thread runs from the end of the load (a pass reads each chip's AP MG 0x10 and the cores'
+// NFE masks, once a second) and is stopped before the windows go: no pass reaches the controller after unload.
+TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
+{
+    soc.pcie(0).clear_log();  // the load itself never reads AP MG 0x10
+    ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
+    const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + 0x10;
+    auto reads_of_ap_nfe = [&] {
+        std::size_t n = 0;
+        for (const hwbus::Access &a : soc.pcie(0).log()) {
+            n += (!a.is_write && a.addr == ap_nfe) ? 1 : 0;
+        }
+        return n;
+    };
+    vclock::Clock::instance().sleep_for(2500LL * 1000000);
+    // Passes at 0, 1000 and 2000 ms; the third finds the enables still off and sets them again,
+    // reading the register once more under the chip lock.
+    EXPECT_EQ(reads_of_ap_nfe(), 4u);
+    EXPECT_EQ(soc.pcie(0).peek(sim::kPcieApMg + 0x10), 0x300000u);
+    ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
+    soc.pcie(0).clear_log();
+    vclock::Clock::instance().sleep_for(3000LL * 1000000);
+    EXPECT_TRUE(soc.pcie(0).log().empty());
+    expect_nothing_left();
+}
+
+// What other modules link against: the capture, the bring-up and the two port operations, and the
+// status the capture leaves, as a stand-in module calling them sees it.
+TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported)
+{
+    ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
+    for (const char *name : {"pcie_get_bios_config", "rc_cfg_def_config", "rc_tl_init", "pcie_rc_establish_link",
+                             "pcie_port_reset", "pcie_port_reset_poweroff"}) {
+        EXPECT_NE(kernel.symbol(name), nullptr) << name;
+    }
+    auto reset = sym<int(u32)>("pcie_port_reset");
+    auto poweroff = sym<int(u32)>("pcie_port_reset_poweroff");
+    auto record = sym<std::uint64_t *(u32)>("get_rc_ltssm");
+    EXPECT_EQ(*record(8), 0x2222222222222222u);  // captured at load
+    EXPECT_EQ(reset(8), 0) << hk::log_text();
+    EXPECT_EQ(*record(8), 0x2222222222222222u);
+    EXPECT_EQ(poweroff(8), 0);
+    EXPECT_EQ(*record(8), 0x5555555555555555u);
+    EXPECT_EQ(reset(20), 0x10000002);
+}

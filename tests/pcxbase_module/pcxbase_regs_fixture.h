@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ protected:
 
     sim::ArmSoc soc;
     hk::Kernel kernel;
+};
+
+// The same, with the 80 port records (zeroed, as the shared memory starts) and the port locks.
+class PcxbaseRecords : public PcxbaseRegs {
+protected:
+    using PcxbaseRegs::PcxbaseRegs;
+    void SetUp() override
+    {
+        PcxbaseRegs::SetUp();
+        records.assign(MAX_PORTS * PCIE_RC_LTSSM_SIZE, 0);
+        pcie_rc_ltssm_addr_set(records.data());
+        (void)pcie_port_lock_init();
+    }
+    void TearDown() override
+    {
+        pcie_rc_ltssm_addr_clear();
+        PcxbaseRegs::TearDown();
+    }
+    std::vector<std::uint8_t> records;
 };
 
 #endif

@@ -114,9 +114,10 @@ TEST_F(PcxbaseSysfs, TraceModeAndClearActOnTheSelectedPort)
     ASSERT_EQ(root.write_file(path("dfx_port_id"), "8"), 1);
     EXPECT_EQ(root.write_file(path("dfx_trace_mode"), "7"), 1);
     EXPECT_EQ(ctrl().peek(mac(8, 0x50)) & 2, 2u);
-    EXPECT_EQ(ctrl().peek(mac(4, 0x50)) & 2, 0u);
+    EXPECT_EQ(ctrl().peek(mac(4, 0x50)) & 2, 2u);  // set by the capture at load, left alone
     EXPECT_EQ(root.write_file(path("dfx_trace_mode"), "0"), 1);
     EXPECT_EQ(ctrl().peek(mac(8, 0x50)) & 2, 0u);
+    EXPECT_EQ(ctrl().peek(mac(4, 0x50)) & 2, 2u);
     hk::clear_log();
     EXPECT_EQ(root.write_file(path("dfx_trace_mode"), "on"), -22);
     EXPECT_EQ(bodies(), std::vector<std::string>{"sscanf_s failed -1!!"});

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         PcxbaseTest::SetUp();
-        ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=2"), 0) << hk::log_text();
+        ASSERT_EQ(load_pcxbase("env_chips=2"), 0) << hk::log_text();
         hk::clear_log();
     }
 
@@ -94,8 +94,10 @@ TEST_F(PcxbaseUser, SharedMemoryHoldsThePortIdWordAndTheRecords)
     // A record written by the kernel is what user space reads at 4096 + i * 1432.
     std::memcpy(static_cast<std::uint8_t *>(get_rc_ltssm(41)) + 8, "\x29\x00\x00\x00", 4);
     EXPECT_EQ(root.load(shm + 4096 + 41 * 1432 + 8, 4), 41u);
+    // The load captured the ports the board marks valid on both chips; the rest stay unused.
     for (unsigned i = 0; i < 80; ++i) {
-        ASSERT_EQ(root.load(shm + 4096 + i * 1432, 8), 0u) << i;  // PORT_UNUSED
+        bool valid = i < 40 && (soc.pcie(i / 20).valid_ports() >> (i % 20) & 1) != 0;
+        ASSERT_EQ(root.load(shm + 4096 + i * 1432, 8), valid ? 0x2222222222222222u : 0u) << i;
     }
 }
 

@@ -8,7 +8,7 @@ namespace sim {
 namespace {
 
 constexpr std::uint64_t kLinkInfo = kPcieMac + 0x60;  // bit 16 link up, 29:24 LTSSM, 11:8 speed, 5:0 width
-constexpr std::uint32_t kLtssmL0 = 0x11;
+constexpr std::uint32_t kLtssmL0 = 0x10;  // ltssm_l0 in the state table
 constexpr unsigned kLanesPerCore = 16;
 constexpr std::uint64_t kLaneBlock = 0x80;
 
@@ -47,6 +47,11 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         std::uint64_t strap = pcie_core_global(core) + (pos < 4 ? 0xB4 : 0xB8);
         unsigned shift = 8 * (pos % 4);
         set_reset(strap, (regs_->peek(strap) & ~(7u << shift)) | ((p.link_mode & 7) << shift));
+        // Firmware left each board port enabled as a root port (bit 2 x position of the core's
+        // port-enable and mode-select fields).
+        std::uint64_t core_base = pcie_core_global(core);
+        set_reset(core_base + 0x4, regs_->peek(core_base + 0x4) | 1u << (2 * pos));
+        set_reset(core_base + 0x80, regs_->peek(core_base + 0x80) | 1u << (2 * pos));
         set_reset(win + kPcieRp + 0x4C, (p.max_width & 0x3F) << 4 | (p.max_speed & 0xF));
         set_reset(win + kPcieRp + 0x70, p.max_speed & 0xF);
         set_reset(win + kLinkInfo, 1u << 16 | kLtssmL0 << 24 | (p.max_speed & 0xF) << 8 | (p.max_width & 0x3F));
@@ -58,8 +63,14 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
     for (unsigned core = 0; core < 3; ++core) {
         regs_->set_read_only(pcie_core_global(core) + 0xB4, 0xFFFFFFFF);
         regs_->set_read_only(pcie_core_global(core) + 0xB8, 0xFFFFFFFF);
-        regs_->on_write(pcie_core_global(core) + 0x0, [this, core](std::uint32_t w) { on_port_reset(core, w); });
-        regs_->on_write(pcie_core_global(core) + 0xBC, [this, core](std::uint32_t w) { on_lane_reset(core, w); });
+        regs_->on_write(pcie_core_global(core) + 0x0, [this, core](std::uint32_t w) {
+            on_port_reset(core, w);
+            evaluate_links(static_cast<int>(core));
+        });
+        regs_->on_write(pcie_core_global(core) + 0xBC, [this, core](std::uint32_t w) {
+            on_lane_reset(core, w);
+            evaluate_links(static_cast<int>(core));
+        });
         for (unsigned lane = 0; lane < kLanesPerCore; ++lane) {
             std::uint64_t lb = pcie_pcs(core) + 0x1000 + lane * kLaneBlock;
             regs_->set_write_1_to_clear(lb + 0x1C, 0xFFFFFFFF);
@@ -75,6 +86,7 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         regs_->set_write_1_to_clear(win + kPcieMac + 0x54, 0xFFFFFFFF);  // MAC interrupt status
     }
     init_dfx();
+    init_links(board);
     std::sort(resets_.begin(), resets_.end());
 
     std::uint64_t base = pcie_chip_base(chip);

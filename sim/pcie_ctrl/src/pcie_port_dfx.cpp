@@ -56,10 +56,16 @@ void PcieController::init_dfx()
     set_reset(kTlClkClose01, 0xFFFFFFFF);
     set_reset(kTlClkOpen2, 0xFFFF);
     set_reset(kTlClkClose2, 0xFFFF);
-    regs_->on_write(kTlClkOpen01, [this](std::uint32_t w) { on_tl_clock(kTlClkOpen01, true, w); });
-    regs_->on_write(kTlClkClose01, [this](std::uint32_t w) { on_tl_clock(kTlClkOpen01, false, w); });
-    regs_->on_write(kTlClkOpen2, [this](std::uint32_t w) { on_tl_clock(kTlClkOpen2, true, w); });
-    regs_->on_write(kTlClkClose2, [this](std::uint32_t w) { on_tl_clock(kTlClkOpen2, false, w); });
+    const std::pair<std::uint64_t, std::pair<std::uint64_t, bool>> gates[] = {{kTlClkOpen01, {kTlClkOpen01, true}},
+                                                                              {kTlClkClose01, {kTlClkOpen01, false}},
+                                                                              {kTlClkOpen2, {kTlClkOpen2, true}},
+                                                                              {kTlClkClose2, {kTlClkOpen2, false}}};
+    for (const auto &[reg, what] : gates) {
+        regs_->on_write(reg, [this, what](std::uint32_t w) {
+            on_tl_clock(what.first, what.second, w);
+            evaluate_links();
+        });
+    }
     for (unsigned p = 0; p < kPciePortsPerChip; ++p) {
         std::uint64_t win = pcie_port_window(p);
         regs_->set_read_only(win + kMacTraceWaddr, 0xFFFFFFFF);

@@ -18,6 +18,7 @@ static struct serlane_fake_call g_calls[SERLANE_FAKE_MAX_CALLS];
 static u32 g_call_count;
 static struct fake_script g_scripts[SERLANE_FAKE_MAX_SCRIPTS];
 static u32 g_script_count;
+static serlane_fake_hook g_hook;
 
 static u32 fake_record(u32 fn, u32 chip, u32 a, u32 b, u32 key)
 {
@@ -39,6 +40,11 @@ static u32 fake_record(u32 fn, u32 chip, u32 a, u32 b, u32 key)
         }
     }
     spin_unlock_irqrestore(&g_fake_lock, flags);
+    /* Outside the lock: the hook may call back into the driver, which calls the fake again. */
+    if (g_hook != NULL) {
+        struct serlane_fake_call c = {fn, chip, a, b};
+        g_hook(&c);
+    }
     return status;
 }
 
@@ -51,9 +57,16 @@ void serlane_fake_reset(void)
     spin_lock_irqsave(&g_fake_lock, flags);
     g_call_count = 0;
     g_script_count = 0;
+    g_hook = NULL;
     spin_unlock_irqrestore(&g_fake_lock, flags);
 }
 EXPORT_SYMBOL(serlane_fake_reset);
+
+void serlane_fake_set_hook(serlane_fake_hook hook)
+{
+    g_hook = hook;
+}
+EXPORT_SYMBOL(serlane_fake_set_hook);
 
 int serlane_fake_script(u32 fn, u32 chip, u32 key, u32 status)
 {

@@ -34,7 +34,10 @@ struct serlane_fake_call {
 #ifdef __cplusplus
 extern "C" {
 #endif
-/* Forgets the calls and the scripted statuses. */
+typedef void (*serlane_fake_hook)(const struct serlane_fake_call *call);
+/* Runs after each recorded call, before it returns (null: none); the reset forgets it. */
+void serlane_fake_set_hook(serlane_fake_hook hook);
+/* Forgets the calls, the scripted statuses and the hook. */
 void serlane_fake_reset(void);
 /* The call of fn on (chip, key) answers status from now on; 0 when the table is full. */
 int serlane_fake_script(serlane_fake_u32 fn, serlane_fake_u32 chip, serlane_fake_u32 key, serlane_fake_u32 status);

@@ -5,6 +5,7 @@
 #include <linux/moduleparam.h>
 
 #include "pcie_later_stages.h"
+#include "pcie_link_config.h"
 #include "pcie_port_record.h"
 #include "pcie_reg_base.h"
 #include "pcie_user_channel.h"
@@ -93,7 +94,7 @@ static int __init reg_main_init(void)
 static void __exit reg_main_exit(void)
 {
     PCIE_INFO("rmmod success\n");
-    pcie_ras_int_unmask_thread_exit();
+    (void)pcie_ras_int_unmask_stop_init();
     pcie_rc_del_sysfs();
     pcie_apb_remove();
     uio_kpart_exit();

@@ -21,8 +21,7 @@
 #define PCIE_IDLE_POLLS 102
 #define ODR_PORT_IDLE 7
 
-/* Bits of a core-global register under the chip lock. */
-static int core_update(u32 port_id, u32 offset, u32 clear, u32 set)
+int pcie_core_global_update(u32 port_id, u32 offset, u32 clear, u32 set)
 {
     return zorv_pcie_shared_reg_update(port_id, zorv_pcie_core_global_reg_rd, zorv_pcie_core_global_reg_wr, port_id,
                                        offset, clear, set);
@@ -59,7 +58,7 @@ int pcie_set_port_en_enable(u32 port_id, u32 on)
 {
     u32 bit = pcie_port_core_bit(port_id);
 
-    (void)core_update(port_id, CORE_PORT_EN, bit, on != 0 ? bit : 0);
+    (void)pcie_core_global_update(port_id, CORE_PORT_EN, bit, on != 0 ? bit : 0);
     return 0;
 }
 
@@ -119,39 +118,39 @@ static u32 logic_reset_bits(u32 port_id)
 
 int pcie_port_logic_reset(u32 port_id)
 {
-    (void)core_update(port_id, CORE_PORT_RESET, 0, logic_reset_bits(port_id));
+    (void)pcie_core_global_update(port_id, CORE_PORT_RESET, 0, logic_reset_bits(port_id));
     (void)zorv_pcie_set_tl_dve_flr_en(port_id, 1);
     return 0;
 }
 
 int pcie_port_logic_dereset(u32 port_id)
 {
-    (void)core_update(port_id, CORE_PORT_RESET, logic_reset_bits(port_id), 0);
+    (void)pcie_core_global_update(port_id, CORE_PORT_RESET, logic_reset_bits(port_id), 0);
     (void)zorv_pcie_set_tl_dve_flr_en(port_id, 0);
     return 0;
 }
 
 int pcie_port_sticky_reset(u32 port_id)
 {
-    (void)core_update(port_id, CORE_PHY_RESET, 0, pcie_port_core_bit(port_id));
+    (void)pcie_core_global_update(port_id, CORE_PHY_RESET, 0, pcie_port_core_bit(port_id));
     return 0;
 }
 
 int pcie_port_sticky_dereset(u32 port_id)
 {
-    (void)core_update(port_id, CORE_PHY_RESET, pcie_port_core_bit(port_id), 0);
+    (void)pcie_core_global_update(port_id, CORE_PHY_RESET, pcie_port_core_bit(port_id), 0);
     return 0;
 }
 
 int pcie_pcs_lane_reset(u32 port_id, u32 lanes)
 {
-    (void)core_update(port_id, CORE_PCS_SOFT_RESET, 0, lane_bits(port_id, lanes));
+    (void)pcie_core_global_update(port_id, CORE_PCS_SOFT_RESET, 0, lane_bits(port_id, lanes));
     return 0;
 }
 
 int pcie_pcs_lane_dereset(u32 port_id, u32 lanes)
 {
-    (void)core_update(port_id, CORE_PCS_SOFT_RESET, lane_bits(port_id, lanes), 0);
+    (void)pcie_core_global_update(port_id, CORE_PCS_SOFT_RESET, lane_bits(port_id, lanes), 0);
     return pcie_pcs_eios_enable(port_id, lanes);
 }
 

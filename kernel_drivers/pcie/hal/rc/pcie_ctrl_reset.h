@@ -26,6 +26,8 @@ extern "C" {
 #endif
 extern const struct pcs_lane_cfg g_pcs_lane_cfg_default[];
 
+/* Bits of a core-global register of the port's core, under the chip lock. */
+int pcie_core_global_update(u32 port_id, u32 offset, u32 clear, u32 set);
 int pcie_rp_port_controller_reset(u32 port_id, u32 mode);
 int pcie_port_controller_dereset(u32 port_id, u32 code);
 

@@ -7,7 +7,8 @@
 // (0xA00000), 2 MiB each. Addresses between the windows belong to nobody.
 //
 // Device behaviour: reset values from the board description (what firmware left: valid ports,
-// link modes, link capabilities, receive credits, trained links); read-only link-mode straps;
+// enabled as root ports, link modes, link capabilities, receive credits, trained links);
+// read-only link-mode straps;
 // write-1-to-clear AER status, DL error-counter bytes, PCS 0x101C/0x104C and MAC interrupt status;
 // a port soft reset (core-global 0x0 bits 15:0, bit 2 x port position) or PCS lane soft reset
 // (core-global 0xBC bits 15:0), as its bit rises, restores the port's or lane's registers to reset
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +112,15 @@ public:
     void trace_ltssm(unsigned port, std::uint64_t entry);  // one tracer entry, as the MAC writes it
     void set_traffic_pending(unsigned port, bool pending);
     std::uint32_t tl_clock_gate(unsigned core) const;
+    // Link training: a port's link trains (the tracer records detect, polling and configuration,
+    // then MAC 0x60 shows L0, link up, the board's speed and width) 1 ms after the last of these
+    // holds: the port enabled (core-global 0x4) and valid (global 0x48), its soft reset and its
+    // PCS lanes' resets released, its lanes' TL clock open, an endpoint attached and its SerDes
+    // lanes powered; the link drops when any of them goes. Board ports start trained with an
+    // endpoint attached; without a probe the lanes count as powered.
+    void attach_endpoint(unsigned port, bool attached);
+    void set_lanes_powered(std::function<bool(unsigned port)> probe);
+    bool link_up(unsigned port) const;
     // Fault hooks: data-ready never rises; loopback is never reached.
     void fault_trace_never_ready(unsigned port, bool on);
     void fault_loopback_never(unsigned port, bool on);
@@ -126,6 +137,10 @@ private:
     void on_trace_recap(unsigned port, std::uint32_t wrote);
     void on_enter_loopback(unsigned port, std::uint32_t wrote);
     void on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_t wrote);
+    void init_links(const PcieBoard &board);
+    bool link_ready(unsigned port);
+    void evaluate_link(unsigned port);
+    void evaluate_links(int core = -1);  // every port, or those of one core
 
     hwbus::Bus &bus_;
     unsigned chip_;
@@ -139,6 +154,8 @@ private:
     struct PortDfx;
     std::shared_ptr<PortDfx[]> dfx_;  // shared: its deleter is made where PortDfx is complete
     std::shared_ptr<std::atomic<bool>> alive_;  // scheduled model events check it
+    struct Links;
+    std::shared_ptr<Links> links_;
 };
 
 }  // namespace sim
