@@ -253,11 +253,18 @@ void pci_dev_put(struct pci_dev *dev)
 #define HK_PCI_ACCESSORS(suffix, type, width)                                                 \
     int pci_read_config_##suffix(const struct pci_dev *dev, int where, type *val)             \
     {                                                                                         \
+        if (hk::detail::consume_fault("pci_read_config")) {                                   \
+            *val = static_cast<type>(~0ULL);                                                  \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
+        }                                                                                     \
         *val = static_cast<type>(cfg_read(dev, where, width));                                \
         return PCIBIOS_SUCCESSFUL;                                                            \
     }                                                                                         \
     int pci_write_config_##suffix(const struct pci_dev *dev, int where, type val)             \
     {                                                                                         \
+        if (hk::detail::consume_fault("pci_write_config")) {                                  \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
+        }                                                                                     \
         cfg_write(dev, where, width, val);                                                    \
         return PCIBIOS_SUCCESSFUL;                                                            \
     }                                                                                         \

@@ -91,7 +91,8 @@ namespace fault {
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
 // "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create", "pci_register_driver",
-// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range". An unknown name throws
+// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range", "pci_read_config" (a failed read
+// returns all ones), "pci_write_config" (the write is dropped). An unknown name throws
 // std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
