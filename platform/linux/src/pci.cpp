@@ -177,6 +177,7 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
             }
             d->current_state = PCI_D0;
             d->irq = 32 + static_cast<unsigned>(t.devs.size());
+            d->hk_intx_irq = d->irq;
             std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", b, PCI_SLOT(devfn), PCI_FUNC(devfn));
             t.devs.push_back(std::move(d));
         }
@@ -387,6 +388,41 @@ void pci_unregister_driver(struct pci_driver *drv)
             break;
         }
     }
+}
+
+int pci_enable_msi(struct pci_dev *dev)
+{
+    u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
+    if (pos == 0 || dev->no_msi || dev->msi_enabled) {
+        return -EINVAL;
+    }
+    if (hk::detail::consume_fault("pci_enable_msi")) {
+        return -ENOSPC;
+    }
+    unsigned vector = hk::pci::kMsiVectorBase + ((static_cast<unsigned>(dev->bus->number) << 8) | dev->devfn);
+    u16 ctrl = static_cast<u16>(cfg_read(dev, pos + PCI_MSI_FLAGS, 2));
+    cfg_write(dev, pos + PCI_MSI_ADDRESS_LO, 4, static_cast<u32>(hk::pci::kMsiDoorbell));
+    int data = pos + ((ctrl & PCI_MSI_FLAGS_64BIT) != 0 ? PCI_MSI_DATA_64 : PCI_MSI_DATA_32);
+    if ((ctrl & PCI_MSI_FLAGS_64BIT) != 0) {
+        cfg_write(dev, pos + PCI_MSI_ADDRESS_HI, 4, static_cast<u32>(hk::pci::kMsiDoorbell >> 32));
+    }
+    cfg_write(dev, data, 2, static_cast<u16>(vector));
+    cfg_write(dev, pos + PCI_MSI_FLAGS, 2, static_cast<u16>(ctrl | PCI_MSI_FLAGS_ENABLE));
+    dev->irq = vector;
+    dev->msi_enabled = 1;
+    return 0;
+}
+
+void pci_disable_msi(struct pci_dev *dev)
+{
+    u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
+    if (pos == 0 || !dev->msi_enabled) {
+        return;
+    }
+    u16 ctrl = static_cast<u16>(cfg_read(dev, pos + PCI_MSI_FLAGS, 2));
+    cfg_write(dev, pos + PCI_MSI_FLAGS, 2, static_cast<u16>(ctrl & ~PCI_MSI_FLAGS_ENABLE));
+    dev->msi_enabled = 0;
+    dev->irq = dev->hk_intx_irq;
 }
 
 }  // extern "C"
