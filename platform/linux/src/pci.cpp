@@ -370,6 +370,26 @@ int pci_register_driver(struct pci_driver *drv)
     return 0;
 }
 
+void device_release_driver(struct device *d)
+{
+    std::lock_guard<std::recursive_mutex> g(pci_lock());
+    pci_dev *dev = nullptr;
+    for (auto &f : topo().devs) {
+        if (&f->dev == d) {
+            dev = f.get();
+        }
+    }
+    pci_driver *drv = dev != nullptr ? dev->driver : nullptr;
+    if (drv == nullptr) {
+        return;
+    }
+    if (drv->remove != nullptr) {
+        drv->remove(dev);
+    }
+    dev->driver = nullptr;
+    dev_set_drvdata(&dev->dev, nullptr);
+}
+
 void pci_unregister_driver(struct pci_driver *drv)
 {
     std::lock_guard<std::recursive_mutex> g(pci_lock());

@@ -49,6 +49,8 @@
 
 struct pci_driver;
 
+#define PCI_BUS_FLAGS_NO_MSI 1
+
 struct pci_bus {
     struct pci_bus *parent;
     struct pci_dev *self; /* the bridge leading to this bus; null for a root bus */
