@@ -1,5 +1,8 @@
 // Functions under pcxagent's management: taking the root port (0x1C), MSI through its rc_uio
 // device (0x13, 0x14), interrupts reaching the device's readers, and the release at unload.
+#include <atomic>
+#include <thread>
+
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
 #include "pcxagent_fixture.h"
@@ -114,6 +117,33 @@ TEST_F(PcxagentManaged, UnloadReleasesEveryRecord)
     fd = proc.open("/dev/pcxagent", O_RDWR);
     EXPECT_EQ(manage(), 0);
     EXPECT_EQ(hk::pci::refs(0, 0), 1);
+}
+
+TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
+{
+    ASSERT_EQ(manage(), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> handled{0};
+    std::thread irq([&] {
+        while (!stop.load()) {
+            port().poke(kSlotCtrl, 0x00080008u);
+            if (hk::raise_irq(kVector) == 1) {
+                handled.fetch_add(1);
+            }
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(msi_on(), 0);
+        EXPECT_EQ(msi_off(), 0);
+    }
+    EXPECT_EQ(msi_on(), 0);
+    while (handled.load() == 0) {
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    irq.join();
+    EXPECT_EQ(msi_off(), 0);
+    EXPECT_EQ(hk::irq_handlers(kVector), 0);
 }
 
 }  // namespace
