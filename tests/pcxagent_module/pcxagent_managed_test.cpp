@@ -146,4 +146,41 @@ TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
     EXPECT_EQ(hk::irq_handlers(kVector), 0);
 }
 
+// A two-function card on the root port's bus 1, present only after boot: the rescan finds it.
+std::vector<sim::PciFunctionDesc> card()
+{
+    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}},
+            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}}};
+}
+
+TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst)
+{
+    sim::PciTopology inserted(soc.bus(), sim::kArmEcamBase, card());
+    EXPECT_EQ(op(0x10, kRootPort), 0);
+    ASSERT_EQ(hk::pci::refs(1, 0), 0);
+    ASSERT_EQ(hk::pci::refs(1, 1), 0);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Probe dev (0:0.0) sub bus kernel driver begin.]",
+                                                "[Probe dev (0:0.0) sub bus kernel driver end.]"));
+
+    hk::clear_log();
+    EXPECT_EQ(op(0x11, kRootPort), 0);
+    EXPECT_EQ(hk::pci::refs(1, 0), -1);
+    EXPECT_EQ(hk::pci::refs(1, 1), -1);
+    EXPECT_THAT(texts(), ::testing::ElementsAre(
+                             "[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]",
+                             "[Remove dev (0:0.0) sub dev (1:0.0)out of the system end.]",
+                             "[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]",
+                             "[Remove dev (0:0.0) sub dev (1:0.1)out of the system end.]"));
+}
+
+TEST_F(PcxagentManaged, RescanAndRemovalNeedABridge)
+{
+    EXPECT_EQ(op(0x10, 0x0008u), 1);  // the DMA function 00:01.0
+    EXPECT_EQ(op(0x11, 0x0008u), 1);
+    EXPECT_EQ(op(0x10, 0x0300u), 1);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Dev (0:1.0) has no sub bus.]", "[Dev (0:1.0) has no sub bus.]",
+                                                "[Get device (300) failed.]"));
+    EXPECT_EQ(hk::pci::refs(0, 8), 0);
+}
+
 }  // namespace

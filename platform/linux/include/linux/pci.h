@@ -133,6 +133,17 @@ int pci_is_enabled(struct pci_dev *dev);
 void pci_set_master(struct pci_dev *dev);
 void pci_clear_master(struct pci_dev *dev);
 
+/* Rescan and removal hold the rescan-and-remove lock. pci_rescan_bus adds the functions that
+ * answer on the bus and were not known, binds drivers to them, and returns the bus number;
+ * pci_stop_and_remove_bus_device unbinds the function's driver and takes it out of the system
+ * (lookups no longer find it; references still held stay valid). */
+void pci_lock_rescan_remove(void);
+void pci_unlock_rescan_remove(void);
+unsigned int pci_rescan_bus(struct pci_bus *bus);
+void pci_stop_and_remove_bus_device(struct pci_dev *dev);
+/* The function at devfn on bus, with a reference; null when absent. */
+struct pci_dev *pci_get_slot(struct pci_bus *bus, unsigned int devfn);
+
 /* One MSI vector: the capability's address and data programmed (data = the vector), Message
  * Control's enable set and dev->irq switched to the vector. 0; -EINVAL without an MSI capability or
  * with no_msi set, or when MSI is already on. pci_disable_msi clears the enable and gives the

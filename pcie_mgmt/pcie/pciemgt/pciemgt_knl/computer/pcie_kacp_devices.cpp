@@ -1,4 +1,4 @@
-// Operations on managed functions not built yet (rescan and removal below a bridge, slots, alarm
+// Operations on managed functions not built yet (slots, alarm
 // files): those answer 1; and the extern-API semaphore.
 #include <linux/pci.h>
 #include <linux/semaphore.h>
@@ -19,8 +19,6 @@ void PCIE_KACP_InitExternApi(void) { sema_init(&g_pcieExternApiIntupSema, 0); }
         return 1;                   \
     }
 
-PCIE_KACP_NOT_MANAGED(PCIE_KACP_ScanDev)
-PCIE_KACP_NOT_MANAGED(PCIE_KACP_RemoveDev)
 PCIE_KACP_NOT_MANAGED(PCIE_KACP_CreateSysFile)
 PCIE_KACP_NOT_MANAGED(PCIE_KACP_CrtSlotsFile)
 PCIE_KACP_NOT_MANAGED(PCIE_KACP_GetSlotInt)
