@@ -22,7 +22,9 @@ constexpr const char *kSites[] = {"kmalloc",        "vmalloc",
                                   "alloc_skb",                "kobject_add",
                                   "kthread_create",
                                   "pci_register_driver",      "pci_enable_device",
-                                  "remap_pfn_range",          "remap_vmalloc_range"};
+                                  "remap_pfn_range",          "remap_vmalloc_range",
+                                  "pci_read_config",          "pci_write_config",
+                                  "pci_enable_msi",           "request_irq"};
 
 struct Faults {
     std::mutex mutex;

@@ -20,12 +20,21 @@ struct Topology {
     std::vector<std::unique_ptr<pci_bus>> buses;
     std::vector<std::unique_ptr<pci_dev>> devs;  // bus, then devfn order
     std::vector<pci_driver *> drivers;
+    std::vector<std::unique_ptr<pci_dev>> removed;  // out of the system; lookups' references may remain
+    unsigned next_irq = 32;
 };
 
 Topology &topo()
 {
     static auto *t = new Topology;
     return *t;
+}
+
+// Rescan and removal of functions, held across a whole rescan or removal.
+std::recursive_mutex &rescan_remove_lock()
+{
+    static auto *m = new std::recursive_mutex;
+    return *m;
 }
 
 // Driver binding and references; the configuration accessors take no lock (they may run in an
@@ -135,6 +144,38 @@ u8 walk_caps(pci_dev *dev, int cap)
     return 0;
 }
 
+// The function at devfn on bus as its configuration header shows it, or null when none answers.
+std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn)
+{
+    pci_dev probe{};
+    probe.bus = bus;
+    probe.devfn = devfn;
+    u32 id = static_cast<u32>(cfg_read(&probe, PCI_VENDOR_ID, 4));
+    if ((id & 0xffff) == 0xffff || (id & 0xffff) == 0) {
+        return nullptr;
+    }
+    auto d = std::make_unique<pci_dev>(probe);
+    d->vendor = static_cast<unsigned short>(id & 0xffff);
+    d->device = static_cast<unsigned short>(id >> 16);
+    d->class_ = static_cast<u32>(cfg_read(d.get(), PCI_CLASS_REVISION, 4)) >> 8;
+    d->hdr_type = static_cast<u8>(cfg_read(d.get(), PCI_HEADER_TYPE, 1)) & 0x7f;
+    if (d->hdr_type == 0) {
+        u32 sub = static_cast<u32>(cfg_read(d.get(), 0x2c, 4));
+        d->subsystem_vendor = static_cast<unsigned short>(sub & 0xffff);
+        d->subsystem_device = static_cast<unsigned short>(sub >> 16);
+    }
+    d->cfg_size = PCI_CFG_SPACE_SIZE;
+    d->pcie_cap = walk_caps(d.get(), PCI_CAP_ID_EXP);
+    if (d->pcie_cap != 0) {
+        d->cfg_size = PCI_CFG_SPACE_EXP_SIZE;
+    }
+    d->current_state = PCI_D0;
+    d->irq = topo().next_irq++;
+    d->hk_intx_irq = d->irq;
+    std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", bus->number, PCI_SLOT(devfn), PCI_FUNC(devfn));
+    return d;
+}
+
 }  // namespace
 
 namespace hk::pci {
@@ -144,7 +185,9 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     Topology &t = topo();
     t.devs.clear();
+    t.removed.clear();
     t.buses.clear();
+    t.next_irq = 32;
     t.ecam = ecam_base;
     for (unsigned b = 0; b < buses; ++b) {
         auto bus = std::make_unique<pci_bus>();
@@ -153,32 +196,10 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
     }
     for (unsigned b = 0; b < buses; ++b) {
         for (unsigned devfn = 0; devfn < 256; ++devfn) {
-            pci_dev probe{};
-            probe.bus = t.buses[b].get();
-            probe.devfn = devfn;
-            u32 id = static_cast<u32>(cfg_read(&probe, PCI_VENDOR_ID, 4));
-            if ((id & 0xffff) == 0xffff || (id & 0xffff) == 0) {
-                continue;
+            std::unique_ptr<pci_dev> d = probe_function(t.buses[b].get(), devfn);
+            if (d != nullptr) {
+                t.devs.push_back(std::move(d));
             }
-            auto d = std::make_unique<pci_dev>(probe);
-            d->vendor = static_cast<unsigned short>(id & 0xffff);
-            d->device = static_cast<unsigned short>(id >> 16);
-            d->class_ = static_cast<u32>(cfg_read(d.get(), PCI_CLASS_REVISION, 4)) >> 8;
-            d->hdr_type = static_cast<u8>(cfg_read(d.get(), PCI_HEADER_TYPE, 1)) & 0x7f;
-            if (d->hdr_type == 0) {
-                u32 sub = static_cast<u32>(cfg_read(d.get(), 0x2c, 4));
-                d->subsystem_vendor = static_cast<unsigned short>(sub & 0xffff);
-                d->subsystem_device = static_cast<unsigned short>(sub >> 16);
-            }
-            d->cfg_size = PCI_CFG_SPACE_SIZE;
-            d->pcie_cap = walk_caps(d.get(), PCI_CAP_ID_EXP);
-            if (d->pcie_cap != 0) {
-                d->cfg_size = PCI_CFG_SPACE_EXP_SIZE;
-            }
-            d->current_state = PCI_D0;
-            d->irq = 32 + static_cast<unsigned>(t.devs.size());
-            std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", b, PCI_SLOT(devfn), PCI_FUNC(devfn));
-            t.devs.push_back(std::move(d));
         }
     }
     // Bridges lead to the bus their header names.
@@ -253,11 +274,18 @@ void pci_dev_put(struct pci_dev *dev)
 #define HK_PCI_ACCESSORS(suffix, type, width)                                                 \
     int pci_read_config_##suffix(const struct pci_dev *dev, int where, type *val)             \
     {                                                                                         \
+        if (hk::detail::consume_fault("pci_read_config")) {                                   \
+            *val = static_cast<type>(~0ULL);                                                  \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
+        }                                                                                     \
         *val = static_cast<type>(cfg_read(dev, where, width));                                \
         return PCIBIOS_SUCCESSFUL;                                                            \
     }                                                                                         \
     int pci_write_config_##suffix(const struct pci_dev *dev, int where, type val)             \
     {                                                                                         \
+        if (hk::detail::consume_fault("pci_write_config")) {                                  \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
+        }                                                                                     \
         cfg_write(dev, where, width, val);                                                    \
         return PCIBIOS_SUCCESSFUL;                                                            \
     }                                                                                         \
@@ -362,6 +390,26 @@ int pci_register_driver(struct pci_driver *drv)
     return 0;
 }
 
+void device_release_driver(struct device *d)
+{
+    std::lock_guard<std::recursive_mutex> g(pci_lock());
+    pci_dev *dev = nullptr;
+    for (auto &f : topo().devs) {
+        if (&f->dev == d) {
+            dev = f.get();
+        }
+    }
+    pci_driver *drv = dev != nullptr ? dev->driver : nullptr;
+    if (drv == nullptr) {
+        return;
+    }
+    if (drv->remove != nullptr) {
+        drv->remove(dev);
+    }
+    dev->driver = nullptr;
+    dev_set_drvdata(&dev->dev, nullptr);
+}
+
 void pci_unregister_driver(struct pci_driver *drv)
 {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
@@ -380,6 +428,104 @@ void pci_unregister_driver(struct pci_driver *drv)
             break;
         }
     }
+}
+
+void pci_lock_rescan_remove(void)
+{
+    might_sleep();
+    rescan_remove_lock().lock();
+}
+
+void pci_unlock_rescan_remove(void) { rescan_remove_lock().unlock(); }
+
+struct pci_dev *pci_get_slot(struct pci_bus *bus, unsigned int devfn)
+{
+    std::lock_guard<std::recursive_mutex> g(pci_lock());
+    return bus != nullptr ? pci_dev_get(find_dev(bus->number, devfn)) : nullptr;
+}
+
+unsigned int pci_rescan_bus(struct pci_bus *bus)
+{
+    std::lock_guard<std::recursive_mutex> g(pci_lock());
+    Topology &t = topo();
+    std::vector<pci_dev *> added;
+    for (unsigned devfn = 0; devfn < 256; ++devfn) {
+        if (find_dev(bus->number, devfn) != nullptr) {
+            continue;
+        }
+        std::unique_ptr<pci_dev> d = probe_function(bus, devfn);
+        if (d == nullptr) {
+            continue;
+        }
+        // Keep bus, then devfn order.
+        auto at = t.devs.begin();
+        while (at != t.devs.end() && ((*at)->bus->number < bus->number ||
+                                      ((*at)->bus->number == bus->number && (*at)->devfn < devfn))) {
+            ++at;
+        }
+        added.push_back(d.get());
+        t.devs.insert(at, std::move(d));
+    }
+    for (pci_dev *d : added) {
+        for (pci_driver *drv : t.drivers) {
+            try_probe(drv, d);
+        }
+    }
+    return bus->number;
+}
+
+void pci_stop_and_remove_bus_device(struct pci_dev *dev)
+{
+    std::lock_guard<std::recursive_mutex> g(pci_lock());
+    if (dev->driver != nullptr) {
+        if (dev->driver->remove != nullptr) {
+            dev->driver->remove(dev);
+        }
+        dev->driver = nullptr;
+    }
+    Topology &t = topo();
+    for (auto it = t.devs.begin(); it != t.devs.end(); ++it) {
+        if (it->get() == dev) {
+            t.removed.push_back(std::move(*it));
+            t.devs.erase(it);
+            return;
+        }
+    }
+}
+
+int pci_enable_msi(struct pci_dev *dev)
+{
+    u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
+    if (pos == 0 || dev->no_msi || dev->msi_enabled) {
+        return -EINVAL;
+    }
+    if (hk::detail::consume_fault("pci_enable_msi")) {
+        return -ENOSPC;
+    }
+    unsigned vector = hk::pci::kMsiVectorBase + ((static_cast<unsigned>(dev->bus->number) << 8) | dev->devfn);
+    u16 ctrl = static_cast<u16>(cfg_read(dev, pos + PCI_MSI_FLAGS, 2));
+    cfg_write(dev, pos + PCI_MSI_ADDRESS_LO, 4, static_cast<u32>(hk::pci::kMsiDoorbell));
+    int data = pos + ((ctrl & PCI_MSI_FLAGS_64BIT) != 0 ? PCI_MSI_DATA_64 : PCI_MSI_DATA_32);
+    if ((ctrl & PCI_MSI_FLAGS_64BIT) != 0) {
+        cfg_write(dev, pos + PCI_MSI_ADDRESS_HI, 4, static_cast<u32>(hk::pci::kMsiDoorbell >> 32));
+    }
+    cfg_write(dev, data, 2, static_cast<u16>(vector));
+    cfg_write(dev, pos + PCI_MSI_FLAGS, 2, static_cast<u16>(ctrl | PCI_MSI_FLAGS_ENABLE));
+    dev->irq = vector;
+    dev->msi_enabled = 1;
+    return 0;
+}
+
+void pci_disable_msi(struct pci_dev *dev)
+{
+    u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
+    if (pos == 0 || !dev->msi_enabled) {
+        return;
+    }
+    u16 ctrl = static_cast<u16>(cfg_read(dev, pos + PCI_MSI_FLAGS, 2));
+    cfg_write(dev, pos + PCI_MSI_FLAGS, 2, static_cast<u16>(ctrl & ~PCI_MSI_FLAGS_ENABLE));
+    dev->msi_enabled = 0;
+    dev->irq = dev->hk_intx_irq;
 }
 
 }  // extern "C"

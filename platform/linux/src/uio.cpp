@@ -11,6 +11,7 @@
 
 #include <linux/cdev.h>
 #include <linux/fs.h>
+#include <linux/interrupt.h>
 #include <linux/kernel.h>
 #include <linux/sched.h>
 #include <linux/slab.h>
@@ -24,6 +25,7 @@ struct uio_device {
     struct cdev cdev;
     dev_t devt;
     int open_files = 0;
+    bool irq_requested = false;  // the driver's handler runs on info->irq
 };
 
 namespace {
@@ -43,6 +45,21 @@ std::vector<uio_device *> &minors()
 }
 
 vclock::Clock &clk() { return vclock::Clock::instance(); }
+
+// The line's handler: the driver's handler decides whether readers hear of the interrupt.
+irqreturn_t uio_interrupt(int irq, void *dev_id)
+{
+    auto *idev = static_cast<uio_device *>(dev_id);
+    uio_info *info = idev->info;
+    if (info == nullptr || info->handler == nullptr) {
+        return IRQ_NONE;
+    }
+    irqreturn_t ret = info->handler(irq, info);
+    if (ret == IRQ_HANDLED) {
+        uio_event_notify(info);
+    }
+    return ret;
+}
 
 std::string class_dir(int minor) { return "/sys/class/uio/uio" + std::to_string(minor); }
 
@@ -286,6 +303,14 @@ int uio_register_device(struct device *parent, struct uio_info *info)
     minors()[static_cast<unsigned>(minor)] = idev;
     info->uio_dev = idev;
     add_class_files(idev);
+    if (info->irq > 0 && info->handler != nullptr) {
+        int ret = request_irq(static_cast<unsigned>(info->irq), uio_interrupt, info->irq_flags, info->name, idev);
+        if (ret != 0) {
+            uio_unregister_device(info);
+            return ret;
+        }
+        idev->irq_requested = true;
+    }
     return 0;
 }
 
@@ -295,6 +320,10 @@ void uio_unregister_device(struct uio_info *info)
         return;
     }
     uio_device *idev = info->uio_dev;
+    if (idev->irq_requested) {
+        free_irq(static_cast<unsigned>(info->irq), idev);
+        idev->irq_requested = false;
+    }
     {
         State &s = state();
         std::lock_guard<std::recursive_mutex> g(s.mutex);

@@ -91,7 +91,8 @@ namespace fault {
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
 // "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create", "pci_register_driver",
-// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range". An unknown name throws
+// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range", "pci_read_config" (a failed read
+// returns all ones), "pci_write_config" (the write is dropped), "pci_enable_msi", "request_irq". An unknown name throws
 // std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
@@ -111,6 +112,12 @@ int send_signal(const std::string &task);
 
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);
+
+// Delivers interrupt irq on the calling thread: every handler requested on it runs in hard-interrupt
+// context. 1 when one of them answered IRQ_HANDLED, 0 when none did, -1 when none is requested.
+int raise_irq(unsigned irq);
+// Handlers requested on irq right now.
+int irq_handlers(unsigned irq);
 
 // A user access to a mapped page the driver cannot supply.
 struct SigBus : std::runtime_error {

@@ -7,6 +7,11 @@
 
 namespace hk::pci {
 
+// MSI as pci_enable_msi programs it: the message address is the host's doorbell and the message
+// data the vector, kMsiVectorBase + (bus << 8 | devfn), which becomes the function's irq.
+constexpr std::uint64_t kMsiDoorbell = 0x08F00040ULL;
+constexpr unsigned kMsiVectorBase = 0x1000;
+
 // Scans buses 0 to buses - 1 through the ECAM window at ecam_base (1 MiB per bus) and builds the
 // PCI core's functions and buses; a bridge's secondary bus is the one its header names. A second
 // call replaces the first topology (call it before any module uses the PCI core).

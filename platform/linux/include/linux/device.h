@@ -32,6 +32,9 @@ void class_destroy(struct device_class *cls);
 struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata,
                              const char *fmt, ...) __attribute__((format(printf, 5, 6)));
 void device_destroy(struct device_class *cls, dev_t devt);
+/* Unbinds the driver bound to a PCI function's device (its remove runs and the driver data is
+ * cleared); nothing when none is bound. */
+void device_release_driver(struct device *dev);
 static inline void *dev_get_drvdata(const struct device *dev) { return dev->driver_data; }
 static inline void dev_set_drvdata(struct device *dev, void *data) { dev->driver_data = data; }
 static inline const char *dev_name(const struct device *dev) { return dev->name; }

@@ -25,6 +25,14 @@
 #define PCI_CFG_SPACE_SIZE 256
 #define PCI_CFG_SPACE_EXP_SIZE 4096
 
+#define PCI_MSI_FLAGS 0x02 /* Message Control, from the MSI capability */
+#define PCI_MSI_FLAGS_ENABLE 0x0001
+#define PCI_MSI_FLAGS_64BIT 0x0080
+#define PCI_MSI_ADDRESS_LO 0x04
+#define PCI_MSI_ADDRESS_HI 0x08
+#define PCI_MSI_DATA_32 0x08
+#define PCI_MSI_DATA_64 0x0C
+
 #define PCI_CAP_ID_PM 0x01
 #define PCI_CAP_ID_MSI 0x05
 #define PCI_CAP_ID_EXP 0x10
@@ -40,6 +48,8 @@
 #define PCI_D3hot 3
 
 struct pci_driver;
+
+#define PCI_BUS_FLAGS_NO_MSI 1
 
 struct pci_bus {
     struct pci_bus *parent;
@@ -69,6 +79,7 @@ struct pci_dev {
     struct device dev;
     struct pci_driver *driver;
     int hk_refs; /* host kernel: references taken by lookups */
+    unsigned int hk_intx_irq; /* host kernel: the line-based interrupt, restored when MSI goes off */
 };
 
 #define PCI_ANY_ID (~0u)
@@ -121,6 +132,24 @@ void pci_disable_device(struct pci_dev *dev);
 int pci_is_enabled(struct pci_dev *dev);
 void pci_set_master(struct pci_dev *dev);
 void pci_clear_master(struct pci_dev *dev);
+
+/* Rescan and removal hold the rescan-and-remove lock. pci_rescan_bus adds the functions that
+ * answer on the bus and were not known, binds drivers to them, and returns the bus number;
+ * pci_stop_and_remove_bus_device unbinds the function's driver and takes it out of the system
+ * (lookups no longer find it; references still held stay valid). */
+void pci_lock_rescan_remove(void);
+void pci_unlock_rescan_remove(void);
+unsigned int pci_rescan_bus(struct pci_bus *bus);
+void pci_stop_and_remove_bus_device(struct pci_dev *dev);
+/* The function at devfn on bus, with a reference; null when absent. */
+struct pci_dev *pci_get_slot(struct pci_bus *bus, unsigned int devfn);
+
+/* One MSI vector: the capability's address and data programmed (data = the vector), Message
+ * Control's enable set and dev->irq switched to the vector. 0; -EINVAL without an MSI capability or
+ * with no_msi set, or when MSI is already on. pci_disable_msi clears the enable and gives the
+ * line-based interrupt back to dev->irq. */
+int pci_enable_msi(struct pci_dev *dev);
+void pci_disable_msi(struct pci_dev *dev);
 
 int pci_register_driver(struct pci_driver *drv);
 void pci_unregister_driver(struct pci_driver *drv);

@@ -1,0 +1,42 @@
+// The record pcxagent keeps for each PCIe function under its management.
+#ifndef PCIEMGT_DEV_INFO_H
+#define PCIEMGT_DEV_INFO_H
+
+#include <linux/pci.h>
+#include <linux/semaphore.h>
+#include <linux/spinlock.h>
+#include <linux/types.h>
+#include <linux/uio_driver.h>
+
+#define PCIEMGT_SLOT_NAME_LEN 16
+
+typedef struct tagPCIEMGT_DEV_INFO {
+    struct tagPCIEMGT_DEV_INFO *next; /* member of g_pciDevList */
+    u32 devfn;
+    u32 aerCapOffset; /* capability offsets: 0 when absent */
+    u32 dpcCapOffset;
+    u32 pcieCapOffset;
+    u32 msiCapOffset;
+    u32 msixCapOffset;
+    u32 pmCapOffset;
+    char knlSlotName[PCIEMGT_SLOT_NAME_LEN];
+    char physicalSlot[PCIEMGT_SLOT_NAME_LEN];
+    struct pci_dev *pciDev;
+    u32 msiEnabled;
+    u8 *busNum; /* the function's bus number, allocated apart */
+    u32 pcieType; /* PCIe device/port type, bits 7:4 of the PCI Express Capabilities register */
+    u32 classCode;
+    u32 cfgSize;
+    struct uio_info uioInfo;
+} PCIEMGT_DEV_INFO_S;
+
+/* Bus, device and function of a record as the log lines print them. */
+#define PCIEMGT_DEV_BUS(dev) ((dev)->busNum != NULL ? (u32)*(dev)->busNum : 0u)
+#define PCIEMGT_DEV_ARGS(dev) PCIEMGT_DEV_BUS(dev), (u32)PCI_SLOT((dev)->devfn), (u32)PCI_FUNC((dev)->devfn)
+
+#define PCIEMGT_PORT_TYPE_ENDPOINT 0
+#define PCIEMGT_PORT_TYPE_ROOT 4
+#define PCIEMGT_PORT_TYPE_UPSTREAM 5
+#define PCIEMGT_PORT_TYPE_DOWNSTREAM 6
+
+#endif

@@ -1,0 +1,186 @@
+// Functions under pcxagent's management: taking the root port (0x1C), MSI through its rc_uio
+// device (0x13, 0x14), interrupts reaching the device's readers, and the release at unload.
+#include <atomic>
+#include <thread>
+
+#include "hostkernel/harness.h"
+#include "hostkernel/pci.h"
+#include "pcxagent_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0
+constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;
+constexpr unsigned kVector = hk::pci::kMsiVectorBase;  // the root port's MSI vector
+
+class PcxagentManaged : public PcxagentTest {
+protected:
+    long manage(std::uint32_t bdf = kRootPort) { return op(0x1C, bdf); }
+    long msi_on(std::uint32_t bdf = kRootPort) { return op(0x13, bdf); }
+    long msi_off(std::uint32_t bdf = kRootPort) { return op(0x14, bdf); }
+    sim::PciFunction &port() { return pci.function(0, 0, 0); }
+    bool msi_enabled() { return ((port().peek(sim::kRootPortMsi) >> 16) & 1) != 0; }
+    std::size_t count(const std::string &text)
+    {
+        std::size_t n = 0;
+        for (const std::string &t : texts()) {
+            n += t == text ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(PcxagentManaged, TakingAFunctionTwiceKeepsOneRecord)
+{
+    EXPECT_EQ(manage(), 0);
+    EXPECT_EQ(manage(), 0);
+    EXPECT_EQ(count("[Device 0:0.0 init data struct sucess.]"), 2u);
+    EXPECT_EQ(count("[dev(0:0.0) cap list:pcie:0x70, msi:0x50, msix:0x0, aer:0x100, dpc:0x148, pm:0x40]"), 1u);
+    EXPECT_EQ(hk::pci::enable_count(0, 0), 1);
+    EXPECT_EQ(hk::pci::refs(0, 0), 1);  // the record's
+    // Bits 31:24 are no part of the address: the same function.
+    EXPECT_EQ(manage(0xFF000000u), 0);
+    EXPECT_EQ(hk::pci::refs(0, 0), 1);
+}
+
+TEST_F(PcxagentManaged, AnAbsentFunctionIsRefused)
+{
+    EXPECT_EQ(manage(0x0300), 1);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Get device(3:0.0) pci dev failed.]",
+                                                "[Device 3:0.0 init data struct failed.]"));
+}
+
+TEST_F(PcxagentManaged, MsiNeedsAManagedFunctionAndComesOnOnce)
+{
+    EXPECT_EQ(msi_on(), 1);
+    EXPECT_FALSE(msi_enabled());
+    ASSERT_EQ(manage(), 0);
+    EXPECT_EQ(msi_on(), 0);
+    EXPECT_EQ(msi_on(), 0);
+    EXPECT_TRUE(msi_enabled());
+    EXPECT_GE(proc.open("/dev/uio0", O_RDWR), 0);
+    EXPECT_LT(proc.open("/dev/uio1", O_RDWR), 0);
+    EXPECT_EQ(hk::irq_handlers(kVector), 1);
+
+    EXPECT_EQ(msi_off(), 0);
+    EXPECT_FALSE(msi_enabled());
+    EXPECT_EQ(hk::irq_handlers(kVector), 0);
+    EXPECT_LT(proc.open("/dev/uio0", O_RDWR), 0);
+    hk::clear_log();
+    EXPECT_EQ(msi_off(), 0);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Dev (0:0.0) MSI interupt is not enabled.]"));
+}
+
+TEST_F(PcxagentManaged, AFailedUioRegistrationTurnsMsiOffAgain)
+{
+    ASSERT_EQ(manage(), 0);
+    hk::fault::fail_at("uio_register_device", 1);
+    EXPECT_NE(msi_on(), 0);
+    EXPECT_FALSE(msi_enabled());
+    EXPECT_EQ(msi_on(), 0);  // the flag stayed 0: a retry works
+    EXPECT_TRUE(msi_enabled());
+}
+
+TEST_F(PcxagentManaged, APresenceChangeReachesTheUioReaderWithItsInterruptOff)
+{
+    ASSERT_EQ(manage(), 0);
+    ASSERT_EQ(msi_on(), 0);
+    int uio = proc.open("/dev/uio0", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(uio, 0);
+    port().poke(kSlotCtrl, 0x00080008u);  // presence detect changed, its interrupt on
+    EXPECT_EQ(hk::raise_irq(kVector), 1);
+    EXPECT_EQ(proc.read(uio, buf, 4), 4);
+    std::uint32_t events = 0;
+    proc.peek(buf, &events, 4);
+    EXPECT_EQ(events, 1u);
+    EXPECT_EQ(port().peek(kSlotCtrl) & 0xFFFF, 0u);
+    EXPECT_EQ(count("[Dev (0:0.0) gen present change irq.]"), 1u);
+
+    // Nothing set: no event.
+    port().poke(kSlotCtrl, 0);
+    EXPECT_EQ(hk::raise_irq(kVector), 0);
+    EXPECT_EQ(proc.read(uio, buf, 4), -EAGAIN);
+}
+
+TEST_F(PcxagentManaged, UnloadReleasesEveryRecord)
+{
+    ASSERT_EQ(manage(), 0);
+    ASSERT_EQ(msi_on(), 0);
+    proc.close(fd);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(hk::pci::refs(0, 0), 0);
+    EXPECT_FALSE(msi_enabled());
+    EXPECT_EQ(hk::irq_handlers(kVector), 0);
+    EXPECT_EQ(count("[Free dev(0:0.0) pci data struct.]"), 1u);
+    // A second load takes the function afresh.
+    ASSERT_EQ(kernel.insmod("pcxagent"), 0);
+    fd = proc.open("/dev/pcxagent", O_RDWR);
+    EXPECT_EQ(manage(), 0);
+    EXPECT_EQ(hk::pci::refs(0, 0), 1);
+}
+
+TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
+{
+    ASSERT_EQ(manage(), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> handled{0};
+    std::thread irq([&] {
+        while (!stop.load()) {
+            port().poke(kSlotCtrl, 0x00080008u);
+            if (hk::raise_irq(kVector) == 1) {
+                handled.fetch_add(1);
+            }
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(msi_on(), 0);
+        EXPECT_EQ(msi_off(), 0);
+    }
+    EXPECT_EQ(msi_on(), 0);
+    while (handled.load() == 0) {
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    irq.join();
+    EXPECT_EQ(msi_off(), 0);
+    EXPECT_EQ(hk::irq_handlers(kVector), 0);
+}
+
+// A two-function card on the root port's bus 1, present only after boot: the rescan finds it.
+std::vector<sim::PciFunctionDesc> card()
+{
+    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}},
+            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}}};
+}
+
+TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst)
+{
+    sim::PciTopology inserted(soc.bus(), sim::kArmEcamBase, card());
+    EXPECT_EQ(op(0x10, kRootPort), 0);
+    ASSERT_EQ(hk::pci::refs(1, 0), 0);
+    ASSERT_EQ(hk::pci::refs(1, 1), 0);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Probe dev (0:0.0) sub bus kernel driver begin.]",
+                                                "[Probe dev (0:0.0) sub bus kernel driver end.]"));
+
+    hk::clear_log();
+    EXPECT_EQ(op(0x11, kRootPort), 0);
+    EXPECT_EQ(hk::pci::refs(1, 0), -1);
+    EXPECT_EQ(hk::pci::refs(1, 1), -1);
+    EXPECT_THAT(texts(), ::testing::ElementsAre(
+                             "[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]",
+                             "[Remove dev (0:0.0) sub dev (1:0.0)out of the system end.]",
+                             "[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]",
+                             "[Remove dev (0:0.0) sub dev (1:0.1)out of the system end.]"));
+}
+
+TEST_F(PcxagentManaged, RescanAndRemovalNeedABridge)
+{
+    EXPECT_EQ(op(0x10, 0x0008u), 1);  // the DMA function 00:01.0
+    EXPECT_EQ(op(0x11, 0x0008u), 1);
+    EXPECT_EQ(op(0x10, 0x0300u), 1);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("[Dev (0:1.0) has no sub bus.]", "[Dev (0:1.0) has no sub bus.]",
+                                                "[Get device (300) failed.]"));
+    EXPECT_EQ(hk::pci::refs(0, 8), 0);
+}
+
+}  // namespace
