@@ -25,8 +25,9 @@ TEST(ArmServerPcxagent, RoadReadsConfigurationAndSharesABlock)
     roads::RunResult r = roads::run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const char *want[] = {
-        "arm-server: insmod pcxbase env_chips=1: ok (0)\narm-server: insmod pcieinf_knl : ok (0)\n"
-        "arm-server: insmod bsp_knl cpld=model: ok (0)\n",
+        // The two stand-ins load right after pcxbase, in this order.
+        ("arm-server: insmod pcxbase env_chips=1: ok (0)\narm-server: insmod pcieinf_knl : ok (0)\n"
+         "arm-server: insmod bsp_knl cpld=model: ok (0)\n"),
         "\narm-server: insmod pcxagent : ok (0)\n",
         "arm-server: road pcxagent: config read 0000:00:01.0 offset 0 width 4: ret 0 value 0x5E0D7A1C\n",
         "arm-server: road pcxagent: config read width 3: ret -22\n",

@@ -60,8 +60,9 @@ void PcieController::init_dfx()
                                                                               {kTlClkClose01, {kTlClkOpen01, false}},
                                                                               {kTlClkOpen2, {kTlClkOpen2, true}},
                                                                               {kTlClkClose2, {kTlClkOpen2, false}}};
-    for (const auto &[reg, what] : gates) {
-        regs_->on_write(reg, [this, what](std::uint32_t w) {
+    for (const auto &gate : gates) {
+        const std::pair<std::uint64_t, bool> what = gate.second;
+        regs_->on_write(gate.first, [this, what](std::uint32_t w) {
             on_tl_clock(what.first, what.second, w);
             evaluate_links();
         });
