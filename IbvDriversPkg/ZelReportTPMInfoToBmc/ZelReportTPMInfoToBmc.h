@@ -1,4 +1,4 @@
-// TPM information to the BMC: device type, specification version, manufacturer, firmware version
+// TPM information to the BMC: device type, TPM version, manufacturer, firmware version
 // and self-test result, one OEM parameter request per item.
 #ifndef ZEL_REPORT_TPM_INFO_TO_BMC_H
 #define ZEL_REPORT_TPM_INFO_TO_BMC_H

@@ -1,4 +1,4 @@
-// Certificates made at test time by the openssl command-line tool: a self-signed CA per spec, kept
+// Certificates made at test time by the openssl command-line tool: one self-signed CA per description, kept
 // as DER and PEM in a scratch directory.
 #ifndef TLS_CERT_TEST_CERT_FACTORY_H
 #define TLS_CERT_TEST_CERT_FACTORY_H
