@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,9 +88,6 @@ int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const
         hk::Kernel kernel(mmio, module_dir);
         const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
         for (const char *name : order) {
-            if (!std::filesystem::exists(module_dir + "/" + name + ".ko")) {
-                continue;
-            }
             int ret = kernel.insmod(name);
             std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret), ret);
             if (ret != 0) {
@@ -100,7 +96,7 @@ int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const
                 break;
             }
         }
-        if (status == 0 && kernel.loaded("brdagent")) {
+        if (status == 0) {
             status = RunBrdagentRoad(cpld);
         }
         for (const hk::LogLine &l : hk::log_lines()) {
