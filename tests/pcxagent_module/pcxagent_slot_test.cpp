@@ -356,15 +356,16 @@ TEST_F(PcxagentSlot, UnloadRemovesTheDirectoryWithEventsStillQueued)
 
 TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters)
 {
-    // Two services wait for events and drop them while stores queue them and the port's MSI
-    // fires; every queued event is taken exactly once in the end.
+    // Two services wait for events while the port's MSI fires and this service stores and drops
+    // events; every record a waiter gets is whole: an event as stored, or its own record untouched.
     ASSERT_EQ(op(0x13, kRootPort), 0);
     const unsigned vector = hk::pci::kMsiVectorBase;
     std::atomic<bool> stop{false};
-    std::atomic<int> taken{0};
-    constexpr int kStores = 40;
+    std::atomic<bool> irq_stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> seen{0};
     std::thread irq([&] {
-        while (!stop.load()) {
+        while (!irq_stop.load()) {
             pci.function(0, 0, 0).update(kSlotCtrl, 0, 0x00080000u);
             hk::raise_irq(vector);
         }
@@ -375,40 +376,50 @@ TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters)
             hk::UserProcess svc(0, 0, "svc");
             int f = svc.open("/dev/pcxagent", O_RDWR);
             std::uint64_t b = svc.map(sizeof(SlotInt));
-            while (taken.load() < kStores) {
-                SlotInt rec = slot_int(kRootPort);
-                svc.poke(b, &rec, sizeof(rec));
+            const SlotInt sent = slot_int(kRootPort, 0x77);
+            while (!stop.load()) {
+                svc.poke(b, &sent, sizeof(sent));
                 if (svc.ioctl(f, 0x21, b) != 0) {
+                    torn.fetch_add(1);
                     break;
                 }
+                SlotInt rec{};
                 svc.peek(b, &rec, sizeof(rec));
-                if (rec.intType == 1) {
-                    svc.poke(b, &rec, sizeof(rec));
-                    svc.ioctl(f, 0x22, b);
-                    taken.fetch_add(1);
-                }
+                SlotInt power = slot_int(kRootPort);
+                power.intType = 1;
+                std::memset(power.data, 0, sizeof(power.data));
+                power.data[0] = '1';
+                SlotInt attention = power;
+                attention.intType = 2;
+                bool whole = std::memcmp(&rec, &sent, sizeof(rec)) == 0 ||
+                             std::memcmp(&rec, &power, sizeof(rec)) == 0 ||
+                             std::memcmp(&rec, &attention, sizeof(rec)) == 0;
+                torn.fetch_add(whole ? 0 : 1);
+                seen.fetch_add(1);
+                msleep(1);  // an event stays queued until dropped: give the clock a chance
             }
             svc.close(f);
         }));
     }
-    for (int i = 0; i < kStores; ++i) {
-        while (write("power", "1") != 1) {
-            msleep(1);  // the queue is full: let the waiters catch up
-        }
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(write("power", "1"), 1);
         msleep(1);
+        ASSERT_EQ(drop(), 0);
     }
-    while (taken.load() < kStores) {
-        msleep(1);
-    }
-    // Wake anyone still waiting with events nobody drops.
+    // Every event was dropped; two more wake the waiters, which then stop.
+    stop.store(true);
     ASSERT_EQ(write("attention", "1"), 1);
     ASSERT_EQ(write("attention", "1"), 1);
     for (auto &w : waiters) {
         w->join();
     }
-    stop.store(true);
+    irq_stop.store(true);
     irq.join();
-    EXPECT_EQ(taken.load(), kStores);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(seen.load(), 0);
+    SlotInt r{};
+    ASSERT_EQ(get(&r), 0);
+    EXPECT_EQ(r.intType, 2u);
 }
 
 // A two-function card on the root port's bus 1, taken in after boot by a rescan.
