@@ -52,6 +52,9 @@ int sysfs_create_file(struct kobject *kobj, const struct attribute *attr)
     if (kobj == nullptr || attr == nullptr || kobj->hk_in_sysfs == 0) {
         return -EINVAL;
     }
+    if (consume_fault("sysfs_create_file")) {
+        return -ENOMEM;
+    }
     auto *a = const_cast<struct attribute *>(attr);
     SysfsFile f{attr->mode, nullptr, nullptr};
     f.show = [kobj, a](char *page) -> long {
@@ -86,9 +89,21 @@ int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct k
     std::vsnprintf(name, sizeof(name), fmt, ap);
     va_end(ap);
     kobj->ktype = ktype;
+    if (parent == nullptr && kobj->kset != nullptr) {
+        parent = &kobj->kset->kobj;
+    }
     kobj->parent = parent;
     kobj->hk_refs = 1;
     kobj->hk_in_sysfs = 0;
+    if (name[0] == '\0') {
+        return -EINVAL;
+    }
+    // A name is one path component, as the kernel makes it.
+    for (char *c = name; *c != '\0'; ++c) {
+        if (*c == '/') {
+            *c = '!';
+        }
+    }
     if (consume_fault("kobject_add")) {
         return -ENOMEM;
     }

@@ -367,6 +367,10 @@ long UserProcess::write_file(const std::string &path, const std::string &text)
         }
         store = it->second.store;
     }
+    // A write of nothing never reaches the handler, as with sysfs.
+    if (text.empty()) {
+        return 0;
+    }
     // The handler gets a NUL-terminated copy of at most a page, as sysfs gives it.
     std::size_t len = text.size() < PAGE_SIZE - 1 ? text.size() : PAGE_SIZE - 1;
     std::vector<char> page(PAGE_SIZE, 0);

@@ -1,4 +1,4 @@
-// Operations on managed functions not built yet (slots, alarm
+// Operations on managed functions not built yet (alarm
 // files): those answer 1; and the extern-API semaphore.
 #include <linux/pci.h>
 #include <linux/semaphore.h>
@@ -20,9 +20,6 @@ void PCIE_KACP_InitExternApi(void) { sema_init(&g_pcieExternApiIntupSema, 0); }
     }
 
 PCIE_KACP_NOT_MANAGED(PCIE_KACP_CreateSysFile)
-PCIE_KACP_NOT_MANAGED(PCIE_KACP_CrtSlotsFile)
-PCIE_KACP_NOT_MANAGED(PCIE_KACP_GetSlotInt)
-PCIE_KACP_NOT_MANAGED(PCIE_KACP_DelSlotInt)
 
 void PCIE_KNL_CreatChiperrSysFile(void) {}
 void PCIE_KNL_CreatExternHandleSysFile(void) {}
