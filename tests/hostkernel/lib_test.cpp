@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "hostkernel/harness.h"
+#include "vclock/clock.h"
 
 #include <linux/ctype.h>
 #include <linux/kernel.h>
@@ -74,6 +76,30 @@ TEST(KernelLog, LinesCarryTheirLevelAndOnlyContContinues)
                                                         {4, "chip0_macro2 mutex_init"},
                                                         {6, "x=CS"},
                                                         {6, ""}}));
+}
+
+// The dmesg view: each line behind the virtual time its first text was printed at, the plain
+// lines unchanged.
+TEST(KernelLog, DmesgViewStampsEachLineWithItsVirtualTime)
+{
+    vclock::Clock &clock = vclock::Clock::instance();
+    hk::clear_log();
+    clock.sleep_until((clock.now() / vclock::kSec + 2) * vclock::kSec + 12345 * vclock::kUs);
+    const unsigned long long sec = clock.now() / vclock::kSec;
+    printk("first");
+    clock.sleep_for(3 * vclock::kMs);
+    printk(KERN_CONT " half\n");  // the line keeps the time of its start
+    printk("two\nthree\n");       // both lines of one print, 3 ms later
+    clock.sleep_for(2 * vclock::kSec);
+    printk(KERN_ERR "later");      // an unfinished line is shown too
+    char want[160];
+    std::snprintf(want, sizeof(want),
+                  "[%5llu.012345] first half\n[%5llu.015345] two\n[%5llu.015345] three\n[%5llu.015345] later\n",
+                  sec, sec, sec, sec + 2);
+    EXPECT_EQ(hk::dmesg_text(), want);
+    EXPECT_EQ(hk::log_text(), "first half\ntwo\nthree\nlater\n");
+    hk::clear_log();
+    EXPECT_EQ(hk::dmesg_text(), "");
 }
 
 TEST(KernelLib, ScnprintfReturnsWhatItWrote)

@@ -56,6 +56,10 @@ TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x10010410u);   // L0, link up, speed 4, x16
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
+    // Receivers detected on every lane of a trained link (MAC 0x24C bits 15:0), none elsewhere.
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x324C), 0xFFFFu);
+    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x324C), 0xFu);
+    EXPECT_EQ(rd(0, pcie_port_window(1) + 0x324C), 0u);
 }
 
 TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes)
@@ -216,6 +220,7 @@ TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
     for (const Cond &k : conds) {
         k.take();
         EXPECT_EQ(rd(0, info) >> 16 & 1, 0u) << k.name;
+        EXPECT_EQ(rd(0, pcie_port_window(8) + 0x324C), 0u) << k.name;
         clock.sleep_for(5000000);
         EXPECT_FALSE(c.link_up(8)) << k.name;
         std::uint32_t before = rd(0, waddr) & 0x3F;
@@ -224,6 +229,7 @@ TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
         EXPECT_FALSE(c.link_up(8)) << k.name;
         clock.sleep_for(100000);
         EXPECT_EQ(rd(0, info), 0x10010408u) << k.name;  // L0, up, speed 4, x8
+        EXPECT_EQ(rd(0, pcie_port_window(8) + 0x324C), 0xFFu) << k.name;
         if (std::string(k.name) != "soft reset") {  // the reset zeroed the address register, not the ring
             EXPECT_EQ(((rd(0, waddr) & 0x3F) - before) & 0x3F, 11u) << k.name;
         }

@@ -1,42 +1,17 @@
 // The RAS unmask thread on the virtual clock: the third-pass rule for the chip's two non-fatal
 // enables and each port's NFE group, and its read-modify-write of AP MG 0x10 against controller
 // resets clearing port bits of the same register at the same moment.
-#include <cstdint>
-#include <cstring>
-#include <string>
-
 #include "pcie_ctrl_reset.h"
-#include "pcie_link_config.h"
-#include "pcxbase_regs_fixture.h"
-#include "vclock/clock.h"
+#include "pcxbase_ras_fixture.h"
 
 namespace {
 
-constexpr std::uint64_t kCore0 = 0x280000;
-constexpr std::uint64_t kNfeMask0 = kCore0 + 0x124;
-constexpr std::uint64_t kNfeMask1 = kCore0 + 0x134;
-constexpr std::uint64_t kApNfe = sim::kPcieApMg + 0x10;
-constexpr vclock::Nanos kMs = 1000000;
+using namespace pcxbase_ras;
 
-class PcxbaseRasThread : public PcxbaseRecords {
+class PcxbaseRasThread : public PcxbaseRasFixture {
 protected:
-    PcxbaseRasThread() : PcxbaseRecords(1) {}
-    void SetUp() override
-    {
-        PcxbaseRecords::SetUp();
-        std::memset(pcie_ras_check_info(), 0, sizeof(ras_check_info));
-        t0 = vclock::Clock::instance().now();
-    }
-    void TearDown() override
-    {
-        (void)pcie_ras_int_unmask_stop_init();
-        PcxbaseRecords::TearDown();
-    }
+    PcxbaseRasThread() : PcxbaseRasFixture(1) {}
     sim::PcieController &ctrl() { return soc.pcie(0); }
-    void sleep_until_ms(long ms) { vclock::Clock::instance().sleep_until(t0 + ms * kMs); }
-    static bool logged(const std::string &text) { return hk::log_text().find(text) != std::string::npos; }
-
-    vclock::Nanos t0 = 0;
 };
 
 TEST_F(PcxbaseRasThread, AGroupMaskedForThreePassesIsUnmaskedInTheThird)

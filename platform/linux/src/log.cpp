@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "vclock/clock.h"
 #include <linux/printk.h>
 
 namespace {
@@ -13,14 +14,17 @@ namespace {
 struct Log {
     std::mutex mutex;
     std::vector<hk::LogLine> lines;
+    std::vector<vclock::Nanos> times;  // of each line, when its first text was printed
     std::string partial;
+    vclock::Nanos partial_time = 0;
     int partial_level = MESSAGE_LOGLEVEL_DEFAULT;
     bool has_partial = false;
     std::FILE *echo = nullptr;
 
-    void finish_locked(int level, const std::string &text)
+    void finish_locked(int level, const std::string &text, vclock::Nanos time)
     {
         lines.push_back({level, text});
+        times.push_back(time);
         if (echo != nullptr) {
             std::fprintf(echo, "%s\n", text.c_str());
             std::fflush(echo);
@@ -29,7 +33,7 @@ struct Log {
     void flush_partial_locked()
     {
         if (has_partial) {
-            finish_locked(partial_level, partial);
+            finish_locked(partial_level, partial, partial_time);
             partial.clear();
             has_partial = false;
         }
@@ -72,6 +76,7 @@ extern "C" int vprintk(const char *fmt, va_list args)
         }
         pos += 2;
     }
+    const vclock::Nanos now = vclock::Clock::instance().now_unlocked();
     Log &log = the_log();
     std::lock_guard<std::mutex> g(log.mutex);
     // Only KERN_CONT continues an unfinished line; anything else starts a new one.
@@ -80,20 +85,24 @@ extern "C" int vprintk(const char *fmt, va_list args)
     } else {
         log.flush_partial_locked();
     }
+    // A line is stamped when its first text is printed, as the kernel stamps a record.
+    vclock::Nanos line_time = log.has_partial ? log.partial_time : now;
     while (pos <= text.size()) {
         std::size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) {
             if (pos < text.size()) {
                 log.partial += text.substr(pos);
                 log.partial_level = level;
+                log.partial_time = line_time;
                 log.has_partial = true;
             }
             break;
         }
         log.partial += text.substr(pos, nl - pos);
         log.has_partial = false;
-        log.finish_locked(level, log.partial);
+        log.finish_locked(level, log.partial, line_time);
         log.partial.clear();
+        line_time = now;
         pos = nl + 1;
     }
     return n;
@@ -136,11 +145,39 @@ std::string log_text()
     return out;
 }
 
+std::string dmesg_text()
+{
+    std::vector<LogLine> lines;
+    std::vector<vclock::Nanos> times;
+    {
+        Log &log = the_log();
+        std::lock_guard<std::mutex> g(log.mutex);
+        lines = log.lines;
+        times = log.times;
+        if (log.has_partial) {
+            lines.push_back({log.partial_level, log.partial});
+            times.push_back(log.partial_time);
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        char stamp[40];
+        std::snprintf(stamp, sizeof(stamp), "[%5llu.%06llu] ",
+                      static_cast<unsigned long long>(times[i] / vclock::kSec),
+                      static_cast<unsigned long long>(times[i] % vclock::kSec / vclock::kUs));
+        out += stamp;
+        out += lines[i].text;
+        out += '\n';
+    }
+    return out;
+}
+
 void clear_log()
 {
     Log &log = the_log();
     std::lock_guard<std::mutex> g(log.mutex);
     log.lines.clear();
+    log.times.clear();
     log.partial.clear();
     log.has_partial = false;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct State {
     std::mutex mutex;
     std::condition_variable cv;
     Nanos now = 0;
+    std::atomic<Nanos> now_seen{0};  // now, for readers that may already hold the lock
     int runnable = 0;  // participating threads that are not waiting
     int outside = 0;   // threads in an OutsideWait
     std::list<Waiter *> waiters;
@@ -195,6 +197,7 @@ void advance_locked(State &s, Lock &lk)
         }
         if (next > s.now) {
             s.now = next;
+            s.now_seen.store(next, std::memory_order_relaxed);
         }
         while (!s.actions.empty() && s.actions.begin()->first <= s.now) {
             auto fn = std::move(s.actions.begin()->second);
@@ -282,6 +285,11 @@ Nanos Clock::now() const
     return s.now;
 }
 
+Nanos Clock::now_unlocked() const
+{
+    return state().now_seen.load(std::memory_order_relaxed);
+}
+
 void Clock::sleep_until(Nanos t)
 {
     State &s = state();
@@ -335,6 +343,7 @@ void Clock::reset()
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     s.now = 0;
+    s.now_seen.store(0, std::memory_order_relaxed);
     s.actions.clear();
 }
 

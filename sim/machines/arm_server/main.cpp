@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "acpi_firmware_step.h"
+#include "pcie_firmware_step.h"
+#include "pcie_reset_road.h"
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
 #include "pcxagent_hotplug_road.h"
@@ -37,16 +39,19 @@ struct Options {
     std::string module_dir;
     AcpiStepOptions acpi;
     std::vector<ToolCommand> tool;  // run on a fresh boot instead of the roads
+    bool pcie_reset_road = false;   // --road pcie-reset: that road alone, on the board firmware left for it
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "                  [--tool \"<IOTYPE> field=value ...\"]...\n"
+                 "                  [--tool \"<IOTYPE> field=value ...\"]... [--road pcie-reset]\n"
                  "%s"
                  "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
-                 "  prints the kernel log; --tool runs SerDes tool commands on the fresh boot instead of the roads\n",
+                 "  prints the kernel log; --tool runs SerDes tool commands on the fresh boot instead of the roads;\n"
+                 "  --road pcie-reset runs the PCIe port reset road alone, on chip 0 as firmware left it (root ports\n"
+                 "  0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)\n",
                  acpi_options_usage());
 }
 
@@ -98,6 +103,9 @@ bool parse(int argc, char **argv, Options &o)
             }
             o.tool.push_back(c);
             ++i;
+        } else if (a == "--road" && next != nullptr && std::string(next) == "pcie-reset") {
+            o.pcie_reset_road = true;
+            ++i;
         } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
             if (bad) {
                 return false;
@@ -106,7 +114,7 @@ bool parse(int argc, char **argv, Options &o)
             return false;
         }
     }
-    return true;
+    return !(o.pcie_reset_road && !o.tool.empty());
 }
 
 }  // namespace
@@ -120,7 +128,10 @@ int main(int argc, char **argv)
     }
     hk::set_log_echo(stdout);
     // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
-    sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips));
+    // The port reset road runs on the board firmware left for it; the other roads and tool commands
+    // find the 16G macros cold.
+    sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips),
+                    opt.pcie_reset_road ? sim::port_reset_road_pcie_board() : sim::default_pcie_board());
     sim::Serdes30Bank serdes30(soc);
     sim::Serdes16Bank serdes16(soc);
     sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
@@ -135,6 +146,15 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         hk::set_log_echo(nullptr);
         return 1;
+    }
+    if (opt.pcie_reset_road) {
+        if (run_pcie_firmware_step(soc.bus(), opt.module_dir) != 0) {
+            std::printf("arm-server: firmware step failed\n");
+            std::fflush(stdout);
+            hk::set_log_echo(nullptr);
+            return 1;
+        }
+        serdes16.drive_pcie_lane_power(0);
     }
     int status = 0;
     {
@@ -151,6 +171,7 @@ int main(int argc, char **argv)
             {"pcieport", ""},
             {"pcxagent", ""},
             {"pcxep", ""},
+            {"pcxreset_knl", ""},
         };
         for (const auto &[name, params] : order) {
             if (!std::filesystem::exists(opt.module_dir + "/" + name + ".ko")) {
@@ -170,7 +191,11 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
         // The roads built so far, each on what the loads gave.
-        if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
+        if (opt.pcie_reset_road) {
+            if (status == 0) {
+                status |= run_pcie_reset_road();
+            }
+        } else if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
             status |= run_tool_commands(opt.tool);
         } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
             status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
@@ -181,13 +206,14 @@ int main(int argc, char **argv)
                 status |= run_serdes16_road(0);
             }
         }
-        if (status == 0 && kernel.loaded("pcxagent") && opt.tool.empty()) {
+        const bool pci_roads = opt.tool.empty() && !opt.pcie_reset_road;
+        if (status == 0 && kernel.loaded("pcxagent") && pci_roads) {
             status |= run_pcxagent_road();
         }
-        if (status == 0 && kernel.loaded("pcxep") && opt.tool.empty()) {
+        if (status == 0 && kernel.loaded("pcxep") && pci_roads) {
             status |= run_pcxep_road(soc.pcie(0));
         }
-        if (status == 0 && kernel.loaded("pcxagent") && kernel.loaded("pcieport") && opt.tool.empty()) {
+        if (status == 0 && kernel.loaded("pcxagent") && kernel.loaded("pcieport") && pci_roads) {
             status |= run_pcxagent_hotplug_road(hotplug);
         }
     }

@@ -8,6 +8,7 @@ namespace sim {
 namespace {
 
 constexpr std::uint64_t kLinkInfo = kPcieMac + 0x60;  // bit 16 link up, 29:24 LTSSM, 11:8 speed, 5:0 width
+constexpr std::uint64_t kDebugPipe8 = kPcieMac + 0x24C;  // 15:0 receiver detected, per lane of the port
 constexpr std::uint32_t kLtssmL0 = 0x10;  // ltssm_l0 in the state table
 constexpr unsigned kLanesPerCore = 16;
 constexpr std::uint64_t kLaneBlock = 0x80;
@@ -55,6 +56,7 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         set_reset(win + kPcieRp + 0x4C, (p.max_width & 0x3F) << 4 | (p.max_speed & 0xF));
         set_reset(win + kPcieRp + 0x70, p.max_speed & 0xF);
         set_reset(win + kLinkInfo, 1u << 16 | kLtssmL0 << 24 | (p.max_speed & 0xF) << 8 | (p.max_width & 0x3F));
+        set_reset(win + kDebugPipe8, receivers_detected(p.max_width));
         set_reset(win + kPcieTl + 0xB1C, p.credits[1] << 16 | p.credits[0]);
         set_reset(win + kPcieTl + 0xB20, p.credits[3] << 16 | p.credits[2]);
         set_reset(win + kPcieTl + 0xB24, p.credits[5] << 16 | p.credits[4]);
@@ -141,6 +143,13 @@ void PcieController::restore(std::uint64_t offset, std::uint64_t size)
 void PcieController::drop_link(unsigned port_in_chip)
 {
     regs_->poke(pcie_port_window(port_in_chip) + kLinkInfo, 0);
+    std::uint64_t pipe8 = pcie_port_window(port_in_chip) + kDebugPipe8;
+    regs_->poke(pipe8, regs_->peek(pipe8) & ~0xFFFFu);
+}
+
+std::uint32_t PcieController::receivers_detected(unsigned width)
+{
+    return width >= 16 ? 0xFFFFu : (1u << width) - 1;
 }
 
 // A soft reset acts as its bit rises: rewriting a bit that is already held changes nothing.

@@ -9,6 +9,7 @@ namespace sim {
 namespace {
 
 constexpr std::uint64_t kLinkInfo = kPcieMac + 0x60;
+constexpr std::uint64_t kDebugPipe8 = kPcieMac + 0x24C;
 constexpr std::uint64_t kTlClkOpen01 = kPcieSubctrl + 0x3C8;
 constexpr std::uint64_t kTlClkOpen2 = kPcieSubctrl + 0x3D0;
 constexpr vclock::Nanos kTrainTime = 1000000;  // 1 ms from the last condition to L0
@@ -77,8 +78,7 @@ bool PcieController::link_ready(unsigned port)
         (regs_->peek(cg + 0x0) >> (2 * pos) & 1) != 0) {
         return false;
     }
-    unsigned code = regs_->peek(cg + (pos < 4 ? 0xB4 : 0xB8)) >> (8 * (pos % 4)) & 7;
-    std::uint64_t lanes = (1ULL << kLanesOfCode[code]) - 1;
+    std::uint64_t lanes = (1ULL << strap_lanes(port)) - 1;
     if ((regs_->peek(cg + 0xBC) & (lanes << (2 * pos))) != 0) {
         return false;
     }
@@ -95,6 +95,13 @@ bool PcieController::link_ready(unsigned port)
         powered = links_->lanes_powered;
     }
     return !powered || powered(port);
+}
+
+unsigned PcieController::strap_lanes(unsigned port) const
+{
+    unsigned pos = port % 8;
+    std::uint64_t cg = pcie_core_global(port / 8);
+    return kLanesOfCode[regs_->peek(cg + (pos < 4 ? 0xB4 : 0xB8)) >> (8 * (pos % 4)) & 7];
 }
 
 void PcieController::evaluate_link(unsigned port)
@@ -135,6 +142,7 @@ void PcieController::evaluate_link(unsigned port)
         for (unsigned s : kTrainStates) {
             move_ltssm(port, s);
         }
+        regs_->update(pcie_port_window(port) + kDebugPipe8, 0xFFFFu, receivers_detected(l.width));
         regs_->update(info, 0, 1u << 16);
     });
 }

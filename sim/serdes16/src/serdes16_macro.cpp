@@ -415,51 +415,93 @@ std::uint64_t Serdes16Macro::read(std::uint64_t offset, unsigned width) {
 }
 
 void Serdes16Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
-    std::lock_guard<std::mutex> g(mutex_);
     const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
     if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
         return;
     }
     const std::uint16_t v = static_cast<std::uint16_t>(value);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{true, addr, 2, v});
-    }
-    write_locked(addr, v);
+    changing_power([&] {
+        if (log_enabled_) {
+            log_.push_back(hwbus::Access{true, addr, 2, v});
+        }
+        write_locked(addr, v);
+    });
 }
 
 void Serdes16Macro::set_pwrdb_pin(bool high) {
-    std::lock_guard<std::mutex> g(mutex_);
-    step_firmware_locked();
-    if (high != pwrdb_) {
-        cs_done_at_ = vclock::Clock::instance().now() + timing_.cs_settle;
-    }
-    pwrdb_ = high;
-    if (!high) {
-        pll_locked_ = {};
-        cs_calib_ = Request{};
-        for (LaneFw &f : lane_fw_) {
-            f = LaneFw{};
+    changing_power([&] {
+        step_firmware_locked();
+        if (high != pwrdb_) {
+            cs_done_at_ = vclock::Clock::instance().now() + timing_.cs_settle;
         }
-    }
+        pwrdb_ = high;
+        if (!high) {
+            pll_locked_ = {};
+            cs_calib_ = Request{};
+            for (LaneFw &f : lane_fw_) {
+                f = LaneFw{};
+            }
+        }
+    });
 }
 
 void Serdes16Macro::set_grstb_pin(bool high) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (!high) {
-        reset_locked();
+    changing_power([&] {
+        if (!high) {
+            reset_locked();
+        }
+        grstb_ = high;
+    });
+}
+
+std::uint32_t Serdes16Macro::powered_lanes_locked() const {
+    std::uint32_t bits = 0;
+    if (!pwrdb_ || !grstb_) {
+        return 0;
     }
-    grstb_ = high;
+    for (unsigned l = 0; l < lanes_; ++l) {
+        if (field_locked(TQ5_DSPWRDNBf, l) != 0 && field_locked(TQ5_RXTXPWRDNBf, l) != 0) {
+            bits |= 1u << l;
+        }
+    }
+    return bits;
+}
+
+std::uint32_t Serdes16Macro::powered_lanes() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return powered_lanes_locked();
+}
+
+void Serdes16Macro::on_lane_power(std::function<void()> listener) {
+    std::lock_guard<std::mutex> g(mutex_);
+    power_listener_ = std::move(listener);
+}
+
+void Serdes16Macro::changing_power(const std::function<void()> &change) {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        const std::uint32_t before = powered_lanes_locked();
+        change();
+        if (powered_lanes_locked() != before) {
+            listener = power_listener_;
+        }
+    }
+    if (listener) {
+        listener();
+    }
 }
 
 void Serdes16Macro::set_lrstb_pins(std::uint32_t bits) {
-    std::lock_guard<std::mutex> g(mutex_);
-    step_firmware_locked();
-    for (unsigned l = 0; l < lanes_; ++l) {
-        if ((lrstb_ >> l & 1u) && !(bits >> l & 1u)) {
-            reset_lane_locked(l);
+    changing_power([&] {
+        step_firmware_locked();
+        for (unsigned l = 0; l < lanes_; ++l) {
+            if ((lrstb_ >> l & 1u) && !(bits >> l & 1u)) {
+                reset_lane_locked(l);
+            }
         }
-    }
-    lrstb_ = bits;
+        lrstb_ = bits;
+    });
 }
 
 void Serdes16Macro::set_timing(const Serdes16Timing &timing) {

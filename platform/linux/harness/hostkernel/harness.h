@@ -80,6 +80,9 @@ int mknod(const std::string &path, std::uint64_t devt, unsigned mode);
 
 std::vector<LogLine> log_lines();
 std::string log_text();  // every line followed by "\n"
+// The log as dmesg shows it: each line behind the virtual time its first text was printed at,
+// "[    0.012345] text\n" (seconds, microseconds).
+std::string dmesg_text();
 void clear_log();
 // Copies every finished kernel log line to f as it is printed (null to stop).
 void set_log_echo(std::FILE *f);

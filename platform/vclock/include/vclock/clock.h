@@ -45,6 +45,9 @@ public:
     static Clock &instance();
 
     Nanos now() const;
+    // The same without taking the clock's lock, for code that may run under it (the kernel log
+    // stamping a line printed from a wait's description or a deadlock report).
+    Nanos now_unlocked() const;
 
     // Sleeps the calling thread for d of virtual time; scheduled actions due meanwhile run first.
     void sleep_for(Nanos d);

@@ -75,6 +75,9 @@ struct PcieBoard {
 
 // The board the machines carry unless told otherwise.
 const PcieBoard &default_pcie_board();
+// The board of arm-server's roads: per chip, root port 0 x8 on SerDes macro 5 and port 4 x8 on
+// macro 6, trained by firmware (Gen4 capable, x8 credits).
+const PcieBoard &port_reset_road_pcie_board();
 
 class PcieController {
 public:
@@ -117,10 +120,16 @@ public:
     // holds: the port enabled (core-global 0x4) and valid (global 0x48), its soft reset and its
     // PCS lanes' resets released, its lanes' TL clock open, an endpoint attached and its SerDes
     // lanes powered; the link drops when any of them goes. Board ports start trained with an
-    // endpoint attached; without a probe the lanes count as powered.
+    // endpoint attached; without a probe the lanes count as powered. A trained link shows a
+    // detected receiver on each of its lanes (MAC 0x24C bits 15:0, from lane 0 of the port); a
+    // dropped one none. A lane-power probe's owner calls lanes_power_changed() when the answer
+    // may have changed.
     void attach_endpoint(unsigned port, bool attached);
     void set_lanes_powered(std::function<bool(unsigned port)> probe);
     bool link_up(unsigned port) const;
+    void lanes_power_changed() { evaluate_links(); }
+    // Lanes of a port by its link-mode strap (1 x2, 2 x4, 3 x8, 4 x16; others x1).
+    unsigned strap_lanes(unsigned port) const;
     // Fault hooks: data-ready never rises; loopback is never reached.
     void fault_trace_never_ready(unsigned port, bool on);
     void fault_loopback_never(unsigned port, bool on);
@@ -138,6 +147,8 @@ private:
     void on_enter_loopback(unsigned port, std::uint32_t wrote);
     void on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_t wrote);
     void init_links(const PcieBoard &board);
+    // MAC 0x24C bits 15:0 of a link of this width: the lanes that saw a receiver.
+    static std::uint32_t receivers_detected(unsigned width);
     bool link_ready(unsigned port);
     void evaluate_link(unsigned port);
     void evaluate_links(int core = -1);  // every port, or those of one core

@@ -25,8 +25,16 @@ public:
     // macro is the SoC's macro id, 4 to 10.
     Serdes16Macro &macro(unsigned chip, unsigned macro) { return *models_.at(chip).at(macro - kSerdes16First); }
 
+    // Wires a chip's PCIe link training to these macros: a root port's lanes count as powered
+    // while every SerDes lane it maps to (by its link-mode strap) is powered, and a change of lane
+    // power re-evaluates the chip's links. Undone when the bank goes.
+    void drive_pcie_lane_power(unsigned chip);
+    // Whether every SerDes lane of a root port (port in chip) is powered.
+    bool pcie_lanes_powered(unsigned chip, unsigned port);
+
 private:
     ArmSoc &soc_;
+    std::array<bool, kChips> drives_pcie_{};
     std::array<std::array<std::unique_ptr<Serdes16Macro>, kSerdes16Macros>, kChips> models_;
 };
 

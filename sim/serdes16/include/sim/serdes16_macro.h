@@ -58,6 +58,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -107,6 +108,12 @@ public:
     void set_pwrdb_pin(bool high);
     void set_grstb_pin(bool high);
     void set_lrstb_pins(std::uint32_t bits);  // bit n: lane n out of reset
+
+    // Lane power as the lanes' neighbours see it (a PCIe controller's link training): bit n when
+    // lane n is powered (macro powered and out of global reset, DSPWRDNB and RXTXPWRDNB set).
+    // The listener runs after a write or pin change that changed it, outside the model's lock.
+    std::uint32_t powered_lanes();
+    void on_lane_power(std::function<void()> listener);
 
     // Test face.
     void set_timing(const Serdes16Timing &timing);
@@ -171,6 +178,9 @@ private:
         bool dfe_stopped = false;  // DFE switched off: the adaptation is done
     };
 
+    std::uint32_t powered_lanes_locked() const;
+    // Runs change under the lock, then the lane-power listener when the powered lanes changed.
+    void changing_power(const std::function<void()> &change);
     std::uint16_t read_locked(std::uint32_t addr);
     void write_locked(std::uint32_t addr, std::uint16_t value);
     void reset_locked();
@@ -253,6 +263,7 @@ private:
     std::array<LaneEye, kLanes> eye_{};
     bool peeking_ = false;  // a test's look: reads change nothing
     bool log_enabled_ = true;
+    std::function<void()> power_listener_;
     std::vector<hwbus::Access> log_;
 };
 
