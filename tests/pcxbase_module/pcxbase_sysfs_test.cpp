@@ -91,7 +91,8 @@ TEST_F(PcxbaseSysfs, PortIdStoreParsesOneNumberInRange)
         {"3", 1, nullptr, 3},
         {"25", -22, "input port_id 25 outof range", 3},
         {"abc", -22, "sscanf_s failed -1!!", 3},
-        {"", -22, "sscanf_s failed -1!!", 3},
+        {" ", -22, "sscanf_s failed -1!!", 3},
+        {"", 0, nullptr, 3},  // an empty write never reaches the store
         {"19\n", 3, nullptr, 19},
         {"20", -22, "input port_id 20 outof range", 19},
         {"4294967295", -22, "input port_id 4294967295 outof range", 19},
@@ -126,7 +127,7 @@ TEST_F(PcxbaseSysfs, TraceModeAndClearActOnTheSelectedPort)
         ctrl().trace_ltssm(8, entry(i, 0x10));
     }
     EXPECT_EQ(ctrl().peek(mac(8, 0x88)), 5u);
-    EXPECT_EQ(root.write_file(path("dfx_trace_clear"), ""), 0);
+    EXPECT_EQ(root.write_file(path("dfx_trace_clear"), "0"), 1);
     EXPECT_EQ(ctrl().peek(mac(8, 0x88)), 0u);
     std::string text;
     EXPECT_EQ(root.read_file(path("dfx_ltssm_trace"), &text), static_cast<long>(kHeader.size()));

@@ -367,9 +367,16 @@ long UserProcess::write_file(const std::string &path, const std::string &text)
         }
         store = it->second.store;
     }
-    // The handler gets a NUL-terminated copy of at most a page, as sysfs gives it.
-    std::size_t len = text.size() < PAGE_SIZE - 1 ? text.size() : PAGE_SIZE - 1;
-    std::vector<char> page(PAGE_SIZE, 0);
+    // As sysfs writes: nothing reaches the handler for an empty write, more than a page is
+    // refused, and the handler gets a NUL-terminated copy.
+    std::size_t len = text.size();
+    if (len == 0) {
+        return 0;
+    }
+    if (len > PAGE_SIZE) {
+        return -E2BIG;
+    }
+    std::vector<char> page(PAGE_SIZE + 1, 0);
     std::memcpy(page.data(), text.data(), len);
     Syscall sc(impl_);
     return store(page.data(), len);

@@ -90,7 +90,7 @@ namespace fault {
 // built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
-// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "kthread_create", "pci_register_driver",
+// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "sysfs_create_file", "kthread_create", "pci_register_driver",
 // "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range", "pci_read_config" (a failed read
 // returns all ones), "pci_write_config" (the write is dropped), "pci_enable_msi", "request_irq". An unknown name throws
 // std::invalid_argument.
