@@ -28,6 +28,10 @@ typedef struct tagPCIEMGT_DEV_INFO {
     u32 classCode;
     u32 cfgSize;
     struct uio_info uioInfo;
+    char *ioExpandAlarm; /* 1024-byte alarm texts, null until operation 0x1D of type 1 */
+    char *ioExpandAlarmMd5;
+    spinlock_t ioExpandAlarmLock;
+    spinlock_t ioExpandAlarmMd5Lock;
 } PCIEMGT_DEV_INFO_S;
 
 /* Bus, device and function of a record as the log lines print them. */

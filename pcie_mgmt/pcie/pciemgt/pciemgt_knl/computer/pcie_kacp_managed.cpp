@@ -366,11 +366,15 @@ void PCIE_KACP_FreeDevSrc(void)
                 pci_disable_msi(pdev);
                 dev->msiEnabled = 0;
             }
+            if (PCIE_KACP_RemoveIoExpandAlarmFile(dev) != 0) {
+                PCIEMGT_ERR("[Dev(%x:%x.%x) remove pcie card alarm file failed.]", PCIEMGT_DEV_ARGS(dev));
+            }
             pci_set_drvdata(pdev, NULL);
             pci_dev_put(pdev);
         }
         kfree(dev->busNum);
         vfree(dev);
     }
+    (void)PCIE_KACP_RemoveBoardAlarmFile();
     mutex_unlock(&g_pciDevListLock);
 }
