@@ -13,6 +13,7 @@
 #include "acpi_firmware_step.h"
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
+#include "pcxagent_alarm_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
 #include "serdes16_road.h"
@@ -178,6 +179,9 @@ int main(int argc, char **argv)
         }
         if (status == 0 && kernel.loaded("pcxagent") && opt.tool.empty()) {
             status |= run_pcxagent_road();
+            if (status == 0) {
+                status |= run_pcxagent_alarm_road();
+            }
         }
         if (status == 0 && kernel.loaded("pcxep") && opt.tool.empty()) {
             status |= run_pcxep_road(soc.pcie(0));
