@@ -1,5 +1,6 @@
 // User processes: an address space of their own, file descriptors, and the user copies that
 // reach it from kernel code.
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
@@ -130,9 +131,10 @@ private:
     std::string saved_name_;
 };
 
+// Processes may be made on several threads at once.
 int next_pid()
 {
-    static int pid = 1000;
+    static std::atomic<int> pid{1000};
     return ++pid;
 }
 
