@@ -92,6 +92,17 @@ TEST_P(PcxagentQueueFile, AFullQueueRefusesTheNextRecordUntilARead)
     EXPECT_EQ(store("again"), 5);
 }
 
+TEST_P(PcxagentQueueFile, ARecordWithoutMemoryIsRefusedAndWakesNobody)
+{
+    hk::fault::fail_at("vmalloc", 1);
+    EXPECT_EQ(store("lost"), -EINVAL);
+    EXPECT_THAT(texts(), ElementsAre("[Malloc mem failed.]"));
+    std::string out;
+    EXPECT_EQ(take(&out), 0);
+    hk::fault::signal_next_wait();
+    EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);  // no release was left behind
+}
+
 TEST_P(PcxagentQueueFile, OnlyRootReachesTheFileAndUnloadTakesItWithItsRecords)
 {
     hk::UserProcess user(1000, 1000, "svc");
