@@ -1,5 +1,9 @@
 if(PLATFORM_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # -O1: the checksum and scan loops over GiBs of NV memory run about twice as fast as at -O0, and the
+  # sanitizers still see every access. GCC's uninitialised-use analysis gives false reports on
+  # instrumented library code (std::regex, std::function) at -O1; the default build keeps that warning.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-maybe-uninitialized> $<$<COMPILE_LANG_AND_ID:C,GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
 elseif(PLATFORM_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -127,7 +127,7 @@ TEST_F(PcxbaseSysfs, TraceModeAndClearActOnTheSelectedPort)
         ctrl().trace_ltssm(8, entry(i, 0x10));
     }
     EXPECT_EQ(ctrl().peek(mac(8, 0x88)), 5u);
-    EXPECT_EQ(root.write_file(path("dfx_trace_clear"), "0"), 1);
+    EXPECT_EQ(root.write_file(path("dfx_trace_clear"), "x"), 1);
     EXPECT_EQ(ctrl().peek(mac(8, 0x88)), 0u);
     std::string text;
     EXPECT_EQ(root.read_file(path("dfx_ltssm_trace"), &text), static_cast<long>(kHeader.size()));

@@ -89,9 +89,21 @@ int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct k
     std::vsnprintf(name, sizeof(name), fmt, ap);
     va_end(ap);
     kobj->ktype = ktype;
+    if (parent == nullptr && kobj->kset != nullptr) {
+        parent = &kobj->kset->kobj;
+    }
     kobj->parent = parent;
     kobj->hk_refs = 1;
     kobj->hk_in_sysfs = 0;
+    if (name[0] == '\0') {
+        return -EINVAL;
+    }
+    // A name is one path component, as the kernel makes it.
+    for (char *c = name; *c != '\0'; ++c) {
+        if (*c == '/') {
+            *c = '!';
+        }
+    }
     if (consume_fault("kobject_add")) {
         return -ENOMEM;
     }

@@ -11,6 +11,7 @@
 #include "state.h"
 
 #include <linux/kernel.h>
+#include <linux/list.h>
 #include <linux/pci.h>
 
 namespace {
@@ -196,6 +197,7 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
     for (unsigned b = 0; b < buses; ++b) {
         auto bus = std::make_unique<pci_bus>();
         bus->number = static_cast<unsigned char>(b);
+        INIT_LIST_HEAD(&bus->slots);
         t.buses.push_back(std::move(bus));
     }
     for (unsigned b = 0; b < buses; ++b) {

@@ -14,6 +14,7 @@
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
 #include "pcxagent_alarm_road.h"
+#include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
 #include "serdes16_road.h"
@@ -124,6 +125,9 @@ int main(int argc, char **argv)
     sim::Serdes30Bank serdes30(soc);
     sim::Serdes16Bank serdes16(soc);
     sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
+    // The root port's slot; its MSIs are delivered as the host's interrupts.
+    sim::HotplugRootPort hotplug(soc.bus(), sim::kArmEcamBase, pci.function(0, 0, 0));
+    hotplug.set_msi_sink([](std::uint64_t, std::uint32_t data) { (void)hk::raise_irq(data); });
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
@@ -145,6 +149,7 @@ int main(int argc, char **argv)
             {"pcxbase", "env_chips=" + chips},
             {"pcieinf_knl", ""},
             {"bsp_knl", "cpld=model"},
+            {"pcieport", ""},
             {"pcxagent", ""},
             {"pcxep", ""},
         };
@@ -185,6 +190,9 @@ int main(int argc, char **argv)
         }
         if (status == 0 && kernel.loaded("pcxep") && opt.tool.empty()) {
             status |= run_pcxep_road(soc.pcie(0));
+        }
+        if (status == 0 && kernel.loaded("pcxagent") && kernel.loaded("pcieport") && opt.tool.empty()) {
+            status |= run_pcxagent_hotplug_road(hotplug);
         }
     }
     std::fflush(stdout);

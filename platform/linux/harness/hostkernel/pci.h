@@ -24,6 +24,8 @@ int refs(unsigned bus, unsigned devfn);
 int enable_count(unsigned bus, unsigned devfn);
 // The bound driver's name, or null.
 const char *driver_name(unsigned bus, unsigned devfn);
+// References held on the slot directory /sys/bus/pci/slots/<name> (-1 when there is none).
+int slot_refs(const char *name);
 
 }  // namespace hk::pci
 

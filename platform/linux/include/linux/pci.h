@@ -5,6 +5,7 @@
 #include <linux/device.h>
 #include <linux/errno.h>
 #include <linux/kernel.h>
+#include <linux/kobject.h>
 #include <linux/mod_devicetable.h>
 #include <linux/types.h>
 
@@ -57,6 +58,19 @@ struct pci_bus {
     struct pci_dev *self; /* the bridge leading to this bus; null for a root bus */
     unsigned char number;
     unsigned int bus_flags;
+    struct list_head slots; /* struct pci_slot, in creation order */
+};
+
+struct hotplug_slot;
+
+/* A physical slot on a bus: /sys/bus/pci/slots/<name>. Created with one reference, its creator's;
+ * the last kobject_put removes the directory, unlinks it from the bus and frees it. */
+struct pci_slot {
+    struct pci_bus *bus;
+    struct list_head list; /* on bus->slots */
+    struct hotplug_slot *hotplug;
+    unsigned char number; /* device number of the slot's functions */
+    struct kobject kobj;
 };
 
 struct pci_dev {
@@ -156,6 +170,15 @@ void pci_disable_msi(struct pci_dev *dev);
 
 int pci_register_driver(struct pci_driver *drv);
 void pci_unregister_driver(struct pci_driver *drv);
+
+/* The set /sys/bus/pci/slots that slot directories go into. */
+extern struct kset *pci_slots_kset;
+/* The slot slot_nr on parent: an existing one gains a reference; a new one is named name.
+ * ERR_PTR(-EEXIST) when another slot has the name, or the kobject's error. */
+struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char *name, struct hotplug_slot *hotplug);
+/* Drops the creator's reference. */
+void pci_destroy_slot(struct pci_slot *slot);
+static inline const char *pci_slot_name(const struct pci_slot *slot) { return slot->kobj.name; }
 #ifdef __cplusplus
 }
 #endif

@@ -31,6 +31,11 @@ typedef u64 dma_addr_t;
 typedef unsigned int gfp_t;
 typedef unsigned long uintptr_kernel_t;
 
+/* Links of a doubly linked list (<linux/list.h>). */
+struct list_head {
+    struct list_head *next, *prev;
+};
+
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif

@@ -2,6 +2,7 @@
 #ifndef PCIEMGT_DEV_INFO_H
 #define PCIEMGT_DEV_INFO_H
 
+#include <linux/list.h>
 #include <linux/pci.h>
 #include <linux/semaphore.h>
 #include <linux/spinlock.h>
@@ -9,6 +10,8 @@
 #include <linux/uio_driver.h>
 
 #define PCIEMGT_SLOT_NAME_LEN 16
+/* A saved kernel slot name: at most 14 characters and the NUL. */
+#define PCIEMGT_KNL_SLOT_NAME_LEN 15
 
 typedef struct tagPCIEMGT_DEV_INFO {
     struct tagPCIEMGT_DEV_INFO *next; /* member of g_pciDevList */
@@ -32,6 +35,12 @@ typedef struct tagPCIEMGT_DEV_INFO {
     char *ioExpandAlarmMd5;
     spinlock_t ioExpandAlarmLock;
     spinlock_t ioExpandAlarmMd5Lock;
+    struct pci_slot *knlSlot; /* the kernel slot whose name was saved, with the reference taken then */
+    struct tagPCIEMGT_SLOT_OBJ *slotObj; /* null until operation 0x20 */
+    u32 slotIntCnt; /* queued slot events */
+    struct list_head slotIntList; /* oldest first */
+    spinlock_t slotIntLock; /* guards count and list; taken with local interrupts off */
+    struct semaphore slotIntSema; /* released once per queued event */
 } PCIEMGT_DEV_INFO_S;
 
 /* Bus, device and function of a record as the log lines print them. */

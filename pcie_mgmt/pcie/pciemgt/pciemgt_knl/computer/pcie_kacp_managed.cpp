@@ -1,6 +1,8 @@
 // Managed devices: the record list, taking a function under management (0x1C), the lookups, MSI
 // through the rc_uio device (0x13, 0x14) and the release of every record at unload.
 #include <linux/errno.h>
+#include <linux/list.h>
+#include <linux/string.h>
 #include <linux/mutex.h>
 #include <linux/pci.h>
 #include <linux/slab.h>
@@ -11,10 +13,12 @@
 #include "pcie_kacp_devices.h"
 #include "pcie_kacp_irq.h"
 #include "pcie_kacp_managed.h"
+#include "pcie_kacp_slot.h"
 #include "pciemgt_agent.h"
 #include "pciemgt_ioctl_types.h"
 #include "pciemgt_log.h"
 #include "pciemgt_reg_ops.h"
+#include "safemem.h"
 
 static PCIEMGT_DEV_INFO_S *g_pciDevList;
 static struct mutex g_pciDevListLock;
@@ -70,9 +74,31 @@ u32 PCIE_KACP_DevIsInList(u32 bdf)
 
 void PCIE_KACP_StorePcieSlotsInfo(PCIEMGT_DEV_INFO_S *dev, struct pci_dev *pdev)
 {
-    // Kernel slots on the secondary bus are not listed by this PCI core yet: the name stays empty.
-    (void)pdev;
     dev->knlSlotName[0] = '\0';
+    dev->knlSlot = NULL;
+    struct pci_bus *sec = pdev->subordinate;
+    if (sec == NULL || list_empty(&sec->slots)) {
+        return;
+    }
+    struct pci_slot *slot = list_first_entry(&sec->slots, struct pci_slot, list);
+    const char *name = pci_slot_name(slot);
+    if (strncpy_s(dev->knlSlotName, PCIEMGT_KNL_SLOT_NAME_LEN, name, strlen(name)) != 0) {
+        dev->knlSlotName[0] = '\0';
+        return;
+    }
+    // The reference that the detach step gives back; the slot's owner keeps its own.
+    dev->knlSlot = slot;
+    (void)kobject_get(&slot->kobj);
+    PCIEMGT_INFO("[dev(%x:%x.%x) pcislot %s, pciemgtslot %s.]", PCIEMGT_DEV_ARGS(dev), name, dev->knlSlotName);
+}
+
+/* Gives back the kernel slot reference taken when its name was saved. */
+static void PCIE_KACP_PutKnlSlot(PCIEMGT_DEV_INFO_S *dev)
+{
+    if (dev->knlSlot != NULL) {
+        kobject_put(&dev->knlSlot->kobj);
+        dev->knlSlot = NULL;
+    }
 }
 
 void PCIE_KACP_InitPcieMgtDevCapOffset(PCIEMGT_DEV_INFO_S *dev)
@@ -125,6 +151,7 @@ u32 PCIE_KACP_DetachPciePortDrv(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev)
     PCIE_KACP_ResumePmStatus(pdev, dev);
     PCIEMGT_INFO("[Dev (%x:%x.%x) detach pcieport drv sucess, enable cnt=%d.]", PCIEMGT_DEV_ARGS(dev),
                  atomic_read(&pdev->enable_cnt));
+    PCIE_KACP_PutKnlSlot(dev);
     return 0;
 }
 
@@ -151,10 +178,12 @@ u32 PCIE_KACP_InitSelfDefinePcieDev(struct pci_dev *pdev, u32 bdf)
     PCIE_KACP_InitPcieMgtDevCapOffset(dev);
     if (PCIE_KACP_DetachPciePortDrv(pdev, dev) != 0) {
         PCIEMGT_ERR("[Dev(%x:%x.%x) release driver failed.]", PCIEMGT_DEV_ARGS(dev));
+        PCIE_KACP_PutKnlSlot(dev);
         kfree(busNum);
         vfree(dev);
         return 1;
     }
+    PCIE_KACP_InitSlotIntList(dev);
     pci_set_drvdata(pdev, dev);
     pci_set_master(pdev);
     PCIEMGT_DEV_INFO_S **tail = &g_pciDevList;
@@ -369,9 +398,12 @@ void PCIE_KACP_FreeDevSrc(void)
             if (PCIE_KACP_RemoveIoExpandAlarmFile(dev) != 0) {
                 PCIEMGT_ERR("[Dev(%x:%x.%x) remove pcie card alarm file failed.]", PCIEMGT_DEV_ARGS(dev));
             }
+            PCIE_KACP_DestroySlotFile(dev->slotObj);
+            dev->slotObj = NULL;
             pci_set_drvdata(pdev, NULL);
             pci_dev_put(pdev);
         }
+        PCIE_KACP_FreeSlotIntList(dev);
         kfree(dev->busNum);
         vfree(dev);
     }

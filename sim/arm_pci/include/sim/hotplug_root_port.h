@@ -1,0 +1,88 @@
+// The hot-plug side of the AArch64 server's root port 0000:00:00.0: a slot (physical slot 5, with
+// an attention button, a power controller and an attention indicator) that a two-function card
+// (01:00.0 and 01:00.1) can be put into and taken out of, DPC and root-port error reporting.
+//
+// Bus face: the root port's configuration space (the PciTopology's function), where Slot Status,
+// DPC Status and Root Error Status bits are write-1-to-clear and Presence Detect State follows the
+// card; the card's functions answer on bus 1 only while the card is in. Every new event (a status
+// bit going from 0 to 1) sends one MSI while MSI is enabled and the event's enables are on:
+// presence change (Slot Control HPIE and PDCE), button (HPIE and ABPE), DPC trigger (DPC Interrupt
+// Enable), ERR_COR (Root Error Command bit 0), ERR_FATAL (Root Error Command bit 2).
+//
+// Test face: insert_card, remove_card, press_button, trigger_dpc, receive_error, spurious_msi;
+// the MSI sink (wired to the host's interrupt delivery) and how many MSIs were sent.
+#ifndef SIM_HOTPLUG_ROOT_PORT_H
+#define SIM_HOTPLUG_ROOT_PORT_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "hwbus/bus.h"
+#include "sim/pci_function.h"
+
+namespace sim {
+
+class HotplugRootPort {
+public:
+    static constexpr std::uint32_t kSlotNumber = 5;
+    // Register dwords of the root port (offsets in its configuration space).
+    static constexpr std::uint32_t kSlotCap = 0x70 + 0x14;
+    static constexpr std::uint32_t kSlotCtrlStatus = 0x70 + 0x18;  // control low half, status high
+    static constexpr std::uint32_t kDpcCtrl = 0x148 + 0x04;        // DPC Control in the high half
+    static constexpr std::uint32_t kDpcStatus = 0x148 + 0x08;
+    static constexpr std::uint32_t kRootErrCmd = 0x100 + 0x2C;
+    static constexpr std::uint32_t kRootErrStatus = 0x100 + 0x30;
+    // Slot Status bits as they sit in kSlotCtrlStatus.
+    static constexpr std::uint32_t kButtonPressed = 1u << 16;
+    static constexpr std::uint32_t kPresenceChanged = 1u << 19;
+    static constexpr std::uint32_t kPresenceState = 1u << 22;
+    // Card function IDs.
+    static constexpr std::uint16_t kCardDevice = 0x5e30;
+    static constexpr std::uint32_t kCardClass = 0x020000;
+
+    enum class ErrorMessage { Correctable, Fatal };
+
+    // port is the root port's function in a topology mapped at ecam on bus.
+    HotplugRootPort(hwbus::Bus &bus, std::uint64_t ecam, PciFunction &port);
+    ~HotplugRootPort();
+    HotplugRootPort(const HotplugRootPort &) = delete;
+    HotplugRootPort &operator=(const HotplugRootPort &) = delete;
+
+    // Where MSIs go: (message address, message data).
+    void set_msi_sink(std::function<void(std::uint64_t, std::uint32_t)> sink);
+
+    void insert_card();
+    void remove_card();
+    void press_button();
+    void trigger_dpc();
+    void receive_error(ErrorMessage m);
+    // One MSI with no status bit set (sent while MSI is enabled).
+    void spurious_msi();
+
+    bool card_present() const;
+    unsigned msis_sent() const { return msis_.load(); }
+    // A card function (0 or 1), for tests to look at.
+    PciFunction &card(unsigned function);
+
+private:
+    // Sets bits of a status dword; sends an MSI when any was clear and enabled() says so.
+    void raise(std::uint32_t dword, std::uint32_t bits, bool enabled);
+    bool msi_enabled() const;
+    void send_msi();
+
+    hwbus::Bus &bus_;
+    std::uint64_t ecam_;
+    PciFunction &port_;
+    std::unique_ptr<PciFunction> card_[2];
+    bool present_ = false;
+    mutable std::mutex mutex_;  // card state and read-then-set of status bits
+    std::function<void(std::uint64_t, std::uint32_t)> sink_;
+    std::atomic<unsigned> msis_{0};
+};
+
+}  // namespace sim
+
+#endif

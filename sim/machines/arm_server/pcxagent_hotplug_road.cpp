@@ -1,0 +1,198 @@
+#include "pcxagent_hotplug_road.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hostkernel/harness.h"
+#include "road_step.h"
+
+namespace {
+
+struct CfgRecord {
+    std::uint32_t bdf, offset, width, pad;
+    std::uint64_t value;
+};
+
+struct SlotName {
+    std::uint32_t bdf, reserved;
+    char slotName[16];
+};
+
+struct SlotInt {
+    std::uint32_t intType, bdf;
+    std::uint8_t data[128];
+};
+
+constexpr const char *kRoad = "pcxagent hot-plug";
+constexpr std::uint32_t kRootPort = 0x0000;
+constexpr std::uint32_t kSlotCtrl = 0x70 + 0x18;
+constexpr std::uint32_t kSlotStatus = kSlotCtrl + 2;
+constexpr std::uint16_t kHpie = 0x20;
+constexpr std::uint16_t kPdce = 0x08;
+constexpr std::uint16_t kPdc = 0x08;
+
+int step(const std::string &name, bool ok, const std::string &detail)
+{
+    std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
+    return finish_road_step(kRoad, name, ok, "");
+}
+
+// Index of the first log line at or after from that begins with text, or -1.
+long log_find(const std::string &text, std::size_t from = 0)
+{
+    auto lines = hk::log_lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].text.rfind(text, 0) == 0) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+class Service {
+public:
+    Service() : proc_(0, 0, "pciemgt_svc"), fd_(proc_.open("/dev/pcxagent", O_RDWR)), buf_(proc_.map(4096)) {}
+    ~Service() { proc_.close(fd_); }
+    bool open() const { return fd_ >= 0; }
+
+    template <typename T>
+    long op(unsigned cmd, T *rec)
+    {
+        proc_.poke(buf_, rec, sizeof(*rec));
+        long ret = proc_.ioctl(fd_, cmd, buf_);
+        proc_.peek(buf_, rec, sizeof(*rec));
+        return ret;
+    }
+    long op(unsigned cmd, std::uint32_t bdf) { return op(cmd, &bdf); }
+
+    long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value)
+    {
+        CfgRecord r{bdf, offset, width, 0, *value};
+        proc_.poke(buf_, &r, sizeof(r));
+        long ret = write ? proc_.write(fd_, buf_, sizeof(r)) : proc_.read(fd_, buf_, sizeof(r));
+        proc_.peek(buf_, &r, sizeof(r));
+        *value = r.value;
+        return ret;
+    }
+
+    // The /dev/uioN whose name is rc_uio, or "".
+    std::string rc_uio()
+    {
+        for (int n = 0; n < 16; ++n) {
+            std::string name;
+            if (proc_.read_file("/sys/class/uio/uio" + std::to_string(n) + "/name", &name) > 0 &&
+                name == "rc_uio\n") {
+                return "/dev/uio" + std::to_string(n);
+            }
+        }
+        return "";
+    }
+
+    hk::UserProcess &proc() { return proc_; }
+    std::uint64_t buf() const { return buf_; }
+
+private:
+    hk::UserProcess proc_;
+    int fd_;
+    std::uint64_t buf_;
+};
+
+std::string ret_text(long ret) { return "ret " + std::to_string(ret); }
+
+}  // namespace
+
+int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
+{
+    Service svc;
+    if (step("open", svc.open(), "ok") != 0) {
+        return 1;
+    }
+    long ret = svc.op(0x1C, kRootPort);
+    if (step("manage 0000:00:00.0", ret == 0, ret_text(ret)) != 0) {
+        return 1;
+    }
+    ret = svc.op(0x13, kRootPort);
+    std::string uio = svc.rc_uio();
+    if (step("msi 0000:00:00.0", ret == 0 && !uio.empty(), ret_text(ret) + " " + uio) != 0) {
+        return 1;
+    }
+    SlotName name{kRootPort, 0, {'5'}};
+    ret = svc.op(0x20, &name);
+    if (step("slot 5", ret == 0, ret_text(ret)) != 0) {
+        return 1;
+    }
+    std::uint64_t ctrl = 0;
+    long r1 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &ctrl);
+    ctrl |= kHpie | kPdce;
+    long r2 = svc.cfg(true, kRootPort, kSlotCtrl, 2, &ctrl);
+    std::uint64_t back = 0;
+    long r3 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
+    char text[128];
+    std::snprintf(text, sizeof(text), "slot control 0x%04" PRIX64, back);
+    if (step("enable presence change interrupt", r1 == 0 && r2 == 0 && r3 == 0 && (back & (kHpie | kPdce)) ==
+                                                                                    (kHpie | kPdce),
+             text) != 0) {
+        return 1;
+    }
+
+    int ufd = svc.proc().open(uio, O_RDWR | O_NONBLOCK);
+    std::size_t log_from = hk::log_lines().size();
+    port.insert_card();
+    std::uint32_t events = 0;
+    ret = ufd >= 0 ? svc.proc().read(ufd, svc.buf(), 4) : ufd;
+    svc.proc().peek(svc.buf(), &events, sizeof(events));
+    svc.proc().close(ufd);
+    (void)svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
+    bool line = log_find("[Dev (0:0.0) gen present change irq.]", log_from) >= 0;
+    std::snprintf(text, sizeof(text), "rc_uio read %ld events %u, slot control 0x%04" PRIX64 ", line %s", ret, events,
+                  back, line ? "logged" : "missing");
+    if (step("insert card", ret == 4 && events == 1 && (back & kPdce) == 0 && line, text) != 0) {
+        return 1;
+    }
+
+    ret = svc.proc().write_file("/sys/bus/pci/slots/5/power", "1\n");
+    SlotInt ev{};
+    ev.bdf = kRootPort;
+    long got = svc.op(0x21, &ev);
+    long dropped = svc.op(0x22, &ev);
+    std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got, ev.intType,
+                  ev.data[0] != 0 ? ev.data[0] : '?', dropped);
+    if (step("power request", ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0, text) !=
+        0) {
+        return 1;
+    }
+
+    std::uint64_t status = kPdc;
+    r1 = svc.cfg(true, kRootPort, kSlotStatus, 2, &status);
+    r2 = svc.cfg(false, kRootPort, kSlotStatus, 2, &status);
+    std::snprintf(text, sizeof(text), "slot status 0x%04" PRIX64, status);
+    if (step("clear presence change", r1 == 0 && r2 == 0 && (status & kPdc) == 0, text) != 0) {
+        return 1;
+    }
+
+    ret = svc.op(0x10, kRootPort);
+    std::uint64_t id0 = 0, id1 = 0;
+    r1 = svc.cfg(false, 0x0100, 0, 4, &id0);
+    r2 = svc.cfg(false, 0x0101, 0, 4, &id1);
+    std::snprintf(text, sizeof(text), "%s, 01:00.0 id 0x%08" PRIX64 ", 01:00.1 id 0x%08" PRIX64, ret_text(ret).c_str(),
+                  r1 == 0 ? id0 : 0, r2 == 0 ? id1 : 0);
+    const std::uint64_t card = (std::uint64_t{sim::HotplugRootPort::kCardDevice} << 16) | 0x7A1C;
+    if (step("rescan", ret == 0 && r1 == 0 && r2 == 0 && id0 == card && id1 == card, text) != 0) {
+        return 1;
+    }
+
+    log_from = hk::log_lines().size();
+    ret = svc.op(0x11, kRootPort);
+    long f0 = log_find("[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]", log_from);
+    long f1 = log_find("[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]", log_from);
+    r1 = svc.cfg(false, 0x0100, 0, 4, &id0);
+    std::snprintf(text, sizeof(text), "%s, function 0 %s, 01:00.0 read %ld", ret_text(ret).c_str(),
+                  f0 >= 0 && f0 < f1 ? "first" : "not first", r1);
+    return step("remove", ret == 0 && f0 >= 0 && f0 < f1 && r1 != 0, text);
+}
