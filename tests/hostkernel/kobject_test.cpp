@@ -79,9 +79,14 @@ TEST_F(KobjectTest, AttributesReadAndWriteThroughTheKtype)
     EXPECT_EQ(root.write_file("/sys/dev_rc/ro", "1"), -EACCES);
     EXPECT_EQ(root.write_file("/sys/dev_rc/wo", "12"), 2);
     EXPECT_EQ(g_stored, "12");
-    // At most a page less its terminator reaches the handler.
-    EXPECT_EQ(root.write_file("/sys/dev_rc/rw", std::string(5000, 'a')), 4095);
-    EXPECT_EQ(g_stored.size(), 4095u);
+    // A whole page reaches the handler, terminated; more is refused and an empty write calls nothing.
+    EXPECT_EQ(root.write_file("/sys/dev_rc/rw", std::string(4096, 'a')), 4096);
+    EXPECT_EQ(g_stored.size(), 4096u);
+    EXPECT_EQ(g_stored_count, 4096u);
+    EXPECT_EQ(root.write_file("/sys/dev_rc/rw", std::string(4097, 'b')), -E2BIG);
+    EXPECT_EQ(root.write_file("/sys/dev_rc/rw", ""), 0);
+    EXPECT_EQ(g_stored.size(), 4096u);
+    EXPECT_EQ(g_stored[0], 'a');
 
     struct kobject twin {};
     EXPECT_EQ(kobject_init_and_add(&twin, &g_ktype, nullptr, "dev_rc"), -EEXIST);
@@ -113,11 +118,33 @@ TEST_F(KobjectTest, ChildDirectoriesFilesAndTheAddFault)
     kobject_put(parent);
     EXPECT_EQ(kernel.live_allocations(), 0u);
 
+    hk::fault::fail_at("sysfs_create_file", 1);
+    struct kobject noattr {};
+    EXPECT_EQ(kobject_init_and_add(&noattr, &g_ktype, nullptr, "noattr"), -ENOMEM);
+    kobject_put(&noattr);
+    EXPECT_EQ(root.read_file("/sys/noattr/ro", &text), -ENOENT);
+
     hk::fault::fail_at("kobject_add", 1);
     struct kobject failed {};
     EXPECT_EQ(kobject_init_and_add(&failed, &g_ktype, nullptr, "later"), -ENOMEM);
     kobject_put(&failed);
     EXPECT_EQ(root.read_file("/sys/later/rw", &text), -ENOENT);
+}
+
+TEST_F(KobjectTest, AChildHoldsItsParentUntilItLeavesSysfs)
+{
+    struct kobject parent {};
+    ASSERT_EQ(kobject_init_and_add(&parent, &g_ktype, nullptr, "holder"), 0);
+    struct kobject child {};
+    ASSERT_EQ(kobject_init_and_add(&child, &g_ktype, &parent, "held"), 0);
+    kobject_put(&parent);
+    EXPECT_EQ(g_released, 0);
+    hk::UserProcess root;
+    std::string text;
+    EXPECT_EQ(root.read_file("/sys/holder/rw", &text), 10);
+    kobject_put(&child);  // the child leaves, dropping the parent's last reference
+    EXPECT_EQ(g_released, 2);
+    EXPECT_EQ(root.read_file("/sys/holder/rw", &text), -ENOENT);
 }
 
 }  // namespace

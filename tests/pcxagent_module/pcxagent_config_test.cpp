@@ -156,13 +156,16 @@ TEST_F(PcxagentLoad, LoadAndUnloadLines)
 {
     ASSERT_EQ(kernel.insmod("pcxagent"), 0);
     EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp ini begin, version PCIEMGT_KNL_CMP 1.0.2]",
-                                     "[PCIe knl comp ini success]"));
+                                     "[PCIe knl comp ini success]", "[Creat moudle sys file sucess.]",
+                                     "[Creat chiperr moudle sys file sucess.]", "[Creat moudle sys file sucess.]",
+                                     "[Creat extern handle moudle sys file sucess.]"));
     auto node = kernel.node("/dev/pcxagent");
     ASSERT_TRUE(node.has_value());
     hk::clear_log();
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
     EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp exit begin, version PCIEMGT_KNL_CMP 1.0.2]",
-                                     "[PCIe knl comp exit success]"));
+                                     "[PCIe knl comp exit success]", "[Destroy chiperr sys file and del data sucess.]",
+                                     "[Destroy extern handle module sys file and del data sucess.]"));
     EXPECT_FALSE(kernel.node("/dev/pcxagent").has_value());
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }

@@ -82,6 +82,9 @@ protected:
         return op(0x1E, rec);
     }
 
+    // Allocations the loaded module always holds: the errhandle and externhandle objects.
+    static constexpr std::size_t kEventFileObjects = 2;
+
     static std::uint64_t shm_offset(std::uint64_t pool, std::uint64_t block) { return ((pool << 32) | block) << 12; }
 
     sim::ArmSoc soc;

@@ -34,7 +34,7 @@ TEST_F(PcxagentTest, AllocationChecks)
             EXPECT_EQ(t[i].rfind(c.lines[i], 0), 0u) << t[i];
         }
     }
-    EXPECT_EQ(kernel.live_allocations(), 1u);
+    EXPECT_EQ(kernel.live_allocations(), 1u + kEventFileObjects);
 }
 
 TEST_F(PcxagentTest, MapsWholePagesOfTheRequestedSize)
@@ -117,7 +117,7 @@ TEST_F(PcxagentTest, UnloadFreesEveryBlock)
     ASSERT_EQ(alloc(0, 0, 1), 0);
     ASSERT_EQ(alloc(99, 1023, 0xFFFFF), 0);
     ASSERT_EQ(alloc(42, 512, 8192), 0);
-    EXPECT_EQ(kernel.live_allocations(), 3u);
+    EXPECT_EQ(kernel.live_allocations(), 3u + kEventFileObjects);
     ASSERT_EQ(proc.close(fd), 0);
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
     EXPECT_EQ(kernel.live_allocations(), 0u);

@@ -91,7 +91,8 @@ TEST_F(PcxbaseSysfs, PortIdStoreParsesOneNumberInRange)
         {"3", 1, nullptr, 3},
         {"25", -22, "input port_id 25 outof range", 3},
         {"abc", -22, "sscanf_s failed -1!!", 3},
-        {"", 0, nullptr, 3},  // a write of nothing never reaches the store
+        {" ", -22, "sscanf_s failed -1!!", 3},
+        {"", 0, nullptr, 3},  // an empty write never reaches the store
         {"19\n", 3, nullptr, 19},
         {"20", -22, "input port_id 20 outof range", 19},
         {"4294967295", -22, "input port_id 4294967295 outof range", 19},

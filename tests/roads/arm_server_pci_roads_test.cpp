@@ -40,6 +40,21 @@ TEST(ArmServerPcxagent, RoadReadsConfigurationAndSharesABlock)
     expect_in_order(r.out, want);
 }
 
+TEST(ArmServerPcxagent, RoadSharesAnAlarmTextAndReleasesAnExternApiWaiter)
+{
+    roads::RunResult r = roads::run("--chips 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const char *want[] = {
+        "arm-server: road pcxagent: shared between processes: read back 0x5A5AC3C3\n",
+        "arm-server: road pcxagent: 0x1C and 0x1D type 1 on 0000:00:00.0: ret 0 0\n",
+        "arm-server: road pcxagent: io_expand_alarm.ini written and read back: \"fan=major;temp=minor\"\n",
+        "[Write commonapi info[port5 link down] success,size:0xf.][pciemgt][PCIE_KACP_AddCommonApiNode,",
+        "arm-server: road pcxagent: commonapi store releases 0x31: ret 0 word 1\n",
+        "arm-server: road pcxagent: commonapi read: 129 bytes\n",
+    };
+    expect_in_order(r.out, want);
+}
+
 TEST(ArmServerPcxep, RoadMapsTheDmaWindowAndHoldsTheLock)
 {
     roads::RunResult r = roads::run("--chips 1");

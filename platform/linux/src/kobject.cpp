@@ -119,6 +119,8 @@ int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct k
     }
     s.kobject_dirs.insert(path);
     kobj->hk_in_sysfs = 1;
+    // A child holds its parent until it leaves sysfs.
+    kobject_get(parent);
     if (ktype != nullptr && ktype->default_attrs != nullptr) {
         for (struct attribute **a = ktype->default_attrs; *a != nullptr; ++a) {
             int ret = sysfs_create_file(kobj, *a);
@@ -157,14 +159,9 @@ struct kobject *kobject_get(struct kobject *kobj)
 
 void kobject_del(struct kobject *kobj)
 {
-    if (kobj == nullptr || kobj->hk_in_sysfs == 0) {
-        return;
+    if (kobj != nullptr && kobject_sysfs_detach(kobj)) {
+        kobject_put(kobj->parent);
     }
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    sysfs_remove_dir(kobj->hk_path);
-    s.kobject_dirs.erase(kobj->hk_path);
-    kobj->hk_in_sysfs = 0;
 }
 
 void kobject_put(struct kobject *kobj)
@@ -185,3 +182,32 @@ void kobject_put(struct kobject *kobj)
 }
 
 }  // extern "C"
+
+namespace hk::detail {
+
+void kobject_sysfs_attach(struct kobject *kobj, const std::string &dir, const char *name, struct kobj_type *ktype)
+{
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    std::snprintf(kobj->hk_path, sizeof(kobj->hk_path), "%s", dir.c_str());
+    kobj->name = name;
+    kobj->ktype = ktype;
+    kobj->hk_refs = 1;
+    kobj->hk_in_sysfs = 1;
+    s.kobject_dirs.insert(dir);
+}
+
+bool kobject_sysfs_detach(struct kobject *kobj)
+{
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    if (kobj->hk_in_sysfs == 0) {
+        return false;
+    }
+    sysfs_remove_dir(kobj->hk_path);
+    s.kobject_dirs.erase(kobj->hk_path);
+    kobj->hk_in_sysfs = 0;
+    return true;
+}
+
+}  // namespace hk::detail

@@ -192,6 +192,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
         mod->self = self();
         std::strncpy(mod->self->name, name.c_str(), MODULE_NAME_LEN - 1);
+        module_sysfs_add(mod->self);
     }
 
     std::istringstream in(params);
@@ -212,6 +213,9 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         }
         if (!set_param(*p, value)) {
             printk(KERN_ERR "%s: '%s' invalid for parameter '%s'\n", name.c_str(), value.c_str(), key.c_str());
+            if (mod->self != nullptr) {
+                module_sysfs_del(mod->self);
+            }
             dlclose(mod->handle);
             std::filesystem::remove(mod->path);
             return -EINVAL;
@@ -229,6 +233,9 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     }
     if (ret < 0) {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
+        if (raw->self != nullptr) {
+            module_sysfs_del(raw->self);
+        }
         dlclose(raw->handle);
         std::filesystem::remove(raw->path);
         std::erase_if(s.modules, [raw](const auto &m) { return m.get() == raw; });
@@ -273,6 +280,9 @@ int unload_module(const std::string &name)
     }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
         fini();
+    }
+    if (mod->self != nullptr) {
+        module_sysfs_del(mod->self);
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     dlclose(mod->handle);

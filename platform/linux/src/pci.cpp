@@ -174,6 +174,7 @@ std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn)
     d->irq = topo().next_irq++;
     d->hk_intx_irq = d->irq;
     std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", bus->number, PCI_SLOT(devfn), PCI_FUNC(devfn));
+    hk::detail::device_sysfs_add(&d->dev, std::string("/sys/bus/pci/devices/") + d->dev.name);
     return d;
 }
 
@@ -185,6 +186,9 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
 {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     Topology &t = topo();
+    for (auto &d : t.devs) {
+        hk::detail::device_sysfs_del(&d->dev);
+    }
     t.devs.clear();
     t.removed.clear();
     t.buses.clear();
@@ -488,6 +492,7 @@ void pci_stop_and_remove_bus_device(struct pci_dev *dev)
     Topology &t = topo();
     for (auto it = t.devs.begin(); it != t.devs.end(); ++it) {
         if (it->get() == dev) {
+            hk::detail::device_sysfs_del(&dev->dev);
             t.removed.push_back(std::move(*it));
             t.devs.erase(it);
             return;

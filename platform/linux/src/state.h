@@ -22,6 +22,8 @@ struct task_struct;
 struct module;
 struct device;
 struct file;
+struct kobject;
+struct kobj_type;
 
 namespace hk::detail {
 
@@ -118,6 +120,16 @@ void sysfs_remove(const std::string &path);
 // Removes every file at or below dir.
 void sysfs_remove_dir(const std::string &dir);
 bool sysfs_dir_exists(const std::string &dir);
+// A kobject that stands for its owner's directory dir from now on, with the owner's one reference.
+void kobject_sysfs_attach(struct ::kobject *kobj, const std::string &dir, const char *name, struct ::kobj_type *ktype);
+// The kobject's directory goes with every file in it; false when it was not in sysfs.
+bool kobject_sysfs_detach(struct ::kobject *kobj);
+// A device's directory (its kobject held by the device itself), and its removal with every file.
+void device_sysfs_add(struct device *dev, const std::string &dir);
+void device_sysfs_del(struct device *dev);
+// A module's directory /sys/module/<name>; at unload nothing may still hold it.
+void module_sysfs_add(struct ::module *mod);
+void module_sysfs_del(struct ::module *mod);
 // Removes dir and what it holds when the process exits or aborts.
 void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.

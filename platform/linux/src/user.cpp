@@ -1,5 +1,6 @@
 // User processes: an address space of their own, file descriptors, and the user copies that
 // reach it from kernel code.
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
@@ -130,9 +131,10 @@ private:
     std::string saved_name_;
 };
 
+// Processes may be made on several threads at once.
 int next_pid()
 {
-    static int pid = 1000;
+    static std::atomic<int> pid{1000};
     return ++pid;
 }
 
@@ -367,13 +369,16 @@ long UserProcess::write_file(const std::string &path, const std::string &text)
         }
         store = it->second.store;
     }
-    // A write of nothing never reaches the handler, as with sysfs.
-    if (text.empty()) {
+    // As sysfs writes: nothing reaches the handler for an empty write, more than a page is
+    // refused, and the handler gets a NUL-terminated copy.
+    std::size_t len = text.size();
+    if (len == 0) {
         return 0;
     }
-    // The handler gets a NUL-terminated copy of at most a page, as sysfs gives it.
-    std::size_t len = text.size() < PAGE_SIZE - 1 ? text.size() : PAGE_SIZE - 1;
-    std::vector<char> page(PAGE_SIZE, 0);
+    if (len > PAGE_SIZE) {
+        return -E2BIG;
+    }
+    std::vector<char> page(PAGE_SIZE + 1, 0);
     std::memcpy(page.data(), text.data(), len);
     Syscall sc(impl_);
     return store(page.data(), len);

@@ -15,6 +15,7 @@
 #include "pcie_reset_road.h"
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
+#include "pcxagent_alarm_road.h"
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
@@ -209,6 +210,9 @@ int main(int argc, char **argv)
         const bool pci_roads = opt.tool.empty() && !opt.pcie_reset_road;
         if (status == 0 && kernel.loaded("pcxagent") && pci_roads) {
             status |= run_pcxagent_road();
+            if (status == 0) {
+                status |= run_pcxagent_alarm_road();
+            }
         }
         if (status == 0 && kernel.loaded("pcxep") && pci_roads) {
             status |= run_pcxep_road(soc.pcie(0));

@@ -10,10 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hostkernel/harness.h"
-#include "hostkernel/pci.h"
-#include "sim/arm_soc.h"
-#include "sim/pci_topology.h"
+#include "pcxagent_fuzz_machine.h"
 
 namespace {
 
@@ -21,35 +18,18 @@ constexpr std::size_t kStep = 25;
 constexpr unsigned kOps[] = {0x10, 0x11, 0x13, 0x14, 0x18, 0x19, 0x1A, 0x1B, 0x1C,
                              0x1D, 0x1E, 0x20, 0x22, 0x26, 0x32, 0x33, 0x12, 0xC0045033};
 
-struct Machine {
-    sim::ArmSoc soc{sim::ChipVersion::Cs, 1};
-    sim::PciTopology pci{soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()};
-    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
-
-    Machine()
-    {
-        hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("pcieinf_knl") != 0 ||
-            kernel.insmod("bsp_knl", "cpld=model") != 0 || kernel.insmod("pcxagent") != 0) {
-            __builtin_trap();
-        }
-    }
-};
-
-Machine *g_machine;
+PcxagentFuzzMachine *g_machine;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_machine = new Machine();
-    hk::set_log_echo(nullptr);
+    g_machine = new PcxagentFuzzMachine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    hk::Kernel &k = g_machine->kernel;
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(64);
@@ -103,9 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
     }
-    if (k.rmmod("pcxagent") != 0 || k.insmod("pcxagent") != 0) {
-        __builtin_trap();
-    }
-    hk::clear_log();
+    g_machine->reload();
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <linux/err.h>
 #include <linux/kdev_t.h>
+#include <linux/kernel.h>
+#include <linux/kobject.h>
 #include <linux/types.h>
 
 struct module;
@@ -17,6 +19,7 @@ struct device_class {
 };
 
 struct device {
+    struct kobject kobj; /* the device's sysfs directory (PCI functions: /sys/bus/pci/devices/<name>) */
     struct device_class *class_;
     struct device *parent;
     dev_t devt;
@@ -24,9 +27,22 @@ struct device {
     char name[64];
 };
 
+/* A file of a device's directory: sysfs calls show and store with the device. */
+struct device_attribute {
+    struct attribute attr;
+    ssize_t (*show)(struct device *dev, struct device_attribute *attr, char *buf);
+    ssize_t (*store)(struct device *dev, struct device_attribute *attr, const char *buf, size_t count);
+};
+
+static inline struct device *kobj_to_dev(struct kobject *kobj) { return container_of(kobj, struct device, kobj); }
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* The sysfs operations of device directories: the attribute is a device_attribute. */
+extern const struct sysfs_ops dev_sysfs_ops;
+int device_create_file(struct device *dev, const struct device_attribute *attr);
+void device_remove_file(struct device *dev, const struct device_attribute *attr);
 struct device_class *class_create(struct module *owner, const char *name);
 void class_destroy(struct device_class *cls);
 struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata,

@@ -4,13 +4,23 @@
 #include <linux/export.h>
 #include <linux/init.h>
 #include <linux/kernel.h>
+#include <linux/kobject.h>
 #include <linux/moduleparam.h>
 #include <linux/types.h>
 
 #define MODULE_NAME_LEN 56
 
+struct module;
+
+/* The module's sysfs directory /sys/module/<name>: kobjects added below it hold a reference on it. */
+struct module_kobject {
+    struct kobject kobj;
+    struct module *mod;
+};
+
 struct module {
     char name[MODULE_NAME_LEN];
+    struct module_kobject mkobj;
 };
 
 /* Each module has its own record; the loader fills its name. */

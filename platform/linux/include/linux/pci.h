@@ -4,6 +4,7 @@
 #include <linux/atomic.h>
 #include <linux/device.h>
 #include <linux/errno.h>
+#include <linux/kernel.h>
 #include <linux/kobject.h>
 #include <linux/mod_devicetable.h>
 #include <linux/types.h>
@@ -104,6 +105,8 @@ struct pci_driver {
     int (*probe)(struct pci_dev *dev, const struct pci_device_id *id);
     void (*remove)(struct pci_dev *dev);
 };
+
+#define to_pci_dev(n) container_of(n, struct pci_dev, dev)
 
 static inline void *pci_get_drvdata(struct pci_dev *pdev) { return dev_get_drvdata(&pdev->dev); }
 static inline void pci_set_drvdata(struct pci_dev *pdev, void *data) { dev_set_drvdata(&pdev->dev, data); }

@@ -22,8 +22,9 @@ struct sysfs_ops {
 extern "C" {
 #endif
 /* A file of the object's directory: reading it calls the ktype's show with a zeroed PAGE_SIZE
- * buffer; writing calls store with a NUL-terminated copy of at most PAGE_SIZE - 1 bytes.
- * -EEXIST when the directory already has a file of that name. */
+ * buffer; writing calls store with a NUL-terminated copy of 1 to PAGE_SIZE bytes (an empty write
+ * calls nothing and takes 0 bytes, a longer one fails with -E2BIG). -EEXIST when the directory
+ * already has a file of that name. */
 int sysfs_create_file(struct kobject *kobj, const struct attribute *attr);
 void sysfs_remove_file(struct kobject *kobj, const struct attribute *attr);
 #ifdef __cplusplus

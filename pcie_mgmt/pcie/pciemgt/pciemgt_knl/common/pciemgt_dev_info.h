@@ -31,6 +31,10 @@ typedef struct tagPCIEMGT_DEV_INFO {
     u32 classCode;
     u32 cfgSize;
     struct uio_info uioInfo;
+    char *ioExpandAlarm; /* 1024-byte alarm texts, null until operation 0x1D of type 1 */
+    char *ioExpandAlarmMd5;
+    spinlock_t ioExpandAlarmLock;
+    spinlock_t ioExpandAlarmMd5Lock;
     struct pci_slot *knlSlot; /* the kernel slot whose name was saved, with the reference taken then */
     struct tagPCIEMGT_SLOT_OBJ *slotObj; /* null until operation 0x20 */
     u32 slotIntCnt; /* queued slot events */

@@ -230,6 +230,7 @@ static int PCIE_KACP_Init(void)
     // Everything the device's operations use exists before its node does.
     PCIE_KACP_IniShm();
     PCIE_KACP_InitExternApi();
+    PCIE_KACP_InitAlarmFiles();
     int ret = PCIEMGT_RegIoctlFun(g_cpIoctlArray, sizeof(g_cpIoctlArray) / sizeof(g_cpIoctlArray[0]));
     if (ret != 0) {
         return ret;

@@ -395,6 +395,9 @@ void PCIE_KACP_FreeDevSrc(void)
                 pci_disable_msi(pdev);
                 dev->msiEnabled = 0;
             }
+            if (PCIE_KACP_RemoveIoExpandAlarmFile(dev) != 0) {
+                PCIEMGT_ERR("[Dev(%x:%x.%x) remove pcie card alarm file failed.]", PCIEMGT_DEV_ARGS(dev));
+            }
             PCIE_KACP_DestroySlotFile(dev->slotObj);
             dev->slotObj = NULL;
             pci_set_drvdata(pdev, NULL);
@@ -404,5 +407,6 @@ void PCIE_KACP_FreeDevSrc(void)
         kfree(dev->busNum);
         vfree(dev);
     }
+    (void)PCIE_KACP_RemoveBoardAlarmFile();
     mutex_unlock(&g_pciDevListLock);
 }

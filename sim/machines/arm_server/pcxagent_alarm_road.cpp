@@ -1,0 +1,72 @@
+#include "pcxagent_alarm_road.h"
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "hostkernel/harness.h"
+#include "road_step.h"
+#include "vclock/clock.h"
+
+namespace {
+
+constexpr const char *kRoad = "pcxagent";
+constexpr const char *kIoAlarm = "/sys/bus/pci/devices/0000:00:00.0/io_expand_alarm.ini";
+constexpr const char *kCommonApi = "/sys/module/pcxagent/externhandle/commonapi";
+
+int step(const std::string &name, bool ok, const std::string &detail)
+{
+    std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
+    return finish_road_step(kRoad, name, ok, "");
+}
+
+}  // namespace
+
+int run_pcxagent_alarm_road()
+{
+    hk::UserProcess svc(0, 0, "pciemgt_svc");
+    int fd = svc.open("/dev/pcxagent", O_RDWR);
+    std::uint64_t buf = svc.map(4096);
+    std::uint32_t rec[2] = {0x0000, 1};
+    svc.poke(buf, rec, 4);
+    long managed = fd >= 0 ? svc.ioctl(fd, 0x1C, buf) : -1;
+    svc.poke(buf, rec, sizeof(rec));
+    long created = fd >= 0 ? svc.ioctl(fd, 0x1D, buf) : -1;
+    if (step("0x1C and 0x1D type 1 on 0000:00:00.0", managed == 0 && created == 0,
+             "ret " + std::to_string(managed) + " " + std::to_string(created)) != 0) {
+        return 1;
+    }
+    const std::string alarm = "fan=major;temp=minor";
+    long wrote = svc.write_file(kIoAlarm, alarm);
+    std::string text;
+    long read = svc.read_file(kIoAlarm, &text);
+    if (step("io_expand_alarm.ini written and read back", wrote == static_cast<long>(alarm.size()) && text == alarm,
+             "\"" + text + "\"") != 0) {
+        return 1;
+    }
+
+    // A service waits for an extern-API event; another one posts it through commonapi.
+    long waited = -1;
+    std::uint32_t word = 0;
+    vclock::Thread waiter([&waited, &word] {
+        hk::UserProcess p(0, 0, "pciemgt_api");
+        int wfd = p.open("/dev/pcxagent", O_RDWR);
+        std::uint64_t w = p.map(4096);
+        waited = p.ioctl(wfd, 0x31, w);
+        p.peek(w, &word, sizeof(word));
+        p.close(wfd);
+    });
+    vclock::Clock::instance().sleep_for(vclock::kMs);
+    long posted = svc.write_file(kCommonApi, "port5 link down");
+    waiter.join();
+    if (step("commonapi store releases 0x31", posted == 15 && waited == 0 && word == 1,
+             "ret " + std::to_string(waited) + " word " + std::to_string(word)) != 0) {
+        return 1;
+    }
+    read = svc.read_file(kCommonApi, &text);
+    svc.close(fd);
+    return step("commonapi read", read == 129 && text.compare(0, 16, std::string("port5 link down") + '\0') == 0,
+                std::to_string(read) + " bytes");
+}
