@@ -103,6 +103,36 @@ TEST_F(ArmServerPcieReset, Port4PowerOffDownsMacro6AndItsNextResetBreaksQuickly)
     EXPECT_EQ(result.out.find("ds_powerdown FAIL!"), std::string::npos) << result.out;
 }
 
+// The kernel's lines as printed carry their virtual time: never going back, and port 0's reset
+// waits its 10 ms pause before establishing the link.
+TEST_F(ArmServerPcieReset, KernelLinesCarryTheirVirtualTime)
+{
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::regex stamped(R"(^\[ *([0-9]+)\.([0-9]{6})\] (.*)$)");
+    long long last = -1, reset_flow = -1, establish = -1;
+    unsigned count = 0;
+    for (const std::string &line : lines_of(result.printed)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, stamped)) {
+            continue;
+        }
+        const long long us = std::stoll(m[1]) * 1000000 + std::stoll(m[2]);
+        EXPECT_GE(us, last) << line;
+        last = us;
+        ++count;
+        const std::string text = m[3];
+        if (std::regex_match(text, std::regex(info("pcie_port_reset", "port id: 0 start reset flow")))) {
+            reset_flow = us;
+        } else if (std::regex_match(text, std::regex(info("pcie_port_reset", "port id: 0 start establish_link")))) {
+            establish = us;
+        }
+    }
+    EXPECT_GT(count, 100u) << result.printed;
+    ASSERT_GE(reset_flow, 0) << result.printed;
+    ASSERT_GE(establish, 0) << result.printed;
+    EXPECT_GE(establish - reset_flow, 10000) << result.printed;
+}
+
 TEST_F(ArmServerPcieReset, OnlyThatRoadRunsAndNotBesideToolCommands)
 {
     EXPECT_EQ(result.out.find("arm-server: road serdes-tool"), std::string::npos) << result.out;

@@ -8,7 +8,8 @@ namespace roads {
 
 struct RunResult {
     int status;  // exit status, -1 when the command did not exit normally
-    std::string out;
+    std::string out;      // as printed, with each kernel log line's "[    s.uuuuuu] " time cut
+    std::string printed;  // as printed
 };
 
 RunResult run_command(const std::string &cmd);

@@ -11,6 +11,15 @@
 
 namespace {
 
+// A line's virtual time as the kernel log shows it: "[    0.012345] ".
+std::string stamp(vclock::Nanos time)
+{
+    char out[40];
+    std::snprintf(out, sizeof(out), "[%5llu.%06llu] ", static_cast<unsigned long long>(time / vclock::kSec),
+                  static_cast<unsigned long long>(time % vclock::kSec / vclock::kUs));
+    return out;
+}
+
 struct Log {
     std::mutex mutex;
     std::vector<hk::LogLine> lines;
@@ -26,7 +35,7 @@ struct Log {
         lines.push_back({level, text});
         times.push_back(time);
         if (echo != nullptr) {
-            std::fprintf(echo, "%s\n", text.c_str());
+            std::fprintf(echo, "%s%s\n", stamp(time).c_str(), text.c_str());
             std::fflush(echo);
         }
     }
@@ -161,11 +170,7 @@ std::string dmesg_text()
     }
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        char stamp[40];
-        std::snprintf(stamp, sizeof(stamp), "[%5llu.%06llu] ",
-                      static_cast<unsigned long long>(times[i] / vclock::kSec),
-                      static_cast<unsigned long long>(times[i] % vclock::kSec / vclock::kUs));
-        out += stamp;
+        out += stamp(times[i]);
         out += lines[i].text;
         out += '\n';
     }
