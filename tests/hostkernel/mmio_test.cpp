@@ -198,6 +198,9 @@ TEST(MmioDeathTest, AccessOutsideEveryWindowIsAKernelBug)
     EXPECT_DEATH(readl(cookie + 0x1000), "MMIO access outside any ioremap window");
 }
 
+// The virtual time the echoed kernel log puts before each line.
+const std::string kStamp = "\\[ *[0-9]+\\.[0-9]{6}\\] ";
+
 std::string hex16(const void *p)
 {
     char text[17];
@@ -213,7 +216,7 @@ TEST(MmioDeathTest, MisalignedAccessIsAnAlignmentFault)
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     char *cookie = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 0), 0x1000));
     const std::string report = "Unable to handle kernel paging request at virtual address " + hex16(cookie + 0x12) +
-                               "\nInternal error: Oops: 0000000096000021 \\[#1\\] SMP\n" +
+                               "\n" + kStamp + "Internal error: Oops: 0000000096000021 \\[#1\\] SMP\n" + kStamp +
                                "kernel BUG at .*: unaligned MMIO access \\(alignment fault\\)";
     EXPECT_DEATH(
         {
@@ -241,8 +244,8 @@ TEST(MmioDeathTest, AccessTheDeviceRefusesIsAnExternalAbort)
             hk::set_log_echo(stderr);
             readq(cookie + 0x100);
         },
-        "Internal error: synchronous external abort: 0000000096000010 \\[#1\\] SMP\n"
-        "kernel BUG at .*: bus error on an MMIO read at " + hex16(cookie + 0x100));
+        "Internal error: synchronous external abort: 0000000096000010 \\[#1\\] SMP\n" + kStamp +
+            "kernel BUG at .*: bus error on an MMIO read at " + hex16(cookie + 0x100));
     EXPECT_DEATH(
         {
             hk::set_log_echo(stderr);
