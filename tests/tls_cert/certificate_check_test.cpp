@@ -138,7 +138,8 @@ TEST_F(CertificateCheckEdgeTest, EachCertificateOfARunIsJudgedOnItsOwnDates) {
 TEST_F(CertificateCheckEdgeTest, TruncatedCertificateIsDatedButNotGraded) {
     SetWarningDays(30);
     auto der = Make(kValid).der;
-    der.resize(der.size() - 40);
+    ASSERT_GT(der.size(), 40u);
+    der.erase(der.end() - 40, der.end());
     auto list = tls_test::X509List(der, kOwner);
     Enter(uefi_host::Phase::Dxe);
     UINT8 flags = ZEL_CERT_FLAG_REPORT;
