@@ -10,29 +10,13 @@
 #include <string>
 
 #include "hostkernel/harness.h"
-#include "hostkernel/pci.h"
-#include "sim/arm_soc.h"
-#include "sim/pci_topology.h"
+#include "pcxagent_fuzz_machine.h"
 
 namespace {
 
 const char *const kFiles[] = {"power", "attention", "physicalslot", "address"};
 
-struct Machine {
-    sim::ArmSoc soc{sim::ChipVersion::Cs, 1};
-    sim::PciTopology pci{soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()};
-    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
-
-    Machine()
-    {
-        hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("pcieinf_knl") != 0 || kernel.insmod("pcxagent") != 0) {
-            __builtin_trap();
-        }
-    }
-};
-
-Machine *g_machine;
+PcxagentFuzzMachine *g_machine;
 
 struct SlotInt {
     std::uint32_t intType, bdf;
@@ -43,14 +27,12 @@ struct SlotInt {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    g_machine = new Machine();
-    hk::set_log_echo(nullptr);
+    g_machine = new PcxagentFuzzMachine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    hk::Kernel &k = g_machine->kernel;
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(sizeof(SlotInt));
@@ -104,9 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         proc.close(fd);
     }
-    if (k.rmmod("pcxagent") != 0 || k.insmod("pcxagent") != 0) {
-        __builtin_trap();
-    }
-    hk::clear_log();
+    g_machine->reload();
     return 0;
 }
