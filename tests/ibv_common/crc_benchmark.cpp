@@ -1,5 +1,7 @@
 // Throughput of the RAM backup's word-wise CRC-32 per MiB, beside memcpy and zlib's byte-wise CRC-32
-// of the same buffer (the word-wise checksum is meant to keep up with zlib).
+// of the same buffer (the word-wise checksum is meant to run at twice zlib's speed or better).
+#include "WordCrc32Path.h"
+
 #include <Library/ZelCommonLib.h>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,16 @@ void BM_WordCrc32PerMiB(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMiB));
 }
 BENCHMARK(BM_WordCrc32PerMiB);
+
+// The table path, which processors without carry-less multiplication take.
+void BM_WordCrc32ByTablePerMiB(benchmark::State &state) {
+    std::vector<std::uint8_t> buffer(kMiB, 0xA5);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CalculateWordCrc32ByPath(buffer.data(), buffer.size(), WordCrc32ByTable));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kMiB));
+}
+BENCHMARK(BM_WordCrc32ByTablePerMiB);
 
 void BM_ZlibCrc32PerMiB(benchmark::State &state) {
     std::vector<std::uint8_t> buffer(kMiB, 0xA5);

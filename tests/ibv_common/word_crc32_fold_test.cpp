@@ -1,5 +1,8 @@
-// The folded word-wise checksum against the one-table-step-per-word recurrence it replaces, on every
-// length up to a few folds past the tail handling and from every alignment.
+// Both ways of computing the word-wise checksum (slicing tables, carry-less multiplication) against
+// the one-table-step-per-word recurrence they replace, on every length up to a few folds past the
+// tail handling and at every address alignment.
+#include "WordCrc32Path.h"
+
 #include <Library/ZelCommonLib.h>
 #include <ibv_test/word_checksum.h>
 
@@ -22,26 +25,47 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
     return bytes;
 }
 
-TEST(WordCrc32Fold, EqualsOneStepPerWordOnEveryLengthAndAlignment) {
+class WordCrc32Fold : public ::testing::TestWithParam<WORD_CRC32_PATH> {
+protected:
+    void SetUp() override {
+        if (GetParam() == WordCrc32ByClmul && !WordCrc32ClmulSupported()) {
+            GTEST_SKIP() << "this processor has no PCLMULQDQ";
+        }
+    }
+    UINT32 Checksum(const std::uint8_t *data, std::size_t length) const {
+        return CalculateWordCrc32ByPath(data, length, GetParam());
+    }
+};
+
+TEST_P(WordCrc32Fold, EqualsOneStepPerWordOnEveryLengthAndAlignment) {
     constexpr std::size_t kMaxLength = 1100;
-    const auto bytes = RandomBytes(kMaxLength + 3, 7);
-    for (std::size_t align = 0; align < 4; align++) {
+    constexpr std::size_t kAlignments = 8;
+    const auto bytes = RandomBytes(kMaxLength + kAlignments, 7);
+    for (std::size_t align = 0; align < kAlignments; align++) {
         for (std::size_t length = 0; length <= kMaxLength; length++) {
-            // An exact-size copy, so ASan sees any read past Length.
-            std::vector<std::uint8_t> data(bytes.begin() + align, bytes.begin() + align + length);
-            ASSERT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWordChecksum(data.data(), length))
+            // The data ends where the allocation ends, so ASan sees any read past Length; the
+            // allocation is 16-byte aligned, so the data starts at alignment `align`.
+            std::vector<std::uint8_t> buffer(bytes.begin(), bytes.begin() + align + length);
+            const std::uint8_t *data = buffer.data() + align;
+            ASSERT_EQ(Checksum(data, length), OneStepPerWordChecksum(data, length))
                 << "length " << length << " align " << align;
         }
     }
 }
 
-TEST(WordCrc32Fold, EqualsOneStepPerWordOnRecordAndMiBSizes) {
+TEST_P(WordCrc32Fold, EqualsOneStepPerWordOnRecordAndMiBSizes) {
     for (std::size_t length : {std::size_t{0x4042C}, std::size_t{1} << 20}) {
         const auto data = RandomBytes(length, static_cast<std::uint32_t>(length));
-        EXPECT_EQ(CalculateWordCrc32(data.data(), length), OneStepPerWordChecksum(data.data(), length)) << length;
+        EXPECT_EQ(Checksum(data.data(), length), OneStepPerWordChecksum(data.data(), length)) << length;
     }
+    // All ones keeps every bit of the folds set.
     const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
-    EXPECT_EQ(CalculateWordCrc32(ones.data(), ones.size()), OneStepPerWordChecksum(ones.data(), ones.size()));
+    EXPECT_EQ(Checksum(ones.data(), ones.size()), OneStepPerWordChecksum(ones.data(), ones.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WordCrc32Fold, ::testing::Values(WordCrc32ByTable, WordCrc32ByClmul),
+                         [](const ::testing::TestParamInfo<WORD_CRC32_PATH> &path) {
+                             return path.param == WordCrc32ByTable ? "Table" : "Clmul";
+                         });
 
 }  // namespace

@@ -1,42 +1,84 @@
 // Word-wise checksum of the RAM backup: reflected CRC-32 table (polynomial 0x04C11DB7), one table
 // step per little-endian 32-bit word with the whole word XORed in:
 //   crc = Table[crc & 0xFF] ^ (crc >> 8) ^ word
-// The step is linear, which is used twice for speed without changing a bit of the result:
-// - four words are folded at once: with f(x) = Table[x & 0xFF] ^ (x >> 8),
+// A table step is a multiplication by x^8 modulo the polynomial, so over n words
+//   crc_n = crc_0 * x^(8n) + sum over k of word_k * x^(8(n - 1 - k))   (mod P),
+// and the checksum is computed in any grouping that keeps this sum, without changing a bit:
+// - table path: four words are folded at once, with f(x) = Table[x & 0xFF] ^ (x >> 8),
 //     crc' = f^4(crc) ^ f^3(w0) ^ f^2(w1) ^ f(w2) ^ w3,
-//   and f^k of a word is a table lookup per absorbed byte (the slicing tables of the byte-wise CRC);
-// - the buffer is cut into WORD_CRC_CHAINS runs checksummed side by side (the processor overlaps
-//   their lookups), then joined: a run of n words moves the checksum before it by f^n, which is a
-//   multiplication by x^(8n) modulo the polynomial.
+//   f^k of a word being a table lookup per absorbed byte (the slicing tables of the byte-wise CRC);
+//   the buffer is cut into WORD_CRC_CHAINS runs checksummed side by side (the processor overlaps
+//   their lookups), then joined: a run of n words moves the checksum before it by x^(8n);
+// - carry-less multiplication path: the words k = r, r + 4, r + 8, ... (r = 0..3) sit 32 bits apart
+//   in the sum, so each such stream is an ordinary dense polynomial G_r, and
+//     sum = G_0 * x^24 + G_1 * x^16 + G_2 * x^8 + G_3.
+//   A 64-byte block is transposed so that vector r holds four words of stream r, and each stream
+//   is folded 128 bits at a time with PCLMULQDQ, as the byte-wise CRC-32 is folded.
+#include "WordCrc32Path.h"
+
 #include <Library/ZelCommonLib.h>
+
+#include <cpuid.h>
+#include <immintrin.h>
 
 #define WORD_CRC_POLY 0xEDB88320u
 #define WORD_CRC_FOLD_BYTES 16
 #define WORD_CRC_CHAINS 4
+#define WORD_CRC_CLMUL_BLOCK_BYTES 64
+// Below this the reduction of the four streams costs more than the table path.
+#define WORD_CRC_CLMUL_MIN_BYTES 256
+#define WORD_CRC_CLMUL_TARGET __attribute__((target("pclmul")))
 
 namespace {
+
+// x^Exponent modulo the polynomial in reflected form (x^0 is the top bit).
+constexpr UINT32 XPowModP(UINT32 Exponent) {
+    UINT32 Value = 0x80000000u;
+    for (UINT32 Step = 0; Step < Exponent; Step++) {
+        Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
+    }
+    return Value;
+}
+
+// Folding a 128-bit accumulator A = L * x^64 + H forward by 128 bits: A * x^128 = L * x^192 +
+// H * x^128. In a register, bit j holds x^(127 - j), so the low quadword is L. PCLMULQDQ of two
+// reflected 64-bit operands puts x^(126 - i) in bit i, one place short of that register form, and a
+// constant K in the low 32 bits of its quadword stands for K * x^32: the product stands for
+// operand * K * x^33, hence K = x^(192 - 33) for L and x^(128 - 33) for H.
+constexpr UINT64 WORD_CRC_FOLD_LOW = XPowModP(192 - 33);
+constexpr UINT64 WORD_CRC_FOLD_HIGH = XPowModP(128 - 33);
+// The same constants in the form of the usual reflected CRC-32 folding tables (x^160 and x^96,
+// shifted left by one).
+static_assert((UINT64)XPowModP(160) << 1 == 0x1751997D0ull, "x^160 mod P");
+static_assert((UINT64)XPowModP(96) << 1 == 0x0CCAA009Eull, "x^96 mod P");
 
 inline UINT32 LoadWord(CONST UINT8 *Bytes) {
     return (UINT32)Bytes[0] | ((UINT32)Bytes[1] << 8) | ((UINT32)Bytes[2] << 16) | ((UINT32)Bytes[3] << 24);
 }
 
-// One 16-byte block into Crc; Table[k] holds a byte's contribution after k + 1 zero-byte steps.
-inline __attribute__((always_inline)) UINT32 FoldBlock(CONST UINT32 (*Table)[256], UINT32 Crc,
-                                                       CONST UINT8 *Block) {
+// f^4(Crc); Table[k] holds a byte's contribution after k + 1 zero-byte steps.
+inline __attribute__((always_inline)) UINT32 AdvanceFourSteps(CONST UINT32 (*Table)[256], UINT32 Crc) {
+    return Table[3][Crc & 0xFF] ^ Table[2][(Crc >> 8) & 0xFF] ^ Table[1][(Crc >> 16) & 0xFF] ^ Table[0][Crc >> 24];
+}
+
+// f^3(W0) ^ f^2(W1) ^ f(W2) ^ W3: four words as the last four of a run.
+inline __attribute__((always_inline)) UINT32 JoinFourWords(CONST UINT32 (*Table)[256], UINT32 W0, UINT32 W1,
+                                                           UINT32 W2, UINT32 W3) {
     CONST UINT32 *T0 = Table[0];
     CONST UINT32 *T1 = Table[1];
     CONST UINT32 *T2 = Table[2];
-    CONST UINT32 *T3 = Table[3];
-    UINT32 W0 = LoadWord(Block);
-    UINT32 W1 = LoadWord(Block + 4);
-    UINT32 W2 = LoadWord(Block + 8);
-    UINT32 W3 = LoadWord(Block + 12);
-    UINT32 Words = T2[W0 & 0xFF] ^ T1[(W0 >> 8) & 0xFF] ^ T0[(W0 >> 16) & 0xFF] ^ (W0 >> 24) ^
-                   T1[W1 & 0xFF] ^ T0[(W1 >> 8) & 0xFF] ^ (W1 >> 16) ^ T0[W2 & 0xFF] ^ (W2 >> 8) ^ W3;
-    return T3[Crc & 0xFF] ^ T2[(Crc >> 8) & 0xFF] ^ T1[(Crc >> 16) & 0xFF] ^ T0[Crc >> 24] ^ Words;
+    return T2[W0 & 0xFF] ^ T1[(W0 >> 8) & 0xFF] ^ T0[(W0 >> 16) & 0xFF] ^ (W0 >> 24) ^ T1[W1 & 0xFF] ^
+           T0[(W1 >> 8) & 0xFF] ^ (W1 >> 16) ^ T0[W2 & 0xFF] ^ (W2 >> 8) ^ W3;
 }
 
-// a * b modulo the polynomial, both in reflected form (x^0 is the top bit).
+// One 16-byte block into Crc.
+inline __attribute__((always_inline)) UINT32 FoldBlock(CONST UINT32 (*Table)[256], UINT32 Crc,
+                                                       CONST UINT8 *Block) {
+    return AdvanceFourSteps(Table, Crc) ^
+           JoinFourWords(Table, LoadWord(Block), LoadWord(Block + 4), LoadWord(Block + 8), LoadWord(Block + 12));
+}
+
+// a * b modulo the polynomial, both in reflected form.
 UINT32 MultModP(UINT32 A, UINT32 B) {
     UINT32 Product = 0;
     for (UINT32 Mask = 0x80000000u; Mask != 0; Mask >>= 1) {
@@ -62,31 +104,9 @@ UINT32 AdvanceWords(UINT32 Crc, UINT64 Words) {
     return MultModP(Power, Crc);
 }
 
-}  // namespace
-
-UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
-    if (Data == NULL || Length == 0) {
-        return 0;
-    }
-    UINT32 Table[4][256];
-    for (UINT32 Index = 0; Index < 256; Index++) {
-        UINT32 Value = Index;
-        for (UINT32 Bit = 0; Bit < 8; Bit++) {
-            Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
-        }
-        Table[0][Index] = Value;
-    }
-    for (UINT32 Step = 1; Step < 4; Step++) {
-        for (UINT32 Index = 0; Index < 256; Index++) {
-            UINT32 Prev = Table[Step - 1][Index];
-            Table[Step][Index] = (Prev >> 8) ^ Table[0][Prev & 0xFF];
-        }
-    }
-
-    CONST UINT8 *Bytes = (CONST UINT8 *)Data;
-    UINT32 Crc = 0xFFFFFFFFu;
+// Continues Crc over Length bytes with the tables.
+UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Length) {
     UINTN Offset = 0;
-
     UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
     if (RunBlocks != 0) {
         UINTN RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
@@ -119,5 +139,102 @@ UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
         Crc = Table[0][Crc & 0xFF] ^ (Crc >> 8) ^ Word;
         Offset += 4;
     }
+    return Crc;
+}
+
+// Loads a 64-byte block as four vectors, vector r holding words r, r + 4, r + 8 and r + 12.
+WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CONST UINT8 *Block,
+                                                                            __m128i *Stream) {
+    __m128i V0 = _mm_loadu_si128((CONST __m128i *)Block);
+    __m128i V1 = _mm_loadu_si128((CONST __m128i *)(Block + 16));
+    __m128i V2 = _mm_loadu_si128((CONST __m128i *)(Block + 32));
+    __m128i V3 = _mm_loadu_si128((CONST __m128i *)(Block + 48));
+    __m128i Low01 = _mm_unpacklo_epi32(V0, V1);
+    __m128i Low23 = _mm_unpacklo_epi32(V2, V3);
+    __m128i High01 = _mm_unpackhi_epi32(V0, V1);
+    __m128i High23 = _mm_unpackhi_epi32(V2, V3);
+    Stream[0] = _mm_unpacklo_epi64(Low01, Low23);
+    Stream[1] = _mm_unpackhi_epi64(Low01, Low23);
+    Stream[2] = _mm_unpacklo_epi64(High01, High23);
+    Stream[3] = _mm_unpackhi_epi64(High01, High23);
+}
+
+// Crc continued over Blocks whole 64-byte blocks (at least one).
+WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes,
+                                               UINTN Blocks) {
+    CONST __m128i Fold = _mm_set_epi64x((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
+    __m128i Acc[4];
+    LoadStreams(Bytes, Acc);
+    // Crc * x^(8n) is Crc * x^8 added to the first word, f(Crc) ^ w0.
+    Acc[0] = _mm_xor_si128(Acc[0], _mm_cvtsi32_si128((INT32)(Table[0][Crc & 0xFF] ^ (Crc >> 8))));
+    for (UINTN Block = 1; Block < Blocks; Block++) {
+        __m128i Next[4];
+        LoadStreams(Bytes + Block * WORD_CRC_CLMUL_BLOCK_BYTES, Next);
+        for (UINT32 Stream = 0; Stream < 4; Stream++) {
+            __m128i Low = _mm_clmulepi64_si128(Acc[Stream], Fold, 0x00);
+            __m128i High = _mm_clmulepi64_si128(Acc[Stream], Fold, 0x11);
+            Acc[Stream] = _mm_xor_si128(_mm_xor_si128(Low, High), Next[Stream]);
+        }
+    }
+    // Each stream's 128 bits are four dense words (first word highest), reduced by table steps;
+    // the streams then join as the four words of one block.
+    UINT32 Reduced[4];
+    for (UINT32 Stream = 0; Stream < 4; Stream++) {
+        UINT32 Words[4];
+        _mm_storeu_si128((__m128i *)Words, Acc[Stream]);
+        UINT32 Value = Words[0];
+        for (UINT32 Word = 1; Word < 4; Word++) {
+            Value = AdvanceFourSteps(Table, Value) ^ Words[Word];
+        }
+        Reduced[Stream] = Value;
+    }
+    return JoinFourWords(Table, Reduced[0], Reduced[1], Reduced[2], Reduced[3]);
+}
+
+}  // namespace
+
+BOOLEAN EFIAPI WordCrc32ClmulSupported(VOID) {
+    UINT32 Eax;
+    UINT32 Ebx;
+    UINT32 Ecx;
+    UINT32 Edx;
+    if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0) {
+        return FALSE;
+    }
+    return (Ecx & bit_PCLMUL) != 0;
+}
+
+UINT32 EFIAPI CalculateWordCrc32ByPath(IN CONST VOID *Data, IN UINTN Length, IN WORD_CRC32_PATH Path) {
+    if (Data == NULL || Length == 0) {
+        return 0;
+    }
+    UINT32 Table[4][256];
+    for (UINT32 Index = 0; Index < 256; Index++) {
+        UINT32 Value = Index;
+        for (UINT32 Bit = 0; Bit < 8; Bit++) {
+            Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
+        }
+        Table[0][Index] = Value;
+    }
+    for (UINT32 Step = 1; Step < 4; Step++) {
+        for (UINT32 Index = 0; Index < 256; Index++) {
+            UINT32 Prev = Table[Step - 1][Index];
+            Table[Step][Index] = (Prev >> 8) ^ Table[0][Prev & 0xFF];
+        }
+    }
+
+    CONST UINT8 *Bytes = (CONST UINT8 *)Data;
+    UINT32 Crc = 0xFFFFFFFFu;
+    UINTN Offset = 0;
+    if (Path == WordCrc32ByClmul && Length >= WORD_CRC_CLMUL_MIN_BYTES) {
+        UINTN Blocks = Length / WORD_CRC_CLMUL_BLOCK_BYTES;
+        Crc = FoldBlocksByClmul(Table, Crc, Bytes, Blocks);
+        Offset = Blocks * WORD_CRC_CLMUL_BLOCK_BYTES;
+    }
+    Crc = ContinueByTable(Table, Crc, Bytes + Offset, Length - Offset);
     return Crc ^ 0xFFFFFFFFu;
+}
+
+UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
+    return CalculateWordCrc32ByPath(Data, Length, WordCrc32ClmulSupported() ? WordCrc32ByClmul : WordCrc32ByTable);
 }
