@@ -28,6 +28,7 @@
 // Below this the reduction of the four streams costs more than the table path.
 #define WORD_CRC_CLMUL_MIN_BYTES 256
 #define WORD_CRC_CLMUL_TARGET __attribute__((target("pclmul")))
+#define WORD_CRC_PATH_UNKNOWN 0xFFFFFFFFu
 
 namespace {
 
@@ -191,6 +192,9 @@ WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT3
     return JoinFourWords(Table, Reduced[0], Reduced[1], Reduced[2], Reduced[3]);
 }
 
+// The path CalculateWordCrc32 takes on this processor, WORD_CRC_PATH_UNKNOWN until first asked.
+UINT32 mWordCrc32Path = WORD_CRC_PATH_UNKNOWN;
+
 }  // namespace
 
 BOOLEAN EFIAPI WordCrc32ClmulSupported(VOID) {
@@ -236,5 +240,12 @@ UINT32 EFIAPI CalculateWordCrc32ByPath(IN CONST VOID *Data, IN UINTN Length, IN 
 }
 
 UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
-    return CalculateWordCrc32ByPath(Data, Length, WordCrc32ClmulSupported() ? WordCrc32ByClmul : WordCrc32ByTable);
+    // CPUID can cost as much as checksumming a MiB (it traps under a hypervisor), so it is asked
+    // once. Processors checksumming side by side may each ask and store the same answer.
+    UINT32 Path = __atomic_load_n(&mWordCrc32Path, __ATOMIC_RELAXED);
+    if (Path == WORD_CRC_PATH_UNKNOWN) {
+        Path = WordCrc32ClmulSupported() ? WordCrc32ByClmul : WordCrc32ByTable;
+        __atomic_store_n(&mWordCrc32Path, Path, __ATOMIC_RELAXED);
+    }
+    return CalculateWordCrc32ByPath(Data, Length, (WORD_CRC32_PATH)Path);
 }
