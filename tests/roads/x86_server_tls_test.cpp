@@ -1,6 +1,7 @@
 // The x86-server runner's setup road on the TLS certificate manager: a volume of certificate files,
-// the SEL clock, and a script that imports one; the stored list as its variable file keeps it, and
-// the next run refuses the same certificate again.
+// the SEL clock, and a script that imports one; the stored list as its variable file keeps it (a
+// standard signature-list reader gets the certificate back from it), and the next run refuses the
+// same certificate again.
 #include "arm_server_run.h"
 
 #include <ibv_test/temp_dir.h>
@@ -88,6 +89,13 @@ TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
     ASSERT_EQ(stored.size(), 4 + 44 + der.size());
     EXPECT_EQ(stored.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
     EXPECT_EQ(stored.substr(4 + 44), der);
+    // A standard reader of signature lists (efitools) finds the one certificate in it.
+    std::ofstream(fs::path(dir.path()) / "stored.esl", std::ios::binary) << stored.substr(4);
+    const auto listed = roads::run_command("sig-list-to-certs " + dir.path() + "/stored.esl " + dir.path() +
+                                           "/listed 2>&1");
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    EXPECT_EQ(Read(fs::path(dir.path()) / "listed-0.der"), der) << listed.out;
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "listed-1.der")) << listed.out;
 
     auto second = Run();
     ASSERT_EQ(second.status, 0) << second.out;
