@@ -31,6 +31,8 @@ TEST_F(ArmFirmwareDevicesTest, DjtagTransferBusyThenDone) {
     EXPECT_EQ(bus.read(sim::kDjtagBase + 0x81C, 4), 0u);
     EXPECT_EQ(bus.read(sim::kDjtagBase + 0x1828, 4) & 0x100, 0x100u);
     EXPECT_EQ(bus.read(sim::kDjtagBase + 0x1800, 4), 0x40u);
+    EXPECT_EQ(dev.djtag().writes(),
+              (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x810, 0xC033}, {0x81C, 1}}));
     dev.djtag().set_never_ready(true);
     bus.write(sim::kDjtagBase + 0x81C, 4, 1);
     for (int i = 0; i < 10; ++i) {

@@ -1,5 +1,6 @@
 // The driver's entry over table volumes: the built one and small hand-made ones.
 #include <Library/UefiBootServicesTableLib.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,21 +75,39 @@ TEST_F(EntryTest, SingleSocketBoardChoosesItsVariants) {
     EXPECT_EQ(tables[5].bytes.size(), Template("IortOneSocketSmmu").size());
 }
 
-TEST_F(EntryTest, IsolationRecordsOfTheMadtPassSurviveTheSratPass) {
-    Make();
-    machine->fail_core(0, 0, 1, 2);  // die 1, cluster 1, core 2: UID 6
-    // Records a previous boot left behind.
-    dev().cpld().set_indirect(0xCFFC, 5);
-    dev().cpld().set_indirect(0xD7F1, 0xFF);
-    EnterDxe();
-    ASSERT_EQ(Run(), EFI_SUCCESS);
-    EXPECT_EQ(Len(machine->acpi().tables()[2].bytes), 10268u);
-    EXPECT_EQ(dev().cpld().indirect(0xCFFB), 1);
-    EXPECT_EQ(dev().cpld().indirect(0xCFFC), 0);
-    EXPECT_EQ(dev().cpld().indirect(0xD7B2), 1u << 6);
-    EXPECT_EQ(dev().cpld().indirect(0xD7F1), 0);
-    EXPECT_EQ(dev().cpld().indirect(0xD7B0), 128);
-    EXPECT_EQ(dev().core_status_word(1, 1, 2), 0x5B5B5B5Bu);
+TEST_F(EntryTest, IsolationRecordsOfTheMadtPassSurviveTheSratPassInEitherOrder) {
+    struct Case {
+        const char *name;
+        Bytes volume;
+    };
+    const Case cases[] = {
+        {"built volume: MADT, then SRAT", TableVolume()},
+        {"SRAT before MADT", Volume({Template("Srat"), Template("Madt")})},
+    };
+    for (const Case &c : cases) {
+        machine.reset();
+        Make();
+        machine->fail_core(0, 0, 1, 2);  // die 1, cluster 1, core 2: UID 6
+        // Records a previous boot left behind.
+        dev().cpld().set_indirect(0xCFFC, 5);
+        dev().cpld().set_indirect(0xD7F1, 0xFF);
+        EnterDxe(c.volume);
+        ASSERT_EQ(Run(), EFI_SUCCESS) << c.name;
+        for (const auto &t : machine->acpi().tables()) {
+            if (t.signature == "APIC") {
+                EXPECT_EQ(Len(t.bytes), 10268u) << c.name;
+            } else if (t.signature == "SRAT") {
+                EXPECT_EQ(Len(t.bytes), 48u + 4 * 40 + 127 * 18 + 2 * 12) << c.name;
+            }
+        }
+        EXPECT_THAT(Installed(), ::testing::IsSupersetOf({"APIC", "SRAT"})) << c.name;
+        EXPECT_EQ(dev().cpld().indirect(0xCFFB), 1) << c.name;
+        EXPECT_EQ(dev().cpld().indirect(0xCFFC), 0) << c.name;
+        EXPECT_EQ(dev().cpld().indirect(0xD7B2), 1u << 6) << c.name;
+        EXPECT_EQ(dev().cpld().indirect(0xD7F1), 0) << c.name;
+        EXPECT_EQ(dev().cpld().indirect(0xD7B0), 128) << c.name;
+        EXPECT_EQ(dev().core_status_word(1, 1, 2), 0x5B5B5B5Bu) << c.name;
+    }
 }
 
 TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {

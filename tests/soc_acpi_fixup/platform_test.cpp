@@ -213,6 +213,10 @@ TEST_F(CoreCountTest, DjtagReadSequenceAndTimeout) {
     EnterDxe();
     dev().djtag().set_efuse(0x1234, 0xA5A5A5A5);
     EXPECT_EQ(DJTAG_READ(0x1234), 0xA5A5A5A5u);
+    // Enable, the mask, the register, then start (offsets from the DJTAG block at 0x9401D000).
+    EXPECT_EQ(dev().djtag().writes(),
+              (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x800, 1}, {0x818, 0x40FFFF}, {0x810, 0x1234},
+                                                                    {0x81C, 1}}));
     dev().djtag().set_never_ready(true);
     EXPECT_EQ(DJTAG_READ(0x1234), 0xFFFFFFFFu);
 }

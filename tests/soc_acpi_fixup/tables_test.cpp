@@ -163,6 +163,45 @@ TEST_F(MadtTest, DieOneCoreZeroStatusWordIsClearedOnlyWhenUnmarked) {
     EXPECT_EQ(dev().core_status_word(1, 0, 0), 0x5C5C5C5Cu);
 }
 
+TEST_F(MadtTest, DieOneCoreZeroWordStillAllOnesAfterThePassIsWrittenZero) {
+    // The accesses to the status word of die 1, cluster 0, core 0 in one pass: the mark of its GICC,
+    // then the final check, which writes 0 only while the word still reads all ones.
+    const std::uint64_t word = 4 * 32;  // offset in the status words
+    struct Case {
+        const char *name;
+        bool word_takes_writes;
+        std::vector<hwbus::Access> accesses;
+    };
+    const Case cases[] = {
+        {"word takes the mark",
+         true,
+         {{false, word, 4, 0xFFFFFFFF}, {true, word, 4, 0x5C5C5C5C}, {false, word, 4, 0x5C5C5C5C}}},
+        {"word ignores writes",
+         false,
+         {{false, word, 4, 0xFFFFFFFF},
+          {true, word, 4, 0x5C5C5C5C},
+          {false, word, 4, 0xFFFFFFFF},
+          {true, word, 4, 0}}},
+    };
+    for (const Case &c : cases) {
+        machine.reset();
+        Make();
+        EnterDxe();
+        if (!c.word_takes_writes) {
+            dev().core_status().set_read_only(word, 0xFFFFFFFF);
+        }
+        dev().core_status().clear_log();
+        Patched();
+        std::vector<hwbus::Access> accesses;
+        for (const hwbus::Access &a : dev().core_status().log()) {
+            if (a.addr == word) {
+                accesses.push_back(a);
+            }
+        }
+        EXPECT_EQ(accesses, c.accesses) << c.name;
+    }
+}
+
 class SratTest : public SocAcpiTest {};
 
 TEST_F(SratTest, TwoSocketsMemoryAndCores) {
@@ -291,6 +330,7 @@ TEST_F(SlitTest, VariantByChipTypeAndSettings) {
     struct Case {
         const char *name;
         sim::ArmFirmwareOptions options;
+        bool socket_numa;  // OemConfig's socket NUMA mode on, the GNVS area built to carry it
         EFI_STATUS rev0, rev5;
     };
     sim::ArmFirmwareOptions numa_off;
@@ -300,16 +340,27 @@ TEST_F(SlitTest, VariantByChipTypeAndSettings) {
     sim::ArmFirmwareOptions one_interleaved = SingleSocket();
     one_interleaved.interleave = {2};
     const Case cases[] = {
-        {"two-socket", {}, EFI_SUCCESS, EFI_ABORTED},
-        {"single socket", SingleSocket(), EFI_ABORTED, EFI_SUCCESS},
-        {"NUMA off", numa_off, EFI_ABORTED, EFI_ABORTED},
-        {"no HOB", no_hob, EFI_NOT_FOUND, EFI_NOT_FOUND},
-        {"single socket interleaved", one_interleaved, EFI_UNSUPPORTED, EFI_UNSUPPORTED},
+        {"two-socket", {}, false, EFI_SUCCESS, EFI_ABORTED},
+        // The socket NUMA mode only bars the single-socket variant.
+        {"two-socket in socket NUMA mode", {}, true, EFI_SUCCESS, EFI_ABORTED},
+        {"single socket", SingleSocket(), false, EFI_ABORTED, EFI_SUCCESS},
+        {"single socket in socket NUMA mode", SingleSocket(), true, EFI_ABORTED, EFI_ABORTED},
+        {"NUMA off", numa_off, false, EFI_ABORTED, EFI_ABORTED},
+        {"no HOB", no_hob, false, EFI_NOT_FOUND, EFI_NOT_FOUND},
+        {"single socket interleaved", one_interleaved, false, EFI_UNSUPPORTED, EFI_UNSUPPORTED},
     };
     for (const Case &c : cases) {
+        sim::ArmFirmwareOptions options = c.options;
+        if (c.socket_numa) {
+            options.oem_overrides[OEM_CONFIG_SOCKET_NUMA] = 1;
+        }
         machine.reset();
-        Make(c.options);
+        Make(options);
         EnterDxe();
+        if (c.socket_numa) {
+            InitGlobalNvsArea();
+            ASSERT_EQ(g_mGlobalDataArea.Area[5], 1) << c.name;
+        }
         Bytes two = Template("SlitTwoSocket");
         Bytes one = Template("SlitOneSocket");
         Bytes before = two;
@@ -317,14 +368,6 @@ TEST_F(SlitTest, VariantByChipTypeAndSettings) {
         EXPECT_EQ(UpdateSlit(one.data()), c.rev5) << c.name;
         EXPECT_EQ(two, before);
     }
-    sim::ArmFirmwareOptions socket_numa = SingleSocket();
-    socket_numa.oem_overrides = {{OEM_CONFIG_SOCKET_NUMA, 1}};
-    machine.reset();
-    Make(socket_numa);
-    EnterDxe();
-    InitGlobalNvsArea();
-    Bytes one = Template("SlitOneSocket");
-    EXPECT_EQ(UpdateSlit(one.data()), EFI_ABORTED);
 }
 
 class IortTest : public SocAcpiTest {
@@ -425,10 +468,23 @@ TEST_F(IortTest, NodesOutsideLengthAreNotTouched) {
     AcpiWrite32(&t[IORT_NODE_COUNT_OFFSET], U32(t, IORT_NODE_COUNT_OFFSET) + 1);
     std::size_t rc1 = 48 + 2 * 24 + 0x24 + 4 * 20;
     AcpiWrite32(&t[ACPI_LENGTH_OFFSET], static_cast<std::uint32_t>(rc1 + 0x24 + 20));
+    const std::size_t length = Len(t);
     Bytes before = t;
     EXPECT_EQ(UpdateIort(t.data()), EFI_SUCCESS);
-    EXPECT_EQ(U32(t, rc1 + 0x24 + 4), 0x200u);  // root complex 1 lies past Length: unchanged
-    EXPECT_EQ(U32(t, 48 + 2 * 24 + 0x24 + 4), 0x4000u);
+    // Root complex 1 reaches past Length: its first mapping (0xB800, 0x200, 0xB800), inside Length,
+    // keeps its bases, and nothing past Length changes.
+    EXPECT_EQ(U32(t, rc1 + 0x24), 0xB800u);
+    EXPECT_EQ(U32(t, rc1 + 0x24 + 8), 0xB800u);
+    EXPECT_TRUE(std::equal(t.begin() + length, t.end(), before.begin() + length));
+    // Root complex 0 is rewritten; nothing else in the table changes.
+    Bytes expected = before;
+    std::size_t rc0_rows = 48 + 2 * 24 + 0x24;
+    AcpiWrite32(&expected[rc0_rows + 4], 0x4000);
+    AcpiWrite32(&expected[rc0_rows + 20], 0xDB00);
+    AcpiWrite32(&expected[rc0_rows + 20 + 8], 0xDB00);
+    AcpiWrite32(&expected[rc0_rows + 40], 0xDA00);
+    AcpiWrite32(&expected[rc0_rows + 40 + 8], 0xDA00);
+    EXPECT_EQ(t, expected);
 }
 
 class DsdtTest : public SocAcpiTest {};

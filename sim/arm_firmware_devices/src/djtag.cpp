@@ -50,6 +50,7 @@ std::uint64_t Djtag::read(std::uint64_t offset, unsigned) {
 void Djtag::write(std::uint64_t offset, unsigned, std::uint64_t value) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto v = static_cast<std::uint32_t>(value);
+    writes_.emplace_back(offset, v);
     if (offset == kStart) {
         if ((v & 1) != 0) {
             busy_ = true;
@@ -89,6 +90,11 @@ void Djtag::set_busy_reads(unsigned n) {
 std::vector<std::uint32_t> Djtag::reads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return reads_;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint32_t>> Djtag::writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
 }
 
 }  // namespace sim

@@ -76,6 +76,8 @@ public:
     void set_busy_reads(unsigned n);
     // Efuse registers read so far, in order.
     std::vector<std::uint32_t> reads() const;
+    // Register writes in order (offset, value).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
 
 private:
     mutable std::mutex mutex_;
@@ -89,6 +91,7 @@ private:
     std::uint32_t data_ = 0;
     bool done_ = false;
     std::vector<std::uint32_t> reads_;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> writes_;
 };
 
 // PL011 UART (transmit side): data register +0x00, flags +0x18 (bit 7 TX FIFO empty, bit 5 TX
