@@ -50,8 +50,8 @@ CertSpec V1(CertSpec s) {
     return s;
 }
 
-CertSpec Named(CertSpec s, const char *name, bool printable) {
-    s.common_name = name;
+CertSpec Named(CertSpec s, std::string name, bool printable) {
+    s.common_name = std::move(name);
     s.printable_string = printable;
     return s;
 }
@@ -74,6 +74,12 @@ TEST_P(CertificateCheckTest, StoredListGivesFlagsEventsAndPcds) {
 }
 
 const std::string kExpire30 = "0 BIOS, Test CA Certificate will expire in 30 days,EvtCode:21700BE1\n";
+
+// The BMC line carries at most 50 characters of the name.
+const std::string kFiftyChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+std::string Expire30(const std::string &name) {
+    return "0 BIOS, " + name + " Certificate will expire in 30 days,EvtCode:21700BE1\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CertificateCheckTest,
@@ -115,7 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PrintableStringName", Named(kValid, "Print CA", true), 30, 0x01,
                   {"0 BIOS, Print CA Certificate will expire in 30 days,EvtCode:21700BE1\n"}, true, false},
         CheckCase{"Utf8NameGoesOutAsAscii", Named(kValid, "T\xC3\xABst \xE4\xB8\xAD CA", false), 30, 0x01,
-                  {"0 BIOS, T?st ? CA Certificate will expire in 30 days,EvtCode:21700BE1\n"}, true, false}),
+                  {"0 BIOS, T?st ? CA Certificate will expire in 30 days,EvtCode:21700BE1\n"}, true, false},
+        CheckCase{"FiftyCharacterNameGoesOutWhole", Named(kValid, kFiftyChars, false), 30, 0x01,
+                  {Expire30(kFiftyChars)}, true, false},
+        CheckCase{"LongerNameIsCutAtFifty", Named(kValid, kFiftyChars + "y", false), 30, 0x01,
+                  {Expire30(kFiftyChars)}, true, false},
+        // The cut counts characters, not UTF-8 bytes: the 50th is a three-byte character.
+        CheckCase{"CutCountsCharacters", Named(kValid, kFiftyChars.substr(0, 49) + "\xE4\xB8\xADZ", false),
+                  30, 0x01, {Expire30(kFiftyChars.substr(0, 49) + "?")}, true, false}),
     [](const ::testing::TestParamInfo<CheckCase> &p) { return std::string(p.param.name); });
 
 class CertificateCheckEdgeTest : public tls_test::CertMachineTest {};
