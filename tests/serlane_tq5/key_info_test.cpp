@@ -84,5 +84,41 @@ TEST_F(Tq5KeyInfo, LaneReportsNameTheirStates) {
               "    USE MODE: PCIE mode\n TX rst: UNDO_RESET RX rst: UNDO_RESET\n TXFIRP");
 }
 
+// The TX report's taps are those the lane transmits with: on a PCIe lane (PCIE_SAS_PIN_EN 1) the
+// training fields, pre2 and post2 0; otherwise the tap fields. Each tap line shows the raw tap field
+// beside the signed tap. The lane runs rate mode 1, so its bring-up put the pre-tap -10 (0x1a) in
+// TXFIRPRE2.
+TEST_F(Tq5KeyInfo, TxReportShowsTheTapsTheLaneTransmitsWith) {
+    constexpr std::uint32_t kTxCsr28 = 0x4038, kTxCsr48 = 0x4060;
+    // TX_TRAINING_FIRPOST1 -2 (sign-magnitude 0x12), FIRMAIN 40, FIRPRE1 3.
+    Macro(5).poke(kTxCsr28, (0x12u << 11) | (40u << 5) | 3u);
+    struct Case {
+        const char *what;
+        bool pin_en;
+        const char *taps;
+    };
+    const Case cases[] = {
+        {"pins: training fields", true,
+         "\n TXFIRPRE2:   0x1a(  0)\n TXFIRPRE1:   0x00(  3)\n TXFIRMAIN:   0x28(40)\n TXFIRPOST1:  0x00( -2)"
+         "\n TXFIRPOST2:  0x00(  0)"},
+        {"registers: tap fields", false,
+         "\n TXFIRPRE2:   0x1a(-10)\n TXFIRPRE1:   0x00(  0)\n TXFIRMAIN:   0x35(53)\n TXFIRPOST1:  0x00(  0)"
+         "\n TXFIRPOST2:  0x00(  0)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t csr48 = Macro(5).peek(kTxCsr48);
+        Macro(5).poke(kTxCsr48, c.pin_en ? (csr48 | 0x4000) : (csr48 & ~0x4000));
+        std::vector<char> text(4096);
+        u32 off = 0;
+        ASSERT_EQ(tavsd_get_tx_cfg_tq5r2(&ctx, 0, text.data(), static_cast<u32>(text.size()), &off), 0u)
+            << hk::log_text();
+        const std::string tx(text.data(), off);
+        const std::size_t at = tx.find("\n TXFIRPRE2:");
+        ASSERT_NE(at, std::string::npos) << tx;
+        EXPECT_EQ(tx.substr(at, tx.find("\n Tx is", at) - at), c.taps);
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

@@ -57,9 +57,10 @@ static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str
         SERDES_PARA_ERR("ret != EOK");
         return 1;
     }
-    ret = tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir);
+    /* The taps in use: on a PCIe or SAS lane those the link training left in the training fields. */
+    ret = tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &fir);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir)", ret);
+        SERDES_CHK_ERR("tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &fir)", ret);
         return SERDES_STEP(ret, 1);
     }
     ret = 0;
