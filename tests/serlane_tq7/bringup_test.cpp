@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "faulty_access.h"
 #include "tq7_bringup_fixture.h"
 
 namespace {
@@ -255,6 +256,45 @@ TEST_F(Tq7BringupTest, ClockSliceTimersFollowTheReferenceClock) {
         EXPECT_EQ(Macro(c.macro).peek(0x1FFFA), c.coreclk);
         EXPECT_EQ((Macro(c.macro).peek(0x000C) >> 2) & 3, 0);  // LIFECLK2DIGDIV
     }
+}
+
+// The record the core builds for macro 2 from its product rows, taken from the class's step slot
+// at step 0 (which then fails, so no step runs); the core has powered the macro up by then.
+TAVIX_MACRO_INIT_S g_macro2_record;
+
+u32 TakeRecord(CTX_S *, u32, TAVIX_MACRO_INIT_S *r) {
+    g_macro2_record = *r;
+    return 0xE;
+}
+
+// The first calibration's lane API set-up: a failed power-mode write ends it with step 2; neither the
+// bypass words nor the calibration request of that lane are written after it.
+TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
+    TAVIX_CFG_FUN_REGISTER_S *table = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    const TAVIX_CFG_FUN_REGISTER_S real = *table;
+    table->tavsd_macro_step_init = TakeRecord;
+    (void)BringUpMacro2();
+    *table = real;
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &g_macro2_record), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &g_macro2_record), 0u) << hk::log_text();
+    // Lane 0's first write to DSAPI_CSR0 in step 2 is DS_POWER_MODE_API := 3.
+    serlane_test::FaultyAccess faulty;
+    unsigned api0_writes = 0;
+    faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+        return is_write && macro == 2 && reg == LaneApi0(0) && api0_writes++ == 0;
+    });
+    Macro(2).clear_log();
+    hk::clear_log();
+    CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
+    // The failed access 0x24 through the field write (step 3), the set-up (step 2) and step 2 (step 8).
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &g_macro2_record), 0x24328u) << hk::log_text();
+    unsigned lane_api_writes = 0;
+    for (const hwbus::Access &a : Macro(2).log()) {
+        lane_api_writes += (a.is_write && a.addr >= LaneApi0(0) && a.addr < LaneApi0(0) + 36) ? 1 : 0;
+    }
+    EXPECT_EQ(lane_api_writes, 0u);
+    EXPECT_EQ(api0_writes, 1u);
 }
 
 }  // namespace

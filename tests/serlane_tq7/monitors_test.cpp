@@ -1,6 +1,7 @@
 // Lane status, monitors and the load-time sync of the 30G class over the macro model: temperature,
 // ADC engine, supplies, process corners, top state, PLL clock and lock, the small lane controls,
 // the key-register report, and the saved state a reload rebuilds from brought-up hardware.
+#include <cstring>
 #include <string>
 
 #include "tq7_bringup_fixture.h"
@@ -201,6 +202,32 @@ TEST_F(Tq7BringupTest, DpmInfoReportsBothCornersOfTheSharedSensorMacro) {
     off = 0;
     ASSERT_EQ(tavsd_get_cs_mos_corner_sw_tq7(&ctx, buf.data(), 4096, &off), 0u);
     EXPECT_EQ(buf.substr(0, off).rfind(" macro03 cs_p = -24.40, ", 0), 0u) << buf.substr(0, off);
+}
+
+// A corner line ends at the first piece that does not fit: a shorter piece after it would fit the
+// room left and be glued to the cut line.
+TEST_F(Tq7BringupTest, CornerLinesEndAtAFailedPrint) {
+    ASSERT_EQ(chip0_serdes_clock_init(0, 3, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 4, g_tavix_serdes_init_value[0]), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(3);
+    using Report = u32 (*)(CTX_S *, char *, u32, u32 *);
+    struct Case {
+        const char *name;
+        Report report;
+        const char *kept;  // the room ends 6 characters after it, inside ", xx_n = "
+    };
+    const Case cases[] = {
+        {"clock slice", tavsd_get_cs_mos_corner_sw_tq7, " macro03 cs_p = 0.08"},
+        {"shared sensors", tavsd_get_ss_mos_corner_sw_tq7, " macro03 ss_p = -0.11"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 len = static_cast<u32>(std::strlen(c.kept)) + 6;
+        std::string buf(len, 'x');
+        u32 off = 0;
+        EXPECT_EQ(c.report(&ctx, buf.data(), len, &off), 1u);
+        EXPECT_EQ(buf.substr(0, off), c.kept);
+    }
 }
 
 // Module exit and load over brought-up hardware: the sync rebuilds plans and TX FIR from it. The
