@@ -146,6 +146,32 @@ TEST_F(Tq7Power, AFailedVersionReadIsReportedWithItsOwnStatus) {
     }
 }
 
+// Lane power-down waits for the lane's sequencer at most 50 polls 2 us apart: a sequencer done at
+// the 50th poll passes, one done after it fails the power-down with step 3.
+TEST_F(Tq7Power, LanePowerDownWaitsFiftyPollsForTheSequencer) {
+    struct Case {
+        vclock::Nanos settle;
+        u32 status;
+        unsigned reads;
+    };
+    const Case cases[] = {{98 * vclock::kUs, 0, 50}, {99 * vclock::kUs, 0x13, 50}, {1 * vclock::kUs, 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settle);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+        Macro(1).set_timing(sim::Serdes30Timing{});
+        ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+        sim::Serdes30Timing t;
+        t.lane_settle = c.settle;
+        Macro(1).set_timing(t);
+        Macro(1).clear_log();
+        hk::clear_log();
+        EXPECT_EQ(tavsd_ds_powerdown_wiclkdis(&ctx, 3), c.status);
+        // Besides the polls: the power state read and the read of the DSPWRDB field write.
+        EXPECT_EQ(Reads(1, DsclkCsr0(3)), 2 + c.reads);
+        EXPECT_EQ(LogHas("wait DSPWRSQDONE turn to 0x1 fail"), c.status != 0) << hk::log_text();
+    }
+}
+
 TEST_F(Tq7Power, SilentLaneSequencerFailsTheFirstLane) {
     CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
     Macro(0).set_lane_sequencer_silent(true);
