@@ -297,4 +297,26 @@ TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
     EXPECT_EQ(api0_writes, 1u);
 }
 
+// A first bring-up waits for each PLL's lock at most 200 polls 10 ms apart after the firmware's
+// calibration. The lock delay runs from that calibration, the first poll follows it within a
+// millisecond: a PLL locking 1990 ms after it is seen at the last poll, one locking at 2000 ms is not.
+struct LockCase {
+    vclock::Nanos delay;
+    bool locks;
+};
+
+class Tq7PllLockBudget : public Tq7BringupTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(Tq7PllLockBudget, SlowPllOneLockInsideOrOutsideTheBudget) {
+    const LockCase &c = GetParam();
+    Macro(2).set_pll_lock_delay(1, c.delay);
+    const u32 status = BringUpMacro2();
+    EXPECT_EQ(status == 0, c.locks) << hk::log_text();
+    EXPECT_EQ(LogHas("\nmacro_id2 pll1 calib done but not lock !\n"), !c.locks);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.locks ? 12u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, Tq7PllLockBudget,
+                         ::testing::Values(LockCase{1990 * vclock::kMs, true}, LockCase{2000 * vclock::kMs, false}));
+
 }  // namespace
