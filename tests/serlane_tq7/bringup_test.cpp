@@ -297,6 +297,56 @@ TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
     EXPECT_EQ(api0_writes, 1u);
 }
 
+// A first bring-up of macro 2's lanes 4 to 7 with only PLL1 requested: PLL0 comes up with PLL1's
+// parameters and stays powered and locked, only PLL1's plan is recorded, the requested lanes have
+// signal detection on (the values of its 16 fields) and the other four lanes, calibrated with them,
+// have their transmitter and receiver powered down again.
+TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
+    std::vector<TAVIX_API_SERDES_INIT_S> rows(&g_tavix_serdes_init_value[0][4], &g_tavix_serdes_init_value[0][8]);
+    for (TAVIX_API_SERDES_INIT_S &r : rows) {
+        r.serdes_rate_type[0] = 0;
+    }
+    ASSERT_EQ(chip0_serdes_clock_init(0, 2, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 4, rows.data()), 0u) << hk::log_text();
+    sim::Serdes30Macro &m = Macro(2);
+    EXPECT_EQ(m.peek(0x0010) >> 15, 1u);  // PLL0PWRDB
+    EXPECT_EQ(m.peek(0x0022) >> 15, 1u);  // PLL1PWRDB
+    EXPECT_TRUE(m.pll_locked(0));
+    EXPECT_TRUE(m.pll_locked(1));
+    EXPECT_EQ(HardwareDividers(2, 0), PlanDividers(12));
+    EXPECT_EQ(HardwareDividers(2, 1), PlanDividers(12));
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 0u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 12u);
+    struct Field {
+        std::uint32_t reg, mask, value;
+    };
+    // (register of lane 0, bits written, their values)
+    const Field sigdet[] = {
+        {0x40CC, 0xF600, 0x8000 | (3u << 13) | 0x0400 | 0x0200},  // PWRDB, CLKDIV 3, DLYSEL 0, CALPWRDB, CLKBUFEN
+        {0x40CE, 0x3F00, (2u << 10) | (2u << 8)},                  // VTHRES 2, HYST 2
+        {0x40D0, 0x2F7F, 0x2000 | (6u << 8) | 1u},                 // TXRXSTAT, WIN 6, PMAMODE/MANUAL/THRSELMAN 0, EN
+        {0x40D2, 0x7000, 0},                                       // THRCFGSEL 0
+        {0x40D6, 0x07FF, 0x20},                                    // THRS3 32
+        {0x419C, 0x0010, 0x0010},                                  // RXTXEEEEN
+    };
+    for (unsigned ds = 0; ds < 8; ++ds) {
+        SCOPED_TRACE(ds);
+        EXPECT_EQ(m.peek(DsclkCsr0(ds)) >> 15, 1u);                     // DSPWRDB: the lane's clock
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+        SERDES_POWER_TYPE_E tx = SERDES_POWER_DOWN, rx = SERDES_POWER_DOWN;
+        ASSERT_EQ(tavsd_get_tx_power_tq7(&ctx, ds, &tx), 0u);
+        ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, ds, &rx), 0u);
+        EXPECT_EQ(tx, ds < 4 ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        EXPECT_EQ(rx, ds < 4 ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        if (ds < 4) {
+            EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), 12u);
+            for (const Field &f : sigdet) {
+                EXPECT_EQ(m.peek(f.reg + 512 * ds) & f.mask, f.value) << std::hex << f.reg;
+            }
+        }
+    }
+}
+
 // A first bring-up waits for each PLL's lock at most 200 polls 10 ms apart after the firmware's
 // calibration. The lock delay runs from that calibration, the first poll follows it within a
 // millisecond: a PLL locking 1990 ms after it is seen at the last poll, one locking at 2000 ms is not.
