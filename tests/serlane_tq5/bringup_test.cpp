@@ -92,6 +92,39 @@ TEST_F(Tq5BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
 }
 
 // One macro brought up by the slot itself, step by step, from the records of its lanes.
+// The product rows of the 16G lanes brought up on chips 0 and 1. Per macro, the clock slice's
+// PLL1 charge-pump current (15 without spread spectrum), its loop-filter setting by use mode (13 for
+// PCIe, 20 for SAS on macro 6) and the ADC clock predivider (100000 kHz x 10 / 64000 + 1 = 16);
+// per lane, the RX termination and TX driver resistor selects: 1 on chip 0's macro 6, else 2.
+TEST_F(Tq5BringupTest, ProductRowsOnTwoChipsSetTheClockSliceAndResistorSelects) {
+    ASSERT_EQ(chip0_serdes_software_init(1, 0, nullptr, 0), 0u);
+    ASSERT_EQ(chip0_serdes_get_init_value(1, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[1]), 0u);
+    for (u32 chip = 0; chip < 2; ++chip) {
+        ASSERT_EQ(chip_serdes_par_init(chip, k16GLanes, &g_tavix_serdes_init_value[chip][kFirst16GLane]), 0u)
+            << chip << hk::log_text();
+    }
+    struct MacroCase {
+        u32 macro;
+        u32 dlfcintsel;
+    };
+    const MacroCase macros[] = {{4, 13}, {5, 13}, {6, 20}, {7, 13}, {8, 13}, {9, 13}, {10, 13}};
+    for (u32 chip = 0; chip < 2; ++chip) {
+        for (const MacroCase &c : macros) {
+            SCOPED_TRACE(testing::Message() << "chip " << chip << " macro " << c.macro);
+            sim::Serdes16Macro &m = bank.macro(chip, c.macro);
+            EXPECT_EQ((m.peek(0x0026) >> 4) & 0xFu, 15u);    // CS_CSR19 PLL1CPPROPCRNTSEL [7:4]
+            EXPECT_EQ((m.peek(0x0028) >> 11) & 0x1Fu, c.dlfcintsel);  // CS_CSR20 PLL1DLFCINTSEL [15:11]
+            EXPECT_EQ((m.peek(0x0062) >> 8) & 0x7Fu, 16u);   // CS_CSR49 ADCCOMPCLKPREDIV [14:8]
+            const u32 ressel = (chip == 0 && c.macro == 6) ? 1u : 2u;
+            for (u32 l = 0; l < Lanes(c.macro); ++l) {
+                EXPECT_EQ((m.peek(LaneReg(0x40BE, l)) >> 4) & 3u, ressel) << "RXTERM_RESSEL lane " << l;
+                EXPECT_EQ(m.peek(LaneReg(0x4044, l)) & 3u, ressel) << "TXDRV_RESSEL lane " << l;
+            }
+        }
+    }
+    (void)chip0_serdes_software_uninit(1);
+}
+
 class Tq5MacroStepTest : public Tq5BringupTest {
   protected:
     static constexpr u32 kMacro = 5;
