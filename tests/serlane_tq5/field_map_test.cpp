@@ -144,11 +144,7 @@ TEST(Tq5FieldMap, SpotEntries) {
 // Fields looked up by their names and compared with the register addresses (lane 0) and bit ranges
 // the driver's description gives, independent of the map's own ids.
 TEST(Tq5FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
-    struct Named {
-        const char *name;
-        u32 addr, high, low;
-    };
-    const Named fields[] = {
+    const serlane_test::NamedField fields[] = {
         {"PLL0FBDIVP", 0x0000, 8, 4},          {"PLL0REFCLKDIV", 0x0002, 6, 5},
         {"PLL0MCLKDIV40B", 0x0002, 3, 2},      {"LIFECLK2DIGDIV", 0x000C, 3, 2},
         {"PLL1CPPROPCRNTSEL", 0x0026, 7, 4},   {"PLL1DLFCINTSEL", 0x0028, 15, 11},
@@ -185,18 +181,7 @@ TEST(Tq5FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
         {"SIGDET_LOS", 0x419E, 15, 15},        {"DS_TOP_FSM_API", 0x1FFD8, 15, 12},
         {"ALOS_STATUES_API", 0x1FFDA, 14, 14}, {"BAD_EYE_STATUS_API", 0x1FFDA, 7, 7},
     };
-    for (const Named &f : fields) {
-        const SERDES_REG_S *e = nullptr;
-        for (u32 i = 0; i < g_tavix_tq5r2_reg_num && e == nullptr; ++i) {
-            if (std::string(g_tavix_tq5r2_reg[i].name_) == f.name) {
-                e = &g_tavix_tq5r2_reg[i];
-            }
-        }
-        ASSERT_NE(e, nullptr) << f.name;
-        EXPECT_EQ(e->reg_addr, f.addr) << f.name;
-        EXPECT_EQ(e->pos, f.low) << f.name;
-        EXPECT_EQ(e->pos + e->width - 1, f.high) << f.name;
-    }
+    serlane_test::ExpectNamedFields(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num, fields);
 }
 
 // Registers come up zero but for the normal PMA mode and the lane powers that bring-up never sets.

@@ -115,11 +115,7 @@ TEST(Tq7FieldMap, SpotEntries) {
 // Fields looked up by their names and compared with the register addresses (lane 0) and bit ranges
 // the driver's description gives, independent of the map's own ids.
 TEST(Tq7FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
-    struct Named {
-        const char *name;
-        u32 addr, high, low;
-    };
-    const Named fields[] = {
+    const serlane_test::NamedField fields[] = {
         {"PLL0REFCLKSEL", 0x0000, 14, 14},  {"PLL0REFCLKDIV", 0x0002, 6, 5},
         {"PLL1REFCLKSEL", 0x0006, 15, 15},  {"PLL1REFCLKDIV", 0x0006, 14, 13},
         {"PLL1HSCLKDIV", 0x0008, 13, 10},   {"TXPWRDB", 0x4000, 15, 15},
@@ -157,18 +153,7 @@ TEST(Tq7FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
         {"LPBKDCDCALIBBYPASS_API", 0x1FFC8, 12, 12}, {"DS_TOP_FSM_API", 0x1FFDA, 15, 8},
         {"TOP_FSM_DONE_API", 0x1FFFE, 15, 15},
     };
-    for (const Named &f : fields) {
-        const SERDES_REG_S *e = nullptr;
-        for (u32 i = 0; i < g_tavix_tq7_reg_num && e == nullptr; ++i) {
-            if (std::string(g_tavix_tq7_reg[i].name_) == f.name) {
-                e = &g_tavix_tq7_reg[i];
-            }
-        }
-        ASSERT_NE(e, nullptr) << f.name;
-        EXPECT_EQ(e->reg_addr, f.addr) << f.name;
-        EXPECT_EQ(e->pos, f.low) << f.name;
-        EXPECT_EQ(e->pos + e->width - 1, f.high) << f.name;
-    }
+    serlane_test::ExpectNamedFields(g_tavix_tq7_reg, g_tavix_tq7_reg_num, fields);
 }
 
 TEST(Tq7FieldMap, FieldDefaultsAreTheirRegistersResetBitsButForTwoCalibrationCodes) {
