@@ -138,9 +138,45 @@ TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
     client.Close();
 }
 
+// The tool road's macro init brought macro 2 up from the product rows 4 to 11 in order: lanes 4 to
+// 7 run PLL1 on plan 12 (25.78125 Gb/s), lanes 8 to 11 PLL0 on plan 10, and the later lanes' records
+// leave PLL1 alone. The hardware and the saved plans agree, before and after a reload of serlane.
+TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
+{
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "after the macro init" : "after rmmod and insmod");
+        if (load == 1) {
+            ASSERT_EQ(kernel.rmmod("serlane"), 0);
+            ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
+        }
+        ASSERT_GE(client.Open(), 0);
+        tool::Cmd cs_cfg;
+        cs_cfg.cmd_type = 4;
+        cs_cfg.start_sds_id = 4;
+        cs_cfg.sds_num = 1;
+        const std::string clk = client.Call(tool::kDump, cs_cfg).text;
+        const std::size_t pll1 = clk.find("CS or PLL1");
+        ASSERT_NE(pll1, std::string::npos) << clk;
+        EXPECT_EQ(clk.substr(pll1), "CS or PLL1 PLAN_ID = 12 \nPLL1 is locked\nDIV CSR is 0xd0a9  0x8211\n"
+                                    "HSCLK = REF1 * Na_div * Nb / (S * M * Kb)\n"
+                                    "      = 156250(khz) * 3 * 55 / (1 * 2 * 1)\n      = 12890625\n"
+                                    " mclk = 1289062   mclk_32b = 805664\nSerial clk = HSCLK * 2 * MODE");
+        const std::string head =
+            "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n\n";
+        const std::string plan12 = "12\t25781250\t156250\t0\t12890625\t0x90a9\t0x8251\t0x8008\t0x8006\t8\n";
+        const std::string plan10 = "10\t 1250000\t156250\t0\t 5000000\t0x8a62\t0x8610\t0xcc08\t0xcc06\t16\n";
+        for (unsigned lane = 4; lane < 12; ++lane) {
+            tool::Cmd plan;
+            plan.start_sds_id = lane;
+            plan.sds_num = 1;
+            EXPECT_EQ(client.Call(tool::kFreqPlan, plan).text, head + (lane < 8 ? plan12 : plan10)) << lane;
+        }
+        client.Close();
+    }
+}
+
 // rmmod and insmod over the brought-up 30G macros: the load-time sync rebuilds each lane's plans
-// from the hardware. (Which plan macro 2's PLL1 runs depends on the order its lanes came up: each
-// lane's record sets both PLLs of the macro, so here it is its last lanes' plan 10.)
+// from the hardware.
 TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware)
 {
     ASSERT_GE(client.Open(), 0);
@@ -170,9 +206,7 @@ TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware)
         unsigned ds = 0;
         ASSERT_EQ(std::sscanf(line.c_str() + p, "plan_id(cs:%u,ds:%u)", &cs, &ds), 2) << line;
         EXPECT_EQ(ds, cs) << line;  // a lane runs the plan of the PLL on its spine
-        if (lane < 4 || lane >= 8) {
-            EXPECT_EQ(ds, lane < 4 ? 12u : lane < 12 ? 10u : 5u) << line;
-        }
+        EXPECT_EQ(ds, lane < 8 ? 12u : lane < 12 ? 10u : 5u) << line;
     }
 }
 

@@ -117,6 +117,100 @@ TEST_F(BringupTest, ARunningClockSliceWithTheSameClocksIsLeftAloneUnlessForced) 
     EXPECT_EQ(model->calls("tavsd_macro_step_init")[0].args, (std::vector<std::uint64_t>{0, 1, 1, 1}));
 }
 
+// The clock-slice decision compares the running plan's HS clock and mclk with the requested one's.
+// Lane 8 asks for plan 10 on PLL0 (HS clock 5000000, mclk 500000); plan 9 has the same HS clock
+// and mclk 125000, plan 11 another HS clock.
+TEST_F(BringupTest, ClockSliceDecisionByRunningPlanAndInitType) {
+    struct Case {
+        const char *what;
+        u32 running;  // saved plan of PLL0, 0: none
+        TAVIX_MOUDEL_INIT_TYPE_E type;
+        u32 cs_init;
+    };
+    const Case cases[] = {
+        {"same plan", 10, TAVIX_MOUDEL_INIT_NORMAL, 0},
+        {"same plan, forced", 10, TAVIX_MOUDEL_INIT_FORCE, 1},
+        {"same HS clock, another mclk", 9, TAVIX_MOUDEL_INIT_NORMAL, 1},
+        {"same HS clock, another mclk, not to init", 9, TAVIX_MOUDEL_INIT_NOT_INIT, 0},
+        {"another HS clock", 11, TAVIX_MOUDEL_INIT_NORMAL, 1},
+        {"none running", 0, TAVIX_MOUDEL_INIT_NORMAL, 1},
+        {"none running, not to init", 0, TAVIX_MOUDEL_INIT_NOT_INIT, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model->clear_calls();
+        Save(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, c.running);
+        auto rec = Records(8, 1);
+        rec[0].cs_init_type = c.type;
+        ASSERT_EQ(chip0_serdes_par_init(0, 1, rec.data()), 0u);
+        const TAVIX_MACRO_INIT_S m = model->macro_record(2);
+        EXPECT_EQ(m.macro_cs_init_flag, c.cs_init);
+        EXPECT_EQ(m.cs_info[0].serdes_rate_type, c.cs_init != 0 ? 10u : 0u);
+        EXPECT_EQ(m.ds_info[4].serdes_rate_type, 10u);
+    }
+}
+
+// Both PLL records of a PCIe lane carry its use mode; a later lane on the same PLL takes over its
+// own PLL's use mode, and the other PLL keeps the one it has.
+TEST_F(BringupTest, UseModesOfBothPllRecords) {
+    auto rec = Records(36, 2);
+    ASSERT_EQ(chip0_serdes_par_init(0, 1, rec.data()), 0u);
+    TAVIX_MACRO_INIT_S m = model->macro_record(5);
+    EXPECT_EQ(m.cs_info[0].use_mode, TAVIX_USE_MODE_PCIE);
+    EXPECT_EQ(m.cs_info[1].use_mode, TAVIX_USE_MODE_PCIE);
+    EXPECT_EQ(m.cs_info[0].serdes_rate_type, 13u);
+    EXPECT_EQ(m.cs_info[1].serdes_rate_type, 15u);
+
+    rec[1].use_mode = TAVIX_USE_MODE_SAS;
+    ASSERT_EQ(chip0_serdes_par_init(0, 2, rec.data()), 0u);
+    m = model->macro_record(5);
+    EXPECT_EQ(m.cs_info[0].use_mode, TAVIX_USE_MODE_SAS);
+    EXPECT_EQ(m.cs_info[1].use_mode, TAVIX_USE_MODE_PCIE);
+    EXPECT_EQ(m.ds_info[0].use_mode, TAVIX_USE_MODE_PCIE);
+    EXPECT_EQ(m.ds_info[1].use_mode, TAVIX_USE_MODE_SAS);
+}
+
+// Macro 2's product rows in order: lanes 4 to 7 run PLL1 on plan 12, lanes 8 to 11 PLL0 on plan 10
+// and name plan 10 for PLL1 too. A later lane's set-up of its other PLL leaves a PLL alone that an
+// earlier lane of the same build runs from; a PLL no earlier lane runs from is still set up.
+TEST_F(BringupTest, ALaterLaneDoesNotReplanThePllAnEarlierLaneRunsFrom) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<u32, u32>> rows;  // (first, count) in the order passed
+        u32 pll1_plan;
+    };
+    const Case cases[] = {
+        {"rows 4 to 11", {{4, 8}}, 12},
+        {"rows 8 to 11 then 4 to 7", {{8, 4}, {4, 4}}, 12},
+        {"rows 8 to 11 alone", {{8, 4}}, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TAVIX_API_SERDES_INIT_S> rec;
+        for (const auto &[first, count] : c.rows) {
+            auto part = Records(first, count);
+            rec.insert(rec.end(), part.begin(), part.end());
+        }
+        ASSERT_EQ(chip0_serdes_par_init(0, static_cast<u32>(rec.size()), rec.data()), 0u) << hk::log_text();
+        const TAVIX_MACRO_INIT_S m = model->macro_record(2);
+        EXPECT_EQ(m.macro_cs_init_flag, 1u);
+        EXPECT_EQ(m.cs_info[0].serdes_rate_type, 10u);
+        EXPECT_EQ(m.cs_info[1].serdes_rate_type, c.pll1_plan);
+        EXPECT_EQ(m.cs_info[1].hs_clk_khz, c.pll1_plan == 12 ? 12890625u : 5000000u);
+        EXPECT_EQ(m.cs_info[1].cs_div_csr0, c.pll1_plan == 12 ? 0x90A9u : 0x8A62u);
+        EXPECT_EQ(m.cs_info[0].use_mode, TAVIX_USE_MODE_ETH);
+        EXPECT_EQ(m.cs_info[1].use_mode, TAVIX_USE_MODE_ETH);
+        for (u32 d = 0; d < rec.size(); ++d) {
+            const u32 ds = rec[d].phy_sds_id - 4;
+            EXPECT_EQ(m.ds_info[ds].serdes_rate_type, ds < 4 ? 12u : 10u) << ds;
+            EXPECT_EQ(m.ds_info[ds].cs_sel, ds < 4 ? 1u : 0u) << ds;
+        }
+        // Both reference clocks of the ETH plans are 156.25 MHz.
+        EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0), 156250u);
+        EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 1), 156250u);
+    }
+}
+
 TEST_F(BringupTest, RecordsWithoutAPlanForTheirPllAreSkipped) {
     auto rec = Records(12, 2);
     rec[0].use_cs_id = 1;  // plan 0 on PLL 1

@@ -72,6 +72,30 @@ class SerlaneCore : public ::testing::Test {
     hk::Kernel kernel;
 };
 
+// A field of a register-field map by its name, with the register address (lane 0) and bit range
+// the driver's description gives.
+struct NamedField {
+    const char *name;
+    u32 addr, high, low;
+};
+
+// Each named field is found in the map by its name and sits where the description puts it.
+template <std::size_t N>
+void ExpectNamedFields(const SERDES_REG_S *map, u32 num, const NamedField (&fields)[N]) {
+    for (const NamedField &f : fields) {
+        const SERDES_REG_S *e = nullptr;
+        for (u32 i = 0; i < num && e == nullptr; ++i) {
+            if (std::string(map[i].name_) == f.name) {
+                e = &map[i];
+            }
+        }
+        ASSERT_NE(e, nullptr) << f.name;
+        EXPECT_EQ(e->reg_addr, f.addr) << f.name;
+        EXPECT_EQ(e->pos, f.low) << f.name;
+        EXPECT_EQ(e->pos + e->width - 1, f.high) << f.name;
+    }
+}
+
 }  // namespace serlane_test
 
 #endif

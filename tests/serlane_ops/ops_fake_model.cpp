@@ -259,6 +259,7 @@ void Fill(T &t) {
         return REC("tavsd_get_reinit_data", c, U(ds));
     };
     t.tavsd_macro_step_init = [](CTX_S *c, u32 step, TAVIX_MACRO_INIT_S *r) -> u32 {
+        M()->keep_record(c, r);
         return REC("tavsd_macro_step_init", c, U(step), U(r->macro_initialized_flag),
                    U(r->macro_cs_init_flag), U(r->macro_ds_init_flag));
     };
@@ -298,6 +299,7 @@ void Fill(T &t) {
         return REC("tavsd_set_ssc_ppm", c, U(pll), U(f), U(a), U(camp), U(type));
     };
     t.tavsd_lane_reset = [](CTX_S *c, u32 ds, TAVIX_MACRO_INIT_S *r) -> u32 {
+        M()->keep_record(c, r);
         return REC("tavsd_lane_reset", c, U(ds), U(r->ds_info[ds].serdes_rate_type),
                    U(r->ds_info[ds].ds_init_type));
     };
@@ -436,6 +438,17 @@ void Model::empty(const std::string &slot, u32 model) {
     }
     auto *base = reinterpret_cast<unsigned char *>(tavsd_cfg_fun_ptr_get(model));
     *reinterpret_cast<void **>(base + it->second) = nullptr;
+}
+
+void Model::keep_record(const CHIP_SERDES_INFO_ALL_S *ctx, const TAVIX_MACRO_INIT_S *r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[ctx->macro_id] = *r;
+}
+
+TAVIX_MACRO_INIT_S Model::macro_record(u32 macro) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = records_.find(macro);
+    return it == records_.end() ? TAVIX_MACRO_INIT_S{} : it->second;
 }
 
 std::vector<Call> Model::calls() const {

@@ -42,6 +42,9 @@ class Model {
     // Empties a slot of one class (0: 16G, 1: 30G).
     void empty(const std::string &slot, u32 model);
 
+    // The bring-up record a macro's last step or lane reset was handed (zeroed if none).
+    TAVIX_MACRO_INIT_S macro_record(u32 macro) const;
+
     std::vector<Call> calls() const;
     std::vector<Call> calls(const std::string &slot) const;
     void clear_calls();
@@ -49,6 +52,7 @@ class Model {
     // Used by the slot functions.
     u32 record(const char *slot, const CHIP_SERDES_INFO_ALL_S *ctx, std::vector<std::uint64_t> args);
     u32 output(const char *slot, const CHIP_SERDES_INFO_ALL_S *ctx, std::vector<std::uint64_t> args);
+    void keep_record(const CHIP_SERDES_INFO_ALL_S *ctx, const TAVIX_MACRO_INIT_S *r);
 
   private:
     mutable std::mutex mutex_;
@@ -56,6 +60,7 @@ class Model {
     std::map<std::string, u32> status_;
     std::map<std::string, std::function<u32(const Call &)>> hooks_;
     std::map<std::string, std::function<u32(const Call &)>> outs_;
+    std::map<u32, TAVIX_MACRO_INIT_S> records_;
 };
 
 }  // namespace opsfake

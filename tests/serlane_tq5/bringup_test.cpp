@@ -92,6 +92,39 @@ TEST_F(Tq5BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
 }
 
 // One macro brought up by the slot itself, step by step, from the records of its lanes.
+// The product rows of the 16G lanes brought up on chips 0 and 1. Per macro, the clock slice's
+// PLL1 charge-pump current (15 without spread spectrum), its loop-filter setting by use mode (13 for
+// PCIe, 20 for SAS on macro 6) and the ADC clock predivider (100000 kHz x 10 / 64000 + 1 = 16);
+// per lane, the RX termination and TX driver resistor selects: 1 on chip 0's macro 6, else 2.
+TEST_F(Tq5BringupTest, ProductRowsOnTwoChipsSetTheClockSliceAndResistorSelects) {
+    ASSERT_EQ(chip0_serdes_software_init(1, 0, nullptr, 0), 0u);
+    ASSERT_EQ(chip0_serdes_get_init_value(1, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[1]), 0u);
+    for (u32 chip = 0; chip < 2; ++chip) {
+        ASSERT_EQ(chip_serdes_par_init(chip, k16GLanes, &g_tavix_serdes_init_value[chip][kFirst16GLane]), 0u)
+            << chip << hk::log_text();
+    }
+    struct MacroCase {
+        u32 macro;
+        u32 dlfcintsel;
+    };
+    const MacroCase macros[] = {{4, 13}, {5, 13}, {6, 20}, {7, 13}, {8, 13}, {9, 13}, {10, 13}};
+    for (u32 chip = 0; chip < 2; ++chip) {
+        for (const MacroCase &c : macros) {
+            SCOPED_TRACE(testing::Message() << "chip " << chip << " macro " << c.macro);
+            sim::Serdes16Macro &m = bank.macro(chip, c.macro);
+            EXPECT_EQ((m.peek(0x0026) >> 4) & 0xFu, 15u);    // CS_CSR19 PLL1CPPROPCRNTSEL [7:4]
+            EXPECT_EQ((m.peek(0x0028) >> 11) & 0x1Fu, c.dlfcintsel);  // CS_CSR20 PLL1DLFCINTSEL [15:11]
+            EXPECT_EQ((m.peek(0x0062) >> 8) & 0x7Fu, 16u);   // CS_CSR49 ADCCOMPCLKPREDIV [14:8]
+            const u32 ressel = (chip == 0 && c.macro == 6) ? 1u : 2u;
+            for (u32 l = 0; l < Lanes(c.macro); ++l) {
+                EXPECT_EQ((m.peek(LaneReg(0x40BE, l)) >> 4) & 3u, ressel) << "RXTERM_RESSEL lane " << l;
+                EXPECT_EQ(m.peek(LaneReg(0x4044, l)) & 3u, ressel) << "TXDRV_RESSEL lane " << l;
+            }
+        }
+    }
+    (void)chip0_serdes_software_uninit(1);
+}
+
 class Tq5MacroStepTest : public Tq5BringupTest {
   protected:
     static constexpr u32 kMacro = 5;
@@ -268,6 +301,84 @@ TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleased
     Macro(kMacro).withhold(sim::Serdes16Answer::kSoftResetAck, 2, true);
     EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record()), 0x13u);
     EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 2u, 2u);
+}
+
+// The lane reset waits for the firmware's soft-reset acknowledgement at most 2000 polls 100 us apart.
+// A firmware too slow to acknowledge fixes where the last poll falls after the call (the budget ends
+// 100 us after it); an acknowledgement due one poll before it is seen, one due one poll after is not.
+// (One poll, as the request that starts the firmware's delay may precede the call by a little.)
+// (Past the acknowledgement the reset goes on and fails later with that slow firmware: step 6.)
+TEST_F(Tq5MacroStepTest, LaneResetSoftResetAcknowledgementBudget) {
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    vclock::Clock &clock = vclock::Clock::instance();
+    // Every run starts from the macro brought up again with the firmware's acknowledgement due
+    // after `ack`; gives the reset's status and how long it took.
+    auto run = [&](vclock::Nanos ack, vclock::Nanos *took) {
+        Macro(kMacro).set_timing(sim::Serdes16Timing{});
+        EXPECT_EQ(Steps(0, 3), 0u) << hk::log_text();
+        sim::Serdes16Timing t;
+        t.fw_ack = ack;
+        Macro(kMacro).set_timing(t);
+        const vclock::Nanos t0 = clock.now();
+        const u32 status = tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record());
+        *took = clock.now() - t0;
+        return status;
+    };
+    vclock::Nanos took = 0;
+    ASSERT_EQ(run(1000 * vclock::kMs, &took), 0x13u);
+    // 2000 polls and their delays after the lane's power-down and power-up (well under 1 ms).
+    EXPECT_GE(took, 2000 * 100 * vclock::kUs);
+    EXPECT_LT(took, 2000 * 100 * vclock::kUs + vclock::kMs);
+    const vclock::Nanos last_poll = took - 100 * vclock::kUs;
+    EXPECT_EQ(run(last_poll - 100 * vclock::kUs, &took), 0x26u);
+    EXPECT_EQ(run(last_poll + 100 * vclock::kUs, &took), 0x13u);
+}
+
+// Set once the lane reset pulsed a lane's reset pin: the lane's power-up follows.
+bool g_lane_pin_pulsed = false;
+
+u32 NoteLanePin(u32 chip, u32 macro, TAVIX_WR_CTRL_E wr, TAVIX_TOP_SET_TYPE_E type, u32 offset, u32 *match,
+                TAVIX_TOP_SET_U *data) {
+    if (type == TAVIX_TOP_SET_MACRO_LRSTB_PIN && wr == TAVIX_WRITE) {
+        g_lane_pin_pulsed = true;
+    }
+    return chip0_serdes_top_set_process(chip, macro, wr, type, offset, match, data);
+}
+
+// A lane whose power-up fails is not re-calibrated: the reset ends with step 2, the lane stays in
+// firmware soft reset with no calibration asked, and no other lane is touched.
+TEST_F(Tq5MacroStepTest, LaneResetWhosePowerUpFailsStopsThere) {
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    constexpr unsigned kLane = 2;
+    FaultyAccess faulty;
+    faulty.topology().top_setting_ptr = NoteLanePin;
+    g_lane_pin_pulsed = false;
+    // Every write to the lane's registers after its reset pin was pulsed fails.
+    faulty.fail([](bool is_write, u32 macro, u32 reg) {
+        return is_write && macro == kMacro && g_lane_pin_pulsed && reg >= LaneReg(0x4000, kLane) &&
+               reg < LaneReg(0x4000, kLane + 1);
+    });
+    CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(kMacro);
+    Macro(kMacro).clear_log();
+    hk::clear_log();
+    const u32 status = tavsd_ds_reset_process_tq5r2(&fctx, kLane, &Record());
+    EXPECT_EQ(status & 0xFu, 2u) << hk::log_text();
+    EXPECT_NE(status, 2u);
+    EXPECT_TRUE(LogHas("tavsd_set_ds_power_tq5r2(chip_info, ds_id, SERDES_POWER_UP)")) << hk::log_text();
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, kLane)) & 2u, 2u);         // in firmware soft reset
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(0, kLane)) & 0x8000u, 0u);             // no calibration asked
+    for (const hwbus::Access &a : Macro(kMacro).log()) {
+        if (!a.is_write) {
+            continue;
+        }
+        for (unsigned other = 0; other < Lanes(kMacro); ++other) {
+            if (other == kLane) {
+                continue;
+            }
+            EXPECT_FALSE(a.addr >= LaneReg(0x4000, other) && a.addr < LaneReg(0x4000, other + 1)) << other;
+            EXPECT_FALSE(a.addr > LaneApi(17, other) && a.addr <= LaneApi(0, other)) << other;
+        }
+    }
 }
 
 }  // namespace

@@ -113,6 +113,33 @@ TEST_F(Tq5CsCalib, CheckClearsThePlansOfAFailedClockSlice) {
     }
 }
 
+// A failed read of a PLL's out-of-lock flag yields 0: that PLL counts as locked, even one that
+// never locks, and its plan stays.
+TEST_F(Tq5CsCalib, AFailedOutOfLockReadCountsAsLocked) {
+    struct Case {
+        unsigned pll;
+        std::uint32_t lock_reg;
+    };
+    for (const Case &c : {Case{0, kCsCsr2}, Case{1, kCsCsr5}}) {
+        SCOPED_TRACE(c.pll);
+        hk::clear_log();
+        Macro(5).withhold(sim::Serdes16Answer::kPllLock, c.pll, true);
+        Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 13);
+        Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, 15);
+        ASSERT_EQ(tavsd_reg_write_ensure(&ctx, TAVIX_MCU_ID, CSAPI_CSR0r, TQ5_CS_CALIB_EN_APIf, 0), 0u);
+        ASSERT_EQ(tavsd_cs_calib_start_tq5r2(&ctx, 0, 3), 0u);
+        FaultyAccess faulty;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.lock_reg; });
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(5);
+        EXPECT_EQ(tavsd_cs_api_chk_tq5r2(&fctx, 3), 0u) << hk::log_text();
+        EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 13u);
+        EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 15u);
+        EXPECT_FALSE(LogHas("is out of lock"));
+        EXPECT_FALSE(LogHas("dump log"));
+        Macro(5).withhold(sim::Serdes16Answer::kPllLock, c.pll, false);
+    }
+}
+
 // Lane calibration after the clock slice: the request word, then the firmware's answer for a lane
 // that is powered on the locked PLL0 spine; a withheld answer times out with the lane's dump.
 TEST_F(Tq5CsCalib, LaneCalibrationRequestAndCheck) {

@@ -113,6 +113,37 @@ TEST_F(Tq5Dump, DumpThatRunsOutOfRoomResumesWhereItStopped) {
     EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](std::uint32_t id) { return id >= 674; }));
 }
 
+// Resumed piece by piece, a clock-slice-and-lane dump gives exactly the text of one dump into a
+// sink large enough: no register is skipped or printed twice at a stop, within a range or where
+// the lane dump moves from one of its three ranges to the next.
+TEST_F(Tq5Dump, ResumedPiecesAddUpToTheWholeDump) {
+    Macro(5).poke(LaneReg(0x4100, 1), 0x2000);  // CLKSPINESEL 1
+    for (std::uint32_t a = 0; a < 0x100; a += 2) {
+        Macro(5).poke(a, static_cast<std::uint16_t>(0x1000 + a));  // distinct clock-slice values
+    }
+    TAVIX_SERDES_DUMP_S sink = Sink(1u << 20, TAVIX_DUMP_LOG_REG_VALUE);
+    tavsd_dump_csds_reg_tq5r2(&ctx, 1, &sink);
+    ASSERT_EQ(cur, 0u);
+    const std::string whole = Text();
+
+    sink = Sink(600, TAVIX_DUMP_LOG_REG_VALUE);
+    std::string pieces;
+    std::vector<u32> stops;
+    do {
+        offset = 0;
+        tavsd_dump_csds_reg_tq5r2(&ctx, 1, &sink);
+        pieces += Text();
+        stops.push_back(cur);
+    } while (cur != 0 && stops.size() < 5000);
+    EXPECT_EQ(cur, 0u);
+    EXPECT_EQ(pieces, whole);
+    // Stops fell in the clock slice's range and in each of the lane's three.
+    for (auto [lo, hi] : {std::pair<u32, u32>{1, 674}, {674, 1670}, {1670, 1713}, {1713, 1893}}) {
+        EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](u32 id) { return id >= lo && id < hi; }))
+            << lo << ".." << hi;
+    }
+}
+
 TEST_F(Tq5Dump, McuRamDumpIsEightWordsALineAndReadsEveryWord) {
     Macro(5).poke(0x18000, 0x1234);
     Macro(5).poke(0x1FFFE, 0xABCD);

@@ -88,6 +88,37 @@ TEST_F(Tq5EyeScan, FullScanIntoAnArrayNeedsRoomBeyondTheLastPoint) {
     EXPECT_EQ(count, 1u);
 }
 
+// The phase range follows RXRATEMODE r, -(32 << r) .. 32 << r, cut to the 8-bit phase offset's
+// -128 .. 127 (rate modes 2 and 3); phase 0 is measured on the way up and again on the way down.
+TEST_F(Tq5EyeScan, FullScanPhaseRangeByRateMode) {
+    struct Case {
+        u32 rate_mode;
+        int up, down;
+    };
+    for (const Case &c : {Case{0, 32, -32}, Case{1, 64, -64}, Case{2, 127, -128}, Case{3, 127, -128}}) {
+        SCOPED_TRACE(c.rate_mode);
+        RateMode(c.rate_mode);
+        const u32 ups = static_cast<u32>(c.up) + 1;
+        const u32 per_window = ups + static_cast<u32>(-c.down) + 1;
+        std::vector<TAVIX_FULL_EYE_POINT_S> points(6 * per_window + 1);
+        u32 count = 0;
+        TAVIX_EYE_MODE_SEL_S cfg = Vertical();
+        ASSERT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, points.data(), static_cast<u32>(points.size()),
+                                                 &count),
+                  0u)
+            << hk::log_text();
+        ASSERT_EQ(count, 6 * per_window);
+        for (u32 w = 0; w < 6; ++w) {
+            const TAVIX_FULL_EYE_POINT_S *p = &points[w * per_window];
+            EXPECT_EQ(p[0].phase, 0);
+            EXPECT_EQ(p[ups - 1].phase, c.up);
+            EXPECT_EQ(p[ups].phase, 0);
+            EXPECT_EQ(p[per_window - 1].phase, c.down);
+            EXPECT_EQ(p[0].scan_win, 5 + 2 * w);
+        }
+    }
+}
+
 TEST_F(Tq5EyeScan, FullScanServesOnlyVerticalModes) {
     TAVIX_EYE_MODE_SEL_S cfg = Vertical(0);
     std::vector<TAVIX_FULL_EYE_POINT_S> points(10);

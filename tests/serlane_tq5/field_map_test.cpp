@@ -141,6 +141,49 @@ TEST(Tq5FieldMap, SpotEntries) {
     }
 }
 
+// Fields looked up by their names and compared with the register addresses (lane 0) and bit ranges
+// the driver's description gives, independent of the map's own ids.
+TEST(Tq5FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
+    const serlane_test::NamedField fields[] = {
+        {"PLL0FBDIVP", 0x0000, 8, 4},          {"PLL0REFCLKDIV", 0x0002, 6, 5},
+        {"PLL0MCLKDIV40B", 0x0002, 3, 2},      {"LIFECLK2DIGDIV", 0x000C, 3, 2},
+        {"PLL1CPPROPCRNTSEL", 0x0026, 7, 4},   {"PLL1DLFCINTSEL", 0x0028, 15, 11},
+        {"ADCCOMPCLKPREDIV", 0x0062, 14, 8},   {"TXFIRPAR_DECFS_BYPASS", 0x4000, 11, 11},
+        {"TXFIRPRE2", 0x4000, 9, 5},           {"TXFIRPRE1", 0x4000, 4, 0},
+        {"TXFIRMAIN", 0x4002, 15, 10},         {"TXFIRPOST1", 0x4002, 9, 5},
+        {"TXFIRPOST2", 0x4002, 4, 0},          {"TXRSTB", 0x4004, 15, 15},
+        {"TXDWIDTH", 0x4004, 14, 12},          {"TXRATEMODE", 0x4004, 11, 10},
+        {"TXPOLARITY", 0x4004, 8, 8},          {"TXCLKSEL", 0x4004, 7, 6},
+        {"TXALIGNMODE", 0x4004, 2, 0},         {"TXTAPPWRDB", 0x4014, 7, 0},
+        {"TXDRVSWCTRL", 0x4018, 7, 7},         {"TXTERMCALMODE", 0x401C, 5, 4},
+        {"TXDRVREGLVL", 0x401E, 10, 6},        {"TXTAPMAPDONE", 0x4034, 14, 14},
+        {"TX_TRAINING_FIRPOST1", 0x4038, 15, 11}, {"TX_TRAINING_FIRMAIN", 0x4038, 10, 5},
+        {"TX_TRAINING_FIRPRE1", 0x4038, 4, 0}, {"PICODEIN_SEL", 0x4042, 10, 10},
+        {"TXDRV_MAP_SEL", 0x4044, 4, 4},       {"TXDRV_RESSEL", 0x4044, 1, 0},
+        {"TX_SPARE12", 0x405E, 15, 0},         {"PCIE_SAS_PIN_EN", 0x4060, 14, 14},
+        {"PMA_MODE", 0x4060, 13, 12},          {"RXCAPBYPASS", 0x4080, 13, 13},
+        {"RXMUTE", 0x4080, 12, 12},            {"WORDCLKDIV_PWRDNB", 0x4080, 3, 3},
+        {"CTLEPASSGN", 0x4080, 2, 0},          {"CTLEBST1", 0x4082, 15, 12},
+        {"CTLECMBAND2", 0x4084, 11, 10},       {"CTLESQH3", 0x4086, 4, 2},
+        {"DFEFXTAP1", 0x408A, 15, 9},          {"DFEFXTAP2", 0x408A, 5, 0},
+        {"DFEFXTAP5", 0x408C, 4, 0},           {"DFEMVTAP6", 0x4092, 4, 0},
+        {"RXDWIDTH", 0x4094, 14, 12},          {"RXPOLARITY", 0x4094, 8, 8},
+        {"CDR_MODE", 0x4094, 6, 6},            {"CDRFREEZE", 0x4094, 3, 3},
+        {"CDRPHSGN", 0x4096, 13, 11},          {"CPHSOFST", 0x4098, 15, 8},
+        {"EPHSOFST", 0x4098, 7, 0},            {"LOSANA", 0x409A, 0, 0},
+        {"SIGDET_CLKDIV", 0x409C, 14, 14},     {"CTLEOFST1", 0x40B8, 14, 10},
+        {"CTLEOFST7", 0x40BC, 14, 10},         {"WORDCLK_DIVSEL", 0x40BE, 3, 3},
+        {"RXTERM_RESSEL", 0x40BE, 5, 4},       {"MEVNSNSAMPOFST", 0x40C6, 15, 9},
+        {"MODDSNSAMPOFST", 0x40C6, 6, 0},      {"RXTERMCALDIR", 0x40C8, 14, 14},
+        {"RXTERMCAL", 0x40C8, 4, 0},           {"CTLEACTGN1", 0x40D2, 15, 12},
+        {"CTLEACTGN4", 0x40D2, 3, 0},          {"SIGDET_ENABLE", 0x40F8, 15, 15},
+        {"CLKSPINESEL", 0x4100, 13, 13},       {"DSADCCOMPCLKPREDIV", 0x4126, 14, 8},
+        {"SIGDET_LOS", 0x419E, 15, 15},        {"DS_TOP_FSM_API", 0x1FFD8, 15, 12},
+        {"ALOS_STATUES_API", 0x1FFDA, 14, 14}, {"BAD_EYE_STATUS_API", 0x1FFDA, 7, 7},
+    };
+    serlane_test::ExpectNamedFields(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num, fields);
+}
+
 // Registers come up zero but for the normal PMA mode and the lane powers that bring-up never sets.
 TEST(Tq5FieldMap, OnlyPmaModeAndTheLanePowersResetNonZero) {
     std::vector<std::string> nonzero;

@@ -84,5 +84,80 @@ TEST_F(Tq5KeyInfo, LaneReportsNameTheirStates) {
               "    USE MODE: PCIE mode\n TX rst: UNDO_RESET RX rst: UNDO_RESET\n TXFIRP");
 }
 
+// Reads of the lane's registers at the given addresses (lane 0 addresses), in order.
+std::vector<std::uint32_t> ReadsOf(sim::Serdes16Macro &m, unsigned lane, const std::vector<std::uint32_t> &addrs) {
+    std::vector<std::uint32_t> out;
+    for (const hwbus::Access &a : m.log()) {
+        for (std::uint32_t addr : addrs) {
+            if (!a.is_write && a.addr == LaneReg(addr, lane)) {
+                out.push_back(addr);
+            }
+        }
+    }
+    return out;
+}
+
+// The RX report's CTLE and DFE lines come from one read of the ten raw registers (DS_RX_CSR41, then
+// DS_RX_CSR1 to DS_RX_CSR9).
+TEST_F(Tq5KeyInfo, RxReportReadsTheRawCtleRegistersOnce) {
+    const std::vector<std::uint32_t> raw = {0x40D2, 0x4082, 0x4084, 0x4086, 0x4088,
+                                            0x408A, 0x408C, 0x408E, 0x4090, 0x4092};
+    Macro(5).clear_log();
+    std::vector<char> text(4096);
+    u32 off = 0;
+    ASSERT_EQ(tavsd_get_rx_cfg_tq5r2(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
+    EXPECT_EQ(ReadsOf(Macro(5), 3, raw), raw);
+    const std::string rx(text.data(), off);
+    EXPECT_NE(rx.find("\nCTLE    Gain1-4 :  3   7   7   7  "), std::string::npos) << rx;
+}
+
+// The offsets line reads CPHSOFST, CTLEOFST1 to 7, MEVNSNSAMPOFST, MODDSNSAMPOFST, then EPHASE_SSC.
+TEST_F(Tq5KeyInfo, OffsetsAreReadInTheirOrder) {
+    // DS_RX_CSR12, 28 (x3), 29 (x3), 30, 35 (x2), 51.
+    const std::vector<std::uint32_t> regs = {0x4098, 0x40B8, 0x40BA, 0x40BC, 0x40C6, 0x40E6};
+    Macro(5).clear_log();
+    u32 status = 99;
+    (void)Report(3, kKeyInfo, &status);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(ReadsOf(Macro(5), 3, regs), (std::vector<std::uint32_t>{0x4098, 0x40B8, 0x40B8, 0x40B8, 0x40BA, 0x40BA,
+                                                                      0x40BA, 0x40BC, 0x40C6, 0x40C6, 0x40E6}));
+}
+
+// The TX report's taps are those the lane transmits with: on a PCIe lane (PCIE_SAS_PIN_EN 1) the
+// training fields, pre2 and post2 0; otherwise the tap fields. Each tap line shows the raw tap field
+// beside the signed tap. The lane runs rate mode 1, so its bring-up put the pre-tap -10 (0x1a) in
+// TXFIRPRE2.
+TEST_F(Tq5KeyInfo, TxReportShowsTheTapsTheLaneTransmitsWith) {
+    constexpr std::uint32_t kTxCsr28 = 0x4038, kTxCsr48 = 0x4060;
+    // TX_TRAINING_FIRPOST1 -2 (sign-magnitude 0x12), FIRMAIN 40, FIRPRE1 3.
+    Macro(5).poke(kTxCsr28, (0x12u << 11) | (40u << 5) | 3u);
+    struct Case {
+        const char *what;
+        bool pin_en;
+        const char *taps;
+    };
+    const Case cases[] = {
+        {"pins: training fields", true,
+         "\n TXFIRPRE2:   0x1a(  0)\n TXFIRPRE1:   0x00(  3)\n TXFIRMAIN:   0x28(40)\n TXFIRPOST1:  0x00( -2)"
+         "\n TXFIRPOST2:  0x00(  0)"},
+        {"registers: tap fields", false,
+         "\n TXFIRPRE2:   0x1a(-10)\n TXFIRPRE1:   0x00(  0)\n TXFIRMAIN:   0x35(53)\n TXFIRPOST1:  0x00(  0)"
+         "\n TXFIRPOST2:  0x00(  0)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t csr48 = Macro(5).peek(kTxCsr48);
+        Macro(5).poke(kTxCsr48, c.pin_en ? (csr48 | 0x4000) : (csr48 & ~0x4000));
+        std::vector<char> text(4096);
+        u32 off = 0;
+        ASSERT_EQ(tavsd_get_tx_cfg_tq5r2(&ctx, 0, text.data(), static_cast<u32>(text.size()), &off), 0u)
+            << hk::log_text();
+        const std::string tx(text.data(), off);
+        const std::size_t at = tx.find("\n TXFIRPRE2:");
+        ASSERT_NE(at, std::string::npos) << tx;
+        EXPECT_EQ(tx.substr(at, tx.find("\n Tx is", at) - at), c.taps);
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

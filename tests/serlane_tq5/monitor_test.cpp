@@ -195,5 +195,45 @@ TEST_F(Tq5Monitor, SuppliesAsTheRunningFirmwareReportsThem) {
     EXPECT_EQ(hvcc, 1100);
 }
 
+// A null out pointer drops only its value: both words are still read and a failed read of either
+// one is still reported (the failed access 0x24 through the raw read, step 3).
+TEST_F(Tq5Monitor, SuppliesReadBothWordsWhateverOutPointersAreGiven) {
+    const std::uint32_t high = 0x1FCFC + 28 * 2, low = high + 2;
+    struct Case {
+        const char *what;
+        bool want_high, want_low;
+        std::uint32_t failing;  // 0: none
+        u32 status;
+    };
+    const Case cases[] = {
+        {"high only", true, false, 0, 0},        {"low only", false, true, 0, 0},
+        {"neither", false, false, 0, 0},         {"high dropped, its read fails", false, true, high, 0x243},
+        {"low dropped, its read fails", true, false, low, 0x243},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyAccess faulty;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.failing; });
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(5);
+        Macro(5).clear_log();
+        u16 hvcc = 0, lvcc = 0;
+        EXPECT_EQ(tavsd_get_hvcc_lvcc_tq5r2(&fctx, 2, c.want_high ? &hvcc : nullptr, c.want_low ? &lvcc : nullptr),
+                  c.status);
+        std::vector<std::uint32_t> reads;
+        for (const hwbus::Access &a : Macro(5).log()) {
+            if (!a.is_write) {
+                reads.push_back(static_cast<std::uint32_t>(a.addr));
+            }
+        }
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t addr : {high, low}) {
+            if (addr != c.failing) {
+                expected.push_back(addr);
+            }
+        }
+        EXPECT_EQ(reads, expected);
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

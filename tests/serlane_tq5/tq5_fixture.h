@@ -13,6 +13,7 @@
 
 #include "chip0_serdes.h"
 #include "chip_serdes_api.h"
+#include "faulty_access.h"
 #include "hostkernel/harness.h"
 #include "serlane_fixture.h"
 #include "sim/arm_soc.h"
@@ -33,30 +34,7 @@ inline std::uint32_t LaneReg(std::uint32_t lane0_addr, unsigned lane) { return l
 
 using Writes = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
 
-// The chip's topology with the register access of its macros wrapped, so that a test can make
-// chosen accesses fail as the core reports a failed access (the macro's busy record or window).
-class FaultyAccess {
-  public:
-    // Returns true when the access at (macro, register address) fails.
-    using Rule = std::function<bool(bool is_write, u32 macro, u32 reg)>;
-
-    FaultyAccess();
-    ~FaultyAccess();
-    FaultyAccess(const FaultyAccess &) = delete;
-    FaultyAccess &operator=(const FaultyAccess &) = delete;
-
-    void fail(Rule rule) { rule_ = std::move(rule); }
-    CHIP_MACRO_INFO_S &macro(u32 m) { return macros_.at(m); }
-    CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) const { return CHIP_SERDES_INFO_ALL_S{&info_, 0, macro, ds}; }
-
-    static u32 Write(u32 chip, u32 macro, u32 reg, u32 data);
-    static u32 Read(u32 chip, u32 macro, u32 reg, u32 *data);
-
-  private:
-    CHIP_SERDES_INFO_S info_{};
-    std::vector<CHIP_MACRO_INFO_S> macros_;
-    Rule rule_;
-};
+using serlane_test::FaultyAccess;
 
 class Tq5Test : public ::testing::Test {
   protected:

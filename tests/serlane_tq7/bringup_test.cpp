@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "faulty_access.h"
 #include "tq7_bringup_fixture.h"
 
 namespace {
@@ -256,5 +257,116 @@ TEST_F(Tq7BringupTest, ClockSliceTimersFollowTheReferenceClock) {
         EXPECT_EQ((Macro(c.macro).peek(0x000C) >> 2) & 3, 0);  // LIFECLK2DIGDIV
     }
 }
+
+// The record the core builds for macro 2 from its product rows, taken from the class's step slot
+// at step 0 (which then fails, so no step runs); the core has powered the macro up by then.
+TAVIX_MACRO_INIT_S g_macro2_record;
+
+u32 TakeRecord(CTX_S *, u32, TAVIX_MACRO_INIT_S *r) {
+    g_macro2_record = *r;
+    return 0xE;
+}
+
+// The first calibration's lane API set-up: a failed power-mode write ends it with step 2; neither the
+// bypass words nor the calibration request of that lane are written after it.
+TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
+    TAVIX_CFG_FUN_REGISTER_S *table = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    const TAVIX_CFG_FUN_REGISTER_S real = *table;
+    table->tavsd_macro_step_init = TakeRecord;
+    (void)BringUpMacro2();
+    *table = real;
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &g_macro2_record), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &g_macro2_record), 0u) << hk::log_text();
+    // Lane 0's first write to DSAPI_CSR0 in step 2 is DS_POWER_MODE_API := 3.
+    serlane_test::FaultyAccess faulty;
+    unsigned api0_writes = 0;
+    faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+        return is_write && macro == 2 && reg == LaneApi0(0) && api0_writes++ == 0;
+    });
+    Macro(2).clear_log();
+    hk::clear_log();
+    CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
+    // The failed access 0x24 through the field write (step 3), the set-up (step 2) and step 2 (step 8).
+    EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &g_macro2_record), 0x24328u) << hk::log_text();
+    unsigned lane_api_writes = 0;
+    for (const hwbus::Access &a : Macro(2).log()) {
+        lane_api_writes += (a.is_write && a.addr >= LaneApi0(0) && a.addr < LaneApi0(0) + 36) ? 1 : 0;
+    }
+    EXPECT_EQ(lane_api_writes, 0u);
+    EXPECT_EQ(api0_writes, 1u);
+}
+
+// A first bring-up of macro 2's lanes 4 to 7 with only PLL1 requested: PLL0 comes up with PLL1's
+// parameters and stays powered and locked, only PLL1's plan is recorded, the requested lanes have
+// signal detection on (the values of its 16 fields) and the other four lanes, calibrated with them,
+// have their transmitter and receiver powered down again.
+TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
+    std::vector<TAVIX_API_SERDES_INIT_S> rows(&g_tavix_serdes_init_value[0][4], &g_tavix_serdes_init_value[0][8]);
+    for (TAVIX_API_SERDES_INIT_S &r : rows) {
+        r.serdes_rate_type[0] = 0;
+    }
+    ASSERT_EQ(chip0_serdes_clock_init(0, 2, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 4, rows.data()), 0u) << hk::log_text();
+    sim::Serdes30Macro &m = Macro(2);
+    EXPECT_EQ(m.peek(0x0010) >> 15, 1u);  // PLL0PWRDB
+    EXPECT_EQ(m.peek(0x0022) >> 15, 1u);  // PLL1PWRDB
+    EXPECT_TRUE(m.pll_locked(0));
+    EXPECT_TRUE(m.pll_locked(1));
+    EXPECT_EQ(HardwareDividers(2, 0), PlanDividers(12));
+    EXPECT_EQ(HardwareDividers(2, 1), PlanDividers(12));
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 0u);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), 12u);
+    struct Field {
+        std::uint32_t reg, mask, value;
+    };
+    // (register of lane 0, bits written, their values)
+    const Field sigdet[] = {
+        {0x40CC, 0xF600, 0x8000 | (3u << 13) | 0x0400 | 0x0200},  // PWRDB, CLKDIV 3, DLYSEL 0, CALPWRDB, CLKBUFEN
+        {0x40CE, 0x3F00, (2u << 10) | (2u << 8)},                  // VTHRES 2, HYST 2
+        {0x40D0, 0x2F7F, 0x2000 | (6u << 8) | 1u},                 // TXRXSTAT, WIN 6, PMAMODE/MANUAL/THRSELMAN 0, EN
+        {0x40D2, 0x7000, 0},                                       // THRCFGSEL 0
+        {0x40D6, 0x07FF, 0x20},                                    // THRS3 32
+        {0x419C, 0x0010, 0x0010},                                  // RXTXEEEEN
+    };
+    for (unsigned ds = 0; ds < 8; ++ds) {
+        SCOPED_TRACE(ds);
+        EXPECT_EQ(m.peek(DsclkCsr0(ds)) >> 15, 1u);                     // DSPWRDB: the lane's clock
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+        SERDES_POWER_TYPE_E tx = SERDES_POWER_DOWN, rx = SERDES_POWER_DOWN;
+        ASSERT_EQ(tavsd_get_tx_power_tq7(&ctx, ds, &tx), 0u);
+        ASSERT_EQ(tavsd_get_rx_power_tq7(&ctx, ds, &rx), 0u);
+        EXPECT_EQ(tx, ds < 4 ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        EXPECT_EQ(rx, ds < 4 ? SERDES_POWER_UP : SERDES_POWER_DOWN);
+        if (ds < 4) {
+            EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), 12u);
+            for (const Field &f : sigdet) {
+                EXPECT_EQ(m.peek(f.reg + 512 * ds) & f.mask, f.value) << std::hex << f.reg;
+            }
+        }
+    }
+}
+
+// A first bring-up waits for each PLL's lock at most 200 polls 10 ms apart after the firmware's
+// calibration. The lock delay runs from that calibration, the first poll follows it within a
+// millisecond: a PLL locking 1990 ms after it is seen at the last poll, one locking at 2000 ms is not.
+struct LockCase {
+    vclock::Nanos delay;
+    bool locks;
+};
+
+class Tq7PllLockBudget : public Tq7BringupTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(Tq7PllLockBudget, SlowPllOneLockInsideOrOutsideTheBudget) {
+    const LockCase &c = GetParam();
+    Macro(2).set_pll_lock_delay(1, c.delay);
+    const u32 status = BringUpMacro2();
+    EXPECT_EQ(status == 0, c.locks) << hk::log_text();
+    EXPECT_EQ(LogHas("\nmacro_id2 pll1 calib done but not lock !\n"), !c.locks);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.locks ? 12u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, Tq7PllLockBudget,
+                         ::testing::Values(LockCase{1990 * vclock::kMs, true}, LockCase{2000 * vclock::kMs, false}));
 
 }  // namespace

@@ -77,6 +77,38 @@ TEST_F(Tq7CalibStepTest, LaneWorkListOutsideTheCasesWritesNothing) {
     EXPECT_EQ(Macro(1).peek(0x1FFC8 - 36 * 3), 0x7E00);
 }
 
+// Each case sets the lane's two bypass words bit by bit from its column: DSAPI_CSR2 whole,
+// DSAPI_CSR3 bits 15:9 (bits 8:0 stay as they were). 1 skips a calibration, 0 runs it.
+TEST_F(Tq7CalibStepTest, LaneWorkListCasesSetTheirBypassBits) {
+    struct Case {
+        u32 id;
+        const char *what;
+        std::uint16_t csr2, csr3_high;
+    };
+    const Case cases[] = {
+        {1, "first calibration", 0x0800, 0x3200},
+        {2, "all but data and TX regulators", 0x020C, 0x1200},
+        {3, "DCD and centre phase", 0xFFFD, 0x7E00},
+        {4, "centre phase only", 0xFFFD, 0xFE00},
+        {5, "DCD only", 0xFFFF, 0x7E00},
+        {6, "loopback DCD only", 0xFFFF, 0xEE00},
+    };
+    const std::uint32_t csr2 = 0x1FFC6 - 36 * 5, csr3 = 0x1FFC8 - 36 * 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Macro(1).poke(csr2, static_cast<std::uint16_t>(~c.csr2));
+        Macro(1).poke(csr3, static_cast<std::uint16_t>(~c.csr3_high & 0xFE00) | 0x0155);
+        Macro(1).clear_log();
+        ASSERT_EQ(tavsd_ds_calib_bypass_cfg_tq7(&ctx, 5, c.id), 0u);
+        EXPECT_EQ(Macro(1).peek(csr2), c.csr2);
+        EXPECT_EQ(Macro(1).peek(csr3), c.csr3_high | 0x0155);
+        // Only the lane's two words are written.
+        for (const auto &[addr, value] : Writes(1)) {
+            EXPECT_TRUE(addr == csr2 || addr == csr3) << std::hex << addr;
+        }
+    }
+}
+
 TEST_F(Tq7CalibStepTest, DpmTemperatureMustSettleBeforeTheVcoCalibrationStarts) {
     Macro(1).script_dpm_temperature({5, 5});
     ASSERT_EQ(tavsd_vco_hw_calib_init(&ctx, 1), 0u);

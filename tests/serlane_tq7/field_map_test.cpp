@@ -112,6 +112,50 @@ TEST(Tq7FieldMap, SpotEntries) {
     EXPECT_EQ(TQ7_CP_CSR7_ALLf - TQ7_CP_CSR2_ALLf, 5u);
 }
 
+// Fields looked up by their names and compared with the register addresses (lane 0) and bit ranges
+// the driver's description gives, independent of the map's own ids.
+TEST(Tq7FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
+    const serlane_test::NamedField fields[] = {
+        {"PLL0REFCLKSEL", 0x0000, 14, 14},  {"PLL0REFCLKDIV", 0x0002, 6, 5},
+        {"PLL1REFCLKSEL", 0x0006, 15, 15},  {"PLL1REFCLKDIV", 0x0006, 14, 13},
+        {"PLL1HSCLKDIV", 0x0008, 13, 10},   {"TXPWRDB", 0x4000, 15, 15},
+        {"TXDRVCAPEN", 0x4000, 13, 10},     {"TXFIRPRE2", 0x4000, 9, 5},
+        {"TXFIRPRE1", 0x4000, 4, 0},        {"TXFIRMAIN", 0x4002, 15, 10},
+        {"TXFIRPOST1", 0x4002, 9, 5},       {"TXFIRPOST1X", 0x4002, 4, 0},
+        {"TXDWIDTH", 0x4004, 14, 13},       {"TXRATEMODE", 0x4004, 12, 10},
+        {"TXBITORDER", 0x4004, 9, 9},       {"TXPOLARITY", 0x4004, 8, 8},
+        {"TXCLKSEL", 0x4004, 7, 6},         {"TXDEADBANDSEL", 0x4004, 3, 3},
+        {"TXALIGNMODE", 0x4004, 2, 0},      {"PRBSGENEN", 0x4008, 4, 4},
+        {"PRBSGENPATSEL", 0x4008, 3, 0},    {"TXTAPPWRDB", 0x4016, 7, 0},
+        {"TXDRVAMPCTRL", 0x401A, 12, 9},    {"TXDRVSWCTRL", 0x401A, 7, 7},
+        {"TXTERMCALMODE", 0x401E, 5, 4},    {"TXPHSVAL", 0x4032, 14, 8},
+        {"TXTAPMAPDONE", 0x4036, 14, 14},   {"CTLEPASSGN", 0x4080, 2, 0},
+        {"RXMUTE", 0x4080, 9, 9},           {"CTLEHFZEN1", 0x4082, 15, 15},
+        {"CTLEBOOSTC1", 0x4082, 14, 12},    {"CTLECMBAND2", 0x4084, 11, 10},
+        {"CTLERMBAND3", 0x4086, 9, 8},      {"CTLEZA1", 0x4082, 7, 5},
+        {"CTLESQH2", 0x4084, 4, 3},         {"CTLEACTGN3", 0x4086, 2, 0},
+        {"DFEFXTAP2", 0x408C, 6, 0},        {"DFEFXTAP3", 0x408E, 13, 8},
+        {"DFEFXTAP7", 0x4090, 4, 0},        {"DFEFXTAP8", 0x4092, 12, 8},
+        {"DFEMVTAP1", 0x4094, 14, 10},      {"DFEMVTAP6", 0x4096, 4, 0},
+        {"RXRATEMODE", 0x4098, 12, 10},     {"RXPOLARITY", 0x4098, 8, 8},
+        {"PHSGN", 0x409A, 14, 12},          {"FREQGN", 0x409A, 2, 0},
+        {"CPHSOFST", 0x409C, 15, 8},        {"EPHSOFST", 0x409C, 7, 0},
+        {"PRBSCHKEN", 0x40A0, 5, 5},        {"RXTERMCAL", 0x40BE, 3, 0},
+        {"RXTERMFLOATING", 0x40C0, 12, 12}, {"RXCTLEIBIASTUNE", 0x40C8, 7, 5},
+        {"RXSIGDETCLKDIV", 0x40CC, 14, 13}, {"RXSIGDETVTHRES", 0x40CE, 13, 10},
+        {"SIGDETWIN", 0x40D0, 11, 8},       {"SIGDETEN", 0x40D0, 0, 0},
+        {"SIGDETLOS", 0x40D0, 14, 14},      {"SIGDETTHRS3", 0x40D6, 10, 0},
+        {"CTLEREFSEL", 0x40D8, 5, 3},       {"RXEDGPWRDB", 0x40E0, 4, 4},
+        {"DFEFXTAP1CEN", 0x40E6, 15, 8},    {"CLKSPINESEL", 0x4100, 14, 14},
+        {"DSPWRDB", 0x4100, 15, 15},        {"RXTXEEEEN", 0x419C, 4, 4},
+        {"DSSPARE4", 0x41DE, 15, 0},        {"DS_POWER_MODE_API", 0x1FFC2, 1, 0},
+        {"DS_CALIB_EN_API", 0x1FFC2, 7, 7}, {"TXCENTERPABYPASS_API", 0x1FFC6, 1, 1},
+        {"LPBKDCDCALIBBYPASS_API", 0x1FFC8, 12, 12}, {"DS_TOP_FSM_API", 0x1FFDA, 15, 8},
+        {"TOP_FSM_DONE_API", 0x1FFFE, 15, 15},
+    };
+    serlane_test::ExpectNamedFields(g_tavix_tq7_reg, g_tavix_tq7_reg_num, fields);
+}
+
 TEST(Tq7FieldMap, FieldDefaultsAreTheirRegistersResetBitsButForTwoCalibrationCodes) {
     u16 reset = 0;
     std::vector<std::string> exceptions;

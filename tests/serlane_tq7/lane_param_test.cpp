@@ -188,4 +188,35 @@ TEST_F(Tq7LaneParamTest, RxReportNamesTheLoopbackAndThePattern) {
     EXPECT_EQ(static_cast<u32>(lb), 5u);
 }
 
+// Slot 49 clears every DFE tap whatever values it is given: DS_RX_CSR51 and DS_RX_CSR7 to 11 whole,
+// only the DFEFXTAP2 field [6:0] of DS_RX_CSR6; slot 50 then reads 0 in entries 0 to 15 and leaves
+// entries 16 to 19 as they were.
+TEST_F(Tq7Test, SetRxTapClearsEveryTapWhateverItIsGiven) {
+    ReleaseGlobalReset(1);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+    constexpr unsigned kTapLane = 2;
+    auto reg = [](std::uint32_t lane0) { return lane0 + 512 * kTapLane; };
+    const std::uint32_t whole[] = {0x40E6, 0x408E, 0x4090, 0x4092, 0x4094, 0x4096};  // CSR51, CSR7 to CSR11
+    for (std::uint32_t a : whole) {
+        Macro(1).poke(reg(a), 0x5AA5);
+    }
+    Macro(1).poke(reg(0x408C), 0x80FF);  // RXDFEMAINPWRDB and DFEFXTAP2 -127
+    TAVIX_SERDES_RX_TAP_S taps{};
+    for (int &v : taps.tap_value) {
+        v = 5;
+    }
+    ASSERT_EQ(tavsd_set_rx_tap_tq7(&ctx, kTapLane, &taps), 0u);
+    for (std::uint32_t a : whole) {
+        EXPECT_EQ(Macro(1).peek(reg(a)), 0u) << std::hex << a;
+    }
+    EXPECT_EQ(Macro(1).peek(reg(0x408C)), 0x8080u);
+    for (int &v : taps.tap_value) {
+        v = 99;
+    }
+    ASSERT_EQ(tavsd_get_rx_tap_tq7(&ctx, kTapLane, &taps), 0u);
+    for (unsigned i = 0; i < 20; ++i) {
+        EXPECT_EQ(taps.tap_value[i], i < 16 ? 0 : 99) << i;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Lane status, monitors and the load-time sync of the 30G class over the macro model: temperature,
 // ADC engine, supplies, process corners, top state, PLL clock and lock, the small lane controls,
 // the key-register report, and the saved state a reload rebuilds from brought-up hardware.
+#include <cstring>
 #include <string>
 
 #include "tq7_bringup_fixture.h"
@@ -203,15 +204,40 @@ TEST_F(Tq7BringupTest, DpmInfoReportsBothCornersOfTheSharedSensorMacro) {
     EXPECT_EQ(buf.substr(0, off).rfind(" macro03 cs_p = -24.40, ", 0), 0u) << buf.substr(0, off);
 }
 
-// Module exit and load over brought-up hardware: the sync rebuilds plans and TX FIR from it. Macro
-// 2's lanes 4 to 7 come up before lanes 0 to 3: each lane's record sets both of its macro's PLLs, so
-// the lanes on PLL1 (plan 12) go last to leave PLL1 running plan 12.
+// A corner line ends at the first piece that does not fit: a shorter piece after it would fit the
+// room left and be glued to the cut line.
+TEST_F(Tq7BringupTest, CornerLinesEndAtAFailedPrint) {
+    ASSERT_EQ(chip0_serdes_clock_init(0, 3, nullptr), 0u);
+    ASSERT_EQ(chip0_serdes_par_init(0, 4, g_tavix_serdes_init_value[0]), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(3);
+    using Report = u32 (*)(CTX_S *, char *, u32, u32 *);
+    struct Case {
+        const char *name;
+        Report report;
+        const char *kept;  // the room ends 6 characters after it, inside ", xx_n = "
+    };
+    const Case cases[] = {
+        {"clock slice", tavsd_get_cs_mos_corner_sw_tq7, " macro03 cs_p = 0.08"},
+        {"shared sensors", tavsd_get_ss_mos_corner_sw_tq7, " macro03 ss_p = -0.11"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 len = static_cast<u32>(std::strlen(c.kept)) + 6;
+        std::string buf(len, 'x');
+        u32 off = 0;
+        EXPECT_EQ(c.report(&ctx, buf.data(), len, &off), 1u);
+        EXPECT_EQ(buf.substr(0, off), c.kept);
+    }
+}
+
+// Module exit and load over brought-up hardware: the sync rebuilds plans and TX FIR from it. The
+// product rows go in order, so macro 2's lanes 8 to 11 (PLL0, plan 10 named for both PLLs) follow
+// lanes 4 to 7 (PLL1, plan 12) and must leave PLL1 on plan 12.
 TEST_F(Tq7BringupTest, ReloadRecoversPlansAndTxFirFromTheHardware) {
     ASSERT_EQ(ClockInit(), 0u);
     TAVIX_API_SERDES_INIT_S *rows = g_tavix_serdes_init_value[0];
     ASSERT_EQ(chip0_serdes_par_init(0, 4, rows), 0u) << hk::log_text();
-    ASSERT_EQ(chip0_serdes_par_init(0, 4, rows + 8), 0u) << hk::log_text();
-    ASSERT_EQ(chip0_serdes_par_init(0, 4, rows + 4), 0u) << hk::log_text();
+    ASSERT_EQ(chip0_serdes_par_init(0, 8, rows + 4), 0u) << hk::log_text();
     ASSERT_EQ(chip0_serdes_par_init(0, 16, rows + 12), 0u) << hk::log_text();
     (void)chip0_serdes_software_uninit(0);
     ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
@@ -233,6 +259,18 @@ TEST_F(Tq7BringupTest, ReloadRecoversPlansAndTxFirFromTheHardware) {
         const bool qolx8 = lane >= 8 && lane < 12;
         EXPECT_EQ(fir.tx_fir.fir_pre1, qolx8 ? 0 : -10);
         EXPECT_EQ(fir.tx_fir.fir_main, qolx8 ? 63u : 53u);
+    }
+    // Each running PLL's divider words are those of the plan saved for it.
+    for (u32 macro = 0; macro < 4; ++macro) {
+        for (u32 pll = 0; pll < 2; ++pll) {
+            const u32 plan = Saved(macro, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll);
+            if (plan == 0) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "macro " << macro << " pll " << pll << " plan " << plan);
+            const PllDividers want = PlanDividers(plan);
+            EXPECT_EQ(HardwareDividers(macro, pll), want);
+        }
     }
     CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
     u32 khz = 0;

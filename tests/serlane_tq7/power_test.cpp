@@ -2,6 +2,7 @@
 // poll, PLL edge cases, transmitter and receiver power.
 #include <array>
 
+#include "faulty_access.h"
 #include "tq7_fixture.h"
 
 namespace serlane_tq7_test {
@@ -113,6 +114,61 @@ TEST_F(Tq7Power, MacroPowerUpPollsTheClockSliceFiftyTimes) {
                   c.status != 0)
             << c.name << hk::log_text();
         EXPECT_EQ(LaneOrder(1, true).size(), c.status == 0 ? 8u : 0u) << c.name;
+    }
+}
+
+// A failed read of the clock slice's version leaves the version 0 (the done flag of the other
+// versions is polled) and its own status is the power-up's status; the sequence still runs through.
+u32 FailVersionRead(u32 chip, u32 macro, TAVIX_WR_CTRL_E wr, TAVIX_TOP_SET_TYPE_E type, u32 offset, u32 *match,
+                    TAVIX_TOP_SET_U *data) {
+    if (type == TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION) {
+        return 0x13;
+    }
+    return chip0_serdes_top_set_process(chip, macro, wr, type, offset, match, data);
+}
+
+TEST_F(Tq7Power, AFailedVersionReadIsReportedWithItsOwnStatus) {
+    struct Case {
+        const char *name;
+        std::uint16_t cs_version;
+    };
+    for (const Case &c : {Case{"version 2", 0x0200}, Case{"version 1", 0x0201}}) {
+        SCOPED_TRACE(c.name);
+        serlane_test::FaultyAccess faulty;
+        faulty.topology().top_setting_ptr = FailVersionRead;
+        CHIP_SERDES_INFO_ALL_S ctx = faulty.Ctx(1);
+        Macro(1).set_cs_digital_version(c.cs_version);
+        Macro(1).clear_log();
+        EXPECT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0x132u) << hk::log_text();
+        EXPECT_EQ(Reads(1, 0x188), 1u);
+        EXPECT_EQ(Reads(1, 0x1DC), 0u);
+        EXPECT_EQ(LaneOrder(1, true).size(), 8u);
+    }
+}
+
+// Lane power-down waits for the lane's sequencer at most 50 polls 2 us apart: a sequencer done at
+// the 50th poll passes, one done after it fails the power-down with step 3.
+TEST_F(Tq7Power, LanePowerDownWaitsFiftyPollsForTheSequencer) {
+    struct Case {
+        vclock::Nanos settle;
+        u32 status;
+        unsigned reads;
+    };
+    const Case cases[] = {{98 * vclock::kUs, 0, 50}, {99 * vclock::kUs, 0x13, 50}, {1 * vclock::kUs, 0, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settle);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+        Macro(1).set_timing(sim::Serdes30Timing{});
+        ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+        sim::Serdes30Timing t;
+        t.lane_settle = c.settle;
+        Macro(1).set_timing(t);
+        Macro(1).clear_log();
+        hk::clear_log();
+        EXPECT_EQ(tavsd_ds_powerdown_wiclkdis(&ctx, 3), c.status);
+        // Besides the polls: the power state read and the read of the DSPWRDB field write.
+        EXPECT_EQ(Reads(1, DsclkCsr0(3)), 2 + c.reads);
+        EXPECT_EQ(LogHas("wait DSPWRSQDONE turn to 0x1 fail"), c.status != 0) << hk::log_text();
     }
 }
 

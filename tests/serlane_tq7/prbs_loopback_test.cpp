@@ -275,4 +275,31 @@ TEST_F(Tq7PrbsTest, SerialLoopbackOverwritesFirAndCtleAndItsDisableRestoresTheSa
     EXPECT_EQ(Reg(0x4014) & 0xFF, 0x3A);  // the TX delays are not restored
 }
 
+// A TX post-cursor above 15 lives in two fields (POST1 15, POST1X the rest) and is read back as one.
+// It is carried through a reload (the sync saves post1 20, post2 0) and through the serial loopback,
+// whose disable restores the saved record: a record saved split (post2 5) would be refused there.
+TEST_F(Tq7PrbsTest, PostCursorAboveFifteenSurvivesAReloadAndTheSerialLoopback) {
+    TAVIX_TX_FIR_PARA_S fir{0, -4, 40, 20, 0, 0, 0};
+    ASSERT_EQ(tavsd_set_tx_fir_tq7(&ctx, kLane, TAVIX_SERDES_FIR_MODE_E(0), &fir), 0u) << hk::log_text();
+    (void)chip0_serdes_software_uninit(0);
+    ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
+    TAVIX_SAVE_DATA_U saved{};
+    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 2, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, kLane, &saved), 0u);
+    EXPECT_EQ(saved.tx_fir.fir_pre1, -4);
+    EXPECT_EQ(saved.tx_fir.fir_main, 40u);
+    EXPECT_EQ(saved.tx_fir.fir_post1, 20);
+    EXPECT_EQ(saved.tx_fir.fir_post2, 0);
+
+    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, 0), 0u) << hk::log_text();
+    EXPECT_EQ(Reg(0x4002), 0u);  // the loopback's own all-zero taps
+    EXPECT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_TYPE_E(0), 0), 0u) << hk::log_text();
+    EXPECT_EQ(Reg(0x4002), (40u << 10) | (15u << 5) | 5u);  // DS_TX_CSR1: MAIN, POST1, POST1X
+    TAVIX_TX_FIR_PARA_S now{};
+    ASSERT_EQ(tavsd_get_tx_fir_tq7(&ctx, kLane, nullptr, &now), 0u);
+    EXPECT_EQ(now.fir_pre1, -4);
+    EXPECT_EQ(now.fir_main, 40u);
+    EXPECT_EQ(now.fir_post1, 20);
+    EXPECT_EQ(now.fir_post2, 0);
+}
+
 }  // namespace

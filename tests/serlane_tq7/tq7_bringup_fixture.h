@@ -3,13 +3,46 @@
 #ifndef SERLANE_TQ7_BRINGUP_FIXTURE_H
 #define SERLANE_TQ7_BRINGUP_FIXTURE_H
 
+#include <ostream>
+
 #include "chip0_lane_ops.h"
 #include "tq7_fixture.h"
 
 namespace serlane_tq7_test {
 
+// A PLL's dividers: FBDIVS, FBDIVP, VCODIVKA, VCODIVNA, REFCLKDIV and HSCLKDIV.
+struct PllDividers {
+    u32 fbdivs, fbdivp, ka, na, refdiv, hsdiv;
+    bool operator==(const PllDividers &) const = default;
+};
+inline void PrintTo(const PllDividers &d, std::ostream *os) {
+    *os << "{S " << d.fbdivs << ", P " << d.fbdivp << ", KA " << d.ka << ", NA " << d.na << ", REFDIV " << d.refdiv
+        << ", HSDIV " << d.hsdiv << "}";
+}
+// From a word in the layout of CS_CSR0 (S 3:0, P 8:4, KA 10:9, NA 12:11), the reference divider and a
+// word in the layout of CS_CSR1 (HSCLKDIV 13:10).
+inline PllDividers Dividers(u32 csr0, u32 refdiv, u32 csr1) {
+    return {csr0 & 0xF, (csr0 >> 4) & 0x1F, (csr0 >> 9) & 3, (csr0 >> 11) & 3, refdiv, (csr1 >> 10) & 0xF};
+}
+// What a plan's divider words set: the reference divider is CS_CSR1 bits 6:5 of the plan.
+inline PllDividers PlanDividers(u32 plan) {
+    const TAVIX_SERDES_PLAN_S &p = g_chip0_serdes_plan[plan];
+    return Dividers(p.cs_cfg.cs_div_csr0, (p.cs_cfg.cs_div_csr1 >> 5) & 3, p.cs_cfg.cs_div_csr1);
+}
+
 class Tq7BringupTest : public Tq7Test {
   protected:
+    // PLL0 in CS_CSR0 (0x0) and CS_CSR1 (0x2, REFCLKDIV 6:5); PLL1 in CS_CSR3 (0x6, REFCLKDIV 14:13)
+    // and CS_CSR4 (0x8).
+    PllDividers HardwareDividers(unsigned macro, u32 pll) {
+        if (pll == 0) {
+            const u32 csr1 = Macro(macro).peek(0x2);
+            return Dividers(Macro(macro).peek(0x0), (csr1 >> 5) & 3, csr1);
+        }
+        const u32 csr3 = Macro(macro).peek(0x6);
+        return Dividers(csr3, (csr3 >> 13) & 3, Macro(macro).peek(0x8));
+    }
+
     void SetUp() override {
         Tq7Test::SetUp();
         // As the module load does on a CS chip: the clock selects of macros 0 to 3.

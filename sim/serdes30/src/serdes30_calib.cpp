@@ -89,6 +89,7 @@ bool Serdes30Macro::lane_ready_locked(unsigned lane) const {
 void Serdes30Macro::calibrate_vco_locked(unsigned pll) {
     // The calibration settles on the frequency the dividers ask for, whether it can lock or not.
     pll_[pll].calibrated_vco = field_locked(kPll[pll].pwrdb) == 1 ? vco_khz_locked(pll) : 0;
+    pll_[pll].calibrated_at = vclock::Clock::instance().now();
 }
 
 void Serdes30Macro::start_calib_job_locked() {
@@ -174,7 +175,8 @@ std::uint16_t Serdes30Macro::calib_read_locked(std::uint32_t addr, std::uint16_t
     for (unsigned p = 0; p < 2; ++p) {
         if (addr == Field(kPll[p].outoflock).reg_addr) {
             const std::uint16_t m = Mask(kPll[p].outoflock);
-            v = static_cast<std::uint16_t>((v & ~m) | (pll_locked_locked(p) ? 0 : m));
+            const bool settled = vclock::Clock::instance().now() >= pll_[p].calibrated_at + lock_delay_[p];
+            v = static_cast<std::uint16_t>((v & ~m) | (pll_locked_locked(p) && settled ? 0 : m));
         }
     }
     if (addr == Field(TQ7_DPMTEMPERATUREf).reg_addr && !dpm_script_.empty()) {

@@ -396,6 +396,11 @@ void Serdes30Macro::set_cs_digital_version(std::uint16_t version) {
     cs_version_ = version;
 }
 
+void Serdes30Macro::set_pll_lock_delay(unsigned pll, vclock::Nanos delay) {
+    std::lock_guard<std::mutex> g(mutex_);
+    lock_delay_[pll & 1u] = delay;
+}
+
 void Serdes30Macro::inject_ram_ecc_error(std::uint16_t addr) {
     std::lock_guard<std::mutex> g(mutex_);
     step_firmware_locked();

@@ -103,9 +103,11 @@ u32 tavsd_cs_init_det(const TAVIX_SERDES_PLAN_S *pre_fre_plan, const TAVIX_SERDE
     return (serdes_use_info->cs_init_type != TAVIX_MOUDEL_INIT_NOT_INIT) ? 1U : 0U;
 }
 
-/* Sets up both clock slices of the lane's macro, the other PLL first. */
+/* Sets up both clock slices of the lane's macro, the other PLL first. The other PLL is left as it is
+ * when an earlier lane of this build runs from it (own_cs_map): re-planning it would pull that
+ * lane onto this lane's plan while its saved plan says otherwise. */
 static u32 chip0_serdes_par_init_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_MACRO_INIT_S *macro_info,
-                                    const TAVIX_API_SERDES_INIT_S *r) {
+                                    const TAVIX_API_SERDES_INIT_S *r, u32 own_cs_map) {
     const TAVIX_SERDES_PLAN_S *plans = chip_info->chip_info->chip_serdes_plan;
     u32 use_cs_id = r->use_cs_id;
     u32 other = 1 - use_cs_id;
@@ -113,16 +115,18 @@ static u32 chip0_serdes_par_init_cs(const CHIP_SERDES_INFO_ALL_S *chip_info, TAV
 
     macro_info->macro_init_flag = 1;
     macro_info->macro_cs_init_flag = 1;
-    tavsd_cs_init_data_cfg(&macro_info->cs_info[other], other, r, &plans[r->serdes_rate_type[other]]);
-    macro_info->cs_info[other].chip_temperature = 0;
-    ret = tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, (r->refclk_sel == 0) ? 1U : 0U,
-                                plans[r->serdes_rate_type[other]].info.refclk_khz);
-    if (ret != 0) {
-        CHIP0_CHK_ERR(
-            "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, "
-            "(uint32)(!serdes_use_info[i].refclk_sel), chip_serdes_plan->info.refclk_khz)",
-            ret);
-        return SERDES_STEP(ret, 2);
+    if ((own_cs_map & (1U << other)) == 0) {
+        tavsd_cs_init_data_cfg(&macro_info->cs_info[other], other, r, &plans[r->serdes_rate_type[other]]);
+        macro_info->cs_info[other].chip_temperature = 0;
+        ret = tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, (r->refclk_sel == 0) ? 1U : 0U,
+                                    plans[r->serdes_rate_type[other]].info.refclk_khz);
+        if (ret != 0) {
+            CHIP0_CHK_ERR(
+                "tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, "
+                "(uint32)(!serdes_use_info[i].refclk_sel), chip_serdes_plan->info.refclk_khz)",
+                ret);
+            return SERDES_STEP(ret, 2);
+        }
     }
     tavsd_cs_init_data_cfg(&macro_info->cs_info[use_cs_id], use_cs_id, r,
                            &plans[r->serdes_rate_type[use_cs_id]]);
@@ -165,6 +169,7 @@ static u32 chip0_serdes_par_init_lane_reset(u32 chip_id, const TAVIX_API_SERDES_
 u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_S *serdes_use_info,
                                TAVIX_MACRO_INIT_S *all_serdes_use_info) {
     CHIP_SERDES_INFO_ALL_S chip_info = {};
+    u32 own_cs_map[CHIP0_SERDES_ALL_MACRO_NUM] = {}; /* per macro: PLLs the lanes so far run from */
     u32 i;
     u32 ret;
 
@@ -202,11 +207,12 @@ u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num, TAVIX_API_SERDES_INIT_
         (void)tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, d, (u32)r->use_mode);
         if (tavsd_cs_init_det(chip0_serdes_get_cs_fre_plan(chip_id, chip_info.macro_id, r->use_cs_id), plan,
                               r) != 0) {
-            ret = chip0_serdes_par_init_cs(&chip_info, macro_info, r);
+            ret = chip0_serdes_par_init_cs(&chip_info, macro_info, r, own_cs_map[chip_info.macro_id]);
             if (ret != 0) {
                 return ret;
             }
         }
+        own_cs_map[chip_info.macro_id] |= 1U << r->use_cs_id;
     }
     if (serdes_use_info[0].ds_init_type == TAVIX_MOUDEL_INIT_LANE_RESET) {
         return chip0_serdes_par_init_lane_reset(chip_id, &serdes_use_info[0], all_serdes_use_info);

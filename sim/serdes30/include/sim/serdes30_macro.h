@@ -112,6 +112,8 @@ public:
     void set_lane_sequencer_silent(bool silent);
     void set_firmware_silent(bool silent);
     void set_cs_digital_version(std::uint16_t version);
+    // A slow lock: the PLL's out-of-lock flag stays up this long after its VCO calibration.
+    void set_pll_lock_delay(unsigned pll, vclock::Nanos delay);
     void inject_ram_ecc_error(std::uint16_t addr);
     void inject_rom_parity_error(std::uint16_t addr);
     void set_lane_signal(unsigned lane, bool present);
@@ -167,6 +169,7 @@ private:
     };
     struct Pll {
         std::uint32_t calibrated_vco = 0;  // 0: not calibrated since power-up
+        vclock::Nanos calibrated_at = 0;
     };
     // The calibration image's work list, taken at its release.
     struct CalibJob {
@@ -220,6 +223,7 @@ private:
     std::vector<std::uint16_t> reset_;
     std::array<Lane, kLanes> lane_{};
     std::array<Pll, 2> pll_{};
+    std::array<vclock::Nanos, 2> lock_delay_{};  // test face, kept over resets
     CalibJob job_;
     std::array<std::uint32_t, 2> board_khz_{100000, 100000};
     std::vector<int> lld_script_;

@@ -105,11 +105,12 @@ static u32 tavsd_get_pcie_log_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, 
 
 static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u32 str_len, u32 *str_offset,
                                   u32 *failed) {
+    /* Read in this order; EPHASE_SSC, read last, is printed first. */
     static const TQ5_REG_FIELD_S fields[] = {
-        {DS_RX_CSR51r, TQ5_EPHASE_SSCf}, {DS_RX_CSR12r, TQ5_CPHSOFSTf},   {DS_RX_CSR28r, TQ5_CTLEOFST1f},
-        {DS_RX_CSR28r, TQ5_CTLEOFST2f},  {DS_RX_CSR28r, TQ5_CTLEOFST3f},  {DS_RX_CSR29r, TQ5_CTLEOFST4f},
-        {DS_RX_CSR29r, TQ5_CTLEOFST5f},  {DS_RX_CSR29r, TQ5_CTLEOFST6f},  {DS_RX_CSR30r, TQ5_CTLEOFST7f},
-        {DS_RX_CSR35r, TQ5_MEVNSNSAMPOFSTf}, {DS_RX_CSR35r, TQ5_MODDSNSAMPOFSTf},
+        {DS_RX_CSR12r, TQ5_CPHSOFSTf},   {DS_RX_CSR28r, TQ5_CTLEOFST1f},      {DS_RX_CSR28r, TQ5_CTLEOFST2f},
+        {DS_RX_CSR28r, TQ5_CTLEOFST3f},  {DS_RX_CSR29r, TQ5_CTLEOFST4f},      {DS_RX_CSR29r, TQ5_CTLEOFST5f},
+        {DS_RX_CSR29r, TQ5_CTLEOFST6f},  {DS_RX_CSR30r, TQ5_CTLEOFST7f},      {DS_RX_CSR35r, TQ5_MEVNSNSAMPOFSTf},
+        {DS_RX_CSR35r, TQ5_MODDSNSAMPOFSTf}, {DS_RX_CSR51r, TQ5_EPHASE_SSCf},
     };
     int32 v[sizeof(fields) / sizeof(fields[0])] = {0};
     u32 ret = 0;
@@ -121,8 +122,8 @@ static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u3
     TQ5_KEY_PRINT(*failed,
                   "\nM%dDS%d EPHASE_SSC=%d,CPHSOFST=%d CTLEOFST1=%d OFST2=%d OFST3=%d OFST4=%d OFST5=%d OFST6=%d "
                   "OFST7=%d MEVNOFST=%d MODDOFST=%d",
-                  (int32)chip_info->macro_id, (int32)ds_id, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                  v[9], v[10]);
+                  (int32)chip_info->macro_id, (int32)ds_id, v[10], v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7],
+                  v[8], v[9]);
     return ret;
 }
 

@@ -57,9 +57,10 @@ static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str
         SERDES_PARA_ERR("ret != EOK");
         return 1;
     }
-    ret = tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir);
+    /* The taps in use: on a PCIe or SAS lane those the link training left in the training fields. */
+    ret = tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &fir);
     if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_tx_fir_taps_tq5r2(chip_info, ds_id, &fir)", ret);
+        SERDES_CHK_ERR("tavsd_get_tx_fir_tq5r2(chip_info, ds_id, NULL, &fir)", ret);
         return SERDES_STEP(ret, 1);
     }
     ret = 0;
@@ -147,13 +148,13 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_st
         return 1;
     }
     ret = tavsd_get_ctle_data_cfg_tq5r2(chip_info, ds_id, &raw);
-    /* The members decoded from the same registers. */
-    ret |= tavsd_get_rx_para_tq5r2(chip_info, ds_id, &c);
-    ret |= tavsd_get_rx_tap_tq5r2(chip_info, ds_id, &t);
     if (ret != 0) {
         SERDES_CHK_ERR("tavsd_get_ctle_data_cfg_tq5r2(chip_info, ds_id, &serdes_ctle_cfg)", ret);
         return SERDES_STEP(ret, 1);
     }
+    /* One snapshot: the CTLE and DFE lines decode the registers read above. */
+    tavsd_ctle_from_raw_tq5r2(chip_info, &raw, &c);
+    tavsd_rx_tap_from_raw_tq5r2(chip_info, &raw, &t);
     TQ5_REPORT_PRINT("\nCTLE    Gain1-4 : %2d  %2d  %2d  %2d  ", c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3, c.CTLEACTGN4);
     TQ5_REPORT_PRINT("\nCTLE   Boost1-3 : %2d  %2d  %2d  ", c.CTLEBST1, c.CTLEBST2, c.CTLEBST3);
     TQ5_REPORT_PRINT("\nCTLE    Zero1-3 : %2d  %2d  %2d  ", c.CTLEZA1, c.CTLEZA2, c.CTLEZA3);

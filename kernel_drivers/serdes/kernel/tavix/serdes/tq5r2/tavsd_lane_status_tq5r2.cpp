@@ -91,13 +91,14 @@ u32 tavsd_get_hvcc_lvcc_tq5r2(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
     u32 word = 0;
     u32 ret = 0;
 
+    /* Both words are read; a null pointer only drops its value. */
+    ret |= tavsd_read_reg_by_addr(chip_info, addr, &word);
     if (hvcc != NULL) {
-        ret |= tavsd_read_reg_by_addr(chip_info, addr, &word);
         *hvcc = tavsd_swap16_tq5r2(word);
     }
+    word = 0;
+    ret |= tavsd_read_reg_by_addr(chip_info, addr + 2, &word);
     if (lvcc != NULL) {
-        word = 0;
-        ret |= tavsd_read_reg_by_addr(chip_info, addr + 2, &word);
         *lvcc = tavsd_swap16_tq5r2(word);
     }
     return ret;

@@ -118,22 +118,56 @@ u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_CTLE_DFE
     return 0;
 }
 
+/* Word of the ten raw registers that holds a register: word 0 is DS_RX_CSR41, word k DS_RX_CSRk for
+ * k from 1 to 9; TQ5_CTLE_DFE_REG_NUM for a register not among them. */
+static u32 tavsd_ctle_raw_word_tq5r2(u32 reg_id) {
+    if (reg_id == DS_RX_CSR41r) {
+        return 0;
+    }
+    if (reg_id > DS_RX_CSR0r && reg_id - DS_RX_CSR0r < TQ5_CTLE_DFE_REG_NUM) {
+        return reg_id - DS_RX_CSR0r;
+    }
+    return TQ5_CTLE_DFE_REG_NUM;
+}
+
+/* The CTLE members held in the ten raw registers (all but CTLEPASSGN, which stays as it is). */
+void tavsd_ctle_from_raw_tq5r2(CTX_S *chip_info, const TAVIX_DS_CTLE_DFE_CFG_S *raw,
+                               TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
+    u8 *bytes = (u8 *)ctle_cfg;
+    u32 word;
+    u32 i;
+
+    for (i = 0; i < TQ5_CTLE_MEMBER_NUM; i++) {
+        word = tavsd_ctle_raw_word_tq5r2(g_tq5_ctle_members[i].reg_id);
+        if (word < TQ5_CTLE_DFE_REG_NUM) {
+            bytes[g_tq5_ctle_members[i].member] =
+                (u8)tavsd_get_field(chip_info, raw->reg_value[word], g_tq5_ctle_members[i].field_id);
+        }
+    }
+}
+
+/* The eleven DFE taps, signed, from the ten raw registers. */
+void tavsd_rx_tap_from_raw_tq5r2(CTX_S *chip_info, const TAVIX_DS_CTLE_DFE_CFG_S *raw,
+                                 TAVIX_SERDES_RX_TAP_S *tap_cfg) {
+    u32 i;
+
+    for (i = 0; i < TQ5_DFE_TAP_NUM; i++) {
+        tap_cfg->tap_value[i] =
+            tavsd_signed_abs_value(chip_info, raw->reg_value[tavsd_ctle_raw_word_tq5r2(g_tq5_dfe_taps[i].reg_id)],
+                                   g_tq5_dfe_taps[i].field_id);
+    }
+}
+
 u32 tavsd_get_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg) {
     TAVIX_DS_CTLE_DFE_CFG_S serdes_ctle_cfg = {{0}};
-    u32 raw;
     u32 ret;
-    u32 i;
 
     ret = tavsd_get_ctle_data_cfg_tq5r2(chip_info, ds_id, &serdes_ctle_cfg);
     if (ret != 0) {
         SERDES_CHK_ERR("tavsd_get_ctle_data_cfg_tq5r2(chip_info, ds_id, &serdes_ctle_cfg)", ret);
         return SERDES_STEP(ret, 2);
     }
-    for (i = 0; i < TQ5_DFE_TAP_NUM; i++) {
-        /* word k holds DS_RX_CSRk for k from 1 to 9 (word 0 is DS_RX_CSR41) */
-        raw = serdes_ctle_cfg.reg_value[g_tq5_dfe_taps[i].reg_id - DS_RX_CSR0r];
-        tap_cfg->tap_value[i] = tavsd_signed_abs_value(chip_info, raw, g_tq5_dfe_taps[i].field_id);
-    }
+    tavsd_rx_tap_from_raw_tq5r2(chip_info, &serdes_ctle_cfg, tap_cfg);
     return 0;
 }
 

@@ -96,6 +96,10 @@ u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CTLE_FIELD
 u32 tavsd_set_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
 u32 tavsd_get_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg);
 u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_DS_CTLE_DFE_CFG_S *cfg);
+void tavsd_ctle_from_raw_tq5r2(CTX_S *chip_info, const TAVIX_DS_CTLE_DFE_CFG_S *raw,
+                               TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
+void tavsd_rx_tap_from_raw_tq5r2(CTX_S *chip_info, const TAVIX_DS_CTLE_DFE_CFG_S *raw,
+                                 TAVIX_SERDES_RX_TAP_S *tap_cfg);
 u32 tavsd_set_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CDR_S cdr_cfg);
 u32 tavsd_get_cdr_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CDR_S *cdr_cfg);
 u32 tavsd_get_rx_impedance_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_IMPEDANCE_S *impd);

@@ -70,20 +70,22 @@ static int32 tavsd_corner_value_tq7(int32 temp, u16 code, u32 temp_weight, int32
 }
 
 /* " macroNN xx_p = P, xx_n = N, xx_c = C, temp = T\n"; without a sink the values still pass through
- * the fixed-point service, which then prints nothing. */
+ * the fixed-point service, which then prints nothing. A failed print ends the line: a shorter piece
+ * after it could still fit and would be glued to the cut text. */
 static u32 tavsd_corner_line_tq7(CTX_S *chip_info, const char *tag, int32 p, int32 n, int32 temp, char *out_str,
                                  u32 str_len, u32 *str_offset) {
     int32 c = (p + n) / 2;
-    u32 ret = 0;
 
-    ret |= tavsd_sink_print(out_str, str_len, str_offset, " macro%02u %s_p = ", chip_info->macro_id, tag);
-    ret |= tavsd_float_value_str(p, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset);
-    ret |= tavsd_sink_print(out_str, str_len, str_offset, ", %s_n = ", tag);
-    ret |= tavsd_float_value_str(n, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset);
-    ret |= tavsd_sink_print(out_str, str_len, str_offset, ", %s_c = ", tag);
-    ret |= tavsd_float_value_str(c, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset);
-    ret |= tavsd_sink_print(out_str, str_len, str_offset, ", temp = %d\n", temp);
-    return (ret != 0) ? 1 : 0;
+    if (tavsd_sink_print(out_str, str_len, str_offset, " macro%02u %s_p = ", chip_info->macro_id, tag) != 0 ||
+        tavsd_float_value_str(p, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset) != 0 ||
+        tavsd_sink_print(out_str, str_len, str_offset, ", %s_n = ", tag) != 0 ||
+        tavsd_float_value_str(n, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset) != 0 ||
+        tavsd_sink_print(out_str, str_len, str_offset, ", %s_c = ", tag) != 0 ||
+        tavsd_float_value_str(c, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len, str_offset) != 0 ||
+        tavsd_sink_print(out_str, str_len, str_offset, ", temp = %d\n", temp) != 0) {
+        return 1;
+    }
+    return 0;
 }
 
 u32 tavsd_get_cs_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len, u32 *str_offset) {

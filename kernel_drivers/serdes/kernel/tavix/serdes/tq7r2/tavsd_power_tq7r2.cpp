@@ -435,8 +435,9 @@ u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info) {
     ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3);
     osal_us_delay(5);
     ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 1);
-    if (tavsd_get_top_set_uint32(chip_info, TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION, 0, &match_flag, &version) != 0) {
-        ret_pin |= 1;
+    ret = tavsd_get_top_set_uint32(chip_info, TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION, 0, &match_flag, &version);
+    if (ret != 0) {
+        ret_pin |= ret;
         version = 0;
     }
     for (i = 0; i < TQ7_MACRO_POLL_NUM; i++) {

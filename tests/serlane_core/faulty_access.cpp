@@ -1,6 +1,6 @@
-#include "tq5_fixture.h"
+#include "faulty_access.h"
 
-namespace serlane_tq5_test {
+namespace serlane_test {
 
 namespace {
 FaultyAccess *g_active = nullptr;
@@ -36,4 +36,4 @@ u32 FaultyAccess::Read(u32 chip, u32 macro, u32 reg, u32 *data) {
     return g_real[macro].read_reg_ptr(chip, macro, reg, data);
 }
 
-}  // namespace serlane_tq5_test
+}  // namespace serlane_test
