@@ -126,6 +126,34 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
     platform.wait_processors_idle();
 }
 
+// The restore driver could not reserve the AHCI pool: the backup stops at its first procedure,
+// before any checksum job runs over the NV memory, and the BMC learns why.
+TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
+    Boot({true, true});
+    Layout();
+    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
+    board.bmc().clear_requests();
+    // The handler runs on the processor that took the SMI and ends with the node's power-off.
+    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { RamBackupEnableCallback(nullptr, nullptr, nullptr, nullptr); },
+                                      2, nullptr),
+              EFI_SUCCESS);
+    platform.wait_processors_idle();
+    EXPECT_TRUE(mRamBackupPrivate.Terminated);
+    EXPECT_TRUE(board.powered_off());
+    auto lines = BbuLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"BIOS,[BBU]---Start to execute RAM Backup procedures---,",
+                                        "BIOS,[BBU]This is a normal power off RAM Backup,",
+                                        "BIOS,[BBU]Init AHCI driver failed,"}));
+    EXPECT_TRUE(BbuLinesWith("CRC").empty());
+    EXPECT_TRUE(BbuLinesWith("Dispatch").empty());
+    for (unsigned port = 0; port < 2; ++port) {
+        EXPECT_TRUE(disks[port]->journal().empty()) << "port " << port;
+        EXPECT_EQ(mRamBackupPrivate.Result.Crc[port], ~0ull) << "no checksum job ran";
+    }
+}
+
 TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {
     Boot({true, false});
     vclock::Nanos start = Now();
