@@ -193,11 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RefreshCallbackTest, AStorageTheBrowserCannotGiveSkipsTheHandler) {
     Boot();
-    // The browser loses its memory copy; nothing is written back and no preset runs.
+    // The browser loses its memory copy; nothing is written back and no preset runs: without PM
+    // byte 462 the preset is unknown, so not even preset 0 is tried.
     hii.clear();
     ASSERT_EQ(setup->change(0x700D, 0), EFI_SUCCESS);
+    EXPECT_TRUE(Logged("SocketSetpCallbackRoutine Index = 0. QuestionId = 28685.\n"));
     ASSERT_EQ(setup->change(kPresetQuestion, 5), EFI_SUCCESS);
-    EXPECT_TRUE(Logged("Get Benchmark setting failed: Not Found\n"));
+    EXPECT_TRUE(Logged("SocketSetpCallbackRoutine Index = 16. QuestionId = 28688.\n"));
+    EXPECT_FALSE(Logged("Get Benchmark setting failed: Not Found\n"));
+    EXPECT_EQ(setup->calls().size(), 2u);  // the driver's own Callback still sees both changes
     EXPECT_EQ(hii.storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig"), nullptr);
     EXPECT_EQ(Variable(u"Setup"), nullptr);
 }
