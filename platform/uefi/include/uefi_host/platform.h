@@ -81,6 +81,9 @@ class Platform {
     hwbus::Bus &pci() { return pci_; }
     hwbus::Bus &csr() { return csr_; }
     hwbus::Bus &msr() { return msr_; }
+    // AArch64 system registers, keyed by their MRS encoding (op0 << 14 | op1 << 11 | CRn << 7 |
+    // CRm << 3 | op2), for the ArmLib reads.
+    hwbus::Bus &sysreg() { return sysreg_; }
     void set_cpuid(std::function<CpuidResult(std::uint32_t leaf, std::uint32_t subleaf)> fn);
     CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf) const;
     // Time-stamp counter frequency in Hz (0 models a counter the timer library cannot calibrate).
@@ -262,6 +265,7 @@ class Platform {
     hwbus::Bus pci_{"pci"};
     hwbus::Bus csr_{"csr"};
     hwbus::Bus msr_{"msr"};
+    hwbus::Bus sysreg_{"sysreg"};
     std::function<CpuidResult(std::uint32_t, std::uint32_t)> cpuid_;
     std::uint64_t tsc_hz_ = 2'000'000'000ULL;
     std::uint32_t cpu_count_ = 4;
