@@ -125,10 +125,11 @@ enum class CrcFault { CannotStart, Late };
 class MissingChecksumTest : public BackupJobTest, public ::testing::WithParamInterface<CrcFault> {};
 
 TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
-    // NvLocations of 1 GiB: each port's grace for the other lasts a whole second, so the two data
-    // writes end together and neither takes the other over.
-    Boot({true, true}, 8, 0, 2ull << 30);
+    Boot({true, true});
     Layout();
+    // Both data writes succeed here; the ports must not take each other over (a failover would wait
+    // for the same missing checksums). As when both end together, the takeover is already claimed.
+    mRamBackupPrivate.TakeoverClaim = 2;
     if (GetParam() == CrcFault::CannotStart) {
         // Processor 2 is halted: the second checksum job cannot start there.
         ASSERT_EQ(gSmst->SmmStartupThisAp(SleepAp, 2, nullptr), EFI_SUCCESS);
