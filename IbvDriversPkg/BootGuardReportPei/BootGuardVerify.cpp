@@ -9,6 +9,7 @@
 #include <Library/IoLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/PeiServicesLib.h>
+#include <Library/PerformanceLib.h>
 #include <Library/PostCodeLib.h>
 
 namespace {
@@ -76,6 +77,8 @@ EFI_STATUS EFIAPI HashFlashVolume(IN UINT16 HashAlg, IN UINT32 Base, IN UINT32 S
 
 EFI_STATUS EFIAPI VerifyPostIbb(IN CONST EFI_PEI_SERVICES **PeiServices) {
     (VOID) PeiServices;
+    // Ended at the verdict (pass or recovery); a skipped or impossible check leaves it open.
+    PERF_START(NULL, "FvHash", NULL, 0);
     EFI_BOOT_MODE BootMode = BOOT_WITH_FULL_CONFIGURATION;
     PeiServicesGetBootMode(&BootMode);
     BOOLEAN Recovery = BootMode == BOOT_IN_RECOVERY_MODE;
@@ -123,6 +126,7 @@ EFI_STATUS EFIAPI VerifyPostIbb(IN CONST EFI_PEI_SERVICES **PeiServices) {
         StoreVerifyStatus(Status);
         if (!EFI_ERROR(Status)) {
             DEBUG((DEBUG_INFO, "[BootGuard] %a HASH verify PASS.\n", VolumeName));
+            PERF_END(NULL, "FvHash", NULL, 0);
             return EFI_SUCCESS;
         }
     }
@@ -136,5 +140,6 @@ EFI_STATUS EFIAPI VerifyPostIbb(IN CONST EFI_PEI_SERVICES **PeiServices) {
     Status = PeiServicesInstallPpi(&mRecoveryModePpi);
     ASSERT_EFI_ERROR(Status);
     DEBUG((DEBUG_INFO, "[BootGuard] WARNING: Invoke Recovery Service.\n"));
+    PERF_END(NULL, "FvHash", NULL, 0);
     return EFI_SUCCESS;
 }

@@ -174,5 +174,10 @@ EFI_STATUS AhciInitRamBackupDisks(VOID) {
     }
     mInitEndAddr = PcdGet64(PcdRamBackupAhciPoolAddr);
     DEBUG((DEBUG_INFO, "mInitEndAddr:0x%llx \n", mInitEndAddr));
+    // Without the pool no port can be set up: the backup stops here instead of checksumming the
+    // whole NV memory for writes that cannot happen.
+    if (mInitEndAddr == 0) {
+        return EFI_NOT_READY;
+    }
     return EFI_SUCCESS;
 }

@@ -126,12 +126,16 @@ EFI_STATUS EFIAPI SocketSetpCallbackRoutine(IN CONST EFI_HII_CONFIG_ACCESS_PROTO
                                             OUT EFI_BROWSER_ACTION_REQUEST *ActionRequest) {
     if (Action == EFI_BROWSER_ACTION_CHANGED) {
         UINT16 Key = QuestionId;
+        BOOLEAN KeyKnown = TRUE;
         if (QuestionId == QUESTION_BENCHMARK_PRESET) {
+            // Without the browser's value the preset is unknown: a zeroed buffer would pick preset 0.
             UINT8 Pm[PM_CONFIG_SIZE];
-            ReadStorage(&gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig", sizeof(Pm), Pm);
-            Key = Pm[PM_BENCHMARK_PRESET];
+            KeyKnown = ReadStorage(&gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig", sizeof(Pm), Pm);
+            if (KeyKnown) {
+                Key = Pm[PM_BENCHMARK_PRESET];
+            }
         }
-        UINTN Index = 0;
+        UINTN Index = KeyKnown ? 0 : QUESTION_HANDLER_COUNT;
         for (; Index < QUESTION_HANDLER_COUNT; ++Index) {
             if (mQuestionHandlerTable[Index].Key == Key) {
                 mQuestionHandlerTable[Index].Handler();

@@ -92,7 +92,10 @@ STATIC EFI_FIRMWARE_VOLUME2_PROTOCOL *LocateTableVolume(VOID) {
 EFI_STATUS EFIAPI AcpiFixupEntryPoint(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable) {
     (VOID) ImageHandle;
     (VOID) SystemTable;
+    // Library set-up in the order of the constructors: debug port, timer, tables, HOB list. A
+    // constructor's failure is only asserted.
     DebugUartInit();
+    TimerConstructor();
     mIsolationRecordsCleared = FALSE;
     mSmmuWorkaroundBypass = 0xFF;
 

@@ -101,6 +101,8 @@ EFI_STATUS UpdateDsdt(IN OUT UINT8 *Table);
 // Debug serial port.
 RETURN_STATUS EFIAPI DebugUartInit(VOID);
 UINTN DebugUartWrite(IN CONST UINT8 *Buffer, IN UINTN NumberOfBytes);
+// Architectural timer check (the timer library's constructor).
+RETURN_STATUS EFIAPI TimerConstructor(VOID);
 
 // Bounded waits: a device that never answers costs this many polls.
 #define SOC_POLL_LIMIT 100000

@@ -4,6 +4,7 @@
 
 #include <Library/HobLib.h>
 #include <Library/PeiServicesLib.h>
+#include <Library/PerformanceLib.h>
 
 #include <gmock/gmock.h>
 
@@ -274,6 +275,64 @@ TEST_P(BootGuardCaseTest, LogsReportsAndRecoversAsTheManifestSays) {
 
 INSTANTIATE_TEST_SUITE_P(Manifests, BootGuardCaseTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
+
+// The "FvHash" measurement around the verification, with performance measurement on: closed at
+// the verdict (pass or recovery), left open when the check is skipped or has no IBB element.
+struct PerfCase {
+    const char *name;
+    BootGuardProfile profile;
+    FlashImageOptions flash;
+    bool measuring;
+    int records;  // 0 or 1
+    bool ended;
+};
+
+void PrintTo(const PerfCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+const PerfCase kPerfCases[] = {
+    {"Pass", BootGuardProfile::Verified, {}, true, 1, true},
+    {"MismatchRecovers", BootGuardProfile::Verified, Tampered(), true, 1, true},
+    {"MissingHobRecovers", BootGuardProfile::Verified, FitCount(17), true, 1, true},
+    {"UnknownAlgorithmRecovers", BootGuardProfile::Verified, Signed(0x0099), true, 1, true},
+    {"SkippedDigestLeavesItOpen", BootGuardProfile::Verified, ZeroDigests(), true, 1, false},
+    {"NoSetType0ElementLeavesItOpen", BootGuardProfile::Verified, IbbSetType(1), true, 1, false},
+    {"MeasurementOff", BootGuardProfile::Verified, {}, false, 0, false},
+    {"MeasuredOnlyBootVerifiesNothing", BootGuardProfile::MeasuredOnly, {}, true, 0, false},
+};
+
+class BootGuardPerfTest : public BootGuardMachine, public testing::WithParamInterface<PerfCase> {
+  protected:
+    BootGuardPerfTest() : BootGuardMachine(GetParam().profile) {}
+};
+
+TEST_P(BootGuardPerfTest, FvHashRecordSpansTheVerification) {
+    const PerfCase &c = GetParam();
+    if (c.measuring) {
+        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                             uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+    }
+    Flash(c.flash);
+    Boot();
+    const auto records = platform.performance_records();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(c.records));
+    if (c.records == 0) {
+        return;
+    }
+    EXPECT_EQ(records[0].handle, nullptr);
+    EXPECT_EQ(records[0].token, "FvHash");
+    EXPECT_EQ(records[0].module, "");
+    EXPECT_EQ(records[0].ended, c.ended);
+    if (c.ended) {
+        EXPECT_GE(records[0].end, records[0].start);
+    } else {
+        EXPECT_EQ(records[0].end, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Measurements, BootGuardPerfTest, testing::ValuesIn(kPerfCases),
+                         [](const testing::TestParamInfo<PerfCase> &param) { return std::string(param.param.name); });
 
 TEST_F(BootGuardMachine, SkippedDigestHashesNothing) {
     Flash(Signed(x86_board::kTpmAlgNull));

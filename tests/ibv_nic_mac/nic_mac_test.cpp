@@ -165,6 +165,23 @@ TEST_F(NicMacTest, WriteTimingOutAtWordOneReleasesWithoutUpdateAndTheNextBootRet
     EXPECT_EQ(Sum(nic.flash()), 0xBABA);
 }
 
+// A word of the checksum sum that cannot be read: no checksum is written over a partial sum and the
+// flash keeps its old contents (the address words went to the shadow only); the next boot retries.
+TEST_F(NicMacTest, ChecksumReadTimingOutWritesNoChecksumAndTheNextBootRetries) {
+    nic.eerd_never_done_at(0x20);
+    Boot();
+    EXPECT_TRUE(Logged("ReadNvmEerd device error\n"));
+    EXPECT_EQ(NvmWriteTrail(), (std::vector<std::string>{"sync-take", "srwr 0", "srwr 1", "srwr 2", "sync-release"}));
+    EXPECT_EQ(nic.flash(), I210::PlaceholderNvm());
+    EXPECT_EQ(nic.sw_fw_sync(), 0u);
+    EXPECT_EQ(nic.swsm(), 0u);
+    EXPECT_TRUE(StandInBound());
+    nic.eerd_never_done_at(-1);
+    Boot();
+    EXPECT_EQ(nic.flash()[0], 0x5A02);
+    EXPECT_EQ(Sum(nic.flash()), 0xBABA);
+}
+
 TEST_F(NicMacTest, AnotherAddressIsLeftAlone) {
     auto words = I210::PlaceholderNvm();
     words[1] = 0x01C9;  // address byte 3 is 01

@@ -61,6 +61,9 @@ TEST_P(ZelSsdCheckCases, PublishesDiskSwapAndTheBootFailure) {
 INSTANTIATE_TEST_SUITE_P(Table, ZelSsdCheckCases,
                          ::testing::Values(SsdCase{"Reason2Type0B", 1, 2, 0x0B, true, {0x18, 0x28}},
                                            SsdCase{"Reason2Type04", 1, 2, 0x04, false, {0x18, 0x28}},
+                                           // Bits 3:2 equal to 3, not 2: bit 3 alone is not the failure.
+                                           SsdCase{"Reason2Type0C", 1, 2, 0x0C, false, {0x18, 0x28}},
+                                           SsdCase{"Reason2Type08", 1, 2, 0x08, true, {0x18, 0x28}},
                                            SsdCase{"Reason3SkipsTheType", 1, 3, 0x08, false, {0x18}},
                                            SsdCase{"SwapOffReadsNothing", 0, 2, 0x08, false, {}},
                                            SsdCase{"NoSetupCountsAsOff", std::nullopt, 2, 0x08, false, {}}),

@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AhciWritePathTest, WithoutThePoolNothingIsSetUp) {
     MakeMachine({kDisk64M});
     EnterSmm(false);
-    ASSERT_EQ(AhciInitRamBackupDisks(), EFI_SUCCESS);
+    EXPECT_EQ(AhciInitRamBackupDisks(), EFI_NOT_READY);
+    EXPECT_EQ(mRamBackupDisks.HddCount, 1u);  // the ports were enumerated all the same
     hba->regs().clear_log();  // the platform's enumeration read the ports
     EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, 0, Fill(512, 1), 512), EFI_NOT_READY);
     EXPECT_EQ(AhciStandbyImmediate(0), EFI_NOT_READY);

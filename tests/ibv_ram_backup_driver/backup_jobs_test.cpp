@@ -21,6 +21,12 @@ vclock::Nanos Now() {
     return vclock::Clock::instance().now();
 }
 
+// As the restore driver takes a record: signed and its header checksum matching. A record whose
+// header this backup did not update keeps a stale checksum.
+bool RestoreTakes(const RAM_BACKUP_CONFIG_DATA &r) {
+    return r.Signature == RAM_BACKUP_SIGNATURE && RamBackupTotalCrcMatches(&r);
+}
+
 // A port's grace for the other is its own write time in whole seconds: NvLocations of 1 GiB.
 TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingChecksums) {
     Boot({true, true}, 8, 0, 2ull << 30);
@@ -111,6 +117,110 @@ TEST_F(BackupJobTest, OneDiskWhoseFirstEntryFailsKeepsTheSecondWithHalfTheSize) 
     EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
 }
 
+// NvLocation 1's checksums never arrive: its job could not start, or it is still running when the
+// configuration writes go out. Port 1's data is on its disk, but its record's header is not updated
+// (unsigned), so no restore takes data whose checksums are missing; port 0's record is signed.
+enum class CrcFault { CannotStart, Late };
+
+class MissingChecksumTest : public BackupJobTest, public ::testing::WithParamInterface<CrcFault> {};
+
+TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
+    Boot({true, true});
+    Layout();
+    // Both data writes succeed here; the ports must not take each other over (a failover would wait
+    // for the same missing checksums). As when both end together, the takeover is already claimed.
+    mRamBackupPrivate.TakeoverClaim = 2;
+    if (GetParam() == CrcFault::CannotStart) {
+        // Processor 2 is halted: the second checksum job cannot start there.
+        ASSERT_EQ(gSmst->SmmStartupThisAp(SleepAp, 2, nullptr), EFI_SUCCESS);
+        mRamBackupPrivate.UsableCpuIdx = 1;
+        EXPECT_EQ(DispatchCrcCalculationToAp(), EFI_SUCCESS);
+        EXPECT_EQ(mRamBackupPrivate.Result.Crc[1], static_cast<std::uint64_t>(EFI_NOT_READY));
+    } else {
+        // Only NvLocation 0's job runs; NvLocation 1's is still busy when the waits run out.
+        CalculateNvLocationCrcAp(const_cast<UINT8 *>(&mNvLocationIndex[0]));
+        mRamBackupPrivate.UsableCpuIdx = 3;
+    }
+    const vclock::Nanos start = Now();
+    DispatchNvMemWriteToAp();
+    DispatchConfigDataWriteToAp();
+    CheckProceduresStatus();
+    platform.wait_processors_idle();
+    if (GetParam() == CrcFault::Late) {
+        EXPECT_GE(Now() - start, 160 * vclock::kSec) << "the configuration writes waited for the checksums";
+        EXPECT_EQ(mRamBackupPrivate.Result.Crc[1], ~0ull);
+    }
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], 0u);
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], 0u);
+    EXPECT_TRUE(DiskHoldsNvLocation(1, RAM_BACKUP_DATA_START_LBA, 1));
+    EXPECT_FALSE(RestoreTakes(Record(1)));
+    EXPECT_EQ(mRamBackupPrivate.Result.ConfigWrite[1][1], 0u) << "the record went out, its header stale";
+    RAM_BACKUP_CONFIG_DATA signed_record = Record(0);
+    EXPECT_TRUE(RestoreTakes(signed_record));
+    EXPECT_EQ(+signed_record.HddExistLast, 3u);
+    board.power_off();  // ends a halted processor
+    platform.wait_processors_idle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MissingChecksumTest, ::testing::Values(CrcFault::CannotStart, CrcFault::Late),
+                         [](const ::testing::TestParamInfo<CrcFault> &p) {
+                             return p.param == CrcFault::CannotStart ? "JobCannotStart" : "JobLate";
+                         });
+
+// Port 1 stalls, port 0 takes its NvLocation over, but NvLocation 1's checksums never come: after
+// 30 s the takeover gives up with EFI_ABORTED, adds no entry, and port 0's record stays unsigned.
+TEST_F(BackupJobTest, FailoverWhoseChecksumsNeverComeIsAborted) {
+    Boot({true, true});
+    Layout();
+    ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
+    hba->commands_never_complete(1, true);
+    CalculateNvLocationCrcAp(const_cast<UINT8 *>(&mNvLocationIndex[0]));
+    mRamBackupPrivate.UsableCpuIdx = 3;
+    std::vector<vclock::Nanos> takeover_write_end;
+    hba->after_write([&](unsigned port, unsigned) {
+        if (port == 0) {
+            takeover_write_end.push_back(Now());
+        }
+    });
+    DispatchNvMemWriteToAp();
+    platform.wait_processors_idle();
+    const vclock::Nanos end = Now();
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], static_cast<std::uint64_t>(EFI_ABORTED));
+    EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], static_cast<std::uint64_t>(EFI_ABORTED));
+    EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
+    ASSERT_FALSE(takeover_write_end.empty());
+    EXPECT_GE(end - takeover_write_end.back(), 30 * vclock::kSec);
+    EXPECT_EQ(mRamBackupPrivate.Cfg[0]->NvLocationCnt, 1u);
+    EXPECT_EQ(mRamBackupPrivate.Cfg[0]->StoreDataSize, kNvSize / 2);
+    DispatchConfigDataWriteToAp();
+    CheckProceduresStatus();
+    platform.wait_processors_idle();
+    EXPECT_FALSE(RestoreTakes(Record(0)));
+    EXPECT_FALSE(RestoreTakes(Record(1)));
+}
+
+// Both disks fail their first data chunk at once: neither takes the other over, both drop out,
+// the procedures end without waiting out any bound, and no record is signed.
+TEST_F(BackupJobTest, BothPortsFailingAtOnceSignNothing) {
+    Boot({true, true});
+    Layout();
+    hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
+    hba->fail_writes(1, 1, 4);
+    const vclock::Nanos start = Now();
+    RunWriteProcedures();
+    EXPECT_LT(Now() - start, 160 * vclock::kSec);
+    for (unsigned port = 0; port < 2; ++port) {
+        EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT)) << port;
+        EXPECT_EQ(mRamBackupPrivate.Result.NvLocationWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT)) << port;
+        EXPECT_EQ(mRamBackupPrivate.Cfg[port]->NvLocationCnt, 0u) << port;
+        EXPECT_FALSE(RestoreTakes(Record(port))) << port;
+    }
+    EXPECT_EQ(mRamBackupDisks.HddExist, 0u);
+    EXPECT_EQ(mRamBackupDisks.HddCount, 0u);
+    EXPECT_TRUE(BbuLinesWith("Try to write data to the other Port").empty());
+    EXPECT_TRUE(BbuLinesWith("Wait all procedures done has timed out").empty());
+}
+
 TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
     Boot({true, true}, 8);
     Layout();
@@ -124,6 +234,34 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
                                         "BIOS,[BBU]Dispatch Port 1 NV-Memory data write procedure: [Not Ready],"}));
     board.power_off();  // ends the halted processor
     platform.wait_processors_idle();
+}
+
+// The restore driver could not reserve the AHCI pool: the backup stops at its first procedure,
+// before any checksum job runs over the NV memory, and the BMC learns why.
+TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
+    Boot({true, true});
+    Layout();
+    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
+    board.bmc().clear_requests();
+    // The handler runs on the processor that took the SMI and ends with the node's power-off.
+    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { RamBackupEnableCallback(nullptr, nullptr, nullptr, nullptr); },
+                                      2, nullptr),
+              EFI_SUCCESS);
+    platform.wait_processors_idle();
+    EXPECT_TRUE(mRamBackupPrivate.Terminated);
+    EXPECT_TRUE(board.powered_off());
+    auto lines = BbuLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"BIOS,[BBU]---Start to execute RAM Backup procedures---,",
+                                        "BIOS,[BBU]This is a normal power off RAM Backup,",
+                                        "BIOS,[BBU]Init AHCI driver failed,"}));
+    EXPECT_TRUE(BbuLinesWith("CRC").empty());
+    EXPECT_TRUE(BbuLinesWith("Dispatch").empty());
+    for (unsigned port = 0; port < 2; ++port) {
+        EXPECT_TRUE(disks[port]->journal().empty()) << "port " << port;
+        EXPECT_EQ(mRamBackupPrivate.Result.Crc[port], ~0ull) << "no checksum job ran";
+    }
 }
 
 TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {

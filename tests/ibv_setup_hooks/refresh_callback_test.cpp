@@ -1,6 +1,7 @@
 // The socket setup page hooks on a boot with the socket setup driver stand-in: the hook in front of
 // the driver's Callback, the question handlers, the benchmark presets and the turbo-capable byte.
 #include "BenchmarkPresets.h"
+#include "benchmark_preset_expectations.h"
 
 #include <Library/SetupLib.h>
 #include <Library/SetupVariableServicesLib.h>
@@ -191,13 +192,94 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Q7000Keeps", 0x7000, 0, {{12, 2}}, {12}, {2}, -1}),
     [](const ::testing::TestParamInfo<HandlerCase> &p) { return std::string(p.param.name); });
 
+// The driver's preset table against the independent copy: every cell of the 13 columns and every
+// common byte, and nothing more in the driver's table.
+TEST(BenchmarkPresetTable, EveryCellMatchesTheSpecifiedTable) {
+    namespace pe = preset_expectations;
+    ASSERT_EQ(mPresetByteCount, pe::kPerPreset.size());
+    ASSERT_EQ(mPresetCommonByteCount, pe::kCommon.size());
+    for (std::size_t column = 0; column < pe::kPresets.size(); ++column) {
+        UINTN driver_column = 99;
+        ASSERT_TRUE(BenchmarkPresetColumn(pe::kPresets[column], &driver_column));
+        for (const pe::PerPreset &row : pe::kPerPreset) {
+            const PRESET_BYTE *found = nullptr;
+            for (UINTN i = 0; i < mPresetByteCount; ++i) {
+                if (mPresetBytes[i].Storage == row.storage && mPresetBytes[i].Offset == row.offset) {
+                    found = &mPresetBytes[i];
+                }
+            }
+            ASSERT_NE(found, nullptr) << "storage " << row.storage << " byte " << row.offset;
+            EXPECT_EQ(found->Value[driver_column], row.values[column])
+                << "preset " << int(pe::kPresets[column]) << " storage " << row.storage << " byte " << row.offset;
+        }
+    }
+    for (const pe::Common &c : pe::kCommon) {
+        bool found = false;
+        for (UINTN i = 0; i < mPresetCommonByteCount; ++i) {
+            if (mPresetCommonBytes[i].Storage == c.storage && mPresetCommonBytes[i].Offset == c.offset) {
+                EXPECT_FALSE(found) << "twice: storage " << c.storage << " byte " << c.offset;
+                found = true;
+                EXPECT_EQ(mPresetCommonBytes[i].Value, c.value) << "storage " << c.storage << " byte " << c.offset;
+            }
+        }
+        EXPECT_TRUE(found) << "storage " << c.storage << " byte " << c.offset;
+    }
+}
+
+// Each preset through the hook: every byte of the five storages is the specified value or, when no
+// preset writes it, what the browser held; Setup gets its three bytes.
+class PresetImageTest : public RefreshCallbackTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PresetImageTest, WritesExactlyTheSpecifiedBytes) {
+    namespace pe = preset_expectations;
+    const std::size_t column = GetParam();
+    const std::uint8_t preset = pe::kPresets[column];
+    Boot();
+    std::vector<std::uint8_t> *storages[] = {
+        &Pm(), &Storage(gEfiSocketProcessorCoreVarGuid, u"SocketProcessorCoreConfig"),
+        &Storage(gEfiSocketCommonRcVariableGuid, u"SocketCommonRcConfig"), &MpLink(), &Mem()};
+    std::vector<std::vector<int>> expected;
+    for (auto *storage : storages) {
+        std::fill(storage->begin(), storage->end(), 0xA5);
+        expected.emplace_back(storage->size(), 0xA5);
+    }
+    expected[pe::Pm][462] = preset;  // the question's own byte
+    for (const pe::Common &c : pe::kCommon) {
+        if (c.storage != pe::Setup) {
+            expected[c.storage].at(c.offset) = c.value;
+        }
+    }
+    for (const pe::PerPreset &row : pe::kPerPreset) {
+        expected[row.storage].at(row.offset) = row.values[column];
+    }
+    ASSERT_EQ(setup->change(kPresetQuestion, preset), EFI_SUCCESS);
+    for (int s = pe::Pm; s <= pe::Mem; ++s) {
+        const std::vector<std::uint8_t> &now = *storages[s];
+        for (std::size_t offset = 0; offset < now.size(); ++offset) {
+            EXPECT_EQ(now[offset], expected[s][offset]) << "storage " << s << " byte " << offset;
+        }
+    }
+    const auto *written = Variable(u"Setup");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(Bytes(written->data, {427, 429, 959}), (std::vector<int>{1, 1, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPresets, PresetImageTest, ::testing::Range<std::size_t>(0, 13),
+                         [](const ::testing::TestParamInfo<std::size_t> &p) {
+                             return "Preset" + std::to_string(preset_expectations::kPresets[p.param]);
+                         });
+
 TEST_F(RefreshCallbackTest, AStorageTheBrowserCannotGiveSkipsTheHandler) {
     Boot();
-    // The browser loses its memory copy; nothing is written back and no preset runs.
+    // The browser loses its memory copy; nothing is written back and no preset runs: without PM
+    // byte 462 the preset is unknown, so not even preset 0 is tried.
     hii.clear();
     ASSERT_EQ(setup->change(0x700D, 0), EFI_SUCCESS);
+    EXPECT_TRUE(Logged("SocketSetpCallbackRoutine Index = 0. QuestionId = 28685.\n"));
     ASSERT_EQ(setup->change(kPresetQuestion, 5), EFI_SUCCESS);
-    EXPECT_TRUE(Logged("Get Benchmark setting failed: Not Found\n"));
+    EXPECT_TRUE(Logged("SocketSetpCallbackRoutine Index = 16. QuestionId = 28688.\n"));
+    EXPECT_FALSE(Logged("Get Benchmark setting failed: Not Found\n"));
+    EXPECT_EQ(setup->calls().size(), 2u);  // the driver's own Callback still sees both changes
     EXPECT_EQ(hii.storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig"), nullptr);
     EXPECT_EQ(Variable(u"Setup"), nullptr);
 }

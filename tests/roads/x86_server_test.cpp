@@ -287,6 +287,22 @@ TEST(X86ServerPei, BootGuardVerifiesFvMainAndReportsBothLines) {
     EXPECT_EQ(LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"), kBootGuardEvents);
     EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 0F 00 42 49 4F 53 2C 42 6F 6F 74 20 47").size(), 2u);
     EXPECT_EQ(LinesStartingWith(r, "dbg [BootGuard] FvMain HASH verify PASS.\\n").size(), 1u);
+    EXPECT_TRUE(LinesStartingWith(r, "perf ").empty()) << "no measurement unless asked";
+}
+
+TEST(X86ServerPei, PerfPrintsTheFvHashMeasurement) {
+    RunnerOutput r = X86Server("--disks 0 --perf");
+    ASSERT_EQ(r.status, 0);
+    const auto lines = LinesStartingWith(r, "perf ");
+    ASSERT_EQ(lines.size(), 1u);
+    unsigned long long start = 0;
+    unsigned long long end = 0;
+    char token[16] = {};
+    char module[16] = {};
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "perf %15s %15s %llu %llu", token, module, &start, &end), 4) << lines[0];
+    EXPECT_STREQ(token, "FvHash");
+    EXPECT_STREQ(module, "-");
+    EXPECT_GE(end, start);
 }
 
 TEST(X86ServerPei, TamperedFvMainIsReportedAsPostIbbFail) {

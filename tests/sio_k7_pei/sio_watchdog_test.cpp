@@ -86,4 +86,101 @@ TEST_F(WatchdogHelpersTest, EnableAndTimeoutArmTheSioWatchdogOnTheVirtualClock) 
     EXPECT_EQ(SioReadReg(0x2E, 0x20), 0xFF);
 }
 
+// An enabled watchdog row on chip 0 at 0x0A40 (the table as built keeps its watchdog off), programmed
+// from a SioK7Setup00 record or, without a usable record, from the "$SIO" table.
+constexpr SIO_DEVICE_ENTRY kEnabledWatchdog = {0x03, 0x00, 0, SIO_KIND_WATCHDOG, 0, 1, 0x0A40, 0, 3, 0, 0};
+
+struct EntryBytes {
+    std::uint8_t kind, instance, enable;
+};
+
+struct RowCase {
+    const char *name;
+    bool record_valid;
+    std::vector<EntryBytes> entries;
+    std::uint8_t count;
+    std::uint16_t record_timeout;
+    Bytes_t table;
+    bool armed_before;  // the watchdog runs (timeout 500) before the row is programmed
+    bool handled;       // WdtProgramRow's answer: the row is done
+    bool running;
+    std::uint16_t timeout;  // checked when running
+};
+
+void PrintTo(const RowCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// The watchdog's header with a 300 timeout record after an unrelated attribute.
+const Bytes_t kArmingTable = Join({{0x00, 0x04, 0x12, 0x00}, {0x20, 0x03, 0x07}, {0x10, 0x06, 0, 0, 0x2C, 0x01}, kEnd});
+
+class WatchdogRowTest : public WatchdogHelpersTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(WatchdogRowTest, RecordEntryOrTableTimeoutDecides) {
+    const RowCase &c = GetParam();
+    SIO_K7_SETUP setup{};
+    for (std::size_t i = 0; i < c.entries.size() && i < SIO_SETUP_MAX_ENTRIES; ++i) {
+        setup.Entry[i].Kind = c.entries[i].kind;
+        setup.Entry[i].DeviceInstance = c.entries[i].instance;
+        setup.Entry[i].Enable = c.entries[i].enable;
+    }
+    setup.EntryCount = c.count;
+    // Bytes 48 to 59 read as a fifth entry: an enabled watchdog of instance 0, which a walk past the
+    // four entries the record holds would take.
+    setup.Reserved49[2] = SIO_KIND_WATCHDOG;
+    setup.Reserved49[3] = 0;
+    setup.Reserved49[4] = 1;
+    setup.WdtTimeout = c.record_timeout;
+    setup.Valid = c.record_valid ? 1 : 0;
+    platform.declare_ptr_pcd(x86_board::kSioTokenSpace, x86_board::kSioTablePcd, c.table);
+
+    x86_board::SuperIo &sio = board.super_io();
+    SioEnterConfigMode(0x2E);
+    if (c.armed_before) {
+        SIO_CONFIG_ACCESS access = {0x2E, FALSE};
+        SioWriteReg(0x07, 0x03, &access);
+        SioWriteReg(0x60, 0x0A, &access);
+        SioWriteReg(0x61, 0x40, &access);
+        WdtSetEnable(0x2E, 3, TRUE);
+        WdtSetTimeout(0x0A40, 500);
+        ASSERT_TRUE(sio.watchdog_running());
+    }
+    EXPECT_EQ(WdtProgramRow(0x2E, &kEnabledWatchdog, c.record_valid ? TRUE : FALSE, &setup),
+              c.handled ? TRUE : FALSE);
+    SioExitConfigMode(0x2E);
+    EXPECT_EQ(sio.watchdog_running(), c.running);
+    EXPECT_EQ(board.cmos().standard(0x48) & 1, c.running || (c.armed_before && !c.handled) ? 1 : 0);
+    if (c.running) {
+        EXPECT_EQ(sio.watchdog_timeout(), c.timeout);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WatchdogRowTest,
+    ::testing::Values(
+        // The record's entry wins over the table, whose timeout would be 300.
+        RowCase{"RecordEntryEnabledArmsWithTheRecordTimeout", true, {{SIO_KIND_UART, 0, 1}, {SIO_KIND_WATCHDOG, 0, 1}},
+                2, 420, kArmingTable, false, true, true, 420},
+        RowCase{"RecordEntryDisabledStopsIt", true, {{SIO_KIND_WATCHDOG, 0, 0}}, 1, 420, kArmingTable, true, true,
+                false, 0},
+        RowCase{"RecordEntryEnableTwoStopsIt", true, {{SIO_KIND_WATCHDOG, 0, 2}}, 1, 420, kArmingTable, true, true,
+                false, 0},
+        RowCase{"FirstMatchingEntryDecides", true, {{SIO_KIND_WATCHDOG, 1, 1}, {SIO_KIND_WATCHDOG, 0, 0},
+                {SIO_KIND_WATCHDOG, 0, 1}}, 3, 420, kArmingTable, true, true, false, 0},
+        // Four entries of another instance; the count claims more.
+        RowCase{"CountOfFiveReadsFourEntries", true, {{SIO_KIND_WATCHDOG, 1, 1}, {SIO_KIND_WATCHDOG, 2, 1},
+                {SIO_KIND_WATCHDOG, 3, 1}, {SIO_KIND_UART, 0, 1}}, 5, 420, kArmingTable, false, false, false, 0},
+        RowCase{"CountOf255ReadsFourEntries", true, {{SIO_KIND_WATCHDOG, 1, 1}}, 255, 420, kArmingTable, false,
+                false, false, 0},
+        // A usable record without the row's entry does not fall back to the table.
+        RowCase{"RecordWithoutTheEntryLeavesTheRow", true, {{SIO_KIND_WATCHDOG, 1, 1}}, 1, 420, kArmingTable, false,
+                false, false, 0},
+        RowCase{"TableTimeoutRecordArms", false, {}, 0, 0, kArmingTable, false, true, true, 300},
+        RowCase{"TableNextDeviceEndsTheSearch", false, {}, 0, 0,
+                Join({{0x00, 0x04, 0x12, 0x00}, {0x00, 0x04, 0x01, 0x00}, {0x10, 0x06, 0, 0, 0x2C, 0x01}, kEnd}),
+                true, false, true, 500},
+        RowCase{"TableWithoutTimeoutRecordLeavesTheRow", false, {}, 0, 0,
+                Join({{0x00, 0x04, 0x12, 0x00}, {0x20, 0x03, 0x07}, kEnd}), false, false, false, 0}),
+    [](const ::testing::TestParamInfo<RowCase> &p) { return std::string(p.param.name); });
+
 }  // namespace

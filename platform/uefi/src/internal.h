@@ -11,6 +11,7 @@
 #include <uefi_host/platform.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -171,6 +172,9 @@ struct Platform::Impl {
         bool removed = false;
     };
     std::vector<std::unique_ptr<Checkpoint>> checkpoints;
+    // PerformanceLib's records (SMM processors may measure at once).
+    std::deque<PerformanceRecord> performance_records;
+    std::mutex performance_lock;
     // Processors that ran WBINVD, in order (application processors run on their own threads).
     std::mutex cache_flush_lock;
     std::vector<std::uint32_t> cache_flushes;

@@ -5,6 +5,7 @@
 
 #include <Library/DebugLib.h>
 #include <Library/PeiServicesTablePointerLib.h>
+#include <Library/PerformanceLib.h>
 #include <Library/SmmServicesTableLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
@@ -175,6 +176,10 @@ void Platform::Impl::ResetBootState() {
     source_handlers.clear();
     checkpoints.clear();
     {
+        std::lock_guard<std::mutex> lock(performance_lock);
+        performance_records.clear();
+    }
+    {
         std::lock_guard<std::mutex> lock(cache_flush_lock);
         cache_flushes.clear();
     }
@@ -338,6 +343,8 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
     }
     g_platform = this;
     cpuid_ = [](std::uint32_t, std::uint32_t) { return CpuidResult{0, 0, 0, 0}; };
+    // The build's choice: no performance measurement unless a machine asks for it.
+    declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask, PcdType::U8, 0);
 }
 
 Platform::~Platform() {

@@ -29,6 +29,9 @@ ArmFirmwareDevices::ArmFirmwareDevices(hwbus::Bus &bus, const ArmFirmwareConfig 
     bus_.map(kCoreStatusBase, kCoreStatusSize, status_.get(), "core-status");
 
     bus_.map(kPl011Base, kPl011Size, &uart_, "pl011");
+
+    arch_timer_.set_implemented(config.arch_timer);
+    arch_timer_.set_frequency(config.timer_frequency);
 }
 
 ArmFirmwareDevices::~ArmFirmwareDevices()

@@ -55,6 +55,7 @@ ArmFirmwareMachine::ArmFirmwareMachine(hwbus::Bus &soc_bus, ArmFirmwareOptions o
     devices_ = std::make_unique<ArmFirmwareDevices>(soc_bus, options_.devices);
     // The firmware's MMIO is the SoC's physical bus.
     platform_.mmio().map(0, ~0ULL, &bridge_, "soc bus");
+    platform_.sysreg().map(0, kSysRegSpace, &devices_->arch_timer(), "generic timer");
     g_machine = this;
 }
 
@@ -64,6 +65,7 @@ ArmFirmwareMachine::~ArmFirmwareMachine()
         g_machine = nullptr;
     }
     platform_.mmio().unmap(&bridge_);
+    platform_.sysreg().unmap(&devices_->arch_timer());
 }
 
 void ArmFirmwareMachine::fail_core(unsigned socket, unsigned die, unsigned cluster, unsigned core)

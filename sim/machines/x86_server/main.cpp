@@ -9,6 +9,7 @@
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
+#include <Library/PerformanceLib.h>
 #include <Library/SetupVariableServicesLib.h>
 #include <uefi_host/crypto_services.h>
 #include <uefi_host/hii.h>
@@ -95,6 +96,7 @@ struct Options {
     std::uint8_t board_type = 0x11;
     std::optional<unsigned> link_up_after = 0;
     bool tamper_fvmain = false;
+    bool perf = false;
     std::string flash_file;
     std::optional<x86_board::Tpm::Profile> tpm = x86_board::Tpm::Tpm20Profile();
     std::vector<std::string> volumes;
@@ -115,7 +117,7 @@ void Usage(std::FILE *out) {
                  "                  [--event ac|s5|button|warm] [--dump-nv FILE] [--firmware-dir DIR]\n"
                  "                  [--cpld R=V]... [--watchdog] [--ppr]\n"
                  "                  [--slot-id N] [--board-type X] [--link-up-after N|never]\n"
-                 "                  [--flash FILE] [--tamper-fvmain]\n"
+                 "                  [--flash FILE] [--tamper-fvmain] [--perf]\n"
                  "                  [--tpm none|tpm12|tpm20|tcm]\n"
                  "                  [--volume DIR]... [--sel-time S] [--setup SCRIPT] [--setup-change Q=V]...\n"
                  "                  [--load-nv FILE] [--cpus N]\n"
@@ -144,6 +146,8 @@ void Usage(std::FILE *out) {
                  "                   retrains the link of root port 0:C2:02.0 needs before it comes up (default 0)\n"
                  "  --flash FILE     the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)\n"
                  "  --tamper-fvmain  change one FvMain byte after the Boot Policy Manifest was signed\n"
+                 "  --perf           firmware performance measurement on; after each boot one line per record:\n"
+                 "                   perf TOKEN MODULE START END|open (counter ticks; '-': no name)\n"
                  "  --tpm KIND       the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)\n"
                  "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address\n"
                  "  --volume DIR     a removable file-system volume with DIR's files (label: DIR's name)\n"
@@ -206,6 +210,10 @@ int Parse(int argc, char **argv, Options &o) {
         }
         if (a == "--tamper-fvmain") {
             o.tamper_fvmain = true;
+            continue;
+        }
+        if (a == "--perf") {
+            o.perf = true;
             continue;
         }
         if (next == nullptr) {
@@ -348,6 +356,10 @@ int main(int argc, char **argv) {
 
     uefi_host::Platform platform;
     platform.set_cpu_count(o.cpus);
+    if (o.perf) {
+        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                             uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+    }
     x86_board::BoardConfig config;
     config.boot_guard = x86_board::BootGuardProfile::Verified;
     x86_board::X86Board board(platform, config);
@@ -511,6 +523,11 @@ int main(int argc, char **argv) {
         }
         for (const auto &line : platform.debug_log()) {
             std::printf("dbg %s\n", OneLine(line.text).c_str());
+        }
+        for (const auto &r : platform.performance_records()) {
+            std::printf("perf %s %s %llu %s\n", r.token.empty() ? "-" : r.token.c_str(),
+                        r.module.empty() ? "-" : r.module.c_str(), static_cast<unsigned long long>(r.start),
+                        r.ended ? std::to_string(r.end).c_str() : "open");
         }
         const auto &requests = board.bmc().requests();
         for (; requests_seen < requests.size(); ++requests_seen) {

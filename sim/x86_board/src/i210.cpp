@@ -55,7 +55,7 @@ void I210::power_on() {
 // flash update commits the shadow.
 void I210::settle_locked() {
     const std::uint64_t t = now();
-    if (eerd_.active && t >= eerd_.due) {
+    if (eerd_.active && !eerd_.stuck && t >= eerd_.due) {
         eerd_.active = false;
         const std::uint16_t word = eerd_.address < kNvmWords ? shadow_[eerd_.address] : 0xFFFF;
         eerd_result_ = static_cast<std::uint32_t>(word) << 16 | eerd_.address << 2 | kDone;
@@ -142,7 +142,8 @@ void I210::write_locked(std::uint32_t offset, std::uint32_t value) {
             break;
         case kEerd:
             if ((value & kStart) != 0) {
-                eerd_ = {true, now() + kAccessNs, (value >> 2) & 0x3FFF, 0, false};
+                const std::uint32_t address = (value >> 2) & 0x3FFF;
+                eerd_ = {true, now() + kAccessNs, address, 0, static_cast<int>(address) == eerd_stuck_word_};
             }
             break;
         case kSrwr:

@@ -58,6 +58,17 @@ struct GraphicsText {
     std::u16string text;
 };
 
+// One performance measurement (PerformanceLib) of this boot, in counter ticks; end is 0 while it
+// is open (the counter itself reads 0 at power-on, so ended tells the two apart).
+struct PerformanceRecord {
+    const void *handle;
+    std::string token;
+    std::string module;
+    std::uint64_t start;
+    std::uint64_t end;
+    bool ended;
+};
+
 struct VariableRecord {
     std::u16string name;
     EFI_GUID guid;
@@ -81,6 +92,9 @@ class Platform {
     hwbus::Bus &pci() { return pci_; }
     hwbus::Bus &csr() { return csr_; }
     hwbus::Bus &msr() { return msr_; }
+    // AArch64 system registers, keyed by their MRS encoding (op0 << 14 | op1 << 11 | CRn << 7 |
+    // CRm << 3 | op2), for the ArmLib reads.
+    hwbus::Bus &sysreg() { return sysreg_; }
     void set_cpuid(std::function<CpuidResult(std::uint32_t leaf, std::uint32_t subleaf)> fn);
     CpuidResult cpuid(std::uint32_t leaf, std::uint32_t subleaf) const;
     // Time-stamp counter frequency in Hz (0 models a counter the timer library cannot calibrate).
@@ -111,6 +125,11 @@ class Platform {
     // Fault hook: SetVariable fails with this status while non-zero.
     void fail_set_variable(EFI_STATUS status) { set_variable_fault_ = status; }
     EFI_STATUS set_variable_fault() const { return set_variable_fault_; }
+
+    // --- Performance measurements of this boot, in start order (taken while the MdePkg PCD
+    // PcdPerformanceLibraryPropertyMask, declared 0, has bit 0 set).
+    static constexpr std::size_t kPerformanceRecordLimit = 256;
+    std::vector<PerformanceRecord> performance_records() const;
 
     // --- HOB list: capacity in bytes of the list built in PEI (fault hook for a full list).
     void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
@@ -262,6 +281,7 @@ class Platform {
     hwbus::Bus pci_{"pci"};
     hwbus::Bus csr_{"csr"};
     hwbus::Bus msr_{"msr"};
+    hwbus::Bus sysreg_{"sysreg"};
     std::function<CpuidResult(std::uint32_t, std::uint32_t)> cpuid_;
     std::uint64_t tsc_hz_ = 2'000'000'000ULL;
     std::uint32_t cpu_count_ = 4;

@@ -118,12 +118,39 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes_;
 };
 
+// The processor's generic-timer system registers, on the firmware's system-register bus (keys are
+// MRS encodings): ID_PFR1_EL1, whose GenTimer field (bits 16 to 19) says the timer exists, and
+// CNTFRQ_EL0, the counter frequency the secure firmware programmed at reset (0: never programmed).
+// Both are read-only from the firmware's exception level; any other register reads 0.
+constexpr std::uint64_t kSysRegIdPfr1El1 = 0xC009;  // S3_0_C0_C1_1
+constexpr std::uint64_t kSysRegCntFrqEl0 = 0xDF00;  // S3_3_C14_C0_0
+constexpr std::uint64_t kSysRegSpace = 0x10000;
+
+class ArchTimerRegisters : public hwbus::Device {
+public:
+    std::uint64_t read(std::uint64_t offset, unsigned width) override;
+    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
+
+    void set_implemented(bool on);
+    void set_frequency(std::uint64_t hz);
+    // Registers read so far, in order.
+    std::vector<std::uint64_t> reads() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool implemented_ = true;
+    std::uint64_t frequency_ = 100'000'000;
+    std::vector<std::uint64_t> reads_;
+};
+
 struct ArmFirmwareConfig {
     std::uint32_t chip_type = 0x28;
     std::uint8_t board_id = 0x0D;
     std::uint32_t efuse_core_count = 64;  // efuse registers 0xC033 and 0xC035
     std::uint32_t debug_uart = 1;         // system-controller word 0x388
     unsigned sockets = 2;                 // efuse capability words mapped per socket
+    bool arch_timer = true;               // the processor implements the generic timer
+    std::uint64_t timer_frequency = 100'000'000;  // CNTFRQ_EL0 as the secure firmware left it
 };
 
 // Everything above, mapped onto one bus.
@@ -140,6 +167,8 @@ public:
     RegisterFile &efuse_cap(unsigned socket) { return *cap_[socket]; }
     RegisterFile &core_status() { return *status_; }
     Pl011 &uart() { return uart_; }
+    // Not on the SoC's bus: the firmware machine maps it on its system-register bus.
+    ArchTimerRegisters &arch_timer() { return arch_timer_; }
     // The status word of (die, cluster, core).
     std::uint32_t core_status_word(unsigned die, unsigned cluster, unsigned core) const;
 
@@ -151,6 +180,7 @@ private:
     std::vector<std::unique_ptr<RegisterFile>> cap_;
     std::unique_ptr<RegisterFile> status_;
     Pl011 uart_;
+    ArchTimerRegisters arch_timer_;
 };
 
 // Forwards every access of one bus to another (the firmware's MMIO bus onto the SoC's bus).

@@ -67,14 +67,15 @@ class I210 : public hwbus::Device {
     std::vector<hwbus::Access> log() const;
     void clear_log();
     // Faults: the controller's firmware holds SWESMBI, or SW_FW_SYNC bits (mask << 16), for the next
-    // n attempts (kForever: always); SRWR never completes for one word address; the NVM interface
-    // is dead (EEC reads all ones).
+    // n attempts (kForever: always); SRWR or EERD never completes for one word address; the NVM
+    // interface is dead (EEC reads all ones).
     void firmware_holds_swesmbi(unsigned n) { swesmbi_holds_ = n; }
     void firmware_holds_sync(std::uint16_t mask, unsigned n) {
         fw_sync_mask_ = mask;
         fw_sync_holds_ = n;
     }
     void srwr_never_done_at(int word) { srwr_stuck_word_ = word; }
+    void eerd_never_done_at(int word) { eerd_stuck_word_ = word; }
     void set_dead(bool dead) { dead_ = dead; }
 
   private:
@@ -105,6 +106,7 @@ class I210 : public hwbus::Device {
     std::uint16_t fw_sync_mask_ = 0;
     unsigned fw_sync_holds_ = 0;
     int srwr_stuck_word_ = -1;
+    int eerd_stuck_word_ = -1;
     bool dead_ = false;
     sim::AccessLog log_;
 };
