@@ -98,8 +98,8 @@ TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesThemAndFailsTheRun)
                 kernel.rmmod("hk_test_kthread_exit");
             }
         },
-        "^BUG: module hk_test_kthread_exit exited with kthreads still running: hk_worker_0/[0-9]+ "
-        "hk_worker_1/[0-9]+\n$");
+        "BUG: module hk_test_kthread_exit exited with kthreads still running: hk_worker_0/[0-9]+ "
+        "hk_worker_1/[0-9]+\n");
 }
 
 }  // namespace

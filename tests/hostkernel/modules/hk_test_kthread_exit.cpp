@@ -1,5 +1,5 @@
 // Test module: starts two workers that wait on the module's own mutex and one that returns at
-// once; its exit stops the workers only when stop_at_exit is set.
+// once; its exit stops (and reaps) them only when stop_at_exit is set.
 #include <linux/delay.h>
 #include <linux/err.h>
 #include <linux/kthread.h>
@@ -47,6 +47,7 @@ static void __exit kthread_exit_exit(void)
     if (stop_at_exit != 0) {
         kthread_stop(workers[0]);
         kthread_stop(workers[1]);
+        kthread_stop(done);  /* returned already: this only reaps it */
     }
 }
 
