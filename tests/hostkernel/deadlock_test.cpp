@@ -2,7 +2,14 @@
 // holder, sleeping in atomic context, recursive locking.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,6 +239,66 @@ TEST(KernelClockDeathTest, AScheduledActionThatBlocksOnASemaphoreIsRefused)
         },
         "vclock: an action scheduled with Clock::at tried to block on semaphore; "
         "actions run while time stands still and must not sleep or wait");
+}
+
+// A runner prints its steps to stdout, which is fully buffered when it is a pipe: an abort of the
+// run must not lose the lines printed before it.
+struct AbortCase {
+    const char *name;
+    std::function<void()> fault;
+};
+
+// Runs fault in a child whose stdout is a pipe after it printed one line; gives what the pipe got
+// and whether the child ended by SIGABRT.
+std::string piped_stdout_of(const std::function<void()> &fault, bool *aborted)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "pipe failed";
+    }
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+        std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+        std::printf("runner: step 1 passed\n");
+        fault();
+        std::printf("runner: not reached\n");
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof(buf))) > 0;) {
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *aborted = WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+    return out;
+}
+
+TEST(KernelAbortOutput, LinesPrintedBeforeABugOrADeadlockReachAPipedStdout)
+{
+    const AbortCase cases[] = {
+        {"BUG", [] { BUG(); }},
+        {"deadlock", take_in_opposite_orders},
+        {"blocking action",
+         [] {
+             vclock::Clock &c = vclock::Clock::instance();
+             c.at(c.now() + vclock::kMs, [&c] { c.sleep_for(vclock::kMs); });
+             msleep(2);
+         }},
+    };
+    for (const AbortCase &k : cases) {
+        bool aborted = false;
+        EXPECT_EQ(piped_stdout_of(k.fault, &aborted), "runner: step 1 passed\n") << k.name;
+        EXPECT_TRUE(aborted) << k.name;
+    }
 }
 
 }  // namespace

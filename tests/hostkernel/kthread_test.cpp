@@ -69,3 +69,37 @@ TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail)
 }
 
 }  // namespace
+
+namespace {
+
+// A module's exit must stop the threads that run its code: the unload would unmap the code they run
+// and the mutex they wait on.
+class KthreadExitTest : public ::testing::Test {
+protected:
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+};
+
+TEST_F(KthreadExitTest, AnExitThatStopsItsThreadsUnloads)
+{
+    ASSERT_EQ(kernel.insmod("hk_test_kthread_exit", "stop_at_exit=1"), 0);
+    EXPECT_EQ(kernel.rmmod("hk_test_kthread_exit"), 0);
+    EXPECT_FALSE(kernel.loaded("hk_test_kthread_exit"));
+    msleep(1000);  // nothing of the module runs any more
+    EXPECT_EQ(hk::log_text(), "");
+}
+
+TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesThemAndFailsTheRun)
+{
+    // The thread that returned by itself (hk_done) is not named.
+    EXPECT_DEATH(
+        {
+            if (kernel.insmod("hk_test_kthread_exit") == 0) {
+                kernel.rmmod("hk_test_kthread_exit");
+            }
+        },
+        "BUG: module hk_test_kthread_exit exited with kthreads still running: hk_worker_0/[0-9]+ "
+        "hk_worker_1/[0-9]+\n");
+}
+
+}  // namespace

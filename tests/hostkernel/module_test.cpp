@@ -10,6 +10,11 @@
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
+#include "vclock/clock.h"
+
+#include <linux/delay.h>
+#include <linux/printk.h>
+#include <linux/slab.h>
 
 namespace {
 
@@ -130,6 +135,34 @@ TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds)
         ASSERT_NE(dir.find("hostkernel."), std::string::npos) << dir;
         EXPECT_FALSE(std::filesystem::exists(dir)) << dir << (aborts ? " after an abort" : " after exit");
     }
+}
+
+// What one case leaves (a log line, a mknod node, an armed fault, virtual time) is gone for the
+// next once the kernel is down; while a kernel runs nothing is taken from under it.
+TEST(StartClean, TheNextCaseSeesNothingOfTheLastOne)
+{
+    {
+        sim::ArmSoc soc;
+        hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+        printk(KERN_INFO "left over\n");
+        ASSERT_EQ(hk::mknod("/dev/left_over", 0x0A000001, 0600), 0);
+        hk::fault::fail_at("kmalloc", 2);
+        msleep(20);
+        hk::start_clean();
+        EXPECT_TRUE(kernel.node("/dev/left_over").has_value());
+        EXPECT_EQ(hk::log_text(), "left over\n");
+    }
+    hk::start_clean();
+    EXPECT_EQ(hk::log_text(), "");
+    EXPECT_EQ(vclock::Clock::instance().now(), 0);
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+    EXPECT_TRUE(kernel.nodes().empty());
+    void *a = kmalloc(8, GFP_KERNEL);
+    void *b = kmalloc(8, GFP_KERNEL);
+    EXPECT_NE(b, nullptr);  // the fault armed for the second call went with the last case
+    kfree(a);
+    kfree(b);
 }
 
 }  // namespace

@@ -69,6 +69,33 @@ TEST_F(PciCoreTest, EnumeratesTheFunctionsBehindTheEcamWindow)
     EXPECT_EQ(hk::pci::refs(0, 0x08), 1);
 }
 
+// The root port's type 1 header as firmware leaves it: bus 0 to bus 1, unimplemented BARs, the
+// memory and prefetchable windows all zero (no 64-bit decode), the windows and bus numbers writable.
+TEST_F(PciCoreTest, TheRootPortsBridgeHeaderIsWhatFirmwareLeft)
+{
+    pci_dev *rp = get(0, 0x00);
+    ASSERT_NE(rp, nullptr);
+    struct Row {
+        int offset;
+        u32 value;
+    };
+    const Row rows[] = {{0x0C, 0x00010000}, {0x10, 0}, {0x14, 0}, {0x18, 0x00010100}, {0x1C, 0},
+                        {0x20, 0},          {0x24, 0}, {0x28, 0}, {0x2C, 0}};
+    for (const Row &r : rows) {
+        u32 v = 0xDEAD;
+        EXPECT_EQ(pci_read_config_dword(rp, r.offset, &v), 0);
+        EXPECT_EQ(v, r.value) << std::hex << "offset 0x" << r.offset;
+    }
+    EXPECT_EQ(pci_write_config_dword(rp, 0x18, 0x00020200), 0);
+    EXPECT_EQ(pci_write_config_dword(rp, 0x10, 0xFFFFFFFF), 0);
+    u32 buses = 0;
+    u32 bar = 0xDEAD;
+    pci_read_config_dword(rp, 0x18, &buses);
+    pci_read_config_dword(rp, 0x10, &bar);
+    EXPECT_EQ(buses, 0x00020200u);
+    EXPECT_EQ(bar, 0u);
+}
+
 TEST_F(PciCoreTest, AnUnbalancedPutFailsTheTest)
 {
     pci_dev *dma = pci_get_domain_bus_and_slot(0, 0, 0x08);

@@ -292,4 +292,41 @@ TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
     EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);
 }
 
+// The race made certain: between this service's symbol_get and its cache update another service
+// runs the same first use to the end, so this one finds the cache taken. Its call still works
+// through the cached function, and its own reference goes back.
+TEST_F(PcxagentLogic, AFirstUseThatFindsTheCacheTakenPutsItsReferenceBack)
+{
+    std::vector<std::string> gets;
+    bool raced = false;
+    hk::on_symbol_get([&](const char *name) {
+        gets.emplace_back(name);
+        if (raced) {
+            return;
+        }
+        raced = true;
+        vclock::Thread other("svc2", [] {
+            hk::UserProcess svc(0, 0, "svc2");
+            int f = svc.open("/dev/pcxagent", O_RDWR);
+            std::uint64_t b = svc.map(8);
+            std::uint32_t rec[2] = {0x21, 0x77};
+            svc.poke(b, rec, sizeof(rec));
+            EXPECT_EQ(svc.ioctl(f, 0x18, b), 0);
+            svc.close(f);
+        });
+        other.join();
+    });
+    std::uint32_t w[2] = {0x20, 0x66};
+    EXPECT_EQ(op(0x18, w), 0);
+    hk::on_symbol_get(nullptr);
+    EXPECT_EQ(gets.size(), 2u);  // both looked the function up
+    EXPECT_EQ(model()[0x20], 0x66);
+    EXPECT_EQ(model()[0x21], 0x77);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);  // the cached function's reference
+    ASSERT_EQ(proc.close(fd), 0);
+    ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
+    EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);  // and no other
+}
+
 }  // namespace

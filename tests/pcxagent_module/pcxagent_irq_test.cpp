@@ -175,4 +175,51 @@ TEST_F(PcxagentIrq, NullPrivateIsNotOurs)
     EXPECT_TRUE(writes().empty());
 }
 
+// Each source's line through its own limiter: n lines in a burst, then silence until the window has
+// passed since the last printed one. The source is raised again before every interrupt.
+struct SourceLimit {
+    const char *source;
+    std::uint32_t status_reg;
+    std::uint32_t status;
+    CapturedLine line;
+    unsigned long window;  // jiffies
+    std::size_t n;
+};
+
+TEST_F(PcxagentIrq, EachSourceLineKeepsItsOwnWindowAndCount)
+{
+    const SourceLimit rows[] = {
+        {"dpc", kDpcStatus, 0x1, {3, "[Dev (0:0.0) gen dpc irq.]"}, 2250, 3},
+        {"button", kSlotCtrl, 0x00010009u, {3, "[Dev (0:0.0) btn press irq.]"}, 2250, 3},
+        {"root port aer", kRootErrStatus, 0x1, {3, "[RC port (0:0.0)  aer irq.]"}, 300000, 2},
+    };
+    for (const SourceLimit &r : rows) {
+        auto fire_source = [&] {
+            port.poke(kSlotCtrl, 0x0009);
+            port.poke(kDpcCtrlDword, 0x000B0000u);
+            port.poke(kRootErrCmd, 0x7);
+            port.poke(kDevCtrl, 0x000F);
+            port.poke(r.status_reg, r.status);
+            EXPECT_EQ(fire(), IRQ_HANDLED) << r.source;
+            port.poke(r.status_reg, r.status_reg == kSlotCtrl ? 0x0009u : 0u);
+        };
+        auto printed = [&] {
+            std::vector<CapturedLine> got = lines();
+            return static_cast<std::size_t>(std::count(got.begin(), got.end(), r.line));
+        };
+        advance_jiffies(r.window + 1);  // whatever ran before, a fresh burst
+        pcxagent_test::clear_captured_lines();
+        for (std::size_t i = 0; i < r.n + 2; ++i) {
+            fire_source();
+        }
+        EXPECT_EQ(printed(), r.n) << r.source;
+        advance_jiffies(r.window);
+        fire_source();
+        EXPECT_EQ(printed(), r.n) << r.source << ": still within the window";
+        advance_jiffies(1);
+        fire_source();
+        EXPECT_EQ(printed(), r.n + 1) << r.source << ": one jiffy past it";
+    }
+}
+
 }  // namespace

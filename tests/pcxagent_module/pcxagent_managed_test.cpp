@@ -43,6 +43,17 @@ TEST_F(PcxagentManaged, TakingAFunctionTwiceKeepsOneRecord)
     EXPECT_EQ(hk::pci::refs(0, 0), 1);
 }
 
+// A managed function masters the bus whatever the port driver it replaced left in Command bit 2.
+TEST_F(PcxagentManaged, TakingAFunctionLeavesBusMasteringOn)
+{
+    port().poke(sim::PciFunction::kCommandStatus, port().peek(sim::PciFunction::kCommandStatus) & ~0x4u);
+    ASSERT_EQ(manage(), 0);
+    EXPECT_EQ(port().peek(sim::PciFunction::kCommandStatus) & 0x4u, 0x4u);
+    EXPECT_EQ(hk::pci::driver_name(0, 0), nullptr);
+    EXPECT_EQ(manage(), 0);  // taken again: nothing changes
+    EXPECT_EQ(port().peek(sim::PciFunction::kCommandStatus) & 0x4u, 0x4u);
+}
+
 TEST_F(PcxagentManaged, AnAbsentFunctionIsRefused)
 {
     EXPECT_EQ(manage(0x0300), 1);
@@ -149,8 +160,8 @@ TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
 // A two-function card on the root port's bus 1, present only after boot: the rescan finds it.
 std::vector<sim::PciFunctionDesc> card()
 {
-    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}},
-            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}}};
+    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}},
+            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}}};
 }
 
 TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst)

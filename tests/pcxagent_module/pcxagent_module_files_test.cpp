@@ -201,4 +201,24 @@ TEST_F(PcxagentTest, EachCommonapiRecordWakesExactlyOneWaiter)
     EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);
 }
 
+// A woken waiter that cannot be told (its result word faults) fails and gives the release back:
+// the event reaches the next waiter, and only that one.
+TEST_F(PcxagentTest, AWaiterWhoseResultWordFaultsPassesTheEventOn)
+{
+    ASSERT_EQ(proc.write_file(kCommonApi.path, "evt"), 3);
+    std::uint64_t word = proc.map(4096);
+    proc.fault_at(word);
+    hk::clear_log();
+    EXPECT_EQ(proc.ioctl(fd, 0x31, word), 1);
+    EXPECT_THAT(texts(), ElementsAre("[Copy data to user fail, return 4.]"));
+    std::uint32_t zero = 0;
+    proc.poke(buf, &zero, sizeof(zero));
+    EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 0);  // at once: the release was given back
+    std::uint32_t got = 0;
+    proc.peek(buf, &got, sizeof(got));
+    EXPECT_EQ(got, 1u);
+    hk::fault::signal_next_wait();
+    EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);  // one event, one release: nothing left over
+}
+
 }  // namespace

@@ -55,6 +55,51 @@ TEST_F(PcxagentTest, MapsWholePagesOfTheRequestedSize)
     EXPECT_EQ(t[2], "[shm(p 1, b 1) reqPages(2) over actPages(1)]");
 }
 
+// A block of exactly one or two pages maps that many pages, its last byte included; one page more
+// is refused with the line that names both counts.
+TEST_F(PcxagentTest, BlocksOfWholePagesMapExactlyTheirPages)
+{
+    struct Row {
+        std::uint32_t block, size, pages;
+    };
+    const Row rows[] = {{1, 4096, 1}, {2, 8192, 2}};
+    for (const Row &r : rows) {
+        ASSERT_EQ(alloc(6, r.block, r.size), 0);
+        std::int64_t a = proc.mmap(fd, r.pages * 4096, shm_offset(6, r.block));
+        ASSERT_GT(a, 0) << r.size;
+        proc.store(static_cast<std::uint64_t>(a) + r.size - 1, 1, 0x5A);
+        EXPECT_EQ(proc.load(static_cast<std::uint64_t>(a) + r.size - 1, 1), 0x5Au) << r.size;
+        hk::clear_log();
+        EXPECT_EQ(proc.mmap(fd, (r.pages + 1) * 4096, shm_offset(6, r.block)), -EINVAL) << r.size;
+        EXPECT_THAT(texts(), ElementsAre("[shm(p 6, b " + std::to_string(r.block) + ") reqPages(" +
+                                         std::to_string(r.pages + 1) + ") over actPages(" +
+                                         std::to_string(r.pages) + ")]"));
+    }
+}
+
+// The map success line has its own limiter: one line, then silence until 15000 jiffies (60 s at
+// 250 Hz) have passed since it.
+TEST_F(PcxagentTest, MapSuccessLinesAreLimitedOnVirtualTime)
+{
+    ASSERT_EQ(alloc(7, 3, 4096), 0);
+    auto mapped = [this] {
+        std::size_t n = 0;
+        EXPECT_GT(proc.mmap(fd, 4096, shm_offset(7, 3)), 0);
+        for (const std::string &t : texts()) {
+            n += t.rfind("[shm(p 7, b 3, addr ", 0) == 0 && t.find(") map success]") != std::string::npos;
+        }
+        hk::clear_log();
+        return n;
+    };
+    EXPECT_EQ(mapped(), 1u);
+    EXPECT_EQ(mapped(), 0u);
+    vclock::Clock::instance().sleep_for(60 * vclock::kSec);
+    EXPECT_EQ(mapped(), 0u);  // exactly the window: still silent
+    vclock::Clock::instance().sleep_for(4 * vclock::kMs);
+    EXPECT_EQ(mapped(), 1u);
+    EXPECT_EQ(mapped(), 0u);
+}
+
 TEST_F(PcxagentTest, RefusesInvalidAndUnallocatedBlocksIgnoringBits31To16)
 {
     ASSERT_EQ(alloc(5, 9, 4096), 0);

@@ -425,8 +425,8 @@ TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters)
 // A two-function card on the root port's bus 1, taken in after boot by a rescan.
 std::vector<sim::PciFunctionDesc> card()
 {
-    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}},
-            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, -1, {}, {}}};
+    return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}},
+            {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}}};
 }
 
 TEST_F(PcxagentSlot, FilesOfASlotWhoseFunctionZeroIsUnmanaged)

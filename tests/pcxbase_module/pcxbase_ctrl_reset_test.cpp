@@ -2,6 +2,8 @@
 // the registers written and their order, the idle waits, the SerDes lanes re-initialised, the TL
 // clock rules and two de-resets of one core running at once.
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -338,6 +340,46 @@ TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields)
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x394), 3u << 16 | 3u);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);
     EXPECT_EQ(serlane_fake_call_count(), 32u);
+}
+
+thread_local bool tl_hold_first_pcs_write = false;
+
+// Port 0's de-reset releases the PCS soft reset (bit 16) while port 4 puts its lanes into reset:
+// the release is held between its read and its write until port 4 has run, and the chip lock
+// keeps port 4's lanes.
+TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanwhile)
+{
+    ctrl().poke(0x2800BC, 0x10000);
+    vclock::Clock &clk = vclock::Clock::instance();
+    std::atomic<bool> in_window{false};
+    int hook = soc.bus().add_interceptor([&](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
+        if (is_write && addr == kCore0 + 0xBC && tl_hold_first_pcs_write) {
+            tl_hold_first_pcs_write = false;
+            {
+                std::lock_guard<std::mutex> g(clk.lock());
+                in_window = true;
+            }
+            clk.notify();
+            clk.sleep_for(50000);
+        }
+        return false;
+    });
+    int r0 = -1;
+    {
+        vclock::Thread t0("dereset0", [&r0] {
+            tl_hold_first_pcs_write = true;
+            r0 = pcie_port_controller_dereset(0, 3);
+        });
+        vclock::Thread t4("lanes4", [&] {
+            clk.wait([&] { return in_window.load(); });
+            (void)pcie_pcs_lane_reset(4, 8);
+        });
+        t0.join();
+        t4.join();
+    }
+    soc.bus().remove_interceptor(hook);
+    EXPECT_EQ(r0, 0);
+    EXPECT_EQ(ctrl().peek(0x2800BC), 0xFF00u);  // PCS out of soft reset, port 4's lanes 8 to 15 held
 }
 
 }  // namespace

@@ -50,6 +50,66 @@ TEST_F(PcxbaseDfx, MacLoopbackReachesLoopbackActiveAndKeepsTheOtherPortsLanes)
                                                   "port 4 lp cfg mac value 0x3 lane 8 num 8"}));
 }
 
+// The new mask is logged before the loopback registers change: on entry before the error count is
+// cleared and the mask written, on leaving before the mask is written.
+TEST_F(PcxbaseDfx, MacLoopbackLogsTheNewMaskBeforeWritingIt)
+{
+    auto set = sym<LoopbackSet>("pcie_loopback_set");
+    const std::uint64_t mask = sim::kPcieCtrlBase + sim::pcie_core_global(0) + 0x14;
+    const std::uint64_t err_cnt = sim::kPcieCtrlBase + mac(4, 0x2B8);
+    const std::uint64_t enter = sim::kPcieCtrlBase + mac(4, 0x4);
+    std::vector<std::string> seen;  // each write with what the log held by then
+    int hook = soc.bus().add_interceptor([&](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
+        if (is_write && (addr == mask || addr == err_cnt || addr == enter)) {
+            bool logged = hk::log_text().find("lp cfg mac value") != std::string::npos;
+            seen.push_back(std::string(addr == mask ? "mask" : addr == err_cnt ? "err_cnt" : "enter") +
+                           (logged ? " after the line" : " before the line"));
+        }
+        return false;
+    });
+    ASSERT_EQ(set(4, 0, 1, nullptr), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"err_cnt after the line", "mask after the line", "enter after the line"}));
+    seen.clear();
+    hk::clear_log();
+    ASSERT_EQ(set(4, 0, 0, nullptr), 0);
+    soc.bus().remove_interceptor(hook);
+    EXPECT_EQ(seen, (std::vector<std::string>{"mask after the line", "enter after the line"}));
+    EXPECT_EQ(ctrl().peek(sim::pcie_core_global(0) + 0x14), 0u);
+}
+
+// Ports 0 and 4 share core 0's loopback lane mask; each write is held back long enough for the
+// other port to run in between, and the chip lock keeps both ports' lanes.
+TEST_F(PcxbaseDfx, TwoMacLoopbacksOfOneCoreAtOnceKeepBothPortsLanes)
+{
+    auto set = sym<LoopbackSet>("pcie_loopback_set");
+    const std::uint64_t mask = sim::kPcieCtrlBase + sim::pcie_core_global(0) + 0x14;
+    int hook = soc.bus().add_interceptor([mask](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
+        if (is_write && addr == mask) {
+            vclock::Clock::instance().sleep_for(50000);
+        }
+        return false;
+    });
+    int r0 = -1;
+    int r4 = -1;
+    {
+        vclock::Thread t0("loop0", [&] { r0 = set(0, 0, 1, nullptr); });
+        vclock::Thread t4("loop4", [&] { r4 = set(4, 0, 1, nullptr); });
+        t0.join();
+        t4.join();
+    }
+    EXPECT_EQ(r0, 0);
+    EXPECT_EQ(r4, 0);
+    EXPECT_EQ(ctrl().peek(sim::pcie_core_global(0) + 0x14), 0xFFFFu);
+    {
+        vclock::Thread t0("unloop0", [&] { r0 = set(0, 0, 0, nullptr); });
+        vclock::Thread t4("unloop4", [&] { r4 = set(4, 0, 0, nullptr); });
+        t0.join();
+        t4.join();
+    }
+    soc.bus().remove_interceptor(hook);
+    EXPECT_EQ(ctrl().peek(sim::pcie_core_global(0) + 0x14), 0u);
+}
+
 TEST_F(PcxbaseDfx, MacLoopbackNeverReachedIsBusyAfterAThousandTries)
 {
     auto set = sym<LoopbackSet>("pcie_loopback_set");

@@ -114,6 +114,25 @@ TEST_F(PcxbaseUser, MappedSharedMemoryOutlivesTheModule)
     expect_nothing_left();
 }
 
+// The shared memory goes only after the UIO device: by the time its pages are freed no new mapping
+// can reach them.
+TEST_F(PcxbaseUser, UnloadRemovesTheUioDeviceBeforeFreeingTheSharedMemory)
+{
+    int frees = 0;
+    hk::on_free_pages([&](unsigned long, unsigned order) {
+        if (order != 5) {
+            return;
+        }
+        ++frees;
+        EXPECT_FALSE(kernel.node("/dev/uio0").has_value());
+        EXPECT_EQ(root.open("/dev/uio0", O_RDWR), -ENOENT);
+    });
+    ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
+    hk::on_free_pages(nullptr);
+    EXPECT_EQ(frees, 1);
+    expect_nothing_left();
+}
+
 TEST_F(PcxbaseUser, SendReachesTheBoundPortInWordZero)
 {
     int nl = root.netlink_socket(29);

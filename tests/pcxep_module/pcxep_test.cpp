@@ -172,6 +172,9 @@ TEST_F(PcxepTest, WindowIsChosenByDeviceNumberNotByNodeName)
     EXPECT_EQ(kernel.rmmod("pcxep"), -EBUSY);  // the mapping holds it
     proc.munmap(static_cast<std::uint64_t>(a));
     EXPECT_EQ(kernel.rmmod("pcxep"), 0);
+    // The driver's node goes with its device; the one made with mknod is the user's and stays.
+    EXPECT_FALSE(kernel.node("/dev/pcxep_dma").has_value());
+    EXPECT_TRUE(kernel.node("/dev/my_dma").has_value());
 }
 
 TEST_F(PcxepTest, LockDeviceAdmitsOneOpenAtATime)

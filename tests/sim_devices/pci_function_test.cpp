@@ -99,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BarSizingTest, ::testing::ValuesIn(kBarSizingCas
 TEST_F(PciFunctionTest, BridgeWindowsAreWritableAndItsBarsStayUnimplemented)
 {
     PciFunction::BridgeWindows w;
+    w.primary = 0x15;
     w.secondary = 0x16;
     w.subordinate = 0x18;
     w.memory_base = 0xC010'0000;
@@ -108,7 +109,7 @@ TEST_F(PciFunctionTest, BridgeWindowsAreWritableAndItsBarsStayUnimplemented)
     fn.make_bridge(w);
     EXPECT_EQ(pci.read(at + 0x0E, 1), 0x01u);
     EXPECT_EQ(pci.read(at + 0x08, 4) >> 8, 0x060400u);
-    EXPECT_EQ(pci.read(at + 0x18, 4), 0x0018'1600u);
+    EXPECT_EQ(pci.read(at + 0x18, 4), 0x0018'1615u);
     EXPECT_EQ(pci.read(at + 0x20, 4), 0xC020'C010u);
     EXPECT_EQ(pci.read(at + 0x24, 4), 0x0031'0001u);
     EXPECT_EQ(pci.read(at + 0x28, 4), 0x20u);

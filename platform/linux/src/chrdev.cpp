@@ -292,8 +292,9 @@ void device_destroy(struct device_class *cls, dev_t devt)
     (void)cls;
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
+    // The node device_create made; a node made with mknod for the same number is the user's and stays.
     for (auto it = s.nodes.begin(); it != s.nodes.end(); ++it) {
-        if (it->second.info.devt == devt) {
+        if (it->second.info.devt == devt && it->second.dev != nullptr) {
             delete it->second.dev;
             s.nodes.erase(it);
             break;

@@ -99,6 +99,7 @@ using namespace hk::detail;
 
 void hk::detail::die(const std::vector<std::string> &lines, const char *level)
 {
+    std::fflush(stdout);  // what the process printed before the oops stays in a piped output
     for (const std::string &l : lines) {
         printk("%s%s\n", level, l.c_str());
         std::fprintf(stderr, "%s\n", l.c_str());

@@ -41,7 +41,27 @@ Kernel::~Kernel()
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.mmio = nullptr;
     s.kernel = nullptr;
+    s.free_pages_watch = nullptr;
+    s.symbol_get_watch = nullptr;
     detail::report_leaks();
+}
+
+void start_clean()
+{
+    State &s = state();
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        if (s.kernel != nullptr) {
+            return;  // a case's own kernel is running: nothing is taken from under it
+        }
+        s.nodes.clear();
+        s.free_pages_watch = nullptr;
+        s.symbol_get_watch = nullptr;
+    }
+    detail::reset_ioremaps();
+    clear_log();
+    fault::reset();
+    vclock::Clock::instance().reset();
 }
 
 Kernel *Kernel::current()

@@ -1,9 +1,14 @@
 // Kernel threads: host threads that take part in virtual time and run as their own kernel task.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vclock/clock.h"
 
@@ -28,6 +33,24 @@ struct KThread {
 };
 
 vclock::Clock &clk() { return vclock::Clock::instance(); }
+
+// Every thread created and not yet stopped; guarded by the clock's lock.
+std::vector<KThread *> &created()
+{
+    static std::vector<KThread *> threads;
+    return threads;
+}
+
+// The loaded object that holds code at addr, or null.
+const void *object_of(const void *addr)
+{
+    Dl_info info{};
+    struct link_map *map = nullptr;
+    if (dladdr1(addr, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0) {
+        return nullptr;
+    }
+    return map;
+}
 
 void run(KThread *k)
 {
@@ -71,6 +94,10 @@ struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, cons
     k->task.hk_cap_effective = ~0ULL;
     k->task.hk_kthread = k;
     hk::detail::register_task(&k->task);
+    {
+        std::lock_guard<std::mutex> g(clk().lock());
+        created().push_back(k);
+    }
     k->thread = std::make_unique<vclock::Thread>(k->task.comm, [k] { run(k); });
     return &k->task;
 }
@@ -105,6 +132,10 @@ int kthread_stop(struct task_struct *p)
     }
     clk().notify();
     k->thread->join();
+    {
+        std::lock_guard<std::mutex> g(clk().lock());
+        std::erase(created(), k);
+    }
     int result = k->result;
     hk::detail::unregister_task(&k->task);
     delete k;
@@ -122,3 +153,19 @@ bool kthread_should_stop(void)
 }
 
 }  // extern "C"
+
+std::vector<std::string> hk::detail::kthreads_running_in(void *module_handle)
+{
+    struct link_map *module = nullptr;
+    std::vector<std::string> out;
+    if (dlinfo(module_handle, RTLD_DI_LINKMAP, &module) != 0) {
+        return out;
+    }
+    std::lock_guard<std::mutex> g(clk().lock());
+    for (const KThread *k : created()) {
+        if (!k->exited && object_of(reinterpret_cast<const void *>(k->fn)) == module) {
+            out.push_back(std::string(k->task.comm) + "/" + std::to_string(k->task.pid));
+        }
+    }
+    return out;
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 
 #include "state.h"
@@ -21,16 +22,23 @@
 namespace hk::detail {
 namespace {
 
+// One directory per process: a forked child (a death test) makes its own, and leaves its parent's
+// to the parent.
 std::string private_dir()
 {
-    static std::string dir = [] {
+    static std::mutex lock;
+    static std::string dir;
+    static pid_t made_by = 0;
+    std::lock_guard<std::mutex> g(lock);
+    if (made_by != getpid()) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "hostkernel.XXXXXX").string();
         char *made = mkdtemp(tmpl.data());
         if (made != nullptr) {
             remove_dir_at_exit(made);
         }
-        return made != nullptr ? std::string(made) : std::string("/tmp");
-    }();
+        dir = made != nullptr ? std::string(made) : std::string("/tmp");
+        made_by = getpid();
+    }
     return dir;
 }
 
@@ -280,6 +288,14 @@ int unload_module(const std::string &name)
     }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
         fini();
+    }
+    // A thread left running would go on executing (or waiting on the data of) unmapped code.
+    if (std::vector<std::string> left = kthreads_running_in(mod->handle); !left.empty()) {
+        std::string names;
+        for (const std::string &t : left) {
+            names += " " + t;
+        }
+        die({"BUG: module " + name + " exited with kthreads still running:" + names});
     }
     if (mod->self != nullptr) {
         module_sysfs_del(mod->self);

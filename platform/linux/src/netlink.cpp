@@ -90,12 +90,18 @@ long netlink_send_user(NetlinkUserSocket *s, const std::vector<std::uint8_t> &by
             return ret;
         }
     }
-    struct sk_buff *skb = alloc_skb(static_cast<unsigned int>(bytes.size()), GFP_KERNEL);
+    // As the kernel's own buffers, this one has room after the datagram, and what is there is not
+    // the datagram's: a reader that runs past skb->len sees stale bytes, not a terminating zero.
+    constexpr unsigned int kTailroom = 64;
+    constexpr unsigned char kStale = 0x5A;
+    const auto len = static_cast<unsigned int>(bytes.size());
+    struct sk_buff *skb = alloc_skb(len + kTailroom, GFP_KERNEL);
     if (skb == nullptr) {
         return -ENOBUFS;
     }
-    if (!bytes.empty()) {
-        std::memcpy(skb_put(skb, static_cast<unsigned int>(bytes.size())), bytes.data(), bytes.size());
+    std::memset(skb->data + len, kStale, kTailroom);
+    if (len != 0) {
+        std::memcpy(skb_put(skb, len), bytes.data(), len);
     }
     task_struct *me = current;
     NETLINK_CB(skb).portid = s->portid;

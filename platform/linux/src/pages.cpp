@@ -96,6 +96,14 @@ void free_pages(unsigned long addr, unsigned int order)
         return;
     }
     State &s = state();
+    std::function<void(unsigned long, unsigned)> watch;
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        watch = s.free_pages_watch;
+    }
+    if (watch) {
+        watch(addr, order);
+    }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = s.pages.find(addr);
     if (it == s.pages.end() || !it->second.kernel_held || it->second.size != (PAGE_SIZE << order)) {
@@ -135,3 +143,10 @@ int hk_vma_map_pages(struct vm_area_struct *vma, unsigned long kaddr)
 }
 
 }  // extern "C"
+
+void hk::on_free_pages(std::function<void(unsigned long addr, unsigned order)> fn)
+{
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.free_pages_watch = std::move(fn);
+}

@@ -88,6 +88,8 @@ struct State {
     std::map<unsigned long, PageBlock> pages;  // kernel address -> block
     std::map<std::string, SysfsFile> sysfs;    // absolute path -> file
     std::set<std::string> kobject_dirs;        // directories kobjects hold
+    std::function<void(unsigned long, unsigned)> free_pages_watch;  // hk::on_free_pages
+    std::function<void(const char *)> symbol_get_watch;             // hk::on_symbol_get
 };
 
 State &state();
@@ -143,6 +145,9 @@ bool take_signal(struct task_struct *t);
 // Signals reach tasks by name through this registry.
 void register_task(struct task_struct *t);
 void unregister_task(struct task_struct *t);
+// "comm/pid" of each kernel thread, created and neither stopped nor returned, whose function is
+// code of the loaded module (its dlopen handle), in creation order.
+std::vector<std::string> kthreads_running_in(void *module_handle);
 // A pid for a new kernel task.
 int new_kernel_pid();
 // "comm/pid" of a live task, for reports about who holds what.

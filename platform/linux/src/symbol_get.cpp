@@ -9,11 +9,18 @@ extern "C" {
 void *__symbol_get(const char *name)
 {
     using namespace hk::detail;
-    std::lock_guard<std::recursive_mutex> g(state().mutex);
     void *addr = nullptr;
-    Module *owner = exporter_of(name, &addr);
-    if (owner == nullptr || !try_module_get(owner->self)) {
-        return nullptr;
+    std::function<void(const char *)> watch;
+    {
+        std::lock_guard<std::recursive_mutex> g(state().mutex);
+        Module *owner = exporter_of(name, &addr);
+        if (owner == nullptr || !try_module_get(owner->self)) {
+            return nullptr;
+        }
+        watch = state().symbol_get_watch;
+    }
+    if (watch) {
+        watch(name);  // the caller has its reference and not yet used the address
     }
     return addr;
 }
@@ -31,3 +38,10 @@ void __symbol_put(const char *name)
 }
 
 }  // extern "C"
+
+void hk::on_symbol_get(std::function<void(const char *name)> fn)
+{
+    hk::detail::State &s = hk::detail::state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.symbol_get_watch = std::move(fn);
+}

@@ -36,11 +36,16 @@ void on_abort(int sig)
 
 void remove_dir_at_exit(const std::string &dir)
 {
-    if (g_owner != 0 || dir.size() >= sizeof(g_dir)) {
+    if (g_owner == getpid() || dir.size() >= sizeof(g_dir)) {
         return;
     }
+    // A forked child registers its own directory; the handlers it inherited serve it.
+    bool first = g_owner == 0;
     std::strcpy(g_dir, dir.c_str());
     g_owner = getpid();
+    if (!first) {
+        return;
+    }
     std::atexit(remove_dir);
     struct sigaction sa{};
     sa.sa_handler = on_abort;

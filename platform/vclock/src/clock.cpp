@@ -126,6 +126,7 @@ bool deadlocked_locked(const State &s)
 
 [[noreturn]] void report_deadlock_locked(const State &s)
 {
+    std::fflush(stdout);  // a run's own lines before the report stay in a piped output
     std::fprintf(stderr, "vclock: deadlock at virtual time %llu ns: every thread waits and nothing is scheduled\n",
                  static_cast<unsigned long long>(s.now));
     std::vector<std::string> lines;  // sorted, so a report reads the same on every run
@@ -222,6 +223,7 @@ void advance_locked(State &s, Lock &lk)
 void block_locked(State &s, Lock &lk, Waiter &w)
 {
     if (tl_in_action) {
+        std::fflush(stdout);
         std::string what = w.what != nullptr && *w.what ? (*w.what)() : w.pred != nullptr ? "a condition" : "a sleep";
         std::fprintf(stderr,
                      "vclock: an action scheduled with Clock::at tried to block on %s; actions run while time "

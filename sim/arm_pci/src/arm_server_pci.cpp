@@ -20,9 +20,11 @@ const std::vector<PciFunctionDesc> &arm_server_pci()
              {0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0x7}},
             {0x001D, 1, kRootPortDpc, std::vector<std::uint8_t>(0x14, 0), {0xFFFF0000}},
         };
+        // Bus 0 to bus 1; its windows are left for the OS (all zero, no 64-bit prefetchable decode).
+        PciFunction::BridgeWindows buses{.primary = 0, .secondary = 1, .subordinate = 1, .prefetch_64bit = false};
         return std::vector<PciFunctionDesc>{
-            {"root-port-0000:00:00.0", 0, 0, 0, kSocVendor, kRootPortDevice, 0x060400, 1, caps, ext},
-            {"dma-0000:00:01.0", 0, 1, 0, kSocVendor, kDmaDevice, 0x088000, -1, {}, {}},
+            {"root-port-0000:00:00.0", 0, 0, 0, kSocVendor, kRootPortDevice, 0x060400, buses, caps, ext},
+            {"dma-0000:00:01.0", 0, 1, 0, kSocVendor, kDmaDevice, 0x088000, std::nullopt, {}, {}},
         };
     }();
     return table;

@@ -10,8 +10,8 @@ PciTopology::PciTopology(hwbus::Bus &bus, std::uint64_t ecam, const std::vector<
 {
     for (const PciFunctionDesc &d : functions) {
         auto fn = std::make_unique<PciFunction>(d.name, d.vendor, d.device_id, d.class_code);
-        if (d.secondary_bus >= 0) {
-            fn->set_bridge(d.bus, static_cast<unsigned>(d.secondary_bus));
+        if (d.bridge) {
+            fn->make_bridge(*d.bridge);
         }
         for (const auto &c : d.caps) {
             fn->add_capability(c);

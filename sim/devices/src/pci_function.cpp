@@ -67,11 +67,13 @@ void PciFunction::make_bridge(const BridgeWindows &w)
     set_reset(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
     poke(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
     const std::pair<std::uint32_t, std::uint32_t> regs[] = {
-        {kBusNumbers, static_cast<std::uint32_t>(w.subordinate) << 16 | static_cast<std::uint32_t>(w.secondary) << 8},
+        {kBusNumbers, static_cast<std::uint32_t>(w.subordinate) << 16 | static_cast<std::uint32_t>(w.secondary) << 8 |
+                          w.primary},
         {kMemoryWindow, (w.memory_limit & 0xFFF00000u) | ((w.memory_base >> 16) & 0xFFF0u)},
         // Bit 0 of each prefetchable half says the window decodes 64-bit addresses.
         {kPrefetchWindow, (static_cast<std::uint32_t>(w.prefetch_limit) & 0xFFF00000u) |
-                              ((static_cast<std::uint32_t>(w.prefetch_base) >> 16) & 0xFFF0u) | 0x00010001u},
+                              ((static_cast<std::uint32_t>(w.prefetch_base) >> 16) & 0xFFF0u) |
+                              (w.prefetch_64bit ? 0x00010001u : 0u)},
         {kPrefetchBaseUpper, static_cast<std::uint32_t>(w.prefetch_base >> 32)},
         {kPrefetchLimitUpper, static_cast<std::uint32_t>(w.prefetch_limit >> 32)},
     };
@@ -144,19 +146,6 @@ void PciFunction::add_ext_capability(const ExtCapability &cap)
         poke(last_ext_cap_, h);
     }
     last_ext_cap_ = cap.offset;
-}
-
-void PciFunction::set_bridge(unsigned primary, unsigned secondary)
-{
-    std::uint32_t ht = (peek(kHeaderType) & ~0x00FF0000u) | 0x00010000u;
-    set_reset(kHeaderType, ht);
-    poke(kHeaderType, ht);
-    std::uint32_t buses = (secondary << 16) | (secondary << 8) | primary;
-    set_reset(0x18, buses);
-    poke(0x18, buses);
-    set_read_only(0x18, 0);
-    set_read_only(kBar0, 0xFFFFFFFF);
-    set_read_only(kBar0 + 4, 0xFFFFFFFF);
 }
 
 }  // namespace sim

@@ -17,27 +17,33 @@
 #define LOOPBACK_WAIT_TRIES 1000
 #define PCIE_LANES_PER_CORE 16
 
-/* Changes the core's loopback lane mask in one hold of the chip lock: the ports of the core share it. */
-static int loopback_mask_update(u32 port_id, u32 clear, u32 set, u32 *now)
+/* Adds (enable) or removes the port's lanes in the core's loopback lane mask in one hold of the
+ * chip lock, as the ports of the core share the mask. The new value is logged before anything is
+ * written; entering loopback starts from a zero data error count. */
+static void loopback_mask_update(u32 port_id, u32 mask, u32 enable, u32 first, u32 lanes)
 {
-    spinlock_t *lock;
-    unsigned long flags;
+    spinlock_t *lock = NULL;
+    unsigned long flags = 0;
     u32 cur = 0;
+    u32 now;
     int ret;
 
-    if (get_pcie_by_portid(port_id) == NULL) {
-        return zorv_pcie_get_local_loopback_mode(port_id, &cur);
+    if (get_pcie_by_portid(port_id) != NULL) {
+        lock = get_pcie_reg_lock(port_id / PORTS_PER_CHIP);
+        spin_lock_irqsave(lock, flags);
     }
-    lock = get_pcie_reg_lock(port_id / PORTS_PER_CHIP);
-    spin_lock_irqsave(lock, flags);
     ret = zorv_pcie_get_local_loopback_mode(port_id, &cur);
-    if (ret == 0) {
-        cur = (cur & ~clear) | set;
-        ret = zorv_pcie_set_local_loopback_mode(port_id, cur);
+    now = enable != 0 ? (cur | mask) : (cur & ~mask);
+    PCIE_DEBUG("port %u lp cfg mac value 0x%x lane %u num %u\n", port_id, now, first, lanes);
+    if (enable != 0) {
+        (void)zorv_pcie_set_loop_back_link_data_err_cnt(port_id, 0);
     }
-    spin_unlock_irqrestore(lock, flags);
-    *now = cur;
-    return ret;
+    if (ret == 0) {
+        (void)zorv_pcie_set_local_loopback_mode(port_id, now);
+    }
+    if (lock != NULL) {
+        spin_unlock_irqrestore(lock, flags);
+    }
 }
 
 static int zorv_mac_loopback_set_enable(u32 port_id, u32 mask, u32 first, u32 lanes)
@@ -45,12 +51,9 @@ static int zorv_mac_loopback_set_enable(u32 port_id, u32 mask, u32 first, u32 la
     u32 state = 0;
     u32 check = 0;
     u32 cnt = 0;
-    u32 now = 0;
     u32 i;
 
-    (void)zorv_pcie_set_loop_back_link_data_err_cnt(port_id, 0);
-    (void)loopback_mask_update(port_id, 0, mask, &now);
-    PCIE_DEBUG("port %u lp cfg mac value 0x%x lane %u num %u\n", port_id, now, first, lanes);
+    loopback_mask_update(port_id, mask, 1, first, lanes);
     (void)zorv_pcie_set_reg_enter_loopback(port_id, 1);
     for (i = 0; i < LOOPBACK_WAIT_TRIES; i++) {
         (void)zorv_pcie_get_info_mac_ltssm_st(port_id, &state);
@@ -71,7 +74,6 @@ int zorv_mac_loopback_set(u32 port_id, u32 enable)
     u32 first = pcie_port_first_lane(port_id);
     u32 mask;
     u32 cnt = 0;
-    u32 now = 0;
     int ret;
 
     ret = zorv_portid_to_lane(port_id, &lanes);
@@ -87,8 +89,7 @@ int zorv_mac_loopback_set(u32 port_id, u32 enable)
     if (cnt != 0) {
         PCIE_WARN("[WARN]loopback data err, value %u\n", cnt);
     }
-    (void)loopback_mask_update(port_id, mask, 0, &now);
-    PCIE_DEBUG("port %u lp cfg mac value 0x%x lane %u num %u\n", port_id, now, first, lanes);
+    loopback_mask_update(port_id, mask, 0, first, lanes);
     (void)zorv_pcie_set_reg_enter_loopback(port_id, 0);
     return 0;
 }

@@ -36,15 +36,16 @@ u32 pcie_port_valid_captured(u32 port_id)
     return port_id < MAX_PORTS ? g_port_valid[port_id] : 0;
 }
 
+/* Capture runs in the load thread before any interrupt source of the port exists, so the plain
+ * lock is enough here. */
 static void set_status(u32 port_id, u64 status)
 {
     struct rc_ltssm *rec = get_rc_ltssm(port_id);
     spinlock_t *lock = get_rc_port_lock(port_id);
-    unsigned long flags;
 
-    spin_lock_irqsave(lock, flags);
+    spin_lock(lock);
     rec->port_status = status;
-    spin_unlock_irqrestore(lock, flags);
+    spin_unlock(lock);
 }
 
 /* 1 when the port's bit of a 16-bit per-port core field is set. */

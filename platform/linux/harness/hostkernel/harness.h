@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,11 @@ private:
     std::string module_dir_;
 };
 
+// A fresh start for the next test case in the same process, between kernels (nothing is done while
+// a Kernel exists): an empty kernel log, no armed faults, no device nodes (mknod ones included), no
+// ioremap windows, no watchers, and virtual time back at 0 with nothing scheduled.
+void start_clean();
+
 // The machine's I/O-port bus that inb/outb and the like reach (null: none, reads all ones).
 void set_io_bus(hwbus::Bus *bus);
 
@@ -112,6 +118,13 @@ void reset();
 // in an interruptible wait wakes with -EINTR; the signal stays pending until the task returns to
 // user space. 0, or -ESRCH when no task has that name.
 int send_signal(const std::string &task);
+
+// Runs fn at every free_pages, before the pages go (null to stop; the kernel's teardown stops it):
+// a test checks there what must be gone by the time the memory is released.
+void on_free_pages(std::function<void(unsigned long addr, unsigned order)> fn);
+// Runs fn at every successful symbol_get, after the reference is taken and before the caller gets
+// the address (null to stop; the kernel's teardown stops it): a test can make a race's loser lose.
+void on_symbol_get(std::function<void(const char *name)> fn);
 
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);

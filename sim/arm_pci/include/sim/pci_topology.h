@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct PciFunctionDesc {
     unsigned bus, device, function;
     std::uint16_t vendor, device_id;
     std::uint32_t class_code;
-    int secondary_bus;  // a bridge's secondary bus, -1 for an endpoint
+    std::optional<PciFunction::BridgeWindows> bridge;  // bus numbers and windows of a bridge; none for an endpoint
     std::vector<PciFunction::Capability> caps;
     std::vector<PciFunction::ExtCapability> ext_caps;
 };

@@ -47,18 +47,20 @@ public:
     void set_io_bar(unsigned index, std::uint32_t size, std::uint32_t base, bool io16 = true);
     std::uint32_t bar_base(unsigned index) const;
 
-    // Type 1 header of a PCI-to-PCI bridge: bus numbers at 0x18, memory window at 0x20, prefetchable
-    // window at 0x24 with its upper halves at 0x28 and 0x2C; all written as given (a base above its
-    // limit is a closed window). Class 0x060400 and header type 1.
+    // Type 1 header of a PCI-to-PCI bridge: bus numbers (primary, secondary, subordinate) at 0x18,
+    // memory window at 0x20, prefetchable window at 0x24 with its upper halves at 0x28 and 0x2C; all
+    // written as given (a base above its limit is a closed window) and writable as firmware finds
+    // them. Class 0x060400 and header type 1; the bridge's two BARs stay unimplemented.
     static constexpr std::uint32_t kBusNumbers = 0x18;
     static constexpr std::uint32_t kMemoryWindow = 0x20;
     static constexpr std::uint32_t kPrefetchWindow = 0x24;
     static constexpr std::uint32_t kPrefetchBaseUpper = 0x28;
     static constexpr std::uint32_t kPrefetchLimitUpper = 0x2C;
     struct BridgeWindows {
-        std::uint8_t secondary = 0, subordinate = 0;
+        std::uint8_t primary = 0, secondary = 0, subordinate = 0;
         std::uint32_t memory_base = 0, memory_limit = 0;  // 1 MiB granules: bits 31:20 count
         std::uint64_t prefetch_base = 0, prefetch_limit = 0;
+        bool prefetch_64bit = true;  // bit 0 of each prefetchable half
     };
     void make_bridge(const BridgeWindows &windows);
     // A capability from data: body holds the bytes after the 2-byte header (ID, next), written
@@ -80,8 +82,6 @@ public:
         std::vector<std::uint32_t> rw_masks;  // per dword after the header
     };
     void add_ext_capability(const ExtCapability &cap);
-    // A type 1 header (a bridge) leading from primary to secondary bus.
-    void set_bridge(unsigned primary, unsigned secondary);
 
 private:
     void write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes);

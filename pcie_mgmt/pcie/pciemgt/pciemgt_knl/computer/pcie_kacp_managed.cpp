@@ -395,11 +395,11 @@ void PCIE_KACP_FreeDevSrc(void)
                 pci_disable_msi(pdev);
                 dev->msiEnabled = 0;
             }
+            PCIE_KACP_DestroySlotFile(dev->slotObj);
+            dev->slotObj = NULL;
             if (PCIE_KACP_RemoveIoExpandAlarmFile(dev) != 0) {
                 PCIEMGT_ERR("[Dev(%x:%x.%x) remove pcie card alarm file failed.]", PCIEMGT_DEV_ARGS(dev));
             }
-            PCIE_KACP_DestroySlotFile(dev->slotObj);
-            dev->slotObj = NULL;
             pci_set_drvdata(pdev, NULL);
             pci_dev_put(pdev);
         }
