@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/firmware/AcpiTables.fv\narm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
-                    "arm-server: SocAcpiFixup: Load Error\narm-server: failed: firmware step\n"}),
+                    "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),
     [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

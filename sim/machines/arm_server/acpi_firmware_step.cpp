@@ -1,6 +1,7 @@
 #include "acpi_firmware_step.h"
 
 #include <Library/UefiBootServicesTableLib.h>
+#include <elf_symbols/elf_symbols.h>
 #include <uefi_host/firmware_volume.h>
 
 #include <cstdio>
@@ -140,7 +141,13 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         std::printf("arm-server: firmware: cannot read %s/AcpiTables.fv\n", firmware_dir.c_str());
         return 1;
     }
-    EFI_STATUS status = (*machine)->boot(volume, {firmware_dir + "/SocAcpiFixup.efi"});
+    const std::string image = firmware_dir + "/SocAcpiFixup.efi";
+    // Refused before the loader maps it: a cut image would fault inside the loader.
+    if (std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
+        std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
+        return 1;
+    }
+    EFI_STATUS status = (*machine)->boot(volume, {image});
     std::string uart = (*machine)->devices().uart().output();
     std::fputs(uart.c_str(), stdout);
     if (!uart.empty() && uart.back() != '\n') {
