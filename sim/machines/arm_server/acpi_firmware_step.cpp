@@ -41,19 +41,10 @@ bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v)
 
 void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o)
 {
-    table.push_back({"--chip-type", "X", "chip type the firmware reads (decides 1 or 2 sockets)",
-                     [&o](const std::string &v) {
-                         unsigned long n = 0;
-                         std::string why = runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n, 0);
-                         o.firmware.devices.chip_type = static_cast<std::uint32_t>(n);
-                         return why;
-                     }});
-    table.push_back({"--board-id", "X", "board id the firmware reads, 0 to 0xff", [&o](const std::string &v) {
-                         unsigned long n = 0;
-                         std::string why = runner::take_unsigned(v, 0, 0xFF, n, 0);
-                         o.firmware.devices.board_id = static_cast<std::uint8_t>(n);
-                         return why;
-                     }});
+    table.push_back(runner::number_option("--chip-type", "X", "chip type the firmware reads (decides 1 or 2 sockets)",
+                                          0, 0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
+    table.push_back(runner::number_option("--board-id", "X", "board id the firmware reads, 0 to 0xff", 0, 0xFF,
+                                          o.firmware.devices.board_id, 0));
     table.push_back({"--oem-config", "OFF=V", "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff)",
                      [&o](const std::string &v) {
                          std::size_t eq = v.find('=');

@@ -68,12 +68,8 @@ runner::Runner option_table(Options &o)
 {
     runner::Runner r{kArmServer, kSummary, {}};
     auto &t = r.options;
-    t.push_back({"--chips", "N", "sockets of the board, 1 to 4 (default 1)", [&o](const std::string &v) {
-                     unsigned long n = 0;
-                     std::string why = runner::take_unsigned(v, 1, sim::kChips, n);
-                     o.chips = static_cast<unsigned>(n);
-                     return why;
-                 }});
+    t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1, sim::kChips,
+                                      o.chips));
     t.push_back({"--chip-version", "V", "es, cs or cs-lite (default cs)", [&o](const std::string &v) {
                      const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
                                                           sim::ChipVersion::CsLite};
@@ -82,9 +78,10 @@ runner::Runner option_table(Options &o)
                      o.version = versions[i];
                      return why;
                  }});
-    t.push_back({"--module-dir", "DIR", "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
-                                        "images are in DIR/../firmware",
-                 [&o](const std::string &v) { return runner::take_path(v, o.module_dir); }});
+    t.push_back(runner::path_option("--module-dir", "DIR",
+                                    "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
+                                    "images are in DIR/../firmware",
+                                    o.module_dir));
     t.push_back({"--tool", "\"IOTYPE field=value ...\"",
                  "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
                  "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record",

@@ -35,36 +35,13 @@ std::string TakeSetting(const std::string &text, CpldSetting &out) {
     return "";
 }
 
-// A number option: the value is stored in out when it is from lo to hi.
-template <typename T>
-runner::Option Number(const char *name, const char *value, const char *help, unsigned long lo, unsigned long hi,
-                      T &out, int base = 10) {
-    return {name, value, help, [lo, hi, base, &out](const std::string &v) {
-                unsigned long n = 0;
-                std::string why = runner::take_unsigned(v, lo, hi, n, base);
-                out = static_cast<T>(n);
-                return why;
-            }};
-}
-
-runner::Option Path(const char *name, const char *value, const char *help, std::string &out) {
-    return {name, value, help, [&out](const std::string &v) { return runner::take_path(v, out); }};
-}
-
-runner::Option Flag(const char *name, const char *help, bool &out) {
-    return {name, "", help, [&out](const std::string &) {
-                out = true;
-                return std::string();
-            }};
-}
-
 }  // namespace
 
 runner::Runner OptionTable(Options &o) {
     o.firmware_dir = DefaultFirmwareDir();
     runner::Runner r{kX86Server, kSummary, {}};
     auto &t = r.options;
-    t.push_back(Path("--state", "DIR",
+    t.push_back(runner::path_option("--state", "DIR",
                      "disk images, non-volatile variables and the BMC event log kept across runs\n"
                      "(default: a scratch directory removed at exit)",
                      o.state_dir));
@@ -74,9 +51,9 @@ runner::Runner OptionTable(Options &o) {
                      o.nv_size = (8ull << 30) << i;
                      return why;
                  }});
-    t.push_back(Number("--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2,
+    t.push_back(runner::number_option("--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2,
                        o.disks));
-    t.push_back(Number("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
+    t.push_back(runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
     t.push_back({"--event", "E",
                  "how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac);\n"
                  "given, every boot reaches the OS and ends with it: the AC-down line (ac), the\n"
@@ -89,15 +66,15 @@ runner::Runner OptionTable(Options &o) {
                      o.event_given = true;
                      return why;
                  }});
-    t.push_back(Path("--load-nv", "FILE",
+    t.push_back(runner::path_option("--load-nv", "FILE",
                      "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
                      "directory is what a later boot, in this run or another on the same state,\n"
                      "compares the restored NV memory with (in the OS, so --event is needed); the\n"
                      "run ends with \"NV memory identical\" or the first differing offset",
                      o.load_nv));
-    t.push_back(Number("--cpus", "N", "SMM processors of the machine, 1 to 256 (default 4)", 1, 256, o.cpus));
-    t.push_back(Path("--dump-nv", "FILE", "write the NV memory after the last boot to FILE (sparse)", o.dump_nv));
-    t.push_back(Path("--firmware-dir", "DIR",
+    t.push_back(runner::number_option("--cpus", "N", "SMM processors of the machine, 1 to 256 (default 4)", 1, 256, o.cpus));
+    t.push_back(runner::path_option("--dump-nv", "FILE", "write the NV memory after the last boot to FILE (sparse)", o.dump_nv));
+    t.push_back(runner::path_option("--firmware-dir", "DIR",
                      "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
                      "modules are in DIR/../modules",
                      o.firmware_dir));
@@ -108,10 +85,10 @@ runner::Runner OptionTable(Options &o) {
                      o.cpld.push_back(setting);
                      return why;
                  }});
-    t.push_back(Flag("--watchdog", "the BMC's watchdog line asserts once SMM is up, each boot", o.watchdog));
-    t.push_back(Flag("--ppr", "the memory code leaves a PPR list (one repair) each boot", o.ppr));
-    t.push_back(Number("--slot-id", "N", "slot id the CPLD reports, 0 to 7 (default 0)", 0, 7, o.slot_id));
-    t.push_back(Number("--board-type", "X", "board type the BMC reports for both board indexes (default 0x11)", 0,
+    t.push_back(runner::flag_option("--watchdog", "the BMC's watchdog line asserts once SMM is up, each boot", o.watchdog));
+    t.push_back(runner::flag_option("--ppr", "the memory code leaves a PPR list (one repair) each boot", o.ppr));
+    t.push_back(runner::number_option("--slot-id", "N", "slot id the CPLD reports, 0 to 7 (default 0)", 0, 7, o.slot_id));
+    t.push_back(runner::number_option("--board-type", "X", "board type the BMC reports for both board indexes (default 0x11)", 0,
                        0xFF, o.board_type, 0));
     t.push_back({"--link-up-after", "N|never",
                  "retrains the link of root port 0:C2:02.0 needs before it comes up, 0 to 1000\n"
@@ -126,9 +103,9 @@ runner::Runner OptionTable(Options &o) {
                      o.link_up_after = static_cast<unsigned>(n);
                      return why.empty() ? why : "is not 0-1000 or never";
                  }});
-    t.push_back(Path("--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
+    t.push_back(runner::path_option("--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
                      o.flash_file));
-    t.push_back(Flag("--tamper-fvmain", "change one FvMain byte after the Boot Policy Manifest was signed",
+    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the Boot Policy Manifest was signed",
                      o.tamper_fvmain));
     t.push_back({"--tpm", "KIND", "the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)",
                  [&o](const std::string &v) {
@@ -152,7 +129,7 @@ runner::Runner OptionTable(Options &o) {
                      o.sel_time = static_cast<std::uint32_t>(n);
                      return why;
                  }});
-    t.push_back(Path("--setup", "SCRIPT",
+    t.push_back(runner::path_option("--setup", "SCRIPT",
                      "browser steps run in setup before ReadyToBoot, each boot; prints the forms'\n"
                      "rows and the dialogs (commands: formset, select, choose, key)",
                      o.setup_script));

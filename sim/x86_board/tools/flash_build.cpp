@@ -16,8 +16,7 @@ constexpr char kSummary[] = "  writes the x86 server board's 16 MiB flash image 
 runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &out) {
     runner::Runner r{"x86-flash-build", kSummary, {}};
     auto &t = r.options;
-    t.push_back({"--out", "FILE", "the image file to write (needed)",
-                 [&out](const std::string &v) { return runner::take_path(v, out); }});
+    t.push_back(runner::path_option("--out", "FILE", "the image file to write (needed)", out));
     t.push_back({"--hash", "A",
                  "algorithm of the manifest's FvBackup and FvMain digests: sha1, sha256, sha384,\n"
                  "sha512, sm3, none or a numeric id (default sha256)",
@@ -25,29 +24,14 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
                      return x86_board::ParseHashAlg(v.c_str(), options.hash_alg) ? std::string()
                                                                                 : std::string("is not an algorithm");
                  }});
-    t.push_back({"--zero-digests", "", "the digests are all zero bytes", [&options](const std::string &) {
-                     options.zero_digests = true;
-                     return std::string();
-                 }});
-    t.push_back({"--fit-count", "N", "entry count the FIT header announces, 0 to 0xffffff (default: the real one, 5)",
-                 [&options](const std::string &v) {
-                     unsigned long n = 0;
-                     std::string why = runner::take_unsigned(v, 0, 0xFFFFFF, n, 0);
-                     options.fit_count = static_cast<std::uint32_t>(n);
-                     return why;
-                 }});
-    t.push_back({"--ibb-set-type", "N", "set type of the IBB element, 0 to 0xff (default 0)",
-                 [&options](const std::string &v) {
-                     unsigned long n = 0;
-                     std::string why = runner::take_unsigned(v, 0, 0xFF, n, 0);
-                     options.ibb_set_type = static_cast<std::uint8_t>(n);
-                     return why;
-                 }});
-    t.push_back({"--tamper-fvmain", "", "change one FvMain byte after the digests were taken",
-                 [&options](const std::string &) {
-                     options.tamper_fvmain = true;
-                     return std::string();
-                 }});
+    t.push_back(runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
+    t.push_back(runner::number_option("--fit-count", "N",
+                                      "entry count the FIT header announces, 0 to 0xffffff (default: the real one, 5)",
+                                      0, 0xFFFFFF, options.fit_count, 0));
+    t.push_back(runner::number_option("--ibb-set-type", "N", "set type of the IBB element, 0 to 0xff (default 0)", 0,
+                                      0xFF, options.ibb_set_type, 0));
+    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the digests were taken",
+                                    options.tamper_fvmain));
     return r;
 }
 

@@ -147,4 +147,18 @@ std::string take_word(const std::string &value, const std::vector<std::string> &
     return "is not " + list;
 }
 
+Option path_option(std::string name, std::string value, std::string help, std::string &out)
+{
+    return {std::move(name), std::move(value), std::move(help),
+            [&out](const std::string &v) { return take_path(v, out); }};
+}
+
+Option flag_option(std::string name, std::string help, bool &out)
+{
+    return {std::move(name), "", std::move(help), [&out](const std::string &) {
+                out = true;
+                return std::string();
+            }};
+}
+
 }  // namespace runner

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -47,6 +48,24 @@ std::string take_unsigned(const std::string &value, unsigned long lo, unsigned l
 std::string take_path(const std::string &value, std::string &out);
 // One of the words; its index in out.
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
+
+// Rows of the usual kinds.
+// A number from lo to hi (base 0 also takes 0x hex), stored in out.
+template <typename T>
+Option number_option(std::string name, std::string value, std::string help, unsigned long lo, unsigned long hi,
+                     T &out, int base = 10)
+{
+    return {std::move(name), std::move(value), std::move(help), [lo, hi, base, &out](const std::string &v) {
+                unsigned long n = 0;
+                std::string why = take_unsigned(v, lo, hi, n, base);
+                out = static_cast<T>(n);
+                return why;
+            }};
+}
+// A file or directory name, stored in out.
+Option path_option(std::string name, std::string value, std::string help, std::string &out);
+// A flag that sets out.
+Option flag_option(std::string name, std::string help, bool &out);
 
 }  // namespace runner
 
