@@ -128,7 +128,7 @@ TEST(ArmServerAcpi, DriverFailureStopsTheRunner)
     ASSERT_EQ(fv.status, 0) << fv.out;
     RunResult r = run("--chips 1 --module-dir " + d.path + "/lib/modules");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Aborted\narm-server: firmware step failed\n"), std::string::npos)
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Aborted\narm-server: failed: firmware step\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("insmod"), std::string::npos) << r.out;
 }
@@ -140,7 +140,9 @@ TEST(ArmServerAcpi, RefusesMalformedFirmwareOptions)
                              "--failed-core 0:0:0", "--failed-core 0:0:0:0:0"}) {
         RunResult r = run(args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.out.find("usage: arm-server"), std::string::npos) << args;
+        // One line that names the option.
+        EXPECT_EQ(r.out.rfind("arm-server: --", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
     }
 }
 

@@ -1,5 +1,5 @@
-// The arm-server runner installed as on a target: it finds its modules and libraries from its own
-// place. Needs the whole tree built, as `cmake --install` does.
+// The runners installed as on a target: each finds its modules, firmware images and libraries from
+// its own place. Needs the whole tree built, as `cmake --install` does.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -14,7 +14,7 @@ namespace {
 using roads::run_command;
 using roads::RunResult;
 
-TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
+TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries)
 {
     char dir[] = "/tmp/arm-server-install.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -33,6 +33,14 @@ TEST(ArmServer, InstalledRunnerFindsItsModulesAndLibraries)
     EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Success\narm-server: insmod ksafemem : ok (0)\n"),
               std::string::npos)
         << r.out;
+
+    // The x86 side: the flash tool's image boots the installed x86-server up to its Linux road.
+    RunResult flash = run_command(prefix + "/bin/x86-flash-build --out " + prefix + "/flash.bin 2>&1");
+    EXPECT_EQ(flash.status, 0) << flash.out;
+    RunResult x86 = run_command(prefix + "/bin/x86-server --disks 0 --flash " + prefix + "/flash.bin 2>&1");
+    EXPECT_EQ(x86.status, 0) << x86.out;
+    EXPECT_NE(x86.out.find("x86-server: boot 1\n"), std::string::npos) << x86.out;
+    EXPECT_NE(x86.out.find("x86-server: road brdagent: ioctl number 171: ret -1\n"), std::string::npos) << x86.out;
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(ArmServerPcieReset, OnlyThatRoadRunsAndNotBesideToolCommands)
     EXPECT_EQ(result.out.find("arm-server: road pcxagent"), std::string::npos) << result.out;
     roads::RunResult both = roads::run("--chips 1 --road pcie-reset --tool \"POWER cmd_type=1 start_sds_id=36\"");
     EXPECT_EQ(both.status, 2);
-    EXPECT_NE(both.out.find("usage: arm-server"), std::string::npos) << both.out;
+    EXPECT_EQ(both.out, "arm-server: --road pcie-reset runs alone, not with --tool\n");
     roads::RunResult other = roads::run("--chips 1 --road nosuch");
     EXPECT_EQ(other.status, 2);
 }

@@ -31,25 +31,15 @@ struct LoadCase {
 TEST(ArmServer, LoadsSerlaneForEachSocketCountAndChipVersion)
 {
     const LoadCase cases[] = {
-        // No chip: serlane loads without one, pcxbase refuses a count of 0 and the run fails.
-        {"--chips 0", 1, "chipn=0P, chip_ver=CS\n\n"},
         {"--chips 1", 0, "chipn=1P, chip_ver=CS\n\n"},
         {"--chips 4", 0, "chipn=4P, chip_ver=CS\n\n"},
         {"--chips 2 --chip-version es", 0, "chipn=2P, chip_ver=ES\n\n"},
         {"--chips 2 --chip-version cs-lite", 0, "chipn=2P, chip_ver=VTA1 Lite\n\n"},
-        {"--chips 5", 1, nullptr},
     };
     for (const LoadCase &c : cases) {
         RunResult r = run(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
-        if (c.version_line != nullptr) {
-            EXPECT_NE(r.out.find(c.version_line), std::string::npos) << c.args << "\n" << r.out;
-        } else {
-            EXPECT_NE(r.out.find("arm-server: insmod serlane chipn=5: Operation not permitted (-1)\n"),
-                      std::string::npos)
-                << r.out;
-            EXPECT_EQ(r.out.find("road serdes-tool"), std::string::npos) << r.out;
-        }
+        EXPECT_NE(r.out.find(c.version_line), std::string::npos) << c.args << "\n" << r.out;
     }
 }
 
@@ -68,12 +58,6 @@ TEST(ArmServer, LoadsPcxbaseAfterSerlaneWithTheChipCount)
     std::size_t version = r.out.find("PLUVEN version,22.12.1 chips: 2\n", end);
     EXPECT_NE(version, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("arm-server: insmod pcxbase env_chips=2: ok (0)\n"), std::string::npos) << r.out;
-
-    RunResult zero = run("--chips 0");
-    EXPECT_EQ(zero.status, 1);
-    EXPECT_NE(zero.out.find("env_chips val: 0 > MAX_CHIPS:4\narm-server: insmod pcxbase env_chips=0: Invalid argument (-22)\n"),
-              std::string::npos)
-        << zero.out;
 }
 
 TEST(ArmServer, ToolRoadPowersUpAMacroAndReadsALaneThroughTheDevice)
@@ -110,7 +94,7 @@ TEST(ArmServer, ToolRoadPowersA16GMacroAndLaneAndSetsItsSpreadSpectrum)
         "arm-server: road serdes-tool: 16G lane power read: ioctl 0, reply 36 bytes: "
         "lane[36] power status is:power down\n"
         "arm-server: road serdes-tool: 16G lane power up: ioctl 0, reply 26 bytes: lane[36] power up success\n"
-        "arm-server: road serdes-tool: 16G macro ssc: ioctl 0, reply 28 bytes: macro 5 set ssc function ok\n";
+        "arm-server: road serdes-tool: 16G macro ssc: ioctl 0, status 0x4000, reply 28 bytes: macro 5 set ssc function ok\n";
     EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
 }
 
@@ -170,7 +154,7 @@ TEST(ArmServer, ToolLaneReinitOfA16GLaneNeverInitialisedFails)
     RunResult r = run("--chips 1 --tool \"RESET cmd_type=1 start_sds_id=36\"");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(" phy_sds_id 36 not init before\r\n"
-                         "arm-server: tool RESET cmd_type=1 start_sds_id=36: ioctl 0, reply 22 bytes: "
+                         "arm-server: tool RESET cmd_type=1 start_sds_id=36: ioctl 0, status 0x5, reply 22 bytes: "
                          "lane[36] reset failed\n"),
               std::string::npos)
         << r.out;
@@ -181,16 +165,18 @@ TEST(ArmServer, ToolAdaptsAnInitialised16GLane)
     const std::string init = "--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" ";
     struct Case {
         const char *command;
+        int status;  // the coarse tune out of range fails by its handler's status
         const char *reply;
     };
     const Case cases[] = {
-        {"ADAPT start_sds_id=36 cmd_type=0", "reply 29 bytes: \nmacro5 ds0 ctle_dfe adapt ok\n"},
-        {"ADAPT start_sds_id=36 cmd_type=4 val0=50001", "reply 34 bytes: \nmacro5 ds0 adapt coarse tune fail\n"},
-        {"ADAPT start_sds_id=36 cmd_type=4 val0=1000", "reply 32 bytes: \nmacro5 ds0 adapt coarse tune ok\n"},
+        {"ADAPT start_sds_id=36 cmd_type=0", 0, "reply 29 bytes: \nmacro5 ds0 ctle_dfe adapt ok\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=50001", 1,
+         "status 0x16, reply 34 bytes: \nmacro5 ds0 adapt coarse tune fail\n"},
+        {"ADAPT start_sds_id=36 cmd_type=4 val0=1000", 0, "reply 32 bytes: \nmacro5 ds0 adapt coarse tune ok\n"},
     };
     for (const Case &c : cases) {
         RunResult r = run(init + "--tool \"" + c.command + "\"");
-        EXPECT_EQ(r.status, 0) << c.command << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.out;
         EXPECT_NE(r.out.find("arm-server: tool POWER rw=0x10000 macro_id=5 init_param=4: ioctl 0, reply 22 bytes: "
                              "macro[5] init success\n"),
                   std::string::npos)
@@ -256,7 +242,7 @@ TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
     };
     const Case cases[] = {
         {"--tool \"SSC macro_id=5 init_param=2 FieldName=0,47,2,33,0\"", 1,
-         "arm-server: tool SSC macro_id=5 init_param=2 FieldName=0,47,2,33,0: ioctl 0, reply 32 bytes: "
+         "arm-server: tool SSC macro_id=5 init_param=2 FieldName=0,47,2,33,0: ioctl 0, status 0x4113, reply 32 bytes: "
          "macro 5 set ssc function failed\n"},
         {"--tool \"REG start_sds_id=36 FieldName=PMA_MODE\"", 0,
          "arm-server: tool REG start_sds_id=36 FieldName=PMA_MODE: ioctl 0, reply 54 bytes: "
@@ -265,9 +251,10 @@ TEST(ArmServer, ToolCommandsRunOnAFreshBootInsteadOfTheRoads)
          "arm-server: tool REG start_sds_id=36 FieldName=0x4060: ioctl 0, reply 43 bytes: "
          "\nchip0 macro5 reg_addr 0x4060 value: 0x2000\n"},
         {"--tool \"REG start_sds_id=36 FieldName=\"", 1,
-         "arm-server: tool REG start_sds_id=36 FieldName=: ioctl 1, reply 0 bytes: (no text)\n"},
+         "arm-server: tool REG start_sds_id=36 FieldName=: ioctl 1, status 0x12346, reply 0 bytes: (no text)\n"},
         {"--tool \"REG start_sds_id=36 FieldName=NO_SUCH_FIELD\"", 1,
-         "arm-server: tool REG start_sds_id=36 FieldName=NO_SUCH_FIELD: ioctl 1, reply 0 bytes: (no text)\n"},
+         "arm-server: tool REG start_sds_id=36 FieldName=NO_SUCH_FIELD: ioctl 1, status 0x12346, reply 0 bytes: "
+         "(no text)\n"},
     };
     for (const Case &c : cases) {
         RunResult r = run(std::string("--chips 1 ") + c.args);
@@ -291,7 +278,9 @@ TEST(ArmServer, RefusesUnknownOptions)
                              "--tool NOSUCH", "--tool \"REG nosuch=1\"", "--tool \"REG chip_id=x\""}) {
         RunResult r = run(args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_NE(r.out.find("usage: arm-server"), std::string::npos) << args;
+        // One line that names what was wrong.
+        EXPECT_EQ(r.out.rfind("arm-server: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
     }
 }
 

@@ -93,8 +93,8 @@ TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused)
     int status = 0;
     const std::string out = Run(&status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, reply 34 bytes: lane[8] set loop "
-                       "par_tx2rx failed\narm-server: road serdes-tool: step loop par_tx2rx failed\n"),
+    EXPECT_NE(out.find("arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, status 0x235, reply 34 bytes: lane[8] set loop "
+                       "par_tx2rx failed\narm-server: failed: road serdes-tool: loop par_tx2rx\n"),
               std::string::npos)
         << out;
 }

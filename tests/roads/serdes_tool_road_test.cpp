@@ -31,17 +31,17 @@ const RoadCase kCases[] = {
     {"NoEthernetClock", [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_board_clocks(100000, 100000); }, 1,
      "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
      "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"
-     "arm-server: road serdes-tool: macro init: ioctl 0, reply 21 bytes: macro[2] init failed\n"
-     "arm-server: road serdes-tool: step macro init failed\n"},
+     "arm-server: road serdes-tool: macro init: ioctl 0, status 0x212244, reply 21 bytes: macro[2] init failed\n"
+     "arm-server: failed: road serdes-tool: macro init\n"},
     {"SilentClockSliceSequencer",
      [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_cs_sequencer_silent(true); }, 1,
-     "arm-server: road serdes-tool: macro power up: ioctl 0, reply 25 bytes: macro[2] power up failed\n"
-     "arm-server: road serdes-tool: step macro power up failed\n"},
+     "arm-server: road serdes-tool: macro power up: ioctl 0, status 0x12, reply 25 bytes: macro[2] power up failed\n"
+     "arm-server: failed: road serdes-tool: macro power up\n"},
 };
 
 class SerdesToolRoad : public testing::TestWithParam<RoadCase> {};
 
-TEST_P(SerdesToolRoad, FailsTheRoadOnAReplyThatSaysFailed)
+TEST_P(SerdesToolRoad, FailsTheRoadOnAHandlerStatus)
 {
     const RoadCase &c = GetParam();
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);

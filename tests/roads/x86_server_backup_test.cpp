@@ -101,6 +101,8 @@ TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
     EXPECT_EQ(+record.HddExistLast, 1u);
     EXPECT_EQ(+record.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kNvSize / 1024);
 
+    // The state keeps its own copy of what was loaded: the image may move away.
+    std::filesystem::rename(pattern, pattern + ".moved");
     RunnerOutput second = X86Server("--state " + state.path() + " --disks 1 --event button");
     ASSERT_EQ(second.status, 0) << second.lines.back();
     EXPECT_TRUE(Has(second, "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,"));
@@ -110,7 +112,8 @@ TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
 TEST_F(X86ServerBackupRoad, OtherImageNamesTheFirstDifferingOffset) {
     RunnerOutput first = X86Server("--state " + state.path() + " --load-nv " + Pattern(3) + " --event ac");
     ASSERT_EQ(first.status, 0) << first.lines.back();
-    std::ofstream(state.path() + "/nv-expected") << Pattern(4) << '\n';
+    // The state's copy of the loaded image, replaced by another one.
+    std::filesystem::rename(Pattern(4), state.path() + "/nv-expected.img");
     RunnerOutput second = X86Server("--state " + state.path() + " --event ac");
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.lines.back(), "x86-server: NV memory differs at offset 0x0");
@@ -124,7 +127,8 @@ TEST(X86ServerBackupOptions, RefusedProcessorCountsAndAMissingImage) {
     RunnerOutput r = X86Server("--state " + state.path() + " --load-nv " + state.path() + "/none.img --event ac");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), "x86-server: failed: load NV memory: cannot read " + state.path() + "/none.img");
+    EXPECT_EQ(r.lines.back(),
+              "x86-server: failed: NV memory image " + state.path() + "/none.img cannot be read: No such file or directory");
 }
 
 }  // namespace

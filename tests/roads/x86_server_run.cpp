@@ -1,8 +1,11 @@
 #include "x86_server_run.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -39,3 +42,40 @@ std::vector<std::string> Events(const RunnerOutput &r) {
     return out;
 }
 
+
+std::string FileContents(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    std::string out = std::to_string(ec ? 0 : size) + ":";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ec) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return out + "unreadable";
+    }
+    for (off_t at = 0; static_cast<std::uintmax_t>(at) < size;) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0) {
+            break;
+        }
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        std::string bytes(static_cast<std::size_t>(hole - data), '\0');
+        const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), data);
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        out += std::to_string(data) + "+" + bytes;
+        at = hole;
+    }
+    ::close(fd);
+    return out;
+}
+
+std::map<std::string, std::string> DirSnapshot(const std::string &dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    for (const auto &e : fs::recursive_directory_iterator(dir)) {
+        out[e.path().string()] = e.is_directory() ? "dir" : FileContents(e.path().string());
+    }
+    return out;
+}

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,9 +31,10 @@ using namespace ram_restore_test;
 
 class X86ServerRoad : public ::testing::Test {
   protected:
-    // Two disks written together by the backup, as the board's default disks.
-    void PrepareDoubleBackup(const NvContent &content) {
-        const std::uint64_t sectors = 0x100000 + kNvSize / 512 + 0x800;
+    // Two disks written together by the backup of an 8 GiB NV memory, as the board's default disks
+    // (or, with disk_nv_size, as its disks for an NV memory of that size).
+    void PrepareDoubleBackup(const NvContent &content, std::uint64_t disk_nv_size = kNvSize) {
+        const std::uint64_t sectors = 0x100000 + disk_nv_size / 512 + 0x800;
         BackupImageWriter writer(x86_board::NvMemory::kPreferredBase, kNvSize);
         for (unsigned port = 0; port < 2; ++port) {
             x86_board::SataDisk disk(state.path() + "/backup-port" + std::to_string(port) + ".img", sectors);
@@ -118,7 +121,7 @@ TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
 }
 
 TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
-    PrepareDoubleBackup(SampleContent(8));
+    PrepareDoubleBackup(SampleContent(8), 16ull << 30);
     RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
@@ -127,6 +130,34 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "bmc-event 1 BIOS,[BBU]NV-Memory size is changed. RAM Restore won't be executed,");
     EXPECT_EQ(events.back(), "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
+}
+
+// A failed restore ends the run before the OS: the event never fires, so no backup overwrites the
+// disks (they end as after a run that has no event at all), and the NV memory is still dumped.
+TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
+    auto disks_after = [this](const std::string &event) {
+        std::filesystem::remove_all(state.path());
+        std::filesystem::create_directories(state.path());
+        PrepareDoubleBackup(SampleContent(8), 16ull << 30);
+        const std::string dump = state.path() + "/dump.img";
+        RunnerOutput r = X86Server("--state " + state.path() + " --nv-size 16 --dump-nv " + dump + event);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(r.lines.empty());
+        if (!r.lines.empty()) {
+            EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore") << event;
+        }
+        EXPECT_EQ(Events(r).back(),
+                  "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "x86-server: node off"), 0) << event;
+        struct stat st {};
+        EXPECT_EQ(::stat(dump.c_str(), &st), 0);
+        EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), 16ull << 30);
+        return std::vector<std::string>{FileContents(state.path() + "/backup-port0.img"),
+                                        FileContents(state.path() + "/backup-port1.img")};
+    };
+    const auto without_event = disks_after("");
+    const auto with_ac = disks_after(" --event ac");
+    EXPECT_TRUE(with_ac == without_event);
 }
 
 // The runner's lines of one kind, in order.
@@ -266,11 +297,32 @@ TEST(X86ServerLinux, BrdagentRoadWritesAndReadsACpldRegister) {
                   "x86-server: road brdagent: readcpldreg 0x10: ret 0, \"cpldreg addr 0x10 value 0xff\"",
                   "x86-server: road brdagent: ioctl number 171: ret -1",
               }));
-    std::vector<std::string> kernel = LinesStartingWith(r, "kernel 1 [");
-    ASSERT_EQ(kernel.size(), 3u);
-    EXPECT_NE(kernel[2].find("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,"),
-              std::string::npos);
-    EXPECT_EQ(kernel[2].substr(kernel[2].size() - 12), "[MARLOW_BSP]");
+    // The kernel log as it is written, behind its virtual time as arm-server shows it: the road's
+    // warning, then, after the road's last line, the unload lines.
+    std::vector<std::size_t> kernel;
+    static const std::regex stamp(R"(^\[ *[0-9]+\.[0-9]{6}\] )");
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        if (std::regex_search(r.lines[i], stamp)) {
+            kernel.push_back(i);
+        }
+    }
+    auto with = [&](const std::string &text) {
+        for (std::size_t i : kernel) {
+            if (r.lines[i].find(text) != std::string::npos) {
+                return i;
+            }
+        }
+        return r.lines.size();
+    };
+    const std::size_t warn = with("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
+    ASSERT_LT(warn, r.lines.size());
+    EXPECT_EQ(r.lines[warn].substr(r.lines[warn].size() - 12), "[MARLOW_BSP]");
+    const std::size_t last_step =
+        std::find(r.lines.begin(), r.lines.end(), "x86-server: road brdagent: ioctl number 171: ret -1") - r.lines.begin();
+    EXPECT_LT(warn, last_step);
+    const std::size_t unload = with("Unregister ukapi interface finished.");
+    ASSERT_LT(unload, r.lines.size());
+    EXPECT_GT(unload, last_step);
 }
 
 }  // namespace

@@ -97,6 +97,45 @@ TEST_F(ToolTest, PowerReadReportsTheStateInTheHeaderValue) {
     EXPECT_TRUE(LogMatches("[0-9]+ unknown command\\[4\\]\n[0-9]+ copy_to_user fail\n")) << hk::log_text();
 }
 
+// The handler's status goes back in the tool's own record (ret_val), whatever the reply's words say;
+// a record too short to hold the field keeps what the tool put there.
+struct StatusCase {
+    const char *name;
+    unsigned iotype;
+    Cmd cmd;
+    std::int32_t in_len;
+    bool fail_model;  // the model refuses every lane power change
+    long ret;
+    std::int32_t status;
+};
+
+class ToolStatusTest : public ToolTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ToolStatusTest, ReachesTheToolInItsRecord) {
+    const StatusCase &c = GetParam();
+    fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    model.fill("tavsd_set_ds_power");
+    if (c.fail_model) {
+        model.script("tavsd_set_ds_power", 7);
+    }
+    Cmd cmd = c.cmd;
+    cmd.ret_val = 0x5A5A;  // what the tool put there
+    Reply r = client.Call(c.iotype, cmd, c.in_len);
+    EXPECT_EQ(r.ret, c.ret);
+    EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, ToolStatusTest,
+    ::testing::Values(StatusCase{"Success", tool::kPower, PowerWrite(4, 1, 1, SERDES_POWER_UP), 120, false, 0, 0},
+                      StatusCase{"LaneRefused", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 120, true, 0,
+                                 0x73},
+                      StatusCase{"RangePastTheLastLane", tool::kPower, PowerWrite(66, 3, 1, 1), 120, false, 1, 1},
+                      StatusCase{"UnknownCommandNumber", 23, Cmd{}, 120, false, 1, -1},
+                      StatusCase{"ShortRecord", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 116, true, 0,
+                                 0x5A5A}),
+    [](const ::testing::TestParamInfo<StatusCase> &i) { return std::string(i.param.name); });
+
 // Records the copy-in refuses, each with its log line and the ioctl result 1.
 struct CopyInCase {
     const char *name;

@@ -147,7 +147,7 @@ u32 cmd_dfx_process(TAVIX_SERDES_INFO_CMD_S *key, u32 is_set, u32 value, TAVIX_T
 /* A key with the record's chip and start lane and nothing else. */
 void cmd_dfx_key_init(const TAVIX_CMD_S *cmd, TAVIX_SERDES_INFO_CMD_S *key);
 
-/* Runs the handler of command number iotype; -1 for an unknown number. */
+/* Runs the handler of command number iotype and gives its status; -1 for an unknown number. */
 int tool_cmd_process(u32 iotype, TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply);
 
 u32 cmd_power_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply);

@@ -32,6 +32,5 @@ int tool_cmd_process(u32 iotype, TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
         osal_printf("%d unknown iotype[%u]\n", __LINE__, iotype);
         return -1;
     }
-    (void)g_tool_cmd_fun[iotype].p_cmd_process(cmd, reply);
-    return 0;
+    return (int)g_tool_cmd_fun[iotype].p_cmd_process(cmd, reply);
 }

@@ -6,6 +6,7 @@
 #include <elf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +29,10 @@ std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset)
 
 std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return std::nullopt;  // reading it would throw
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -70,6 +75,38 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
         }
     }
     return out;
+}
+
+std::string file_problem(const std::string &path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return "is a directory";
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "cannot be read";
+    }
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto eh = read_at<Elf64_Ehdr>(file, 0);
+    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh->e_type != ET_DYN || eh->e_phentsize != sizeof(Elf64_Phdr)) {
+        return "is not a 64-bit ELF shared object (" + std::to_string(file.size()) + " bytes)";
+    }
+    std::uint64_t need = eh->e_phoff + std::uint64_t{eh->e_phnum} * sizeof(Elf64_Phdr);
+    for (unsigned i = 0; i < eh->e_phnum; ++i) {
+        auto ph = read_at<Elf64_Phdr>(file, eh->e_phoff + i * sizeof(Elf64_Phdr));
+        if (!ph) {
+            break;
+        }
+        if (ph->p_type == PT_LOAD && ph->p_offset + ph->p_filesz > need) {
+            need = ph->p_offset + ph->p_filesz;
+        }
+    }
+    if (need > file.size()) {
+        return "is truncated: " + std::to_string(file.size()) + " bytes, its segments need " + std::to_string(need);
+    }
+    return "";
 }
 
 std::string object_file_of(const void *addr)

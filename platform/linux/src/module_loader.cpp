@@ -177,6 +177,10 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (!std::filesystem::exists(src)) {
         return -ENOENT;
     }
+    // A file cut short would fault inside the dynamic linker when it touches the missing pages.
+    if (!elf_symbols::file_problem(src).empty()) {
+        return -ENOEXEC;
+    }
     auto symbols = elf_symbols::dynamic_symbols(src);
     if (!symbols) {
         return -ENOEXEC;

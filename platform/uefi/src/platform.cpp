@@ -12,6 +12,7 @@
 #include <Protocol/SmmExitBootServices.h>
 
 #include <dlfcn.h>
+#include <elf_symbols/elf_symbols.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -229,6 +230,10 @@ void Platform::Impl::SetGlobals(Phase phase) {
 }
 
 void *Platform::Impl::OpenImage(const std::string &name, const std::string &file) {
+    if (std::string problem = elf_symbols::file_problem(file); !problem.empty()) {
+        platform.add_debug_line(DEBUG_ERROR, "Image " + name + " refused: " + file + " " + problem + "\n");
+        return nullptr;
+    }
     std::vector<std::string> refused = ForbiddenImports(file);
     for (const std::string &sym : refused) {
         platform.add_debug_line(DEBUG_ERROR, "Image " + name + " refused: it imports " + sym +

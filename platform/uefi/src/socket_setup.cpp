@@ -122,6 +122,15 @@ EFI_STATUS SocketSetup::call(EFI_BROWSER_ACTION action, EFI_QUESTION_ID question
     return access->Callback(access, action, question, EFI_IFR_TYPE_NUM_SIZE_8, &v, &request);
 }
 
+bool SocketSetup::has_question(EFI_QUESTION_ID question) {
+    for (const auto &q : kPmQuestions) {
+        if (q.question == question) {
+            return true;
+        }
+    }
+    return false;
+}
+
 EFI_STATUS SocketSetup::change(EFI_QUESTION_ID question, std::uint8_t value) {
     for (const auto &q : kPmQuestions) {
         if (q.question == question) {

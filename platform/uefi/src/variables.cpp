@@ -10,7 +10,6 @@ namespace uefi_host {
 namespace {
 
 constexpr std::size_t kNvStoreSize = 128 * 1024;
-constexpr std::size_t kMaxVariableSize = 64 * 1024;
 
 std::u16string NameOf(const CHAR16 *name) {
     return name != nullptr ? std::u16string(name) : std::u16string();

@@ -1,6 +1,7 @@
 #include "acpi_firmware_step.h"
 
 #include <Library/UefiBootServicesTableLib.h>
+#include <elf_symbols/elf_symbols.h>
 #include <uefi_host/firmware_volume.h>
 
 #include <cstdio>
@@ -15,23 +16,9 @@ namespace {
 
 const EFI_GUID kGnvsProtocolGuid = GNVS_PROTOCOL_GUID;
 
-bool parse_number(const char *text, unsigned long max, unsigned long *out)
+// "S:D:C:K": socket 0-1, die 0-1, cluster 0-7, core 0-3.
+bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v)
 {
-    char *end = nullptr;
-    if (text == nullptr || *text == '\0') {
-        return false;
-    }
-    unsigned long v = std::strtoul(text, &end, 0);
-    if (*end != '\0' || v > max) {
-        return false;
-    }
-    *out = v;
-    return true;
-}
-
-bool parse_failed_core(const char *text, unsigned v[4])
-{
-    std::string s = text;
     std::size_t start = 0;
     for (int k = 0; k < 4; ++k) {
         std::size_t colon = s.find(':', start);
@@ -41,7 +28,7 @@ bool parse_failed_core(const char *text, unsigned v[4])
         std::string part = s.substr(start, k < 3 ? colon - start : std::string::npos);
         unsigned long n = 0;
         const unsigned long max[4] = {1, 1, 7, 3};
-        if (!parse_number(part.c_str(), max[k], &n)) {
+        if (!runner::take_unsigned(part, 0, max[k], n, 0).empty()) {
             return false;
         }
         v[k] = static_cast<unsigned>(n);
@@ -52,56 +39,40 @@ bool parse_failed_core(const char *text, unsigned v[4])
 
 }  // namespace
 
-const char *acpi_options_usage()
+void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o)
 {
-    return "  [--chip-type X] [--board-id X] [--oem-config OFF=V]... [--no-oem-config]\n"
-           "  [--failed-core S:D:C:K]... [--acpi-dump DIR]\n";
-}
-
-bool parse_acpi_option(int argc, char **argv, int *i, AcpiStepOptions &o, bool *bad)
-{
-    std::string a = argv[*i];
-    const char *next = *i + 1 < argc ? argv[*i + 1] : nullptr;
-    unsigned long n = 0;
-    if (a == "--no-oem-config") {
-        o.firmware.oem_config = false;
-        return true;
-    }
-    if (a != "--chip-type" && a != "--board-id" && a != "--oem-config" && a != "--failed-core" &&
-        a != "--acpi-dump") {
-        return false;
-    }
-    ++*i;
-    if (next == nullptr) {
-        *bad = true;
-        return false;
-    }
-    if (a == "--chip-type") {
-        *bad = !parse_number(next, 0xFFFFFFFFUL, &n);
-        o.firmware.devices.chip_type = static_cast<std::uint32_t>(n);
-    } else if (a == "--board-id") {
-        *bad = !parse_number(next, 0xFF, &n);
-        o.firmware.devices.board_id = static_cast<std::uint8_t>(n);
-    } else if (a == "--oem-config") {
-        std::string s = next;
-        std::size_t eq = s.find('=');
-        unsigned long off = 0;
-        if (eq == std::string::npos || !parse_number(s.substr(0, eq).c_str(), 1022, &off) ||
-            !parse_number(s.substr(eq + 1).c_str(), 0xFF, &n)) {
-            *bad = true;
-        } else {
-            o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
-        }
-    } else if (a == "--failed-core") {
-        unsigned v[4] = {};
-        *bad = !parse_failed_core(next, v);
-        if (!*bad) {
-            o.failed_cores.push_back({v[0], v[1], v[2], v[3]});
-        }
-    } else {
-        o.dump_dir = next;
-    }
-    return !*bad;
+    table.push_back(runner::number_option("--chip-type", "X", "chip type the firmware reads (decides 1 or 2 sockets)",
+                                          0, 0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
+    table.push_back(runner::number_option("--board-id", "X", "board id the firmware reads, 0 to 0xff", 0, 0xFF,
+                                          o.firmware.devices.board_id, 0));
+    table.push_back({"--oem-config", "OFF=V", "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff)",
+                     [&o](const std::string &v) {
+                         std::size_t eq = v.find('=');
+                         unsigned long off = 0;
+                         unsigned long n = 0;
+                         if (eq == std::string::npos || !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).empty() ||
+                             !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).empty()) {
+                             return std::string("is not OFF=V with OFF 0-1022 and V 0-255");
+                         }
+                         o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
+                         return std::string();
+                     }});
+    table.push_back({"--no-oem-config", "", "the board has no OEM configuration", [&o](const std::string &) {
+                         o.firmware.oem_config = false;
+                         return std::string();
+                     }});
+    table.push_back({"--failed-core", "S:D:C:K", "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
+                     [&o](const std::string &v) {
+                         std::array<unsigned, 4> core{};
+                         if (!parse_failed_core(v, core)) {
+                             return std::string("is not S:D:C:K with S 0-1, D 0-1, C 0-7, K 0-3");
+                         }
+                         o.failed_cores.push_back(core);
+                         return std::string();
+                     }});
+    table.push_back({"--acpi-dump", "DIR", "writes each installed table to DIR/NN-SIG.dat", [&o](const std::string &v) {
+                         return runner::take_path(v, o.dump_dir);
+                     }});
 }
 
 namespace {
@@ -161,27 +132,36 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         std::printf("arm-server: firmware: cannot read %s/AcpiTables.fv\n", firmware_dir.c_str());
         return 1;
     }
-    EFI_STATUS status = (*machine)->boot(volume, {firmware_dir + "/SocAcpiFixup.efi"});
+    const std::string image = firmware_dir + "/SocAcpiFixup.efi";
+    // Refused before the loader maps it: a cut image would fault inside the loader.
+    if (std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
+        std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
+        return 1;
+    }
+    EFI_STATUS status = (*machine)->boot(volume, {image});
     std::string uart = (*machine)->devices().uart().output();
     std::fputs(uart.c_str(), stdout);
     if (!uart.empty() && uart.back() != '\n') {
         std::fputc('\n', stdout);
     }
-    if (!o.dump_dir.empty()) {
+    int result = 0;
+    bool dump = !o.dump_dir.empty();
+    if (dump) {
         std::error_code ec;
         std::filesystem::create_directories(o.dump_dir, ec);
     }
     unsigned index = 0;
-    int result = 0;
     for (const auto &t : (*machine)->acpi().tables()) {
         std::uint32_t revision = 0;
         if (t.bytes.size() >= 28) {
             revision = t.bytes[24] | t.bytes[25] << 8 | t.bytes[26] << 16 | static_cast<std::uint32_t>(t.bytes[27]) << 24;
         }
         std::printf("arm-server: acpi %s length %zu oem-revision %u\n", t.signature.c_str(), t.bytes.size(), revision);
-        if (!o.dump_dir.empty() && !dump_table(o.dump_dir, index, t)) {
+        // One line for a directory that takes no table, not one per table.
+        if (dump && !dump_table(o.dump_dir, index, t)) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());
             result = 1;
+            dump = false;
         }
         ++index;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hwbus/bus.h"
+#include "runner/options.h"
 #include "sim/arm_firmware_machine.h"
 
 struct AcpiStepOptions {
@@ -17,10 +18,8 @@ struct AcpiStepOptions {
     std::string dump_dir;
 };
 
-// Consumes the firmware step's option at argv[*i] (and its value); false when argv[*i] is not one
-// of them or its value is malformed (*bad is then set).
-bool parse_acpi_option(int argc, char **argv, int *i, AcpiStepOptions &o, bool *bad);
-const char *acpi_options_usage();
+// The firmware step's options, as rows of the runner's option table that fill o.
+void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o);
 
 // Runs the step; returns 0 when the driver installed its tables. The machine stays alive in
 // *machine because its devices stay on the bus for the kernel.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
+#include "road_step.h"
+#include "runner/failure.h"
+#include "runner/options.h"
 #include "serdes16_road.h"
 #include "serdes30_test_road.h"
 #include "serdes_tool_road.h"
@@ -43,18 +47,10 @@ struct Options {
     bool pcie_reset_road = false;   // --road pcie-reset: that road alone, on the board firmware left for it
 };
 
-void usage()
-{
-    std::fprintf(stderr,
-                 "usage: arm-server [--chips N] [--chip-version es|cs|cs-lite] [--module-dir DIR]\n"
-                 "                  [--tool \"<IOTYPE> field=value ...\"]... [--road pcie-reset]\n"
-                 "%s"
-                 "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and\n"
-                 "  prints the kernel log; --tool runs SerDes tool commands on the fresh boot instead of the roads;\n"
-                 "  --road pcie-reset runs the PCIe port reset road alone, on chip 0 as firmware left it (root ports\n"
-                 "  0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)\n",
-                 acpi_options_usage());
-}
+const char kSummary[] =
+    "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
+    "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
+    "  firmware step, a load, a road step or a tool command fails\n";
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
 // <prefix>/lib/modules/*.ko.
@@ -68,54 +64,99 @@ std::string default_module_dir(const char *argv0)
     return (exe.parent_path().parent_path() / "lib" / "modules").string();
 }
 
-bool parse(int argc, char **argv, Options &o)
+runner::Runner option_table(Options &o)
 {
-    o.module_dir = default_module_dir(argv[0]);
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--chips" && next != nullptr) {
-            char *end = nullptr;
-            unsigned long n = std::strtoul(next, &end, 10);
-            if (*next == '\0' || *end != '\0' || n > 0xffffffffUL) {
-                return false;
-            }
-            o.chips = static_cast<unsigned>(n);
-            ++i;
-        } else if (a == "--chip-version" && next != nullptr) {
-            std::string v = next;
-            if (v == "es") {
-                o.version = sim::ChipVersion::Es;
-            } else if (v == "cs") {
-                o.version = sim::ChipVersion::Cs;
-            } else if (v == "cs-lite") {
-                o.version = sim::ChipVersion::CsLite;
-            } else {
-                return false;
-            }
-            ++i;
-        } else if (a == "--module-dir" && next != nullptr) {
-            o.module_dir = next;
-            ++i;
-        } else if (a == "--tool" && next != nullptr) {
-            ToolCommand c;
-            if (!parse_tool_command(next, c)) {
-                return false;
-            }
-            o.tool.push_back(c);
-            ++i;
-        } else if (a == "--road" && next != nullptr && std::string(next) == "pcie-reset") {
-            o.pcie_reset_road = true;
-            ++i;
-        } else if (bool bad = false; parse_acpi_option(argc, argv, &i, o.acpi, &bad) || bad) {
-            if (bad) {
-                return false;
-            }
-        } else {
-            return false;
+    runner::Runner r{kArmServer, kSummary, {}};
+    auto &t = r.options;
+    t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1, sim::kChips,
+                                      o.chips));
+    t.push_back({"--chip-version", "V", "es, cs or cs-lite (default cs)", [&o](const std::string &v) {
+                     const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
+                                                          sim::ChipVersion::CsLite};
+                     std::size_t i = 0;
+                     std::string why = runner::take_word(v, {"es", "cs", "cs-lite"}, i);
+                     o.version = versions[i];
+                     return why;
+                 }});
+    t.push_back(runner::path_option("--module-dir", "DIR",
+                                    "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
+                                    "images are in DIR/../firmware",
+                                    o.module_dir));
+    t.push_back({"--tool", "\"IOTYPE field=value ...\"",
+                 "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
+                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record",
+                 [&o](const std::string &v) {
+                     ToolCommand c;
+                     std::string why = parse_tool_command(v, c);
+                     o.tool.push_back(c);
+                     return why;
+                 }});
+    t.push_back({"--road", "pcie-reset", "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
+                                         "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
+                 [&o](const std::string &v) {
+                     std::size_t i = 0;
+                     std::string why = runner::take_word(v, {"pcie-reset"}, i);
+                     o.pcie_reset_road = why.empty();
+                     return why;
+                 }});
+    add_acpi_options(t, o.acpi);
+    return r;
+}
+
+// The platform's load order.
+std::vector<std::pair<std::string, std::string>> load_order(unsigned chips)
+{
+    const std::string n = std::to_string(chips);
+    return {
+        {"ksafemem", ""},  {"serlane", "chipn=" + n}, {"pcxbase", "env_chips=" + n}, {"pcieinf_knl", ""},
+        {"bsp_knl", "cpld=model"}, {"pcieport", ""}, {"pcxagent", ""}, {"pcxep", ""}, {"pcxreset_knl", ""},
+    };
+}
+
+// Loads the modules in order; a module that does not load (missing from the install included)
+// ends the loads as a failed step.
+int load_modules(hk::Kernel &kernel, unsigned chips)
+{
+    for (const auto &[name, params] : load_order(chips)) {
+        int ret = kernel.insmod(name, params);
+        std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
+                    ret == 0 ? "ok" : std::strerror(-ret), ret);
+        if (ret != 0) {
+            return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
         }
     }
-    return !(o.pcie_reset_road && !o.tool.empty());
+    return 0;
+}
+
+// The roads, each on what the loads gave; the first failed one ends the run.
+int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug)
+{
+    if (opt.pcie_reset_road) {
+        return run_pcie_reset_road();
+    }
+    if (!opt.tool.empty()) {
+        return run_tool_commands(opt.tool);
+    }
+    int status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+    if (status == 0) {
+        status = run_serdes30_test_road(0, kTestRoadLane);
+    }
+    if (status == 0) {
+        status = run_serdes16_road(0);
+    }
+    if (status == 0) {
+        status = run_pcxagent_road();
+    }
+    if (status == 0) {
+        status = run_pcxagent_alarm_road();
+    }
+    if (status == 0) {
+        status = run_pcxep_road(soc.pcie(0));
+    }
+    if (status == 0) {
+        status = run_pcxagent_hotplug_road(hotplug);
+    }
+    return status;
 }
 
 }  // namespace
@@ -123,15 +164,18 @@ bool parse(int argc, char **argv, Options &o)
 int main(int argc, char **argv)
 {
     Options opt;
-    if (!parse(argc, argv, opt)) {
-        usage();
-        return 2;
+    opt.module_dir = default_module_dir(argv[0]);
+    const runner::Runner table = option_table(opt);
+    if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
+        return *exit;
+    }
+    if (opt.pcie_reset_road && !opt.tool.empty()) {
+        return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
     hk::set_log_echo(stdout);
-    // The board carries 1 to 4 sockets; the modules are given the count as asked, and refuse a bad one.
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
     // find the 16G macros cold.
-    sim::ArmSoc soc(opt.version, std::clamp(opt.chips, 1u, sim::kChips),
+    sim::ArmSoc soc(opt.version, opt.chips,
                     opt.pcie_reset_road ? sim::port_reset_road_pcie_board() : sim::default_pcie_board());
     sim::Serdes30Bank serdes30(soc);
     sim::Serdes16Bank serdes16(soc);
@@ -142,83 +186,26 @@ int main(int argc, char **argv)
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
-    if (run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware) != 0) {
-        std::printf("arm-server: firmware step failed\n");
-        std::fflush(stdout);
-        hk::set_log_echo(nullptr);
-        return 1;
-    }
-    if (opt.pcie_reset_road) {
-        if (run_pcie_firmware_step(soc.bus(), opt.module_dir) != 0) {
-            std::printf("arm-server: firmware step failed\n");
-            std::fflush(stdout);
-            hk::set_log_echo(nullptr);
-            return 1;
+    int status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
+    if (status == 0 && opt.pcie_reset_road) {
+        status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
+        if (status == 0) {
+            serdes16.drive_pcie_lane_power(0);
         }
-        serdes16.drive_pcie_lane_power(0);
     }
-    int status = 0;
-    {
+    if (status != 0) {
+        status = runner::fail(kArmServer, "firmware step");
+    } else {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        std::string chips = std::to_string(opt.chips);
-        // The platform's load order; modules not built yet are skipped.
-        const std::vector<std::pair<std::string, std::string>> order = {
-            {"ksafemem", ""},
-            {"serlane", "chipn=" + chips},
-            {"pcxbase", "env_chips=" + chips},
-            {"pcieinf_knl", ""},
-            {"bsp_knl", "cpld=model"},
-            {"pcieport", ""},
-            {"pcxagent", ""},
-            {"pcxep", ""},
-            {"pcxreset_knl", ""},
-        };
-        for (const auto &[name, params] : order) {
-            if (!std::filesystem::exists(opt.module_dir + "/" + name + ".ko")) {
-                continue;
-            }
-            int ret = kernel.insmod(name, params);
-            std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
-                        ret == 0 ? "ok" : std::strerror(-ret), ret);
-            if (ret != 0) {
-                status = 1;
-                break;
-            }
-        }
+        status = load_modules(kernel, opt.chips);
         std::printf("arm-server: loaded:");
         for (const auto &m : kernel.modules()) {
             std::printf(" %s", m.c_str());
         }
         std::printf("\n");
-        // The roads built so far, each on what the loads gave.
-        if (opt.pcie_reset_road) {
-            if (status == 0) {
-                status |= run_pcie_reset_road();
-            }
-        } else if (status == 0 && kernel.loaded("serlane") && !opt.tool.empty()) {
-            status |= run_tool_commands(opt.tool);
-        } else if (status == 0 && kernel.loaded("serlane") && opt.chips > 0) {
-            status |= run_serdes_tool_road(0, kRoadMacro, kRoadLane);
-            if (status == 0) {
-                status |= run_serdes30_test_road(0, kTestRoadLane);
-            }
-            if (status == 0) {
-                status |= run_serdes16_road(0);
-            }
-        }
-        const bool pci_roads = opt.tool.empty() && !opt.pcie_reset_road;
-        if (status == 0 && kernel.loaded("pcxagent") && pci_roads) {
-            status |= run_pcxagent_road();
-            if (status == 0) {
-                status |= run_pcxagent_alarm_road();
-            }
-        }
-        if (status == 0 && kernel.loaded("pcxep") && pci_roads) {
-            status |= run_pcxep_road(soc.pcie(0));
-        }
-        if (status == 0 && kernel.loaded("pcxagent") && kernel.loaded("pcieport") && pci_roads) {
-            status |= run_pcxagent_hotplug_road(hotplug);
+        if (status == 0) {
+            status = run_roads(opt, soc, hotplug);
         }
     }
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "hostkernel/harness.h"
 #include "road_step.h"
 #include "serdes_tool/tool_client.h"
+#include "serdes_tool_road.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir)
             c.init_param = kPowerReinit;
             c.tap1_type = kUseModePcie;
             tool::Reply r = client.Call(tool::kPower, c);
-            status = road_step_failed(r.ret == 0, r.text) ? 1 : 0;
+            status = tool_call_failed(tool::kPower, r) ? 1 : 0;
         }
         client.Close();
     }

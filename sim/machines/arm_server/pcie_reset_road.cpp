@@ -11,6 +11,7 @@
 #include "hostkernel/harness.h"
 #include "road_step.h"
 #include "serdes_tool/tool_client.h"
+#include "serdes_tool_road.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int step(RoadUser &user, const char *op, unsigned port)
     long ret = user.run(op, port);
     std::printf("arm-server: road %s: %s port %u: ret %ld, status 0x%016llX\n", kRoad, op, port, ret,
                 static_cast<unsigned long long>(user.status(port)));
-    return finish_road_step(kRoad, std::string(op) + " port " + std::to_string(port), ret == 0, "");
+    return finish_road_step(kRoad, std::string(op) + " port " + std::to_string(port), ret == 0);
 }
 
 // Each fill-back register of the port against the value its record saved at load.
@@ -123,7 +124,7 @@ int check_fill_back(RoadUser &user, unsigned port)
     }
     std::printf("arm-server: road %s: port %u fill-back registers: %u of %u at their load-time values\n", kRoad, port,
                 same, count);
-    return finish_road_step(kRoad, "fill-back port " + std::to_string(port), same == count, "");
+    return finish_road_step(kRoad, "fill-back port " + std::to_string(port), same == count);
 }
 
 int show_lanes_down(unsigned chip)
@@ -131,7 +132,7 @@ int show_lanes_down(unsigned chip)
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     if (client.Open() < 0) {
-        return finish_road_step(kRoad, "serdes tool open", false, "");
+        return finish_road_step(kRoad, "serdes tool open", false);
     }
     int status = 0;
     for (unsigned i = 0; i < kPortLanes; ++i) {
@@ -141,8 +142,9 @@ int show_lanes_down(unsigned chip)
         c.start_sds_id = kMacro6FirstLane + i;
         tool::Reply r = client.Call(tool::kPower, c);
         std::printf("arm-server: road %s: lane %u: %s", kRoad, c.start_sds_id, r.text.c_str());
-        if (r.ret != 0 || r.text.find("power down") == std::string::npos) {
-            status = finish_road_step(kRoad, "lane " + std::to_string(c.start_sds_id) + " down", false, "");
+        // The read gives the lane's power state in the reply's value: 0 is down.
+        if (tool_call_failed(tool::kPower, r) || r.value != 0) {
+            status = finish_road_step(kRoad, "lane " + std::to_string(c.start_sds_id) + " down", false);
             break;
         }
     }
@@ -158,7 +160,7 @@ int run_pcie_reset_road()
                 kRoad);
     RoadUser user;
     if (!user.open()) {
-        return finish_road_step(kRoad, "map /dev/uio0", false, "");
+        return finish_road_step(kRoad, "map /dev/uio0", false);
     }
     int status = step(user, "port_reset", 0);
     if (status == 0) {

@@ -40,7 +40,7 @@ constexpr std::uint16_t kPdc = 0x08;
 int step(const std::string &name, bool ok, const std::string &detail)
 {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
-    return finish_road_step(kRoad, name, ok, "");
+    return finish_road_step(kRoad, name, ok);
 }
 
 // Index of the first log line at or after from that begins with text, or -1.

@@ -23,7 +23,7 @@ constexpr const char *kRoad = "pcxagent";
 int step(const std::string &name, bool ok, const std::string &detail)
 {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
-    return finish_road_step(kRoad, name, ok, "");
+    return finish_road_step(kRoad, name, ok);
 }
 
 bool log_has(const std::string &text)

@@ -17,7 +17,7 @@ constexpr const char *kRoad = "pcxep";
 int step(const std::string &name, bool ok, const std::string &detail)
 {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
-    return finish_road_step(kRoad, name, ok, "");
+    return finish_road_step(kRoad, name, ok);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "hostkernel/harness.h"
 #include "serdes_tool/tool_client.h"
 #include "road_step.h"
+#include "runner/failure.h"
 #include "serdes_tool_road.h"
 
 namespace {
@@ -99,7 +100,7 @@ int run_serdes16_road(unsigned chip)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false, "");
+        return finish_road_step("serdes-tool", "open", false);
     }
     tool::Cmd ssc;
     ssc.chip_id = chip;
@@ -170,14 +171,14 @@ int run_serdes16_road(unsigned chip)
     return status;
 }
 
-bool parse_tool_command(const std::string &text, ToolCommand &out)
+std::string parse_tool_command(const std::string &text, ToolCommand &out)
 {
     std::istringstream in(text);
     std::string word;
     out = ToolCommand{};
     out.text = text;
     if (!(in >> word)) {
-        return false;
+        return "names no iotype";
     }
     bool known = false;
     for (unsigned i = 0; i < sizeof(kIotypeNames) / sizeof(kIotypeNames[0]); ++i) {
@@ -187,19 +188,17 @@ bool parse_tool_command(const std::string &text, ToolCommand &out)
         }
     }
     if (!known) {
-        std::fprintf(stderr, "arm-server: --tool: no iotype %s\n", word.c_str());
-        return false;
+        return "names no iotype";
     }
     tool::Cmd probe;
     while (in >> word) {
         std::size_t eq = word.find('=');
         if (eq == std::string::npos || !set_field(probe, word.substr(0, eq), word.substr(eq + 1))) {
-            std::fprintf(stderr, "arm-server: --tool: bad field %s\n", word.c_str());
-            return false;
+            return "has a bad field " + word;
         }
         out.fields.emplace_back(word.substr(0, eq), word.substr(eq + 1));
     }
-    return true;
+    return "";
 }
 
 int run_tool_commands(const std::vector<ToolCommand> &commands)
@@ -209,7 +208,7 @@ int run_tool_commands(const std::vector<ToolCommand> &commands)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return 1;
+        return runner::fail(kArmServer, "tool: open /dev/serdestool_dev");
     }
     int status = 0;
     for (const ToolCommand &c : commands) {
@@ -217,9 +216,8 @@ int run_tool_commands(const std::vector<ToolCommand> &commands)
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), client.Call(c.iotype, cmd)) != 0) {
-            std::printf("arm-server: tool: command %s failed\n", c.text.c_str());
-            status = 1;
+        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.Call(c.iotype, cmd)) != 0) {
+            status = runner::fail(kArmServer, "tool " + c.text);
         }
     }
     client.Close();

@@ -45,7 +45,7 @@ int run_serdes30_test_road(unsigned chip, unsigned lane)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false, "");
+        return finish_road_step("serdes-tool", "open", false);
     }
     tool::Cmd loop = lane_cmd(chip, lane);
     loop.rw = tool::kWrite;
@@ -65,11 +65,8 @@ int run_serdes30_test_road(unsigned chip, unsigned lane)
     int result = 0;
     for (const auto &s : steps) {
         tool::Reply r = client.Call(s.iotype, s.cmd);
-        serdes_tool_report("arm-server: road serdes-tool: ", s.what, r);
-        // The PRBS set reports a failed lane as "prbs_set fail".
-        bool ok = r.ret == 0 && r.text.find("prbs_set fail") == std::string::npos &&
-                  r.text.find("read err") == std::string::npos;
-        result = finish_road_step("serdes-tool", s.what, ok, r.text);
+        serdes_tool_report("arm-server: road serdes-tool: ", s.what, s.iotype, r);
+        result = finish_road_step("serdes-tool", s.what, !tool_call_failed(s.iotype, r));
         if (result != 0) {
             break;
         }

@@ -20,21 +20,36 @@ constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's la
 
 }  // namespace
 
-int serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r)
+bool tool_call_failed(unsigned iotype, const tool::Reply &r)
 {
-    std::printf("%s%s: ioctl %ld, reply %u bytes: %s", prefix, what, r.ret, r.result_offset,
+    // The SSC command ORs in the status of the lanes' saved-state merge, whose API slot this chip
+    // leaves empty (0x4000, "null function"); with that alone the switch itself took effect.
+    constexpr std::int32_t kEmptyApiSlot = 0x4000;
+    if (iotype == tool::kSsc && r.status == kEmptyApiSlot) {
+        return r.ret != 0;
+    }
+    return r.ret != 0 || r.status != 0;
+}
+
+int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, const tool::Reply &r)
+{
+    char status[32] = "";
+    if (r.status != 0) {
+        std::snprintf(status, sizeof(status), ", status 0x%x", static_cast<unsigned>(r.status));
+    }
+    std::printf("%s%s: ioctl %ld%s, reply %u bytes: %s", prefix, what, r.ret, status, r.result_offset,
                 r.text.empty() ? "(no text)\n" : r.text.c_str());
     if (!r.text.empty() && r.text.back() != '\n') {
         std::printf("\n");
     }
-    return road_step_failed(r.ret == 0, r.text) ? 1 : 0;
+    return tool_call_failed(iotype, r) ? 1 : 0;
 }
 
 int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
 {
     tool::Reply r = client.Call(iotype, cmd);
-    serdes_tool_report("arm-server: road serdes-tool: ", what, r);
-    return finish_road_step("serdes-tool", what, r.ret == 0, r.text);
+    serdes_tool_report("arm-server: road serdes-tool: ", what, iotype, r);
+    return finish_road_step("serdes-tool", what, !tool_call_failed(iotype, r));
 }
 
 int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
@@ -46,7 +61,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
     int fd = client.Open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false, "");
+        return finish_road_step("serdes-tool", "open", false);
     }
     tool::Cmd up;
     up.chip_id = chip;

@@ -4,7 +4,7 @@
 // The SerDes tool road: a root tool process powers one macro up through /dev/serdestool_dev and
 // reads the power state of one lane, printing each reply. Returns 0 when every step succeeded;
 // non-zero, after a line naming the failed step, when the device could not be opened, an ioctl
-// failed or a reply reports a failure.
+// failed or a command's handler reported a failure.
 int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane);
 
 namespace tool {
@@ -13,11 +13,15 @@ struct Cmd;
 struct Reply;
 }  // namespace tool
 
-// Prints one reply after prefix and what; 1 when the ioctl broke or the reply says "failed".
-int serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r);
+// Whether a tool call of iotype failed: by the ioctl's result and the status the command's handler
+// reported (which the driver returns in the record's ret_val); the words of the reply decide nothing.
+bool tool_call_failed(unsigned iotype, const tool::Reply &r);
 
-// One road step: prints the reply; a broken ioctl or a reply that says "failed" fails it (1), after
-// the line naming the step.
+// Prints one reply after prefix and what, with the handler's status when it is not 0; 1 when the
+// call failed.
+int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, const tool::Reply &r);
+
+// One road step: prints the reply; a failed call fails it (1), after the line naming the step.
 int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd);
 
 #endif

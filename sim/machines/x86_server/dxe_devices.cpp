@@ -64,6 +64,11 @@ bool DxeDevices::LoadNvm(std::string &error) {
         }
         w = static_cast<std::uint16_t>(b[0] | b[1] << 8);
     }
+    // A longer file is not this NIC's NVM: saving it would cut it.
+    if (in.peek() != std::ifstream::traits_type::eof()) {
+        error = nvm_path_ + ": longer than the NVM";
+        return false;
+    }
     nic_.set_flash(words);
     return true;
 }

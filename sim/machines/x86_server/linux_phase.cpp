@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "options.h"
+#include "runner/failure.h"
 
 namespace x86_server {
 namespace {
@@ -48,11 +50,7 @@ bool LogHas(const std::string &text) {
 
 int Step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("x86-server: road brdagent: %s: %s\n", name.c_str(), detail.c_str());
-    if (!ok) {
-        std::printf("x86-server: failed: road brdagent: %s\n", name.c_str());
-        return 1;
-    }
-    return 0;
+    return ok ? 0 : runner::fail(kX86Server, "road brdagent: " + name);
 }
 
 int RunBrdagentRoad(x86_board::Cpld &cpld) {
@@ -84,6 +82,9 @@ int RunBrdagentRoad(x86_board::Cpld &cpld) {
 int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir) {
     int status = 0;
     hk::set_io_bus(&io);
+    // The kernel log as it is written, unload lines included, as arm-server shows it.
+    std::fflush(stdout);
+    hk::set_log_echo(stdout);
     {
         hk::Kernel kernel(mmio, module_dir);
         const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
@@ -91,18 +92,16 @@ int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const
             int ret = kernel.insmod(name);
             std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret), ret);
             if (ret != 0) {
-                std::printf("x86-server: failed: insmod %s\n", name);
-                status = 1;
+                status = runner::fail(kX86Server, std::string("insmod ") + name);
                 break;
             }
         }
         if (status == 0) {
             status = RunBrdagentRoad(cpld);
         }
-        for (const hk::LogLine &l : hk::log_lines()) {
-            std::printf("kernel %d %s\n", l.level, l.text.c_str());
-        }
+        std::fflush(stdout);
     }
+    hk::set_log_echo(nullptr);
     hk::set_io_bus(nullptr);
     std::fflush(stdout);
     return status;

@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The attributes a variable file may carry: those of a non-volatile variable the store keeps.
+constexpr UINT32 kFileAttributes =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+
 std::string FileName(const uefi_host::VariableRecord &v) {
     std::string name = uefi_host::guid_text(v.guid) + "-";
     for (char16_t c : v.name) {
@@ -49,10 +53,15 @@ bool ParseName(const std::string &text, std::u16string &name) {
 
 bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
+    if (!fs::exists(dir, ec)) {
         return true;  // a machine that never booted
     }
-    for (const auto &entry : fs::directory_iterator(dir)) {
+    fs::directory_iterator entries(dir, ec);
+    if (ec) {
+        error = dir + ": " + ec.message();
+        return false;
+    }
+    for (const auto &entry : entries) {
         const std::string file = entry.path().filename().string();
         if (entry.path().extension() != ".var") {
             continue;
@@ -65,6 +74,10 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
             error = "bad variable file name " + file;
             return false;
         }
+        if (!entry.is_regular_file(ec)) {
+            error = "variable file " + file + " is not a regular file";
+            return false;
+        }
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (bytes.size() < 4) {
@@ -73,6 +86,19 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
         }
         UINT32 attributes = static_cast<UINT32>(bytes[0]) | (static_cast<UINT32>(bytes[1]) << 8) |
                             (static_cast<UINT32>(bytes[2]) << 16) | (static_cast<UINT32>(bytes[3]) << 24);
+        // Only a non-volatile variable is kept as a file; anything else would be dropped, with its
+        // file, at the next save.
+        if ((attributes & EFI_VARIABLE_NON_VOLATILE) == 0 || (attributes & ~kFileAttributes) != 0) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "0x%08X", attributes);
+            error = "variable file " + file + ": attributes " + text + " are not a non-volatile variable's";
+            return false;
+        }
+        if (bytes.size() - 4 > uefi_host::kMaxVariableSize) {
+            error = "variable file " + file + ": " + std::to_string(bytes.size() - 4) + " bytes of data, the store takes " +
+                    std::to_string(uefi_host::kMaxVariableSize);
+            return false;
+        }
         platform.put_variable(name, guid, attributes, std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
     }
     return true;
@@ -81,6 +107,10 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
 bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, std::string &error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        error = dir + " is not a directory";
+        return false;
+    }
     std::set<std::string> kept;
     for (const auto &v : platform.variables()) {
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
@@ -108,7 +138,7 @@ bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, 
             return false;
         }
     }
-    for (const auto &entry : fs::directory_iterator(dir)) {
+    for (const auto &entry : fs::directory_iterator(dir, ec)) {
         if (entry.path().extension() == ".var" && kept.count(entry.path().filename().string()) == 0) {
             fs::remove(entry.path(), ec);
         }

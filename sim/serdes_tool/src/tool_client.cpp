@@ -96,6 +96,7 @@ Reply Client::CallRaw(unsigned iotype, const std::vector<std::uint8_t> &record, 
     r.str_len = Get32(head, 0);
     r.result_offset = Get32(head, 4);
     r.value = Get32(head, 8);
+    r.status = static_cast<std::int32_t>(Get32(proc_.peek(in_ + 116, 4), 0));
     std::uint32_t start = Get32(record, 80);
     std::uint32_t end =
         std::min<std::uint32_t>(r.result_offset, static_cast<std::uint32_t>(out_len) - kHeadLen);

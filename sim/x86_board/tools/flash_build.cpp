@@ -3,27 +3,36 @@
 #include <x86_board/flash_image.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "runner/options.h"
 
 namespace {
 
-void Usage(std::FILE *out) {
-    std::fprintf(out,
-                 "usage: x86-flash-build --out FILE [--hash sha1|sha256|sha384|sha512|sm3|none|ID]\n"
-                 "                       [--zero-digests] [--fit-count N] [--ibb-set-type N] [--tamper-fvmain]\n"
-                 "  --hash A          algorithm of the manifest's FvBackup and FvMain digests (default sha256)\n"
-                 "  --zero-digests    the digests are all zero bytes\n"
-                 "  --fit-count N     entry count the FIT header announces (default: the real one, 5)\n"
-                 "  --ibb-set-type N  set type of the IBB element (default 0)\n"
-                 "  --tamper-fvmain   change one FvMain byte after the digests were taken\n");
-}
+constexpr char kSummary[] = "  writes the x86 server board's 16 MiB flash image to FILE, for x86-server --flash\n";
 
-bool ParseNumber(const char *text, unsigned long max, unsigned long &value) {
-    char *end = nullptr;
-    value = std::strtoul(text, &end, 0);
-    return *text != '\0' && *text != '-' && *end == '\0' && value <= max;
+runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &out) {
+    runner::Runner r{"x86-flash-build", kSummary, {}};
+    auto &t = r.options;
+    t.push_back(runner::path_option("--out", "FILE", "the image file to write (needed)", out));
+    t.push_back({"--hash", "A",
+                 "algorithm of the manifest's FvBackup and FvMain digests: sha1, sha256, sha384,\n"
+                 "sha512, sm3, none or a numeric id (default sha256)",
+                 [&options](const std::string &v) {
+                     return x86_board::ParseHashAlg(v.c_str(), options.hash_alg) ? std::string()
+                                                                                : std::string("is not an algorithm");
+                 }});
+    t.push_back(runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
+    t.push_back(runner::number_option("--fit-count", "N",
+                                      "entry count the FIT header announces, 0 to 0xffffff (default: the real one, 5)",
+                                      0, 0xFFFFFF, options.fit_count, 0));
+    t.push_back(runner::number_option("--ibb-set-type", "N", "set type of the IBB element, 0 to 0xff (default 0)", 0,
+                                      0xFF, options.ibb_set_type, 0));
+    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the digests were taken",
+                                    options.tamper_fvmain));
+    return r;
 }
 
 }  // namespace
@@ -31,38 +40,12 @@ bool ParseNumber(const char *text, unsigned long max, unsigned long &value) {
 int main(int argc, char **argv) {
     x86_board::FlashImageOptions options;
     std::string out;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
-        unsigned long n = 0;
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        }
-        if (a == "--zero-digests") {
-            options.zero_digests = true;
-            continue;
-        }
-        if (a == "--tamper-fvmain") {
-            options.tamper_fvmain = true;
-            continue;
-        }
-        if (next != nullptr && a == "--out") {
-            out = next;
-        } else if (next != nullptr && a == "--hash" && x86_board::ParseHashAlg(next, options.hash_alg)) {
-        } else if (next != nullptr && a == "--fit-count" && ParseNumber(next, 0xFFFFFF, n)) {
-            options.fit_count = static_cast<std::uint32_t>(n);
-        } else if (next != nullptr && a == "--ibb-set-type" && ParseNumber(next, 0xFF, n)) {
-            options.ibb_set_type = static_cast<std::uint8_t>(n);
-        } else {
-            Usage(stderr);
-            return 2;
-        }
-        ++i;
+    const runner::Runner table = OptionTable(options, out);
+    if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
+        return *exit;
     }
     if (out.empty()) {
-        Usage(stderr);
-        return 2;
+        return runner::usage_error(table, "--out FILE is needed");
     }
     const std::vector<std::uint8_t> image = x86_board::BuildFlashImage(options);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);

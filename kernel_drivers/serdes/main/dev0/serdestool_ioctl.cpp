@@ -66,11 +66,24 @@ static long serdes_ioctl_cp_to_user(void __user *user_buff, u32 user_buff_len,
     return (long)left;
 }
 
+/* The handler's status goes back into the tool's own record, in its ret_val field, so the tool
+ * learns that a command failed from a number and not from the words of the reply. A record too
+ * short to hold the field gets nothing. */
+static long serdes_ioctl_put_status(const MSG_MODULE_S *msg, s32 status) {
+    u8 __user *ret_val = (u8 __user *)msg->inbuff + __builtin_offsetof(TAVIX_CMD_S, ret_val);
+
+    if (msg->inBuffLen < (s32)sizeof(TAVIX_CMD_S)) {
+        return 0;
+    }
+    return (long)copy_to_user(ret_val, &status, sizeof(status));
+}
+
 long serdes_ioctl(struct file *file, unsigned int ulCmd, unsigned long ulArg) {
     MSG_MODULE_S msg = {};
     TAVIX_CMD_S cmd = {};
     TAVIX_TOOL_LOGOUT_S *reply;
     long ret = 0;
+    int status;
 
     (void)file;
     if (serdes_ioctl_cp_from_user(ulArg, &msg, &cmd) != 0) {
@@ -89,8 +102,10 @@ long serdes_ioctl(struct file *file, unsigned int ulCmd, unsigned long ulArg) {
     reply->str_len = TAVIX_TOOL_OUT_BUFF_LEN;
     reply->result_offset = cmd.cur_field_id;
     reply->value = 0;
-    (void)tool_cmd_process(ulCmd, &cmd, reply);
-    if (serdes_ioctl_cp_to_user(msg.outbuff, (u32)msg.outBuffLen, reply, reply->result_offset,
+    status = tool_cmd_process(ulCmd, &cmd, reply);
+    /* The status first, so that the tool has it even from a command that wrote no text. */
+    if (serdes_ioctl_put_status(&msg, status) != 0 ||
+        serdes_ioctl_cp_to_user(msg.outbuff, (u32)msg.outBuffLen, reply, reply->result_offset,
                                 cmd.cur_field_id) != 0) {
         osal_printf("%d copy_to_user fail\n", __LINE__);
         ret = 1;

@@ -21,6 +21,12 @@ struct Symbol {
 // cannot be read or is not a 64-bit ELF shared object.
 std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path);
 
+// What keeps the file from being mapped as a shared object, as words that follow its name ("is
+// truncated: 4096 bytes, its segments need 81920"); "" when it is a whole 64-bit ELF shared object
+// whose loadable segments lie inside it. A loader asks this before mapping: a segment cut off by
+// the file's end would fault on first touch instead of failing the load.
+std::string file_problem(const std::string &path);
+
 // The file of the loaded shared object (or program) that holds addr; empty when none does.
 std::string object_file_of(const void *addr);
 

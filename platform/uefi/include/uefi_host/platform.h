@@ -15,6 +15,7 @@
 
 #include <hwbus/bus.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,10 @@
 #include <vector>
 
 namespace uefi_host {
+
+// The largest variable data the store takes (what QueryVariableInfo reports as the maximum size).
+inline constexpr std::size_t kMaxVariableSize = 64 * 1024;
+
 
 enum class Phase { Off, Pei, Dxe, Smm, Runtime };
 

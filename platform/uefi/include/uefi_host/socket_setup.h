@@ -35,6 +35,8 @@ class SocketSetup {
     // The user changes a question: its byte in the browser's storage (for the questions the stand-in
     // places), then the Callback installed on the socket setup handle now, with CHANGED.
     EFI_STATUS change(EFI_QUESTION_ID question, std::uint8_t value);
+    // Whether the socket pages hold question (the questions whose bytes the stand-in places).
+    static bool has_question(EFI_QUESTION_ID question);
     // Any other browser action on a question.
     EFI_STATUS act(EFI_BROWSER_ACTION action, EFI_QUESTION_ID question);
     void save() { hii_.save_storages(); }

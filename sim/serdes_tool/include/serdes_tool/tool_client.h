@@ -73,6 +73,7 @@ struct Reply {
     std::uint32_t str_len = 0;
     std::uint32_t result_offset = 0;
     std::uint32_t value = 0;
+    std::int32_t status = 0;  // the handler's status, which the driver puts in the record's ret_val
     std::string text;  // what arrived of this call's text: [cur_field_id, min(result_offset, buffer end))
 };
 

@@ -1,0 +1,72 @@
+// A runner's options as one table: each row names an option, the value it takes, its help and what
+// it does with the value. The table prints --help and turns every bad command line into one line on
+// standard error ("x86-server: --boots: abc is not 1-1000") and exit status 2.
+#ifndef RUNNER_OPTIONS_H
+#define RUNNER_OPTIONS_H
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace runner {
+
+struct Option {
+    std::string name;   // "--chips"
+    std::string value;  // what the value is called in the help ("N"); empty for a flag
+    std::string help;   // the help text; '\n' starts a further line
+    // Takes the value (empty for a flag); returns "" when it is good, else what is wrong with it,
+    // printed after the value ("is not 1-4").
+    std::function<std::string(const std::string &value)> take;
+};
+
+enum class Parsed { Run, Help, Bad };
+
+struct Runner {
+    const char *name;     // "arm-server"
+    const char *summary;  // what the runner does, printed under the usage line
+    std::vector<Option> options;
+};
+
+// Walks argv through the table. --help and -h print the help on standard output (Help); an unknown
+// option, a missing value or a refused value prints one line on standard error (Bad).
+Parsed parse(const Runner &runner, int argc, char **argv);
+// parse() as a runner's main uses it: nothing when the run goes on, else its exit status (0 after
+// the help, 2 after a usage error).
+std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv);
+void print_help(const Runner &runner, std::FILE *out);
+// One usage error line on standard error, "NAME: TEXT"; returns the usage exit status, 2.
+int usage_error(const Runner &runner, const std::string &text);
+
+// Value checks for the take functions: "" when good, else what is wrong.
+// An unsigned number from lo to hi, decimal or (base 0) hex with 0x.
+std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
+                          int base = 10);
+// A value that is not empty (a file or directory name).
+std::string take_path(const std::string &value, std::string &out);
+// One of the words; its index in out.
+std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
+
+// Rows of the usual kinds.
+// A number from lo to hi (base 0 also takes 0x hex), stored in out.
+template <typename T>
+Option number_option(std::string name, std::string value, std::string help, unsigned long lo, unsigned long hi,
+                     T &out, int base = 10)
+{
+    return {std::move(name), std::move(value), std::move(help), [lo, hi, base, &out](const std::string &v) {
+                unsigned long n = 0;
+                std::string why = take_unsigned(v, lo, hi, n, base);
+                out = static_cast<T>(n);
+                return why;
+            }};
+}
+// A file or directory name, stored in out.
+Option path_option(std::string name, std::string value, std::string help, std::string &out);
+// A flag that sets out.
+Option flag_option(std::string name, std::string help, bool &out);
+
+}  // namespace runner
+
+#endif

@@ -1,0 +1,164 @@
+#include "runner/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace runner {
+namespace {
+
+const Option *find(const Runner &runner, const std::string &name)
+{
+    for (const Option &o : runner.options) {
+        if (o.name == name) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// The usage line's options, wrapped under the runner's name.
+std::string options_text(const Runner &runner)
+{
+    constexpr std::size_t kWidth = 100;
+    const std::string indent(std::string("usage: ").size() + std::string(runner.name).size(), ' ');
+    std::string text;
+    std::size_t line = indent.size() + std::string(" [--help]").size();
+    for (const Option &o : runner.options) {
+        std::string item = " [" + o.name + (o.value.empty() ? "" : " " + o.value) + "]";
+        if (line + item.size() > kWidth) {
+            text += "\n" + indent;
+            line = indent.size();
+        }
+        text += item;
+        line += item.size();
+    }
+    return text;
+}
+
+}  // namespace
+
+void print_help(const Runner &runner, std::FILE *out)
+{
+    std::fprintf(out, "usage: %s [--help]%s\n%s", runner.name, options_text(runner).c_str(), runner.summary);
+    constexpr std::size_t kColumn = 20;
+    for (const Option &o : runner.options) {
+        std::string head = "  " + o.name + (o.value.empty() ? "" : " " + o.value);
+        std::string help = o.help;
+        std::size_t cut = help.find('\n');
+        std::string first = help.substr(0, cut);
+        if (head.size() + 1 >= kColumn) {
+            std::fprintf(out, "%s\n%*s%s\n", head.c_str(), static_cast<int>(kColumn), "", first.c_str());
+        } else {
+            std::fprintf(out, "%-*s%s\n", static_cast<int>(kColumn), head.c_str(), first.c_str());
+        }
+        while (cut != std::string::npos) {
+            std::size_t next = help.find('\n', cut + 1);
+            std::fprintf(out, "%*s%s\n", static_cast<int>(kColumn), "",
+                         help.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1).c_str());
+            cut = next;
+        }
+    }
+}
+
+int usage_error(const Runner &runner, const std::string &text)
+{
+    std::fprintf(stderr, "%s: %s\n", runner.name, text.c_str());
+    return 2;
+}
+
+Parsed parse(const Runner &runner, int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            print_help(runner, stdout);
+            return Parsed::Help;
+        }
+        const Option *o = find(runner, a);
+        if (o == nullptr) {
+            usage_error(runner, "unknown option " + a);
+            return Parsed::Bad;
+        }
+        std::string value;
+        if (!o->value.empty()) {
+            if (i + 1 >= argc) {
+                usage_error(runner, a + " needs a value " + o->value);
+                return Parsed::Bad;
+            }
+            value = argv[++i];
+        }
+        std::string why = o->take(value);
+        if (!why.empty()) {
+            usage_error(runner, a + ": " + (value.empty() ? "\"\"" : value) + " " + why);
+            return Parsed::Bad;
+        }
+    }
+    return Parsed::Run;
+}
+
+std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv)
+{
+    switch (parse(runner, argc, argv)) {
+        case Parsed::Help:
+            return 0;
+        case Parsed::Bad:
+            return 2;
+        case Parsed::Run:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out, int base)
+{
+    char *end = nullptr;
+    const char *text = value.c_str();
+    errno = 0;
+    unsigned long n = std::strtoul(text, &end, base);
+    if (value.empty() || value[0] == '-' || value[0] == '+' || value[0] == ' ' || *end != '\0' || errno != 0 ||
+        n < lo || n > hi) {
+        return "is not " + std::to_string(lo) + "-" + std::to_string(hi);
+    }
+    out = n;
+    return "";
+}
+
+std::string take_path(const std::string &value, std::string &out)
+{
+    if (value.empty()) {
+        return "is not a file name";
+    }
+    out = value;
+    return "";
+}
+
+std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (value == words[i]) {
+            out = i;
+            return "";
+        }
+    }
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    }
+    return "is not " + list;
+}
+
+Option path_option(std::string name, std::string value, std::string help, std::string &out)
+{
+    return {std::move(name), std::move(value), std::move(help),
+            [&out](const std::string &v) { return take_path(v, out); }};
+}
+
+Option flag_option(std::string name, std::string help, bool &out)
+{
+    return {std::move(name), "", std::move(help), [&out](const std::string &) {
+                out = true;
+                return std::string();
+            }};
+}
+
+}  // namespace runner

@@ -1,0 +1,98 @@
+#include "state_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace x86_server {
+
+namespace fs = std::filesystem;
+
+std::string DiskImageProblem(const std::string &path, std::uint64_t bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "is not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string("cannot be opened read-write: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    if (static_cast<std::uint64_t>(st.st_size) != bytes) {
+        return "holds " + std::to_string(st.st_size) + " bytes, the board's disk " + std::to_string(bytes);
+    }
+    return "";
+}
+
+std::string InputFileProblem(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "is a directory";
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+std::string WritableFileProblem(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const std::string dir = fs::path(path).parent_path().string();
+        return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0 ? "" : std::string("cannot be created: ") + std::strerror(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "cannot be written: not a regular file";
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    return "";
+}
+
+bool AppendToFile(const std::string &path, const std::string &text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+ScratchDir::ScratchDir() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    std::string tmpl = (fs::path(base) / "x86-server-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        error_ = "scratch directory in " + base + ": " + std::strerror(errno);
+        return;
+    }
+    path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) {
+        fs::remove_all(path_, ec);
+    }
+}
+
+}  // namespace x86_server

@@ -1,0 +1,124 @@
+// arm-server fails a run by statuses, not by words: a tool command whose ioctl broke or whose
+// handler reported a non-zero status is named on a failure line and the run exits 1, whatever its
+// reply says; a module or image missing from or damaged in the install fails its load or the
+// firmware step with one line, never a crash or a silent skip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <ibv_test/temp_dir.h>
+
+#include "arm_server_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using roads::run;
+using roads::RunResult;
+
+struct ToolCase {
+    const char *name;
+    const char *command;
+    int status;
+    const char *lines;  // printed in this order, the kernel log lines between them aside
+};
+
+class ArmServerToolStatusTest : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(ArmServerToolStatusTest, IsJudgedByTheIoctlResultAndTheHandlersStatus) {
+    const ToolCase &c = GetParam();
+    RunResult r = run(std::string("--tool '") + c.command + "'");
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ArmServerToolStatusTest,
+    ::testing::Values(
+        ToolCase{"GoodRead", "POWER cmd_type=1 start_sds_id=36", 0,
+                 "arm-server: tool POWER cmd_type=1 start_sds_id=36: ioctl 0, reply 34 bytes: lane[36] power status "
+                 "is:power up\n"},
+        // The reply reads like a good one; the handler's status says the lane does not exist.
+        ToolCase{"LanePastTheChipsLanes", "POWER cmd_type=1 start_sds_id=68", 1,
+                 "arm-server: tool POWER cmd_type=1 start_sds_id=68: ioctl 0, status 0x121, reply 36 bytes: lane[68] "
+                 "power status is:power down\narm-server: failed: tool POWER cmd_type=1 start_sds_id=68\n"},
+        ToolCase{"UnknownSubCommand", "MAININFO val0=4", 1,
+                 "arm-server: tool MAININFO val0=4: ioctl 0, status 0x1, reply 24 bytes: Invalid maininfo subcmd\n"
+                 "arm-server: failed: tool MAININFO val0=4\n"},
+        ToolCase{"FirmwareUpgradeOfAMacroTheChipLacks", "FW rw=0x10000 macro_id=20", 1,
+                 "arm-server: tool FW rw=0x10000 macro_id=20: ioctl 0, status 0x1, reply 38 bytes: chip0,macro20 "
+                 "upgrade firmware FAILED\narm-server: failed: tool FW rw=0x10000 macro_id=20\n"},
+        ToolCase{"AdaptationOfAColdLane", "ADAPT start_sds_id=36 sds_num=1 cmd_type=0", 1,
+                 "macro5 ds0 ctle_dfe adapt fail\narm-server: failed: tool ADAPT start_sds_id=36 sds_num=1 cmd_type=0\n"},
+        // No text came back, so the ioctl fails too; the status still arrives.
+        ToolCase{"SetOnALaneTheChipLacks", "TXCFG rw=0x10000 cmd_type=1 start_sds_id=200 sds_num=1", 1,
+                 "ioctl 1, status 0x5, reply 0 bytes: (no text)\narm-server: failed: tool TXCFG rw=0x10000 cmd_type=1 "
+                 "start_sds_id=200 sds_num=1\n"},
+        ToolCase{"ChipPastTheSockets", "POWER cmd_type=1 chip_id=1", 1,
+                 "arm-server: tool POWER cmd_type=1 chip_id=1: ioctl -1, reply 0 bytes: (no text)\n"
+                 "arm-server: failed: tool POWER cmd_type=1 chip_id=1\n"}),
+    [](const ::testing::TestParamInfo<ToolCase> &i) { return std::string(i.param.name); });
+
+// Every good command runs even after one failed; each failed one has its line.
+TEST(ArmServerToolStatus, EachFailedCommandIsNamedAndTheOthersRun) {
+    RunResult r = run("--tool 'MAININFO val0=4' --tool 'POWER cmd_type=1 start_sds_id=36' --tool 'MAININFO val0=5'");
+    EXPECT_EQ(r.status, 1);
+    const std::size_t first = r.out.find("arm-server: failed: tool MAININFO val0=4\n");
+    const std::size_t good = r.out.find("lane[36] power status is:power up\n");
+    const std::size_t last = r.out.find("arm-server: failed: tool MAININFO val0=5\n");
+    ASSERT_NE(last, std::string::npos) << r.out;
+    EXPECT_LT(first, good);
+    EXPECT_LT(good, last);
+}
+
+struct InstallCase {
+    const char *name;
+    std::function<void(const std::string &lib)> spoil;  // on a copy of lib/modules and lib/firmware
+    const char *lines;
+};
+
+class ArmServerInstallTest : public ::testing::TestWithParam<InstallCase> {};
+
+TEST_P(ArmServerInstallTest, DamagedInstallFailsItsStepWithOneLine) {
+    const InstallCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string lib = dir.path() + "/lib";
+    for (const char *sub : {"/modules", "/firmware"}) {
+        fs::create_directories(lib + sub);
+        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
+    }
+    c.spoil(lib);
+    RunResult r = run("--module-dir " + lib + "/modules");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::size_t at = r.out.find(c.lines);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    // The failure line is the run's last word: no road runs after it.
+    EXPECT_EQ(r.out.find("road "), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, ArmServerInstallTest,
+    ::testing::Values(
+        InstallCase{"ModuleMissing", [](const std::string &lib) { fs::remove(lib + "/modules/pcxep.ko"); },
+                    "arm-server: insmod pcxep : No such file or directory (-2)\narm-server: failed: insmod pcxep\n"},
+        InstallCase{"ModuleTruncated", [](const std::string &lib) { fs::resize_file(lib + "/modules/serlane.ko", 8192); },
+                    "arm-server: insmod serlane chipn=1: Exec format error (-8)\n"
+                    "arm-server: failed: insmod serlane chipn=1\n"},
+        InstallCase{"ModuleIsADirectory",
+                    [](const std::string &lib) {
+                        fs::remove(lib + "/modules/pcxbase.ko");
+                        fs::create_directory(lib + "/modules/pcxbase.ko");
+                    },
+                    "arm-server: insmod pcxbase env_chips=1: Exec format error (-8)\n"
+                    "arm-server: failed: insmod pcxbase env_chips=1\n"},
+        InstallCase{"TableVolumeMissing", [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
+                    "/firmware/AcpiTables.fv\narm-server: failed: firmware step\n"},
+        InstallCase{"FirmwareImageTruncated",
+                    [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
+                    "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),
+    [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
+
+}  // namespace

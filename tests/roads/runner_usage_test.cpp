@@ -1,0 +1,96 @@
+// The three runners read their command lines through one option table: --help and -h print the
+// usage on standard output and exit 0; a bad command line is one line on standard error naming the
+// option and the value, exit status 2, and nothing on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "arm_server_run.h"
+
+namespace {
+
+using roads::run_command;
+using roads::RunResult;
+
+std::string Runner(const std::string &name) {
+    return std::string(PLATFORM_BINARY_DIR) + "/bin/" + name;
+}
+
+struct UsageCase {
+    const char *runner;
+    const char *args;
+    const char *line;  // the one line on standard error
+};
+
+class RunnerUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(RunnerUsageTest, BadCommandLineIsOneLineOnStandardErrorAndStatus2) {
+    const UsageCase &c = GetParam();
+    RunResult err = run_command(Runner(c.runner) + " " + c.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(err.status, 2) << err.out;
+    EXPECT_EQ(err.out, std::string(c.line) + "\n");
+    RunResult out = run_command(Runner(c.runner) + " " + c.args + " 2>/dev/null");
+    EXPECT_EQ(out.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerUsageTest,
+    ::testing::Values(
+        UsageCase{"arm-server", "--chips abc", "arm-server: --chips: abc is not 1-4"},
+        UsageCase{"arm-server", "--chips 0", "arm-server: --chips: 0 is not 1-4"},
+        UsageCase{"arm-server", "--chips 5", "arm-server: --chips: 5 is not 1-4"},
+        UsageCase{"arm-server", "--chips -1", "arm-server: --chips: -1 is not 1-4"},
+        UsageCase{"arm-server", "--chips", "arm-server: --chips needs a value N"},
+        UsageCase{"arm-server", "--chip-version zz", "arm-server: --chip-version: zz is not es, cs or cs-lite"},
+        UsageCase{"arm-server", "--tool NOSUCH", "arm-server: --tool: NOSUCH names no iotype"},
+        UsageCase{"arm-server", "--tool 'REG nosuch=1'", "arm-server: --tool: REG nosuch=1 has a bad field nosuch=1"},
+        UsageCase{"arm-server", "--road nosuch", "arm-server: --road: nosuch is not pcie-reset"},
+        UsageCase{"arm-server", "--acpi-dump ''", "arm-server: --acpi-dump: \"\" is not a file name"},
+        UsageCase{"arm-server", "--module-dir ''", "arm-server: --module-dir: \"\" is not a file name"},
+        UsageCase{"arm-server", "--board-id 0x100", "arm-server: --board-id: 0x100 is not 0-255"},
+        UsageCase{"arm-server", "--frobnicate", "arm-server: unknown option --frobnicate"},
+        UsageCase{"arm-server", "--road pcie-reset --tool 'POWER cmd_type=1'",
+                  "arm-server: --road pcie-reset runs alone, not with --tool"},
+        UsageCase{"x86-server", "--boots abc", "x86-server: --boots: abc is not 1-1000"},
+        UsageCase{"x86-server", "--boots 0", "x86-server: --boots: 0 is not 1-1000"},
+        UsageCase{"x86-server", "--nv-size 12", "x86-server: --nv-size: 12 is not 8, 16, 32 or 64"},
+        UsageCase{"x86-server", "--cpus 257", "x86-server: --cpus: 257 is not 1-256"},
+        UsageCase{"x86-server", "--link-up-after sometimes", "x86-server: --link-up-after: sometimes is not 0-1000 or never"},
+        UsageCase{"x86-server", "--state ''", "x86-server: --state: \"\" is not a file name"},
+        UsageCase{"x86-server", "--setup-change 0x1234=1",
+                  "x86-server: --setup-change: 0x1234=1 names no question of the socket pages"},
+        UsageCase{"x86-server", "--setup-change 0x7010", "x86-server: --setup-change: 0x7010 is not R=V with R 0-0xffff and V 0-0xff"},
+        UsageCase{"x86-server", "--load-nv /dev/null --boots 2",
+                  "x86-server: --load-nv with --boots 2 needs --event: the later boots compare the NV memory in the OS"},
+        UsageCase{"x86-server", "--tpm tpm30", "x86-server: --tpm: tpm30 is not none, tpm12, tpm20 or tcm"},
+        UsageCase{"x86-server", "--dump-nv", "x86-server: --dump-nv needs a value FILE"},
+        UsageCase{"x86-flash-build", "--fit-count x --out f", "x86-flash-build: --fit-count: x is not 0-16777215"},
+        UsageCase{"x86-flash-build", "--hash sha999 --out f", "x86-flash-build: --hash: sha999 is not an algorithm"},
+        UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
+        UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
+    [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
+
+class RunnerHelpTest : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RunnerHelpTest, HelpAndHPrintTheUsageAndExit0) {
+    for (const char *flag : {"--help", "-h"}) {
+        RunResult r = run_command(Runner(GetParam()) + " " + flag + " 2>&1");
+        EXPECT_EQ(r.status, 0) << flag;
+        EXPECT_EQ(r.out.rfind(std::string("usage: ") + GetParam() + " [--help]", 0), 0u) << r.out;
+        // The help lists the options; a later option still gives the help.
+        EXPECT_NE(r.out.find("\n  --"), std::string::npos) << r.out;
+    }
+    RunResult late = run_command(Runner(GetParam()) + " --help --frobnicate 2>&1");
+    EXPECT_EQ(late.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest, ::testing::Values("arm-server", "x86-server", "x86-flash-build"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             std::string name = i.param;
+                             for (char &c : name) {
+                                 c = c == '-' ? '_' : c;
+                             }
+                             return name;
+                         });
+
+}  // namespace
