@@ -382,14 +382,30 @@ void Serdes16Macro::step_firmware_locked() {
             f.calib.answered = true;
             if (lane_ready_locked(n) && !withheld_locked(Serdes16Answer::kLaneCalib, n)) {
                 w12 = Put(w12, TQ5_DS_CALIB_STATUS_APIf, true);
+                count_locked(n, Serdes16LinkLog::kCalibrations);
             }
         }
-        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack &&
-                                                           !withheld_locked(Serdes16Answer::kSoftResetAck, n));
+        const bool acked = f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack &&
+                           !withheld_locked(Serdes16Answer::kSoftResetAck, n);
+        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, acked);
+        if (acked && !f.reset_acked) {
+            count_locked(n, Serdes16LinkLog::kSoftResets);
+        }
+        f.reset_acked = acked;
         const bool ctle_done =
             f.ctle.on && now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
         const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+        if (ctle_done && !f.ctle_measured) {
+            record_ctle_eye_locked(n);
+        }
+        f.ctle_measured = f.ctle.on && (f.ctle_measured || ctle_done);
+        const bool calibrating = f.calib.on && !f.calib.answered;
+        const bool ended = !f.soft_reset.on && !calibrating && dfe_en && (!f.ctle.on || ctle_done);
+        if (ended && !f.adapted) {
+            record_adaptation_locked(n);
+        }
+        f.adapted = ended;
         w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, (ctle_done && dfe_en) || f.dfe_stopped);
         w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
         regs_[st / 2] = w12;

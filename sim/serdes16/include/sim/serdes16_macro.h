@@ -31,6 +31,14 @@
 //     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change;
 //   - while running it keeps each lane's supply voltages in MCU RAM (big-endian words at
 //     0x1FCFC + 28 x lane, then the low supply; 1200 and 900 mV unless a test sets them);
+//   - it measures the lane's eye (closed without a signal, power or a locked spine PLL) when CTLE
+//     is done and when the adaptation ends (DFE running, out of soft reset, CTLE done or not
+//     asked for). The lane record at 0x1FCE8 + 28 x lane then holds the half openings after CTLE
+//     (+2, +4) and after the adaptation (+6, +8), the data level (+0 high byte), the edge points
+//     (+0xE high byte left, +0x10 right and down, +0x12 up; signed) and the eye's error count
+//     (+0x18, big-endian, all ones for a closed eye);
+//   - the PCIe link log keeps six big-endian words a lane at 0x1FC56 + 12 x lane (Serdes16LinkLog),
+//     counting from the image load (its data area is zero in the image);
 // - a converter's reset release (ADCRSTB, SSADCRSTB, DSADCRSTB 0 to 1) flips its comparator status
 //   and puts the selected input's code in its data field (the shared-sensor converter reads the
 //   MOS detector's P code with SSADCINPUTSEL 1 and its N code with 2 while MOSDETEN is set);
@@ -91,6 +99,16 @@ enum class Serdes16Answer {
     kSoftResetAck, // index: lane; DS_SOFT_RESET_STATUS_API
     kCtleDone,     // index: lane; CTLE_DONE_STATUS_API
     kCount
+};
+
+// The words of a lane's PCIe link log in MCU RAM, in order.
+enum class Serdes16LinkLog {
+    kAdaptations,   // adaptations ended since the firmware started
+    kCalibrations,  // lane calibrations passed
+    kSoftResets,    // soft resets acknowledged
+    kSignalLost,    // adaptations that ended without a signal
+    kUseMode,       // PMA_MODE at the last adaptation's end (0 PCIe)
+    kRateMode,      // RXRATEMODE at the last adaptation's end
 };
 
 class Serdes16Macro : public hwbus::Device {
@@ -176,6 +194,14 @@ private:
         Request calib, soft_reset, ctle;
         bool dfe_on = false;
         bool dfe_stopped = false;  // DFE switched off: the adaptation is done
+        bool reset_acked = false;  // this soft reset's acknowledgement is counted
+        bool ctle_measured = false;
+        bool adapted = false;      // this adaptation's end is recorded
+    };
+    struct EyeOpening {
+        bool open = false;
+        int half_height = 0;
+        int half_width = 0;
     };
 
     std::uint32_t powered_lanes_locked() const;
@@ -203,6 +229,11 @@ private:
     void sensors_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
     void step_sensors_locked();
     void write_supplies_locked();
+    // The firmware's records in MCU RAM (serdes16_records.cpp).
+    EyeOpening measure_eye_locked(unsigned lane) const;
+    void count_locked(unsigned lane, Serdes16LinkLog word);
+    void record_ctle_eye_locked(unsigned lane);
+    void record_adaptation_locked(unsigned lane);
     std::uint16_t adc_input_locked(Serdes16Adc adc, unsigned lane) const;
     std::uint16_t lane_pattern_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
     void lane_pattern_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
