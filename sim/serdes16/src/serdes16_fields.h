@@ -9,7 +9,6 @@
 
 namespace sim::serdes16_fields {
 
-constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
 constexpr std::uint32_t kRamBase = 0x18000;
 constexpr std::uint32_t kRamEnd = 0x20000;
 constexpr std::uint32_t kLaneBase = 0x4000;

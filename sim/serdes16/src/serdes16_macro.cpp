@@ -416,32 +416,13 @@ void Serdes16Macro::step_firmware_locked() {
     }
 }
 
-std::uint64_t Serdes16Macro::read(std::uint64_t offset, unsigned width) {
+std::uint16_t Serdes16Macro::read_register(std::uint32_t addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace) {
-        (void)width;
-        return 0;
-    }
-    std::uint16_t v = read_locked(addr);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{false, addr, 2, v});
-    }
-    return v;
+    return read_locked(addr);
 }
 
-void Serdes16Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
-        return;
-    }
-    const std::uint16_t v = static_cast<std::uint16_t>(value);
-    changing_power([&] {
-        if (log_enabled_) {
-            log_.push_back(hwbus::Access{true, addr, 2, v});
-        }
-        write_locked(addr, v);
-    });
+void Serdes16Macro::write_register(std::uint32_t addr, std::uint16_t value) {
+    changing_power([&] { write_locked(addr, value); });
 }
 
 void Serdes16Macro::set_pwrdb_pin(bool high) {
@@ -595,21 +576,6 @@ void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
     if (reg_addr >= kRamBase && reg_addr < kRamEnd) {
         ram_written_locked(reg_addr);
     }
-}
-
-std::vector<hwbus::Access> Serdes16Macro::log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    return log_;
-}
-
-void Serdes16Macro::clear_log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_.clear();
-}
-
-void Serdes16Macro::set_log_enabled(bool enabled) {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_enabled_ = enabled;
 }
 
 }  // namespace sim

@@ -10,7 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
 constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
 constexpr std::uint32_t kCsVersionAddr = 0x1000;
 using serdes30::Field;
@@ -324,31 +323,14 @@ void Serdes30Macro::store_top_state_locked(unsigned lane, std::uint16_t w0, std:
     }
 }
 
-std::uint64_t Serdes30Macro::read(std::uint64_t offset, unsigned width) {
+std::uint16_t Serdes30Macro::read_register(std::uint32_t addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace) {
-        (void)width;
-        return 0;
-    }
-    std::uint16_t v = read_locked(addr);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{false, addr, 2, v});
-    }
-    return v;
+    return read_locked(addr);
 }
 
-void Serdes30Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
+void Serdes30Macro::write_register(std::uint32_t addr, std::uint16_t value) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
-        return;
-    }
-    const std::uint16_t v = static_cast<std::uint16_t>(value);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{true, addr, 2, v});
-    }
-    write_locked(addr, v);
+    write_locked(addr, value);
 }
 
 void Serdes30Macro::set_pwrdb_pin(bool high) {
@@ -436,21 +418,6 @@ void Serdes30Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
     } else {
         regs_[reg_addr / 2] = value;
     }
-}
-
-std::vector<hwbus::Access> Serdes30Macro::log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    return log_;
-}
-
-void Serdes30Macro::clear_log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_.clear();
-}
-
-void Serdes30Macro::set_log_enabled(bool enabled) {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_enabled_ = enabled;
 }
 
 }  // namespace sim

@@ -1,8 +1,7 @@
 // A 16G-class SerDes macro behind its 512 KiB SerDes window.
 //
-// Bus face: 16-bit registers; register address A sits at byte offset 2A and is reached with one
-// 32-bit access (the upper half reads 0, writes of it are dropped). Reset values come from the
-// driver's field map. Status bits (power-sequencer flags, PLL lock, tap-map done, loss of signal)
+// Bus face: the shared SerDes window (sim/serdes_window.h). Reset values come from the driver's
+// field map. Status bits (power-sequencer flags, PLL lock, tap-map done, loss of signal)
 // are the model's and cannot be written; the MCU error flags only clear where 0 is written.
 // MCU RAM (0x18000 to 0x1FFFE) is one store: the image, and at its top the firmware API words.
 //
@@ -73,6 +72,7 @@
 #include <vector>
 
 #include "hwbus/bus.h"
+#include "sim/serdes_window.h"
 #include "vclock/clock.h"
 
 namespace sim {
@@ -111,16 +111,12 @@ enum class Serdes16LinkLog {
     kRateMode,      // RXRATEMODE at the last adaptation's end
 };
 
-class Serdes16Macro : public hwbus::Device {
+class Serdes16Macro : public SerdesWindow {
 public:
     static constexpr unsigned kLanes = 8;
     static constexpr std::uint32_t kRefClkKhz = 100000;  // both reference clocks
 
     Serdes16Macro(std::string name, unsigned lanes);
-
-    // Bus face.
-    std::uint64_t read(std::uint64_t offset, unsigned width) override;
-    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
     // The SoC pins of the macro.
     void set_pwrdb_pin(bool high);
@@ -161,13 +157,13 @@ public:
     bool firmware_running();
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
-    // Accesses in order; addr is the register address, value the 16-bit register value.
-    std::vector<hwbus::Access> log();
-    void clear_log();
-    void set_log_enabled(bool enabled);
 
     const std::string &name() const { return name_; }
     unsigned lanes() const { return lanes_; }
+
+protected:
+    std::uint16_t read_register(std::uint32_t addr) override;
+    void write_register(std::uint32_t addr, std::uint16_t value) override;
 
 private:
     // One power block of a lane's sequencer.
@@ -293,9 +289,7 @@ private:
     std::array<LanePattern, kLanes> pattern_{};
     std::array<LaneEye, kLanes> eye_{};
     bool peeking_ = false;  // a test's look: reads change nothing
-    bool log_enabled_ = true;
     std::function<void()> power_listener_;
-    std::vector<hwbus::Access> log_;
 };
 
 }  // namespace sim
