@@ -36,19 +36,8 @@ constexpr std::string_view kKnownText = "TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4
 }  // namespace
 
 Serdes16Macro::Serdes16Macro(std::string name, unsigned lanes)
-    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), regs_(kRegSpace / 2, 0),
-      reset_(kRegSpace / 2, 0) {
-    for (u32 i = 0; i < g_tavix_tq5r2_reg_num; ++i) {
-        const SERDES_REG_S &e = g_tavix_tq5r2_reg[i];
-        if (e.reg_flag != 1) {
-            continue;
-        }
-        unsigned copies = e.offset == 0 ? 1 : kLanes;
-        for (unsigned l = 0; l < copies; ++l) {
-            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
-            reset_[addr / 2] = e.default1;
-        }
-    }
+    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes),
+      reset_(serdes_map::ResetValues(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num, kLanes)) {
     regs_ = reset_;
 }
 
@@ -192,9 +181,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     if (addr == Addr(TQ5_RAMECCERRf)) {
-        // The error flags only clear, and only where 0 is written.
-        const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
-        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf));
         return;
     }
     regs_[addr / 2] = value;
@@ -275,14 +262,8 @@ void Serdes16Macro::ram_written_locked(std::uint32_t addr) {
 }
 
 void Serdes16Macro::release_mcu_locked() {
-    char text[65] = {};
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
-        text[2 * k] = static_cast<char>(w & 0xFF);
-        text[2 * k + 1] = static_cast<char>(w >> 8);
-    }
     const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
-    fw_known_ = std::string_view(text) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
+    fw_known_ = serdes_map::VersionText(regs_) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
     // Requests already in the API words start now.
     cs_calib_ = Request{};
     for (LaneFw &f : lane_fw_) {

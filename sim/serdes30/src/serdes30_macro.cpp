@@ -60,20 +60,9 @@ const std::array<KnownImage, 2> &KnownImages() {
 }  // namespace
 
 Serdes30Macro::Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version)
-    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
-      regs_(kRegSpace / 2, 0), reset_(kRegSpace / 2, 0) {
+    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
+      reset_(serdes_map::ResetValues(g_tavix_tq7_reg, g_tavix_tq7_reg_num, kLanes)) {
     (void)KnownImages();
-    for (u32 i = 0; i < g_tavix_tq7_reg_num; ++i) {
-        const SERDES_REG_S &e = g_tavix_tq7_reg[i];
-        if (e.reg_flag != 1) {
-            continue;
-        }
-        unsigned copies = e.offset == 0 ? 1 : kLanes;
-        for (unsigned l = 0; l < copies; ++l) {
-            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
-            reset_[addr / 2] = e.default1;
-        }
-    }
     regs_ = reset_;
 }
 
@@ -156,9 +145,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     const std::uint32_t flags_addr = Field(TQ7_RAMECCERRf).reg_addr;
     if (addr == flags_addr) {
-        // The error flags only clear, and only where 0 is written.
-        const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
-        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf));
         return;
     }
     if (addr == Field(TQ7_RAMECCERRADDRf).reg_addr || addr == Field(TQ7_ROMPARERRADDRf).reg_addr ||
@@ -228,14 +215,9 @@ void Serdes30Macro::release_mcu_locked() {
     fw_ = Serdes30Firmware::None;
     const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
     halted_ = (regs_[Field(TQ7_RAMECCERRf).reg_addr / 2] & flags) != 0;
-    char text[65] = {};
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
-        text[2 * k] = static_cast<char>(w & 0xFF);
-        text[2 * k + 1] = static_cast<char>(w >> 8);
-    }
+    const std::string text = serdes_map::VersionText(regs_);
     for (const KnownImage &k : KnownImages()) {
-        if (std::string_view(text) == k.image->text && ram_check_ == k.check) {
+        if (text == k.image->text && ram_check_ == k.check) {
             fw_ = k.kind;
         }
     }

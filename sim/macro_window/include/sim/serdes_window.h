@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "hwbus/bus.h"
@@ -22,6 +24,9 @@ class SerdesWindow : public hwbus::Device {
 public:
     static constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
     static constexpr std::uint64_t kWindowBytes = 2ull * kRegSpace;
+
+    explicit SerdesWindow(std::string name) : name_(std::move(name)) {}
+    const std::string &name() const { return name_; }
 
     // Bus face.
     std::uint64_t read(std::uint64_t offset, unsigned width) final;
@@ -41,6 +46,7 @@ protected:
 private:
     void record(bool is_write, std::uint32_t addr, std::uint16_t value);
 
+    std::string name_;
     std::mutex log_mutex_;
     std::atomic<bool> log_enabled_{true};
     AccessLog log_;

@@ -157,13 +157,7 @@ public:
     bool firmware_running();
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
-
-    const std::string &name() const { return name_; }
     unsigned lanes() const { return lanes_; }
-
-protected:
-    std::uint16_t read_register(std::uint32_t addr) override;
-    void write_register(std::uint32_t addr, std::uint16_t value) override;
 
 private:
     // One power block of a lane's sequencer.
@@ -203,6 +197,9 @@ private:
     std::uint32_t powered_lanes_locked() const;
     // Runs change under the lock, then the lane-power listener when the powered lanes changed.
     void changing_power(const std::function<void()> &change);
+    // What a bus access reaches (SerdesWindow); each takes the model's lock.
+    std::uint16_t read_register(std::uint32_t addr) override;
+    void write_register(std::uint32_t addr, std::uint16_t value) override;
     std::uint16_t read_locked(std::uint32_t addr);
     void write_locked(std::uint32_t addr, std::uint16_t value);
     void reset_locked();
@@ -264,7 +261,6 @@ private:
         std::array<std::uint16_t, kLanes> lvcc_mv{900, 900, 900, 900, 900, 900, 900, 900};
     };
 
-    std::string name_;
     unsigned lanes_;
     std::mutex mutex_;
     std::vector<std::uint16_t> regs_;  // by register address / 2

@@ -132,12 +132,6 @@ public:
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
 
-    const std::string &name() const { return name_; }
-
-protected:
-    std::uint16_t read_register(std::uint32_t addr) override;
-    void write_register(std::uint32_t addr, std::uint16_t value) override;
-
 private:
     struct Lane {
         vclock::Nanos pwr_done_at = 0;
@@ -173,6 +167,9 @@ private:
         std::uint8_t lanes = 0;  // lanes still to calibrate
     };
 
+    // What a bus access reaches (SerdesWindow); each takes the model's lock.
+    std::uint16_t read_register(std::uint32_t addr) override;
+    void write_register(std::uint32_t addr, std::uint16_t value) override;
     std::uint16_t read_locked(std::uint32_t addr);
     void write_locked(std::uint32_t addr, std::uint16_t value);
     void reset_locked();
@@ -208,7 +205,6 @@ private:
     bool loopback_locked(unsigned lane) const;
     std::uint16_t prbs_word_locked(unsigned lane);
 
-    std::string name_;
     unsigned lanes_;
     std::uint16_t cs_version_;
     std::mutex mutex_;
