@@ -9,15 +9,13 @@
 
 #include "sim/firmware_image.h"
 #include "sim/serdes16_macro.h"
+#include "window_driver.h"
 
 namespace serdes16_test {
 
 using sim::Serdes16Macro;
-using vclock::kMs;
-using vclock::kUs;
+using namespace serdes_window_test;  // kMs, kUs, the MCU control registers
 
-constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
-constexpr std::uint32_t kCpCsr9 = 0x3FFF2;
 constexpr std::uint32_t kCsCsr0 = 0x0000;
 constexpr std::uint32_t kCsCsr1 = 0x0002;
 constexpr std::uint32_t kCsCsr2 = 0x0004;
@@ -28,7 +26,6 @@ constexpr std::uint32_t kCsCsr5 = 0x000A;
 constexpr std::uint32_t kCsCsr8 = 0x0010;
 constexpr std::uint32_t kCsCsr17 = 0x0022;
 constexpr std::uint32_t kCsDebugCsr4 = 0x0188;
-constexpr std::uint32_t kRamBase = 0x18000;
 constexpr std::uint32_t kTopApi = 0x1FFFE;
 constexpr std::uint32_t kCsApi0 = 0x1FFE6;
 constexpr std::uint32_t kCsApi1 = 0x1FFE8;
@@ -40,7 +37,7 @@ constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr12 = 0x4018, kDsTxCsr26 = 0x
                         kDsclkCsr0 = 0x4100, kDsclkCsr3 = 0x4106, kDsclkCsr30 = 0x413C, kDsclkCsr31 = 0x413E;
 
 // A powered macro out of reset with the helpers its tests share; case tables reach them too.
-class Serdes16Bench {
+class Serdes16Bench : public serdes_window_test::WindowDriver {
   public:
     Serdes16Bench() : macro("m", 8) {
         macro.set_grstb_pin(true);
@@ -48,20 +45,10 @@ class Serdes16Bench {
         macro.set_lrstb_pins(0xFF);
     }
 
-    // Bus face: register address A at byte offset 2A, one 32-bit access.
-    std::uint16_t Read(std::uint32_t addr) { return static_cast<std::uint16_t>(macro.read(2ull * addr, 4)); }
-    void Write(std::uint32_t addr, std::uint16_t v) { macro.write(2ull * addr, 4, v); }
-    void Sleep(vclock::Nanos d) { vclock::Clock::instance().sleep_for(d); }
-
+    // The MCU held while its image is written.
     void Load(const std::vector<std::uint8_t> &image) {
         Write(kCpCsr8, 0);
-        for (std::uint32_t i = 0; i < 16384; ++i) {
-            std::uint16_t w = 0;
-            if (2 * i < image.size()) {
-                w = static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0));
-            }
-            Write(kRamBase + 2 * i, w);
-        }
+        WriteImage(image);
     }
     void LoadKnown() { Load(sim::make_firmware_image(sim::kTq5Image)); }
     void Release() { Write(kCpCsr8, 1); }
@@ -84,6 +71,9 @@ class Serdes16Bench {
     }
 
     Serdes16Macro macro;
+
+  protected:
+    sim::SerdesWindow &window() override { return macro; }
 };
 
 class Serdes16MacroTest : public ::testing::Test, public Serdes16Bench {};
