@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,26 +22,9 @@ namespace serlane_test {
 using RegWrites = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
 
 template <class Bank>
-class MacroClassTest : public ::testing::Test {
+class MacroClassTest : public CoreOverSoc {
   protected:
-    explicit MacroClassTest(sim::ChipVersion v) : soc(v), bank(soc), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
-
-    void SetUp() override {
-        ASSERT_EQ(chip0_serdes_base_addr_init(ChipVer(soc.version())), 0u);
-        ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
-        hk::clear_log();
-    }
-
-    void TearDown() override {
-        (void)chip0_serdes_software_uninit(0);
-        chip0_serdes_base_addr_free();
-        EXPECT_EQ(kernel.live_allocations(), 0u);
-        EXPECT_EQ(kernel.live_mappings(), 0u);
-    }
-
-    static CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) {
-        return CHIP_SERDES_INFO_ALL_S{&g_chip0_serdes_info, 0, macro, ds};
-    }
+    explicit MacroClassTest(sim::ChipVersion v) : CoreOverSoc(v), bank(soc) {}
 
     auto &Macro(unsigned m) { return bank.macro(0, m); }
 
@@ -75,14 +57,7 @@ class MacroClassTest : public ::testing::Test {
         return out;
     }
 
-    static bool LogHas(const std::string &needle) { return hk::log_text().find(needle) != std::string::npos; }
-    static bool LogMatches(const std::string &pattern) {
-        return std::regex_search(hk::log_text(), std::regex(pattern));
-    }
-
-    sim::ArmSoc soc;
     Bank bank;
-    hk::Kernel kernel;
 };
 
 }  // namespace serlane_test
