@@ -29,8 +29,6 @@ constexpr std::uint32_t kLinkLog = 0x1FC56;
 constexpr std::uint32_t kLinkLogStride = 12;
 
 std::uint16_t Swap(std::uint16_t v) { return static_cast<std::uint16_t>((v << 8) | (v >> 8)); }
-std::uint16_t Get(std::uint16_t v, u32 id) { return static_cast<std::uint16_t>((v & Mask(id)) >> Field(id).pos); }
-std::uint16_t Byte(int v) { return static_cast<std::uint16_t>(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(v, -128, 127)))); }
 std::uint16_t Magnitude(int v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255)); }
 std::uint16_t Pair(std::uint16_t low, std::uint16_t high) { return static_cast<std::uint16_t>(low | high << 8); }
 
@@ -71,12 +69,12 @@ void Serdes16Macro::record_ctle_eye_locked(unsigned lane) {
 // An adaptation has ended: the final eye, its points and errors, and the link log's entry.
 void Serdes16Macro::record_adaptation_locked(unsigned lane) {
     const EyeOpening e = measure_eye_locked(lane);
-    regs_[RecordAddr(lane, kDlev) / 2] = Pair(0, Byte(e.half_height));
+    regs_[RecordAddr(lane, kDlev) / 2] = Pair(0, Code8(e.half_height));
     regs_[RecordAddr(lane, kAdaptEye) / 2] = Pair(Magnitude(e.half_width), Magnitude(e.half_width));
     regs_[RecordAddr(lane, kAdaptEye + 2) / 2] = Pair(Magnitude(e.half_height), Magnitude(e.half_height));
-    regs_[RecordAddr(lane, kLeftPoint) / 2] = Pair(0, Byte(-e.half_width));
-    regs_[RecordAddr(lane, kRightDown) / 2] = Pair(Byte(e.half_width), Byte(-e.half_height));
-    regs_[RecordAddr(lane, kUpPoint) / 2] = Pair(Byte(e.half_height), 0);
+    regs_[RecordAddr(lane, kLeftPoint) / 2] = Pair(0, Code8(-e.half_width));
+    regs_[RecordAddr(lane, kRightDown) / 2] = Pair(Code8(e.half_width), Code8(-e.half_height));
+    regs_[RecordAddr(lane, kUpPoint) / 2] = Pair(Code8(e.half_height), 0);
     regs_[RecordAddr(lane, kEyeErrors) / 2] = Swap(e.open ? 0 : 0xFFFF);
     count_locked(lane, Serdes16LinkLog::kAdaptations);
     if (!lane_[lane].signal) {

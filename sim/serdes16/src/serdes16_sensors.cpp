@@ -20,12 +20,6 @@ constexpr AdcDesc kAdcs[] = {
     {Serdes16Adc::kDs, TQ5_DSADCRSTBf, TQ5_DSDFCOMPSTATUSf, TQ5_DSDFDATAf},
 };
 
-std::uint16_t Set(std::uint16_t v, u32 id, std::uint16_t field) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>((v & ~Mask(id)) | ((field << f.pos) & Mask(id)));
-}
-std::uint16_t Get(std::uint16_t v, u32 id) { return static_cast<std::uint16_t>((v & Mask(id)) >> Field(id).pos); }
-
 }  // namespace
 
 std::uint16_t Serdes16Macro::adc_input_locked(Serdes16Adc adc, unsigned lane) const {

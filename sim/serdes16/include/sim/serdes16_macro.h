@@ -103,7 +103,7 @@ enum class Serdes16Answer {
 
 // The words of a lane's PCIe link log in MCU RAM, in order.
 enum class Serdes16LinkLog {
-    kAdaptations,   // adaptations ended since the firmware started
+    kAdaptations,   // adaptations ended since the image was loaded
     kCalibrations,  // lane calibrations passed
     kSoftResets,    // soft resets acknowledged
     kSignalLost,    // adaptations that ended without a signal
