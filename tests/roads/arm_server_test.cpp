@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "arm_server_run.h"
@@ -132,21 +131,54 @@ TEST(ArmServer, ToolRoadInitialisesA16GMacroReadsItsFirmwareAndResetsALane)
           "\nmacro 5 loading fw \nTQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
-    // The PCIe link log of the macro's lanes, in lane order.
-    std::size_t at = r.out.find("arm-server: road serdes-tool: 16G pcie link log: ioctl 0, reply ");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const std::regex row("^\\[m05d([0-7])\\]0000 [0-9a-f]{4} [0-9] [0-9a-f]{4} [0-9a-f]{4} [0-9] 3777 710 666 "
-                         "+-?[0-9]+_ *-?[0-9]+( -?[0-9]+){14}$");
-    for (unsigned lane = 0; lane < 8; ++lane) {
-        at = r.out.find("\n[m05d", at);
-        ASSERT_NE(at, std::string::npos) << lane;
-        const std::size_t end = r.out.find('\n', at + 1);
-        const std::string line = r.out.substr(at + 1, end - at - 1);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
-        EXPECT_EQ(m[1].str(), std::to_string(lane));
-        at = end;
-    }
+    // The PCIe link log of the macro's lanes, in lane order, as the firmware kept it: every lane
+    // adapting in DFE (DSAPI_CSR11 0xa000) after its calibration (DSAPI_CSR12 0x0040), its eye 80
+    // high and 48 wide, then its link log (adaptations, calibrations, soft resets, adaptations
+    // without a signal, use mode 0 PCIe, rate mode 1) and the next lane's first three words.
+    // Lane 36 was brought up twice (macro init, lane reset, which soft-resets it twice).
+    const char *link_log =
+        "arm-server: road serdes-tool: 16G pcie link log: ioctl 0, reply 840 bytes: "
+        "\n[m05d0]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 002 002 002 000 000 001 001 001 000 00 00 00"
+        "\n[m05d1]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d2]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d3]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d4]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d5]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d6]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 001 001 000 00 00 00"
+        "\n[m05d7]0000 0000 0 a000 0040 0 3777 710 666   0_  0 080 048 001 001 000 000 000 001 000 000 000 00 00 00"
+        "\narm-server: road serdes-tool: 16G eye four point: ";
+    EXPECT_NE(r.out.find(link_log), std::string::npos) << r.out;
+}
+
+// The key report of a 16G lane reads the firmware's lane record: the eye it measured when the
+// lane's adaptation ended, and after CTLE only once an adaptation ran CTLE (PCIe lanes adapt in
+// DFE alone until the tool asks for a CTLE and DFE adaptation).
+TEST(ArmServer, ToolKeyReportOfA16GLaneShowsTheFirmwaresEyeRecord)
+{
+    RunResult r = run("--chips 1 --tool \"POWER rw=0x10000 macro_id=5 init_param=4\" "
+                      "--tool \"MAININFO start_sds_id=37 sds_num=1 val0=2\" --tool \"ADAPT start_sds_id=37 cmd_type=0\" "
+                      "--tool \"MAININFO start_sds_id=37 sds_num=1 val0=2\"");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string sram =
+        "\nM5DS1 Sram dlev:40, eye err:0,TX_SPARE12:0,upPoint:40,downPoint:-40,leftPoint:-24,rightPoint:24";
+    const std::string before = sram +
+        "\nM5DS1, bst_eye_left_b:0,bst_eye_right_b:0,bst_eye_down_b:0,bst_eye_up_b:0,"
+        "bst_eye_left_a:24,bst_eye_right_a:24,bst_eye_down_a:40,bst_eye_up_a:40"
+        "\nM5DS1 HVCC:1200 mV, LVCC:900 mV\n";
+    const std::string after = sram +
+        "\nM5DS1, bst_eye_left_b:24,bst_eye_right_b:24,bst_eye_down_b:40,bst_eye_up_b:40,"
+        "bst_eye_left_a:24,bst_eye_right_a:24,bst_eye_down_a:40,bst_eye_up_a:40"
+        "\nM5DS1 HVCC:1200 mV, LVCC:900 mV\n";
+    const std::size_t first = r.out.find("arm-server: tool MAININFO start_sds_id=37 sds_num=1 val0=2: ioctl 0, reply 841 bytes: ");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    const std::size_t adapt = r.out.find("arm-server: tool ADAPT start_sds_id=37 cmd_type=0: ioctl 0, reply 29 bytes: "
+                                         "\nmacro5 ds1 ctle_dfe adapt ok\n", first);
+    ASSERT_NE(adapt, std::string::npos) << r.out;
+    const std::size_t second = r.out.find("arm-server: tool MAININFO start_sds_id=37 sds_num=1 val0=2: ioctl 0, reply 845 bytes: ", adapt);
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(before, first), r.out.find(sram, first)) << r.out;
+    EXPECT_LT(r.out.find(before, first), adapt) << r.out;
+    EXPECT_NE(r.out.find(after, second), std::string::npos) << r.out;
 }
 
 TEST(ArmServer, ToolLaneReinitOfA16GLaneNeverInitialisedFails)

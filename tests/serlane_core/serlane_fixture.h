@@ -27,21 +27,15 @@ inline CHIP_VER_E ChipVer(sim::ChipVersion v) {
     }
 }
 
-class SerlaneCore : public ::testing::Test {
+// The core over a SoC with chip 0 initialised, and what every core test checks at its end: nothing
+// left allocated or mapped.
+class CoreOverSoc : public ::testing::Test {
   protected:
-    explicit SerlaneCore(sim::ChipVersion v = sim::ChipVersion::Cs)
-        : soc(v), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
+    explicit CoreOverSoc(sim::ChipVersion v) : soc(v), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
 
     void SetUp() override {
         ASSERT_EQ(chip0_serdes_base_addr_init(ChipVer(soc.version())), 0u);
         ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
-        // What the load-time sync read from the bare register files is not under test here: every
-        // macro's block starts empty and the register files' logs start after it.
-        std::memset(g_chip_diff_info[0]->soft_rst_save_addr, 0, SOFT_RSVD_MEM_SIZE);
-        for (unsigned m = 0; m < 11; ++m) {
-            soc.serdes(0, m).clear_log();
-            soc.cfg(0, m).clear_log();
-        }
         hk::clear_log();
     }
 
@@ -54,11 +48,6 @@ class SerlaneCore : public ::testing::Test {
 
     static CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0, u32 chip = 0) {
         return CHIP_SERDES_INFO_ALL_S{&g_chip0_serdes_info, chip, macro, ds};
-    }
-
-    // The saved-state block of one macro of chip 0.
-    static u8 *Block(u32 macro) {
-        return g_chip_diff_info[0]->soft_rst_save_addr + macro * SOFT_RSVD_MACRO_SIZE;
     }
 
     static bool LogHas(const std::string &needle) { return hk::log_text().find(needle) != std::string::npos; }
@@ -95,6 +84,27 @@ void ExpectNamedFields(const SERDES_REG_S *map, u32 num, const NamedField (&fiel
         EXPECT_EQ(e->pos + e->width - 1, f.high) << f.name;
     }
 }
+
+class SerlaneCore : public CoreOverSoc {
+  protected:
+    explicit SerlaneCore(sim::ChipVersion v = sim::ChipVersion::Cs) : CoreOverSoc(v) {}
+
+    void SetUp() override {
+        CoreOverSoc::SetUp();
+        // What the load-time sync read from the bare register files is not under test here: every
+        // macro's block starts empty and the register files' logs start after it.
+        std::memset(g_chip_diff_info[0]->soft_rst_save_addr, 0, SOFT_RSVD_MEM_SIZE);
+        for (unsigned m = 0; m < 11; ++m) {
+            soc.serdes(0, m).clear_log();
+            soc.cfg(0, m).clear_log();
+        }
+    }
+
+    // The saved-state block of one macro of chip 0.
+    static u8 *Block(u32 macro) {
+        return g_chip_diff_info[0]->soft_rst_save_addr + macro * SOFT_RSVD_MACRO_SIZE;
+    }
+};
 
 }  // namespace serlane_test
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "serlane_fixture.h"
+#include "field_map_checks.h"
 #include "tavsd_reg_tq5r2.h"
 
 namespace {
 
-using serlane_test::SerlaneCore;
+using namespace serlane_test;
 
 struct Group {
     const char *prefix;  // register names of the group
@@ -42,13 +42,7 @@ TEST(Tq5FieldMap, GroupsHoldRegistersFieldsAndReservedEntriesInOrder) {
         bool in_reserved = false;
         for (u32 i = g.first; i < g.end; ++i) {
             const SERDES_REG_S &e = g_tavix_tq5r2_reg[i];
-            ASSERT_EQ(e.field_id, i);
-            EXPECT_EQ(e.reg_type, 0u);
-            EXPECT_EQ(e.reg_bytes, 2u);
-            EXPECT_EQ(e.field_flag, 0u);
-            EXPECT_EQ(e.num, 0u);
-            EXPECT_EQ(e.reg_version, 1u);
-            EXPECT_EQ(e.offset, g.stride) << i;
+            ExpectEntryOfGroup(e, i, 1, g.stride);
             if (e.name_[0] == '\0') {
                 in_reserved = true;
                 ++reserved;
@@ -88,18 +82,8 @@ TEST(Tq5FieldMap, GroupsHoldRegistersFieldsAndReservedEntriesInOrder) {
     EXPECT_EQ(reserved, 1169u);
 }
 
-struct Spot {
-    u32 index;
-    u32 reg_id;
-    u32 reg_addr;
-    u32 whole;
-    u32 pos, width;
-    u32 default1;
-    const char *name;
-};
-
 TEST(Tq5FieldMap, SpotEntries) {
-    const Spot spots[] = {
+    ExpectSpots(g_tavix_tq5r2_reg, {
         {0, CS_CSR0r, 0x0000, 1, 0, 16, 0, "CS_CSR0"},
         {TQ5_PLL0REFCLKSELf, CS_CSR0r, 0x0000, 0, 14, 1, 0, "PLL0REFCLKSEL"},
         {TQ5_CS_FSM_PWR_SEQ_DONEf, CS_DEBUG_CSR4r, 0x0188, 0, 9, 1, 0, "CS_FSM_PWR_SEQ_DONE"},
@@ -127,18 +111,7 @@ TEST(Tq5FieldMap, SpotEntries) {
         {1770, DSAPI_CSR0r, 0x1FFC2, 0, 15, 1, 0, "DS_CALIB_EN_API"},
         {TQ5_BAD_EYE_STATUS_APIf, DSAPI_CSR12r, 0x1FFDA, 0, 7, 1, 0, "BAD_EYE_STATUS_API"},
         {1892, DSAPI_CSR17r, 0x1FFE4, 0, 0, 0, 0, ""},
-    };
-    for (const Spot &s : spots) {
-        const SERDES_REG_S &e = g_tavix_tq5r2_reg[s.index];
-        EXPECT_EQ(e.field_id, s.index);
-        EXPECT_EQ(e.reg_id, s.reg_id) << s.index;
-        EXPECT_EQ(e.reg_addr, s.reg_addr) << s.index;
-        EXPECT_EQ(e.reg_flag, s.whole) << s.index;
-        EXPECT_EQ(e.pos, s.pos) << s.index;
-        EXPECT_EQ(e.width, s.width) << s.index;
-        EXPECT_EQ(e.default1, s.default1) << s.index;
-        EXPECT_STREQ(e.name_, s.name) << s.index;
-    }
+    });
 }
 
 // Fields looked up by their names and compared with the register addresses (lane 0) and bit ranges
@@ -186,18 +159,11 @@ TEST(Tq5FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
 
 // Registers come up zero but for the normal PMA mode and the lane powers that bring-up never sets.
 TEST(Tq5FieldMap, OnlyPmaModeAndTheLanePowersResetNonZero) {
+    EXPECT_EQ(DefaultsOffTheirRegister(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num), std::vector<std::string>{});
     std::vector<std::string> nonzero;
-    u16 reset = 0;
     for (u32 i = 0; i < g_tavix_tq5r2_reg_num; ++i) {
         const SERDES_REG_S &e = g_tavix_tq5r2_reg[i];
-        if (e.reg_flag == 1) {
-            reset = e.default1;
-            continue;
-        }
-        if (e.width > 0) {
-            EXPECT_EQ((reset >> e.pos) & ((1u << e.width) - 1u), e.default1) << e.name_;
-        }
-        if (e.default1 != 0) {
+        if (e.reg_flag != 1 && e.default1 != 0) {
             nonzero.push_back(std::string(e.name_) + "=" + std::to_string(e.default1));
         }
     }
@@ -215,31 +181,17 @@ TEST(Tq5FieldMap, SixteenGOnlyRegistersFillTheSharedIdGaps) {
     EXPECT_EQ(g_tavix_tq5r2_reg[TQ5_DS_TX_CSR39_ALLf].reg_id, 196u);
 }
 
-class Tq5FieldAccess : public SerlaneCore {};
+class Tq5FieldAccess : public FieldAccessTest {};
 
 // Lane registers: +512 per lane; lane API words: -36 per lane; MCU and clock slice: lane id 0.
 TEST_F(Tq5FieldAccess, LaneAddressingThroughTheFieldLayer) {
-    struct Case {
-        u32 field;
-        u32 lane;
-        u64 byte_offset;
-    };
-    const Case cases[] = {
-        {TQ5_PMA_MODEf, 3, 2 * (0x4060 + 3 * 512)},
-        {TQ5_DS_CALIB_EN_APIf, 3, 2 * (0x1FFC2 - 3 * 36)},
-        {TQ5_MCURSTBf, 0, 2 * 0x3FFF0},
-        {TQ5_DSPWRDNBf, 7, 2 * (0x413C + 7 * 512)},
-        {TQ5_SIGDET_LOSf, 1, 2 * (0x419E + 512)},
-    };
-    for (const Case &c : cases) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
-        soc.serdes(0, 5).clear_log();
-        u32 value = 0;
-        ASSERT_EQ(tavsd_read_reg(&ctx, c.lane, 0, c.field, &value), 0u);
-        const auto &log = soc.serdes(0, 5).log();
-        ASSERT_EQ(log.size(), 1u) << c.field;
-        EXPECT_EQ(log[0].addr, c.byte_offset) << c.field;
-    }
+    ExpectLaneAddresses(5, {
+                               {TQ5_PMA_MODEf, 3, 2 * (0x4060 + 3 * 512)},
+                               {TQ5_DS_CALIB_EN_APIf, 3, 2 * (0x1FFC2 - 3 * 36)},
+                               {TQ5_MCURSTBf, 0, 2 * 0x3FFF0},
+                               {TQ5_DSPWRDNBf, 7, 2 * (0x413C + 7 * 512)},
+                               {TQ5_SIGDET_LOSf, 1, 2 * (0x419E + 512)},
+                           });
 }
 
 // Reserved entries have no name: the empty name finds nothing, real names are found in any case.

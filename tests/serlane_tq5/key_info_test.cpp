@@ -56,8 +56,10 @@ TEST_F(Tq5KeyInfo, BriefAndPcieLogLines) {
     Macro(5).poke(0x1FCE8 + 28 * 1 + 0x10, 0xFA07);
     Macro(5).poke(0x1FCE8 + 28 * 1 + 0x0E, 0xF800);
     Macro(5).poke(0x1FC56 + 12 * 1, 0x3412);  // first link-log word, byte-swapped: 0x1234
+    // The rest as the firmware keeps it: one calibration, PCIe mode at half rate, then lane 2's
+    // first three words (one adaptation, one calibration, no soft reset).
     EXPECT_EQ(Report(1, kPcieLog, &status),
-              "\n[m05d1]0000 0000 0 a000 0040 0 3777 710 666   0_  0 011 015 4660 000 000 000 000 000 000 000 000 00 00 "
+              "\n[m05d1]0000 0000 0 a000 0040 0 3777 710 666   0_  0 011 015 4660 001 000 000 000 001 001 001 000 00 00 "
               "00");
     EXPECT_EQ(status, 0u);
     // A sink already full receives nothing; the reads still count.

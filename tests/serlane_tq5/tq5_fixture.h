@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +14,7 @@
 #include "chip_serdes_api.h"
 #include "faulty_access.h"
 #include "hostkernel/harness.h"
-#include "serlane_fixture.h"
+#include "macro_class_fixture.h"
 #include "sim/arm_soc.h"
 #include "sim/serdes16_bank.h"
 #include "tavsd_registry.h"
@@ -32,72 +31,21 @@ constexpr std::uint32_t kCpCsr15 = 0x3FFFE;
 inline std::uint32_t LaneApi(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
 inline std::uint32_t LaneReg(std::uint32_t lane0_addr, unsigned lane) { return lane0_addr + 512 * lane; }
 
-using Writes = std::vector<std::pair<std::uint32_t, std::uint16_t>>;
+using Writes = serlane_test::RegWrites;
 
 using serlane_test::FaultyAccess;
 
-class Tq5Test : public ::testing::Test {
+class Tq5Test : public serlane_test::MacroClassTest<sim::Serdes16Bank> {
   protected:
-    explicit Tq5Test(sim::ChipVersion v = sim::ChipVersion::Cs)
-        : soc(v), bank(soc), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
-
-    void SetUp() override {
-        ASSERT_EQ(chip0_serdes_base_addr_init(serlane_test::ChipVer(soc.version())), 0u);
-        ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
-        hk::clear_log();
-    }
-
-    void TearDown() override {
-        (void)chip0_serdes_software_uninit(0);
-        chip0_serdes_base_addr_free();
-        EXPECT_EQ(kernel.live_allocations(), 0u);
-        EXPECT_EQ(kernel.live_mappings(), 0u);
-    }
-
-    static CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) {
-        return CHIP_SERDES_INFO_ALL_S{&g_chip0_serdes_info, 0, macro, ds};
-    }
-
-    sim::Serdes16Macro &Macro(unsigned m) { return bank.macro(0, m); }
+    explicit Tq5Test(sim::ChipVersion v = sim::ChipVersion::Cs) : MacroClassTest(v) {}
 
     // The macro's SoC pins as its power-up leaves them: out of global reset and powered.
     void PinsUp(unsigned m) {
+        ReleaseGlobalReset(m);
         CHIP_SERDES_INFO_ALL_S ctx = Ctx(m);
         u32 match = 0;
-        ASSERT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match, 3), 0u);
         ASSERT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match, 1), 0u);
     }
-
-    u32 Saved(u32 macro, TAVIX_SAVE_TYPE_E type, u32 offset) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(macro);
-        u32 v = 0xDEAD;
-        EXPECT_EQ(tavsd_get_save_uint32(&ctx, type, offset, &v), 0u);
-        return v;
-    }
-    void Save(u32 macro, TAVIX_SAVE_TYPE_E type, u32 offset, u32 value) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(macro);
-        ASSERT_EQ(tavsd_set_save_uint32(&ctx, type, offset, value), 0u);
-    }
-
-    // Writes the macro saw, in order, as (register address, value).
-    Writes WritesOf(unsigned m) {
-        Writes out;
-        for (const hwbus::Access &a : Macro(m).log()) {
-            if (a.is_write) {
-                out.emplace_back(static_cast<std::uint32_t>(a.addr), static_cast<std::uint16_t>(a.value));
-            }
-        }
-        return out;
-    }
-
-    static bool LogHas(const std::string &needle) { return hk::log_text().find(needle) != std::string::npos; }
-    static bool LogMatches(const std::string &pattern) {
-        return std::regex_search(hk::log_text(), std::regex(pattern));
-    }
-
-    sim::ArmSoc soc;
-    sim::Serdes16Bank bank;
-    hk::Kernel kernel;
 };
 
 // Macro 5 brought up from the product records of its lanes (36 to 43): firmware running, every

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "serlane_fixture.h"
+#include "field_map_checks.h"
 #include "tavsd_reg_tq7r2.h"
 
 namespace {
 
-using serlane_test::SerlaneCore;
+using namespace serlane_test;
 
 struct Group {
     const char *prefix;  // register names of the group
@@ -39,13 +39,7 @@ TEST(Tq7FieldMap, GroupsHoldTheirRegistersAndFieldsInOrder) {
         const SERDES_REG_S *reg = nullptr;
         for (u32 i = g.first; i <= g.last; ++i) {
             const SERDES_REG_S &e = g_tavix_tq7_reg[i];
-            ASSERT_EQ(e.field_id, i);
-            EXPECT_EQ(e.reg_type, 0u);
-            EXPECT_EQ(e.reg_bytes, 2u);
-            EXPECT_EQ(e.field_flag, 0u);
-            EXPECT_EQ(e.num, 0u);
-            EXPECT_EQ(e.reg_version, 2u);
-            EXPECT_EQ(e.offset, g.stride) << i;
+            ExpectEntryOfGroup(e, i, 2, g.stride);
             if (e.reg_flag == 1) {
                 EXPECT_TRUE(InGroup(e.name_, g.prefix)) << i << " " << e.name_;
                 EXPECT_EQ(std::string(e.name_), std::string(g.prefix) + std::to_string(regs)) << i;
@@ -68,18 +62,8 @@ TEST(Tq7FieldMap, GroupsHoldTheirRegistersAndFieldsInOrder) {
     EXPECT_EQ(whole, 341u);
 }
 
-struct Spot {
-    u32 index;
-    u32 reg_id;
-    u32 reg_addr;
-    u32 whole;
-    u32 pos, width;
-    u32 default1;
-    const char *name;
-};
-
 TEST(Tq7FieldMap, SpotEntries) {
-    const Spot spots[] = {
+    ExpectSpots(g_tavix_tq7_reg, {
         {0, CS_CSR0r, 0x0000, 1, 0, 16, 0x88A2, "CS_CSR0"},
         {1, CS_CSR0r, 0x0000, 0, 15, 1, 1, "CSPWRDB"},
         {197, CS_CSR27r, 0x0036, 0, 0, 5, 0, "VREFGENOFFSET"},
@@ -93,18 +77,7 @@ TEST(Tq7FieldMap, SpotEntries) {
         {TQ7_DSPWRSQDONEf, DSCLK_CSR0r, 0x4100, 0, 7, 1, 0, "DSPWRSQDONE"},
         {TQ7_TQ7_TESTCHIP_APIf, DSAPI_CSR10r, 0x1FFD6, 0, 13, 1, 0, "TQ7_TESTCHIP_API"},
         {TQ7_RAMECCERRADDRf, CP_CSR13r, 0x3FFFA, 0, 0, 16, 0, "RAMECCERRADDR"},
-    };
-    for (const Spot &s : spots) {
-        const SERDES_REG_S &e = g_tavix_tq7_reg[s.index];
-        EXPECT_EQ(e.field_id, s.index);
-        EXPECT_EQ(e.reg_id, s.reg_id) << s.index;
-        EXPECT_EQ(e.reg_addr, s.reg_addr) << s.index;
-        EXPECT_EQ(e.reg_flag, s.whole) << s.index;
-        EXPECT_EQ(e.pos, s.pos) << s.index;
-        EXPECT_EQ(e.width, s.width) << s.index;
-        EXPECT_EQ(e.default1, s.default1) << s.index;
-        EXPECT_STREQ(e.name_, s.name) << s.index;
-    }
+    });
     // CP_CSR2 to CP_CSR7 are whole registers only.
     for (u32 id = TQ7_CP_CSR2_ALLf; id <= TQ7_CP_CSR7_ALLf; ++id) {
         EXPECT_EQ(g_tavix_tq7_reg[id].reg_flag, 1u) << id;
@@ -157,47 +130,22 @@ TEST(Tq7FieldMap, NamedFieldsSitWhereTheDescriptionPutsThem) {
 }
 
 TEST(Tq7FieldMap, FieldDefaultsAreTheirRegistersResetBitsButForTwoCalibrationCodes) {
-    u16 reset = 0;
-    std::vector<std::string> exceptions;
-    for (u32 i = 0; i < g_tavix_tq7_reg_num; ++i) {
-        const SERDES_REG_S &e = g_tavix_tq7_reg[i];
-        if (e.reg_flag == 1) {
-            reset = e.default1;
-            continue;
-        }
-        u32 bits = (reset >> e.pos) & ((1u << e.width) - 1u);
-        if (bits != e.default1) {
-            exceptions.push_back(std::string(e.name_) + "=" + std::to_string(e.default1));
-        }
-    }
-    EXPECT_EQ(exceptions,
+    EXPECT_EQ(DefaultsOffTheirRegister(g_tavix_tq7_reg, g_tavix_tq7_reg_num),
               (std::vector<std::string>{"MISC_CALIB_GCAL_CTRL_CODE_MAX=31", "MISC_CALIB_GCAL_INIT_CODE=0"}));
 }
 
-class Tq7FieldAccess : public SerlaneCore {};
+class Tq7FieldAccess : public FieldAccessTest {};
 
 // The field layer turns a lane id into the lane's copy: +512 per lane for lane registers, -36 for
 // the lane API words, nothing for the MCU and clock-slice registers.
 TEST_F(Tq7FieldAccess, LaneAddressingThroughTheFieldLayer) {
-    struct Case {
-        u32 field;
-        u32 lane;
-        u64 byte_offset;
-    };
-    const Case cases[] = {
-        {TQ7_RXAUXCLKPWRDBf, 3, 2 * 0x4680}, {TQ7_DS_CALIB_EN_APIf, 3, 2 * 0x1FF56},
-        {TQ7_MCURSTBf, 0, 2 * 0x3FFF0},      {TQ7_MCURSTBf, 5, 2 * 0x3FFF0},
-        {TQ7_DSPWRDBf, 7, 2 * (0x4100 + 7 * 512)},
-    };
-    for (const Case &c : cases) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
-        soc.serdes(0, 0).clear_log();
-        u32 value = 0;
-        ASSERT_EQ(tavsd_read_reg(&ctx, c.lane, 0, c.field, &value), 0u);
-        const auto &log = soc.serdes(0, 0).log();
-        ASSERT_EQ(log.size(), 1u) << c.field;
-        EXPECT_EQ(log[0].addr, c.byte_offset) << c.field;
-    }
+    ExpectLaneAddresses(0, {
+                               {TQ7_RXAUXCLKPWRDBf, 3, 2 * 0x4680},
+                               {TQ7_DS_CALIB_EN_APIf, 3, 2 * 0x1FF56},
+                               {TQ7_MCURSTBf, 0, 2 * 0x3FFF0},
+                               {TQ7_MCURSTBf, 5, 2 * 0x3FFF0},
+                               {TQ7_DSPWRDBf, 7, 2 * (0x4100 + 7 * 512)},
+                           });
 }
 
 TEST_F(Tq7FieldAccess, NameSearchFindsTheFirstVrefgenoffsetInAnyCase) {

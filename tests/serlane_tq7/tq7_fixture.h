@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "chip0_serdes.h"
 #include "hostkernel/harness.h"
-#include "serlane_fixture.h"
+#include "macro_class_fixture.h"
 #include "sim/arm_soc.h"
 #include "sim/serdes30_bank.h"
 #include "tavsd_registry.h"
@@ -26,67 +25,11 @@ inline std::uint32_t LaneApi0(unsigned lane) { return 0x1FFC2 - 36 * lane; }
 inline std::uint32_t LaneApi14(unsigned lane) { return 0x1FFDE - 36 * lane; }
 inline std::uint32_t DsclkCsr0(unsigned lane) { return 0x4100 + 512 * lane; }
 
-class Tq7Test : public ::testing::Test {
+class Tq7Test : public serlane_test::MacroClassTest<sim::Serdes30Bank> {
   protected:
-    explicit Tq7Test(sim::ChipVersion v = sim::ChipVersion::Cs)
-        : soc(v), bank(soc), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
+    explicit Tq7Test(sim::ChipVersion v = sim::ChipVersion::Cs) : MacroClassTest(v) {}
 
-    void SetUp() override {
-        ASSERT_EQ(chip0_serdes_base_addr_init(serlane_test::ChipVer(soc.version())), 0u);
-        ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
-        hk::clear_log();
-    }
-
-    void TearDown() override {
-        (void)chip0_serdes_software_uninit(0);
-        chip0_serdes_base_addr_free();
-        EXPECT_EQ(kernel.live_allocations(), 0u);
-        EXPECT_EQ(kernel.live_mappings(), 0u);
-    }
-
-    static CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) {
-        return CHIP_SERDES_INFO_ALL_S{&g_chip0_serdes_info, 0, macro, ds};
-    }
-
-    sim::Serdes30Macro &Macro(unsigned m) { return bank.macro(0, m); }
-
-    // Takes the macro out of its global reset (the SoC pin), without powering anything.
-    void ReleaseGlobalReset(unsigned m) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(m);
-        u32 match = 0;
-        ASSERT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match, 3), 0u);
-    }
-
-    u32 Saved(u32 macro, TAVIX_SAVE_TYPE_E type, u32 offset) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(macro);
-        u32 v = 0xDEAD;
-        EXPECT_EQ(tavsd_get_save_uint32(&ctx, type, offset, &v), 0u);
-        return v;
-    }
-    void Save(u32 macro, TAVIX_SAVE_TYPE_E type, u32 offset, u32 value) {
-        CHIP_SERDES_INFO_ALL_S ctx = Ctx(macro);
-        ASSERT_EQ(tavsd_set_save_uint32(&ctx, type, offset, value), 0u);
-    }
-
-    // Writes the macro saw, in order, as (register address, value).
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> Writes(unsigned m) {
-        std::vector<std::pair<std::uint32_t, std::uint16_t>> out;
-        for (const hwbus::Access &a : Macro(m).log()) {
-            if (a.is_write) {
-                out.emplace_back(static_cast<std::uint32_t>(a.addr), static_cast<std::uint16_t>(a.value));
-            }
-        }
-        return out;
-    }
-
-    static bool LogHas(const std::string &needle) { return hk::log_text().find(needle) != std::string::npos; }
-    static bool LogMatches(const std::string &pattern) {
-        return std::regex_search(hk::log_text(), std::regex(pattern));
-    }
-
-    sim::ArmSoc soc;
-    sim::Serdes30Bank bank;
-    hk::Kernel kernel;
+    serlane_test::RegWrites Writes(unsigned m) { return WritesOf(m); }
 };
 
 }  // namespace serlane_tq7_test

@@ -5,83 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "sim/firmware_image.h"
-#include "sim/serdes16_macro.h"
+#include "serdes16_fixture.h"
 
 namespace {
 
-using sim::Serdes16Macro;
-using vclock::kMs;
-using vclock::kUs;
-
-constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
-constexpr std::uint32_t kCpCsr9 = 0x3FFF2;
-constexpr std::uint32_t kCsCsr0 = 0x0000;
-constexpr std::uint32_t kCsCsr1 = 0x0002;
-constexpr std::uint32_t kCsCsr2 = 0x0004;
-constexpr std::uint32_t kCsCsr3 = 0x0006;
-constexpr std::uint32_t kCsCsr4 = 0x0008;
-constexpr std::uint16_t kPlan13Csr0 = 0x8A98, kPlan13Csr1 = 0x8430;
-constexpr std::uint32_t kCsCsr5 = 0x000A;
-constexpr std::uint32_t kCsCsr8 = 0x0010;
-constexpr std::uint32_t kCsCsr17 = 0x0022;
-constexpr std::uint32_t kCsDebugCsr4 = 0x0188;
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kTopApi = 0x1FFFE;
-constexpr std::uint32_t kCsApi0 = 0x1FFE6;
-constexpr std::uint32_t kCsApi1 = 0x1FFE8;
-constexpr std::uint16_t kAllPwrSeqDone = 1u << 6;
-std::uint32_t Lane(std::uint32_t addr, unsigned lane) { return addr + 512 * lane; }
-std::uint32_t Api(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
-constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr12 = 0x4018, kDsTxCsr26 = 0x4034, kDsTxCsr35 = 0x4046,
-                        kDsTxCsr48 = 0x4060, kDsRxCsr0 = 0x4080, kDsRxCsr40 = 0x40D0, kRxExtCsr15 = 0x419E,
-                        kDsclkCsr0 = 0x4100, kDsclkCsr3 = 0x4106, kDsclkCsr30 = 0x413C, kDsclkCsr31 = 0x413E;
-
-class Serdes16MacroTest : public ::testing::Test {
-  public:  // case tables reach the helpers through the fixture
-    Serdes16MacroTest() : macro("m", 8) {
-        macro.set_grstb_pin(true);
-        macro.set_pwrdb_pin(true);
-        macro.set_lrstb_pins(0xFF);
-    }
-
-    // Bus face: register address A at byte offset 2A, one 32-bit access.
-    std::uint16_t Read(std::uint32_t addr) { return static_cast<std::uint16_t>(macro.read(2ull * addr, 4)); }
-    void Write(std::uint32_t addr, std::uint16_t v) { macro.write(2ull * addr, 4, v); }
-    void Sleep(vclock::Nanos d) { vclock::Clock::instance().sleep_for(d); }
-
-    void Load(const std::vector<std::uint8_t> &image) {
-        Write(kCpCsr8, 0);
-        for (std::uint32_t i = 0; i < 16384; ++i) {
-            std::uint16_t w = 0;
-            if (2 * i < image.size()) {
-                w = static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0));
-            }
-            Write(kRamBase + 2 * i, w);
-        }
-    }
-    void LoadKnown() { Load(sim::make_firmware_image(sim::kTq5Image)); }
-    void Release() { Write(kCpCsr8, 1); }
-    // A PLL's divider words (PLL0 layout for PLL0; CS_CSR3/4 for PLL1), powered.
-    void SetPll(unsigned pll, std::uint16_t csr0, std::uint16_t csr1) {
-        Write(pll == 0 ? kCsCsr0 : kCsCsr3, csr0);
-        Write(pll == 0 ? kCsCsr1 : kCsCsr4, csr1);
-        Write(pll == 0 ? kCsCsr8 : kCsCsr17, 0x8000);
-    }
-    // A lane powered (DSPWRDNB, RXTXPWRDNB) on the clock spine of PLL spine.
-    void PowerLane(unsigned lane, unsigned spine) {
-        Write(Lane(kDsclkCsr30, lane), 0xC000);
-        Write(Lane(kDsclkCsr0, lane), spine ? 0x2000 : 0x0000);
-    }
-    // Bleeders of a lane off (DSCLK, CDR, TX driver regulators).
-    void BleedersOff(unsigned lane) {
-        Write(Lane(kDsclkCsr3, lane), 0);
-        Write(Lane(kDsRxCsr40, lane), 0);
-        Write(Lane(kDsTxCsr35, lane), 0);
-    }
-
-    Serdes16Macro macro;
-};
+using namespace serdes16_test;
 
 TEST_F(Serdes16MacroTest, ResetValuesComeFromTheFieldMapAndStatusBitsAreTheModels) {
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 5)), 0x2000);   // PMA_MODE 2

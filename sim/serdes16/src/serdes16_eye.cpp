@@ -10,12 +10,7 @@ using namespace serdes16_fields;
 
 namespace {
 
-std::uint16_t Get(std::uint16_t v, u32 id) { return static_cast<std::uint16_t>((v & Mask(id)) >> Field(id).pos); }
-std::uint16_t Set(std::uint16_t v, u32 id, std::uint32_t field) {
-    return static_cast<std::uint16_t>((v & ~Mask(id)) | ((field << Field(id).pos) & Mask(id)));
-}
 int Signed8(std::uint16_t code) { return code > 127 ? code - 256 : code; }
-std::uint32_t Code8(int v) { return static_cast<std::uint32_t>(v < -128 ? -128 : v > 127 ? 127 : v) & 0xFFu; }
 
 // Half the opening of a diamond at a distance from its centre.
 int Opening(int half, int half_other, int at) {

@@ -36,19 +36,8 @@ constexpr std::string_view kKnownText = "TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4
 }  // namespace
 
 Serdes16Macro::Serdes16Macro(std::string name, unsigned lanes)
-    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), regs_(kRegSpace / 2, 0),
-      reset_(kRegSpace / 2, 0) {
-    for (u32 i = 0; i < g_tavix_tq5r2_reg_num; ++i) {
-        const SERDES_REG_S &e = g_tavix_tq5r2_reg[i];
-        if (e.reg_flag != 1) {
-            continue;
-        }
-        unsigned copies = e.offset == 0 ? 1 : kLanes;
-        for (unsigned l = 0; l < copies; ++l) {
-            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
-            reset_[addr / 2] = e.default1;
-        }
-    }
+    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes),
+      reset_(serdes_map::ResetValues(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num, kLanes)) {
     regs_ = reset_;
 }
 
@@ -192,9 +181,7 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     if (addr == Addr(TQ5_RAMECCERRf)) {
-        // The error flags only clear, and only where 0 is written.
-        const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
-        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf));
         return;
     }
     regs_[addr / 2] = value;
@@ -275,14 +262,8 @@ void Serdes16Macro::ram_written_locked(std::uint32_t addr) {
 }
 
 void Serdes16Macro::release_mcu_locked() {
-    char text[65] = {};
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
-        text[2 * k] = static_cast<char>(w & 0xFF);
-        text[2 * k + 1] = static_cast<char>(w >> 8);
-    }
     const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
-    fw_known_ = std::string_view(text) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
+    fw_known_ = serdes_map::VersionText(regs_) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
     // Requests already in the API words start now.
     cs_calib_ = Request{};
     for (LaneFw &f : lane_fw_) {
@@ -382,14 +363,30 @@ void Serdes16Macro::step_firmware_locked() {
             f.calib.answered = true;
             if (lane_ready_locked(n) && !withheld_locked(Serdes16Answer::kLaneCalib, n)) {
                 w12 = Put(w12, TQ5_DS_CALIB_STATUS_APIf, true);
+                count_locked(n, Serdes16LinkLog::kCalibrations);
             }
         }
-        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack &&
-                                                           !withheld_locked(Serdes16Answer::kSoftResetAck, n));
+        const bool acked = f.soft_reset.on && now >= f.soft_reset.since + timing_.fw_ack &&
+                           !withheld_locked(Serdes16Answer::kSoftResetAck, n);
+        w12 = Put(w12, TQ5_DS_SOFT_RESET_STATUS_APIf, acked);
+        if (acked && !f.reset_acked) {
+            count_locked(n, Serdes16LinkLog::kSoftResets);
+        }
+        f.reset_acked = acked;
         const bool ctle_done =
             f.ctle.on && now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         w12 = Put(w12, TQ5_CTLE_DONE_STATUS_APIf, ctle_done);
         const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
+        if (ctle_done && !f.ctle_measured) {
+            record_ctle_eye_locked(n);
+        }
+        f.ctle_measured = f.ctle.on && (f.ctle_measured || ctle_done);
+        const bool calibrating = f.calib.on && !f.calib.answered;
+        const bool ended = !f.soft_reset.on && !calibrating && dfe_en && (!f.ctle.on || ctle_done);
+        if (ended && !f.adapted) {
+            record_adaptation_locked(n);
+        }
+        f.adapted = ended;
         w12 = Put(w12, TQ5_DS_ADAPT_DONE_STATUS_APIf, (ctle_done && dfe_en) || f.dfe_stopped);
         w12 = Put(w12, TQ5_ALOS_STATUES_APIf, f.ctle.on && !lane_[n].signal);
         regs_[st / 2] = w12;
@@ -400,32 +397,13 @@ void Serdes16Macro::step_firmware_locked() {
     }
 }
 
-std::uint64_t Serdes16Macro::read(std::uint64_t offset, unsigned width) {
+std::uint16_t Serdes16Macro::read_register(std::uint32_t addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace) {
-        (void)width;
-        return 0;
-    }
-    std::uint16_t v = read_locked(addr);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{false, addr, 2, v});
-    }
-    return v;
+    return read_locked(addr);
 }
 
-void Serdes16Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
-        return;
-    }
-    const std::uint16_t v = static_cast<std::uint16_t>(value);
-    changing_power([&] {
-        if (log_enabled_) {
-            log_.push_back(hwbus::Access{true, addr, 2, v});
-        }
-        write_locked(addr, v);
-    });
+void Serdes16Macro::write_register(std::uint32_t addr, std::uint16_t value) {
+    changing_power([&] { write_locked(addr, value); });
 }
 
 void Serdes16Macro::set_pwrdb_pin(bool high) {
@@ -579,21 +557,6 @@ void Serdes16Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
     if (reg_addr >= kRamBase && reg_addr < kRamEnd) {
         ram_written_locked(reg_addr);
     }
-}
-
-std::vector<hwbus::Access> Serdes16Macro::log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    return log_;
-}
-
-void Serdes16Macro::clear_log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_.clear();
-}
-
-void Serdes16Macro::set_log_enabled(bool enabled) {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_enabled_ = enabled;
 }
 
 }  // namespace sim

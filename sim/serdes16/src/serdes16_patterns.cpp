@@ -13,11 +13,6 @@ namespace {
 constexpr std::uint32_t kCntMax = 0x7FF;  // PRBSCNT: 11-bit mantissa
 constexpr std::uint32_t kExpMax = 0xF;    // PRBSCNTEXP
 
-std::uint16_t Get(std::uint16_t v, u32 id) { return static_cast<std::uint16_t>((v & Mask(id)) >> Field(id).pos); }
-std::uint16_t Set(std::uint16_t v, u32 id, std::uint32_t field) {
-    return static_cast<std::uint16_t>((v & ~Mask(id)) | ((field << Field(id).pos) & Mask(id)));
-}
-
 // The error register's value for a number of mismatches (saturating).
 std::uint16_t ErrorWord(std::uint64_t errors) {
     std::uint32_t exp = 0;

@@ -1,5 +1,5 @@
 // The macro's measurement circuits: the three kinds of converter, the DPM sensor sequence and the
-// supply voltages the running firmware reports.
+// supply voltages the running firmware reports (kept in its lane records, serdes16_records.cpp).
 #include "serdes16_fields.h"
 #include "sim/serdes16_macro.h"
 
@@ -19,16 +19,6 @@ constexpr AdcDesc kAdcs[] = {
     {Serdes16Adc::kSs, TQ5_SSADCRSTBf, TQ5_SSDFCOMPSTATUSf, TQ5_SSDFDATAf},
     {Serdes16Adc::kDs, TQ5_DSADCRSTBf, TQ5_DSDFCOMPSTATUSf, TQ5_DSDFDATAf},
 };
-
-std::uint16_t Set(std::uint16_t v, u32 id, std::uint16_t field) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>((v & ~Mask(id)) | ((field << f.pos) & Mask(id)));
-}
-std::uint16_t Get(std::uint16_t v, u32 id) { return static_cast<std::uint16_t>((v & Mask(id)) >> Field(id).pos); }
-std::uint16_t Swap(std::uint16_t v) { return static_cast<std::uint16_t>((v << 8) | (v >> 8)); }
-
-constexpr std::uint32_t kSupplyRecord = 0x1FCFC;  // high supply; the low one follows
-constexpr std::uint32_t kSupplyStride = 28;
 
 }  // namespace
 
@@ -87,14 +77,6 @@ void Serdes16Macro::step_sensors_locked() {
     regs_[start] = Put(regs_[start], TQ5_CSTOPFSM_CAL_STARTf, false);
     regs_[done] = Put(regs_[done], TQ5_CSTOPFSM_CAL_DONEf, true);
     regs_[temp] = Set(regs_[temp], TQ5_TEMPRDf, static_cast<std::uint16_t>(466 + 2 * (sensors_.temperature + 40)));
-}
-
-void Serdes16Macro::write_supplies_locked() {
-    for (unsigned l = 0; l < kLanes; ++l) {
-        const std::uint32_t at = kSupplyRecord + kSupplyStride * l;
-        regs_[at / 2] = Swap(sensors_.hvcc_mv[l]);
-        regs_[(at + 2) / 2] = Swap(sensors_.lvcc_mv[l]);
-    }
 }
 
 void Serdes16Macro::set_adc_code(Serdes16Adc adc, unsigned lane, std::uint16_t code) {

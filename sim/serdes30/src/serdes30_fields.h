@@ -5,20 +5,18 @@
 
 #include <cstdint>
 
+#include "sim/serdes_field_map.h"
 #include "tavsd_reg_tq7r2.h"
 
 namespace sim::serdes30 {
 
-constexpr std::uint32_t kRamBase = 0x18000;
-constexpr std::uint32_t kRamEnd = 0x20000;
-constexpr std::uint32_t kLaneBase = 0x4000;
-constexpr std::uint32_t kLaneStride = 0x200;
+using serdes_map::kLaneBase;
+using serdes_map::kLaneStride;
+using serdes_map::kRamBase;
+using serdes_map::kRamEnd;
 
 inline const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
-inline std::uint16_t Mask(u32 id) {
-    const SERDES_REG_S &f = Field(id);
-    return static_cast<std::uint16_t>(((1u << f.width) - 1u) << f.pos);
-}
+inline std::uint16_t Mask(u32 id) { return serdes_map::Mask(Field(id)); }
 
 }  // namespace sim::serdes30
 

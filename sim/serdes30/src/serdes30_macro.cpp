@@ -10,7 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
 constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
 constexpr std::uint32_t kCsVersionAddr = 0x1000;
 using serdes30::Field;
@@ -61,20 +60,9 @@ const std::array<KnownImage, 2> &KnownImages() {
 }  // namespace
 
 Serdes30Macro::Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version)
-    : name_(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
-      regs_(kRegSpace / 2, 0), reset_(kRegSpace / 2, 0) {
+    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
+      reset_(serdes_map::ResetValues(g_tavix_tq7_reg, g_tavix_tq7_reg_num, kLanes)) {
     (void)KnownImages();
-    for (u32 i = 0; i < g_tavix_tq7_reg_num; ++i) {
-        const SERDES_REG_S &e = g_tavix_tq7_reg[i];
-        if (e.reg_flag != 1) {
-            continue;
-        }
-        unsigned copies = e.offset == 0 ? 1 : kLanes;
-        for (unsigned l = 0; l < copies; ++l) {
-            std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
-            reset_[addr / 2] = e.default1;
-        }
-    }
     regs_ = reset_;
 }
 
@@ -157,9 +145,7 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     const std::uint32_t flags_addr = Field(TQ7_RAMECCERRf).reg_addr;
     if (addr == flags_addr) {
-        // The error flags only clear, and only where 0 is written.
-        const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
-        regs_[addr / 2] = static_cast<std::uint16_t>((value & ~flags) | (before & value & flags));
+        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf));
         return;
     }
     if (addr == Field(TQ7_RAMECCERRADDRf).reg_addr || addr == Field(TQ7_ROMPARERRADDRf).reg_addr ||
@@ -229,14 +215,9 @@ void Serdes30Macro::release_mcu_locked() {
     fw_ = Serdes30Firmware::None;
     const std::uint16_t flags = Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf);
     halted_ = (regs_[Field(TQ7_RAMECCERRf).reg_addr / 2] & flags) != 0;
-    char text[65] = {};
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        std::uint16_t w = regs_[(kRamBase + kFirmwareVersionOffset + 2 * k) / 2];
-        text[2 * k] = static_cast<char>(w & 0xFF);
-        text[2 * k + 1] = static_cast<char>(w >> 8);
-    }
+    const std::string text = serdes_map::VersionText(regs_);
     for (const KnownImage &k : KnownImages()) {
-        if (std::string_view(text) == k.image->text && ram_check_ == k.check) {
+        if (text == k.image->text && ram_check_ == k.check) {
             fw_ = k.kind;
         }
     }
@@ -324,31 +305,14 @@ void Serdes30Macro::store_top_state_locked(unsigned lane, std::uint16_t w0, std:
     }
 }
 
-std::uint64_t Serdes30Macro::read(std::uint64_t offset, unsigned width) {
+std::uint16_t Serdes30Macro::read_register(std::uint32_t addr) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace) {
-        (void)width;
-        return 0;
-    }
-    std::uint16_t v = read_locked(addr);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{false, addr, 2, v});
-    }
-    return v;
+    return read_locked(addr);
 }
 
-void Serdes30Macro::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
+void Serdes30Macro::write_register(std::uint32_t addr, std::uint16_t value) {
     std::lock_guard<std::mutex> g(mutex_);
-    const std::uint32_t addr = static_cast<std::uint32_t>(offset / 2) & ~1u;
-    if ((offset & 3) != 0 || addr >= kRegSpace || width < 2) {
-        return;
-    }
-    const std::uint16_t v = static_cast<std::uint16_t>(value);
-    if (log_enabled_) {
-        log_.push_back(hwbus::Access{true, addr, 2, v});
-    }
-    write_locked(addr, v);
+    write_locked(addr, value);
 }
 
 void Serdes30Macro::set_pwrdb_pin(bool high) {
@@ -441,21 +405,6 @@ void Serdes30Macro::poke(std::uint32_t reg_addr, std::uint16_t value) {
     } else {
         regs_[reg_addr / 2] = value;
     }
-}
-
-std::vector<hwbus::Access> Serdes30Macro::log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    return log_;
-}
-
-void Serdes30Macro::clear_log() {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_.clear();
-}
-
-void Serdes30Macro::set_log_enabled(bool enabled) {
-    std::lock_guard<std::mutex> g(mutex_);
-    log_enabled_ = enabled;
 }
 
 }  // namespace sim

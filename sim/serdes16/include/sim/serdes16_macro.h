@@ -1,8 +1,7 @@
 // A 16G-class SerDes macro behind its 512 KiB SerDes window.
 //
-// Bus face: 16-bit registers; register address A sits at byte offset 2A and is reached with one
-// 32-bit access (the upper half reads 0, writes of it are dropped). Reset values come from the
-// driver's field map. Status bits (power-sequencer flags, PLL lock, tap-map done, loss of signal)
+// Bus face: the shared SerDes window (sim/serdes_window.h). Reset values come from the driver's
+// field map. Status bits (power-sequencer flags, PLL lock, tap-map done, loss of signal)
 // are the model's and cannot be written; the MCU error flags only clear where 0 is written.
 // MCU RAM (0x18000 to 0x1FFFE) is one store: the image, and at its top the firmware API words.
 //
@@ -31,6 +30,14 @@
 //     shows the lane's task. The adapted CTLE and DFE values are not the firmware's to change;
 //   - while running it keeps each lane's supply voltages in MCU RAM (big-endian words at
 //     0x1FCFC + 28 x lane, then the low supply; 1200 and 900 mV unless a test sets them);
+//   - it measures the lane's eye (closed without a signal, power or a locked spine PLL) when CTLE
+//     is done and when the adaptation ends (DFE running, out of soft reset, CTLE done or not
+//     asked for). The lane record at 0x1FCE8 + 28 x lane then holds the half openings after CTLE
+//     (+2, +4) and after the adaptation (+6, +8), the data level (+0 high byte), the edge points
+//     (+0xE high byte left, +0x10 right and down, +0x12 up; signed) and the eye's error count
+//     (+0x18, big-endian, all ones for a closed eye);
+//   - the PCIe link log keeps six big-endian words a lane at 0x1FC56 + 12 x lane (Serdes16LinkLog),
+//     counting from the image load (its data area is zero in the image);
 // - a converter's reset release (ADCRSTB, SSADCRSTB, DSADCRSTB 0 to 1) flips its comparator status
 //   and puts the selected input's code in its data field (the shared-sensor converter reads the
 //   MOS detector's P code with SSADCINPUTSEL 1 and its N code with 2 while MOSDETEN is set);
@@ -65,6 +72,7 @@
 #include <vector>
 
 #include "hwbus/bus.h"
+#include "sim/serdes_window.h"
 #include "vclock/clock.h"
 
 namespace sim {
@@ -93,16 +101,22 @@ enum class Serdes16Answer {
     kCount
 };
 
-class Serdes16Macro : public hwbus::Device {
+// The words of a lane's PCIe link log in MCU RAM, in order.
+enum class Serdes16LinkLog {
+    kAdaptations,   // adaptations ended since the image was loaded
+    kCalibrations,  // lane calibrations passed
+    kSoftResets,    // soft resets acknowledged
+    kSignalLost,    // adaptations that ended without a signal
+    kUseMode,       // PMA_MODE at the last adaptation's end (0 PCIe)
+    kRateMode,      // RXRATEMODE at the last adaptation's end
+};
+
+class Serdes16Macro : public SerdesWindow {
 public:
     static constexpr unsigned kLanes = 8;
     static constexpr std::uint32_t kRefClkKhz = 100000;  // both reference clocks
 
     Serdes16Macro(std::string name, unsigned lanes);
-
-    // Bus face.
-    std::uint64_t read(std::uint64_t offset, unsigned width) override;
-    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
     // The SoC pins of the macro.
     void set_pwrdb_pin(bool high);
@@ -143,12 +157,6 @@ public:
     bool firmware_running();
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
-    // Accesses in order; addr is the register address, value the 16-bit register value.
-    std::vector<hwbus::Access> log();
-    void clear_log();
-    void set_log_enabled(bool enabled);
-
-    const std::string &name() const { return name_; }
     unsigned lanes() const { return lanes_; }
 
 private:
@@ -176,11 +184,22 @@ private:
         Request calib, soft_reset, ctle;
         bool dfe_on = false;
         bool dfe_stopped = false;  // DFE switched off: the adaptation is done
+        bool reset_acked = false;  // this soft reset's acknowledgement is counted
+        bool ctle_measured = false;
+        bool adapted = false;      // this adaptation's end is recorded
+    };
+    struct EyeOpening {
+        bool open = false;
+        int half_height = 0;
+        int half_width = 0;
     };
 
     std::uint32_t powered_lanes_locked() const;
     // Runs change under the lock, then the lane-power listener when the powered lanes changed.
     void changing_power(const std::function<void()> &change);
+    // What a bus access reaches (SerdesWindow); each takes the model's lock.
+    std::uint16_t read_register(std::uint32_t addr) override;
+    void write_register(std::uint32_t addr, std::uint16_t value) override;
     std::uint16_t read_locked(std::uint32_t addr);
     void write_locked(std::uint32_t addr, std::uint16_t value);
     void reset_locked();
@@ -203,6 +222,11 @@ private:
     void sensors_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after);
     void step_sensors_locked();
     void write_supplies_locked();
+    // The firmware's records in MCU RAM (serdes16_records.cpp).
+    EyeOpening measure_eye_locked(unsigned lane) const;
+    void count_locked(unsigned lane, Serdes16LinkLog word);
+    void record_ctle_eye_locked(unsigned lane);
+    void record_adaptation_locked(unsigned lane);
     std::uint16_t adc_input_locked(Serdes16Adc adc, unsigned lane) const;
     std::uint16_t lane_pattern_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
     void lane_pattern_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
@@ -237,7 +261,6 @@ private:
         std::array<std::uint16_t, kLanes> lvcc_mv{900, 900, 900, 900, 900, 900, 900, 900};
     };
 
-    std::string name_;
     unsigned lanes_;
     std::mutex mutex_;
     std::vector<std::uint16_t> regs_;  // by register address / 2
@@ -262,9 +285,7 @@ private:
     std::array<LanePattern, kLanes> pattern_{};
     std::array<LaneEye, kLanes> eye_{};
     bool peeking_ = false;  // a test's look: reads change nothing
-    bool log_enabled_ = true;
     std::function<void()> power_listener_;
-    std::vector<hwbus::Access> log_;
 };
 
 }  // namespace sim

@@ -1,8 +1,7 @@
 // A 30G-class SerDes macro behind its 512 KiB SerDes window.
 //
-// Bus face: 16-bit registers; register address A sits at byte offset 2A and is reached with one
-// 32-bit access (the upper half reads 0, writes of it are dropped). Reset values come from the
-// driver's field map. Status bits (power-sequencer done flags, MCU error flags and addresses, the
+// Bus face: the shared SerDes window (sim/serdes_window.h). Reset values come from the driver's
+// field map. Status bits (power-sequencer done flags, MCU error flags and addresses, the
 // clock slice's digital version) are not writable; the MCU error flags clear when 0 is written.
 // MCU RAM (0x18000 to 0x1FFFE) is one store: images, API words and the firmware's answers.
 //
@@ -50,6 +49,7 @@
 #include <vector>
 
 #include "hwbus/bus.h"
+#include "sim/serdes_window.h"
 #include "vclock/clock.h"
 
 namespace sim {
@@ -92,15 +92,11 @@ constexpr std::uint32_t kSerdes30VcoMaxKhz = 16000000;
 
 enum class Serdes30Firmware { None, Calib, Adapt };
 
-class Serdes30Macro : public hwbus::Device {
+class Serdes30Macro : public SerdesWindow {
 public:
     static constexpr unsigned kLanes = 8;
 
     Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version);
-
-    // Bus face.
-    std::uint64_t read(std::uint64_t offset, unsigned width) override;
-    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
     // The SoC pins of the macro (bit 0 of the pin words in the configuration window).
     void set_pwrdb_pin(bool high);
@@ -137,12 +133,6 @@ public:
     Serdes30Firmware firmware();  // what the MCU runs now
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
-    // Accesses in order; addr is the register address, value the 16-bit register value.
-    std::vector<hwbus::Access> log();
-    void clear_log();
-    void set_log_enabled(bool enabled);
-
-    const std::string &name() const { return name_; }
 
 private:
     struct Lane {
@@ -180,6 +170,9 @@ private:
         std::uint8_t lanes = 0;  // lanes still to calibrate
     };
 
+    // What a bus access reaches (SerdesWindow); each takes the model's lock.
+    std::uint16_t read_register(std::uint32_t addr) override;
+    void write_register(std::uint32_t addr, std::uint16_t value) override;
     std::uint16_t read_locked(std::uint32_t addr);
     void write_locked(std::uint32_t addr, std::uint16_t value);
     void reset_locked();
@@ -215,7 +208,6 @@ private:
     bool loopback_locked(unsigned lane) const;
     std::uint16_t prbs_word_locked(unsigned lane);
 
-    std::string name_;
     unsigned lanes_;
     std::uint16_t cs_version_;
     std::mutex mutex_;
@@ -248,8 +240,6 @@ private:
     bool halted_ = false;
     Serdes30Firmware fw_ = Serdes30Firmware::None;
     std::uint32_t ram_check_ = 0;
-    bool log_enabled_ = true;
-    std::vector<hwbus::Access> log_;
 };
 
 }  // namespace sim

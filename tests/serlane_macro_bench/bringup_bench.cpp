@@ -1,31 +1,28 @@
-// Four-step bring-up of every 30G-class macro of four chips over the macro models: host time, bus
-// accesses and virtual time per macro, and the same accesses replayed straight onto the bus in the
-// same run. The counter bringup_per_bus is host time over replay time; it should stay at or below 2
-// (waits cost the host nothing).
+// Four-step bring-up of every macro of each class on four chips over the macro models: host time,
+// bus accesses and virtual time per macro, and the same accesses replayed straight onto the bus in
+// the same run. The counter bringup_per_bus is host time over replay time; it should stay at or
+// below 2 (the firmware's waits cost the host nothing, so host time follows the access count).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "chip0_lane_ops.h"
-#include "chip0_serdes.h"
 #include "hostkernel/harness.h"
+#include "macro_classes.h"
 #include "sim/arm_soc.h"
-#include "sim/serdes30_bank.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using serlane_macro_bench::Class16G;
+using serlane_macro_bench::Class30G;
 constexpr u32 kChips = 4;
-constexpr u32 kMacros = 4;
-constexpr u32 kLanes = 28;  // the 30G lanes of a chip: macros 3, 2, 1, 0
 
-void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
-    const u32 clk_sel_cs[kMacros] = {0, 0, 1, 1};
-    for (u32 m = 0; m < kMacros; ++m) {
-        g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = clk_sel_cs[m];
-    }
+template <class Class>
+void BM_BringUpAllMacrosOfFourChips(benchmark::State &state) {
+    Class::PrepareBoard();
     double host_s = 0;
     double bus_s = 0;
     double accesses = 0;
@@ -33,16 +30,14 @@ void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto soc = std::make_unique<sim::ArmSoc>(sim::ChipVersion::Cs, kChips);
-        auto bank = std::make_unique<sim::Serdes30Bank>(*soc);
+        auto bank = std::make_unique<typename Class::Bank>(*soc);
         auto kernel = std::make_unique<hk::Kernel>(soc->bus(), PLATFORM_MODULE_DIR);
         hk::set_log_echo(nullptr);
         bool ok = chip0_serdes_base_addr_init(CHIP_VER_CS) == 0;
         for (u32 chip = 0; chip < kChips; ++chip) {
             ok = ok && chip0_serdes_software_init(chip, 0, nullptr, 0) == 0 &&
                  chip0_serdes_get_init_value(chip, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[chip]) == 0;
-        }
-        for (u32 chip = 0; chip < kChips; ++chip) {
-            for (u32 m = 0; m < kMacros; ++m) {
+            for (unsigned m = Class::kFirstMacro; m < Class::kFirstMacro + Class::kMacros; ++m) {
                 bank->macro(chip, m).clear_log();
             }
         }
@@ -51,10 +46,8 @@ void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
         const Clock::time_point t0 = Clock::now();
         u32 status = 0;
         for (u32 chip = 0; chip < kChips; ++chip) {
-            for (u32 m = 0; m < kMacros; ++m) {
-                status |= chip0_serdes_clock_init(chip, m, nullptr);
-            }
-            status |= chip0_serdes_par_init(chip, kLanes, g_tavix_serdes_init_value[chip]);
+            status |= Class::ClockInit(chip);
+            status |= chip0_serdes_par_init(chip, Class::kLanes, &g_tavix_serdes_init_value[chip][Class::kFirstLane]);
         }
         const Clock::time_point t1 = Clock::now();
         const vclock::Nanos v1 = vclock::Clock::instance().now();
@@ -66,7 +59,7 @@ void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
         // The same accesses, timed alone.
         std::vector<std::pair<std::uint64_t, hwbus::Access>> replay;
         for (u32 chip = 0; chip < kChips; ++chip) {
-            for (u32 m = 0; m < kMacros; ++m) {
+            for (unsigned m = Class::kFirstMacro; m < Class::kFirstMacro + Class::kMacros; ++m) {
                 const std::uint64_t base = sim::serdes_base(soc->version(), chip, m);
                 for (const hwbus::Access &a : bank->macro(chip, m).log()) {
                     replay.emplace_back(base + 2 * a.addr, a);
@@ -96,7 +89,7 @@ void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
         soc.reset();
         state.ResumeTiming();
     }
-    const double macros = static_cast<double>(state.iterations()) * kChips * kMacros;
+    const double macros = static_cast<double>(state.iterations()) * kChips * Class::kMacros;
     if (macros > 0) {
         state.counters["host_us_per_macro"] = host_s * 1e6 / macros;
         state.counters["accesses_per_macro"] = accesses / macros;
@@ -104,7 +97,8 @@ void BM_BringUpAll30GMacrosOfFourChips(benchmark::State &state) {
         state.counters["bringup_per_bus"] = bus_s > 0 ? host_s / bus_s : 0;
     }
 }
-BENCHMARK(BM_BringUpAll30GMacrosOfFourChips)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BringUpAllMacrosOfFourChips<Class30G>)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BringUpAllMacrosOfFourChips<Class16G>)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
