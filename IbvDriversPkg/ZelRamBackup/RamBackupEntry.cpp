@@ -31,17 +31,27 @@ STATIC BOOLEAN mAtaNotifyDone;
 #define GPIO_PAD_AC_DOWN_OR_MASK 0x000CA2C1u
 #define MEMORY_INIT_DATA_UCE_RAM_BACKUP 0x2C4C8u
 
+// The disk bytes are read and changed through SynchronizationLib (ports write side by side): a
+// compare-exchange that would store what it finds reads, a change repeats until nothing came between.
 UINT8 RamBackupHddExist(VOID) {
-    return __atomic_load_n(&mRamBackupDisks.HddExist, __ATOMIC_ACQUIRE);
+    return InterlockedCompareExchange8(&mRamBackupDisks.HddExist, 0, 0);
 }
 
 UINT8 RamBackupHddCount(VOID) {
-    return __atomic_load_n(&mRamBackupDisks.HddCount, __ATOMIC_ACQUIRE);
+    return InterlockedCompareExchange8(&mRamBackupDisks.HddCount, 0, 0);
 }
 
 VOID RamBackupDropPort(IN UINT16 Port) {
-    __atomic_fetch_sub(&mRamBackupDisks.HddCount, (UINT8)1, __ATOMIC_ACQ_REL);
-    __atomic_fetch_and(&mRamBackupDisks.HddExist, (UINT8)~(1u << Port), __ATOMIC_ACQ_REL);
+    UINT8 Seen;
+    UINT8 Count = RamBackupHddCount();
+    while ((Seen = InterlockedCompareExchange8(&mRamBackupDisks.HddCount, Count, (UINT8)(Count - 1))) != Count) {
+        Count = Seen;
+    }
+    UINT8 Kept = (UINT8)~(1u << Port);
+    UINT8 Exist = RamBackupHddExist();
+    while ((Seen = InterlockedCompareExchange8(&mRamBackupDisks.HddExist, Exist, (UINT8)(Exist & Kept))) != Exist) {
+        Exist = Seen;
+    }
 }
 
 // --- RamBackupInfo: read whole, change one field, write whole.
