@@ -13,10 +13,8 @@
 #define RAM_BACKUP_SATA_DEVICE 0x11
 #define RAM_BACKUP_SATA_FUNCTION 0x5
 
-namespace {
-
 // From a PCI node: the backup controller's node directly followed by a SATA node.
-BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
+STATIC BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
     if (DevicePathNodeLength(Node) < sizeof(PCI_DEVICE_PATH)) {
         return FALSE;
     }
@@ -27,8 +25,6 @@ BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
     CONST EFI_DEVICE_PATH_PROTOCOL *Next = NextDevicePathNode(Node);
     return DevicePathType(Next) == MESSAGING_DEVICE_PATH && DevicePathSubType(Next) == MSG_SATA_DP;
 }
-
-}  // namespace
 
 BOOLEAN IsAhciContrl(IN EFI_HANDLE Handle) {
     EFI_DEVICE_PATH_PROTOCOL *DevicePath = NULL;
