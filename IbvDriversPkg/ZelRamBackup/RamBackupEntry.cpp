@@ -127,7 +127,7 @@ STATIC VOID CheckUceRamBackup(VOID) {
     if (Uce == 1) {
         SetUceRamBackupInLastBoot(1);
         RamBackupBmcLine("UCE occurred in last boot, need to RAM Backup and do Cold Reset");
-        IoWrite8(0xB2, RAM_BACKUP_SW_SMI);
+        IoWrite8(SW_SMI_PORT, RAM_BACKUP_SW_SMI);
     }
 }
 
