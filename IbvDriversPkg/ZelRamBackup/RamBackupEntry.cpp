@@ -131,6 +131,62 @@ STATIC VOID CheckUceRamBackup(VOID) {
     }
 }
 
+// The SMI sources the enable callback is registered with once the disks are there: a dispatch
+// protocol, one registration through it, and the name a failed locate or registration is logged
+// with (a %x there stands for the software SMI number).
+typedef EFI_STATUS (*RAM_BACKUP_SMI_REGISTER)(IN VOID *Dispatch, OUT EFI_HANDLE *Handle);
+
+typedef struct {
+    EFI_GUID *Protocol;
+    RAM_BACKUP_SMI_REGISTER Register;
+    CONST CHAR8 *Name;
+    BOOLEAN DisarmsNormalOff;  // a failure leaves the normal power-off backup unarmed
+} RAM_BACKUP_SMI_SOURCE;
+
+STATIC EFI_STATUS RegisterSwSmi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_SW_DISPATCH2_PROTOCOL *Sw = (EFI_SMM_SW_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_SW_REGISTER_CONTEXT Context = {RAM_BACKUP_SW_SMI};
+    return Sw->Register(Sw, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC EFI_STATUS RegisterPowerButtonSmi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *Button = (EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT Context = {EfiPowerButtonEntry};
+    return Button->Register(Button, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC EFI_STATUS RegisterS5Smi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_SX_DISPATCH2_PROTOCOL *Sx = (EFI_SMM_SX_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_SX_REGISTER_CONTEXT Context = {SxS5, SxEntry};
+    return Sx->Register(Sx, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC CONST RAM_BACKUP_SMI_SOURCE mRamBackupSwSmiSource = {&gEfiSmmSwDispatch2ProtocolGuid, RegisterSwSmi,
+                                                            "Register Sw SMI 0x%x", FALSE};
+
+// Only while the backup on a normal power-off is enabled.
+STATIC CONST RAM_BACKUP_SMI_SOURCE mRamBackupNormalOffSources[] = {
+    {&gEfiSmmPowerButtonDispatch2ProtocolGuid, RegisterPowerButtonSmi, "Register power button SMI", TRUE},
+    {&gEfiSmmSxDispatch2ProtocolGuid, RegisterS5Smi, "Register S5 SMI", FALSE},
+};
+
+STATIC VOID RegisterSmiSource(IN CONST CHAR8 *Caller, IN CONST RAM_BACKUP_SMI_SOURCE *Source) {
+    VOID *Dispatch = NULL;
+    EFI_STATUS Status = gSmst->SmmLocateProtocol(Source->Protocol, NULL, &Dispatch);
+    if (!EFI_ERROR(Status)) {
+        EFI_HANDLE Handle = NULL;
+        Status = Source->Register(Dispatch, &Handle);
+    }
+    if (EFI_ERROR(Status)) {
+        CHAR8 Name[48];
+        AsciiSPrint(Name, sizeof(Name), Source->Name, RAM_BACKUP_SW_SMI);
+        DEBUG((DEBUG_ERROR, "[%a] %a failed:%r\n", Caller, Name, Status));
+        if (Source->DisarmsNormalOff) {
+            PcdSetBoolS(PcdRamBackupNormalOffArmed, FALSE);
+        }
+    }
+}
+
 EFI_STATUS EFIAPI RamBackupAtaProtocolNotify(IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE) {
     if (mAtaNotifyDone) {
         return EFI_SUCCESS;
@@ -155,42 +211,15 @@ EFI_STATUS EFIAPI RamBackupAtaProtocolNotify(IN CONST EFI_GUID *, IN VOID *, IN 
             SetRamBackupType(RAM_BACKUP_TYPE_NONE);
         }
     }
-    EFI_SMM_SW_DISPATCH2_PROTOCOL *SwDispatch = NULL;
-    Status = gSmst->SmmLocateProtocol(&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)&SwDispatch);
-    if (!EFI_ERROR(Status)) {
-        EFI_SMM_SW_REGISTER_CONTEXT SwContext = {RAM_BACKUP_SW_SMI};
-        EFI_HANDLE SwHandle = NULL;
-        Status = SwDispatch->Register(SwDispatch, RamBackupEnableCallback, &SwContext, &SwHandle);
-    }
-    if (EFI_ERROR(Status)) {
-        DEBUG((DEBUG_ERROR, "[%a] Register Sw SMI 0x%x failed:%r\n", __FUNCTION__, RAM_BACKUP_SW_SMI, Status));
-    }
+    RegisterSmiSource(__FUNCTION__, &mRamBackupSwSmiSource);
     CheckUceRamBackup();
     if (mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_NORMAL_OFF_OFFSET] == 1) {
         if (PcdGetBool(PcdRamBackupOnInit)) {
             UINT32 NormalOff = 0;
             RamBackupEnableCallback(NULL, &NormalOff, NULL, NULL);
         }
-        EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *Button = NULL;
-        Status = gSmst->SmmLocateProtocol(&gEfiSmmPowerButtonDispatch2ProtocolGuid, NULL, (VOID **)&Button);
-        if (!EFI_ERROR(Status)) {
-            EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT ButtonContext = {EfiPowerButtonEntry};
-            EFI_HANDLE ButtonHandle = NULL;
-            Status = Button->Register(Button, RamBackupEnableCallback, &ButtonContext, &ButtonHandle);
-        }
-        if (EFI_ERROR(Status)) {
-            DEBUG((DEBUG_ERROR, "[%a] Register power button SMI failed:%r\n", __FUNCTION__, Status));
-            PcdSetBoolS(PcdRamBackupNormalOffArmed, FALSE);
-        }
-        EFI_SMM_SX_DISPATCH2_PROTOCOL *Sx = NULL;
-        Status = gSmst->SmmLocateProtocol(&gEfiSmmSxDispatch2ProtocolGuid, NULL, (VOID **)&Sx);
-        if (!EFI_ERROR(Status)) {
-            EFI_SMM_SX_REGISTER_CONTEXT SxContext = {SxS5, SxEntry};
-            EFI_HANDLE SxHandle = NULL;
-            Status = Sx->Register(Sx, RamBackupEnableCallback, &SxContext, &SxHandle);
-        }
-        if (EFI_ERROR(Status)) {
-            DEBUG((DEBUG_ERROR, "[%a] Register S5 SMI failed:%r\n", __FUNCTION__, Status));
+        for (UINTN Index = 0; Index < ARRAY_SIZE(mRamBackupNormalOffSources); Index++) {
+            RegisterSmiSource(__FUNCTION__, &mRamBackupNormalOffSources[Index]);
         }
     } else {
         RamBackupBmcLine("RAM Backup when normal power off is disabled");
