@@ -92,7 +92,7 @@ STATIC EFI_STATUS CopyString(CONST UINT8 *Der, CONST DER_ELEMENT *Value, CHAR16 
 
 // The commonName of a DER Name.
 STATIC EFI_STATUS CommonNameOf(CONST UINT8 *Der, UINTN Size, CHAR16 *Name, UINTN MaxChars) {
-    static CONST UINT8 CommonNameOid[] = {0x55, 0x04, 0x03};
+    STATIC CONST UINT8 CommonNameOid[] = {0x55, 0x04, 0x03};
     DER_ELEMENT Seq;
     EFI_STATUS Status = ReadElement(Der, 0, Size, &Seq);
     if (EFI_ERROR(Status)) {
@@ -198,7 +198,7 @@ EFI_STATUS EFIAPI GetPkcs7DisplayStr(IN UINT8 *Certificate, IN UINTN Size, OUT C
 }
 
 VOID EFIAPI ZelCertHexName(IN CONST UINT8 *Data, IN UINTN Size, OUT CHAR16 *Name, IN UINTN NameSize) {
-    static CONST CHAR16 Hex[] = u"0123456789abcdef";
+    STATIC CONST CHAR16 Hex[] = u"0123456789abcdef";
     UINTN Fit = (NameSize / sizeof(CHAR16)) / 3;
     UINTN Shown = Size < Fit ? Size : Fit;
     if (Shown == 0) {

@@ -69,7 +69,7 @@ EFI_STATUS EFIAPI TlsCertManagerRouteConfig(IN CONST EFI_HII_CONFIG_ACCESS_PROTO
     for (UINTN I = 0; Prefix[I] != 0; ++I) {
         Expected[At++] = Prefix[I];
     }
-    static CONST CHAR16 Hex[] = u"0123456789abcdef";
+    STATIC CONST CHAR16 Hex[] = u"0123456789abcdef";
     CONST UINT8 *Guid = (CONST UINT8 *)&gTlsCertManagerFormSetGuid;
     for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
         Expected[At++] = Hex[Guid[I] >> 4];

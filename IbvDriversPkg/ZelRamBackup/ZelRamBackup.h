@@ -85,22 +85,22 @@ extern CONST UINT16 mPortIndex[RAM_BACKUP_MAX_PORTS];
 // --- Slots and flags shared between processors: 64-bit stores, seen by the pollers in order. Both go
 // through SynchronizationLib: a compare-exchange that would store what it finds reads the value, a
 // store repeats its compare-exchange until it lands.
-static inline UINT64 SlotRead(CONST UINT64 *Slot) {
+STATIC inline UINT64 SlotRead(CONST UINT64 *Slot) {
     return InterlockedCompareExchange64((volatile UINT64 *)Slot, 0, 0);
 }
-static inline VOID SlotWrite(UINT64 *Slot, UINT64 Value) {
+STATIC inline VOID SlotWrite(UINT64 *Slot, UINT64 Value) {
     UINT64 Expected = SlotRead(Slot);
     for (UINT64 Seen; (Seen = InterlockedCompareExchange64(Slot, Expected, Value)) != Expected;) {
         Expected = Seen;
     }
 }
-static inline BOOLEAN FlagRead(CONST volatile BOOLEAN *Flag) {
+STATIC inline BOOLEAN FlagRead(CONST volatile BOOLEAN *Flag) {
     return InterlockedCompareExchange8((volatile UINT8 *)Flag, FALSE, FALSE);
 }
-static inline VOID FlagWrite(volatile BOOLEAN *Flag, BOOLEAN Value) {
+STATIC inline VOID FlagWrite(volatile BOOLEAN *Flag, BOOLEAN Value) {
     InterlockedCompareExchange8(Flag, (BOOLEAN)!Value, Value);  // a flag holds TRUE or FALSE
 }
-static inline BOOLEAN SlotPending(CONST UINT64 *Slot) {
+STATIC inline BOOLEAN SlotPending(CONST UINT64 *Slot) {
     return SlotRead(Slot) == RAM_BACKUP_SLOT_PENDING;
 }
 UINT8 RamBackupHddExist(VOID);

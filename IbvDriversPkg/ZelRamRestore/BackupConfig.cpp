@@ -119,8 +119,8 @@ VOID PrintRamBackupConfigData(IN CONST RAM_BACKUP_CONFIG_DATA *Cfg, IN UINT32 Po
 
 BOOLEAN GetBackupConfigWithCrcPassed(VOID) {
     RAM_RESTORE_PRIVATE_DATA *Private = &mRamRestorePrivateData;
-    static CONST EFI_LBA CopyLba[2] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
-    static CONST CHAR8 *CONST CopyName[2] = {"Primary", "Backup"};
+    STATIC CONST EFI_LBA CopyLba[2] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
+    STATIC CONST CHAR8 *CONST CopyName[2] = {"Primary", "Backup"};
 
     GetBlockIoHandles();
     RAM_BACKUP_CONFIG_DATA *Buffer = (RAM_BACKUP_CONFIG_DATA *)AllocateZeroPool(sizeof(RAM_BACKUP_CONFIG_DATA));

@@ -28,7 +28,7 @@ UINT64 PlatformGetGicdBase(VOID) {
 }
 
 UINT64 GetDieBaseAddress(IN UINTN Die) {
-    static CONST UINT64 DieBase[4] = {0, DIE1_BASE, 0, DIE3_BASE};
+    STATIC CONST UINT64 DieBase[4] = {0, DIE1_BASE, 0, DIE3_BASE};
     return DieBase[Die & 3] + ((Die >> 2) & 3) * SOCKET_ADDRESS_STRIDE;
 }
 
