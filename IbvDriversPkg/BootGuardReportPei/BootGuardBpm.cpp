@@ -5,18 +5,16 @@
 
 #include <Library/IoLib.h>
 
-namespace {
-
-BOOLEAN Fits(UINTN Offset, UINTN Length, UINTN Size) {
+STATIC BOOLEAN Fits(UINTN Offset, UINTN Length, UINTN Size) {
     return Offset <= Size && Length <= Size - Offset;
 }
 
 // Little-endian fields at any byte offset of the copy.
-UINT16 Read16(CONST UINT8 *Bpm, UINTN Offset) {
+STATIC UINT16 Read16(CONST UINT8 *Bpm, UINTN Offset) {
     return (UINT16)(Bpm[Offset] | (Bpm[Offset + 1] << 8));
 }
 
-UINT64 Read64(CONST UINT8 *Bpm, UINTN Offset) {
+STATIC UINT64 Read64(CONST UINT8 *Bpm, UINTN Offset) {
     UINT64 Value = 0;
     for (UINTN Index = 8; Index-- > 0;) {
         Value = (Value << 8) | Bpm[Offset + Index];
@@ -24,16 +22,16 @@ UINT64 Read64(CONST UINT8 *Bpm, UINTN Offset) {
     return Value;
 }
 
-UINT32 FitEntrySize(CONST FIT_ENTRY *Entry) {
+STATIC UINT32 FitEntrySize(CONST FIT_ENTRY *Entry) {
     return (UINT32)Entry->Size[0] | ((UINT32)Entry->Size[1] << 8) | ((UINT32)Entry->Size[2] << 16);
 }
 
-VOID ReadFitEntry(UINT32 FitAddress, UINTN Index, FIT_ENTRY *Entry) {
+STATIC VOID ReadFitEntry(UINT32 FitAddress, UINTN Index, FIT_ENTRY *Entry) {
     MmioReadBuffer8((UINTN)FitAddress + Index * sizeof(FIT_ENTRY), sizeof(FIT_ENTRY), (UINT8 *)Entry);
 }
 
 // Reads a hash structure (HashAlg, Size, digest) at Offset.
-EFI_STATUS ReadHash(CONST UINT8 *Bpm, UINTN BpmSize, UINTN Offset, BPM_HASH *Hash) {
+STATIC EFI_STATUS ReadHash(CONST UINT8 *Bpm, UINTN BpmSize, UINTN Offset, BPM_HASH *Hash) {
     if (!Fits(Offset, 4, BpmSize)) {
         return EFI_SECURITY_VIOLATION;
     }
@@ -45,8 +43,6 @@ EFI_STATUS ReadHash(CONST UINT8 *Bpm, UINTN BpmSize, UINTN Offset, BPM_HASH *Has
     Hash->Digest = Bpm + Offset + 4;
     return EFI_SUCCESS;
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI FindBpmThroughFit(OUT UINT32 *BpmAddress, OUT UINT32 *BpmSize) {
     UINT32 FitAddress = MmioRead32(FIT_POINTER_ADDRESS);

@@ -23,28 +23,26 @@ EFI_GUID gBootGuardVerifyStatusHobGuid = {
 EFI_GUID gEfiPeiBootInRecoveryModePpiGuid = {
     0x17EE496A, 0xD8E4, 0x4B9A, {0x94, 0xD1, 0xCE, 0x82, 0x72, 0x30, 0x08, 0x50}};
 
-namespace {
+STATIC BOOLEAN mShadowedRun = FALSE;
 
-BOOLEAN mShadowedRun = FALSE;
+STATIC EFI_PEI_NOTIFY_DESCRIPTOR mEndOfPeiNotify = {EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
+                                                    &gEfiEndOfPeiSignalPpiGuid, BootGuardEndOfPeiNotify};
 
-EFI_PEI_NOTIFY_DESCRIPTOR mEndOfPeiNotify = {EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
-                                             &gEfiEndOfPeiSignalPpiGuid, BootGuardEndOfPeiNotify};
+STATIC CONST CHAR8 mIbbSuccessLine[] = "BIOS,Boot Guard IBB Verify Success!,EvtCode:21700BE0";
+STATIC CONST CHAR8 mPostIbbSuccessLine[] = "BIOS,Boot Guard Post-IBB Verify Success!,EvtCode:21700BE0";
+STATIC CONST CHAR8 mPostIbbFailLine[] = "BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1";
 
-CONST CHAR8 mIbbSuccessLine[] = "BIOS,Boot Guard IBB Verify Success!,EvtCode:21700BE0";
-CONST CHAR8 mPostIbbSuccessLine[] = "BIOS,Boot Guard Post-IBB Verify Success!,EvtCode:21700BE0";
-CONST CHAR8 mPostIbbFailLine[] = "BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1";
-
-BOOLEAN IsLegacyBoot(VOID) {
+STATIC BOOLEAN IsLegacyBoot(VOID) {
     UINT32 MeStatus = PciSegmentRead32(PCI_SEGMENT_LIB_ADDRESS(0, 0, 22, 0, R_ME_HFSTS));
     UINT64 AcmStatus = AsmReadMsr64(MSR_BOOT_GUARD_SACM_INFO);
     return (MeStatus & B_ME_BOOT_GUARD_ACTIVE) == 0 && (AcmStatus & B_BOOT_GUARD_PROFILE_MASK) == 0;
 }
 
-BOOLEAN IsVerifiedBoot(VOID) {
+STATIC BOOLEAN IsVerifiedBoot(VOID) {
     return (AsmReadMsr64(MSR_BOOT_GUARD_SACM_INFO) & B_BOOT_GUARD_VERIFIED) != 0;
 }
 
-VOID ShowLine(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINTN Row, IN CONST CHAR8 *Text) {
+STATIC VOID ShowLine(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINTN Row, IN CONST CHAR8 *Text) {
     PEI_TEXT_OUTPUT_PPI *TextOutput = NULL;
     if (!EFI_ERROR(PeiServicesLocatePpi(&gPeiTextOutputPpiGuid, 0, NULL, (VOID **)&TextOutput)) &&
         TextOutput != NULL) {
@@ -53,22 +51,20 @@ VOID ShowLine(IN CONST EFI_PEI_SERVICES **PeiServices, IN UINTN Row, IN CONST CH
 }
 
 // "Not verified" until the memory run stores its result.
-EFI_STATUS CreateVerifyStatusHob(VOID) {
+STATIC EFI_STATUS CreateVerifyStatusHob(VOID) {
     EFI_STATUS NotVerified = EFI_NOT_STARTED;
     return BuildGuidDataHob(&gBootGuardVerifyStatusHobGuid, &NotVerified, sizeof(NotVerified)) != NULL
                ? EFI_SUCCESS
                : EFI_OUT_OF_RESOURCES;
 }
 
-EFI_STATUS VerifyStatus(VOID) {
+STATIC EFI_STATUS VerifyStatus(VOID) {
     VOID *Hob = GetFirstGuidHob(&gBootGuardVerifyStatusHobGuid);
     if (Hob == NULL || GET_GUID_HOB_DATA_SIZE(Hob) < sizeof(EFI_STATUS)) {
         return EFI_NOT_STARTED;
     }
     return *(EFI_STATUS *)GET_GUID_HOB_DATA(Hob);
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI CreateBpmHob(VOID) {
     UINT32 BpmAddress = 0;

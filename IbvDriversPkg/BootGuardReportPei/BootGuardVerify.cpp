@@ -12,8 +12,6 @@
 #include <Library/PerformanceLib.h>
 #include <Library/PostCodeLib.h>
 
-namespace {
-
 typedef BOOLEAN(EFIAPI *HASH_ALL)(IN CONST VOID *Data, IN UINTN DataSize, OUT UINT8 *HashValue);
 
 struct HASH_ALGORITHM {
@@ -22,16 +20,16 @@ struct HASH_ALGORITHM {
     HASH_ALL HashAll;
 };
 
-CONST HASH_ALGORITHM mHashAlgorithms[] = {
+STATIC CONST HASH_ALGORITHM mHashAlgorithms[] = {
     {TPM_ALG_SHA1, SHA1_DIGEST_SIZE, Sha1HashAll},       {TPM_ALG_SHA256, SHA256_DIGEST_SIZE, Sha256HashAll},
     {TPM_ALG_SHA384, SHA384_DIGEST_SIZE, Sha384HashAll}, {TPM_ALG_SHA512, SHA512_DIGEST_SIZE, Sha512HashAll},
     {TPM_ALG_SM3_256, SM3_256_DIGEST_SIZE, Sm3HashAll},
 };
 
-EFI_PEI_PPI_DESCRIPTOR mRecoveryModePpi = {EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
-                                           &gEfiPeiBootInRecoveryModePpiGuid, NULL};
+STATIC EFI_PEI_PPI_DESCRIPTOR mRecoveryModePpi = {EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
+                                                  &gEfiPeiBootInRecoveryModePpiGuid, NULL};
 
-BOOLEAN IsZero(CONST UINT8 *Buffer, UINTN Size) {
+STATIC BOOLEAN IsZero(CONST UINT8 *Buffer, UINTN Size) {
     for (UINTN Index = 0; Index < Size; Index++) {
         if (Buffer[Index] != 0) {
             return FALSE;
@@ -40,14 +38,12 @@ BOOLEAN IsZero(CONST UINT8 *Buffer, UINTN Size) {
     return TRUE;
 }
 
-VOID StoreVerifyStatus(EFI_STATUS Status) {
+STATIC VOID StoreVerifyStatus(EFI_STATUS Status) {
     VOID *Hob = GetFirstGuidHob(&gBootGuardVerifyStatusHobGuid);
     if (Hob != NULL) {
         *(EFI_STATUS *)GET_GUID_HOB_DATA(Hob) = Status;
     }
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI HashFlashVolume(IN UINT16 HashAlg, IN UINT32 Base, IN UINT32 Size, OUT UINT8 *Digest,
                                   OUT UINTN *DigestSize) {

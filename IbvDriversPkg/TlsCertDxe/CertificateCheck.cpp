@@ -9,14 +9,12 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/CryptoServices.h>
 
-namespace {
-
-CONST CHAR8 kListPrefix[] = "ZelCheckCertificateWhetherValid";
-CONST CHAR8 kAddPrefix[] = "ZelCheckCertificateWhetherValidForAddCer";
+STATIC CONST CHAR8 mListPrefix[] = "ZelCheckCertificateWhetherValid";
+STATIC CONST CHAR8 mAddPrefix[] = "ZelCheckCertificateWhetherValidForAddCer";
 
 // The name of one entry: the commonName of an X.509 certificate, the hex form of other data,
 // empty when neither can be had.
-VOID EntryName(BOOLEAN IsX509, UINT8 *Data, UINTN Size, CHAR16 *Name) {
+STATIC VOID EntryName(BOOLEAN IsX509, UINT8 *Data, UINTN Size, CHAR16 *Name) {
     if (IsX509) {
         if (EFI_ERROR(GetPkcs7DisplayStr(Data, Size, Name, ZEL_CERT_NAME_BUFFER_SIZE))) {
             Name[0] = 0;
@@ -28,7 +26,7 @@ VOID EntryName(BOOLEAN IsX509, UINT8 *Data, UINTN Size, CHAR16 *Name) {
 
 // Steps of one certificate after its name: dates, today, gap, events and the grading. Returns
 // EFI_SECURITY_VIOLATION when the certificate does not decode.
-EFI_STATUS CheckOne(CONST CHAR8 *Prefix, UINT8 *Data, UINTN Size, CHAR16 *Name, UINT8 *Flags) {
+STATIC EFI_STATUS CheckOne(CONST CHAR8 *Prefix, UINT8 *Data, UINTN Size, CHAR16 *Name, UINT8 *Flags) {
     // Each certificate is judged on its own dates and today's date alone.
     ZEL_CERT_VALIDITY Validity;
     ZEL_CERT_DATE Today;
@@ -64,8 +62,6 @@ EFI_STATUS CheckOne(CONST CHAR8 *Prefix, UINT8 *Data, UINTN Size, CHAR16 *Name, 
     }
     return ZelGradeCertificate(Prefix, Data, Size, Flags);
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI ZelCheckCertificateWhetherValid(IN UINT8 *Content, IN UINTN Size, IN OUT UINT8 *Flags) {
     if (Content == NULL || Size == 0 || Flags == NULL) {
@@ -106,7 +102,7 @@ EFI_STATUS EFIAPI ZelCheckCertificateWhetherValid(IN UINT8 *Content, IN UINTN Si
                     FreePool(Text);
                 }
             }
-            CheckOne(kListPrefix, Data, DataSize, Name, Flags);
+            CheckOne(mListPrefix, Data, DataSize, Name, Flags);
         }
         Offset += List.SignatureListSize;
     }
@@ -126,7 +122,7 @@ EFI_STATUS EFIAPI ZelCheckCertificateWhetherValidForAddCer(IN EFI_GUID *Signatur
     BOOLEAN IsX509 = (SignatureType != NULL && CompareGuid(SignatureType, &gEfiCertX509Guid)) ? TRUE : FALSE;
     EntryName(IsX509, Certificate, Size, Name);
     DEBUG((DEBUG_INFO, "ZelCheckCertificateWhetherValidForAddCer_Certificate Name = %s \n", Name));
-    EFI_STATUS Status = CheckOne(kAddPrefix, Certificate, Size, Name, Flags);
+    EFI_STATUS Status = CheckOne(mAddPrefix, Certificate, Size, Name, Flags);
     FreePool(Name);
     return Status;
 }

@@ -11,27 +11,25 @@
 
 extern EFI_GUID gEfiSetupVariableGuid;
 
-namespace {
+STATIC CONST UINT8 mMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-constexpr UINT8 kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-BOOLEAN IsLeapYear(UINT32 Year) {
+STATIC BOOLEAN IsLeapYear(UINT32 Year) {
     return ((Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0) ? TRUE : FALSE;
 }
 
-UINT32 DaysInMonth(UINT32 Year, UINT32 Month) {
+STATIC UINT32 DaysInMonth(UINT32 Year, UINT32 Month) {
     if (Month < 1 || Month > 12) {
         return 0;
     }
-    return kMonthDays[Month - 1] + ((Month == 2 && IsLeapYear(Year)) ? 1 : 0);
+    return mMonthDays[Month - 1] + ((Month == 2 && IsLeapYear(Year)) ? 1 : 0);
 }
 
-UINT32 DaysInYear(UINT32 Year) {
+STATIC UINT32 DaysInYear(UINT32 Year) {
     return IsLeapYear(Year) ? 366 : 365;
 }
 
 // Day of the year: the day plus the months before it.
-UINT32 DayOfYear(UINT32 Year, UINT32 Month, UINT32 Day) {
+STATIC UINT32 DayOfYear(UINT32 Year, UINT32 Month, UINT32 Day) {
     UINT32 Days = Day;
     for (UINT32 M = 1; M < Month && M <= 12; ++M) {
         Days += DaysInMonth(Year, M);
@@ -39,13 +37,13 @@ UINT32 DayOfYear(UINT32 Year, UINT32 Month, UINT32 Day) {
     return Days;
 }
 
-UINT32 RestOfYear(UINT32 Year, UINT32 Month, UINT32 Day) {
+STATIC UINT32 RestOfYear(UINT32 Year, UINT32 Month, UINT32 Day) {
     UINT32 Doy = DayOfYear(Year, Month, Day);
     return Doy >= DaysInYear(Year) ? 0 : DaysInYear(Year) - Doy;
 }
 
 // Days of the years From to To - 1.
-UINT32 YearsDays(UINT32 From, UINT32 To) {
+STATIC UINT32 YearsDays(UINT32 From, UINT32 To) {
     UINT32 Days = 0;
     for (UINT32 Y = From; Y < To; ++Y) {
         Days += DaysInYear(Y);
@@ -54,7 +52,7 @@ UINT32 YearsDays(UINT32 From, UINT32 To) {
 }
 
 // Two ASCII digits; FALSE when either is not a digit.
-BOOLEAN Digits(CONST UINT8 *P, UINTN Count, UINT32 *Value) {
+STATIC BOOLEAN Digits(CONST UINT8 *P, UINTN Count, UINT32 *Value) {
     UINT32 V = 0;
     for (UINTN I = 0; I < Count; ++I) {
         if (P[I] < '0' || P[I] > '9') {
@@ -67,7 +65,7 @@ BOOLEAN Digits(CONST UINT8 *P, UINTN Count, UINT32 *Value) {
 }
 
 // YYMMDD (UTCTime, YY from 50 meaning 19YY) or YYYYMMDD at P; FALSE when not a date.
-BOOLEAN ReadDate(CONST UINT8 *P, BOOLEAN Generalized, UINT16 *Year, UINT8 *Month, UINT8 *Day) {
+STATIC BOOLEAN ReadDate(CONST UINT8 *P, BOOLEAN Generalized, UINT16 *Year, UINT8 *Month, UINT8 *Day) {
     UINT32 Y;
     UINT32 M;
     UINT32 D;
@@ -87,14 +85,12 @@ BOOLEAN ReadDate(CONST UINT8 *P, BOOLEAN Generalized, UINT16 *Year, UINT8 *Month
     return TRUE;
 }
 
-UINT8 BcdRegister(UINT8 Index, BOOLEAN *Valid) {
+STATIC UINT8 BcdRegister(UINT8 Index, BOOLEAN *Valid) {
     IoWrite8(0x70, Index);
     UINT8 Value = IoRead8(0x71);
     *Valid = (Value < 0xA0 && (Value & 0x0F) < 10) ? TRUE : FALSE;
     return (UINT8)((Value >> 4) * 10 + (Value & 0x0F));
 }
-
-}  // namespace
 
 VOID EFIAPI ZelScanValidityDates(IN CONST UINT8 *Certificate, IN UINTN Size, IN OUT ZEL_CERT_VALIDITY *Validity) {
     if (Certificate == NULL || Validity == NULL) {

@@ -8,25 +8,23 @@
 
 #include <openssl/x509.h>
 
-namespace {
-
-CONST UINT8 kRsaEncryption[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-CONST UINT8 kEcPublicKey[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
-CONST UINT8 kPkcs1Prefix[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01};
-CONST UINT8 kEcdsaPrefix[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03};
+STATIC CONST UINT8 mRsaEncryption[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
+STATIC CONST UINT8 mEcPublicKey[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01};
+STATIC CONST UINT8 mPkcs1Prefix[] = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01};
+STATIC CONST UINT8 mEcdsaPrefix[] = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03};
 
 // RSA-2048's subjectPublicKey and an uncompressed P-256 point.
-constexpr int kRsaStrongKeyBytes = 270;
-constexpr int kEcStrongKeyBytes = 65;
+#define RSA_STRONG_KEY_BYTES 270
+#define EC_STRONG_KEY_BYTES 65
 
-BOOLEAN OidIs(CONST ASN1_OBJECT *Oid, CONST UINT8 *Bytes, UINTN Length) {
+STATIC BOOLEAN OidIs(CONST ASN1_OBJECT *Oid, CONST UINT8 *Bytes, UINTN Length) {
     return (Oid != NULL && (UINTN)OBJ_length(Oid) == Length && CompareMem(OBJ_get0_data(Oid), Bytes, Length) == 0)
                ? TRUE
                : FALSE;
 }
 
 // -1 when the key cannot be read, else 1 strong or 0 weak.
-INTN KeyStrength(X509 *Cert) {
+STATIC INTN KeyStrength(X509 *Cert) {
     ASN1_OBJECT *Algorithm = NULL;
     CONST unsigned char *Key = NULL;
     int KeyLength = 0;
@@ -34,16 +32,16 @@ INTN KeyStrength(X509 *Cert) {
     if (PublicKey == NULL || X509_PUBKEY_get0_param(&Algorithm, &Key, &KeyLength, NULL, PublicKey) != 1) {
         return -1;
     }
-    if (OidIs(Algorithm, kRsaEncryption, sizeof(kRsaEncryption))) {
-        return KeyLength >= kRsaStrongKeyBytes ? 1 : 0;
+    if (OidIs(Algorithm, mRsaEncryption, sizeof(mRsaEncryption))) {
+        return KeyLength >= RSA_STRONG_KEY_BYTES ? 1 : 0;
     }
-    if (OidIs(Algorithm, kEcPublicKey, sizeof(kEcPublicKey))) {
-        return KeyLength >= kEcStrongKeyBytes ? 1 : 0;
+    if (OidIs(Algorithm, mEcPublicKey, sizeof(mEcPublicKey))) {
+        return KeyLength >= EC_STRONG_KEY_BYTES ? 1 : 0;
     }
     return 0;
 }
 
-INTN AlgorithmStrength(X509 *Cert) {
+STATIC INTN AlgorithmStrength(X509 *Cert) {
     CONST X509_ALGOR *Signature = NULL;
     X509_get0_signature(NULL, &Signature, Cert);
     if (Signature == NULL) {
@@ -56,16 +54,14 @@ INTN AlgorithmStrength(X509 *Cert) {
     }
     UINTN Length = (UINTN)OBJ_length(Oid);
     CONST UINT8 *Bytes = OBJ_get0_data(Oid);
-    if (Length == 9 && CompareMem(Bytes, kPkcs1Prefix, sizeof(kPkcs1Prefix)) == 0) {
+    if (Length == 9 && CompareMem(Bytes, mPkcs1Prefix, sizeof(mPkcs1Prefix)) == 0) {
         return (Bytes[8] >= 0x0B && Bytes[8] <= 0x0E) ? 1 : 0;
     }
-    if (Length == 8 && CompareMem(Bytes, kEcdsaPrefix, sizeof(kEcdsaPrefix)) == 0) {
+    if (Length == 8 && CompareMem(Bytes, mEcdsaPrefix, sizeof(mEcdsaPrefix)) == 0) {
         return (Bytes[7] >= 1 && Bytes[7] <= 4) ? 1 : 0;
     }
     return 0;
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI ZelGradeCertificate(IN CONST CHAR8 *Prefix, IN CONST UINT8 *Certificate, IN UINTN Size,
                                       IN OUT UINT8 *Flags) {

@@ -9,8 +9,6 @@
 #include <Library/ZelCommonLib.h>
 #include <Protocol/CryptoServices.h>
 
-namespace {
-
 // One DER element inside [Pos, End): its tag, the start and end of its content. Lengths in long
 // form take at most 4 bytes; an element never reaches past End.
 typedef struct {
@@ -19,7 +17,7 @@ typedef struct {
     UINTN End;
 } DER_ELEMENT;
 
-EFI_STATUS ReadElement(CONST UINT8 *Der, UINTN Pos, UINTN End, DER_ELEMENT *Element) {
+STATIC EFI_STATUS ReadElement(CONST UINT8 *Der, UINTN Pos, UINTN End, DER_ELEMENT *Element) {
     if (Pos + 2 > End) {
         return EFI_ABORTED;
     }
@@ -52,7 +50,7 @@ EFI_STATUS ReadElement(CONST UINT8 *Der, UINTN Pos, UINTN End, DER_ELEMENT *Elem
 }
 
 // Copies a PrintableString or UTF8String into Name (at most MaxChars characters, then NUL).
-EFI_STATUS CopyString(CONST UINT8 *Der, CONST DER_ELEMENT *Value, CHAR16 *Name, UINTN MaxChars) {
+STATIC EFI_STATUS CopyString(CONST UINT8 *Der, CONST DER_ELEMENT *Value, CHAR16 *Name, UINTN MaxChars) {
     UINTN Count = 0;
     if (Value->Tag == 0x13) {
         for (UINTN P = Value->Content; P < Value->End && Count < MaxChars; ++P) {
@@ -93,8 +91,8 @@ EFI_STATUS CopyString(CONST UINT8 *Der, CONST DER_ELEMENT *Value, CHAR16 *Name, 
 }
 
 // The commonName of a DER Name.
-EFI_STATUS CommonNameOf(CONST UINT8 *Der, UINTN Size, CHAR16 *Name, UINTN MaxChars) {
-    static CONST UINT8 CommonNameOid[] = {0x55, 0x04, 0x03};
+STATIC EFI_STATUS CommonNameOf(CONST UINT8 *Der, UINTN Size, CHAR16 *Name, UINTN MaxChars) {
+    STATIC CONST UINT8 CommonNameOid[] = {0x55, 0x04, 0x03};
     DER_ELEMENT Seq;
     EFI_STATUS Status = ReadElement(Der, 0, Size, &Seq);
     if (EFI_ERROR(Status)) {
@@ -143,8 +141,8 @@ EFI_STATUS CommonNameOf(CONST UINT8 *Der, UINTN Size, CHAR16 *Name, UINTN MaxCha
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS SubjectTextName(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Certificate, UINTN Size, CHAR16 *Name,
-                           UINTN MaxChars) {
+STATIC EFI_STATUS SubjectTextName(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Certificate, UINTN Size, CHAR16 *Name,
+                                  UINTN MaxChars) {
     CHAR16 *Text = NULL;
     UINTN TextSize = 0;
     if (!Crypto->X509GetSubjectNameText(Certificate, Size, &Text, &TextSize)) {
@@ -167,8 +165,6 @@ EFI_STATUS SubjectTextName(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Certificate,
     FreePool(Text);
     return Status;
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI GetPkcs7DisplayStr(IN UINT8 *Certificate, IN UINTN Size, OUT CHAR16 *Name, IN UINTN NameSize) {
     if (Certificate == NULL || Name == NULL || NameSize < sizeof(CHAR16)) {
@@ -202,7 +198,7 @@ EFI_STATUS EFIAPI GetPkcs7DisplayStr(IN UINT8 *Certificate, IN UINTN Size, OUT C
 }
 
 VOID EFIAPI ZelCertHexName(IN CONST UINT8 *Data, IN UINTN Size, OUT CHAR16 *Name, IN UINTN NameSize) {
-    static CONST CHAR16 Hex[] = u"0123456789abcdef";
+    STATIC CONST CHAR16 Hex[] = u"0123456789abcdef";
     UINTN Fit = (NameSize / sizeof(CHAR16)) / 3;
     UINTN Shown = Size < Fit ? Size : Fit;
     if (Shown == 0) {

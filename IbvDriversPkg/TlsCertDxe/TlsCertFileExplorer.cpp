@@ -13,14 +13,12 @@
 
 #define TLS_CERT_EVENT_DEVICE_MANAGER 54
 
-namespace {
-
-CHAR16 UpperCase(CHAR16 C) {
+STATIC CHAR16 UpperCase(CHAR16 C) {
     return (C >= u'a' && C <= u'z') ? (CHAR16)(C - u'a' + u'A') : C;
 }
 
 // Whether Name contains Part anywhere, in any letter case.
-BOOLEAN ContainsNoCase(CONST CHAR16 *Name, CONST CHAR16 *Part) {
+STATIC BOOLEAN ContainsNoCase(CONST CHAR16 *Name, CONST CHAR16 *Part) {
     for (UINTN Start = 0; Name[Start] != 0; ++Start) {
         UINTN I = 0;
         while (Part[I] != 0 && Name[Start + I] != 0 && UpperCase(Name[Start + I]) == UpperCase(Part[I])) {
@@ -33,18 +31,18 @@ BOOLEAN ContainsNoCase(CONST CHAR16 *Name, CONST CHAR16 *Part) {
     return FALSE;
 }
 
-BOOLEAN IsFileQualified(CONST CHAR16 *Name) {
+STATIC BOOLEAN IsFileQualified(CONST CHAR16 *Name) {
     return (ContainsNoCase(Name, u".pem") || ContainsNoCase(Name, u".cer") || ContainsNoCase(Name, u".crt")) ? TRUE
                                                                                                            : FALSE;
 }
 
-BOOLEAN ComponentIs(CONST CHAR16 *Start, UINTN Length, CONST CHAR16 *Text) {
+STATIC BOOLEAN ComponentIs(CONST CHAR16 *Start, UINTN Length, CONST CHAR16 *Text) {
     return (StrLen(Text) == Length && CompareMem(Start, Text, Length * sizeof(CHAR16)) == 0) ? TRUE : FALSE;
 }
 
 // Directory + "\" + Name (no second "\" after the root), with "..", "." components that have a
 // further component after them resolved; a last ".." or "." is left to the volume.
-CHAR16 *AppendFileName(CONST CHAR16 *Directory, CONST CHAR16 *Name) {
+STATIC CHAR16 *AppendFileName(CONST CHAR16 *Directory, CONST CHAR16 *Name) {
     UINTN DirLength = StrLen(Directory);
     UINTN Size = (DirLength + StrLen(Name) + 2) * sizeof(CHAR16);
     CHAR16 *Joined = (CHAR16 *)AllocateZeroPool(Size);
@@ -109,7 +107,7 @@ CHAR16 *AppendFileName(CONST CHAR16 *Directory, CONST CHAR16 *Name) {
     return Out;
 }
 
-CHAR16 *PrintText(CONST CHAR16 *Format, CONST CHAR16 *A, CONST CHAR16 *B) {
+STATIC CHAR16 *PrintText(CONST CHAR16 *Format, CONST CHAR16 *A, CONST CHAR16 *B) {
     CHAR16 *Text = (CHAR16 *)AllocateZeroPool(TLS_CERT_MENU_TEXT_SIZE);
     if (Text != NULL) {
         UnicodeSPrint(Text, TLS_CERT_MENU_TEXT_SIZE, Format, A, B);
@@ -117,7 +115,7 @@ CHAR16 *PrintText(CONST CHAR16 *Format, CONST CHAR16 *A, CONST CHAR16 *B) {
     return Text;
 }
 
-VOID *FileInfoOf(EFI_FILE_HANDLE File, EFI_GUID *Type) {
+STATIC VOID *FileInfoOf(EFI_FILE_HANDLE File, EFI_GUID *Type) {
     UINTN Size = 0;
     if (File->GetInfo(File, Type, &Size, NULL) != EFI_BUFFER_TOO_SMALL) {
         return NULL;
@@ -131,7 +129,7 @@ VOID *FileInfoOf(EFI_FILE_HANDLE File, EFI_GUID *Type) {
 }
 
 // Reads the first block of every removable medium, so its media state is current.
-EFI_STATUS RefreshRemovableMedia(VOID) {
+STATIC EFI_STATUS RefreshRemovableMedia(VOID) {
     UINTN Count = 0;
     EFI_HANDLE *Handles = NULL;
     if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, NULL, &Count, &Handles))) {
@@ -155,8 +153,6 @@ EFI_STATUS RefreshRemovableMedia(VOID) {
     FreePool(Handles);
     return Status;
 }
-
-}  // namespace
 
 EFI_STATUS FindFileSystem(IN TLS_CERT_MANAGER_CONTEXT *Context) {
     EFI_STATUS Status = RefreshRemovableMedia();

@@ -13,15 +13,13 @@
 EFI_GUID gTlsCertManagerFormSetGuid = TLS_CERT_MANAGER_FORMSET_GUID;
 EFI_GUID gTlsCaCertificateGuid = TLS_CA_CERTIFICATE_GUID;
 
-namespace {
+STATIC EFI_GUID mFormSetPcdTokenSpace = TLS_CERT_FORMSET_PCD_TOKEN_SPACE;
 
-EFI_GUID mFormSetPcdTokenSpace = TLS_CERT_FORMSET_PCD_TOKEN_SPACE;
-
-CONST TLS_CERT_VENDOR_DEVICE_PATH mVendorDevicePath = {
+STATIC CONST TLS_CERT_VENDOR_DEVICE_PATH mVendorDevicePath = {
     {{HARDWARE_DEVICE_PATH, HW_VENDOR_DP, {(UINT8)sizeof(VENDOR_DEVICE_PATH), 0}}, TLS_CERT_MANAGER_VENDOR_GUID},
     {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, {4, 0}}};
 
-EFI_STATUS StartPage(TLS_CERT_MANAGER_CONTEXT *Context) {
+STATIC EFI_STATUS StartPage(TLS_CERT_MANAGER_CONTEXT *Context) {
     if (EFI_ERROR(gBS->LocateProtocol(&gCryptoServicesProtocolGuid, NULL, (VOID **)&Context->Crypto))) {
         Context->Crypto = NULL;  // the steps that need it report EFI_NOT_READY
     }
@@ -44,8 +42,6 @@ EFI_STATUS StartPage(TLS_CERT_MANAGER_CONTEXT *Context) {
     Context->ListKind = ListKindFiles;
     return UpdateEmFileExplorer(Context, 0);
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI TlsCertManagerExtractConfig(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, IN CONST EFI_STRING Request,
                                               OUT EFI_STRING *Progress, OUT EFI_STRING *Results) {
@@ -73,7 +69,7 @@ EFI_STATUS EFIAPI TlsCertManagerRouteConfig(IN CONST EFI_HII_CONFIG_ACCESS_PROTO
     for (UINTN I = 0; Prefix[I] != 0; ++I) {
         Expected[At++] = Prefix[I];
     }
-    static CONST CHAR16 Hex[] = u"0123456789abcdef";
+    STATIC CONST CHAR16 Hex[] = u"0123456789abcdef";
     CONST UINT8 *Guid = (CONST UINT8 *)&gTlsCertManagerFormSetGuid;
     for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
         Expected[At++] = Hex[Guid[I] >> 4];

@@ -45,8 +45,6 @@ CONST UINT8 TlsCertManagerVfrBin[] = {
 
 static_assert(sizeof(TlsCertManagerVfrBin) == TLS_CERT_IFR_SIZE + 8, "IFR size matches its headers");
 
-namespace {
-
 typedef struct {
     CONST CHAR8 *Language;
     EFI_STRING_ID Id;
@@ -54,7 +52,7 @@ typedef struct {
 } TLS_CERT_STRING;
 
 // One row per string and language, each language's rows in id order.
-CONST TLS_CERT_STRING mStrings[] = {
+STATIC CONST TLS_CERT_STRING mStrings[] = {
     {"en-US", 1, u"English"},
     {"en-US", 2, u"TLS Certificate Manager"},
     {"en-US", 3, u"Maintain certificate files for TLS processing."},
@@ -88,22 +86,22 @@ CONST TLS_CERT_STRING mStrings[] = {
     {"ja-JP", 12, u"証明書のバージョンが古すぎます。インストールに失敗しました。"},
 };
 
-constexpr UINTN kStringCount = sizeof(mStrings) / sizeof(mStrings[0]);
+#define TLS_CERT_STRING_COUNT ARRAY_SIZE(mStrings)
 // Package header up to the language: header, HdrSize, StringInfoOffset, window, name id.
-constexpr UINTN kStringHeaderSize = 4 + 4 + 4 + 32 + 2;
+#define TLS_CERT_STRING_HEADER_SIZE (4 + 4 + 4 + 32 + 2)
 
-UINTN StrBytes(CONST CHAR16 *Text) {
+STATIC UINTN StrBytes(CONST CHAR16 *Text) {
     return (StrLen(Text) + 1) * sizeof(CHAR16);
 }
 
-VOID Put32(UINT8 *At, UINT32 Value) {
+STATIC VOID Put32(UINT8 *At, UINT32 Value) {
     CopyMem(At, &Value, sizeof(Value));
 }
 
 // Writes (Buffer non-NULL) or sizes the package of the rows [First, Last).
-UINTN StringPackage(UINTN First, UINTN Last, UINT8 *Buffer) {
+STATIC UINTN StringPackage(UINTN First, UINTN Last, UINT8 *Buffer) {
     CONST CHAR8 *Language = mStrings[First].Language;
-    UINTN HdrSize = kStringHeaderSize + AsciiStrLen(Language) + 1;
+    UINTN HdrSize = TLS_CERT_STRING_HEADER_SIZE + AsciiStrLen(Language) + 1;
     UINTN Size = HdrSize;
     EFI_STRING_ID Next = 1;
     for (UINTN I = First; I < Last; ++I) {
@@ -122,7 +120,7 @@ UINTN StringPackage(UINTN First, UINTN Last, UINT8 *Buffer) {
     Put32(Buffer + 4, (UINT32)HdrSize);
     Put32(Buffer + 8, (UINT32)HdrSize);
     Buffer[44] = 1;  // language name: string 1
-    CopyMem(Buffer + kStringHeaderSize, Language, AsciiStrLen(Language) + 1);
+    CopyMem(Buffer + TLS_CERT_STRING_HEADER_SIZE, Language, AsciiStrLen(Language) + 1);
     UINTN At = HdrSize;
     Next = 1;
     for (UINTN I = First; I < Last; ++I) {
@@ -140,19 +138,17 @@ UINTN StringPackage(UINTN First, UINTN Last, UINT8 *Buffer) {
 }
 
 // End of the rows of the language that starts at First.
-UINTN LanguageEnd(UINTN First) {
+STATIC UINTN LanguageEnd(UINTN First) {
     UINTN Last = First;
-    while (Last < kStringCount && AsciiStrCmp(mStrings[Last].Language, mStrings[First].Language) == 0) {
+    while (Last < TLS_CERT_STRING_COUNT && AsciiStrCmp(mStrings[Last].Language, mStrings[First].Language) == 0) {
         ++Last;
     }
     return Last;
 }
 
-}  // namespace
-
 VOID *TlsCertManagerBuildStrings(VOID) {
     UINTN Total = sizeof(UINT32);
-    for (UINTN First = 0; First < kStringCount; First = LanguageEnd(First)) {
+    for (UINTN First = 0; First < TLS_CERT_STRING_COUNT; First = LanguageEnd(First)) {
         Total += StringPackage(First, LanguageEnd(First), NULL);
     }
     UINT8 *Array = (UINT8 *)AllocateZeroPool(Total);
@@ -161,7 +157,7 @@ VOID *TlsCertManagerBuildStrings(VOID) {
     }
     Put32(Array, (UINT32)Total);
     UINTN At = sizeof(UINT32);
-    for (UINTN First = 0; First < kStringCount; First = LanguageEnd(First)) {
+    for (UINTN First = 0; First < TLS_CERT_STRING_COUNT; First = LanguageEnd(First)) {
         At += StringPackage(First, LanguageEnd(First), Array + At);
     }
     return Array;

@@ -14,13 +14,11 @@
 #define TLS_CERT_EVENT_DEVICE_MANAGER 54
 #define TLS_CERT_ENROLL_ATTRIBUTES (EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS)
 
-namespace {
-
-CONST CHAR16 kConfirmFormat[] = u"SubjectName:%s\nIssuerName:%s";
-CONST CHAR16 kSameCertGuid[] = u"The same CertGuid is existed.\n";
+STATIC CONST CHAR16 mConfirmFormat[] = u"SubjectName:%s\nIssuerName:%s";
+STATIC CONST CHAR16 mSameCertGuid[] = u"The same CertGuid is existed.\n";
 
 // The next list at Offset, or FALSE when the walk ends there.
-BOOLEAN NextList(CONST UINT8 *Data, UINTN Size, UINTN Offset, EFI_SIGNATURE_LIST *List) {
+STATIC BOOLEAN NextList(CONST UINT8 *Data, UINTN Size, UINTN Offset, EFI_SIGNATURE_LIST *List) {
     if (Size - Offset < sizeof(EFI_SIGNATURE_LIST)) {
         return FALSE;
     }
@@ -31,8 +29,8 @@ BOOLEAN NextList(CONST UINT8 *Data, UINTN Size, UINTN Offset, EFI_SIGNATURE_LIST
 }
 
 // The first certificate of an X.509 list, when it lies inside the list.
-BOOLEAN FirstCertificate(CONST UINT8 *Data, UINTN Offset, CONST EFI_SIGNATURE_LIST *List, CONST UINT8 **Cert,
-                         UINTN *CertSize) {
+STATIC BOOLEAN FirstCertificate(CONST UINT8 *Data, UINTN Offset, CONST EFI_SIGNATURE_LIST *List, CONST UINT8 **Cert,
+                                UINTN *CertSize) {
     if (!CompareGuid(&List->SignatureType, &gEfiCertX509Guid) || List->SignatureSize <= sizeof(EFI_GUID)) {
         return FALSE;
     }
@@ -45,8 +43,8 @@ BOOLEAN FirstCertificate(CONST UINT8 *Data, UINTN Offset, CONST EFI_SIGNATURE_LI
     return TRUE;
 }
 
-EFI_STATUS NameTexts(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Der, UINTN DerSize, CHAR16 **Subject,
-                     UINTN *SubjectSize, CHAR16 **Issuer, UINTN *IssuerSize) {
+STATIC EFI_STATUS NameTexts(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Der, UINTN DerSize, CHAR16 **Subject,
+                            UINTN *SubjectSize, CHAR16 **Issuer, UINTN *IssuerSize) {
     *Subject = NULL;
     *Issuer = NULL;
     if (!Crypto->X509GetSubjectNameText(Der, DerSize, Subject, SubjectSize) ||
@@ -63,7 +61,7 @@ EFI_STATUS NameTexts(CRYPTO_SERVICES_PROTOCOL *Crypto, UINT8 *Der, UINTN DerSize
 }
 
 // Rebuilds the certificate list from the variable.
-VOID ProcessCertificatesFromCertStore(TLS_CERT_MANAGER_CONTEXT *Context, BOOLEAN Delete, UINTN Index) {
+STATIC VOID ProcessCertificatesFromCertStore(TLS_CERT_MANAGER_CONTEXT *Context, BOOLEAN Delete, UINTN Index) {
     if (Delete) {
         DeleteCertificateFromCertStore(Context, Index);
     }
@@ -100,7 +98,7 @@ VOID ProcessCertificatesFromCertStore(TLS_CERT_MANAGER_CONTEXT *Context, BOOLEAN
             break;
         }
         UnicodeSPrint(Display, TLS_CERT_MENU_TEXT_SIZE, u"%s", Subject);
-        UnicodeSPrint(Help, TLS_CERT_MENU_TEXT_SIZE, kConfirmFormat, Subject, Issuer);
+        UnicodeSPrint(Help, TLS_CERT_MENU_TEXT_SIZE, mConfirmFormat, Subject, Issuer);
         FreePool(Subject);
         FreePool(Issuer);
         Entry->DisplayString = Display;
@@ -113,8 +111,6 @@ VOID ProcessCertificatesFromCertStore(TLS_CERT_MANAGER_CONTEXT *Context, BOOLEAN
     }
     FreePool(Data);
 }
-
-}  // namespace
 
 EFI_STATUS GetCaCertificateVariable(OUT UINT8 **Data, OUT UINTN *Size) {
     *Data = NULL;
@@ -160,7 +156,7 @@ EFI_STATUS EnrollX509toVariable(IN TLS_CERT_MANAGER_CONTEXT *Context, IN UINT8 *
         FreePool(Data);
         if (Duplicate) {
             DEBUG((DEBUG_INFO, "The same CertGuid is existed.\n"));
-            TlsCertConfirm(Context, DlgOk, (CHAR16 *)kSameCertGuid);
+            TlsCertConfirm(Context, DlgOk, (CHAR16 *)mSameCertGuid);
             return EFI_ABORTED;
         }
     }
@@ -269,7 +265,7 @@ EFI_STATUS DecodeX509ToSubjectAndIssuerName(IN CRYPTO_SERVICES_PROTOCOL *Crypto,
         if (*Text == NULL) {
             Status = EFI_OUT_OF_RESOURCES;
         } else {
-            UnicodeSPrint(*Text, TLS_CERT_CONFIRM_TEXT_SIZE, kConfirmFormat, Subject, Issuer);
+            UnicodeSPrint(*Text, TLS_CERT_CONFIRM_TEXT_SIZE, mConfirmFormat, Subject, Issuer);
         }
     }
     FreePool(Subject);

@@ -5,10 +5,8 @@
 #include <Library/DebugLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 
-namespace {
-
 // {952CB795-FF36-48CF-A249-4DF486D6AB8D}
-EFI_GUID mTlsServiceBindingProtocolGuid = {
+STATIC EFI_GUID mTlsServiceBindingProtocolGuid = {
     0x952CB795, 0xFF36, 0x48CF, {0xA2, 0x49, 0x4D, 0xF4, 0x86, 0xD6, 0xAB, 0x8D}};
 
 typedef struct {
@@ -17,19 +15,17 @@ typedef struct {
 } TLS_SERVICE_BINDING;
 
 // TLS sessions themselves are not part of this image's work here.
-EFI_STATUS EFIAPI TlsCreateChild(IN VOID *, IN OUT EFI_HANDLE *) {
+STATIC EFI_STATUS EFIAPI TlsCreateChild(IN VOID *, IN OUT EFI_HANDLE *) {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI TlsDestroyChild(IN VOID *, IN EFI_HANDLE) {
+STATIC EFI_STATUS EFIAPI TlsDestroyChild(IN VOID *, IN EFI_HANDLE) {
     return EFI_UNSUPPORTED;
 }
 
-TLS_SERVICE_BINDING mTlsServiceBinding = {TlsCreateChild, TlsDestroyChild};
-EFI_HANDLE mTlsServiceHandle = NULL;
-TLS_CERT_MANAGER_CONTEXT *mTlsCertManager = NULL;
-
-}  // namespace
+STATIC TLS_SERVICE_BINDING mTlsServiceBinding = {TlsCreateChild, TlsDestroyChild};
+STATIC EFI_HANDLE mTlsServiceHandle = NULL;
+STATIC TLS_CERT_MANAGER_CONTEXT *mTlsCertManager = NULL;
 
 EFI_STATUS EFIAPI TlsDriverUnload(IN EFI_HANDLE) {
     TlsCertManagerFormUnload(mTlsCertManager);

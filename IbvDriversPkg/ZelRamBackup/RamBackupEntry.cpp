@@ -31,17 +31,27 @@ STATIC BOOLEAN mAtaNotifyDone;
 #define GPIO_PAD_AC_DOWN_OR_MASK 0x000CA2C1u
 #define MEMORY_INIT_DATA_UCE_RAM_BACKUP 0x2C4C8u
 
+// The disk bytes are read and changed through SynchronizationLib (ports write side by side): a
+// compare-exchange that would store what it finds reads, a change repeats until nothing came between.
 UINT8 RamBackupHddExist(VOID) {
-    return __atomic_load_n(&mRamBackupDisks.HddExist, __ATOMIC_ACQUIRE);
+    return InterlockedCompareExchange8(&mRamBackupDisks.HddExist, 0, 0);
 }
 
 UINT8 RamBackupHddCount(VOID) {
-    return __atomic_load_n(&mRamBackupDisks.HddCount, __ATOMIC_ACQUIRE);
+    return InterlockedCompareExchange8(&mRamBackupDisks.HddCount, 0, 0);
 }
 
 VOID RamBackupDropPort(IN UINT16 Port) {
-    __atomic_fetch_sub(&mRamBackupDisks.HddCount, (UINT8)1, __ATOMIC_ACQ_REL);
-    __atomic_fetch_and(&mRamBackupDisks.HddExist, (UINT8)~(1u << Port), __ATOMIC_ACQ_REL);
+    UINT8 Seen;
+    UINT8 Count = RamBackupHddCount();
+    while ((Seen = InterlockedCompareExchange8(&mRamBackupDisks.HddCount, Count, (UINT8)(Count - 1))) != Count) {
+        Count = Seen;
+    }
+    UINT8 Kept = (UINT8)~(1u << Port);
+    UINT8 Exist = RamBackupHddExist();
+    while ((Seen = InterlockedCompareExchange8(&mRamBackupDisks.HddExist, Exist, (UINT8)(Exist & Kept))) != Exist) {
+        Exist = Seen;
+    }
 }
 
 // --- RamBackupInfo: read whole, change one field, write whole.
@@ -117,7 +127,63 @@ STATIC VOID CheckUceRamBackup(VOID) {
     if (Uce == 1) {
         SetUceRamBackupInLastBoot(1);
         RamBackupBmcLine("UCE occurred in last boot, need to RAM Backup and do Cold Reset");
-        IoWrite8(0xB2, RAM_BACKUP_SW_SMI);
+        IoWrite8(SW_SMI_PORT, RAM_BACKUP_SW_SMI);
+    }
+}
+
+// The SMI sources the enable callback is registered with once the disks are there: a dispatch
+// protocol, one registration through it, and the name a failed locate or registration is logged
+// with (a %x there stands for the software SMI number).
+typedef EFI_STATUS (*RAM_BACKUP_SMI_REGISTER)(IN VOID *Dispatch, OUT EFI_HANDLE *Handle);
+
+typedef struct {
+    EFI_GUID *Protocol;
+    RAM_BACKUP_SMI_REGISTER Register;
+    CONST CHAR8 *Name;
+    BOOLEAN DisarmsNormalOff;  // a failure leaves the normal power-off backup unarmed
+} RAM_BACKUP_SMI_SOURCE;
+
+STATIC EFI_STATUS RegisterSwSmi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_SW_DISPATCH2_PROTOCOL *Sw = (EFI_SMM_SW_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_SW_REGISTER_CONTEXT Context = {RAM_BACKUP_SW_SMI};
+    return Sw->Register(Sw, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC EFI_STATUS RegisterPowerButtonSmi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *Button = (EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT Context = {EfiPowerButtonEntry};
+    return Button->Register(Button, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC EFI_STATUS RegisterS5Smi(IN VOID *Dispatch, OUT EFI_HANDLE *Handle) {
+    EFI_SMM_SX_DISPATCH2_PROTOCOL *Sx = (EFI_SMM_SX_DISPATCH2_PROTOCOL *)Dispatch;
+    EFI_SMM_SX_REGISTER_CONTEXT Context = {SxS5, SxEntry};
+    return Sx->Register(Sx, RamBackupEnableCallback, &Context, Handle);
+}
+
+STATIC CONST RAM_BACKUP_SMI_SOURCE mRamBackupSwSmiSource = {&gEfiSmmSwDispatch2ProtocolGuid, RegisterSwSmi,
+                                                            "Register Sw SMI 0x%x", FALSE};
+
+// Only while the backup on a normal power-off is enabled.
+STATIC CONST RAM_BACKUP_SMI_SOURCE mRamBackupNormalOffSources[] = {
+    {&gEfiSmmPowerButtonDispatch2ProtocolGuid, RegisterPowerButtonSmi, "Register power button SMI", TRUE},
+    {&gEfiSmmSxDispatch2ProtocolGuid, RegisterS5Smi, "Register S5 SMI", FALSE},
+};
+
+STATIC VOID RegisterSmiSource(IN CONST CHAR8 *Caller, IN CONST RAM_BACKUP_SMI_SOURCE *Source) {
+    VOID *Dispatch = NULL;
+    EFI_STATUS Status = gSmst->SmmLocateProtocol(Source->Protocol, NULL, &Dispatch);
+    if (!EFI_ERROR(Status)) {
+        EFI_HANDLE Handle = NULL;
+        Status = Source->Register(Dispatch, &Handle);
+    }
+    if (EFI_ERROR(Status)) {
+        CHAR8 Name[48];
+        AsciiSPrint(Name, sizeof(Name), Source->Name, RAM_BACKUP_SW_SMI);
+        DEBUG((DEBUG_ERROR, "[%a] %a failed:%r\n", Caller, Name, Status));
+        if (Source->DisarmsNormalOff) {
+            PcdSetBoolS(PcdRamBackupNormalOffArmed, FALSE);
+        }
     }
 }
 
@@ -145,42 +211,15 @@ EFI_STATUS EFIAPI RamBackupAtaProtocolNotify(IN CONST EFI_GUID *, IN VOID *, IN 
             SetRamBackupType(RAM_BACKUP_TYPE_NONE);
         }
     }
-    EFI_SMM_SW_DISPATCH2_PROTOCOL *SwDispatch = NULL;
-    Status = gSmst->SmmLocateProtocol(&gEfiSmmSwDispatch2ProtocolGuid, NULL, (VOID **)&SwDispatch);
-    if (!EFI_ERROR(Status)) {
-        EFI_SMM_SW_REGISTER_CONTEXT SwContext = {RAM_BACKUP_SW_SMI};
-        EFI_HANDLE SwHandle = NULL;
-        Status = SwDispatch->Register(SwDispatch, RamBackupEnableCallback, &SwContext, &SwHandle);
-    }
-    if (EFI_ERROR(Status)) {
-        DEBUG((DEBUG_ERROR, "[%a] Register Sw SMI 0x%x failed:%r\n", __FUNCTION__, RAM_BACKUP_SW_SMI, Status));
-    }
+    RegisterSmiSource(__FUNCTION__, &mRamBackupSwSmiSource);
     CheckUceRamBackup();
     if (mRamBackupPrivate.Setup[RAM_BACKUP_SETUP_NORMAL_OFF_OFFSET] == 1) {
         if (PcdGetBool(PcdRamBackupOnInit)) {
             UINT32 NormalOff = 0;
             RamBackupEnableCallback(NULL, &NormalOff, NULL, NULL);
         }
-        EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *Button = NULL;
-        Status = gSmst->SmmLocateProtocol(&gEfiSmmPowerButtonDispatch2ProtocolGuid, NULL, (VOID **)&Button);
-        if (!EFI_ERROR(Status)) {
-            EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT ButtonContext = {EfiPowerButtonEntry};
-            EFI_HANDLE ButtonHandle = NULL;
-            Status = Button->Register(Button, RamBackupEnableCallback, &ButtonContext, &ButtonHandle);
-        }
-        if (EFI_ERROR(Status)) {
-            DEBUG((DEBUG_ERROR, "[%a] Register power button SMI failed:%r\n", __FUNCTION__, Status));
-            PcdSetBoolS(PcdRamBackupNormalOffArmed, FALSE);
-        }
-        EFI_SMM_SX_DISPATCH2_PROTOCOL *Sx = NULL;
-        Status = gSmst->SmmLocateProtocol(&gEfiSmmSxDispatch2ProtocolGuid, NULL, (VOID **)&Sx);
-        if (!EFI_ERROR(Status)) {
-            EFI_SMM_SX_REGISTER_CONTEXT SxContext = {SxS5, SxEntry};
-            EFI_HANDLE SxHandle = NULL;
-            Status = Sx->Register(Sx, RamBackupEnableCallback, &SxContext, &SxHandle);
-        }
-        if (EFI_ERROR(Status)) {
-            DEBUG((DEBUG_ERROR, "[%a] Register S5 SMI failed:%r\n", __FUNCTION__, Status));
+        for (UINTN Index = 0; Index < ARRAY_SIZE(mRamBackupNormalOffSources); Index++) {
+            RegisterSmiSource(__FUNCTION__, &mRamBackupNormalOffSources[Index]);
         }
     } else {
         RamBackupBmcLine("RAM Backup when normal power off is disabled");

@@ -74,9 +74,9 @@ VOID ReportRamBackupSummary(VOID) {
 VOID FinishRamBackup(VOID) {
     ReportRamBackupSummary();
     SetRamBackupType(RAM_BACKUP_TYPE_NONE);
-    __atomic_store_n(&mRamBackupPrivate.Finished, TRUE, __ATOMIC_RELEASE);
+    FlagWrite(&mRamBackupPrivate.Finished, TRUE);
     // One processor drives the CPLD at a time: the watchdog job ends (within 1 ms) first.
-    while (__atomic_load_n(&mRamBackupPrivate.WatchdogRunning, __ATOMIC_ACQUIRE)) {
+    while (FlagRead(&mRamBackupPrivate.WatchdogRunning)) {
         MicroSecondDelay(1000);
     }
     switch (mRamBackupPrivate.CurrentType) {

@@ -98,9 +98,7 @@ EFI_STATUS WaitTheOtherPortWriteDone(IN UINT16 Port) {
     }
     // Ports that end together must not abort each other: one claims the takeover, the other,
     // whose own data is written, just ends.
-    UINT8 Unclaimed = 0;
-    if (!__atomic_compare_exchange_n(&mRamBackupPrivate.TakeoverClaim, &Unclaimed, (UINT8)(Port + 1), FALSE,
-                                     __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    if (InterlockedCompareExchange8(&mRamBackupPrivate.TakeoverClaim, 0, (UINT8)(Port + 1)) != 0) {
         return EFI_SUCCESS;
     }
     BOOLEAN TakeOver = PcdGet64(PcdRamBackupSize) != RAM_BACKUP_SIZE_64G;
@@ -220,8 +218,8 @@ VOID EFIAPI FeedCpldWatchdogAp(IN OUT VOID *) {
         CpldFeedWatchdog();
         mRamBackupPrivate.FeedCount = mRamBackupPrivate.FeedCount + 1;
         for (UINT32 Ms = 0; Ms < FEED_INTERVAL_MS; Ms++) {
-            if (__atomic_load_n(&mRamBackupPrivate.Finished, __ATOMIC_ACQUIRE)) {
-                __atomic_store_n(&mRamBackupPrivate.WatchdogRunning, FALSE, __ATOMIC_RELEASE);
+            if (FlagRead(&mRamBackupPrivate.Finished)) {
+                FlagWrite(&mRamBackupPrivate.WatchdogRunning, FALSE);
                 return;
             }
             MicroSecondDelay(ONE_MS);
@@ -231,7 +229,7 @@ VOID EFIAPI FeedCpldWatchdogAp(IN OUT VOID *) {
         }
     }
     RamBackupBmcLine("Maximum times of feeding CPLD watchdog are reached");
-    __atomic_store_n(&mRamBackupPrivate.WatchdogRunning, FALSE, __ATOMIC_RELEASE);
+    FlagWrite(&mRamBackupPrivate.WatchdogRunning, FALSE);
 }
 
 VOID EFIAPI SleepAp(IN OUT VOID *) {

@@ -8,6 +8,7 @@
 #include <PiSmm.h>
 
 #include <Library/RamBackupLib.h>
+#include <Library/SynchronizationLib.h>
 
 #include "AhciRamBackup.h"
 
@@ -81,14 +82,25 @@ extern UINT8 mRamBackupProcedureCount;
 extern CONST UINT8 mNvLocationIndex[RAM_BACKUP_NV_LOCATION_COUNT];
 extern CONST UINT16 mPortIndex[RAM_BACKUP_MAX_PORTS];
 
-// --- Slots and flags shared between processors: 64-bit stores, seen by the pollers in order.
-static inline UINT64 SlotRead(CONST UINT64 *Slot) {
-    return __atomic_load_n(Slot, __ATOMIC_ACQUIRE);
+// --- Slots and flags shared between processors: 64-bit stores, seen by the pollers in order. Both go
+// through SynchronizationLib: a compare-exchange that would store what it finds reads the value, a
+// store repeats its compare-exchange until it lands.
+STATIC inline UINT64 SlotRead(CONST UINT64 *Slot) {
+    return InterlockedCompareExchange64((volatile UINT64 *)Slot, 0, 0);
 }
-static inline VOID SlotWrite(UINT64 *Slot, UINT64 Value) {
-    __atomic_store_n(Slot, Value, __ATOMIC_RELEASE);
+STATIC inline VOID SlotWrite(UINT64 *Slot, UINT64 Value) {
+    UINT64 Expected = SlotRead(Slot);
+    for (UINT64 Seen; (Seen = InterlockedCompareExchange64(Slot, Expected, Value)) != Expected;) {
+        Expected = Seen;
+    }
 }
-static inline BOOLEAN SlotPending(CONST UINT64 *Slot) {
+STATIC inline BOOLEAN FlagRead(CONST volatile BOOLEAN *Flag) {
+    return InterlockedCompareExchange8((volatile UINT8 *)Flag, FALSE, FALSE);
+}
+STATIC inline VOID FlagWrite(volatile BOOLEAN *Flag, BOOLEAN Value) {
+    InterlockedCompareExchange8(Flag, (BOOLEAN)!Value, Value);  // a flag holds TRUE or FALSE
+}
+STATIC inline BOOLEAN SlotPending(CONST UINT64 *Slot) {
     return SlotRead(Slot) == RAM_BACKUP_SLOT_PENDING;
 }
 UINT8 RamBackupHddExist(VOID);

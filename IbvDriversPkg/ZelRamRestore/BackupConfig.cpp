@@ -13,10 +13,8 @@
 #define RAM_BACKUP_SATA_DEVICE 0x11
 #define RAM_BACKUP_SATA_FUNCTION 0x5
 
-namespace {
-
 // From a PCI node: the backup controller's node directly followed by a SATA node.
-BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
+STATIC BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
     if (DevicePathNodeLength(Node) < sizeof(PCI_DEVICE_PATH)) {
         return FALSE;
     }
@@ -27,8 +25,6 @@ BOOLEAN IsSataDevicePath(IN CONST EFI_DEVICE_PATH_PROTOCOL *Node) {
     CONST EFI_DEVICE_PATH_PROTOCOL *Next = NextDevicePathNode(Node);
     return DevicePathType(Next) == MESSAGING_DEVICE_PATH && DevicePathSubType(Next) == MSG_SATA_DP;
 }
-
-}  // namespace
 
 BOOLEAN IsAhciContrl(IN EFI_HANDLE Handle) {
     EFI_DEVICE_PATH_PROTOCOL *DevicePath = NULL;
@@ -123,8 +119,8 @@ VOID PrintRamBackupConfigData(IN CONST RAM_BACKUP_CONFIG_DATA *Cfg, IN UINT32 Po
 
 BOOLEAN GetBackupConfigWithCrcPassed(VOID) {
     RAM_RESTORE_PRIVATE_DATA *Private = &mRamRestorePrivateData;
-    static CONST EFI_LBA CopyLba[2] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
-    static CONST CHAR8 *CONST CopyName[2] = {"Primary", "Backup"};
+    STATIC CONST EFI_LBA CopyLba[2] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
+    STATIC CONST CHAR8 *CONST CopyName[2] = {"Primary", "Backup"};
 
     GetBlockIoHandles();
     RAM_BACKUP_CONFIG_DATA *Buffer = (RAM_BACKUP_CONFIG_DATA *)AllocateZeroPool(sizeof(RAM_BACKUP_CONFIG_DATA));

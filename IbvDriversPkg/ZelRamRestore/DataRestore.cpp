@@ -11,21 +11,19 @@
 
 #define RAM_RESTORE_CLEAR_PIECE 0x40000000ull  // zeroing steps of at most 1 GiB
 
-namespace {
-
 // Port p of step i of the restore: both ports for a double-disk restore, else the trusted one.
-UINT32 RestorePort(IN UINT32 Step) {
+STATIC UINT32 RestorePort(IN UINT32 Step) {
     return (mRamRestorePrivateData.HddExist & (1u << Step)) != 0 ? Step : 1;
 }
 
-BOOLEAN PortIsRestored(IN UINT32 Port) {
+STATIC BOOLEAN PortIsRestored(IN UINT32 Port) {
     CONST RAM_BACKUP_CONFIG_DATA *Cfg = mRamBackupCfg[Port];
     return Cfg->Signature == RAM_BACKUP_SIGNATURE && Cfg->Version == RAM_BACKUP_CONFIG_VERSION;
 }
 
 // The entries of the records about to be restored, checked before any data is read: at most two,
 // no NvLocation twice (in one record or across both), and all checksum slots inside OneMbCrc.
-UINT8 CheckRestoreEntries(IN UINT32 Steps) {
+STATIC UINT8 CheckRestoreEntries(IN UINT32 Steps) {
     RAM_RESTORE_PRIVATE_DATA *Private = &mRamRestorePrivateData;
     BOOLEAN Seen[RAM_BACKUP_NV_LOCATION_COUNT] = {FALSE, FALSE};
     for (UINT32 Step = 0; Step < Steps; Step++) {
@@ -55,8 +53,6 @@ UINT8 CheckRestoreEntries(IN UINT32 Steps) {
     }
     return RAM_RESTORE_SUCCESS;
 }
-
-}  // namespace
 
 EFI_STATUS RestoreBlockIoRead(IN EFI_BLOCK_IO_PROTOCOL *BlockIo, IN EFI_LBA Lba, IN UINTN BufferSize,
                               OUT VOID *Buffer) {

@@ -62,10 +62,8 @@ VOID ReportRamRestoreResult(IN UINT8 Result) {
     Private->ForceRestore = FALSE;
 }
 
-namespace {
-
 // One restore attempt. FALSE when it stopped early without a valid record (the event stays open).
-BOOLEAN RunRamRestore(IN EFI_EVENT Event) {
+STATIC BOOLEAN RunRamRestore(IN EFI_EVENT Event) {
     RAM_RESTORE_PRIVATE_DATA *Private = &mRamRestorePrivateData;
     UINT8 Result = RAM_RESTORE_SUCCESS;
 
@@ -98,8 +96,6 @@ BOOLEAN RunRamRestore(IN EFI_EVENT Event) {
     gBS->CloseEvent(Event);
     return TRUE;
 }
-
-}  // namespace
 
 VOID EFIAPI RamRestoreCallBack(IN EFI_EVENT Event, IN VOID *Context) {
     (void)Context;

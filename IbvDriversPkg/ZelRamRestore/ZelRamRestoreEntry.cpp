@@ -13,9 +13,7 @@
 RAM_RESTORE_PRIVATE_DATA mRamRestorePrivateData;
 RAM_BACKUP_CONFIG_DATA *mRamBackupCfg[RAM_BACKUP_MAX_PORTS];
 
-namespace {
-
-VOID GetRamRestoreCfg(VOID) {
+STATIC VOID GetRamRestoreCfg(VOID) {
     RAM_RESTORE_PRIVATE_DATA *Private = &mRamRestorePrivateData;
     UINT8 Setup[RAM_BACKUP_SETUP_SIZE];
     UINTN Size = sizeof(Setup);
@@ -38,7 +36,7 @@ VOID GetRamRestoreCfg(VOID) {
     }
 }
 
-VOID AllocateAhciRsvPage(VOID) {
+STATIC VOID AllocateAhciRsvPage(VOID) {
     EFI_PHYSICAL_ADDRESS Address = 0;
     EFI_STATUS Status =
         gBS->AllocatePages(AllocateAnyPages, EfiReservedMemoryType, RAM_RESTORE_AHCI_POOL_PAGES, &Address);
@@ -51,7 +49,7 @@ VOID AllocateAhciRsvPage(VOID) {
     PcdSet64S(PcdRamBackupAhciPoolAddr, Address);
 }
 
-VOID RegisterRestoreCallBack(VOID) {
+STATIC VOID RegisterRestoreCallBack(VOID) {
     EFI_EVENT Event;
     EFI_STATUS Status = gBS->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, RamRestoreCallBack, NULL,
                                            &gEfiEventReadyToBootGuid, &Event);
@@ -60,7 +58,7 @@ VOID RegisterRestoreCallBack(VOID) {
     }
 }
 
-VOID RegisterForceRestoreNotify(VOID) {
+STATIC VOID RegisterForceRestoreNotify(VOID) {
     EFI_EVENT Event;
     VOID *Registration;
     EFI_STATUS Status = gBS->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, ForceRestoreNotify, NULL, &Event);
@@ -73,8 +71,6 @@ VOID RegisterForceRestoreNotify(VOID) {
         DEBUG((DEBUG_ERROR, "Register gEfiForceRestoreProtocolGuid notify fail: %r\n", Status));
     }
 }
-
-}  // namespace
 
 EFI_STATUS EFIAPI ZelRamRestoreEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable) {
     (void)ImageHandle;

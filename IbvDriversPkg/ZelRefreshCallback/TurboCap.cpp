@@ -11,13 +11,9 @@
 #include <Library/UefiRuntimeServicesTableLib.h>
 #include <Protocol/H2OSetupBrowserData.h>
 
-namespace {
-
-EFI_EVENT mTurboCapEvent = NULL;
-VOID *mTurboCapRegistration = NULL;
-EFI_GUID mH2OSetupTokenSpace = H2O_SETUP_TOKEN_SPACE_GUID;
-
-}  // namespace
+STATIC EFI_EVENT mTurboCapEvent = NULL;
+STATIC VOID *mTurboCapRegistration = NULL;
+STATIC EFI_GUID mH2OSetupTokenSpace = H2O_SETUP_TOKEN_SPACE_GUID;
 
 BOOLEAN IsTurboCapable(VOID) {
     UINT32 Eax = 0;

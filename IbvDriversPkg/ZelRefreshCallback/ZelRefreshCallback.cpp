@@ -10,14 +10,12 @@
 #include <Library/UefiLib.h>
 #include <Library/ZelCommonLib.h>
 
-namespace {
-
-EFI_HII_CONFIG_ACCESS_PROTOCOL *mSocketSetupConfigAccess = NULL;
-EFI_EVENT mConfigAccessEvent = NULL;
-VOID *mConfigAccessRegistration = NULL;
+STATIC EFI_HII_CONFIG_ACCESS_PROTOCOL *mSocketSetupConfigAccess = NULL;
+STATIC EFI_EVENT mConfigAccessEvent = NULL;
+STATIC VOID *mConfigAccessRegistration = NULL;
 
 #define BENCHMARK_PRESET_HANDLER(n) \
-    EFI_STATUS BenchmarkPreset##n(VOID) { return ApplyBenchmarkPreset(n); }
+    STATIC EFI_STATUS BenchmarkPreset##n(VOID) { return ApplyBenchmarkPreset(n); }
 BENCHMARK_PRESET_HANDLER(0)
 BENCHMARK_PRESET_HANDLER(1)
 BENCHMARK_PRESET_HANDLER(3)
@@ -31,8 +29,6 @@ BENCHMARK_PRESET_HANDLER(11)
 BENCHMARK_PRESET_HANDLER(12)
 BENCHMARK_PRESET_HANDLER(13)
 BENCHMARK_PRESET_HANDLER(14)
-
-}  // namespace
 
 CONST QUESTION_HANDLER_ENTRY mQuestionHandlerTable[QUESTION_HANDLER_COUNT] = {
     {0x700D, QuestionHandler700D}, {0x7017, QuestionHandler7017}, {0x7000, QuestionHandler7000},

@@ -127,25 +127,25 @@ static_assert(IORT_NODE_MAPPING_OFFSET + 4 == IORT_NODE_HEADER_SIZE, "IORT node 
 static_assert(IORT_SMMUV3_BASE + 8 + 4 + 4 + 8 + 4 + 4 * 4 == IORT_SMMUV3_PROXIMITY, "IORT SMMUv3 layout");
 static_assert(DSDT_GNVS_LENGTH_VALUE + 2 == DSDT_GNVS_PATCH_END, "DSDT region layout");
 
-static inline UINT16 AcpiRead16(CONST UINT8 *p) {
+STATIC inline UINT16 AcpiRead16(CONST UINT8 *p) {
     return (UINT16)(p[0] | (p[1] << 8));
 }
-static inline UINT32 AcpiRead32(CONST UINT8 *p) {
+STATIC inline UINT32 AcpiRead32(CONST UINT8 *p) {
     return (UINT32)p[0] | ((UINT32)p[1] << 8) | ((UINT32)p[2] << 16) | ((UINT32)p[3] << 24);
 }
-static inline UINT64 AcpiRead64(CONST UINT8 *p) {
+STATIC inline UINT64 AcpiRead64(CONST UINT8 *p) {
     return (UINT64)AcpiRead32(p) | ((UINT64)AcpiRead32(p + 4) << 32);
 }
-static inline VOID AcpiWrite16(UINT8 *p, UINT16 v) {
+STATIC inline VOID AcpiWrite16(UINT8 *p, UINT16 v) {
     p[0] = (UINT8)v;
     p[1] = (UINT8)(v >> 8);
 }
-static inline VOID AcpiWrite32(UINT8 *p, UINT32 v) {
+STATIC inline VOID AcpiWrite32(UINT8 *p, UINT32 v) {
     for (UINTN i = 0; i < 4; i++) {
         p[i] = (UINT8)(v >> (8 * i));
     }
 }
-static inline VOID AcpiWrite64(UINT8 *p, UINT64 v) {
+STATIC inline VOID AcpiWrite64(UINT8 *p, UINT64 v) {
     AcpiWrite32(p, (UINT32)v);
     AcpiWrite32(p + 4, (UINT32)(v >> 32));
 }

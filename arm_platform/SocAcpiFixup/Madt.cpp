@@ -9,22 +9,39 @@
 #define CORE_ENABLED_MARK 0x5C5C5C5CU
 #define CORE_ISOLATED_MARK 0x5B5B5B5BU
 
+// A GIC CPU interface entry: its ACPI structure type and Enabled flag, the CPU interface, virtual
+// CPU interface and hypervisor control bases, the interrupts (PPIs) of the performance monitor,
+// the virtual GIC maintenance and the statistical profiling buffer.
+#define MADT_GICC_STRUCTURE_TYPE 0x0B
+#define MADT_GICC_ENABLED 1
+#define GICC_BASE 0x9B000000ULL
+#define GICV_BASE 0x9B020000ULL
+#define GICH_BASE 0x9B010000ULL
+#define GIC_PMU_INTERRUPT 23
+#define GIC_VGIC_MAINTENANCE_INTERRUPT 25
+#define GIC_SPE_OVERFLOW_INTERRUPT 21
+// A core's redistributor: the die's redistributors start at this offset from the die base, one
+// 256 KiB frame (RD_base and SGI_base) per core, four cores to a cluster.
+#define GICR_DIE_OFFSET 0x2100000ULL
+#define GICR_FRAME_SHIFT 18
+#define CORES_PER_CLUSTER 4
+
 VOID InitMadtGiccEntry(IN OUT UINT8 *Table, IN UINTN EntryIndex, IN UINT32 Uid) {
     UINT8 *Gicc = Table + MADT_GICC_OFFSET + EntryIndex * MADT_GICC_SIZE;
-    Gicc[GICC_TYPE] = 0x0B;
+    Gicc[GICC_TYPE] = MADT_GICC_STRUCTURE_TYPE;
     Gicc[GICC_LENGTH] = MADT_GICC_SIZE;
     AcpiWrite16(Gicc + GICC_RESERVED, 0);
     AcpiWrite32(Gicc + GICC_CPU_INTERFACE_NUMBER, Uid);
     AcpiWrite32(Gicc + GICC_UID, Uid);
-    AcpiWrite32(Gicc + GICC_FLAGS, 1);
+    AcpiWrite32(Gicc + GICC_FLAGS, MADT_GICC_ENABLED);
     AcpiWrite32(Gicc + GICC_PARKING_VERSION, 0);
-    AcpiWrite32(Gicc + GICC_PERFORMANCE_GSIV, 23);
+    AcpiWrite32(Gicc + GICC_PERFORMANCE_GSIV, GIC_PMU_INTERRUPT);
     AcpiWrite64(Gicc + GICC_PARKED_ADDRESS, 0);
-    AcpiWrite64(Gicc + GICC_PHYSICAL_BASE, 0x9B000000ULL);
-    AcpiWrite64(Gicc + GICC_GICV, 0x9B020000ULL);
-    AcpiWrite64(Gicc + GICC_GICH, 0x9B010000ULL);
-    AcpiWrite32(Gicc + GICC_VGIC_MAINTENANCE, 25);
-    AcpiWrite16(Gicc + GICC_SPE_OVERFLOW, 21);
+    AcpiWrite64(Gicc + GICC_PHYSICAL_BASE, GICC_BASE);
+    AcpiWrite64(Gicc + GICC_GICV, GICV_BASE);
+    AcpiWrite64(Gicc + GICC_GICH, GICH_BASE);
+    AcpiWrite32(Gicc + GICC_VGIC_MAINTENANCE, GIC_VGIC_MAINTENANCE_INTERRUPT);
+    AcpiWrite16(Gicc + GICC_SPE_OVERFLOW, GIC_SPE_OVERFLOW_INTERRUPT);
 }
 
 // One core in either labeling: a failed core is marked and recorded and consumes its UID only.
@@ -51,7 +68,8 @@ STATIC VOID MadtAddCore(IN OUT UINT8 *Table, IN OUT UINTN *EntryCount, IN UINTN 
     InitMadtGiccEntry(Table, *EntryCount, Uid);
     UINT8 *Gicc = Table + MADT_GICC_OFFSET + *EntryCount * MADT_GICC_SIZE;
     UINT64 Mpidr = ((UINT64)Die << 19) | ((UINT64)Cluster << 16) | ((UINT64)Core << 8);
-    AcpiWrite64(Gicc + GICC_GICR_BASE, GetDieBaseAddress(Die) + ((4 * Cluster + Core) << 18) + 0x2100000ULL);
+    UINT64 Redistributor = ((CORES_PER_CLUSTER * Cluster + Core) << GICR_FRAME_SHIFT) + GICR_DIE_OFFSET;
+    AcpiWrite64(Gicc + GICC_GICR_BASE, GetDieBaseAddress(Die) + Redistributor);
     AcpiWrite64(Gicc + GICC_MPIDR, Mpidr & 0xFFFFFFFFULL);
     if (!RoundRobin) {
         DEBUG((DEBUG_INFO, "mpidr = 0x%x \n", (UINT32)Mpidr));

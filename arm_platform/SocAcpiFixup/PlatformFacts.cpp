@@ -6,6 +6,9 @@
 #define SYSCTRL_CHIP_TYPE 0x700A0F802ECULL
 #define SOC_CHIP_ID 0x81080000U
 #define GICD_BASE 0xAE000000ULL
+// The two dies of socket 0 (die numbers 1 and 3); other sockets repeat them a stride higher.
+#define DIE1_BASE 0xAC000000ULL
+#define DIE3_BASE 0xA8000000ULL
 #define SOCKET_ADDRESS_STRIDE 0x200000000000ULL
 
 UINT32 PlatformHasTwoDies(VOID) {
@@ -25,7 +28,7 @@ UINT64 PlatformGetGicdBase(VOID) {
 }
 
 UINT64 GetDieBaseAddress(IN UINTN Die) {
-    static CONST UINT64 DieBase[4] = {0, 0xAC000000ULL, 0, 0xA8000000ULL};
+    STATIC CONST UINT64 DieBase[4] = {0, DIE1_BASE, 0, DIE3_BASE};
     return DieBase[Die & 3] + ((Die >> 2) & 3) * SOCKET_ADDRESS_STRIDE;
 }
 

@@ -16,6 +16,7 @@
 //   is folded 128 bits at a time with PCLMULQDQ, as the byte-wise CRC-32 is folded.
 #include "WordCrc32Path.h"
 
+#include <Library/SynchronizationLib.h>
 #include <Library/ZelCommonLib.h>
 
 #include <cpuid.h>
@@ -30,41 +31,28 @@
 #define WORD_CRC_CLMUL_TARGET __attribute__((target("pclmul")))
 #define WORD_CRC_PATH_UNKNOWN 0xFFFFFFFFu
 
-namespace {
-
-// x^Exponent modulo the polynomial in reflected form (x^0 is the top bit).
-constexpr UINT32 XPowModP(UINT32 Exponent) {
-    UINT32 Value = 0x80000000u;
-    for (UINT32 Step = 0; Step < Exponent; Step++) {
-        Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
-    }
-    return Value;
-}
-
 // Folding a 128-bit accumulator A = L * x^64 + H forward by 128 bits: A * x^128 = L * x^192 +
 // H * x^128. In a register, bit j holds x^(127 - j), so the low quadword is L. PCLMULQDQ of two
 // reflected 64-bit operands puts x^(126 - i) in bit i, one place short of that register form, and a
 // constant K in the low 32 bits of its quadword stands for K * x^32: the product stands for
-// operand * K * x^33, hence K = x^(192 - 33) for L and x^(128 - 33) for H.
-constexpr UINT64 WORD_CRC_FOLD_LOW = XPowModP(192 - 33);
-constexpr UINT64 WORD_CRC_FOLD_HIGH = XPowModP(128 - 33);
-// The same constants in the form of the usual reflected CRC-32 folding tables (x^160 and x^96,
-// shifted left by one).
-static_assert((UINT64)XPowModP(160) << 1 == 0x1751997D0ull, "x^160 mod P");
-static_assert((UINT64)XPowModP(96) << 1 == 0x0CCAA009Eull, "x^96 mod P");
+// operand * K * x^33, hence K = x^(192 - 33) for L and x^(128 - 33) for H, modulo the polynomial in
+// reflected form (x^0 is the top bit). One step of x on from them they are x^160 and x^96, the
+// usual reflected CRC-32 folding constants 0x1751997D0 and 0x0CCAA009E shifted right by one.
+#define WORD_CRC_FOLD_LOW 0xAE689191ull   // x^159 mod P
+#define WORD_CRC_FOLD_HIGH 0xCCAA009Eull  // x^95 mod P
 
-inline UINT32 LoadWord(CONST UINT8 *Bytes) {
+STATIC inline UINT32 LoadWord(CONST UINT8 *Bytes) {
     return (UINT32)Bytes[0] | ((UINT32)Bytes[1] << 8) | ((UINT32)Bytes[2] << 16) | ((UINT32)Bytes[3] << 24);
 }
 
 // f^4(Crc); Table[k] holds a byte's contribution after k + 1 zero-byte steps.
-inline __attribute__((always_inline)) UINT32 AdvanceFourSteps(CONST UINT32 (*Table)[256], UINT32 Crc) {
+STATIC inline __attribute__((always_inline)) UINT32 AdvanceFourSteps(CONST UINT32 (*Table)[256], UINT32 Crc) {
     return Table[3][Crc & 0xFF] ^ Table[2][(Crc >> 8) & 0xFF] ^ Table[1][(Crc >> 16) & 0xFF] ^ Table[0][Crc >> 24];
 }
 
 // f^3(W0) ^ f^2(W1) ^ f(W2) ^ W3: four words as the last four of a run.
-inline __attribute__((always_inline)) UINT32 JoinFourWords(CONST UINT32 (*Table)[256], UINT32 W0, UINT32 W1,
-                                                           UINT32 W2, UINT32 W3) {
+STATIC inline __attribute__((always_inline)) UINT32 JoinFourWords(CONST UINT32 (*Table)[256], UINT32 W0, UINT32 W1,
+                                                                  UINT32 W2, UINT32 W3) {
     CONST UINT32 *T0 = Table[0];
     CONST UINT32 *T1 = Table[1];
     CONST UINT32 *T2 = Table[2];
@@ -73,14 +61,14 @@ inline __attribute__((always_inline)) UINT32 JoinFourWords(CONST UINT32 (*Table)
 }
 
 // One 16-byte block into Crc.
-inline __attribute__((always_inline)) UINT32 FoldBlock(CONST UINT32 (*Table)[256], UINT32 Crc,
-                                                       CONST UINT8 *Block) {
+STATIC inline __attribute__((always_inline)) UINT32 FoldBlock(CONST UINT32 (*Table)[256], UINT32 Crc,
+                                                              CONST UINT8 *Block) {
     return AdvanceFourSteps(Table, Crc) ^
            JoinFourWords(Table, LoadWord(Block), LoadWord(Block + 4), LoadWord(Block + 8), LoadWord(Block + 12));
 }
 
 // a * b modulo the polynomial, both in reflected form.
-UINT32 MultModP(UINT32 A, UINT32 B) {
+STATIC UINT32 MultModP(UINT32 A, UINT32 B) {
     UINT32 Product = 0;
     for (UINT32 Mask = 0x80000000u; Mask != 0; Mask >>= 1) {
         if ((A & Mask) != 0) {
@@ -92,7 +80,7 @@ UINT32 MultModP(UINT32 A, UINT32 B) {
 }
 
 // f^Words(Crc): Words zero-byte steps, i.e. Crc * x^(8 * Words).
-UINT32 AdvanceWords(UINT32 Crc, UINT64 Words) {
+STATIC UINT32 AdvanceWords(UINT32 Crc, UINT64 Words) {
     UINT32 Power = 0x80000000u;  // x^0
     UINT32 Square = 0x00800000u;  // x^8
     while (Words != 0) {
@@ -106,7 +94,7 @@ UINT32 AdvanceWords(UINT32 Crc, UINT64 Words) {
 }
 
 // Continues Crc over Length bytes with the tables.
-UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Length) {
+STATIC UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Length) {
     UINTN Offset = 0;
     UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
     if (RunBlocks != 0) {
@@ -144,8 +132,8 @@ UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Byte
 }
 
 // Loads a 64-byte block as four vectors, vector r holding words r, r + 4, r + 8 and r + 12.
-WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CONST UINT8 *Block,
-                                                                            __m128i *Stream) {
+STATIC WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CONST UINT8 *Block,
+                                                                                   __m128i *Stream) {
     __m128i V0 = _mm_loadu_si128((CONST __m128i *)Block);
     __m128i V1 = _mm_loadu_si128((CONST __m128i *)(Block + 16));
     __m128i V2 = _mm_loadu_si128((CONST __m128i *)(Block + 32));
@@ -161,8 +149,8 @@ WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CON
 }
 
 // Crc continued over Blocks whole 64-byte blocks (at least one).
-WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes,
-                                               UINTN Blocks) {
+STATIC WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes,
+                                                      UINTN Blocks) {
     CONST __m128i Fold = _mm_set_epi64x((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
     __m128i Acc[4];
     LoadStreams(Bytes, Acc);
@@ -193,9 +181,7 @@ WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT3
 }
 
 // The path CalculateWordCrc32 takes on this processor, WORD_CRC_PATH_UNKNOWN until first asked.
-UINT32 mWordCrc32Path = WORD_CRC_PATH_UNKNOWN;
-
-}  // namespace
+STATIC UINT32 mWordCrc32Path = WORD_CRC_PATH_UNKNOWN;
 
 BOOLEAN EFIAPI WordCrc32ClmulSupported(VOID) {
     UINT32 Eax;
@@ -242,10 +228,11 @@ UINT32 EFIAPI CalculateWordCrc32ByPath(IN CONST VOID *Data, IN UINTN Length, IN 
 UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
     // CPUID can cost as much as checksumming a MiB (it traps under a hypervisor), so it is asked
     // once. Processors checksumming side by side may each ask and store the same answer.
-    UINT32 Path = __atomic_load_n(&mWordCrc32Path, __ATOMIC_RELAXED);
+    // The compare-exchanges read the cached answer, and store it only over the unknown mark.
+    UINT32 Path = InterlockedCompareExchange32(&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, WORD_CRC_PATH_UNKNOWN);
     if (Path == WORD_CRC_PATH_UNKNOWN) {
         Path = WordCrc32ClmulSupported() ? WordCrc32ByClmul : WordCrc32ByTable;
-        __atomic_store_n(&mWordCrc32Path, Path, __ATOMIC_RELAXED);
+        InterlockedCompareExchange32(&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, Path);
     }
     return CalculateWordCrc32ByPath(Data, Length, (WORD_CRC32_PATH)Path);
 }

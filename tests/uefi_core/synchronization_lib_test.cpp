@@ -1,0 +1,105 @@
+// SynchronizationLib of the host firmware: a compare-exchange swaps only on a match and always
+// returns what was there; increment and decrement return the new value and wrap; processors that
+// race on one word lose no update and agree on a single winner.
+#include <Library/SynchronizationLib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+template <typename T>
+struct ExchangeCase {
+    T initial;
+    T compare;
+    T exchange;
+    T returned;
+    T after;
+};
+
+// The same table of cases for every width: a match swaps, a miss leaves memory as it was, and the
+// top value of the width goes through whole.
+template <typename T>
+std::vector<ExchangeCase<T>> ExchangeCases() {
+    const T top = static_cast<T>(~T{0});
+    return {
+        {5, 5, 9, 5, 9},          // match: swapped, the old value returned
+        {5, 4, 9, 5, 5},          // miss: unchanged, the current value returned
+        {0, 0, top, 0, top},      // the top value stored whole
+        {top, top, 1, top, 1},    // and compared whole
+        {top, static_cast<T>(top - 1), 1, top, top},
+    };
+}
+
+template <typename T, typename F>
+void ExpectExchanges(F exchange) {
+    for (const auto &c : ExchangeCases<T>()) {
+        volatile T value = c.initial;
+        EXPECT_EQ(exchange(&value, c.compare, c.exchange), c.returned) << +c.initial << " " << +c.compare;
+        EXPECT_EQ(value, c.after) << +c.initial << " " << +c.compare;
+    }
+}
+
+TEST(SynchronizationLibTest, CompareExchangeSwapsOnlyOnAMatchAndReturnsTheOldValue) {
+    ExpectExchanges<UINT8>(InterlockedCompareExchange8);
+    ExpectExchanges<UINT16>(InterlockedCompareExchange16);
+    ExpectExchanges<UINT32>(InterlockedCompareExchange32);
+    ExpectExchanges<UINT64>(InterlockedCompareExchange64);
+}
+
+TEST(SynchronizationLibTest, CompareExchangePointerSwapsOnlyOnAMatch) {
+    int a = 0;
+    int b = 0;
+    VOID *volatile slot = &a;
+    EXPECT_EQ(InterlockedCompareExchangePointer(&slot, &b, nullptr), &a);
+    EXPECT_EQ(slot, &a);
+    EXPECT_EQ(InterlockedCompareExchangePointer(&slot, &a, &b), &a);
+    EXPECT_EQ(slot, &b);
+}
+
+TEST(SynchronizationLibTest, IncrementAndDecrementReturnTheNewValueAndWrap) {
+    volatile UINT32 value = 0xFFFFFFFEu;
+    EXPECT_EQ(InterlockedIncrement(&value), 0xFFFFFFFFu);
+    EXPECT_EQ(InterlockedIncrement(&value), 0u);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(InterlockedDecrement(&value), 0xFFFFFFFFu);
+    EXPECT_EQ(InterlockedDecrement(&value), 0xFFFFFFFEu);
+    EXPECT_EQ(value, 0xFFFFFFFEu);
+}
+
+TEST(SynchronizationLibTest, RacingProcessorsLoseNoUpdateAndOneClaimWins) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    volatile UINT32 count = 0;
+    volatile UINT32 down = kThreads * kRounds;
+    volatile UINT8 claim = 0;
+    std::vector<int> won(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                InterlockedIncrement(&count);
+                InterlockedDecrement(&down);
+            }
+            won[t] = InterlockedCompareExchange8(&claim, 0, static_cast<UINT8>(t + 1)) == 0 ? 1 : 0;
+        });
+    }
+    for (auto &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(count, static_cast<UINT32>(kThreads * kRounds));
+    EXPECT_EQ(down, 0u);
+    int winners = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        winners += won[t];
+        if (won[t] != 0) {
+            EXPECT_EQ(claim, t + 1);
+        }
+    }
+    EXPECT_EQ(winners, 1);
+}
+
+}  // namespace
