@@ -177,7 +177,7 @@ TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt)
         EXPECT_EQ(log_all.find("[WARN]: pcie_wait_outbound_idle: ") != std::string::npos, c.warned);
         EXPECT_EQ(log_all.find(": OUTBOUND is not idle\n\n") != std::string::npos, c.warned);
         // 1 ms between polls, busy-waited, plus the final 1 ms.
-        EXPECT_EQ(took, static_cast<vclock::Nanos>(c.pending && c.mode == 0 ? 205 : 1) * 1000000) << c.mode << c.pending;
+        EXPECT_EQ(took, (c.pending && c.mode == 0 ? 205 : 1) * vclock::kMs) << c.mode << c.pending;
         EXPECT_EQ(ctrl().peek(0x2800BC), 0xFF00u);  // the reset went on
     }
     ctrl().set_traffic_pending(4, false);
@@ -320,7 +320,7 @@ TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields)
     const std::uint64_t shared[] = {kCore0 + 0x0, kCore0 + 0x8, kCore0 + 0xBC, kPcs0 + 0x34, kPcs0 + 0x394, kPcs0 + 0x5C};
     int hook = soc.bus().add_interceptor([&shared](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
         if (is_write && std::find(std::begin(shared), std::end(shared), addr) != std::end(shared)) {
-            vclock::Clock::instance().sleep_for(50000);
+            vclock::Clock::instance().sleep_for(50 * vclock::kUs);
         }
         return false;
     });
@@ -360,7 +360,7 @@ TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanw
                 in_window = true;
             }
             clk.notify();
-            clk.sleep_for(50000);
+            clk.sleep_for(50 * vclock::kUs);
         }
         return false;
     });
