@@ -13,10 +13,10 @@
 
 namespace pcxbase_ras {
 
-constexpr std::uint64_t kCore0 = 0x280000;
-constexpr std::uint64_t kNfeMask0 = kCore0 + 0x124;
-constexpr std::uint64_t kNfeMask1 = kCore0 + 0x134;
-constexpr std::uint64_t kApNfe = sim::kPcieApMg + 0x10;
+constexpr std::uint64_t kCore0 = sim::pcie_core_global(0);
+constexpr std::uint64_t kNfeMask0 = kCore0 + pcxbase_reg::kCoreIntNfeMask0;
+constexpr std::uint64_t kNfeMask1 = kCore0 + pcxbase_reg::kCoreIntNfeMask1;
+constexpr std::uint64_t kApNfe = sim::kPcieApMg + pcxbase_reg::kApMgNfeEna;
 
 }  // namespace pcxbase_ras
 
