@@ -11,21 +11,10 @@
 
 #include "hostkernel/harness.h"
 #include "pcie_reg_base.h"
+#include "pcxbase_reg_names.h"
 #include "sim/arm_soc.h"
 
-// Registers the controller reset and the RAS thread use, by the names the driver gives them:
-// offsets in a core's global window and in the AP MG block.
 namespace pcxbase_reg {
-constexpr std::uint64_t kCorePortReset = 0x0;
-constexpr std::uint64_t kCorePortEn = 0x4;
-constexpr std::uint64_t kCorePhyReset = 0x8;
-constexpr std::uint64_t kCorePcsSoftReset = 0xBC;
-constexpr std::uint64_t kCoreIntNfeMask0 = 0x124;
-constexpr std::uint64_t kCoreIntNfeMask1 = 0x134;
-constexpr std::uint64_t kApMgCeEna = 0x8;
-constexpr std::uint64_t kApMgNfeEna = 0x10;
-constexpr std::uint64_t kApMgFeEna = 0x18;
-
 // A PCS lane's register block in a core's PCS window (chip-relative).
 constexpr std::uint64_t pcs_lane(unsigned core, unsigned lane)
 {
