@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "vclock/clock.h"
+
 namespace ram_restore_test {
 namespace {
 
@@ -259,8 +261,8 @@ TEST_F(RamRestoreTest, SuccessfulRestoreTakesVirtualDiskTimeAndReportsIt) {
     Boot();
     // 8 GiB in 2 MiB reads at the disk's link rate, plus the two record reads and four record writes.
     const std::uint64_t reads = kNvSize / (2 * kMiB);
-    const std::uint64_t ns = reads * (SataDisk::kCommandNanos + 2 * kMiB * 1'000'000'000ull / SataDisk::kBytesPerSecond);
-    const std::uint64_t seconds = ns / 1'000'000'000ull;
+    const std::uint64_t ns = reads * SataDisk::transfer_nanos(2 * kMiB);
+    const std::uint64_t seconds = ns / vclock::kSec;
     ASSERT_GE(BbuLines().size(), 3u);
     EXPECT_EQ(BbuLines()[2], "RAM Restore is successful. Total time: " + std::to_string(seconds) + " s");
 }

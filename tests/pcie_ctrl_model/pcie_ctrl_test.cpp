@@ -221,13 +221,13 @@ TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
         k.take();
         EXPECT_EQ(rd(0, info) >> 16 & 1, 0u) << k.name;
         EXPECT_EQ(rd(0, pcie_port_window(8) + 0x324C), 0u) << k.name;
-        clock.sleep_for(5000000);
+        clock.sleep_for(5 * vclock::kMs);
         EXPECT_FALSE(c.link_up(8)) << k.name;
         std::uint32_t before = rd(0, waddr) & 0x3F;
         k.give();
-        clock.sleep_for(900000);
+        clock.sleep_for(900 * vclock::kUs);
         EXPECT_FALSE(c.link_up(8)) << k.name;
-        clock.sleep_for(100000);
+        clock.sleep_for(100 * vclock::kUs);
         EXPECT_EQ(rd(0, info), 0x10010408u) << k.name;  // L0, up, speed 4, x8
         EXPECT_EQ(rd(0, pcie_port_window(8) + 0x324C), 0xFFu) << k.name;
         if (std::string(k.name) != "soft reset") {  // the reset zeroed the address register, not the ring

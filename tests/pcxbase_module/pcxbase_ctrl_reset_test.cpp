@@ -17,7 +17,12 @@
 namespace {
 
 constexpr std::uint64_t kB = sim::kPcieCtrlBase;  // chip 0
-constexpr std::uint64_t kCore0 = kB + 0x280000;
+using namespace pcxbase_reg;
+// Core 0's registers the reset writes, chip-relative (the model's peek and poke).
+constexpr std::uint64_t kPortReset0 = sim::pcie_core_global(0) + kCorePortReset;
+constexpr std::uint64_t kPortEn0 = sim::pcie_core_global(0) + kCorePortEn;
+constexpr std::uint64_t kPhyReset0 = sim::pcie_core_global(0) + kCorePhyReset;
+constexpr std::uint64_t kPcsSoftReset0 = sim::pcie_core_global(0) + kCorePcsSoftReset;
 constexpr std::uint64_t kPcs0 = kB + sim::kPciePcs;
 constexpr std::uint64_t kPort4 = kB + 0x2A4000;  // port 4's window
 
@@ -108,30 +113,30 @@ constexpr std::uint64_t kIobTxSlv = kB + sim::kPcieApIobTx + 0x220C;
 
 TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder)
 {
-    for (std::uint64_t en : {0x8u, 0x10u, 0x18u}) {
+    for (std::uint64_t en : {kApMgCeEna, kApMgNfeEna, kApMgFeEna}) {
         ctrl().poke(sim::kPcieApMg + en, 0xFFFFFFFF);
     }
-    ctrl().poke(0x280004, 0x101);  // ports 0 and 4 enabled
+    ctrl().poke(kPortEn0, 0x101);  // ports 0 and 4 enabled
     ctrl().clear_log();
     ASSERT_EQ(pcie_rp_port_controller_reset(4, PCIE_RESET_MODE_RESET), 0);
     EXPECT_EQ(writes(), (std::vector<hwbus::Access>{
-                            {true, kB + 0x208008, 4, 0xFFFFFFEF},  // AP MG error enables, bit 4
-                            {true, kB + 0x208010, 4, 0xFFFFFFEF},
-                            {true, kB + 0x208018, 4, 0xFFFFFFEF},
+                            {true, kB + sim::kPcieApMg + kApMgCeEna, 4, 0xFFFFFFEF},  // error enables, bit 4
+                            {true, kB + sim::kPcieApMg + kApMgNfeEna, 4, 0xFFFFFFEF},
+                            {true, kB + sim::kPcieApMg + kApMgFeEna, 4, 0xFFFFFFEF},
                             {true, kPort4 + 0x1080, 4, 0},           // MSI off
                             {true, kPort4 + 0x4E4, 4, 0x8},          // system error interrupt off
                             {true, kPort4 + 0x580, 4, 0xFFFFFFFF},   // TL masks 1 and 0
                             {true, kPort4 + 0x574, 4, 0xFFFFFFFF},
                             {true, kPort4 + 0x208C, 4, 0xFFFFFFFF},  // DL mask
                             {true, kPort4 + 0x3058, 4, 0xFFFFFFFF},  // MAC mask
-                            {true, kCore0 + 0x4, 4, 0x1},            // port 4 disabled, port 0 kept
+                            {true, kB + kPortEn0, 4, 0x1},            // port 4 disabled, port 0 kept
                             {true, kB + 0x220048, 4, 0x50001},       // valid bit 4 cleared
                             {true, kB + 0x200904, 4, 0x10},          // IOB TX reset pulse
                             {true, kB + 0x200904, 4, 0x0},
-                            {true, kCore0 + 0x0, 4, 0x01000100},     // port and controller soft reset
+                            {true, kB + kPortReset0, 4, 0x01000100},     // port and controller soft reset
                             {true, kPort4 + 0x4D4, 4, 1u << 24},     // FLR enable
-                            {true, kCore0 + 0x8, 4, 0x100},          // sticky
-                            {true, kCore0 + 0xBC, 4, 0xFF00},        // PCS lanes 8 to 15
+                            {true, kB + kPhyReset0, 4, 0x100},          // sticky
+                            {true, kB + kPcsSoftReset0, 4, 0xFF00},        // PCS lanes 8 to 15
                         }));
     // The idle polls come after the port is disabled and before it is made invalid.
     std::vector<hwbus::Access> l = log(0);
@@ -139,7 +144,7 @@ TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder)
         return std::find_if(l.begin(), l.end(), [&](const hwbus::Access &a) { return a.is_write == w && a.addr == addr; }) -
                l.begin();
     };
-    EXPECT_LT(at(true, kCore0 + 0x4), at(false, kOdrIdleCore0));
+    EXPECT_LT(at(true, kB + kPortEn0), at(false, kOdrIdleCore0));
     EXPECT_LT(at(false, kOdrIdleCore0), at(false, kIobTxSlv));
     EXPECT_LT(at(false, kIobTxSlv), at(true, kB + 0x220048));
     EXPECT_EQ(reads_of(kOdrIdleCore0), 1u);
@@ -163,7 +168,7 @@ TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt)
     };
     for (const WaitCase &c : cases) {
         ctrl().set_traffic_pending(4, c.pending);
-        ctrl().poke(0x2800BC, 0);
+        ctrl().poke(kPcsSoftReset0, 0);
         ctrl().clear_log();
         hk::clear_log();
         vclock::Nanos t0 = vclock::Clock::instance().now();
@@ -177,8 +182,8 @@ TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt)
         EXPECT_EQ(log_all.find("[WARN]: pcie_wait_outbound_idle: ") != std::string::npos, c.warned);
         EXPECT_EQ(log_all.find(": OUTBOUND is not idle\n\n") != std::string::npos, c.warned);
         // 1 ms between polls, busy-waited, plus the final 1 ms.
-        EXPECT_EQ(took, static_cast<vclock::Nanos>(c.pending && c.mode == 0 ? 205 : 1) * 1000000) << c.mode << c.pending;
-        EXPECT_EQ(ctrl().peek(0x2800BC), 0xFF00u);  // the reset went on
+        EXPECT_EQ(took, (c.pending && c.mode == 0 ? 205 : 1) * vclock::kMs) << c.mode << c.pending;
+        EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0xFF00u);  // the reset went on
     }
     ctrl().set_traffic_pending(4, false);
 }
@@ -194,19 +199,19 @@ TEST_F(PcxbaseCtrlReset, MissingRecordIsABadParameter)
 TEST_F(PcxbaseCtrlReset, DeresetReinitialisesTheLanesAndReleasesTheResets)
 {
     ASSERT_EQ(pcie_rp_port_controller_reset(4, PCIE_RESET_MODE_POWEROFF), 0);
-    ctrl().poke(0x2800BC, 0x1FF00);  // PCS soft reset held too
-    ctrl().poke(sim::pcie_pcs(0) + 0x1000 + 8 * 0x80 + 0x1C, 0x5);  // a write-1-to-clear status
+    ctrl().poke(kPcsSoftReset0, 0x1FF00);  // PCS soft reset held too
+    ctrl().poke(pcs_lane(0, 8) + 0x1C, 0x5);  // a write-1-to-clear status
     ctrl().clear_log();
     ASSERT_EQ(pcie_port_controller_dereset(4, 3), 0) << hk::log_text();
     EXPECT_EQ(flat(calls()), reinit_calls(6, 0, 8));
-    EXPECT_EQ(ctrl().peek(0x2800BC), 0u);                     // PCS and lanes 8 to 15 out of reset
-    EXPECT_EQ(ctrl().peek(0x280000), 0u);                     // logic
-    EXPECT_EQ(ctrl().peek(0x280008), 0u);                     // sticky
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0u);                     // PCS and lanes 8 to 15 out of reset
+    EXPECT_EQ(ctrl().peek(kPortReset0), 0u);                     // logic
+    EXPECT_EQ(ctrl().peek(kPhyReset0), 0u);                     // sticky
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);   // EIOS counted from bit 0
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x394), 3u << 16);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x34), 7u << 3);
     for (u32 lane = 0; lane < 16; ++lane) {
-        std::uint64_t lb = sim::pcie_pcs(0) + 0x1000 + lane * 0x80;
+        std::uint64_t lb = pcs_lane(0, lane);
         bool mine = lane >= 8;
         EXPECT_EQ(ctrl().peek(lb + 0x0C), mine ? 0x336200u : 0u) << lane;
         EXPECT_EQ(ctrl().peek(lb + 0x48), mine ? 0x7FFu : 0u) << lane;
@@ -228,14 +233,14 @@ TEST_F(PcxbaseCtrlReset, DeresetReinitialisesTheLanesAndReleasesTheResets)
     EXPECT_EQ(wrote(kB + sim::kPcieSubctrl + 0x3CC), std::vector<std::uint64_t>{0xFF00});
     EXPECT_EQ(wrote(kB + sim::kPcieSubctrl + 0x3C8), std::vector<std::uint64_t>{0xFF00});
     EXPECT_EQ(ctrl().tl_clock_gate(0), 0xFFFFFFFFu);
-    EXPECT_TRUE(wrote(kPcs0 + 0x1000 + 8 * 0x80 + 0x14).empty());
-    EXPECT_EQ(wrote(kPcs0 + 0x1000 + 8 * 0x80 + 0x1C), std::vector<std::uint64_t>{0x5});
+    EXPECT_TRUE(wrote(kB + pcs_lane(0, 8) + 0x14).empty());
+    EXPECT_EQ(wrote(kB + pcs_lane(0, 8) + 0x1C), std::vector<std::uint64_t>{0x5});
     EXPECT_EQ(wrote(kPort4 + 0x4D4), std::vector<std::uint64_t>{0});  // FLR off
 }
 
 TEST_F(PcxbaseCtrlReset, LookupFailureOnTheThirdLaneStopsTheDereset)
 {
-    ctrl().poke(0x2800BC, 0x1FF00);
+    ctrl().poke(kPcsSoftReset0, 0x1FF00);
     serlane_fake_script(SERLANE_FAKE_DS_2_PHY, 0, 6u << 8 | 2, 0x21);
     ctrl().clear_log();
     EXPECT_EQ(pcie_port_controller_dereset(4, 3), 0x10000001);
@@ -245,7 +250,7 @@ TEST_F(PcxbaseCtrlReset, LookupFailureOnTheThirdLaneStopsTheDereset)
     EXPECT_EQ(t[0].rfind("PCX Base: [ERROR]: pcie_port_controller_dereset: ", 0), 0u) << t[0];
     EXPECT_EQ(t[0].substr(t[0].size() - 27), ": port 4 logic dereset fail") << t[0];
     EXPECT_TRUE(writes().empty());  // nothing released
-    EXPECT_EQ(ctrl().peek(0x2800BC), 0x1FF00u);
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0x1FF00u);
 }
 
 TEST_F(PcxbaseCtrlReset, ReinitFailureOfAnX16PortStopsBeforeItsSecondMacro)
@@ -259,10 +264,10 @@ TEST_F(PcxbaseCtrlReset, ReinitFailureOfAnX16PortStopsBeforeItsSecondMacro)
 TEST_F(PcxbaseCtrlReset, PendingPowerOffSkipsTheLanesButNotTheRest)
 {
     get_rc_ltssm(4)->port_status = POWEROFFING;
-    ctrl().poke(0x2800BC, 0x1FF00);
+    ctrl().poke(kPcsSoftReset0, 0x1FF00);
     EXPECT_EQ(pcie_port_controller_dereset(4, 3), 0);
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(ctrl().peek(0x2800BC), 0u);
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0u);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);
     EXPECT_EQ(get_rc_ltssm(4)->port_status, static_cast<u64>(POWEROFFING));  // the check only looks
 }
@@ -315,12 +320,12 @@ TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules)
 // run in between: the chip lock keeps every port's fields.
 TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields)
 {
-    ctrl().poke(0x2800BC, 0x1FFFF);
-    ctrl().poke(0x280000, 0x01010101);
-    const std::uint64_t shared[] = {kCore0 + 0x0, kCore0 + 0x8, kCore0 + 0xBC, kPcs0 + 0x34, kPcs0 + 0x394, kPcs0 + 0x5C};
+    ctrl().poke(kPcsSoftReset0, 0x1FFFF);
+    ctrl().poke(kPortReset0, 0x01010101);
+    const std::uint64_t shared[] = {kB + kPortReset0, kB + kPhyReset0, kB + kPcsSoftReset0, kPcs0 + 0x34, kPcs0 + 0x394, kPcs0 + 0x5C};
     int hook = soc.bus().add_interceptor([&shared](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
         if (is_write && std::find(std::begin(shared), std::end(shared), addr) != std::end(shared)) {
-            vclock::Clock::instance().sleep_for(50000);
+            vclock::Clock::instance().sleep_for(50 * vclock::kUs);
         }
         return false;
     });
@@ -335,8 +340,8 @@ TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields)
     soc.bus().remove_interceptor(hook);
     EXPECT_EQ(r0, 0);
     EXPECT_EQ(r4, 0);
-    EXPECT_EQ(ctrl().peek(0x2800BC), 0u);
-    EXPECT_EQ(ctrl().peek(0x280000), 0u);
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0u);
+    EXPECT_EQ(ctrl().peek(kPortReset0), 0u);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x394), 3u << 16 | 3u);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);
     EXPECT_EQ(serlane_fake_call_count(), 32u);
@@ -349,18 +354,18 @@ thread_local bool tl_hold_first_pcs_write = false;
 // keeps port 4's lanes.
 TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanwhile)
 {
-    ctrl().poke(0x2800BC, 0x10000);
+    ctrl().poke(kPcsSoftReset0, 0x10000);
     vclock::Clock &clk = vclock::Clock::instance();
     std::atomic<bool> in_window{false};
     int hook = soc.bus().add_interceptor([&](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
-        if (is_write && addr == kCore0 + 0xBC && tl_hold_first_pcs_write) {
+        if (is_write && addr == kB + kPcsSoftReset0 && tl_hold_first_pcs_write) {
             tl_hold_first_pcs_write = false;
             {
                 std::lock_guard<std::mutex> g(clk.lock());
                 in_window = true;
             }
             clk.notify();
-            clk.sleep_for(50000);
+            clk.sleep_for(50 * vclock::kUs);
         }
         return false;
     });
@@ -379,7 +384,7 @@ TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanw
     }
     soc.bus().remove_interceptor(hook);
     EXPECT_EQ(r0, 0);
-    EXPECT_EQ(ctrl().peek(0x2800BC), 0xFF00u);  // PCS out of soft reset, port 4's lanes 8 to 15 held
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0xFF00u);  // PCS out of soft reset, port 4's lanes 8 to 15 held
 }
 
 }  // namespace

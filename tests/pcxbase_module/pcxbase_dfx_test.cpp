@@ -35,8 +35,8 @@ TEST_F(PcxbaseDfx, MacLoopbackReachesLoopbackActiveAndKeepsTheOtherPortsLanes)
     ctrl().poke(mask, 0x3);  // port 0's first lanes, looped by someone else
     vclock::Nanos t0 = now();
     ASSERT_EQ(set(4, 0, 1, nullptr), 0) << hk::log_text();
-    EXPECT_GE(now() - t0, 2000000);  // the model needs 2 ms
-    EXPECT_LT(now() - t0, 5000000);
+    EXPECT_GE(now() - t0, 2 * vclock::kMs);  // the model needs 2 ms
+    EXPECT_LT(now() - t0, 5 * vclock::kMs);
     EXPECT_EQ(ctrl().peek(mask), 0xFF03u);
     EXPECT_EQ(ctrl().peek(mac(4, 0x60)) >> 24 & 0x3F, 0x39u);
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Port is 4 start lane8, lanenum 8\r",
@@ -85,7 +85,7 @@ TEST_F(PcxbaseDfx, TwoMacLoopbacksOfOneCoreAtOnceKeepBothPortsLanes)
     const std::uint64_t mask = sim::kPcieCtrlBase + sim::pcie_core_global(0) + 0x14;
     int hook = soc.bus().add_interceptor([mask](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
         if (is_write && addr == mask) {
-            vclock::Clock::instance().sleep_for(50000);
+            vclock::Clock::instance().sleep_for(50 * vclock::kUs);
         }
         return false;
     });
@@ -117,7 +117,7 @@ TEST_F(PcxbaseDfx, MacLoopbackNeverReachedIsBusyAfterAThousandTries)
     ctrl().poke(mac(4, 0x2B8), 9);
     vclock::Nanos t0 = now();
     EXPECT_EQ(set(4, 0, 1, nullptr), -16);
-    EXPECT_EQ(now() - t0, 1000 * 1000000LL);
+    EXPECT_EQ(now() - t0, vclock::kSec);
     std::vector<std::string> b = bodies();
     ASSERT_FALSE(b.empty());
     // The count was cleared on entry; the loopback stays configured.
@@ -305,7 +305,7 @@ TEST_F(PcxbaseDfx, DisablingAPortStuckInStateZeroSleepsThriceAndPulsesForceIdle)
     vclock::Nanos t0 = now();
     ctrl().clear_log();
     EXPECT_EQ(port_en(4, 0, 10), 0);
-    EXPECT_EQ(now() - t0, (3 * 24 + 10) * 1000000LL);
+    EXPECT_EQ(now() - t0, (3 * 24 + 10) * vclock::kMs);
     EXPECT_EQ(ctrl().peek(en), 0x1u);
     EXPECT_EQ(bodies(), std::vector<std::string>{"Port_id(4) ltssm stucked status=0!!"});
     std::vector<std::uint64_t> idle;
@@ -321,7 +321,7 @@ TEST_F(PcxbaseDfx, DisablingAPortStuckInStateZeroSleepsThriceAndPulsesForceIdle)
     hk::clear_log();
     t0 = now();
     EXPECT_EQ(port_en(4, 0, 0), 0);
-    EXPECT_EQ(now() - t0, 100 * 1000000LL);
+    EXPECT_EQ(now() - t0, 100 * vclock::kMs);
     EXPECT_TRUE(lines().empty());
     t0 = now();
     EXPECT_EQ(port_en(4, 1, 50), 0);

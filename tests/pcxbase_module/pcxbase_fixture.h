@@ -34,7 +34,7 @@ protected:
     {
         int ret = kernel.insmod("pcxbase", params);
         if (ret == 0) {
-            vclock::Clock::instance().sleep_for(1000000);
+            vclock::Clock::instance().sleep_for(vclock::kMs);
         }
         return ret;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint64_t kCore0 = 0x280000;
+constexpr std::uint64_t kCore0 = sim::pcie_core_global(0);
 constexpr std::uint64_t kPcs0 = sim::kPciePcs;
 
 // Core 0 carries two x8 ports (0 and 4), core 2 an x8 at its first position and an x4 after it.
@@ -129,8 +129,8 @@ TEST_F(PcxbaseLinkConfig, BitmapOfPortZeroCapturesItAloneAndEveryPortGetsTheList
 
 TEST_F(PcxbaseLinkConfig, CaptureRecordsWhatFirmwareLeftFieldByField)
 {
-    ctrl().poke(kCore0 + 0xC, 1u << (16 + 8));  // link-down reset enabled for port 4
-    ctrl().poke(kCore0 + 0x8, 1u << 16);        // link-down clear for port 0 only
+    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst, 1u << (16 + 8));  // link-down reset enabled for port 4
+    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownClr, 1u << 16);        // link-down clear for port 0 only
     ctrl().poke(mac(4, 0x2EC), 1u << 11 | 1u << 9 | 5u << 3 | 2u);
     ctrl().poke(mac(4, 0xA0), 0x2A | 1u << 30);
     ctrl().poke(mac(4, 0x9C), 0x74);
@@ -192,7 +192,7 @@ TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset)
     const PipeCase cases[] = {{1, true, "mac set data width 8bit"}, {0, false, "mac set data width 16bit"}};
     for (const PipeCase &pc : cases) {
         ctrl().poke(mac(4, 0x2EC), pc.low_latency << 11);
-        ctrl().poke(kCore0 + 0xC, 1u << 16);  // link-down reset on the neighbour (port 0) only
+        ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst, 1u << 16);  // link-down reset on the neighbour (port 0) only
         ctrl().poke(rp(4, 0x320), 0x55AA);
         ASSERT_EQ(pcie_get_bios_config_each_chip(0, 0x11), 0);
         ASSERT_EQ(pcie_rp_port_controller_reset(4, PCIE_RESET_MODE_RESET), 0);
@@ -211,9 +211,9 @@ TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset)
         EXPECT_EQ(ctrl().peek(tl(4, 0xB1C)), 0x2000068u);
         EXPECT_EQ(ctrl().peek(tl(4, 0x96C)) & 7, 7u);
         EXPECT_EQ(ctrl().peek(tl(4, 0xFFC)) & 2, 2u);
-        EXPECT_EQ(ctrl().peek(kCore0 + 0xC) >> 16, 0x1u);    // the neighbour's bit kept, this port's clear
-        EXPECT_EQ(ctrl().peek(kCore0 + 0x4) & 0x101, 0x101u);  // enabled again
-        EXPECT_EQ(ctrl().peek(kCore0 + 0x80) & 0x100, 0x100u);  // root-port mode
+        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCoreLinkdownRst) >> 16, 0x1u);    // the neighbour's bit kept, this port's clear
+        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCorePortEn) & 0x101, 0x101u);  // enabled again
+        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCoreModeSel) & 0x100, 0x100u);  // root-port mode
         EXPECT_EQ(serlane_fake_call_count(), 16u);  // eight lanes looked up and re-initialised
         std::string all = hk::log_text();
         EXPECT_NE(all.find(pc.line), std::string::npos) << all;

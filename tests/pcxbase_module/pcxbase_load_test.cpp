@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "pcxbase_fixture.h"
+#include "pcxbase_reg_names.h"
 #include "vclock/clock.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
 {
     soc.pcie(0).clear_log();  // the load itself never reads AP MG 0x10
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
-    const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + 0x10;
+    const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + pcxbase_reg::kApMgNfeEna;
     auto reads_of_ap_nfe = [&] {
         std::size_t n = 0;
         for (const hwbus::Access &a : soc.pcie(0).log()) {
@@ -167,14 +168,14 @@ TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
         }
         return n;
     };
-    vclock::Clock::instance().sleep_for(2500LL * 1000000);
+    vclock::Clock::instance().sleep_for(2500 * vclock::kMs);
     // Passes at 0, 1000 and 2000 ms; the third finds the enables still off and sets them again,
     // reading the register once more under the chip lock.
     EXPECT_EQ(reads_of_ap_nfe(), 4u);
-    EXPECT_EQ(soc.pcie(0).peek(sim::kPcieApMg + 0x10), 0x300000u);
+    EXPECT_EQ(soc.pcie(0).peek(sim::kPcieApMg + pcxbase_reg::kApMgNfeEna), 0x300000u);
     ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
     soc.pcie(0).clear_log();
-    vclock::Clock::instance().sleep_for(3000LL * 1000000);
+    vclock::Clock::instance().sleep_for(3 * vclock::kSec);
     EXPECT_TRUE(soc.pcie(0).log().empty());
     expect_nothing_left();
 }

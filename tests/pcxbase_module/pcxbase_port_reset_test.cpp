@@ -131,7 +131,7 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration)
     hk::clear_log();
     vclock::Nanos t0 = now();
     ASSERT_EQ(pcie_port_reset(12), 0) << hk::log_text();
-    EXPECT_GE(now() - t0, 11 * 1000000LL);
+    EXPECT_GE(now() - t0, 11 * vclock::kMs);
     std::vector<std::string> order;
     for (const hk::LogLine &l : hk::log_lines()) {
         for (const char *want : {"port id: 12 start reset flow", "port id: 12 start establish_link",
@@ -156,7 +156,7 @@ TEST_F(PcxbasePortReset, CoreTwoFirstPortOnlyTogglesEnableAndValid)
     vclock::Nanos t0 = now();
     get_rc_ltssm(16)->port_status = SDK_READY;
     ASSERT_EQ(pcie_port_reset(16), 0);
-    EXPECT_EQ(now() - t0, 100 * 1000000LL);
+    EXPECT_EQ(now() - t0, 100 * vclock::kMs);
     EXPECT_EQ(serlane_fake_call_count(), 0u);
     EXPECT_EQ(status(16), static_cast<u64>(SDK_READY));
     EXPECT_TRUE(logged("pcie core2 port0 reset start"));
@@ -172,13 +172,13 @@ TEST_F(PcxbasePortReset, PowerOffInThePauseEndsTheResetBeforeTheLink)
     vclock::Nanos t0 = now();
     vclock::Thread resetter([&] { reset_ret = pcie_port_reset(12); });
     vclock::Thread power([&] {
-        vclock::Clock::instance().sleep_for(5 * 1000000LL);  // 5 ms after "start reset flow"
+        vclock::Clock::instance().sleep_for(5 * vclock::kMs);  // 5 ms after "start reset flow"
         EXPECT_EQ(pcie_port_reset_poweroff(12), 0);
     });
     resetter.join();
     power.join();
     EXPECT_EQ(reset_ret, 0);
-    EXPECT_GE(now() - t0, 10 * 1000000LL);
+    EXPECT_GE(now() - t0, 10 * vclock::kMs);
     EXPECT_TRUE(logged("port id: 12 start reset flow"));
     EXPECT_FALSE(logged("start establish_link")) << hk::log_text();
     EXPECT_TRUE(logged("power backup , reset quick break"));

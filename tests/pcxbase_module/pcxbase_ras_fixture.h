@@ -13,11 +13,10 @@
 
 namespace pcxbase_ras {
 
-constexpr std::uint64_t kCore0 = 0x280000;
-constexpr std::uint64_t kNfeMask0 = kCore0 + 0x124;
-constexpr std::uint64_t kNfeMask1 = kCore0 + 0x134;
-constexpr std::uint64_t kApNfe = sim::kPcieApMg + 0x10;
-constexpr vclock::Nanos kMs = 1000000;
+constexpr std::uint64_t kCore0 = sim::pcie_core_global(0);
+constexpr std::uint64_t kNfeMask0 = kCore0 + pcxbase_reg::kCoreIntNfeMask0;
+constexpr std::uint64_t kNfeMask1 = kCore0 + pcxbase_reg::kCoreIntNfeMask1;
+constexpr std::uint64_t kApNfe = sim::kPcieApMg + pcxbase_reg::kApMgNfeEna;
 
 }  // namespace pcxbase_ras
 
@@ -35,7 +34,7 @@ protected:
         (void)pcie_ras_int_unmask_stop_init();
         PcxbaseRecords::TearDown();
     }
-    void sleep_until_ms(long ms) { vclock::Clock::instance().sleep_until(t0 + ms * pcxbase_ras::kMs); }
+    void sleep_until_ms(long ms) { vclock::Clock::instance().sleep_until(t0 + ms * vclock::kMs); }
     static bool logged(const std::string &text) { return hk::log_text().find(text) != std::string::npos; }
 
     vclock::Nanos t0 = 0;

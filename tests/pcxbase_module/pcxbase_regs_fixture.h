@@ -11,7 +11,16 @@
 
 #include "hostkernel/harness.h"
 #include "pcie_reg_base.h"
+#include "pcxbase_reg_names.h"
 #include "sim/arm_soc.h"
+
+namespace pcxbase_reg {
+// A PCS lane's register block in a core's PCS window (chip-relative).
+constexpr std::uint64_t pcs_lane(unsigned core, unsigned lane)
+{
+    return sim::pcie_pcs(core) + PCIE_PCS_LANE_BASE + lane * PCIE_PCS_LANE_STRIDE;
+}
+}  // namespace pcxbase_reg
 
 class PcxbaseRegs : public ::testing::Test {
 protected:

@@ -189,7 +189,7 @@ TEST_F(PcxbaseSysfs, DataThatNeverArrivesIsLoggedPerEntryAndLeftOut)
     std::string text;
     EXPECT_EQ(root.read_file(path("dfx_ltssm_trace"), &text), static_cast<long>(kHeader.size()));
     EXPECT_EQ(text, kHeader);
-    EXPECT_EQ(vclock::Clock::instance().now() - t0, 2 * 1250 * 20000LL);  // 1250 polls 20 us apart, per entry
+    EXPECT_EQ(vclock::Clock::instance().now() - t0, 2 * 1250 * 20 * vclock::kUs);  // 1250 polls 20 us apart, per entry
     std::vector<std::string> b = bodies();
     ASSERT_GE(b.size(), 2u);
     EXPECT_EQ(b[0], "zorv_pcie_get_ltssm_tracer_data_ok failed!");

@@ -76,7 +76,7 @@ TEST(SataDisk, TransfersTakeVirtualTime) {
     const auto start = vclock::Clock::instance().now();
     ASSERT_TRUE(disk.read(0, buf.size(), buf.data()));
     EXPECT_EQ(vclock::Clock::instance().now() - start,
-              SataDisk::kCommandNanos + (2ull << 20) * 1'000'000'000ull / SataDisk::kBytesPerSecond);
+              SataDisk::kCommandNanos + (2ull << 20) * vclock::kSec / SataDisk::kBytesPerSecond);
 }
 
 class RamBackupBoardTest : public ::testing::Test {

@@ -134,10 +134,10 @@ STATIC UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT
 // Loads a 64-byte block as four vectors, vector r holding words r, r + 4, r + 8 and r + 12.
 STATIC WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CONST UINT8 *Block,
                                                                                    __m128i *Stream) {
-    __m128i V0 = _mm_loadu_si128((CONST __m128i *)Block);
-    __m128i V1 = _mm_loadu_si128((CONST __m128i *)(Block + 16));
-    __m128i V2 = _mm_loadu_si128((CONST __m128i *)(Block + 32));
-    __m128i V3 = _mm_loadu_si128((CONST __m128i *)(Block + 48));
+    __m128i V0 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)Block);
+    __m128i V1 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 16));
+    __m128i V2 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 32));
+    __m128i V3 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 48));
     __m128i Low01 = _mm_unpacklo_epi32(V0, V1);
     __m128i Low23 = _mm_unpacklo_epi32(V2, V3);
     __m128i High01 = _mm_unpackhi_epi32(V0, V1);

@@ -1,0 +1,44 @@
+# add_platform_fuzzer(<name> SOURCES ... SEEDS <folder> [LIBS ...] [INCLUDES ...] [DEFINITIONS ...]
+#                     [DEPENDS ...] [INSTRUMENT ...]): a libFuzzer target in <build>/fuzz, built only
+# with PLATFORM_BUILD_FUZZERS (preset fuzz). SEEDS is the seed folder, relative to the source tree;
+# DEPENDS names targets the fuzzer loads at run time (modules, firmware images); INSTRUMENT names
+# libraries the fuzzer links whose code should give coverage feedback too. Every fuzzer is listed
+# with its seeds in <build>/fuzz/fuzzers.txt, which scripts/run-fuzzers runs.
+function(add_platform_fuzzer name)
+  if(NOT PLATFORM_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(PF "" "SEEDS" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS;INSTRUMENT" ${ARGN})
+  if(NOT PF_SEEDS)
+    message(FATAL_ERROR "add_platform_fuzzer(${name}): SEEDS missing")
+  endif()
+  add_executable(${name} ${PF_SOURCES})
+  target_link_libraries(${name} PRIVATE ${PF_LIBS} platform_warnings)
+  target_include_directories(${name} PRIVATE ${PF_INCLUDES})
+  target_compile_definitions(${name} PRIVATE PLATFORM_MODULE_DIR="${PLATFORM_MODULE_DIR}"
+    PLATFORM_BINARY_DIR="${CMAKE_BINARY_DIR}" ${PF_DEFINITIONS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(PF_DEPENDS)
+    add_dependencies(${name} ${PF_DEPENDS})
+  endif()
+  foreach(lib IN LISTS PF_INSTRUMENT)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY PLATFORM_FUZZERS "${name} ${PF_SEEDS}")
+endfunction()
+
+# Writes the list of fuzzers once every directory has added its own.
+function(platform_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY PLATFORM_FUZZERS)
+  set(lines "")
+  foreach(fuzzer IN LISTS fuzzers)
+    string(APPEND lines "${fuzzer}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/fuzzers.txt "${lines}")
+endfunction()
+
+if(PLATFORM_BUILD_FUZZERS)
+  cmake_language(DEFER CALL platform_write_fuzzer_list)
+endif()
