@@ -57,12 +57,12 @@ function(add_kernel_module name)
   endif()
 endfunction()
 
-# add_platform_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK <lock>]): a GoogleTest binary, every
+# add_platform_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK <lock>] [PROPERTIES ...]): a GoogleTest binary, every
 # case in its own process, labelled with its name, and with `threads` when the name is in
 # PLATFORM_THREAD_TESTS (tests/CMakeLists.txt). RESOURCE_LOCK serialises tests that share something
-# outside the process (a port).
+# outside the process (a port); PROPERTIES are further test properties of every case.
 function(add_platform_test name)
-  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE platform_warnings ${PT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PLATFORM_MODULE_DIR="${PLATFORM_MODULE_DIR}"
@@ -71,6 +71,7 @@ function(add_platform_test name)
   if(PT_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${PT_RESOURCE_LOCK})
   endif()
+  list(APPEND props ${PT_PROPERTIES})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   if(name IN_LIST PLATFORM_THREAD_TESTS)
     # Discovery passes no list-valued property through, so the second label is set by a file CTest

@@ -40,6 +40,26 @@ TEST(SataDisk, ZeroBlocksStayHolesAndDataReadsBack) {
     EXPECT_EQ(disk.allocated_bytes(), 0u);
 }
 
+TEST(SataDisk, RunsOfZeroBlocksBetweenDataBecomeHolesAndTheDataStays) {
+    ibv_test::TempDir dir;
+    SataDisk disk(dir.path() + "/d.img", 0x10000);
+    std::vector<std::uint8_t> full(8 * 4096, 0x77);
+    ASSERT_TRUE(disk.write(0, full.size(), full.data()));
+    ASSERT_EQ(disk.allocated_bytes(), 8 * 4096u);
+
+    // Data in blocks 0, 1 and 5, the last byte of block 7; zero runs 2-4 and 6.
+    std::vector<std::uint8_t> mixed(8 * 4096, 0);
+    for (std::size_t block : {0u, 1u, 5u}) {
+        std::memset(mixed.data() + block * 4096, static_cast<int>(block + 1), 4096);
+    }
+    mixed.back() = 0x3C;
+    ASSERT_TRUE(disk.write(0, mixed.size(), mixed.data()));
+    EXPECT_EQ(disk.allocated_bytes(), 4 * 4096u);
+    std::vector<std::uint8_t> back(mixed.size(), 0xEE);
+    ASSERT_TRUE(disk.read(0, back.size(), back.data()));
+    EXPECT_EQ(back, mixed);
+}
+
 TEST(SataDisk, FaultsFailTheirTransfersAndAreLogged) {
     ibv_test::TempDir dir;
     SataDisk disk(dir.path() + "/d.img", 0x1000);

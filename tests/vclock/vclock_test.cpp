@@ -197,3 +197,27 @@ TEST(VirtualClock, AScheduledActionMayWaitOnAConditionThatAlreadyHolds)
     c.sleep_for(2 * kMs);
     EXPECT_TRUE(ran);
 }
+
+TEST(VirtualClock, AWaitMetBeforeItsDeadlineLeavesNoWakeUpBehind)
+{
+    Clock &c = Clock::instance();
+    const vclock::Nanos start = c.now();
+    bool flag = false;
+    c.at(start + 1 * kMs, [&] {
+        std::lock_guard<std::mutex> g(c.lock());
+        flag = true;
+    });
+    EXPECT_TRUE(c.wait_until([&] { return flag; }, start + 5 * kMs));
+    EXPECT_EQ(c.now(), start + 1 * kMs);
+    // The met wait's deadline passes while two threads sleep across it; each wakes at its own time.
+    std::vector<vclock::Nanos> woke;
+    vclock::Thread other([&] {
+        c.sleep_for(7 * kMs);
+        std::lock_guard<std::mutex> g(c.lock());
+        woke.push_back(c.now_unlocked() - start);
+    });
+    c.sleep_for(9 * kMs);
+    other.join();
+    woke.push_back(c.now() - start);
+    EXPECT_EQ(woke, (std::vector<vclock::Nanos>{8 * kMs, 10 * kMs}));
+}

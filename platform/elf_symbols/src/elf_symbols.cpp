@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace elf_symbols {
 namespace {
@@ -33,11 +32,17 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
     if (std::filesystem::is_directory(path, ec)) {
         return std::nullopt;  // reading it would throw
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // One read of the whole file: libraries with debug information run to many MiB, and a copy
+    // character by character costs seconds in the sanitizer builds.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) {
         return std::nullopt;
     }
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> file(static_cast<std::size_t>(size));
+    if (!in.seekg(0) || !in.read(file.data(), size)) {
+        return std::nullopt;
+    }
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {

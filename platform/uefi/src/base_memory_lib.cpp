@@ -17,18 +17,11 @@ namespace {
 constexpr UINTN kSparseFillThreshold = 1u << 20;
 constexpr UINTN kSparsePiece = 4096;
 
+// The C library's compare: many times the speed of a word loop, and of any loop the sanitizers
+// instrument (a boot scans GiBs of NV memory here).
 bool PieceIsZero(const UINT8 *p, UINTN n) {
-    UINT64 acc = 0;
-    UINTN i = 0;
-    for (; i + 8 <= n; i += 8) {
-        UINT64 w;
-        std::memcpy(&w, p + i, 8);
-        acc |= w;
-    }
-    for (; i < n; ++i) {
-        acc |= p[i];
-    }
-    return acc == 0;
+    static const UINT8 kZeros[kSparsePiece] = {};
+    return std::memcmp(p, kZeros, n) == 0;
 }
 
 }  // namespace

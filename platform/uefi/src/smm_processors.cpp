@@ -157,12 +157,16 @@ void ProcessorStep() {
     }
     Cpu &cpu = CpuAt(CurrentProcessor());
     bool stop;
+    bool first;
     {
         std::lock_guard<std::mutex> hold(Clk().lock());
+        first = !cpu.started;
         cpu.started = true;
         stop = State().stopped;
     }
-    Clk().notify();
+    if (first) {
+        Clk().notify();  // only the starter waits on it; a notify per delay would re-check every waiter
+    }
     if (stop) {
         throw ProcessorStopped{};
     }

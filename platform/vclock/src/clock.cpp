@@ -30,16 +30,22 @@ struct Waiter {
     std::string who;
     bool done = false;       // released: deadline reached or pred held
     bool satisfied = false;  // pred returned true (it is not evaluated again)
+    // Its own: a release wakes this thread alone, not every waiting one (hundreds of halted
+    // processors would all wake at each step of the clock).
+    std::condition_variable cv;
+    std::list<Waiter *>::iterator listed;                // in State::waiters while it waits
+    std::multimap<Nanos, Waiter *>::iterator timed_at;  // in State::timed while due at a deadline
+    bool timed = false;
 };
 
 struct State {
     std::mutex mutex;
-    std::condition_variable cv;
     Nanos now = 0;
     std::atomic<Nanos> now_seen{0};  // now, for readers that may already hold the lock
     int runnable = 0;  // participating threads that are not waiting
     int outside = 0;   // threads in an OutsideWait
     std::list<Waiter *> waiters;
+    std::multimap<Nanos, Waiter *> timed;  // the unreleased waiters with a deadline, earliest first
     std::multimap<Nanos, std::function<void()>> actions;
     bool advancing = false;
     int next_thread = 0;
@@ -88,23 +94,39 @@ std::string who_locked()
 void wake_locked(State &s, Waiter &w)
 {
     w.done = true;
+    if (w.timed) {
+        s.timed.erase(w.timed_at);
+        w.timed = false;
+    }
     ++s.runnable;
     ++s.wakeups;
+    w.cv.notify_one();  // under the lock: the waiter cannot leave (and free w) before this returns
+}
+
+void enqueue_locked(State &s, Waiter &w)
+{
+    w.listed = s.waiters.insert(s.waiters.end(), &w);
+    if (w.deadline != kNever) {
+        w.timed_at = s.timed.emplace(w.deadline, &w);
+        w.timed = true;
+    }
+}
+
+// Blocks until w is released, then forgets it.
+void wait_released_locked(State &s, Lock &lk, Waiter &w)
+{
+    w.cv.wait(lk, [&w] { return w.done; });
+    s.waiters.erase(w.listed);
 }
 
 // Re-evaluates waiting conditions; the caller holds the lock.
 void evaluate_locked(State &s)
 {
-    bool any = false;
     for (Waiter *w : s.waiters) {
         if (!w->done && w->pred != nullptr && (*w->pred)()) {
             w->satisfied = true;
             wake_locked(s, *w);
-            any = true;
         }
-    }
-    if (any) {
-        s.cv.notify_all();
     }
 }
 
@@ -183,12 +205,7 @@ void advance_locked(State &s, Lock &lk)
     }
     s.advancing = true;
     while (s.runnable <= 0) {
-        Nanos next = kNever;
-        for (Waiter *w : s.waiters) {
-            if (!w->done && w->deadline < next) {
-                next = w->deadline;
-            }
-        }
+        Nanos next = s.timed.empty() ? kNever : s.timed.begin()->first;
         if (!s.actions.empty() && s.actions.begin()->first < next) {
             next = s.actions.begin()->first;
         }
@@ -210,12 +227,9 @@ void advance_locked(State &s, Lock &lk)
             lk.lock();
             evaluate_locked(s);
         }
-        for (Waiter *w : s.waiters) {
-            if (!w->done && w->deadline <= s.now) {
-                wake_locked(s, *w);
-            }
+        while (!s.timed.empty() && s.timed.begin()->first <= s.now) {
+            wake_locked(s, *s.timed.begin()->second);
         }
-        s.cv.notify_all();
     }
     s.advancing = false;
 }
@@ -234,11 +248,10 @@ void block_locked(State &s, Lock &lk, Waiter &w)
     }
     register_locked(s);
     w.who = who_locked();
-    s.waiters.push_back(&w);
+    enqueue_locked(s, w);
     --s.runnable;
     advance_locked(s, lk);
-    s.cv.wait(lk, [&w] { return w.done; });
-    s.waiters.remove(&w);
+    wait_released_locked(s, lk, w);
 }
 
 void leave_locked(State &s, Lock &lk)
@@ -394,7 +407,6 @@ Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(nam
         finished_ = true;
         if (join_waiter_ != nullptr) {
             wake_locked(st, *static_cast<Waiter *>(join_waiter_));
-            st.cv.notify_all();
         }
     });
 }
@@ -418,10 +430,9 @@ void Thread::join()
     if (!finished_) {
         w.who = who_locked();
         join_waiter_ = &w;
-        s.waiters.push_back(&w);
+        enqueue_locked(s, w);
         leave_locked(s, lk);
-        s.cv.wait(lk, [&w] { return w.done; });
-        s.waiters.remove(&w);
+        wait_released_locked(s, lk, w);
         join_waiter_ = nullptr;
     }
     lk.unlock();

@@ -21,21 +21,11 @@ namespace {
 
 constexpr std::uint64_t kBlock = 4096;
 
+// n is at most a block; the C library's compare is many times the speed of a word loop, and of
+// any loop the sanitizers instrument (a backup writes GiBs of mostly zero NV memory).
 bool AllZero(const std::uint8_t *p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w != 0) {
-            return false;
-        }
-    }
-    for (; i < n; ++i) {
-        if (p[i] != 0) {
-            return false;
-        }
-    }
-    return true;
+    static const std::uint8_t kZeros[kBlock] = {};
+    return std::memcmp(p, kZeros, n) == 0;
 }
 
 [[noreturn]] void Fatal(const std::string &what, const std::string &path) {
@@ -169,6 +159,16 @@ void SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_
 void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in) {
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + bytes;
+    // The run of whole zero blocks not yet punched starts at hole_at (end: no run), so a run costs
+    // one punch, not one per block.
+    std::uint64_t hole_at = end;
+    auto punch = [this, &hole_at, end](std::uint64_t until) {
+        if (hole_at < until && ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                           static_cast<off_t>(hole_at), static_cast<off_t>(until - hole_at)) != 0) {
+            Fatal("punch hole", path_);
+        }
+        hole_at = end;
+    };
     while (pos < end) {
         std::uint64_t n = kBlock - (pos % kBlock);
         if (n > end - pos) {
@@ -176,15 +176,18 @@ void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std:
         }
         const std::uint8_t *src = in + (pos - offset);
         if (n == kBlock && AllZero(src, n)) {
-            if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(pos),
-                            static_cast<off_t>(n)) != 0) {
-                Fatal("punch hole", path_);
+            if (hole_at == end) {
+                hole_at = pos;
             }
-        } else if (::pwrite(fd_, src, n, static_cast<off_t>(pos)) != static_cast<ssize_t>(n)) {
-            Fatal("pwrite", path_);
+        } else {
+            punch(pos);
+            if (::pwrite(fd_, src, n, static_cast<off_t>(pos)) != static_cast<ssize_t>(n)) {
+                Fatal("pwrite", path_);
+            }
         }
         pos += n;
     }
+    punch(end);
 }
 
 std::vector<std::uint8_t> SataDisk::peek(std::uint64_t offset, std::size_t bytes) const {
