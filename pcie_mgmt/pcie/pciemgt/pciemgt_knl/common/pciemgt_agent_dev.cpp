@@ -44,7 +44,6 @@ static int PCIEMGT_KAGENT_RegIoctl(void)
         goto err_class;
     }
     return 0;
-
 err_class:
     class_destroy(g_stAgentclass);
 err_cdev:

@@ -26,7 +26,8 @@ static const char *const g_alignmode_name_tq7[] = {"Self-align",
 static const char *const g_loopback_name_tq7[] = {"disable",   "tx2rx_par", "rx2tx_par",
                                                   "tx2rx_ser", "undefine",  "tx2rx_ser_pre_drv"};
 
-/* Values past a table's end take its last name. */
+/* The name of a field value from its table of names. Values past the table's end take its last
+ * name. */
 #define TQ7_NAME(table, index) \
     (table)[((index) < ARRAY_SIZE(table)) ? (index) : (ARRAY_SIZE(table) - 1U)]
 
