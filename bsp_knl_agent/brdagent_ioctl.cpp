@@ -25,7 +25,7 @@ static bool g_bspRegistered;
 
 /* "Handle cmd failed." limit: shared by all callers, updated without a lock. */
 static unsigned long g_failLogLast;
-static int g_failLogBudget;
+static atomic_t g_failLogBudget;
 
 const char *BSP_GetTraceLevelString(u32 level)
 {
@@ -36,14 +36,14 @@ const char *BSP_GetTraceLevelString(u32 level)
 static bool BSP_FailLogAllowed(void)
 {
     unsigned long now = jiffies;
-    if (time_after(now, __atomic_load_n(&g_failLogLast, __ATOMIC_RELAXED) + BSP_FAIL_LOG_WINDOW)) {
-        __atomic_store_n(&g_failLogBudget, BSP_FAIL_LOG_BUDGET, __ATOMIC_RELAXED);
-    } else if (__atomic_load_n(&g_failLogBudget, __ATOMIC_RELAXED) > 0) {
-        __atomic_fetch_sub(&g_failLogBudget, 1, __ATOMIC_RELAXED);
+    if (time_after(now, READ_ONCE(g_failLogLast) + BSP_FAIL_LOG_WINDOW)) {
+        atomic_set(&g_failLogBudget, BSP_FAIL_LOG_BUDGET);
+    } else if (atomic_read(&g_failLogBudget) > 0) {
+        atomic_dec(&g_failLogBudget);
     } else {
         return false;
     }
-    __atomic_store_n(&g_failLogLast, now, __ATOMIC_RELAXED);
+    WRITE_ONCE(g_failLogLast, now);
     return true;
 }
 

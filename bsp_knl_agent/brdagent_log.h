@@ -3,6 +3,8 @@
 #ifndef BRDAGENT_LOG_H
 #define BRDAGENT_LOG_H
 
+#include <linux/atomic.h>
+#include <linux/compiler.h>
 #include <linux/jiffies.h>
 #include <linux/printk.h>
 #include <linux/types.h>

@@ -28,7 +28,7 @@ TEST(PcxagentLimit, NLinesInARowThenOneWindowAfterTheLastPrinted)
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
     for (const LimitRow &r : kRows) {
-        PCIEMGT_LIMIT_S limit = {r.n, 0};
+        PCIEMGT_LIMIT_S limit = {ATOMIC_INIT(r.n), 0};
         int printed = 0;
         for (int i = 0; i < r.n + 3; ++i) {
             printed += PCIEMGT_LimitAllows(&limit, r.window, r.n);
@@ -58,9 +58,9 @@ TEST(PcxagentLimit, MayRunInHardInterruptContext)
 {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
-    PCIEMGT_LIMIT_S limit = {3, 0};
+    PCIEMGT_LIMIT_S limit = {ATOMIC_INIT(3), 0};
     hk::run_in_irq(limited_in_irq, &limit);
-    EXPECT_EQ(limit.counter, 2);
+    EXPECT_EQ(atomic_read(&limit.counter), 2);
 }
 
 }  // namespace

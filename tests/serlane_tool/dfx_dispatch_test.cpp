@@ -97,8 +97,8 @@ TEST_F(ToolTest, ReportFailureIsWrappedOnce) {
 }
 
 TEST(DfxTables, QueryAndSetTablesHaveTheirEntries) {
-    EXPECT_EQ(TAVIX_ARRAY_CNT(chip_serdes_info_query_operation), 28u);
-    EXPECT_EQ(TAVIX_ARRAY_CNT(chip_serdes_info_set_operation), 14u);
+    EXPECT_EQ(ARRAY_SIZE(chip_serdes_info_query_operation), 28u);
+    EXPECT_EQ(ARRAY_SIZE(chip_serdes_info_set_operation), 14u);
     for (u32 t = 0; t < 28; ++t) {
         EXPECT_EQ(chip_serdes_info_query_operation[t] == nullptr, t == 11 || t == 12) << t;
     }

@@ -67,8 +67,8 @@ TEST_F(DfxSetTest, PresetTablesHoldTheirRows) {
     const TAVIX_TX_FIR_PARA_S rows[8] = {
         {0, 0, 63, 0, 0, 0, 0},   {0, -2, 53, 8, 0, 0, 0}, {0, 0, 55, -8, 0, 0, 0}, {0, 0, 55, -8, 0, 0, 0},
         {0, -10, 53, 0, 0, 0, 0}, {0, 0, 63, 0, 0, 0, 0},  {0, 0, 63, 0, 0, 0, 0},  {0, 0, 63, 0, 0, 0, 0}};
-    ASSERT_EQ(TAVIX_ARRAY_CNT(default_tx_ffe), 8u);
-    ASSERT_EQ(TAVIX_ARRAY_CNT(amp_ctl), 8u);
+    ASSERT_EQ(ARRAY_SIZE(default_tx_ffe), 8u);
+    ASSERT_EQ(ARRAY_SIZE(amp_ctl), 8u);
     for (u32 i = 0; i < 8; ++i) {
         EXPECT_EQ(std::memcmp(&default_tx_ffe[i], &rows[i], sizeof(rows[i])), 0) << "row " << i;
         EXPECT_EQ(amp_ctl[i], 15u) << "row " << i;

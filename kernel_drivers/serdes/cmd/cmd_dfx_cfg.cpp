@@ -52,11 +52,11 @@ static u32 cmd_cfg_process(TAVIX_CMD_S *cmd, const CMD_CFG_SEL_S *sel, u32 sel_n
 }
 
 u32 cmd_txcfg_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
-    return cmd_cfg_process(cmd, g_cmd_txcfg_sel, TAVIX_ARRAY_CNT(g_cmd_txcfg_sel), reply);
+    return cmd_cfg_process(cmd, g_cmd_txcfg_sel, ARRAY_SIZE(g_cmd_txcfg_sel), reply);
 }
 
 u32 cmd_rxcfg_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
-    return cmd_cfg_process(cmd, g_cmd_rxcfg_sel, TAVIX_ARRAY_CNT(g_cmd_rxcfg_sel), reply);
+    return cmd_cfg_process(cmd, g_cmd_rxcfg_sel, ARRAY_SIZE(g_cmd_rxcfg_sel), reply);
 }
 
 u32 cmd_prbs_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
@@ -115,7 +115,7 @@ static u32 cmd_whole_reply_room(const TAVIX_TOOL_LOGOUT_S *reply) {
 u32 cmd_eye_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
     TAVIX_SERDES_INFO_CMD_S key;
 
-    if (cmd->cmd_type >= TAVIX_ARRAY_CNT(g_cmd_eye_type)) {
+    if (cmd->cmd_type >= ARRAY_SIZE(g_cmd_eye_type)) {
         osal_printf("%s %d \n", __func__, __LINE__);
         return 1;
     }
@@ -130,7 +130,7 @@ u32 cmd_eye_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
 u32 cmd_dump_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply) {
     TAVIX_SERDES_INFO_CMD_S key;
 
-    if (cmd->cmd_type >= TAVIX_ARRAY_CNT(g_cmd_dump_type)) {
+    if (cmd->cmd_type >= ARRAY_SIZE(g_cmd_dump_type)) {
         osal_printf("%s %d illegal param\n", __func__, __LINE__);
         return 1;
     }

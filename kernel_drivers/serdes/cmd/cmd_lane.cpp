@@ -15,7 +15,7 @@ static const char *const g_loopback_name[SERDES_LOOPBACK_END] = {"disable",   "p
 
 /* A loopback type a lane reports beyond the named ones prints as "unknown". */
 static const char *cmd_loopback_name(u32 loopback_type) {
-    return (loopback_type < TAVIX_ARRAY_CNT(g_loopback_name)) ? g_loopback_name[loopback_type] : "unknown";
+    return (loopback_type < ARRAY_SIZE(g_loopback_name)) ? g_loopback_name[loopback_type] : "unknown";
 }
 
 static u32 cmd_lane_reinit(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E calib_ver) {

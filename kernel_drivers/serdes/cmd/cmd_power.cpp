@@ -84,7 +84,7 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *
     u32 status = 0;
     u32 i;
 
-    if (cmd->init_param >= TAVIX_ARRAY_CNT(str_pwr)) {
+    if (cmd->init_param >= ARRAY_SIZE(str_pwr)) {
         SERDES_PARA_ERR("init_param >= TAVIX_ARRAY_CNT(str_pwr)");
         return 1;
     }

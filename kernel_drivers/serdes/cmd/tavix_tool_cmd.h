@@ -40,28 +40,28 @@ typedef struct {
     u32 rw; /* TAVIX_RW_TYPE_E */
     s32 ret_val;
 } TAVIX_CMD_S;
-static_assert(__builtin_offsetof(TAVIX_FW_UPGRADE_S, fw_type) == 4, "firmware record layout");
-static_assert(__builtin_offsetof(TAVIX_FW_UPGRADE_S, fw_buff) == 8, "firmware record layout");
-static_assert(__builtin_offsetof(TAVIX_FW_UPGRADE_S, rsv) == 16, "firmware record layout");
+static_assert(offsetof(TAVIX_FW_UPGRADE_S, fw_type) == 4, "firmware record layout");
+static_assert(offsetof(TAVIX_FW_UPGRADE_S, fw_buff) == 8, "firmware record layout");
+static_assert(offsetof(TAVIX_FW_UPGRADE_S, rsv) == 16, "firmware record layout");
 static_assert(sizeof(TAVIX_FW_UPGRADE_S) == 64, "firmware record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, chip_id) == 0, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, start_sds_id) == 4, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, sds_num) == 8, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, direction) == 12, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, FieldName) == 16, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, fw.fw_len) == 16, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, fw.fw_type) == 20, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, fw.fw_buff) == 24, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, cur_field_id) == 80, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, dump_log_type) == 84, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, cmd_type) == 88, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, chnl_sel) == 92, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, tap1_type) == 96, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, macro_id) == 100, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, init_param) == 104, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, val0) == 108, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, rw) == 112, "command record layout");
-static_assert(__builtin_offsetof(TAVIX_CMD_S, ret_val) == 116, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, chip_id) == 0, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, start_sds_id) == 4, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, sds_num) == 8, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, direction) == 12, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, FieldName) == 16, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, fw.fw_len) == 16, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, fw.fw_type) == 20, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, fw.fw_buff) == 24, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, cur_field_id) == 80, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, dump_log_type) == 84, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, cmd_type) == 88, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, chnl_sel) == 92, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, tap1_type) == 96, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, macro_id) == 100, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, init_param) == 104, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, val0) == 108, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, rw) == 112, "command record layout");
+static_assert(offsetof(TAVIX_CMD_S, ret_val) == 116, "command record layout");
 static_assert(sizeof(TAVIX_CMD_S) == 120, "command record layout");
 
 /* The reply: a 12-byte header, then the text. The text is declared as one piece, but the driver's
@@ -72,10 +72,10 @@ typedef struct {
     u32 value;
     char out_str[TAVIX_TOOL_STR_LEN];
 } TAVIX_TOOL_LOGOUT_S;
-static_assert(__builtin_offsetof(TAVIX_TOOL_LOGOUT_S, str_len) == 0, "reply layout");
-static_assert(__builtin_offsetof(TAVIX_TOOL_LOGOUT_S, result_offset) == 4, "reply layout");
-static_assert(__builtin_offsetof(TAVIX_TOOL_LOGOUT_S, value) == 8, "reply layout");
-static_assert(__builtin_offsetof(TAVIX_TOOL_LOGOUT_S, out_str) == TAVIX_TOOL_HEAD_LEN, "reply layout");
+static_assert(offsetof(TAVIX_TOOL_LOGOUT_S, str_len) == 0, "reply layout");
+static_assert(offsetof(TAVIX_TOOL_LOGOUT_S, result_offset) == 4, "reply layout");
+static_assert(offsetof(TAVIX_TOOL_LOGOUT_S, value) == 8, "reply layout");
+static_assert(offsetof(TAVIX_TOOL_LOGOUT_S, out_str) == TAVIX_TOOL_HEAD_LEN, "reply layout");
 
 typedef enum {
     IOCTL_TYPE_POWER = 0,

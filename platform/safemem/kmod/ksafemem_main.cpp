@@ -3,14 +3,14 @@
 
 #include "safemem.h"
 
-EXPORT_SYMBOL(memcpy_s)
-EXPORT_SYMBOL(memset_s)
-EXPORT_SYMBOL(strncpy_s)
-EXPORT_SYMBOL(strcpy_s)
-EXPORT_SYMBOL(sprintf_s)
-EXPORT_SYMBOL(snprintf_s)
-EXPORT_SYMBOL(vsnprintf_s)
-EXPORT_SYMBOL(sscanf_s)
+EXPORT_SYMBOL(memcpy_s);
+EXPORT_SYMBOL(memset_s);
+EXPORT_SYMBOL(strncpy_s);
+EXPORT_SYMBOL(strcpy_s);
+EXPORT_SYMBOL(sprintf_s);
+EXPORT_SYMBOL(snprintf_s);
+EXPORT_SYMBOL(vsnprintf_s);
+EXPORT_SYMBOL(sscanf_s);
 
 static int __init ksafemem_init(void)
 {

@@ -6,7 +6,7 @@ extern "C" char *strim(char *s)
 {
     return s;
 }
-EXPORT_SYMBOL(strim)
+EXPORT_SYMBOL(strim);
 
 static int __init dup_kernel_export_init(void)
 {

@@ -6,7 +6,7 @@ extern "C" int hk_test_answer(void)
 {
     return 1;
 }
-EXPORT_SYMBOL(hk_test_answer)
+EXPORT_SYMBOL(hk_test_answer);
 
 static int __init dup_module_export_init(void)
 {

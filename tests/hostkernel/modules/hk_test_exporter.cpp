@@ -13,14 +13,14 @@ extern "C" int hk_test_answer(void)
 {
     return static_cast<int>(answer_base) + 2;
 }
-EXPORT_SYMBOL(hk_test_answer)
+EXPORT_SYMBOL(hk_test_answer);
 
 extern "C" int hk_test_init_runs(void);
 extern "C" int hk_test_init_runs(void)
 {
     return init_runs;
 }
-EXPORT_SYMBOL(hk_test_init_runs)
+EXPORT_SYMBOL(hk_test_init_runs);
 
 extern "C" int hk_test_hidden(void);
 extern "C" int hk_test_hidden(void)

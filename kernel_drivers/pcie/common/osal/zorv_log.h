@@ -2,6 +2,7 @@
 #ifndef ZORV_LOG_H
 #define ZORV_LOG_H
 
+#include <linux/array_size.h>
 #include <linux/types.h>
 
 #define ZORV_LOG_TIPS 0

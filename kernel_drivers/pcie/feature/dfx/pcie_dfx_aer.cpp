@@ -76,7 +76,7 @@ int pcie_tl_aer_err_type_set(u32 port_id, u32 aer_type, u32 fault_type)
         PCIE_ERR("[ERR]fault type err %u", fault_type);
         return -EINVAL;
     }
-    for (i = 0; i < sizeof(g_aer_rows) / sizeof(g_aer_rows[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_aer_rows); i++) {
         if (g_aer_rows[i].type == aer_type && g_aer_rows[i].fault == fault_type) {
             row = &g_aer_rows[i];
             break;

@@ -175,7 +175,7 @@ int zorv_pcie_error_code_state_get(u32 port_id, struct print_info *info)
     u32 i;
     u32 val;
 
-    for (i = 0; i < sizeof(g_error_code_rows) / sizeof(g_error_code_rows[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_error_code_rows); i++) {
         const struct pcie_error_code_row *r = &g_error_code_rows[i];
 
         val = 0;

@@ -42,7 +42,7 @@ int pcie_port_int_mask(u32 port_id)
     u32 i;
 
     /* The RAS thread changes bits of 0x10 too. */
-    for (i = 0; i < sizeof(enables) / sizeof(enables[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(enables); i++) {
         (void)zorv_pcie_shared_reg_update(port_id, zorv_pcie_ap_mg_reg_rd, zorv_pcie_ap_mg_reg_wr, chip, enables[i], bit, 0);
     }
     (void)zorv_pcie_rp_set_msi_enable(port_id, 0);

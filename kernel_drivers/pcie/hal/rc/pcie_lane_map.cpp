@@ -46,7 +46,7 @@ static const struct pcie_lane_map_row *lane_map_row(u32 p)
 {
     u32 i;
 
-    for (i = 0; i < sizeof(g_lane_map) / sizeof(g_lane_map[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_lane_map); i++) {
         if (p >= g_lane_map[i].p_lo && p <= g_lane_map[i].p_hi) {
             return &g_lane_map[i];
         }

@@ -140,7 +140,9 @@ u32 chip0_serdes_status_get(TAVIX_KEY_STATUS_S *pst_key, TAVIX_DATA_STATUS_S *ps
 }
 
 u32 chip0_serdes_get_adc(u32 chip_id, u32 phy_sds_id, TAVIX_ADC_PARA_S *pst_adc_para, u16 *p_mos_df_code) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (pst_adc_para == NULL) {
         SERDES_PARA_ERR("pst_adc_para == NULL");
@@ -196,7 +198,9 @@ u32 chip0_serdes_upgrade_fw(u32 chip_id, u32 macro_id, u32 fw_type, u8 **buff, u
 
 u32 chip0_serdes_pcie_link_log(u32 chip_id, u32 start_sds_id, u32 lane_num, char *out_str, u32 str_len,
                                u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 phy_sds_id;
 
     if (out_str == NULL || str_offset == NULL) {

@@ -34,9 +34,13 @@ u32 chip0_slot_ret(const char *func, int line, u32 ret, u32 step) {
     return SERDES_STEP(ret, step);
 }
 
-u32 chip0_slot_null(const char *func, int line, const char *member_text, u32 step) {
+u32 chip0_slot_empty(const char *member_text) {
     SERDES_NULL_FUNC(member_text);
-    return chip0_slot_ret(func, line, 14, step);
+    return 14;
+}
+
+u32 chip0_slot_null(const char *func, int line, const char *member_text, u32 step) {
+    return chip0_slot_ret(func, line, chip0_slot_empty(member_text), step);
 }
 
 void chip0_macro_ctx(u32 chip_id, u32 macro_id, CHIP_SERDES_INFO_ALL_S *chip_info) {

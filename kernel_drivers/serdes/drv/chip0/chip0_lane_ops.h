@@ -16,6 +16,8 @@ u32 chip0_lane_resolve(const char *func, int line, u32 chip_id, u32 phy_sds_id,
                        CHIP_SERDES_INFO_ALL_S *chip_info, TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func,
                        u32 step);
 u32 chip0_slot_ret(const char *func, int line, u32 ret, u32 step);
+/* Reports an empty slot and gives the status it stands for (14). */
+u32 chip0_slot_empty(const char *member_text);
 u32 chip0_slot_null(const char *func, int line, const char *member_text, u32 step);
 void chip0_macro_ctx(u32 chip_id, u32 macro_id, CHIP_SERDES_INFO_ALL_S *chip_info);
 
@@ -25,11 +27,6 @@ void chip0_macro_ctx(u32 chip_id, u32 macro_id, CHIP_SERDES_INFO_ALL_S *chip_inf
 #define CHIP0_SLOT_CALL(cfg, member, step, ...)                                                        \
     (((cfg)->member == NULL) ? chip0_slot_null(__func__, __LINE__, "tavix_cfg_func->" #member, (step)) \
                              : chip0_slot_ret(__func__, __LINE__, (cfg)->member(__VA_ARGS__), (step)))
-/* Locals of an operation that resolves a lane and calls its class table. */
-#define CHIP0_LANE_OP_LOCALS                         \
-    CHIP_SERDES_INFO_ALL_S chip_info = {};           \
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL; \
-    u32 ret
 #define CHIP0_CHK_ERR(call_text, ret) chip0_chk_err_at(__func__, __LINE__, (call_text), (ret))
 
 /* Common shape: macro-wide, power and resets */

@@ -10,35 +10,26 @@ typedef struct {
     void *eye_lock;
 } CHIP0_BUSY_S;
 
-static void chip0_busy_take(const CHIP_SERDES_INFO_ALL_S *chip_info, CHIP0_BUSY_S *busy) {
-    busy->handle = NULL;
-    busy->eye_lock = NULL;
-    tavsd_eye_mutex_take(chip_info, &busy->handle, &busy->eye_lock);
+static CHIP0_BUSY_S chip0_busy_take(const CHIP_SERDES_INFO_ALL_S *chip_info) {
+    CHIP0_BUSY_S busy = {NULL, NULL};
+
+    tavsd_eye_mutex_take(chip_info, &busy.handle, &busy.eye_lock);
+    return busy;
 }
 
 static void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info, const CHIP0_BUSY_S *busy) {
     tavsd_eye_mutex_give(chip_info, busy->handle, busy->eye_lock);
 }
 
-/* Takes the words, calls the slot (an empty one is reported, not called), gives the words, then
- * composes the status. */
-#define CHIP0_BUSY_SLOT_CALL(ret, chip_info, cfg, member, step, ...) \
-    do {                                                             \
-        CHIP0_BUSY_S busy_;                                          \
-        chip0_busy_take((chip_info), &busy_);                        \
-        if ((cfg)->member == NULL) {                                 \
-            SERDES_NULL_FUNC("tavix_cfg_func->" #member);            \
-            chip0_busy_give((chip_info), &busy_);                    \
-            (ret) = chip0_slot_ret(__func__, __LINE__, 14, (step));  \
-            break;                                                   \
-        }                                                            \
-        (ret) = (cfg)->member(__VA_ARGS__);                          \
-        chip0_busy_give((chip_info), &busy_);                        \
-        (ret) = chip0_slot_ret(__func__, __LINE__, (ret), (step));   \
-    } while (0)
+/* The slot's own status under the busy words; an empty slot is reported, not called. The caller
+ * composes the status once the words are given back. */
+#define CHIP0_BUSY_SLOT(cfg, member, ...) \
+    (((cfg)->member == NULL) ? chip0_slot_empty("tavix_cfg_func->" #member) : (cfg)->member(__VA_ARGS__))
 
 u32 chip0_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)power_type >= SERDES_POWER_END) {
         SERDES_PARA_ERR("power_type >= SERDES_POWER_END");
@@ -48,25 +39,31 @@ u32 chip0_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E p
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_ds_power, 3, &chip_info, chip_info.ds_id,
-                         power_type);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_set_ds_power, &chip_info, chip_info.ds_id, power_type);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 3);
 }
 
 u32 chip0_serdes_set_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_rx_prbs, 2, &chip_info, chip_info.ds_id,
-                         prbs_type);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_set_rx_prbs, &chip_info, chip_info.ds_id, prbs_type);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 2);
 }
 
 u32 chip0_serdes_set_adapt_api(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (adapt_cfg == NULL) {
         SERDES_PARA_ERR("adapt_cfg == NULL");
@@ -76,13 +73,16 @@ u32 chip0_serdes_set_adapt_api(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_API_CFG
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_adapt_api, 3, &chip_info, chip_info.ds_id,
-                         adapt_cfg);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_set_adapt_api, &chip_info, chip_info.ds_id, adapt_cfg);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 3);
 }
 
 u32 chip0_serdes_get_ds_top_status(u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM_E *status) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (status == NULL) {
         SERDES_PARA_ERR("status == NULL");
@@ -92,9 +92,10 @@ u32 chip0_serdes_get_ds_top_status(u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_get_ds_top_status, 4, &chip_info,
-                         chip_info.ds_id, status);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_get_ds_top_status, &chip_info, chip_info.ds_id, status);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 4);
 }
 
 /* The lane's data rate for the eye scans, looked up before the busy words are taken. */
@@ -109,7 +110,9 @@ static u32 chip0_eye_data_rate(const char *func, int line, u32 chip_id, u32 phy_
 }
 
 u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id, TAVIX_EYE_RESULT_S *rslt) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 data_rate_k = 0;
 
     if (rslt == NULL) {
@@ -124,9 +127,11 @@ u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id, TAVIX_EYE_RESU
     if (ret != 0) {
         return ret;
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_eye_scan_four_point, 4, &chip_info,
-                         chip_info.ds_id, rslt, data_rate_k, 1);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_eye_scan_four_point, &chip_info, chip_info.ds_id, rslt,
+                          data_rate_k, 1);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 4);
 }
 
 /* Where a full scan writes: the text sink or the point array. */
@@ -143,7 +148,9 @@ typedef struct {
 static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id, const CHIP0_EYE_SINK_S *sink) {
     static const TAVIX_SERDES_EYE_SCAN_MODE_E pass_mode[2] = {TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_VER,
                                                               TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER};
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_EYE_MODE_SEL_S eye_cfg;
     CHIP0_BUSY_S busy;
     u32 data_rate_k = 0;
@@ -161,7 +168,7 @@ static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id, const
         (sink->eye_data != NULL && tavix_cfg_func->tavsd_eye_scan_full_data == NULL)) {
         return 4;
     }
-    chip0_busy_take(&chip_info, &busy);
+    busy = chip0_busy_take(&chip_info);
     (void)memset_s(&eye_cfg, sizeof(eye_cfg), 0, sizeof(eye_cfg));
     eye_cfg.data_rate_k = data_rate_k;
     for (pass = 0; pass < 2; pass++) {
@@ -200,7 +207,9 @@ u32 chip0_serdes_eye_scan_full_data(u32 chip_id, u32 phy_sds_id, TAVIX_FULL_EYE_
 }
 
 u32 chip_serdes_adapt_process_sub(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT_S *adapt_protect_info) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     SERDES_POWER_TYPE_E power_type = SERDES_POWER_END;
     TAVIX_ADAPT_PROCESS_S adapt_process;
 
@@ -244,14 +253,16 @@ u32 chip0_serdes_adapt_process(u32 chip_id, u32 phy_sds_id, SERDES_ADAPT_PROTECT
     if (ret != 0) {
         return ret;
     }
-    chip0_busy_take(&chip_info, &busy);
+    busy = chip0_busy_take(&chip_info);
     ret = chip_serdes_adapt_process_sub(chip_id, phy_sds_id, adapt_protect_info);
     chip0_busy_give(&chip_info, &busy);
     return chip0_slot_ret(__func__, __LINE__, ret, 3);
 }
 
 u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ctrl1, u32 dfe_serdes_ctrl0) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
@@ -282,9 +293,11 @@ u32 chip0_serdes_set_ctle_dfe_api(u32 chip_id, u32 phy_sds_id, u32 dfe_serdes_ct
         osal_printf("Serdes chk err %s ret 0x%x\r\n", __func__, ret);
         return SERDES_STEP(ret, 9);
     }
-    CHIP0_BUSY_SLOT_CALL(ret, &chip_info, tavix_cfg_func, tavsd_set_ctle_dfe_api, 4, &chip_info,
-                         chip_info.ds_id, dfe_serdes_ctrl1, dfe_serdes_ctrl0);
-    return ret;
+    CHIP0_BUSY_S busy = chip0_busy_take(&chip_info);
+    ret = CHIP0_BUSY_SLOT(tavix_cfg_func, tavsd_set_ctle_dfe_api, &chip_info, chip_info.ds_id,
+                          dfe_serdes_ctrl1, dfe_serdes_ctrl0);
+    chip0_busy_give(&chip_info, &busy);
+    return chip0_slot_ret(__func__, __LINE__, ret, 4);
 }
 
 typedef enum {
@@ -322,7 +335,9 @@ static u32 chip0_lpbk_pn_value(u32 rule, u32 saved, u32 tx_pn, u32 rx_pn) {
 
 u32 chip_serdes_set_loopback_process(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E loopback_type) {
     static const CHIP0_LPBK_PN_S pn_saved = {LPBK_PN_SAVED, LPBK_PN_SAVED};
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     const CHIP0_LPBK_PN_S *rule;
     u32 txclk_sel = 0;
     u32 tx_pn = 0;
@@ -367,7 +382,7 @@ u32 chip0_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_
     if (ret != 0) {
         return ret;
     }
-    chip0_busy_take(&chip_info, &busy);
+    busy = chip0_busy_take(&chip_info);
     ret = chip_serdes_set_loopback_process(chip_id, phy_sds_id, loopback_type);
     chip0_busy_give(&chip_info, &busy);
     return chip0_slot_ret(__func__, __LINE__, ret, 5);

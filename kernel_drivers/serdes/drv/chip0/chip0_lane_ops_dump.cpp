@@ -7,7 +7,9 @@ static u32 chip0_sink_given(const char *out_str, const u32 *str_offset) {
 }
 
 u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
     if (ret != 0) {
@@ -22,7 +24,9 @@ u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
 }
 
 u32 chip0_serdes_dump_ram_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
     if (ret != 0) {
@@ -36,7 +40,9 @@ u32 chip0_serdes_dump_ram_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 st
 }
 
 u32 chip0_serdes_dump_rom_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
     if (ret != 0) {
@@ -63,7 +69,9 @@ static void chip0_dump_sink_init(TAVIX_SERDES_DUMP_S *dump_data, char *out_str, 
 
 u32 chip0_serdes_dump_cs_reg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len,
                              u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;
 
@@ -81,7 +89,9 @@ u32 chip0_serdes_dump_cs_reg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_s
 }
 
 u32 chip0_serdes_dump_ds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;
 
@@ -98,7 +108,9 @@ u32 chip0_serdes_dump_ds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str
 }
 
 u32 chip0_serdes_dump_csds_reg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SERDES_DUMP_S dump_data;
     u32 cur_field_id;
 

@@ -5,7 +5,9 @@
 #include "chip0_lane_ops.h"
 
 u32 chip0_serdes_set_tx_fir(u32 chip_id, u32 phy_sds_id, const TAVIX_TX_FIR_PARA_S *ds_pre_post) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SAVE_DATA_U save_data;
 
     if (ds_pre_post == NULL) {
@@ -32,7 +34,9 @@ u32 chip0_serdes_set_tx_fir(u32 chip_id, u32 phy_sds_id, const TAVIX_TX_FIR_PARA
 }
 
 u32 chip0_serdes_set_tx_fir_reg(u32 chip_id, u32 phy_sds_id, const TAVIX_TX_FIR_PARA_S *ds_pre_post) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (ds_pre_post == NULL) {
         SERDES_PARA_ERR("ds_pre_post == NULL");
@@ -47,7 +51,9 @@ u32 chip0_serdes_set_tx_fir_reg(u32 chip_id, u32 phy_sds_id, const TAVIX_TX_FIR_
 }
 
 u32 chip0_serdes_get_tx_fir(u32 chip_id, u32 phy_sds_id, TAVIX_TX_FIR_PARA_S *ds_pre_post) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SERDES_FIR_MODE_E mode = TAVIX_SERDES_FIR_MODE_AUTO_MAPPING_ONLY;
 
     if (ds_pre_post == NULL) {
@@ -63,7 +69,9 @@ u32 chip0_serdes_get_tx_fir(u32 chip_id, u32 phy_sds_id, TAVIX_TX_FIR_PARA_S *ds
 }
 
 u32 chip0_serdes_get_tx_swing(u32 chip_id, u32 phy_sds_id, u32 *amp_ctl) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (amp_ctl == NULL) {
         SERDES_PARA_ERR("amp_ctl == NULL");
@@ -77,7 +85,9 @@ u32 chip0_serdes_get_tx_swing(u32 chip_id, u32 phy_sds_id, u32 *amp_ctl) {
 }
 
 u32 chip0_serdes_set_tx_swing(u32 chip_id, u32 phy_sds_id, u32 amp_ctl) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);
     if (ret != 0) {
@@ -87,7 +97,9 @@ u32 chip0_serdes_set_tx_swing(u32 chip_id, u32 phy_sds_id, u32 amp_ctl) {
 }
 
 u32 chip0_serdes_set_rx_para(u32 chip_id, u32 phy_sds_id, const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     TAVIX_SAVE_DATA_U save_data;
 
     if (ctle_cfg == NULL) {
@@ -113,7 +125,9 @@ u32 chip0_serdes_set_rx_para(u32 chip_id, u32 phy_sds_id, const TAVIX_SERDES_CTL
 }
 
 u32 chip0_serdes_get_rx_para(u32 chip_id, u32 phy_sds_id, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (ctle_cfg == NULL) {
         SERDES_PARA_ERR("ctle_cfg == NULL");
@@ -127,7 +141,9 @@ u32 chip0_serdes_get_rx_para(u32 chip_id, u32 phy_sds_id, TAVIX_SERDES_CTLE_FIEL
 }
 
 u32 chip0_serdes_set_rx_tap(u32 chip_id, u32 phy_sds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (tap_cfg == NULL) {
         SERDES_PARA_ERR("tap_cfg == NULL");
@@ -141,7 +157,9 @@ u32 chip0_serdes_set_rx_tap(u32 chip_id, u32 phy_sds_id, TAVIX_SERDES_RX_TAP_S *
 }
 
 u32 chip0_serdes_get_rx_tap(u32 chip_id, u32 phy_sds_id, TAVIX_SERDES_RX_TAP_S *tap_cfg) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (tap_cfg == NULL) {
         SERDES_PARA_ERR("tap_cfg == NULL");

@@ -3,7 +3,9 @@
 #include "chip0_lane_ops.h"
 
 u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (spine_sel == NULL) {
         SERDES_PARA_ERR("spine_sel == NULL");
@@ -17,7 +19,9 @@ u32 chip0_serdes_get_spine_sel(u32 chip_id, u32 phy_sds_id, u32 *spine_sel) {
 }
 
 u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)direction >= SERDES_DIRECTION_END) {
         SERDES_PARA_ERR("direction >= SERDES_DIRECTION_END");
@@ -45,7 +49,9 @@ u32 chip0_serdes_set_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E d
 }
 
 u32 chip0_serdes_set_pn_reg(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 ctl_en) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)direction >= SERDES_DIRECTION_END) {
         SERDES_PARA_ERR("direction >= SERDES_DIRECTION_END");
@@ -60,7 +66,9 @@ u32 chip0_serdes_set_pn_reg(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E dire
 }
 
 u32 chip0_serdes_get_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction, u32 *ctl_en) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (ctl_en == NULL) {
         SERDES_PARA_ERR("ctl_en == NULL");
@@ -80,7 +88,9 @@ u32 chip0_serdes_get_pn_change(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E d
 
 u32 chip0_serdes_set_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction,
                               SERDES_BITORDER_E bitordes) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)direction >= SERDES_DIRECTION_END) {
         SERDES_PARA_ERR("direction >= SERDES_DIRECTION_END");
@@ -100,7 +110,9 @@ u32 chip0_serdes_set_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E di
 
 u32 chip0_serdes_get_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E direction,
                               SERDES_BITORDER_E *bitordes) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (bitordes == NULL) {
         SERDES_PARA_ERR("bitordes == NULL");
@@ -119,7 +131,9 @@ u32 chip0_serdes_get_bitorder(u32 chip_id, u32 phy_sds_id, SERDES_DIRECTION_E di
 }
 
 u32 chip0_serdes_set_cdr_freeze(u32 chip_id, u32 phy_sds_id, u32 ctl_en) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
@@ -129,7 +143,9 @@ u32 chip0_serdes_set_cdr_freeze(u32 chip_id, u32 phy_sds_id, u32 ctl_en) {
 }
 
 u32 chip0_serdes_get_alos_status(u32 chip_id, u32 phy_sds_id, u32 *alos_flag) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (alos_flag == NULL) {
         SERDES_PARA_ERR("alos_flag == NULL");

@@ -2,7 +2,9 @@
 #include "chip0_lane_ops.h"
 
 u32 chip0_serdes_set_macro_powerup(u32 chip_id, u32 phy_sds_id) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
@@ -12,7 +14,9 @@ u32 chip0_serdes_set_macro_powerup(u32 chip_id, u32 phy_sds_id) {
 }
 
 u32 chip0_serdes_macro_reset(u32 chip_id, u32 phy_sds_id) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
@@ -22,7 +26,9 @@ u32 chip0_serdes_macro_reset(u32 chip_id, u32 phy_sds_id) {
 }
 
 u32 chip0_serdes_set_macro_powerdown(u32 chip_id, u32 phy_sds_id) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
     if (ret != 0) {
@@ -32,7 +38,9 @@ u32 chip0_serdes_set_macro_powerdown(u32 chip_id, u32 phy_sds_id) {
 }
 
 u32 chip0_serdes_get_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (power_type == NULL) {
         SERDES_PARA_ERR("power_type == NULL");
@@ -46,7 +54,9 @@ u32 chip0_serdes_get_ds_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *
 }
 
 u32 chip0_serdes_set_tx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)power_type >= SERDES_POWER_END) {
         SERDES_PARA_ERR("power_type >= SERDES_POWER_END");
@@ -60,7 +70,9 @@ u32 chip0_serdes_set_tx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E p
 }
 
 u32 chip0_serdes_get_tx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (power_type == NULL) {
         SERDES_PARA_ERR("power_type == NULL");
@@ -74,7 +86,9 @@ u32 chip0_serdes_get_tx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *
 }
 
 u32 chip0_serdes_set_rx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)power_type >= SERDES_POWER_END) {
         SERDES_PARA_ERR("power_type >= SERDES_POWER_END");
@@ -88,7 +102,9 @@ u32 chip0_serdes_set_rx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E p
 }
 
 u32 chip0_serdes_get_rx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *power_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (power_type == NULL) {
         SERDES_PARA_ERR("power_type == NULL");
@@ -102,7 +118,9 @@ u32 chip0_serdes_get_rx_power(u32 chip_id, u32 phy_sds_id, SERDES_POWER_TYPE_E *
 }
 
 u32 chip0_serdes_set_mcu_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E reset_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)reset_type >= SERDES_RESET_END) {
         SERDES_PARA_ERR("reset_type >= SERDES_RESET_END");
@@ -116,7 +134,9 @@ u32 chip0_serdes_set_mcu_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E 
 }
 
 u32 chip0_serdes_set_ds_api_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E ctle_reset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)ctle_reset >= SERDES_RESET_END) {
         SERDES_PARA_ERR("ctle_reset >= SERDES_RESET_END");
@@ -131,7 +151,9 @@ u32 chip0_serdes_set_ds_api_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE
 }
 
 u32 chip0_serdes_set_tx_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E reset_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)reset_type >= SERDES_RESET_END) {
         SERDES_PARA_ERR("reset_type >= SERDES_RESET_END");
@@ -145,7 +167,9 @@ u32 chip0_serdes_set_tx_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E r
 }
 
 u32 chip0_serdes_set_rx_reset(u32 chip_id, u32 phy_sds_id, SERDES_RESET_TYPE_E reset_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if ((u32)reset_type >= SERDES_RESET_END) {
         SERDES_PARA_ERR("reset_type >= SERDES_RESET_END");

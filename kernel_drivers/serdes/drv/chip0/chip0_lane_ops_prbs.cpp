@@ -2,7 +2,9 @@
 #include "chip0_lane_ops.h"
 
 u32 chip0_serdes_set_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 txclk_sel = 0;
     u32 txalignmode = 0;
 
@@ -22,7 +24,9 @@ u32 chip0_serdes_set_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prb
 }
 
 u32 chip0_serdes_get_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (prbs_type == NULL) {
         SERDES_PARA_ERR("prbs_type == NULL");
@@ -36,7 +40,9 @@ u32 chip0_serdes_get_tx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *pr
 }
 
 u32 chip0_serdes_set_prbs_data(u32 chip_id, u32 phy_sds_id, const TAVIX_PRBS_CUSTOM_DATA_S *custom_data) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (custom_data == NULL) {
         SERDES_PARA_ERR("custom_data == NULL");
@@ -50,7 +56,9 @@ u32 chip0_serdes_set_prbs_data(u32 chip_id, u32 phy_sds_id, const TAVIX_PRBS_CUS
 }
 
 u32 chip0_serdes_get_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *prbs_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (prbs_type == NULL) {
         SERDES_PARA_ERR("prbs_type == NULL");
@@ -64,7 +72,9 @@ u32 chip0_serdes_get_rx_prbs(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E *pr
 }
 
 u32 chip0_serdes_get_prbs_status(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_STATUS_S *status) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (status == NULL) {
         SERDES_PARA_ERR("status == NULL");
@@ -78,7 +88,9 @@ u32 chip0_serdes_get_prbs_status(u32 chip_id, u32 phy_sds_id, SERDES_PRBS_STATUS
 }
 
 u32 chip0_serdes_get_loopback(u32 chip_id, u32 phy_sds_id, SERDES_LOOPBACK_TYPE_E *loopback_type) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
 
     if (loopback_type == NULL) {
         SERDES_PARA_ERR("loopback_type == NULL");

@@ -115,7 +115,9 @@ static const TAVIX_SERDES_PLAN_S *chip0_serdes_get_ds_fre_plan(u32 chip_id, u32 
 
 u32 chip0_serdes_get_data_rate(u32 chip_id, u32 phy_sds_id, u32 *data_rate_khz) {
     const TAVIX_SERDES_PLAN_S *plan = chip0_serdes_get_ds_fre_plan(chip_id, phy_sds_id);
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 data_rate;
 
     if (data_rate_khz == NULL) {
@@ -179,7 +181,9 @@ static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info,
 
 u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str, u32 str_len,
                              u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 cs_num;
     u32 cs_id_loop;
 
@@ -205,7 +209,9 @@ u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_s
 }
 
 u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset) {
-    CHIP0_LANE_OP_LOCALS;
+    CHIP_SERDES_INFO_ALL_S chip_info = {};
+    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+    u32 ret;
     u32 plan_id = 0;
 
     ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 2);

@@ -82,7 +82,7 @@ u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id, TAVIX_WR_CTRL_E save_ct
         SERDES_PARA_ERR("macro_id >= chip_serdes_info->chip_macro_num");
         return 2;
     }
-    if ((u32)save_type >= sizeof(serdes_save_type) / sizeof(serdes_save_type[0])) {
+    if ((u32)save_type >= ARRAY_SIZE(serdes_save_type)) {
         SERDES_PARA_ERR("save_type >= sizeof(serdes_save_type) / sizeof(serdes_save_type[0])");
         return 3;
     }

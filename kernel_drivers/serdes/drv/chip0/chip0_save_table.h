@@ -18,8 +18,8 @@ typedef struct {
     u32 default_val;
     const char *name;
 } TAVIX_SAVE_REG_S;
-static_assert(__builtin_offsetof(TAVIX_SAVE_REG_S, default_val) == 20, "save item layout");
-static_assert(__builtin_offsetof(TAVIX_SAVE_REG_S, name) == 24, "save item layout");
+static_assert(offsetof(TAVIX_SAVE_REG_S, default_val) == 20, "save item layout");
+static_assert(offsetof(TAVIX_SAVE_REG_S, name) == 24, "save item layout");
 static_assert(sizeof(TAVIX_SAVE_REG_S) == 32, "save item layout");
 
 extern const TAVIX_SAVE_REG_S serdes_save_type[TAVIX_SAVE_TYPE_END];

@@ -20,13 +20,13 @@ typedef struct {
     void __user *inbuff;
     void __user *outbuff;
 } MSG_MODULE_S;
-static_assert(__builtin_offsetof(MSG_MODULE_S, inBuffLen) == 0, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, outBuffLen) == 4, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, res) == 8, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, device_name) == 12, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, pad) == 44, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, inbuff) == 48, "ioctl header layout");
-static_assert(__builtin_offsetof(MSG_MODULE_S, outbuff) == 56, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, inBuffLen) == 0, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, outBuffLen) == 4, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, res) == 8, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, device_name) == 12, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, pad) == 44, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, inbuff) == 48, "ioctl header layout");
+static_assert(offsetof(MSG_MODULE_S, outbuff) == 56, "ioctl header layout");
 static_assert(sizeof(MSG_MODULE_S) == 64, "ioctl header layout");
 
 /* Largest text offset a call may start at: the tool's buffer must hold it and 24 bytes more. */

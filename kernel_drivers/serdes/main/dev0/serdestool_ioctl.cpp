@@ -70,7 +70,7 @@ static long serdes_ioctl_cp_to_user(void __user *user_buff, u32 user_buff_len,
  * learns that a command failed from a number and not from the words of the reply. A record too
  * short to hold the field gets nothing. */
 static long serdes_ioctl_put_status(const MSG_MODULE_S *msg, s32 status) {
-    u8 __user *ret_val = (u8 __user *)msg->inbuff + __builtin_offsetof(TAVIX_CMD_S, ret_val);
+    u8 __user *ret_val = (u8 __user *)msg->inbuff + offsetof(TAVIX_CMD_S, ret_val);
 
     if (msg->inBuffLen < (s32)sizeof(TAVIX_CMD_S)) {
         return 0;

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdarg.h>
+#include <linux/array_size.h>
 #include <linux/compiler.h>
 #include <linux/err.h>
 #include <linux/errno.h>
@@ -11,7 +12,6 @@
 #include <linux/printk.h>
 #include <linux/types.h>
 
-#define ARRAY_SIZE(arr) (sizeof(arr) / sizeof((arr)[0]))
 #define U8_MAX ((u8)~0U)
 #define U16_MAX ((u16)~0U)
 #define U32_MAX ((u32)~0U)

@@ -3,6 +3,7 @@
 #ifndef SERLANE_OSAL_H
 #define SERLANE_OSAL_H
 
+#include <linux/array_size.h>
 #include <linux/types.h>
 
 #ifndef EOK

@@ -11,18 +11,8 @@ u32 chip_serdes_api_get(u32 chip_id, TAVIX_API_REGISTER_S **api);
 /* The lane of (macro, lane in macro) for the composites: 0, or non-zero for any failure. */
 u32 chip_serdes_api_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id);
 
-#define CHIP_SERDES_API_CALL(chip, slot, ...)          \
-    do {                                               \
-        TAVIX_API_REGISTER_S *api_ = NULL;             \
-        u32 ret_ = chip_serdes_api_get((chip), &api_); \
-                                                       \
-        if (ret_ != 0) {                               \
-            return ret_;                               \
-        }                                              \
-        if (api_->slot == NULL) {                      \
-            return CHIP_SERDES_API_NO_FUNC;            \
-        }                                              \
-        return api_->slot(__VA_ARGS__);                \
-    } while (0)
+/* The slot's own status, or CHIP_SERDES_API_NO_FUNC for an empty slot (never called). */
+#define CHIP_SERDES_API_SLOT(api, slot, ...) \
+    (((api)->slot == NULL) ? (u32)CHIP_SERDES_API_NO_FUNC : (api)->slot(__VA_ARGS__))
 
 #endif

@@ -7,7 +7,6 @@
 #include "tavsd_cfg_func.h"
 #include "tavsd_sink.h"
 
-#define TAVIX_ARRAY_CNT(a) (sizeof(a) / sizeof((a)[0]))
 #define TAVIX_MAX_OF_2BIT 3U
 #define TAVIX_ERR_PRINT 0xE018U /* a bounded print into a text sink failed */
 
@@ -127,8 +126,8 @@ struct tagTAVIX_DRAVIK_RES_S {
     TAVIX_DRAVIK_CTLE_S ctle_tbl;
 } __attribute__((packed));
 static_assert(sizeof(TAVIX_DRAVIK_CTLE_S) == 5, "grid scan layout");
-static_assert(__builtin_offsetof(TAVIX_DRAVIK_RES_S, dfe_tbl) == 4, "grid scan layout");
-static_assert(__builtin_offsetof(TAVIX_DRAVIK_RES_S, ctle_tbl) == 16, "grid scan layout");
+static_assert(offsetof(TAVIX_DRAVIK_RES_S, dfe_tbl) == 4, "grid scan layout");
+static_assert(offsetof(TAVIX_DRAVIK_RES_S, ctle_tbl) == 16, "grid scan layout");
 static_assert(sizeof(TAVIX_DRAVIK_RES_S) == 21, "grid scan layout");
 
 typedef u32 (*TAVIX_DFX_FUNC_PTR)(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data);

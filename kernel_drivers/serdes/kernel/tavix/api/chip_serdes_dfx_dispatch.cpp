@@ -62,7 +62,7 @@ typedef struct {
 static const CHIP_SERDES_DFX_TABLE_S g_dfx_query_table = {
     "chip_serdes_info_query_cmd",
     chip_serdes_info_query_operation,
-    TAVIX_ARRAY_CNT(chip_serdes_info_query_operation),
+    ARRAY_SIZE(chip_serdes_info_query_operation),
     "pst_key->cmd_type >= TAVIX_ARRAY_CNT(chip_serdes_info_query_operation)",
     "chip_serdes_info_query_operation[pst_key->cmd_type] == NULL",
     "chip_serdes_info_query_operation[pst_key->cmd_type](pst_key, pst_data)",
@@ -71,7 +71,7 @@ static const CHIP_SERDES_DFX_TABLE_S g_dfx_query_table = {
 static const CHIP_SERDES_DFX_TABLE_S g_dfx_set_table = {
     "chip_serdes_info_set_cmd",
     chip_serdes_info_set_operation,
-    TAVIX_ARRAY_CNT(chip_serdes_info_set_operation),
+    ARRAY_SIZE(chip_serdes_info_set_operation),
     "pst_key->cmd_type >= TAVIX_ARRAY_CNT(chip_serdes_info_set_operation)",
     "chip_serdes_info_set_operation[pst_key->cmd_type] == NULL",
     "chip_serdes_info_set_operation[pst_key->cmd_type_set](pst_key, pst_data)",

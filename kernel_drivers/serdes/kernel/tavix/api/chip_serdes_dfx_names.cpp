@@ -8,7 +8,7 @@ static const char *const g_prbs_name[SERDES_PRBS_END] = {
 };
 
 const char *chip_serdes_prbs_name(u32 prbs_type) {
-    return (prbs_type < TAVIX_ARRAY_CNT(g_prbs_name)) ? g_prbs_name[prbs_type] : "unknown";
+    return (prbs_type < ARRAY_SIZE(g_prbs_name)) ? g_prbs_name[prbs_type] : "unknown";
 }
 
 /* The use modes that have a name; every other value below TAVIX_USE_MODE_END has none. */
@@ -36,7 +36,7 @@ u32 chip_serdes_usemode_string(u32 usemode, char *out_str, u32 out_len) {
         SERDES_PARA_ERR("(out_str == NULL) || (out_len <= 1) || (usemode >= TAVIX_USE_MODE_END)");
         return 1;
     }
-    for (i = 0; i < TAVIX_ARRAY_CNT(g_usemode_name); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_usemode_name); i++) {
         if (g_usemode_name[i].usemode != usemode) {
             continue;
         }

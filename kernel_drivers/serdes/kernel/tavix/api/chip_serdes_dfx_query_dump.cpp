@@ -109,7 +109,7 @@ u32 chip_serdes_query_eye_full(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SER
     }
     eye_cfg.eye_mode = pst_key->eye_mode;
     /* Both scans always run: the outer eye, then the inner one. */
-    for (i = 0; i < TAVIX_ARRAY_CNT(scan_modes); i++) {
+    for (i = 0; i < ARRAY_SIZE(scan_modes); i++) {
         eye_cfg.scan_mode = scan_modes[i];
         status |=
             tavix_cfg_func->tavsd_eye_scan_full(&chip_info, chip_info.ds_id, &eye_cfg, pst_data->out_str,

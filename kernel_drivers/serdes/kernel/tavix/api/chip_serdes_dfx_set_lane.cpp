@@ -54,12 +54,12 @@ typedef struct {
 
 static const TAVIX_CTLE_GROUP_S g_ctle_group[] = {
     {0, 0, TAVIX_CTLE_FIELD_CNT},
-    {'G', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEACTGN1), 4},
-    {'B', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEBST1), 3},
-    {'Z', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEZA1), 3},
-    {'S', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLESQH1), 3},
-    {'C', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLECMBAND1), 3},
-    {'R', __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLERMBAND1), 3},
+    {'G', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEACTGN1), 4},
+    {'B', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEBST1), 3},
+    {'Z', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEZA1), 3},
+    {'S', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLESQH1), 3},
+    {'C', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLECMBAND1), 3},
+    {'R', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLERMBAND1), 3},
 };
 
 void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
@@ -68,12 +68,12 @@ void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type, TAVIX_SERD
     u32 i;
     u32 j;
 
-    for (i = 0; i < TAVIX_ARRAY_CNT(g_ctle_group); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_ctle_group); i++) {
         if (g_ctle_group[i].para_type == para_type) {
             break;
         }
     }
-    if (i == TAVIX_ARRAY_CNT(g_ctle_group)) {
+    if (i == ARRAY_SIZE(g_ctle_group)) {
         osal_printf("illegal ctle para type(%u) \n", para_type);
         return;
     }
@@ -145,7 +145,7 @@ u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SER
     u32 status = 0;
     u32 lane;
 
-    chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value, TAVIX_ARRAY_CNT(taps.tap_value));
+    chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value, ARRAY_SIZE(taps.tap_value));
     for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
         status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
         if (status != 0) {
@@ -205,7 +205,7 @@ static const char *const g_dfx_dir_name[] = {"TX", "RX", "TXRX"};
 u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
     const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
     const char *dir_name =
-        (para->direction < TAVIX_ARRAY_CNT(g_dfx_dir_name)) ? g_dfx_dir_name[para->direction] : "unknown";
+        (para->direction < ARRAY_SIZE(g_dfx_dir_name)) ? g_dfx_dir_name[para->direction] : "unknown";
     u32 enable = pst_data->value;
     u32 status = 0;
     u32 lane;

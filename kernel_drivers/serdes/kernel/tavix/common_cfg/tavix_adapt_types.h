@@ -50,14 +50,14 @@ struct tagSERDES_ADAPT_PROTECT_S {
     SERDES_ADAPT_ACT_E adapt_act;
     SERDES_LINK_TYPE_E report_link_state;
 };
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, phy_sds_id) == 20, "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, alos_bypass_flag) == 84,
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, phy_sds_id) == 20, "adaptation protection layout");
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, alos_bypass_flag) == 84,
               "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_en_det) == 108,
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, adapt_en_det) == 108,
               "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_api) == 112, "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_mode) == 128, "adaptation protection layout");
-static_assert(__builtin_offsetof(SERDES_ADAPT_PROTECT_S, adapt_act) == 132, "adaptation protection layout");
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, adapt_api) == 112, "adaptation protection layout");
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, adapt_mode) == 128, "adaptation protection layout");
+static_assert(offsetof(SERDES_ADAPT_PROTECT_S, adapt_act) == 132, "adaptation protection layout");
 static_assert(sizeof(SERDES_ADAPT_PROTECT_S) == 140, "adaptation protection layout");
 
 /* Use-mode re-init request, packed in the low 32 bits of a 64-bit argument. */

@@ -122,12 +122,12 @@ typedef struct {
     u8 reg_ref_lvl;
     u8 rsv;
 } TAVIX_TX_FIR_PARA_S;
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, fir_pre1) == 2, "TX FIR layout");
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, fir_main) == 4, "TX FIR layout");
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, fir_post1) == 6, "TX FIR layout");
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, fir_post2) == 8, "TX FIR layout");
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, reg_ref_lvl) == 10, "TX FIR layout");
-static_assert(__builtin_offsetof(TAVIX_TX_FIR_PARA_S, rsv) == 11, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, fir_pre1) == 2, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, fir_main) == 4, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, fir_post1) == 6, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, fir_post2) == 8, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, reg_ref_lvl) == 10, "TX FIR layout");
+static_assert(offsetof(TAVIX_TX_FIR_PARA_S, rsv) == 11, "TX FIR layout");
 static_assert(sizeof(TAVIX_TX_FIR_PARA_S) == 12, "TX FIR layout");
 
 typedef struct {
@@ -157,8 +157,8 @@ typedef struct {
     u8 CTLEHFZEN3;
     u8 RXCTLEIBIASTUNE;
 } TAVIX_SERDES_CTLE_FIELD_S;
-static_assert(__builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, RXCTLEREFSEL) == 19, "CTLE layout");
-static_assert(__builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, RXCTLEIBIASTUNE) == 24, "CTLE layout");
+static_assert(offsetof(TAVIX_SERDES_CTLE_FIELD_S, RXCTLEREFSEL) == 19, "CTLE layout");
+static_assert(offsetof(TAVIX_SERDES_CTLE_FIELD_S, RXCTLEIBIASTUNE) == 24, "CTLE layout");
 static_assert(sizeof(TAVIX_SERDES_CTLE_FIELD_S) == 25, "CTLE layout");
 
 typedef struct {
@@ -207,7 +207,7 @@ typedef struct {
     u32 data_rate_k;
     TAVIX_EYE_MODE_S eye_mode;
 } TAVIX_EYE_MODE_SEL_S;
-static_assert(__builtin_offsetof(TAVIX_EYE_MODE_SEL_S, eye_mode) == 8, "eye selection layout");
+static_assert(offsetof(TAVIX_EYE_MODE_SEL_S, eye_mode) == 8, "eye selection layout");
 static_assert(sizeof(TAVIX_EYE_MODE_SEL_S) == 16, "eye selection layout");
 
 typedef struct {
@@ -223,11 +223,11 @@ typedef struct {
     TAVIX_ADAPT_FSM_E adapt_state;
     u32 adapt_en_flag;
 } TAVIX_ADAPT_PROCESS_S;
-static_assert(__builtin_offsetof(TAVIX_ADAPT_PROCESS_S, adapt_en_det) == 4, "adaptation request layout");
-static_assert(__builtin_offsetof(TAVIX_ADAPT_PROCESS_S, adapt_mode) == 6, "adaptation request layout");
-static_assert(__builtin_offsetof(TAVIX_ADAPT_PROCESS_S, adapt_api) == 8, "adaptation request layout");
-static_assert(__builtin_offsetof(TAVIX_ADAPT_PROCESS_S, adapt_state) == 24, "adaptation request layout");
-static_assert(__builtin_offsetof(TAVIX_ADAPT_PROCESS_S, adapt_en_flag) == 28, "adaptation request layout");
+static_assert(offsetof(TAVIX_ADAPT_PROCESS_S, adapt_en_det) == 4, "adaptation request layout");
+static_assert(offsetof(TAVIX_ADAPT_PROCESS_S, adapt_mode) == 6, "adaptation request layout");
+static_assert(offsetof(TAVIX_ADAPT_PROCESS_S, adapt_api) == 8, "adaptation request layout");
+static_assert(offsetof(TAVIX_ADAPT_PROCESS_S, adapt_state) == 24, "adaptation request layout");
+static_assert(offsetof(TAVIX_ADAPT_PROCESS_S, adapt_en_flag) == 28, "adaptation request layout");
 static_assert(sizeof(TAVIX_ADAPT_PROCESS_S) == 32, "adaptation request layout");
 
 typedef struct {
@@ -239,8 +239,8 @@ typedef struct {
     u8 avg_time;
     u8 return_type;
 } TAVIX_ADC_PARA_S;
-static_assert(__builtin_offsetof(TAVIX_ADC_PARA_S, ref_vol) == 4, "ADC layout");
-static_assert(__builtin_offsetof(TAVIX_ADC_PARA_S, avg_time) == 6, "ADC layout");
+static_assert(offsetof(TAVIX_ADC_PARA_S, ref_vol) == 4, "ADC layout");
+static_assert(offsetof(TAVIX_ADC_PARA_S, avg_time) == 6, "ADC layout");
 static_assert(sizeof(TAVIX_ADC_PARA_S) == 8, "ADC layout");
 
 typedef struct {

@@ -119,12 +119,12 @@ typedef struct {
 #define TAVSD_CFG_FUNC_SLOT_NUM 80U
 static_assert(sizeof(TAVIX_CFG_FUN_REGISTER_S) == sizeof(void *) * (2 + TAVSD_CFG_FUNC_SLOT_NUM),
               "model table: map, count and 80 slots");
-static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_set_macro_powerup) == 2 * sizeof(void *),
+static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_set_macro_powerup) == 2 * sizeof(void *),
               "model table: first slot");
-static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_macro_step_init) ==
+static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_macro_step_init) ==
                   (2 + 67) * sizeof(void *),
               "model table: bring-up slot");
-static_assert(__builtin_offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) == (2 + 79) * sizeof(void *),
+static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) == (2 + 79) * sizeof(void *),
               "model table: last slot");
 
 TAVIX_CFG_FUN_REGISTER_S *tavsd_cfg_fun_ptr_get(u32 tavix_model);

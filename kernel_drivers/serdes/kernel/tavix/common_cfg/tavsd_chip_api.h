@@ -144,11 +144,11 @@ typedef struct {
 
 #define TAVIX_API_SLOT_NUM 95U
 static_assert(sizeof(TAVIX_API_REGISTER_S) == TAVIX_API_SLOT_NUM * sizeof(void *), "chip table: 95 slots");
-static_assert(__builtin_offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_set_ds_power) == 19 * sizeof(void *),
+static_assert(offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_set_ds_power) == 19 * sizeof(void *),
               "chip table: slot 19");
-static_assert(__builtin_offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_get_init_value) == 83 * sizeof(void *),
+static_assert(offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_get_init_value) == 83 * sizeof(void *),
               "chip table: slot 83");
-static_assert(__builtin_offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_show_version) == 94 * sizeof(void *),
+static_assert(offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_show_version) == 94 * sizeof(void *),
               "chip table: slot 94");
 
 /* One chip's record in the registry. */

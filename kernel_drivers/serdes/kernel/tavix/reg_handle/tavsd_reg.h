@@ -22,15 +22,15 @@ typedef struct tagSERDES_REG_S {
     u16 reg_version; /* bit m: model m has the entry */
     const char *name_;
 } SERDES_REG_S;
-static_assert(__builtin_offsetof(SERDES_REG_S, reg_id) == 4, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, reg_addr) == 8, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, pos) == 14, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, width) == 15, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, offset) == 16, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, num) == 18, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, default1) == 20, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, reg_version) == 22, "field map layout");
-static_assert(__builtin_offsetof(SERDES_REG_S, name_) == 24, "field map layout");
+static_assert(offsetof(SERDES_REG_S, reg_id) == 4, "field map layout");
+static_assert(offsetof(SERDES_REG_S, reg_addr) == 8, "field map layout");
+static_assert(offsetof(SERDES_REG_S, pos) == 14, "field map layout");
+static_assert(offsetof(SERDES_REG_S, width) == 15, "field map layout");
+static_assert(offsetof(SERDES_REG_S, offset) == 16, "field map layout");
+static_assert(offsetof(SERDES_REG_S, num) == 18, "field map layout");
+static_assert(offsetof(SERDES_REG_S, default1) == 20, "field map layout");
+static_assert(offsetof(SERDES_REG_S, reg_version) == 22, "field map layout");
+static_assert(offsetof(SERDES_REG_S, name_) == 24, "field map layout");
 static_assert(sizeof(SERDES_REG_S) == 32, "field map layout");
 
 typedef enum {

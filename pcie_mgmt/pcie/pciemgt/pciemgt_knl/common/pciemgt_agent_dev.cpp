@@ -33,25 +33,25 @@ static int PCIEMGT_KAGENT_RegIoctl(void)
     cdev_init(&g_stAgentcdev, &g_agentFops);
     g_stAgentcdev.owner = THIS_MODULE;
     if (cdev_add(&g_stAgentcdev, g_iAgentDevno, 1) != 0) {
-        unregister_chrdev_region(g_iAgentDevno, 1);
-        return 1;
+        goto err_region;
     }
     g_stAgentclass = class_create(THIS_MODULE, "pcxagent");
     if (IS_ERR_OR_NULL(g_stAgentclass)) {
-        g_stAgentclass = NULL;
-        cdev_del(&g_stAgentcdev);
-        unregister_chrdev_region(g_iAgentDevno, 1);
-        return 1;
+        goto err_cdev;
     }
     if (IS_ERR_OR_NULL(device_create(g_stAgentclass, NULL, g_iAgentDevno, NULL, "pcxagent"))) {
         PCIEMGT_ERR("[Dev create failed.]");
-        class_destroy(g_stAgentclass);
-        g_stAgentclass = NULL;
-        cdev_del(&g_stAgentcdev);
-        unregister_chrdev_region(g_iAgentDevno, 1);
-        return 1;
+        goto err_class;
     }
     return 0;
+err_class:
+    class_destroy(g_stAgentclass);
+err_cdev:
+    g_stAgentclass = NULL;
+    cdev_del(&g_stAgentcdev);
+err_region:
+    unregister_chrdev_region(g_iAgentDevno, 1);
+    return 1;
 }
 
 static void PCIEMGT_KAGENT_UnregIoctl(void)

@@ -1,25 +1,26 @@
 // The per-site line limiter.
 #include "pciemgt_log.h"
 
+#include <linux/compiler.h>
 #include <linux/jiffies.h>
 
 bool PCIEMGT_LimitAllows(PCIEMGT_LIMIT_S *limit, unsigned long window, int n)
 {
     unsigned long now = jiffies;
-    unsigned long last = __atomic_load_n(&limit->last, __ATOMIC_RELAXED);
+    unsigned long last = READ_ONCE(limit->last);
     bool print;
     if (time_after(now, last + window)) {
-        __atomic_store_n(&limit->counter, n - 1, __ATOMIC_RELAXED);
+        atomic_set(&limit->counter, n - 1);
         print = true;
-    } else if (__atomic_load_n(&limit->counter, __ATOMIC_RELAXED) > 0) {
-        __atomic_fetch_sub(&limit->counter, 1, __ATOMIC_RELAXED);
+    } else if (atomic_read(&limit->counter) > 0) {
+        atomic_dec(&limit->counter);
         print = true;
     } else {
-        __atomic_store_n(&limit->counter, -1, __ATOMIC_RELAXED);
+        atomic_set(&limit->counter, -1);
         print = false;
     }
     if (print) {
-        __atomic_store_n(&limit->last, now, __ATOMIC_RELAXED);
+        WRITE_ONCE(limit->last, now);
     }
     return print;
 }

@@ -3,6 +3,7 @@
 #ifndef PCIEMGT_LOG_H
 #define PCIEMGT_LOG_H
 
+#include <linux/atomic.h>
 #include <linux/kernel.h>
 #include <linux/printk.h>
 #include <linux/sched.h>
@@ -31,7 +32,7 @@ extern "C" char *PCIEINT_KnlGetPidName(u32 mid);
  * the last printed line. Lock-free, so interrupt handlers may use it; a race at worst lets one
  * line more or fewer through. */
 typedef struct tagPCIEMGT_LIMIT {
-    int counter;
+    atomic_t counter;
     unsigned long last;
 } PCIEMGT_LIMIT_S;
 

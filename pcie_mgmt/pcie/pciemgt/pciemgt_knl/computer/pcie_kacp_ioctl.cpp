@@ -29,7 +29,7 @@ static void *g_funReadLogicRam;
  * first use that loses gives its extra reference back. */
 static void *PCIE_KACP_GetLogicFun(void **cache, const char *name)
 {
-    void *fun = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
+    void *fun = READ_ONCE(*cache);
     if (fun != NULL) {
         return fun;
     }
@@ -37,10 +37,10 @@ static void *PCIE_KACP_GetLogicFun(void **cache, const char *name)
     if (fun == NULL) {
         return NULL;
     }
-    void *expected = NULL;
-    if (!__atomic_compare_exchange_n(cache, &expected, fun, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    void *old = cmpxchg(cache, NULL, fun);
+    if (old != NULL) {
         __symbol_put(name);
-        return expected;
+        return old;
     }
     return fun;
 }
@@ -221,7 +221,7 @@ static const PCIEMGT_KNL_IOCTL_S g_cpIoctlArray[] = {
     {PCIEMGT_IOCTL_DISABLE_BUS_MASTER, PCIE_KACP_DisableBusMaster},
     {PCIEMGT_IOCTL_ENABLE_BUS_MASTER, PCIE_KACP_EnableBusMaster},
 };
-static_assert(sizeof(g_cpIoctlArray) / sizeof(g_cpIoctlArray[0]) == 18);
+static_assert(ARRAY_SIZE(g_cpIoctlArray) == 18);
 
 static int PCIE_KACP_Init(void)
 {
@@ -231,7 +231,7 @@ static int PCIE_KACP_Init(void)
     PCIE_KACP_IniShm();
     PCIE_KACP_InitExternApi();
     PCIE_KACP_InitAlarmFiles();
-    int ret = PCIEMGT_RegIoctlFun(g_cpIoctlArray, sizeof(g_cpIoctlArray) / sizeof(g_cpIoctlArray[0]));
+    int ret = PCIEMGT_RegIoctlFun(g_cpIoctlArray, ARRAY_SIZE(g_cpIoctlArray));
     if (ret != 0) {
         return ret;
     }

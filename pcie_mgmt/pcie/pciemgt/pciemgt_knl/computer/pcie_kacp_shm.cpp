@@ -17,8 +17,8 @@
 
 struct mutex g_shmLock;
 /* The allocation lines ("have alloced", "alloc shm") share one limiter; the map line has its own. */
-static PCIEMGT_LIMIT_S g_shmAllocLimit = {1, 0};
-static PCIEMGT_LIMIT_S g_shmMapLimit = {1, 0};
+static PCIEMGT_LIMIT_S g_shmAllocLimit = {ATOMIC_INIT(1), 0};
+static PCIEMGT_LIMIT_S g_shmMapLimit = {ATOMIC_INIT(1), 0};
 static PCIEMGT_SHM_INFO_S g_pcieShmMan[PCIEMGT_SHM_POOLS * PCIEMGT_SHM_BLOCKS];
 
 static const struct vm_operations_struct g_pcieShmLogicalVmOps = {

@@ -18,7 +18,7 @@
 #define PCIE_KACP_PHY_SLOT_LEN 15
 #define PCIE_KACP_ATTENTION_LOG_WINDOW 900000
 
-static PCIEMGT_LIMIT_S g_attentionReadLimit = {1, 0};
+static PCIEMGT_LIMIT_S g_attentionReadLimit = {ATOMIC_INIT(1), 0};
 
 static ssize_t PCIE_KACP_AddressReadFile(PCIEMGT_SLOT_OBJ_S *slot, char *buf)
 {

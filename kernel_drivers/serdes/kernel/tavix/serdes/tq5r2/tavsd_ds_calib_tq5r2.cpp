@@ -11,7 +11,7 @@ u32 tavsd_ds_calib_start_tq5r2(CTX_S *chip_info, u32 ds_id) {
     u32 ret = 0;
     u32 i;
 
-    for (i = 0; i < sizeof(fields) / sizeof(fields[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(fields); i++) {
         ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r, fields[i], 0);
     }
     ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r, TQ5_DS_CALIB_EN_APIf, 1);

@@ -66,7 +66,7 @@ void tavsd_dump_ds_reg_tq5r2(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_DUMP_S *d
     if (!tavsd_dump_header_tq5r2(chip_info, "\nChip%u Macro%u DS%u RegValue", ds_id, dump_data)) {
         return;
     }
-    tavsd_dump_ranges_tq5r2(chip_info, ds_id, ranges, sizeof(ranges) / sizeof(ranges[0]), dump_data);
+    tavsd_dump_ranges_tq5r2(chip_info, ds_id, ranges, ARRAY_SIZE(ranges), dump_data);
 }
 
 /* The clock slice that feeds the lane, then the lane. */

@@ -107,7 +107,7 @@ static u32 tavsd_eye_scan_full_process_tq5r2(CTX_S *chip_info, u32 ds_id, u32 sc
         SERDES_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 2);
     }
-    for (w = 0; w < sizeof(g_tq5_eye_windows) / sizeof(g_tq5_eye_windows[0]); w++) {
+    for (w = 0; w < ARRAY_SIZE(g_tq5_eye_windows); w++) {
         u32 win = g_tq5_eye_windows[w];
 
         if (tavsd_eye_scan_phase_tq5r2(chip_info, ds_id, scan_mode, win, 0, 0, &cor0, &cor1) != 0) {

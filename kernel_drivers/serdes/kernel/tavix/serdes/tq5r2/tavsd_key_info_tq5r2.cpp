@@ -112,11 +112,11 @@ static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str, u3
         {DS_RX_CSR29r, TQ5_CTLEOFST6f},  {DS_RX_CSR30r, TQ5_CTLEOFST7f},      {DS_RX_CSR35r, TQ5_MEVNSNSAMPOFSTf},
         {DS_RX_CSR35r, TQ5_MODDSNSAMPOFSTf}, {DS_RX_CSR51r, TQ5_EPHASE_SSCf},
     };
-    int32 v[sizeof(fields) / sizeof(fields[0])] = {0};
+    int32 v[ARRAY_SIZE(fields)] = {0};
     u32 ret = 0;
     u32 i;
 
-    for (i = 0; i < sizeof(fields) / sizeof(fields[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(fields); i++) {
         ret |= tavsd_read_reg_with_sign(chip_info, ds_id, fields[i].reg_id, fields[i].field_id, &v[i]);
     }
     TQ5_KEY_PRINT(*failed,

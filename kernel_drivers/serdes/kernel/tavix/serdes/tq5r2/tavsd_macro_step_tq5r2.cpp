@@ -12,7 +12,7 @@ static const TQ5_MACRO_STEP_FUNC g_tavix_macro_step_tq5r2[] = {
 };
 
 u32 tavsd_macro_step_init_tq5r2(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_init_info) {
-    if (step >= sizeof(g_tavix_macro_step_tq5r2) / sizeof(g_tavix_macro_step_tq5r2[0])) {
+    if (step >= ARRAY_SIZE(g_tavix_macro_step_tq5r2)) {
         return 0;
     }
     return g_tavix_macro_step_tq5r2[step](chip_info, macro_init_info);

@@ -9,7 +9,7 @@ typedef struct {
     u32 member; /* byte offset in TAVIX_SERDES_CTLE_FIELD_S */
 } TQ5_CTLE_MEMBER_S;
 
-#define TQ5_CTLE(reg, name) {reg, TQ5_##name##f, __builtin_offsetof(TAVIX_SERDES_CTLE_FIELD_S, name)}
+#define TQ5_CTLE(reg, name) {reg, TQ5_##name##f, offsetof(TAVIX_SERDES_CTLE_FIELD_S, name)}
 
 static const TQ5_CTLE_MEMBER_S g_tq5_ctle_members[] = {
     TQ5_CTLE(DS_RX_CSR1r, CTLEBST1),     TQ5_CTLE(DS_RX_CSR2r, CTLEBST2),     TQ5_CTLE(DS_RX_CSR3r, CTLEBST3),
@@ -21,7 +21,7 @@ static const TQ5_CTLE_MEMBER_S g_tq5_ctle_members[] = {
     TQ5_CTLE(DS_RX_CSR3r, CTLESQH3),     TQ5_CTLE(DS_RX_CSR0r, CTLEPASSGN),
 };
 
-#define TQ5_CTLE_MEMBER_NUM (sizeof(g_tq5_ctle_members) / sizeof(g_tq5_ctle_members[0]))
+#define TQ5_CTLE_MEMBER_NUM ARRAY_SIZE(g_tq5_ctle_members)
 
 u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
     const u8 *bytes = (const u8 *)ctle_cfg;
@@ -65,7 +65,7 @@ static const TQ5_REG_FIELD_S g_tq5_dfe_taps[] = {
     {DS_RX_CSR9r, TQ5_DFEMVTAP5f}, {DS_RX_CSR9r, TQ5_DFEMVTAP6f},
 };
 
-#define TQ5_DFE_TAP_NUM (sizeof(g_tq5_dfe_taps) / sizeof(g_tq5_dfe_taps[0]))
+#define TQ5_DFE_TAP_NUM ARRAY_SIZE(g_tq5_dfe_taps)
 
 /* A magnitude that reaches the sign bit would be written as the opposite tap. */
 static bool tavsd_dfe_tap_fits_tq5r2(CTX_S *chip_info, u32 field_id, int32 value) {

@@ -31,7 +31,7 @@ typedef struct {
 /* Writes a set in order, statuses ORed: plainly, or each with write-with-read-back. */
 u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
 u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num);
-#define TQ5_SET_NUM(set) ((u32)(sizeof(set) / sizeof((set)[0])))
+#define TQ5_SET_NUM(set) ((u32)ARRAY_SIZE(set))
 
 /* PMA modes of a lane (PMA_MODE). */
 #define PMA_MODE_PCIE 0U

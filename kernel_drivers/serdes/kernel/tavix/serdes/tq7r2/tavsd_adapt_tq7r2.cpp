@@ -106,7 +106,7 @@ static u32 tavsd_write_rows_tq7(CTX_S *chip_info, u32 ds_id, const u32 (*rows)[3
     return ret;
 }
 
-#define TQ7_ROWS(rows) (rows), (u32)(sizeof(rows) / sizeof((rows)[0]))
+#define TQ7_ROWS(rows) (rows), (u32)ARRAY_SIZE(rows)
 
 u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode) {
     u32 ret;

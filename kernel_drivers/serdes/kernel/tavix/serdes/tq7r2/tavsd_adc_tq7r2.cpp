@@ -174,7 +174,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc) {
     u16 lvcc_code = 0;
     u32 ret;
 
-    ret = tavsd_atb_route_tq7(chip_info, ds_id, route_hvcc, TQ7_ARRAY_CNT(route_hvcc));
+    ret = tavsd_atb_route_tq7(chip_info, ds_id, route_hvcc, ARRAY_SIZE(route_hvcc));
     if (ret != 0) {
         SERDES_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 1);
@@ -184,7 +184,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc) {
         SERDES_CHK_ERR("tavsd_ds_get_adc_data(chip_info, ds_id, &adc_para, &hvcc_code)", ret);
         return SERDES_STEP(ret, 2);
     }
-    ret = tavsd_atb_route_tq7(chip_info, ds_id, route_lvcc, TQ7_ARRAY_CNT(route_lvcc));
+    ret = tavsd_atb_route_tq7(chip_info, ds_id, route_lvcc, ARRAY_SIZE(route_lvcc));
     if (ret != 0) {
         SERDES_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 3);
@@ -194,7 +194,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc) {
         SERDES_CHK_ERR("tavsd_ds_get_adc_data(chip_info, ds_id, &adc_para, &lvcc_code)", ret);
         return SERDES_STEP(ret, 4);
     }
-    ret = tavsd_atb_route_tq7(chip_info, ds_id, release, TQ7_ARRAY_CNT(release));
+    ret = tavsd_atb_route_tq7(chip_info, ds_id, release, ARRAY_SIZE(release));
     if (ret != 0) {
         SERDES_CHK_ERR("ret", ret);
         return SERDES_STEP(ret, 5);

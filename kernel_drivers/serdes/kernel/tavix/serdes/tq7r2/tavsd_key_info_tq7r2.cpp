@@ -50,7 +50,7 @@ u32 tavsd_get_key_info_tq7(CTX_S *chip_info, u32 ds_id, u32 data_rate_k, char *o
         return ret;
     }
     if (tavsd_sink_print(out_str, str_len, str_offset, "\nM%uDS%u tx_prbx_type: %s", m, ds_id,
-                         g_key_prbs_name_tq7[((u32)k.prbs < TQ7_ARRAY_CNT(g_key_prbs_name_tq7)) ? (u32)k.prbs : 0]) != 0 ||
+                         g_key_prbs_name_tq7[((u32)k.prbs < ARRAY_SIZE(g_key_prbs_name_tq7)) ? (u32)k.prbs : 0]) != 0 ||
         tavsd_sink_print(out_str, str_len, str_offset, "\nM%uDS%u TX_FFE: pre2=%d,pre1=%d,main=%u,post1=%d,post2=%d", m,
                          ds_id, k.fir.fir_pre2, k.fir.fir_pre1, k.fir.fir_main, k.fir.fir_post1, k.fir.fir_post2) != 0 ||
         tavsd_sink_print(out_str, str_len, str_offset,

@@ -213,7 +213,7 @@ u32 tavsd_set_rx_para_tq7(CTX_S *chip_info, u32 ds_id, const TAVIX_SERDES_CTLE_F
     u32 ret = 0;
     u32 i;
 
-    for (i = 0; i < sizeof(g_ctle_fields_tq7) / sizeof(g_ctle_fields_tq7[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_ctle_fields_tq7); i++) {
         ret |= tavsd_write_reg(chip_info, ds_id, g_ctle_fields_tq7[i].reg_id, g_ctle_fields_tq7[i].field_id,
                                bytes[g_ctle_fields_tq7[i].member]);
     }
@@ -235,7 +235,7 @@ u32 tavsd_get_rx_para_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_CTLE_FIELD_S
     u32 ret = 0;
     u32 i;
 
-    for (i = 0; i < sizeof(g_ctle_fields_tq7) / sizeof(g_ctle_fields_tq7[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_ctle_fields_tq7); i++) {
         value = 0;
         ret |= tavsd_read_reg(chip_info, ds_id, g_ctle_fields_tq7[i].reg_id, g_ctle_fields_tq7[i].field_id, &value);
         bytes[g_ctle_fields_tq7[i].member] = (u8)value;
@@ -267,7 +267,7 @@ u32 tavsd_get_rx_tap_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_SERDES_RX_TAP_S *tap
     u32 ret = 0;
     u32 i;
 
-    for (i = 0; i < sizeof(g_rx_taps_tq7) / sizeof(g_rx_taps_tq7[0]); i++) {
+    for (i = 0; i < ARRAY_SIZE(g_rx_taps_tq7); i++) {
         value = 0;
         ret |= tavsd_read_reg_with_sign(chip_info, ds_id, g_rx_taps_tq7[i].reg_id, g_rx_taps_tq7[i].field_id, &value);
         tap_cfg->tap_value[i] = value;

@@ -26,10 +26,10 @@ static const char *const g_alignmode_name_tq7[] = {"Self-align",
 static const char *const g_loopback_name_tq7[] = {"disable",   "tx2rx_par", "rx2tx_par",
                                                   "tx2rx_ser", "undefine",  "tx2rx_ser_pre_drv"};
 
-#define TQ7_ARRAY_CNT(a) (sizeof(a) / sizeof((a)[0]))
-/* Values past a table's end take its last name. */
+/* The name of a field value from its table of names. Values past the table's end take its last
+ * name. */
 #define TQ7_NAME(table, index) \
-    (table)[((index) < TQ7_ARRAY_CNT(table)) ? (index) : (TQ7_ARRAY_CNT(table) - 1U)]
+    (table)[((index) < ARRAY_SIZE(table)) ? (index) : (ARRAY_SIZE(table) - 1U)]
 
 u32 tavsd_get_loopback_tq7(CTX_S *chip_info, u32 ds_id, SERDES_LOOPBACK_TYPE_E *loopback_type) {
     u32 par = 0;
@@ -205,7 +205,7 @@ static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
     ret = tavsd_get_mcu_reset_tq7(chip_info, &mcu);
     ret |= tavsd_read_reg(chip_info, 0, TOPAPI_CSR0r, TQ7_TOPAPI_CSR0_ALLf, &top);
     ret |= tavsd_read_reg(chip_info, 0, CSAPI_CSR8r, TQ7_CSAPI_CSR8_ALLf, &csr8);
-    for (i = 0; i < TQ7_ARRAY_CNT(api_regs); i++) {
+    for (i = 0; i < ARRAY_SIZE(api_regs); i++) {
         ret |= tavsd_read_reg(chip_info, ds_id, api_regs[i], api_fields[i], &api[i]);
     }
     if (ret != 0) {

@@ -112,7 +112,7 @@ u32 tavsd_get_ds_top_status_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_TOP_FSM_E 
         SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DSAPI_CSR12r, TQ7_DS_TOP_FSM_APIf, &val)", ret);
         return SERDES_STEP(ret, 1);
     }
-    if (val >= sizeof(tq7_status_map) / sizeof(tq7_status_map[0])) {
+    if (val >= ARRAY_SIZE(tq7_status_map)) {
         SERDES_PARA_ERR("val >= sizeof(tq7_status_map) / sizeof(tq7_status_map[0])");
         return 2;
     }

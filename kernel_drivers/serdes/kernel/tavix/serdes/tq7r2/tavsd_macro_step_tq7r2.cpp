@@ -12,7 +12,7 @@ static const TQ7_MACRO_STEP_FUNC g_tavix_macro_step_tq7[] = {
 };
 
 u32 tavsd_macro_step_init_tq7(CTX_S *chip_info, u32 step, TAVIX_MACRO_INIT_S *macro_serdes_use_info) {
-    if (step >= sizeof(g_tavix_macro_step_tq7) / sizeof(g_tavix_macro_step_tq7[0])) {
+    if (step >= ARRAY_SIZE(g_tavix_macro_step_tq7)) {
         return 0;
     }
     return g_tavix_macro_step_tq7[step](chip_info, macro_serdes_use_info);

@@ -289,7 +289,7 @@ static const u32 g_tq7_rx_power_field[][2] = {
     {DS_RX_CSR5r, TQ7_DFEPWRDBf},   {DS_RX_CSR48r, TQ7_RXMONPWRDBf},       {DS_RX_CSR48r, TQ7_RXEDGPWRDBf},
     {DS_RX_CSR49r, TQ7_RXCENPWRDBf}, {DS_RX_CSR44r, TQ7_CTLESTG1TO4PWRDBf},
 };
-#define TQ7_RX_POWER_FIELD_NUM (sizeof(g_tq7_rx_power_field) / sizeof(g_tq7_rx_power_field[0]))
+#define TQ7_RX_POWER_FIELD_NUM ARRAY_SIZE(g_tq7_rx_power_field)
 
 u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type) {
     u32 value;

@@ -200,7 +200,6 @@ u32 tavsd_get_cs_clk_freq_tq7(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
 
 /* Monitors: ADC engine, supplies, temperature, process corners, DPM and key-register reports. */
 #ifndef TQ7_ARRAY_CNT
-#define TQ7_ARRAY_CNT(a) (sizeof(a) / sizeof((a)[0]))
 #endif
 #define TQ7_ADC_LIST_NUM 12U
 typedef struct {
