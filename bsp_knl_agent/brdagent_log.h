@@ -9,7 +9,13 @@
 #include <linux/printk.h>
 #include <linux/types.h>
 
-enum { USRBSP_CRIT = 0, USRBSP_ERR = 1, USRBSP_WARN = 2, USRBSP_INFO = 3, USRBSP_DBG = 4 };
+enum {
+	USRBSP_CRIT = 0,
+	USRBSP_ERR = 1,
+	USRBSP_WARN = 2,
+	USRBSP_INFO = 3,
+	USRBSP_DBG = 4
+};
 
 #define BSP_EVT_DEFAULT 0x8000540004060000ULL
 #define BSP_EVT_REG_FAIL 0x8000540004060001ULL
@@ -18,9 +24,12 @@ enum { USRBSP_CRIT = 0, USRBSP_ERR = 1, USRBSP_WARN = 2, USRBSP_INFO = 3, USRBSP
 
 const char *BSP_GetTraceLevelString(u32 level);
 
-#define BSP_LOG_EVT(evt, level, fmt, ...)                                                                   \
-    printk(KERN_ALERT "[%lu][%llx][%s][" fmt "][%s][%s,%d][MARLOW_BSP]\n", jiffies, (unsigned long long)(evt), \
-           BSP_GetTraceLevelString(level), ##__VA_ARGS__, "BSP", __func__, __LINE__)
-#define BSP_LOG(level, fmt, ...) BSP_LOG_EVT(BSP_EVT_DEFAULT, level, fmt, ##__VA_ARGS__)
+#define BSP_LOG_EVT(evt, level, fmt, ...)                                      \
+	printk(KERN_ALERT "[%lu][%llx][%s][" fmt "][%s][%s,%d][MARLOW_BSP]\n", \
+	       jiffies, (unsigned long long)(evt),                             \
+	       BSP_GetTraceLevelString(level), ##__VA_ARGS__, "BSP", __func__, \
+	       __LINE__)
+#define BSP_LOG(level, fmt, ...) \
+	BSP_LOG_EVT(BSP_EVT_DEFAULT, level, fmt, ##__VA_ARGS__)
 
 #endif

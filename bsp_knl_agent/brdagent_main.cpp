@@ -8,17 +8,18 @@
 
 static int __init BRDAGENT_Init(void)
 {
-    BSP_LOG(USRBSP_INFO, "Brd agent version is : %s.", BRDAGENT_VERSION);
-    if (BSP_RegisterIoctl() != 0) {
-        BSP_LOG_EVT(BSP_EVT_REG_FAIL, USRBSP_ERR, "Register ioctl failed.");
-    }
-    return 0;
+	BSP_LOG(USRBSP_INFO, "Brd agent version is : %s.", BRDAGENT_VERSION);
+	if (BSP_RegisterIoctl() != 0) {
+		BSP_LOG_EVT(BSP_EVT_REG_FAIL, USRBSP_ERR,
+			    "Register ioctl failed.");
+	}
+	return 0;
 }
 
 static void __exit BRDAGENT_Exit(void)
 {
-    BSP_UnRegisterIoctl();
-    BSP_LOG(USRBSP_INFO, "Unregister ukapi interface finished.");
+	BSP_UnRegisterIoctl();
+	BSP_LOG(USRBSP_INFO, "Unregister ukapi interface finished.");
 }
 
 module_init(BRDAGENT_Init);

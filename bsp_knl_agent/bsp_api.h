@@ -5,12 +5,12 @@
 #include <linux/types.h>
 
 typedef struct tagBSP_I2C_RW_OPERATE_S {
-    u32 bus;
-    u32 chipAddr;
-    u32 offset;
-    u32 offsetLen;
-    u32 datasize;
-    u8 *data;
+	u32 bus;
+	u32 chipAddr;
+	u32 offset;
+	u32 offsetLen;
+	u32 datasize;
+	u8 *data;
 } BSP_I2C_RW_OPERATE_S;
 
 extern "C" {

@@ -6,19 +6,23 @@
 #include <Library/UefiLib.h>
 
 // The event stays open: every ReadyToBoot signal sets the flag again.
-VOID EFIAPI SetBootFlag(IN EFI_EVENT Event, IN VOID *Context) {
-    (void)Event;
-    (void)Context;
-    CpldWrite(CPLD_REG_BOOT_FLAG, (UINT8)(CpldRead(CPLD_REG_BOOT_FLAG) | 0x01));
+VOID EFIAPI
+SetBootFlag (IN EFI_EVENT Event, IN VOID *Context)
+{
+  (void)Event;
+  (void)Context;
+  CpldWrite (CPLD_REG_BOOT_FLAG, (UINT8)(CpldRead (CPLD_REG_BOOT_FLAG) | 0x01));
 }
 
-EFI_STATUS EFIAPI ZelBootFlagEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable) {
-    (void)ImageHandle;
-    (void)SystemTable;
-    EFI_EVENT Event = NULL;
-    EFI_STATUS Status = EfiCreateEventReadyToBootEx(TPL_CALLBACK, SetBootFlag, NULL, &Event);
-    if (EFI_ERROR(Status)) {
-        DEBUG((DEBUG_ERROR, "Create event for SetBootFlag failed.\n"));
-    }
-    return Status;
+EFI_STATUS EFIAPI
+ZelBootFlagEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
+{
+  (void)ImageHandle;
+  (void)SystemTable;
+  EFI_EVENT  Event = NULL;
+  EFI_STATUS Status = EfiCreateEventReadyToBootEx (TPL_CALLBACK, SetBootFlag, NULL, &Event);
+  if (EFI_ERROR (Status)) {
+    DEBUG ((DEBUG_ERROR, "Create event for SetBootFlag failed.\n"));
+  }
+  return Status;
 }

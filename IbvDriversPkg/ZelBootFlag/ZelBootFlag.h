@@ -6,6 +6,6 @@
 
 #define CPLD_REG_BOOT_FLAG 0x06
 
-VOID EFIAPI SetBootFlag(IN EFI_EVENT Event, IN VOID *Context);
+VOID EFIAPI SetBootFlag (IN EFI_EVENT Event, IN VOID *Context);
 
 #endif

@@ -6,6 +6,6 @@
 
 #define PM_CONFIG_CURRENT_UNDER_REPORT_OFFSET 466
 
-BOOLEAN IsCurrentUnderReportBoard(VOID);
+BOOLEAN IsCurrentUnderReportBoard (VOID);
 
 #endif

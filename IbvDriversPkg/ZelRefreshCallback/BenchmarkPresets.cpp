@@ -1,36 +1,20 @@
 // The benchmark presets as data.
 #include "BenchmarkPresets.h"
 
-CONST UINT8 mBenchmarkPresetValues[BENCHMARK_PRESET_COUNT] = {0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+CONST UINT8 mBenchmarkPresetValues[BENCHMARK_PRESET_COUNT] = { 0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 };
 
 CONST PRESET_COMMON_BYTE mPresetCommonBytes[] = {
-    {PresetStorageSetup, 427, 0x01},
-    {PresetStorageSetup, 429, 0x01},
-    {PresetStorageSetup, 959, 0x01},
-    {PresetStoragePm, 4, 0x01},
-    {PresetStoragePm, 14, 0x01},
-    {PresetStoragePm, 20, 0x00},
-    {PresetStoragePm, 21, 0x00},
-    {PresetStoragePm, 24, 0x01},
-    {PresetStoragePm, 461, 0x00},
-    {PresetStoragePm, 465, 0x28},
-    {PresetStorageCore, 11, 0x01},
-    {PresetStorageCore, 29, 0x00},
-    {PresetStorageCore, 31, 0x01},
-    {PresetStorageCommonRc, 9, 0x01},
-    {PresetStorageMpLink, 15, 0x03},
-    {PresetStorageMpLink, 28, 0x02},
-    {PresetStorageMpLink, 29, 0x01},
-    {PresetStorageMpLink, 38, 0x01},
-    {PresetStorageMem, 6, 0x02},
-    {PresetStorageMem, 7, 0x01},
-    {PresetStorageMem, 41, 0x01},
-    {PresetStorageMem, 72, 0x01},
-    {PresetStorageMem, 197, 0x14},
-    {PresetStorageMem, 578, 0x02},
-    {PresetStorageMem, 738, 0x01},
+  { PresetStorageSetup, 427, 0x01 }, { PresetStorageSetup, 429, 0x01 },  { PresetStorageSetup, 959, 0x01 },
+  { PresetStoragePm, 4, 0x01 },      { PresetStoragePm, 14, 0x01 },      { PresetStoragePm, 20, 0x00 },
+  { PresetStoragePm, 21, 0x00 },     { PresetStoragePm, 24, 0x01 },      { PresetStoragePm, 461, 0x00 },
+  { PresetStoragePm, 465, 0x28 },    { PresetStorageCore, 11, 0x01 },    { PresetStorageCore, 29, 0x00 },
+  { PresetStorageCore, 31, 0x01 },   { PresetStorageCommonRc, 9, 0x01 }, { PresetStorageMpLink, 15, 0x03 },
+  { PresetStorageMpLink, 28, 0x02 }, { PresetStorageMpLink, 29, 0x01 },  { PresetStorageMpLink, 38, 0x01 },
+  { PresetStorageMem, 6, 0x02 },     { PresetStorageMem, 7, 0x01 },      { PresetStorageMem, 41, 0x01 },
+  { PresetStorageMem, 72, 0x01 },    { PresetStorageMem, 197, 0x14 },    { PresetStorageMem, 578, 0x02 },
+  { PresetStorageMem, 738, 0x01 },
 };
-CONST UINTN mPresetCommonByteCount = sizeof(mPresetCommonBytes) / sizeof(mPresetCommonBytes[0]);
+CONST UINTN mPresetCommonByteCount = sizeof (mPresetCommonBytes) / sizeof (mPresetCommonBytes[0]);
 
 // clang-format off
 CONST PRESET_BYTE mPresetBytes[] = {
@@ -63,14 +47,16 @@ CONST PRESET_BYTE mPresetBytes[] = {
     {PresetStorageMem,    196, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
 };
 // clang-format on
-CONST UINTN mPresetByteCount = sizeof(mPresetBytes) / sizeof(mPresetBytes[0]);
+CONST UINTN mPresetByteCount = sizeof (mPresetBytes) / sizeof (mPresetBytes[0]);
 
-BOOLEAN BenchmarkPresetColumn(IN UINT8 PresetValue, OUT UINTN *Column) {
-    for (UINTN Index = 0; Index < BENCHMARK_PRESET_COUNT; Index++) {
-        if (mBenchmarkPresetValues[Index] == PresetValue) {
-            *Column = Index;
-            return TRUE;
-        }
+BOOLEAN
+BenchmarkPresetColumn (IN UINT8 PresetValue, OUT UINTN *Column)
+{
+  for (UINTN Index = 0; Index < BENCHMARK_PRESET_COUNT; Index++) {
+    if (mBenchmarkPresetValues[Index] == PresetValue) {
+      *Column = Index;
+      return TRUE;
     }
-    return FALSE;
+  }
+  return FALSE;
 }

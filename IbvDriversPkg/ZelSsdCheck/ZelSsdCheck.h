@@ -5,12 +5,12 @@
 #include <Library/H2OCpLib.h>
 
 #define CPLD_LAST_1ST_RESET_REASON_REG 0x18
-#define CPLD_LAST_1ST_RESET_TYPE_REG 0x28
-#define RESET_REASON_BOOT_OS_FAIL 2
-#define RESET_TYPE_MASK 0x0C
-#define RESET_TYPE_BOOT_OS_FAIL 0x08
-#define SETUP_DISK_SWAP_OFFSET 11217  // in the combined setup data
+#define CPLD_LAST_1ST_RESET_TYPE_REG   0x28
+#define RESET_REASON_BOOT_OS_FAIL      2
+#define RESET_TYPE_MASK                0x0C
+#define RESET_TYPE_BOOT_OS_FAIL        0x08
+#define SETUP_DISK_SWAP_OFFSET         11217 // in the combined setup data
 
-VOID EFIAPI ReadyToBootBeforeCallback(IN EFI_EVENT Event, IN H2O_CP_HANDLE Handle);
+VOID EFIAPI ReadyToBootBeforeCallback (IN EFI_EVENT Event, IN H2O_CP_HANDLE Handle);
 
 #endif

@@ -7,17 +7,18 @@
 
 #include "SocAcpiFixup.h"
 
-RETURN_STATUS EFIAPI TimerConstructor(VOID) {
-    if (!ArmIsArchTimerImplemented()) {
-        DEBUG((DEBUG_ERROR,
-               "ARM Architectural Timer is not available in the CPU, hence this library cannot be used.\n"));
-        ASSERT(FALSE);
-        return RETURN_UNSUPPORTED;
-    }
-    if (ArmGenericTimerGetTimerFreq() == 0) {
-        DEBUG((DEBUG_ERROR, "ARM Architectural Timer frequency is not set.\n"));
-        ASSERT(FALSE);
-        return RETURN_UNSUPPORTED;
-    }
-    return RETURN_SUCCESS;
+RETURN_STATUS EFIAPI
+TimerConstructor (VOID)
+{
+  if (!ArmIsArchTimerImplemented ()) {
+    DEBUG ((DEBUG_ERROR, "ARM Architectural Timer is not available in the CPU, hence this library cannot be used.\n"));
+    ASSERT (FALSE);
+    return RETURN_UNSUPPORTED;
+  }
+  if (ArmGenericTimerGetTimerFreq () == 0) {
+    DEBUG ((DEBUG_ERROR, "ARM Architectural Timer frequency is not set.\n"));
+    ASSERT (FALSE);
+    return RETURN_UNSUPPORTED;
+  }
+  return RETURN_SUCCESS;
 }

@@ -4,20 +4,24 @@
 #include "AcpiLayout.h"
 #include "SocAcpiFixup.h"
 
-UINT8 *GetMemoryMapHob(VOID) {
-    EFI_PEI_HOB_POINTERS Hob;
-    Hob.Raw = (UINT8 *)GetFirstGuidHob(&gZorvEfiMemoryMapGuid);
-    if (Hob.Raw == NULL) {
-        return NULL;
-    }
-    // A HOB too short for the blocks of every socket counts as missing rather than being read past.
-    UINTN Needed = MEMORY_MAP_SOCKET_BLOCK + MEMORY_MAP_SOCKET_STRIDE * GetSocketCount();
-    if (Hob.Header->HobLength < Needed) {
-        return NULL;
-    }
-    return Hob.Raw;
+UINT8 *
+GetMemoryMapHob (VOID)
+{
+  EFI_PEI_HOB_POINTERS Hob;
+  Hob.Raw = (UINT8 *)GetFirstGuidHob (&gZorvEfiMemoryMapGuid);
+  if (Hob.Raw == NULL) {
+    return NULL;
+  }
+  // A HOB too short for the blocks of every socket counts as missing rather than being read past.
+  UINTN Needed = MEMORY_MAP_SOCKET_BLOCK + MEMORY_MAP_SOCKET_STRIDE * GetSocketCount ();
+  if (Hob.Header->HobLength < Needed) {
+    return NULL;
+  }
+  return Hob.Raw;
 }
 
-UINT32 GetScclInterleaveEn(IN CONST UINT8 *Hob, IN UINTN Socket) {
-    return AcpiRead32(Hob + MEMORY_MAP_INTERLEAVE + MEMORY_MAP_SOCKET_STRIDE * Socket);
+UINT32
+GetScclInterleaveEn (IN CONST UINT8 *Hob, IN UINTN Socket)
+{
+  return AcpiRead32 (Hob + MEMORY_MAP_INTERLEAVE + MEMORY_MAP_SOCKET_STRIDE * Socket);
 }

@@ -8,27 +8,29 @@
 #define SLIT_TWO_SOCKET_REVISION 0
 #define SLIT_ONE_SOCKET_REVISION 5
 
-EFI_STATUS UpdateSlit(IN OUT UINT8 *Table) {
-    if (!OemSetupIsNumaOn()) {
-        return EFI_ABORTED;
-    }
-    if (GetHobList() == NULL) {
-        return EFI_UNSUPPORTED;
-    }
-    UINT8 *Hob = GetMemoryMapHob();
-    if (Hob == NULL) {
-        DEBUG((DEBUG_ERROR, "Get next Guid HOb fail.\n"));
-        return EFI_NOT_FOUND;
-    }
-    UINT32 OemRevision = AcpiRead32(Table + ACPI_OEM_REVISION_OFFSET);
-    if (IsTwoSocketChipType()) {
-        return OemRevision == SLIT_TWO_SOCKET_REVISION ? EFI_SUCCESS : EFI_ABORTED;
-    }
-    if (IsSocketNumaMode()) {
-        return EFI_ABORTED;
-    }
-    if (GetScclInterleaveEn(Hob, 0) != 0) {
-        return EFI_UNSUPPORTED;
-    }
-    return OemRevision == SLIT_ONE_SOCKET_REVISION ? EFI_SUCCESS : EFI_ABORTED;
+EFI_STATUS
+UpdateSlit (IN OUT UINT8 *Table)
+{
+  if (!OemSetupIsNumaOn ()) {
+    return EFI_ABORTED;
+  }
+  if (GetHobList () == NULL) {
+    return EFI_UNSUPPORTED;
+  }
+  UINT8 *Hob = GetMemoryMapHob ();
+  if (Hob == NULL) {
+    DEBUG ((DEBUG_ERROR, "Get next Guid HOb fail.\n"));
+    return EFI_NOT_FOUND;
+  }
+  UINT32 OemRevision = AcpiRead32 (Table + ACPI_OEM_REVISION_OFFSET);
+  if (IsTwoSocketChipType ()) {
+    return OemRevision == SLIT_TWO_SOCKET_REVISION ? EFI_SUCCESS : EFI_ABORTED;
+  }
+  if (IsSocketNumaMode ()) {
+    return EFI_ABORTED;
+  }
+  if (GetScclInterleaveEn (Hob, 0) != 0) {
+    return EFI_UNSUPPORTED;
+  }
+  return OemRevision == SLIT_ONE_SOCKET_REVISION ? EFI_SUCCESS : EFI_ABORTED;
 }

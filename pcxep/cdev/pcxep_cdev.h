@@ -11,19 +11,19 @@
 #define PCXEP_WINDOWS 8
 
 typedef struct tagPCXEP_CDEV_PHY {
-    char cdevName[PCXEP_NAME_LEN];
-    unsigned long phyAddr;
-    size_t len;
+	char cdevName[PCXEP_NAME_LEN];
+	unsigned long phyAddr;
+	size_t len;
 } PCXEP_CDEV_PHY;
 
 typedef struct tagPCXEP_CDEV {
-    unsigned int cdevCnt;
-    char cdevName[PCXEP_NAME_LEN];
-    char cdevClassName[PCXEP_NAME_LEN];
-    dev_t *dev;
-    struct cdev *cdev;
-    struct device_class **cls;
-    const struct file_operations *fops;
+	unsigned int cdevCnt;
+	char cdevName[PCXEP_NAME_LEN];
+	char cdevClassName[PCXEP_NAME_LEN];
+	dev_t *dev;
+	struct cdev *cdev;
+	struct device_class **cls;
+	const struct file_operations *fops;
 } PCXEP_CDEV;
 
 int PCXEP_KNL_CreateCdev(PCXEP_CDEV *cdev);

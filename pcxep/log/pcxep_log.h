@@ -7,7 +7,13 @@
 #include <linux/printk.h>
 #include <linux/types.h>
 
-enum PCXEP_LOG_LEVEL_E { PCXEP_CRI = 0, PCXEP_ERR = 1, PCXEP_WARN = 2, PCXEP_INFO = 3, PCXEP_DBG = 4 };
+enum PCXEP_LOG_LEVEL_E {
+	PCXEP_CRI = 0,
+	PCXEP_ERR = 1,
+	PCXEP_WARN = 2,
+	PCXEP_INFO = 3,
+	PCXEP_DBG = 4
+};
 
 /* Event codes by call site. */
 #define PCXEP_EVT_MODULE 0x8000540004090000ULL
@@ -18,8 +24,11 @@ enum PCXEP_LOG_LEVEL_E { PCXEP_CRI = 0, PCXEP_ERR = 1, PCXEP_WARN = 2, PCXEP_INF
 
 const char *PCXEP_GetTraceLevelString(u32 level);
 
-#define PCXEP_LOG(evt, level, fmt, ...)                                                                     \
-    printk(KERN_ALERT "[%lu][%llx][%s][" fmt "][%s][%s,%d][MARLOW_PCXEP]\n", jiffies, (unsigned long long)(evt), \
-           PCXEP_GetTraceLevelString(level), ##__VA_ARGS__, "PCXEP", __func__, __LINE__)
+#define PCXEP_LOG(evt, level, fmt, ...)                                  \
+	printk(KERN_ALERT "[%lu][%llx][%s][" fmt                         \
+			  "][%s][%s,%d][MARLOW_PCXEP]\n",                \
+	       jiffies, (unsigned long long)(evt),                       \
+	       PCXEP_GetTraceLevelString(level), ##__VA_ARGS__, "PCXEP", \
+	       __func__, __LINE__)
 
 #endif

@@ -29,16 +29,14 @@ struct Reply {
 };
 
 class BrdagentTest : public ::testing::Test {
-protected:
-    BrdagentTest() : kernel(mmio, PLATFORM_MODULE_DIR)
-    {
+  protected:
+    BrdagentTest() : kernel(mmio, PLATFORM_MODULE_DIR) {
         io.map(x86_board::Cpld::kDataPort, 3, &cpld, "cpld");
         hk::set_io_bus(&io);
     }
     ~BrdagentTest() override { hk::set_io_bus(nullptr); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("bsp_knl"), 0);
         ASSERT_EQ(kernel.insmod("brdagent"), 0);
@@ -49,8 +47,7 @@ protected:
     }
     void TearDown() override { hk::fault::reset(); }
 
-    static std::vector<std::uint8_t> record(int argNum, const std::vector<std::string> &words)
-    {
+    static std::vector<std::uint8_t> record(int argNum, const std::vector<std::string> &words) {
         std::vector<std::uint8_t> rec(kRecord, 0);
         std::memcpy(rec.data(), &argNum, 4);
         for (std::size_t i = 0; i < words.size(); ++i) {
@@ -59,8 +56,7 @@ protected:
         return rec;
     }
 
-    Reply call(const std::vector<std::uint8_t> &rec, unsigned cmd = kComCmd)
-    {
+    Reply call(const std::vector<std::uint8_t> &rec, unsigned cmd = kComCmd) {
         proc.poke(buf, rec.data(), rec.size());
         Reply r;
         r.ret = proc.ioctl(fd, cmd, buf);
@@ -70,11 +66,12 @@ protected:
         return r;
     }
 
-    Reply run(const std::vector<std::string> &words) { return call(record(static_cast<int>(words.size()), words)); }
+    Reply run(const std::vector<std::string> &words) {
+        return call(record(static_cast<int>(words.size()), words));
+    }
 
     // The text field of each brdagent line, after checking the fields around it; "LEVEL text".
-    static std::vector<std::string> texts()
-    {
+    static std::vector<std::string> texts() {
         static const std::regex line(
             R"(\[(\d+)\]\[(80005400040600\d\d)\]\[(USRBSP_\w+)\]\[(.*)\]\[BSP\]\[(\w+),(\d+)\]\[MARLOW_BSP\])");
         std::vector<std::string> out;
@@ -90,8 +87,7 @@ protected:
     }
 
     template <typename T>
-    T *sym(const char *name)
-    {
+    T *sym(const char *name) {
         return reinterpret_cast<T *>(kernel.symbol(name));
     }
 
@@ -104,8 +100,7 @@ protected:
     std::uint64_t buf = 0;
 };
 
-TEST_F(BrdagentTest, WriteCpldRegWritesTheLowByteAndAnswersTheWholeValue)
-{
+TEST_F(BrdagentTest, WriteCpldRegWritesTheLowByteAndAnswersTheWholeValue) {
     std::vector<std::uint8_t> rec = record(3, {"writecpldreg", "0x10", "0x1ff"});
     Reply r = call(rec);
     ASSERT_EQ(r.ret, 0);
@@ -122,8 +117,7 @@ TEST_F(BrdagentTest, WriteCpldRegWritesTheLowByteAndAnswersTheWholeValue)
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(BrdagentTest, CpldRamThroughTheBoardSupportModule)
-{
+TEST_F(BrdagentTest, CpldRamThroughTheBoardSupportModule) {
     Reply w = run({"writecpldram", "017", "0x5a"});  // octal address
     EXPECT_EQ(w.ret, 0);
     EXPECT_EQ(w.answer, "cpldram addr 0xf value 0x5a");
@@ -132,8 +126,7 @@ TEST_F(BrdagentTest, CpldRamThroughTheBoardSupportModule)
     EXPECT_EQ(r.answer, "cpldram addr 0xf value 0x5a");
 }
 
-TEST_F(BrdagentTest, WordsAreReadWithinTheirSlot)
-{
+TEST_F(BrdagentTest, WordsAreReadWithinTheirSlot) {
     // A 20-character word without a terminator: only its first 19 characters count (octal 1).
     cpld.set(0x1, 0x3C);
     Reply r = run({"readcpldreg", "00000000000000000017"});
@@ -141,8 +134,7 @@ TEST_F(BrdagentTest, WordsAreReadWithinTheirSlot)
     EXPECT_EQ(r.answer, "cpldreg addr 0x1 value 0x3c");
 }
 
-TEST_F(BrdagentTest, FlashAndI2cAnswersByteByByte)
-{
+TEST_F(BrdagentTest, FlashAndI2cAnswersByteByByte) {
     Reply f = run({"readflash", "0", "0x7e", "3"});
     EXPECT_EQ(f.ret, 0);
     EXPECT_EQ(f.answer, "0x7e 0x7f 0x80 ");
@@ -162,18 +154,22 @@ struct Refusal {
     std::vector<std::string> lines;
 };
 
-TEST_F(BrdagentTest, RefusedCommandsLeaveTheRecordAsSent)
-{
+TEST_F(BrdagentTest, RefusedCommandsLeaveTheRecordAsSent) {
     const char *failed = "USRBSP_ERR Handle cmd failed.";
     const Refusal cases[] = {
-        {{"readflash", "0", "0", "0"}, -1, {"USRBSP_ERR Convert datasize(0) to integer failed or datasize is zero.", failed}},
-        {{"readflash", "0", "0", "1024"}, -1, {"USRBSP_ERR Convert datasize(1024) to integer failed or datasize is zero."}},
+        {{"readflash", "0", "0", "0"},
+         -1,
+         {"USRBSP_ERR Convert datasize(0) to integer failed or datasize is zero.", failed}},
+        {{"readflash", "0", "0", "1024"},
+         -1,
+         {"USRBSP_ERR Convert datasize(1024) to integer failed or datasize is zero."}},
         {{"readflash", "0", "0"}, -1, {"USRBSP_ERR Input param num is incorrect."}},
         {{"readflash", "x", "0", "1"}, -1, {"USRBSP_ERR Convert mtd(x) to integer failed."}},
         {{"readiic", "0", "0x50", "0", "1", "0"}, -1, {"USRBSP_ERR Alloc data buff failed."}},
         {{"readiic", "0", "0x50", "0", "1", "1024"}, -1, {"USRBSP_ERR Convert 1024 to integer failed."}},
         {{"readiic", "0", "0x51", "0", "1", "1"}, -1, {}},  // no device there: no line of its own
-        {{"writeiic", "0", "0x50", "0", "1", "2", "1"}, -1,
+        {{"writeiic", "0", "0x50", "0", "1", "2", "1"},
+         -1,
          {"USRBSP_ERR Convert 2 to integer failed or input param num is incorrect."}},
         {{"writeiic", "0", "0x50", "0", "1", "1", "1"}, 215, {"USRBSP_ERR Input param num is incorrect."}},
         {{"writecpldreg", "0x10", "zz"}, -1, {"USRBSP_ERR Convert data(zz) to integer failed."}},
@@ -197,31 +193,32 @@ TEST_F(BrdagentTest, RefusedCommandsLeaveTheRecordAsSent)
     }
 }
 
-TEST_F(BrdagentTest, AnAnswerThatDoesNotFitFailsAndNothingIsCopiedBack)
-{
+TEST_F(BrdagentTest, AnAnswerThatDoesNotFitFailsAndNothingIsCopiedBack) {
     std::vector<std::uint8_t> rec = record(4, {"readflash", "0", "0x80", "1023"});  // 1023 x "0x8f " > 4095
     Reply r = call(rec);
     EXPECT_EQ(r.ret, -1);
     EXPECT_EQ(r.bytes, rec);
-    EXPECT_THAT(texts(), ElementsAre("USRBSP_ERR Snprintf failed, ret is -1.", "USRBSP_ERR Handle cmd failed."));
+    EXPECT_THAT(texts(),
+                ElementsAre("USRBSP_ERR Snprintf failed, ret is -1.", "USRBSP_ERR Handle cmd failed."));
 }
 
-TEST_F(BrdagentTest, BoardSupportFailureFailsTheCommand)
-{
+TEST_F(BrdagentTest, BoardSupportFailureFailsTheCommand) {
     *sym<int>("bsp_knl_fail_next") = 5;
     Reply r = run({"writecpldreg", "0x10", "1"});
     EXPECT_EQ(r.ret, -1);
-    EXPECT_THAT(texts(), ElementsAre("USRBSP_ERR Write data to cpld reg failed.", "USRBSP_ERR Handle cmd failed."));
+    EXPECT_THAT(texts(),
+                ElementsAre("USRBSP_ERR Write data to cpld reg failed.", "USRBSP_ERR Handle cmd failed."));
     EXPECT_EQ(cpld.reg(0x10), 0x00);
 }
 
-TEST_F(BrdagentTest, DispatchRefusalsWithTheirEventCodes)
-{
+TEST_F(BrdagentTest, DispatchRefusalsWithTheirEventCodes) {
     std::vector<std::uint8_t> rec = record(2, {"readcpldreg", "0x10"});
     const std::pair<unsigned, const char *> cases[] = {
-        {_IOC(_IOC_READ | _IOC_WRITE, 'C', 170, kRecord), "[8000540004060000][USRBSP_ERR][Invalid cmd magic 0x43]"},
+        {_IOC(_IOC_READ | _IOC_WRITE, 'C', 170, kRecord),
+         "[8000540004060000][USRBSP_ERR][Invalid cmd magic 0x43]"},
         {_IOC(_IOC_WRITE, 'B', 170, kRecord), "[8000540004060001][USRBSP_ERR][Invalid cmd inout 0x1]"},
-        {_IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecord), "[8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab]"},
+        {_IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecord),
+         "[8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab]"},
         {_IOC(_IOC_READ | _IOC_WRITE, 'B', 170, 0), nullptr},  // the size field is not checked
     };
     for (const auto &[cmd, line] : cases) {
@@ -239,8 +236,7 @@ TEST_F(BrdagentTest, DispatchRefusalsWithTheirEventCodes)
     }
 }
 
-TEST_F(BrdagentTest, FailureLinesAreLimitedOnVirtualTime)
-{
+TEST_F(BrdagentTest, FailureLinesAreLimitedOnVirtualTime) {
     auto fails = [] {
         unsigned n = 0;
         for (const std::string &t : texts()) {
@@ -260,29 +256,26 @@ TEST_F(BrdagentTest, FailureLinesAreLimitedOnVirtualTime)
     EXPECT_EQ(fails(), 7u);
 }
 
-TEST_F(BrdagentTest, ACopyFaultIsRefusedWithoutALine)
-{
+TEST_F(BrdagentTest, ACopyFaultIsRefusedWithoutALine) {
     proc.fault_at(buf + 4299);
     EXPECT_EQ(proc.ioctl(fd, kComCmd, buf), -1);
     EXPECT_TRUE(hk::log_lines().empty());
 }
 
 class BrdagentLoad : public BrdagentTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("bsp_knl"), 0);
         hk::clear_log();
     }
 };
 
-TEST_F(BrdagentLoad, LoadsWhateverRegistrationDoes)
-{
+TEST_F(BrdagentLoad, LoadsWhateverRegistrationDoes) {
     hk::fault::fail_at("device_create", 1);
     ASSERT_EQ(kernel.insmod("brdagent"), 0);
-    EXPECT_THAT(texts(), ElementsAre("USRBSP_INFO Brd agent version is : 001F.", "USRBSP_ERR Dev create failed.",
-                                     "USRBSP_ERR Register ioctl failed."));
+    EXPECT_THAT(texts(), ElementsAre("USRBSP_INFO Brd agent version is : 001F.",
+                                     "USRBSP_ERR Dev create failed.", "USRBSP_ERR Register ioctl failed."));
     EXPECT_FALSE(kernel.node("/dev/brdagent").has_value());
     EXPECT_EQ(kernel.rmmod("bsp_knl"), -EBUSY);  // brdagent links it
     hk::clear_log();

@@ -24,16 +24,16 @@ using qrvtest::kReadyMs;
 using qrvtest::kReplyMs;
 
 // The test agent's help: all four commands, registered after it logged in.
-const std::vector<std::string> kHelp = {"<command>        <description>\n"
-                                        " big              print 2500 bytes\n"
-                                        " order            buffered and direct output\n"
-                                        " hold             hold a command slot\n"
-                                        " echo             echo the arguments\n"};
+const std::vector<std::string> kHelp = {
+    "<command>        <description>\n"
+    " big              print 2500 bytes\n"
+    " order            buffered and direct output\n"
+    " hold             hold a command slot\n"
+    " echo             echo the arguments\n"};
 
 class AgentE2eTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         for (int i = 0; i < 200 && !qrvtest::PortFree(kPort); i++) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -41,27 +41,23 @@ protected:
             GTEST_SKIP() << "127.0.0.1:6112 is in use by a process this test did not start";
         }
     }
-    void StartServer()
-    {
+    void StartServer() {
         ASSERT_TRUE(qrvtest::StartDaemon(QRV_DIAG_SERVER_PATH, server_));
         ASSERT_TRUE(qrvtest::WaitServerAnswers(kPort, kReadyMs));
     }
     void StartAgent() { ASSERT_TRUE(agent_.Start({QRV_TEST_AGENT_PATH})); }
-    void Login()
-    {
+    void Login() {
         client_.Send(Make(0, 0), kPort);
         auto r = client_.Recv(kReplyMs);
         ASSERT_TRUE(r);
         ASSERT_EQ(r->msg.option, 4);
         id_ = r->msg.clientid;
     }
-    std::vector<Received> Cmd(const std::vector<std::string> &words, int timeoutMs = kReplyMs)
-    {
+    std::vector<Received> Cmd(const std::vector<std::string> &words, int timeoutMs = kReplyMs) {
         client_.Send(Make(1, 0, id_, 0, Words(words)), kPort);
         return client_.RecvUntilCmdDone(timeoutMs);
     }
-    bool AgentListed()
-    {
+    bool AgentListed() {
         std::string line = " " + std::to_string(agent_.Pid());
         for (const auto &t : Texts(Cmd({"ls"}))) {
             if (t.rfind(line + " ", 0) == 0 && t.find("qrv_test_agent\n") != std::string::npos) {
@@ -71,8 +67,7 @@ protected:
         return false;
     }
     // Time until the agent shows in ls, or -1.
-    int WaitListed(int timeoutMs)
-    {
+    int WaitListed(int timeoutMs) {
         auto t0 = Clock::now();
         while (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count() < timeoutMs) {
             if (AgentListed()) {
@@ -83,16 +78,14 @@ protected:
         }
         return -1;
     }
-    void Attach()
-    {
+    void Attach() {
         auto out = Cmd({"attach", std::to_string(agent_.Pid())});
         ASSERT_EQ(out.size(), 3U);
         ASSERT_EQ(out[1].msg.option, 8);
     }
     // The agent is listed once it logged in, before its commands are registered: attach, then wait
     // until its help names every command.
-    void AttachWhenReady()
-    {
+    void AttachWhenReady() {
         ASSERT_GE(WaitListed(kReadyMs), 0);
         Attach();
         auto end = Clock::now() + std::chrono::milliseconds(kReadyMs);
@@ -109,8 +102,7 @@ protected:
     uint32_t id_ = 0;
 };
 
-TEST_F(AgentE2eTest, AgentAppearsInLsSoonAfterTheServerStarts)
-{
+TEST_F(AgentE2eTest, AgentAppearsInLsSoonAfterTheServerStarts) {
     StartServer();
     Login();
     StartAgent();
@@ -119,8 +111,7 @@ TEST_F(AgentE2eTest, AgentAppearsInLsSoonAfterTheServerStarts)
     EXPECT_LT(ms, 3500);
 }
 
-TEST_F(AgentE2eTest, AgentStartedFirstIsRegisteredByItsKeepAlive)
-{
+TEST_F(AgentE2eTest, AgentStartedFirstIsRegisteredByItsKeepAlive) {
     StartAgent();
     // Its five login attempts find no server; then only the keep-alive (every 3 s) can register it.
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -133,8 +124,7 @@ TEST_F(AgentE2eTest, AgentStartedFirstIsRegisteredByItsKeepAlive)
     EXPECT_LT(sinceStart, 3600) << "within one keep-alive period of the server starting";
 }
 
-TEST_F(AgentE2eTest, CommandsOfAnAttachedClient)
-{
+TEST_F(AgentE2eTest, CommandsOfAnAttachedClient) {
     StartServer();
     StartAgent();
     Login();
@@ -191,8 +181,7 @@ TEST_F(AgentE2eTest, CommandsOfAnAttachedClient)
                                                     "\nTry `hold ?` for more information.\n"}));
 }
 
-TEST_F(AgentE2eTest, EleventhCommandWaitsForAFreeSlot)
-{
+TEST_F(AgentE2eTest, EleventhCommandWaitsForAFreeSlot) {
     StartServer();
     StartAgent();
     Login();

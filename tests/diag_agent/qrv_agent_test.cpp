@@ -27,9 +27,8 @@ namespace {
 
 // Answers logins with option 4 and queues every other datagram.
 class FakeServer {
-public:
-    FakeServer()
-    {
+  public:
+    FakeServer() {
         thread_ = std::thread([this] {
             while (!stop_) {
                 auto r = peer_.Recv(20);
@@ -57,8 +56,7 @@ public:
             }
         });
     }
-    ~FakeServer()
-    {
+    ~FakeServer() {
         stop_ = true;
         thread_.join();
     }
@@ -66,18 +64,15 @@ public:
     uint16_t AgentPort() const { return agentPort_; }
     int Logins() const { return logins_; }
     // Whether a keep-alive arrived within ms.
-    bool KeepAliveWithin(int ms)
-    {
+    bool KeepAliveWithin(int ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return keepAlives_ > 0; });
     }
-    void SendCmd(const std::vector<std::string> &words, uint8_t option = 0, uint32_t clientid = 7)
-    {
+    void SendCmd(const std::vector<std::string> &words, uint8_t option = 0, uint32_t clientid = 7) {
         peer_.Send(Make(1, option, clientid, static_cast<uint32_t>(getpid()), Words(words)), agentPort_);
     }
     // What the agent sent up to and including its command done.
-    std::vector<Received> UntilDone(int timeoutMs = 3000)
-    {
+    std::vector<Received> UntilDone(int timeoutMs = 3000) {
         std::vector<Received> out;
         std::unique_lock<std::mutex> lock(mutex_);
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -92,13 +87,12 @@ public:
             }
         }
     }
-    bool Quiet(int ms)
-    {
+    bool Quiet(int ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         return !cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !queue_.empty(); });
     }
 
-private:
+  private:
     UdpPeer peer_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -110,8 +104,8 @@ private:
     std::deque<Received> queue_;
 };
 
-QRV_CmdReg Reg(const std::string &name, QRV_CmdFn fn, const char *desc = "desc", QRV_CmdUsageFn usage = nullptr)
-{
+QRV_CmdReg Reg(const std::string &name, QRV_CmdFn fn, const char *desc = "desc",
+               QRV_CmdUsageFn usage = nullptr) {
     QRV_CmdReg reg;
     std::memset(&reg, 0, sizeof(reg));
     std::memcpy(reg.pszCmd, name.data(), std::min(name.size(), sizeof(reg.pszCmd)));
@@ -121,55 +115,47 @@ QRV_CmdReg Reg(const std::string &name, QRV_CmdFn fn, const char *desc = "desc",
     return reg;
 }
 
-int Nop(uint32_t, char *[])
-{
+int Nop(uint32_t, char *[]) {
     return 0;
 }
 
-int Big(uint32_t, char *[])
-{
+int Big(uint32_t, char *[]) {
     for (int i = 0; i < 25; i++) {
         QRV_DbgPrintBuf("%099d\n", i);
     }
     return 0;
 }
 
-int Order(uint32_t, char *[])
-{
+int Order(uint32_t, char *[]) {
     QRV_DbgPrintBuf("buffered\n");
     QRV_DbgPrint("direct %s\n", "now");
     return 0;
 }
 
-void Usage(const char *name, uint32_t flag)
-{
+void Usage(const char *name, uint32_t flag) {
     QRV_DbgPrint("%s <n> (%u)\n", name, flag);
 }
 
-int BadArgs(uint32_t argc, char *[])
-{
+int BadArgs(uint32_t argc, char *[]) {
     QRV_DbgPrintBuf("partial\n");
     QRV_DbgShowUsageAndErrMsg("bad argc %u\n", argc);
     return 1;
 }
 
 class AgentTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_qrvAgentServerPort = server_.Port();
         qrvtest::ClearLog();
     }
-    void Init()
-    {
+    void Init() {
         ASSERT_EQ(QRV_DiagnoseAgentInit(static_cast<unsigned>(getpid()), "/usr/bin/my_service"), 0);
         ASSERT_EQ(server_.Logins(), 1);
     }
     FakeServer server_;
 };
 
-TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing)
-{
+TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing) {
     Init();
     EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
     // Well within the 3 s keep-alive period.
@@ -177,16 +163,14 @@ TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing)
     EXPECT_EQ(server_.Logins(), 1);
 }
 
-TEST_F(AgentTest, InitRefusesMissingArgumentsAndCanRunLater)
-{
+TEST_F(AgentTest, InitRefusesMissingArgumentsAndCanRunLater) {
     EXPECT_EQ(QRV_DiagnoseAgentInit(0, "x"), 1);
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Qrv agent init fail uiCurPid(0) pAppName("));
     EXPECT_EQ(QRV_DiagnoseAgentInit(5, nullptr), 1);
     Init();
 }
 
-TEST_F(AgentTest, RegistrationNeedsAnInitialisedAgent)
-{
+TEST_F(AgentTest, RegistrationNeedsAnInitialisedAgent) {
     QRV_CmdReg reg = Reg("abc", Nop, "d");
     EXPECT_EQ(QRV_RegCmd(&reg), 1);
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent is not init cmd<abc> desc<d>.][QRV_RegCmd,"));
@@ -202,8 +186,7 @@ struct NameCase {
     std::string log;
 };
 
-TEST_F(AgentTest, NameRules)
-{
+TEST_F(AgentTest, NameRules) {
     Init();
     const std::vector<NameCase> cases = {
         {"Ab", false, 0, ""},
@@ -231,8 +214,7 @@ TEST_F(AgentTest, NameRules)
     }
 }
 
-TEST_F(AgentTest, The257thRegistrationIsRefused)
-{
+TEST_F(AgentTest, The257thRegistrationIsRefused) {
     Init();
     for (int i = 0; i < 256; i++) {
         QRV_CmdReg reg = Reg("c" + std::to_string(i), Nop);
@@ -252,8 +234,7 @@ bool g_blockRelease = false;
 std::atomic<int> g_sequence{0};
 std::atomic<int> g_blockReturnedAt{-1};
 
-int Block(uint32_t, char *[])
-{
+int Block(uint32_t, char *[]) {
     std::unique_lock<std::mutex> lock(g_blockMutex);
     g_blockStarted = true;
     g_blockCv.notify_all();
@@ -262,8 +243,7 @@ int Block(uint32_t, char *[])
     return 0;
 }
 
-TEST_F(AgentTest, UnregisterReturnsOnlyAfterTheRunningCommandReturned)
-{
+TEST_F(AgentTest, UnregisterReturnsOnlyAfterTheRunningCommandReturned) {
     Init();
     QRV_CmdReg reg = Reg("block", Block);
     ASSERT_EQ(QRV_RegCmd(&reg), 0);
@@ -295,8 +275,7 @@ TEST_F(AgentTest, UnregisterReturnsOnlyAfterTheRunningCommandReturned)
     EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error: command `block` not found.\n"}));
 }
 
-TEST_F(AgentTest, BufferedOutputGoesOutInChunksThenCommandDone)
-{
+TEST_F(AgentTest, BufferedOutputGoesOutInChunksThenCommandDone) {
     Init();
     QRV_CmdReg reg = Reg("big", Big);
     ASSERT_EQ(QRV_RegCmd(&reg), 0);
@@ -319,8 +298,7 @@ TEST_F(AgentTest, BufferedOutputGoesOutInChunksThenCommandDone)
     EXPECT_EQ(out[0].msg.data.substr(0, 100), std::string(98, '0') + "0\n");
 }
 
-TEST_F(AgentTest, DirectOutputFollowsWhatWasBuffered)
-{
+TEST_F(AgentTest, DirectOutputFollowsWhatWasBuffered) {
     Init();
     QRV_CmdReg reg = Reg("order", Order);
     ASSERT_EQ(QRV_RegCmd(&reg), 0);
@@ -328,8 +306,7 @@ TEST_F(AgentTest, DirectOutputFollowsWhatWasBuffered)
     EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"buffered\n", "direct now\n"}));
 }
 
-TEST_F(AgentTest, UsageAndErrorMessage)
-{
+TEST_F(AgentTest, UsageAndErrorMessage) {
     Init();
     QRV_CmdReg reg = Reg("bad", BadArgs, "d", Usage);
     ASSERT_EQ(QRV_RegCmd(&reg), 0);
@@ -339,8 +316,7 @@ TEST_F(AgentTest, UsageAndErrorMessage)
                                         "\nTry `bad ?` for more information.\n"}));
 }
 
-TEST_F(AgentTest, UnknownCommandsHelpAndTheSecondRegistry)
-{
+TEST_F(AgentTest, UnknownCommandsHelpAndTheSecondRegistry) {
     Init();
     QRV_CmdReg a = Reg("alpha", Nop, "first command");
     QRV_CmdReg b = Reg("beta", Nop, "second command");
@@ -357,8 +333,8 @@ TEST_F(AgentTest, UnknownCommandsHelpAndTheSecondRegistry)
 
     server_.SendCmd({"help"});
     EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"<command>        <description>\n"
-                                                                     " alpha            first command\n"
-                                                                     " beta             second command\n"}));
+                                                                    " alpha            first command\n"
+                                                                    " beta             second command\n"}));
     server_.SendCmd({"help", "alpha"});
     EXPECT_EQ(server_.UntilDone().size(), 1U) << "only command done";
 
@@ -369,8 +345,7 @@ TEST_F(AgentTest, UnknownCommandsHelpAndTheSecondRegistry)
     EXPECT_EQ(server_.UntilDone().size(), 1U) << "an empty command ends with command done";
 }
 
-TEST_F(AgentTest, DatagramsFromOtherAddressesAreDropped)
-{
+TEST_F(AgentTest, DatagramsFromOtherAddressesAreDropped) {
     Init();
     QRV_CmdReg a = Reg("alpha", Nop);
     ASSERT_EQ(QRV_RegCmd(&a), 0);
@@ -381,8 +356,7 @@ TEST_F(AgentTest, DatagramsFromOtherAddressesAreDropped)
     EXPECT_EQ(server_.UntilDone().size(), 1U);
 }
 
-TEST_F(AgentTest, OutputOutsideACommandThreadIsRefused)
-{
+TEST_F(AgentTest, OutputOutsideACommandThreadIsRefused) {
     Init();
     EXPECT_EQ(QRV_DbgPrintBuf("text"), -1);
     EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrintBuf: pCmdThrd is null.]"));
@@ -396,8 +370,7 @@ TEST_F(AgentTest, OutputOutsideACommandThreadIsRefused)
     EXPECT_TRUE(server_.Quiet(100));
 }
 
-TEST(AgentNotInitTest, OutputBeforeInit)
-{
+TEST(AgentNotInitTest, OutputBeforeInit) {
     qrvtest::ClearLog();
     QRV_DbgPrint("x");
     EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrint: Agent is not init.]"));

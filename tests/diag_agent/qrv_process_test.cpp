@@ -21,8 +21,7 @@ struct DangerCase {
 
 class SystemFilterTest : public ::testing::TestWithParam<DangerCase> {};
 
-TEST_P(SystemFilterTest, RefusesTheCharacterAndNamesIt)
-{
+TEST_P(SystemFilterTest, RefusesTheCharacterAndNamesIt) {
     qrvtest::ClearLog();
     EXPECT_EQ(QRV_System(GetParam().cmd), 1);
     std::string line = std::string("[ERR][CmdString include danger letter(") + GetParam().shown +
@@ -37,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Listed, SystemFilterTest,
                                            DangerCase{"echo !", '!'}, DangerCase{"true\ntrue", '\n'},
                                            DangerCase{"echo | cat", '|'}));
 
-TEST(SystemTest, ResultsAndRawWaitStatus)
-{
+TEST(SystemTest, ResultsAndRawWaitStatus) {
     qrvtest::ClearLog();
     EXPECT_EQ(QRV_System("true||false"), 1);
     EXPECT_TRUE(qrvtest::LogLines().empty()) << "|| is refused without a log line";
@@ -53,25 +51,22 @@ TEST(SystemTest, ResultsAndRawWaitStatus)
 }
 
 class MkdirTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         char tmpl[] = "/tmp/qrv_mkdir_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
         qrvtest::ClearLog();
     }
     void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-    static bool IsDir(const std::string &p)
-    {
+    static bool IsDir(const std::string &p) {
         struct stat st;
         return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     std::string root_;
 };
 
-TEST_F(MkdirTest, CreatesExactlyThePathGiven)
-{
+TEST_F(MkdirTest, CreatesExactlyThePathGiven) {
     std::string path = root_ + "/with space/it's \"quoted\"/-p --help/deep";
     EXPECT_EQ(QRV_CmdMkdir(path.c_str(), 1024), 0);
     EXPECT_TRUE(IsDir(path));
@@ -90,8 +85,7 @@ TEST_F(MkdirTest, CreatesExactlyThePathGiven)
     EXPECT_TRUE(IsDir(root_ + "/--version/x"));
 }
 
-TEST_F(MkdirTest, RefusalsAndFailures)
-{
+TEST_F(MkdirTest, RefusalsAndFailures) {
     EXPECT_EQ(QRV_CmdMkdir(nullptr, 10), -22);
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Param is NULL.][QRV_CmdMkdir,"));
     EXPECT_EQ(QRV_CmdMkdir("abcd", 4), -22) << "the length must be below maxLen";
@@ -105,7 +99,8 @@ TEST_F(MkdirTest, RefusalsAndFailures)
     std::ofstream(file) << "x";
     qrvtest::ClearLog();
     EXPECT_EQ(QRV_CmdMkdir((file + "/sub").c_str(), 1024), 0x100) << "as mkdir -p exiting 1";
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Execute cmd(mkdir -p " + file + "/sub) Fail(256).][QRV_CmdMkdir,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Execute cmd(mkdir -p " + file + "/sub) Fail(256).][QRV_CmdMkdir,"));
 
     qrvtest::ClearLog();
     EXPECT_EQ(QRV_CmdMkdir((root_ + "/a;b").c_str(), 1024), 1);
@@ -114,15 +109,13 @@ TEST_F(MkdirTest, RefusalsAndFailures)
     EXPECT_NE(stat((root_ + "/a;b").c_str(), &st), 0);
 }
 
-std::string ThreadName()
-{
+std::string ThreadName() {
     char name[17] = {0};
     prctl(PR_GET_NAME, name, 0, 0, 0);
     return name;
 }
 
-TEST(ProcessNameTest, Lengths)
-{
+TEST(ProcessNameTest, Lengths) {
     ASSERT_EQ(QRV_SetProcessName("fifteen_chars_x"), 0);
     EXPECT_EQ(ThreadName(), "fifteen_chars_x");
     qrvtest::ClearLog();
@@ -134,15 +127,13 @@ TEST(ProcessNameTest, Lengths)
 }
 
 sem_t g_sem;
-void *PostTwice(void *)
-{
+void *PostTwice(void *) {
     sem_post(&g_sem);
     sem_post(&g_sem);
     return nullptr;
 }
 
-TEST(ThreadTest, DetachedThreadAndSemaphore)
-{
+TEST(ThreadTest, DetachedThreadAndSemaphore) {
     ASSERT_EQ(sem_init(&g_sem, 0, 0), 0);
     pthread_t tid = 0;
     ASSERT_EQ(QRV_CreateThread(PostTwice, nullptr, &tid), 0);

@@ -11,16 +11,14 @@
 namespace {
 
 // 2500 buffered bytes: the digits 0 to 9 over and over.
-int CmdBig(uint32_t, char *[])
-{
+int CmdBig(uint32_t, char *[]) {
     for (int i = 0; i < 250; i++) {
         QRV_DbgPrintBuf("%s", "0123456789");
     }
     return 0;
 }
 
-int CmdOrder(uint32_t, char *[])
-{
+int CmdOrder(uint32_t, char *[]) {
     QRV_DbgPrintBuf("first\n");
     QRV_DbgPrint("second %d\n", 2);
     QRV_DbgPrintBuf("third\n");
@@ -28,8 +26,7 @@ int CmdOrder(uint32_t, char *[])
 }
 
 // hold <ms> <tag>: says it started, holds its slot, then says it ended.
-int CmdHold(uint32_t argc, char *argv[])
-{
+int CmdHold(uint32_t argc, char *argv[]) {
     if (argc != 3) {
         QRV_DbgShowUsageAndErrMsg("hold needs two args\n");
         return 1;
@@ -40,13 +37,11 @@ int CmdHold(uint32_t argc, char *argv[])
     return 0;
 }
 
-void UsageHold(const char *, uint32_t)
-{
+void UsageHold(const char *, uint32_t) {
     QRV_DbgPrint("hold <ms> <tag>\n");
 }
 
-int CmdEcho(uint32_t argc, char *argv[])
-{
+int CmdEcho(uint32_t argc, char *argv[]) {
     for (uint32_t i = 1; i < argc; i++) {
         QRV_DbgPrintBuf("%s%s", i > 1 ? " " : "", argv[i]);
     }
@@ -54,8 +49,7 @@ int CmdEcho(uint32_t argc, char *argv[])
     return 0;
 }
 
-void Register(const char *name, const char *desc, QRV_CmdFn fn, QRV_CmdUsageFn usage = nullptr)
-{
+void Register(const char *name, const char *desc, QRV_CmdFn fn, QRV_CmdUsageFn usage = nullptr) {
     QRV_CmdReg reg;
     std::memset(&reg, 0, sizeof(reg));
     std::strncpy(reg.pszCmd, name, sizeof(reg.pszCmd) - 1);
@@ -70,8 +64,7 @@ void Register(const char *name, const char *desc, QRV_CmdFn fn, QRV_CmdUsageFn u
 
 }  // namespace
 
-int main(int, char *argv[])
-{
+int main(int, char *argv[]) {
     if (QRV_DiagnoseAgentInit(static_cast<unsigned>(getpid()), argv[0]) != 0) {
         return 1;
     }

@@ -20,8 +20,7 @@ using qrvtest::UdpPeer;
 
 namespace {
 
-uint16_t PortOf(int fd)
-{
+uint16_t PortOf(int fd) {
     sockaddr_in a{};
     socklen_t len = sizeof(a);
     getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
@@ -30,9 +29,8 @@ uint16_t PortOf(int fd)
 
 // A socket of the code under test (QRV_InitSocket on an ephemeral port) and a test peer.
 class RecvTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(QRV_InitSocket(&fd_, 0), 0);
         port_ = PortOf(fd_);
         qrvtest::ClearLog();
@@ -49,8 +47,7 @@ protected:
     sockaddr_in sender_{};
 };
 
-TEST(Crc32cTest, CheckValueAndContinuation)
-{
+TEST(Crc32cTest, CheckValueAndContinuation) {
     const char *check = "123456789";
     EXPECT_EQ(QRV_CreateCrc32(check, 9), 0xE3069283U);
     EXPECT_EQ(qrvtest::Crc32cBitwise(reinterpret_cast<const uint8_t *>(check), 9), 0xE3069283U);
@@ -67,8 +64,7 @@ TEST(Crc32cTest, CheckValueAndContinuation)
     EXPECT_EQ(QRV_Crc32cContinueSoft(0, &b255, 1), 0xAD7D5351U);
 }
 
-TEST(MsgHeadTest, DefaultsAndLittleEndianLayout)
-{
+TEST(MsgHeadTest, DefaultsAndLittleEndianLayout) {
     QRV_MsgHead head;
     std::memset(&head, 0x5A, sizeof(head));
     QRV_InitMsgHead(&head);
@@ -86,7 +82,7 @@ TEST(MsgHeadTest, DefaultsAndLittleEndianLayout)
     head = QRV_MsgHead{1, 2, 1, 7, 0x0304, 24, 0x0A0B0C0D, 0x11223344, 0x46576798U, 0xCAFEBABE};
     uint8_t wire[24];
     QRV_MsgHeadPack(&head, wire);
-    const uint8_t expect[24] = {1, 2, 1, 7, 0x04, 0x03, 24, 0, 0x0D, 0x0C, 0x0B, 0x0A,
+    const uint8_t expect[24] = {1,    2,    1,    7,    0x04, 0x03, 24,   0,    0x0D, 0x0C, 0x0B, 0x0A,
                                 0x44, 0x33, 0x22, 0x11, 0x98, 0x67, 0x57, 0x46, 0xBE, 0xBA, 0xFE, 0xCA};
     EXPECT_EQ(0, std::memcmp(wire, expect, 24));
     QRV_MsgHead back;
@@ -94,8 +90,7 @@ TEST(MsgHeadTest, DefaultsAndLittleEndianLayout)
     EXPECT_EQ(0, std::memcmp(&back, &head, sizeof(head)));
 }
 
-TEST_F(RecvTest, HeaderOnlyMessageIsAcceptedWithEmptyText)
-{
+TEST_F(RecvTest, HeaderOnlyMessageIsAcceptedWithEmptyText) {
     Msg m = Make(3, 1, 77, 88);
     peer_.Send(m, port_);
     ASSERT_EQ(Recv(), 0);
@@ -116,22 +111,19 @@ struct SkipCase {
     const char *log;
 };
 
-std::vector<uint8_t> Short23()
-{
+std::vector<uint8_t> Short23() {
     auto w = Make(1, 0).Encode();
     w.resize(23);
     return w;
 }
 
-std::vector<uint8_t> BadMagic()
-{
+std::vector<uint8_t> BadMagic() {
     Msg m = Make(1, 0, 0, 0, "ls");
     m.magic = 0x46576799U;
     return m.Encode();
 }
 
-std::vector<uint8_t> ShortData()
-{
+std::vector<uint8_t> ShortData() {
     Msg m = Make(1, 0, 0, 0, "abcd");
     m.dataLen = 5;  // one byte more than sent
     return m.Encode();
@@ -140,8 +132,7 @@ std::vector<uint8_t> ShortData()
 class RecvSkipTest : public RecvTest, public ::testing::WithParamInterface<SkipCase> {};
 
 // A malformed datagram only uses up an attempt: the receive goes on and takes the next one.
-TEST_P(RecvSkipTest, SkipsAndKeepsWaiting)
-{
+TEST_P(RecvSkipTest, SkipsAndKeepsWaiting) {
     peer_.SendRaw(GetParam().make(), port_);
     peer_.Send(Make(1, 0, 5, 6, qrvtest::Words({"next"})), port_);
     ASSERT_EQ(Recv(), 0);
@@ -154,12 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
     Malformed, RecvSkipTest,
     ::testing::Values(
         SkipCase{"Short23", Short23, "[ERR][Diagnose socket recvfrom fail recvLen<23> errno<"},
-        SkipCase{"BadMagic", BadMagic, "[ERR][Diagnose socket recvfrom fail magic<0x46576799> dataLen<2> recvLen<26>.]"},
-        SkipCase{"ShortData", ShortData, "[ERR][Diagnose socket recvfrom fail magic<0x46576798> dataLen<5> recvLen<28>.]"}),
+        SkipCase{"BadMagic", BadMagic,
+                 "[ERR][Diagnose socket recvfrom fail magic<0x46576799> dataLen<2> recvLen<26>.]"},
+        SkipCase{"ShortData", ShortData,
+                 "[ERR][Diagnose socket recvfrom fail magic<0x46576798> dataLen<5> recvLen<28>.]"}),
     [](const auto &param) { return std::string(param.param.name); });
 
-TEST_F(RecvTest, BytesBeyondDataLenAreIgnored)
-{
+TEST_F(RecvTest, BytesBeyondDataLenAreIgnored) {
     Msg m = Make(2, 1, 1, 2, "abc");
     auto w = m.Encode();
     w.push_back('X');
@@ -170,21 +162,20 @@ TEST_F(RecvTest, BytesBeyondDataLenAreIgnored)
     EXPECT_STREQ(msg_.data, "abc");
 }
 
-TEST_F(RecvTest, FullDataWithoutFinalNulFailsTheCrc)
-{
+TEST_F(RecvTest, FullDataWithoutFinalNulFailsTheCrc) {
     Msg m = Make(2, 1, 1, 2, std::string(1024, 'x'));
     peer_.Send(m, port_);
     peer_.Send(Make(2, 1, 1, 2, "later"), port_);
     EXPECT_EQ(Recv(), 1);
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Diagnose recv msg check crc fail, checkCrc("));
-    EXPECT_TRUE(qrvtest::LogContains("[INFO][Diagnose msg head print: unused(0),dataLen(1024),headLen(24).][QRV_PrintMsgHead,"));
+    EXPECT_TRUE(qrvtest::LogContains(
+        "[INFO][Diagnose msg head print: unused(0),dataLen(1024),headLen(24).][QRV_PrintMsgHead,"));
     // The CRC failure ended the call: the next message is still queued.
     ASSERT_EQ(Recv(), 0);
     EXPECT_STREQ(msg_.data, "later");
 }
 
-TEST_F(RecvTest, FullDataWithFinalNulPasses)
-{
+TEST_F(RecvTest, FullDataWithFinalNulPasses) {
     std::string text(1023, 'y');
     Msg m = Make(2, 1, 1, 2, text + std::string(1, '\0'));
     ASSERT_EQ(m.Encode().size(), 24U + 1024U);
@@ -194,42 +185,41 @@ TEST_F(RecvTest, FullDataWithFinalNulPasses)
     EXPECT_EQ(std::strlen(msg_.data), 1023U);
 }
 
-TEST_F(RecvTest, DataLen1023IsTerminatedInTheLastByte)
-{
+TEST_F(RecvTest, DataLen1023IsTerminatedInTheLastByte) {
     Msg m = Make(2, 1, 1, 2, std::string(1023, 'z'));
     peer_.Send(m, port_);
     ASSERT_EQ(Recv(), 0);
     EXPECT_EQ(std::strlen(msg_.data), 1023U);
 }
 
-TEST_F(RecvTest, BadCrcEndsTheReceiveAtOnce)
-{
+TEST_F(RecvTest, BadCrcEndsTheReceiveAtOnce) {
     Msg bad = Make(1, 0, 3, 0, qrvtest::Words({"ls"}));
     bad.crc = 0x12345678U;
     peer_.Send(bad, port_);
     peer_.Send(Make(1, 0, 4, 0, qrvtest::Words({"good"})), port_);
     EXPECT_EQ(Recv(), 1);
     EXPECT_TRUE(qrvtest::LogContains("originCrc(305419896).][QRV_ParseRecvMsg,"));
-    EXPECT_TRUE(qrvtest::LogContains("[INFO][Diagnose msg head print: clientid(3),agentid(0),magic(1180133272),crc32(0).]"));
+    EXPECT_TRUE(qrvtest::LogContains(
+        "[INFO][Diagnose msg head print: clientid(3),agentid(0),magic(1180133272),crc32(0).]"));
     ASSERT_EQ(Recv(), 0);
     EXPECT_STREQ(msg_.data, "good");
 }
 
-TEST_F(RecvTest, IdleCallReturnsAfterItsAttemptBudget)
-{
+TEST_F(RecvTest, IdleCallReturnsAfterItsAttemptBudget) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(Recv(1), 1);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_GE(ms, 200);  // 100 time-outs of 1 ms and a pause of 100 ms
     EXPECT_LT(ms, 2000);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Diagnose socket recvfrom failCnt<100> errno<11>.][QRV_PrintErrInfo,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Diagnose socket recvfrom failCnt<100> errno<11>.][QRV_PrintErrInfo,"));
     qrvtest::ClearLog();
     EXPECT_EQ(Recv(0), 1);
     EXPECT_TRUE(qrvtest::LogLines().empty());
 }
 
-TEST_F(RecvTest, SendWritesHeaderAndDataLenBytesWithTheCrc)
-{
+TEST_F(RecvTest, SendWritesHeaderAndDataLenBytesWithTheCrc) {
     QRV_Msg out;
     std::memset(&out, 0, sizeof(out));
     QRV_InitMsgHead(&out.head);
@@ -258,8 +248,7 @@ TEST_F(RecvTest, SendWritesHeaderAndDataLenBytesWithTheCrc)
     EXPECT_FALSE(peer_.Recv(50));
 }
 
-TEST(SocketTest, AddressHelpers)
-{
+TEST(SocketTest, AddressHelpers) {
     sockaddr_in a, b;
     std::memset(&a, 0xFF, sizeof(a));
     EXPECT_EQ(QRV_InitSocketAddr(&a, 6112), 0);
@@ -279,9 +268,8 @@ TEST(SocketTest, AddressHelpers)
 
 // A tiny server on an ephemeral port that answers each login with the given reply.
 class LoginTest : public ::testing::Test {
-protected:
-    void Serve(uint8_t replyType, uint8_t replyOption, int answers)
-    {
+  protected:
+    void Serve(uint8_t replyType, uint8_t replyOption, int answers) {
         server_ = std::thread([this, replyType, replyOption, answers] {
             for (int i = 0; i < answers; i++) {
                 auto r = srv_.Recv(3000);
@@ -298,14 +286,12 @@ protected:
             }
         });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (server_.joinable()) {
             server_.join();
         }
     }
-    int Login()
-    {
+    int Login() {
         int fd = -1;
         EXPECT_EQ(QRV_InitSocket(&fd, 0), 0);
         sockaddr_in srv;
@@ -325,8 +311,7 @@ protected:
     std::atomic<int> seen_{0};
 };
 
-TEST_F(LoginTest, AcceptedRefusedAndRetried)
-{
+TEST_F(LoginTest, AcceptedRefusedAndRetried) {
     Serve(0, 4, 1);
     EXPECT_EQ(Login(), 0);
     server_.join();
@@ -344,8 +329,7 @@ TEST_F(LoginTest, AcceptedRefusedAndRetried)
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Diagnose Login failCnt<5>.][QRV_Login,"));
 }
 
-TEST(LogoutTest, OneSendIsEnough)
-{
+TEST(LogoutTest, OneSendIsEnough) {
     UdpPeer srv;
     int fd = -1;
     ASSERT_EQ(QRV_InitSocket(&fd, 0), 0);
@@ -364,8 +348,7 @@ TEST(LogoutTest, OneSendIsEnough)
     close(fd);
 }
 
-QRV_Msg WithData(const std::string &data)
-{
+QRV_Msg WithData(const std::string &data) {
     QRV_Msg m;
     std::memset(&m, 0, sizeof(m));
     QRV_InitMsgHead(&m.head);
@@ -374,8 +357,7 @@ QRV_Msg WithData(const std::string &data)
     return m;
 }
 
-TEST(GetArgsTest, EmptyWordsAndEnds)
-{
+TEST(GetArgsTest, EmptyWordsAndEnds) {
     QRV_Args args;
     QRV_Msg m = WithData(std::string("ab\0\0cd\0", 7));
     ASSERT_EQ(QRV_GetArgs(&m, &args, 128), 0);
@@ -403,8 +385,7 @@ TEST(GetArgsTest, EmptyWordsAndEnds)
     EXPECT_STREQ(args.argv[0], "");
 }
 
-TEST(GetArgsTest, TooManyWords)
-{
+TEST(GetArgsTest, TooManyWords) {
     std::string data;
     for (int i = 0; i < 128; i++) {
         data += "w";
@@ -429,15 +410,13 @@ TEST(GetArgsTest, TooManyWords)
 }
 
 int g_innerCalls = 0;
-int InnerLs(void *ctx, uint32_t argc, char *argv[])
-{
+int InnerLs(void *ctx, uint32_t argc, char *argv[]) {
     (void)argv;
     g_innerCalls++;
     return static_cast<int>(argc) + (ctx != nullptr ? 100 : 0);
 }
 
-TEST(InnerCmdTest, LookupByFirstWord)
-{
+TEST(InnerCmdTest, LookupByFirstWord) {
     const QRV_InnerCmd table[] = {{"ls", "list", InnerLs}, {"", "", nullptr}};
     char w0[] = "ls", w1[] = "x", other[] = "lsx";
     char *argv[] = {w0, w1, nullptr};
@@ -450,14 +429,12 @@ TEST(InnerCmdTest, LookupByFirstWord)
 }
 
 int g_dispatched = -1;
-int Handler2(void *, QRV_Msg *msg, sockaddr_in *)
-{
+int Handler2(void *, QRV_Msg *msg, sockaddr_in *) {
     g_dispatched = msg->head.msgType;
     return 7;
 }
 
-TEST(DispatchTest, FirstRowOfTheType)
-{
+TEST(DispatchTest, FirstRowOfTheType) {
     const QRV_MsgHandler table[] = {{2, Handler2}, {0, nullptr}};
     QRV_Msg m = WithData("");
     m.head.msgType = 2;
@@ -467,8 +444,7 @@ TEST(DispatchTest, FirstRowOfTheType)
     EXPECT_EQ(QRV_HandleSocketMsg(nullptr, table, &m, nullptr), 1);
 }
 
-TEST(StrToLowerTest, InPlaceUpToNul)
-{
+TEST(StrToLowerTest, InPlaceUpToNul) {
     char s[] = "AtTaCh\0XY";
     QRV_StrToLower(s, 1);
     EXPECT_STREQ(s, "attach");
@@ -479,8 +455,7 @@ TEST(StrToLowerTest, InPlaceUpToNul)
     QRV_StrToLower(nullptr, 5);
 }
 
-TEST(LogTest, LevelsAndLineFormat)
-{
+TEST(LogTest, LevelsAndLineFormat) {
     qrvtest::ClearLog();
     QRV_UsrLog(4, 0, "debug %d", 1);
     EXPECT_TRUE(qrvtest::LogLines().empty()) << "DBG is never written";
@@ -496,8 +471,7 @@ TEST(LogTest, LevelsAndLineFormat)
     EXPECT_EQ(qrvtest::LogLines().size(), 2U) << "an empty text is not written";
 }
 
-TEST(TimeTest, MillisecondsAndTicks)
-{
+TEST(TimeTest, MillisecondsAndTicks) {
     uint64_t a = QRV_Getmillisec();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     uint64_t b = QRV_Getmillisec();

@@ -20,16 +20,14 @@ namespace {
 using qrvtest::kReadyMs;
 using qrvtest::kReplyMs;
 
-std::string ServerPath()
-{
+std::string ServerPath() {
     const char *env = std::getenv("QRV_DIAG_SERVER_BIN");  // the installed binary, when set
     return env != nullptr && env[0] != '\0' ? env : QRV_DIAG_SERVER_PATH;
 }
 
 class DaemonTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         // A leftover server may hold the port for a moment; never touch a process this test did
         // not start.
         for (int i = 0; i < 200 && !qrvtest::PortFree(qrvtest::kServerPort); i++) {
@@ -39,15 +37,13 @@ protected:
             GTEST_SKIP() << "127.0.0.1:6112 is in use by a process this test did not start";
         }
     }
-    void StartServer()
-    {
+    void StartServer() {
         int status = -1;
         ASSERT_TRUE(qrvtest::StartDaemon(ServerPath(), daemon_, &status)) << ServerPath();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the foreground process exits with 0";
         ASSERT_TRUE(qrvtest::WaitServerAnswers(qrvtest::kServerPort, kReadyMs));
     }
-    uint32_t Login(const UdpPeer &c)
-    {
+    uint32_t Login(const UdpPeer &c) {
         c.Send(Make(0, 0), qrvtest::kServerPort);
         auto r = c.Recv(kReplyMs);
         EXPECT_TRUE(r);
@@ -62,8 +58,7 @@ protected:
     qrvtest::Process daemon_;
 };
 
-TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004)
-{
+TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root";
     }
@@ -103,16 +98,15 @@ TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004)
 
 // Started as another user, the identity change fails, is reported on standard output, and the
 // server runs on as that user.
-TEST_F(DaemonTest, StartedAsAnotherUserGoesOnUnderItsIdentity)
-{
+TEST_F(DaemonTest, StartedAsAnotherUserGoesOnUnderItsIdentity) {
     if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "needs root and setpriv to start the server as nobody";
     }
     int status = -1;
     std::string output;
-    ASSERT_TRUE(qrvtest::StartDaemon({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                      ServerPath()},
-                                     ServerPath(), daemon_, &status, &output));
+    ASSERT_TRUE(qrvtest::StartDaemon(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ServerPath()}, ServerPath(),
+        daemon_, &status, &output));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(output, "Set gid failed, ret is -1.\nSet uid failed, ret is -1.\n");
     ASSERT_TRUE(qrvtest::WaitServerAnswers(qrvtest::kServerPort, kReadyMs));
@@ -121,8 +115,7 @@ TEST_F(DaemonTest, StartedAsAnotherUserGoesOnUnderItsIdentity)
     EXPECT_EQ(Login(c), c.Port());
 }
 
-TEST_F(DaemonTest, SilentClientGoesOfflineInRealTime)
-{
+TEST_F(DaemonTest, SilentClientGoesOfflineInRealTime) {
     StartServer();
     UdpPeer c, other;
     uint32_t id = Login(c);

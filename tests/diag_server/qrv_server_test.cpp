@@ -23,15 +23,13 @@ namespace {
 
 uint64_t g_nowMs = 0;
 
-uint64_t TestClock()
-{
+uint64_t TestClock() {
     return g_nowMs;
 }
 
 class ServerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ctx_ = std::make_unique<QRV_ServerCtx>();
         ASSERT_EQ(QRV_ServerInit(ctx_.get(), 0), 0);
         ctx_->getMs = TestClock;
@@ -45,13 +43,11 @@ protected:
     void TearDown() override { close(ctx_->fd); }
 
     // One datagram from a peer, then one receive-and-handle step.
-    void Step(const UdpPeer &from, const Msg &m)
-    {
+    void Step(const UdpPeer &from, const Msg &m) {
         from.Send(m, port_);
         ASSERT_EQ(QRV_ServerRecvOnce(ctx_.get()), 0);
     }
-    uint32_t LoginClient(const UdpPeer &c, uint32_t attached = 0)
-    {
+    uint32_t LoginClient(const UdpPeer &c, uint32_t attached = 0) {
         Step(c, Make(0, 0, 0, attached));
         auto r = c.Recv(1000);
         EXPECT_TRUE(r);
@@ -62,8 +58,7 @@ protected:
         EXPECT_EQ(r->msg.option, 4);
         return r->msg.clientid;
     }
-    void LoginAgent(const UdpPeer &a, uint32_t appId, const std::string &name)
-    {
+    void LoginAgent(const UdpPeer &a, uint32_t appId, const std::string &name) {
         Step(a, Make(0, 1, 0, appId, name));
         auto r = a.Recv(1000);
         ASSERT_TRUE(r);
@@ -71,19 +66,18 @@ protected:
         EXPECT_EQ(r->msg.option, 4);
     }
     // A command line; the answer up to its command done.
-    std::vector<Received> Cmd(const UdpPeer &c, uint32_t clientid, const std::vector<std::string> &words)
-    {
+    std::vector<Received> Cmd(const UdpPeer &c, uint32_t clientid, const std::vector<std::string> &words) {
         Step(c, Make(1, 0, clientid, 0, Words(words)));
         return c.RecvUntilCmdDone(1000);
     }
-    uint32_t Attach(const UdpPeer &c, uint32_t clientid, uint32_t appId)
-    {
+    uint32_t Attach(const UdpPeer &c, uint32_t clientid, uint32_t appId) {
         auto out = Cmd(c, clientid, {"attach", std::to_string(appId)});
         return out.size() == 3 && out[1].msg.option == 8 ? out[1].msg.agentid : 0xFFFFFFFFU;
     }
-    static bool IsCmdDone(const Received &r) { return r.msg.type == 1 && r.msg.option == 2 && r.msg.data.empty(); }
-    void KeepAliveSweep()
-    {
+    static bool IsCmdDone(const Received &r) {
+        return r.msg.type == 1 && r.msg.option == 2 && r.msg.data.empty();
+    }
+    void KeepAliveSweep() {
         UdpPeer other;
         Step(other, Make(3, 0, 60000, 0));
     }
@@ -92,8 +86,7 @@ protected:
     uint16_t port_ = 0;
 };
 
-TEST_F(ServerTest, ClientLoginGetsItsPortAsIdInTheLastEntry)
-{
+TEST_F(ServerTest, ClientLoginGetsItsPortAsIdInTheLastEntry) {
     UdpPeer c;
     Step(c, Make(0, 0, 0, 0));
     auto r = c.Recv(1000);
@@ -111,8 +104,7 @@ TEST_F(ServerTest, ClientLoginGetsItsPortAsIdInTheLastEntry)
                                      ".][QRV_ServerClientLogin,"));
 }
 
-TEST_F(ServerTest, EleventhClientIsRefused)
-{
+TEST_F(ServerTest, EleventhClientIsRefused) {
     std::vector<std::unique_ptr<UdpPeer>> peers;
     for (int i = 0; i < 10; i++) {
         peers.push_back(std::make_unique<UdpPeer>());
@@ -125,12 +117,12 @@ TEST_F(ServerTest, EleventhClientIsRefused)
     EXPECT_EQ(r->msg.type, 0);
     EXPECT_EQ(r->msg.option, 5);
     EXPECT_EQ(r->msg.clientid, 0U);
-    EXPECT_TRUE(qrvtest::LogContains("[INFO][Client login fail, clientId: " + std::to_string(eleventh.Port())));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[INFO][Client login fail, clientId: " + std::to_string(eleventh.Port())));
     EXPECT_EQ(ctx_->clients[0].clientId, peers[9]->Port());
 }
 
-TEST_F(ServerTest, LoginFromThePortOfAnOnlineClientReusesItsEntry)
-{
+TEST_F(ServerTest, LoginFromThePortOfAnOnlineClientReusesItsEntry) {
     UdpPeer c;
     LoginClient(c, 0);
     EXPECT_EQ(LoginClient(c, 4321), c.Port());
@@ -138,8 +130,7 @@ TEST_F(ServerTest, LoginFromThePortOfAnOnlineClientReusesItsEntry)
     EXPECT_EQ(ctx_->clients[8].state, 0U);
 }
 
-TEST_F(ServerTest, AgentLoginTakesTheFirstEntryAndGetsItsMessageBack)
-{
+TEST_F(ServerTest, AgentLoginTakesTheFirstEntryAndGetsItsMessageBack) {
     UdpPeer a;
     Step(a, Make(0, 1, 0, 100, "alpha"));
     auto r = a.Recv(1000);
@@ -149,22 +140,23 @@ TEST_F(ServerTest, AgentLoginTakesTheFirstEntryAndGetsItsMessageBack)
     EXPECT_EQ(r->msg.data, "alpha");
     EXPECT_EQ(ctx_->agents[0].state, 1U);
     EXPECT_STREQ(ctx_->agents[0].name, "alpha");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent login success, AppId: 100, name: alpha][QRV_ServerAgentLogin,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Agent login success, AppId: 100, name: alpha][QRV_ServerAgentLogin,"));
     // A long name is kept to 31 characters.
     UdpPeer b;
     LoginAgent(b, 200, std::string(40, 'n'));
     EXPECT_EQ(std::string(ctx_->agents[1].name), std::string(31, 'n'));
 }
 
-TEST_F(ServerTest, AgentLoginFromAnotherAddressIsRefused)
-{
+TEST_F(ServerTest, AgentLoginFromAnotherAddressIsRefused) {
     UdpPeer a, evil;
     LoginAgent(a, 100, "alpha");
     Step(evil, Make(0, 1, 0, 100, "evil"));
     auto r = evil.Recv(1000);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->msg.option, 5);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent login fail, AppId: 100, name: evil][QRV_ServerAgentLogin,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Agent login fail, AppId: 100, name: evil][QRV_ServerAgentLogin,"));
     EXPECT_EQ(ntohs(ctx_->agents[0].addr.sin_port), a.Port());
     EXPECT_STREQ(ctx_->agents[0].name, "alpha");
     EXPECT_EQ(ctx_->agents[1].state, 0U);
@@ -174,8 +166,7 @@ TEST_F(ServerTest, AgentLoginFromAnotherAddressIsRefused)
     EXPECT_EQ(ctx_->agents[1].state, 0U);
 }
 
-TEST_F(ServerTest, AgentLoginWithAFullTableIsRefused)
-{
+TEST_F(ServerTest, AgentLoginWithAFullTableIsRefused) {
     UdpPeer many, late;
     for (uint32_t id = 1; id <= 256; id++) {
         many.Send(Make(3, 1, 0, id, "a" + std::to_string(id)), port_);
@@ -187,7 +178,8 @@ TEST_F(ServerTest, AgentLoginWithAFullTableIsRefused)
     auto r = late.Recv(1000);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->msg.option, 5);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent login fail, AppId: 1000, name: late][QRV_ServerAgentLogin,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Agent login fail, AppId: 1000, name: late][QRV_ServerAgentLogin,"));
     // Silence frees the entries: the first one that is not online is taken again.
     g_nowMs += 10001;
     Step(late, Make(0, 1, 0, 1000, "late"));
@@ -197,8 +189,7 @@ TEST_F(ServerTest, AgentLoginWithAFullTableIsRefused)
     EXPECT_EQ(ctx_->agents[0].appId, 1000U);
 }
 
-TEST_F(ServerTest, LsListsOnlyOnlineAgents)
-{
+TEST_F(ServerTest, LsListsOnlyOnlineAgents) {
     UdpPeer a, b, c;
     LoginAgent(a, 100, "alpha");
     g_nowMs += 6000;
@@ -217,8 +208,7 @@ TEST_F(ServerTest, LsListsOnlyOnlineAgents)
     EXPECT_EQ(out[2].msg.clientid, id);
 }
 
-TEST_F(ServerTest, AttachDetachAndRefusals)
-{
+TEST_F(ServerTest, AttachDetachAndRefusals) {
     UdpPeer a, c;
     LoginAgent(a, 100, "alpha");
     uint32_t id = LoginClient(c);
@@ -229,7 +219,8 @@ TEST_F(ServerTest, AttachDetachAndRefusals)
     EXPECT_EQ(out[1].msg.type, 0);
     EXPECT_EQ(out[1].msg.option, 8);
     EXPECT_EQ(out[1].msg.agentid, 100U);
-    EXPECT_EQ(out[1].msg.data, Words({"attach", "100"})) << "the command message itself, first word lower-cased";
+    EXPECT_EQ(out[1].msg.data, Words({"attach", "100"}))
+        << "the command message itself, first word lower-cased";
     EXPECT_TRUE(IsCmdDone(out[2]));
     EXPECT_EQ(ctx_->clients[9].attachedAppId, 100U);
 
@@ -255,8 +246,9 @@ TEST_F(ServerTest, AttachDetachAndRefusals)
 
     out = Cmd(c, id, {"attach", "999"});
     ASSERT_EQ(out.size(), 5U);
-    EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error attach: beyond domanial argument.\n", "Usage: attach AppId.\n",
-                                                    "Try `ls` to find available AppId.\n"}));
+    EXPECT_EQ(Texts(out),
+              (std::vector<std::string>{"Error attach: beyond domanial argument.\n", "Usage: attach AppId.\n",
+                                        "Try `ls` to find available AppId.\n"}));
     EXPECT_EQ(out[3].msg.type, 0);
     EXPECT_EQ(out[3].msg.option, 9);
     EXPECT_TRUE(IsCmdDone(out[4]));
@@ -267,8 +259,7 @@ TEST_F(ServerTest, AttachDetachAndRefusals)
     EXPECT_EQ(out[0].msg.Text(), "Invalid client Id<777>, please login again.\n");
 }
 
-TEST_F(ServerTest, HelpIsAnsweredByTheServerOnlyWhenNotAttached)
-{
+TEST_F(ServerTest, HelpIsAnsweredByTheServerOnlyWhenNotAttached) {
     UdpPeer a, c;
     LoginAgent(a, 100, "alpha");
     uint32_t id = LoginClient(c);
@@ -296,8 +287,7 @@ TEST_F(ServerTest, HelpIsAnsweredByTheServerOnlyWhenNotAttached)
     EXPECT_EQ(out[0].msg.Text(), "Invalid client Id<777>, please login again\n");
 }
 
-TEST_F(ServerTest, CommandWhileNotAttached)
-{
+TEST_F(ServerTest, CommandWhileNotAttached) {
     UdpPeer c;
     uint32_t id = LoginClient(c);
     auto out = Cmd(c, id, {"stat"});
@@ -313,18 +303,19 @@ TEST_F(ServerTest, CommandWhileNotAttached)
     ASSERT_TRUE(a.Recv(1000));
     out = Cmd(c, id, {"stat"});
     ASSERT_EQ(out.size(), 2U);
-    EXPECT_EQ(out[0].msg.Text(), "Can't find attached AppId<100>. make sure the agent is alive, and try again.\n");
+    EXPECT_EQ(out[0].msg.Text(),
+              "Can't find attached AppId<100>. make sure the agent is alive, and try again.\n");
 }
 
-TEST_F(ServerTest, ClientGoesOfflineAfterMoreThan10000ms)
-{
+TEST_F(ServerTest, ClientGoesOfflineAfterMoreThan10000ms) {
     UdpPeer c;
     uint32_t id = LoginClient(c);
     g_nowMs += 10000;
     KeepAliveSweep();
     auto out = Cmd(c, id, {"stat"});
     ASSERT_EQ(out.size(), 2U);
-    EXPECT_EQ(out[0].msg.Text(), "Please exec `attach <AppId>` first.\n") << "10000 ms is not more than 10000";
+    EXPECT_EQ(out[0].msg.Text(), "Please exec `attach <AppId>` first.\n")
+        << "10000 ms is not more than 10000";
     g_nowMs += 10001;
     KeepAliveSweep();
     EXPECT_EQ(ctx_->clients[9].state, 2U);
@@ -334,8 +325,7 @@ TEST_F(ServerTest, ClientGoesOfflineAfterMoreThan10000ms)
     EXPECT_TRUE(IsCmdDone(out[1]));
 }
 
-TEST_F(ServerTest, KeepAliveKeepsAClientOnline)
-{
+TEST_F(ServerTest, KeepAliveKeepsAClientOnline) {
     UdpPeer c;
     uint32_t id = LoginClient(c);
     g_nowMs += 9000;
@@ -346,8 +336,7 @@ TEST_F(ServerTest, KeepAliveKeepsAClientOnline)
     EXPECT_EQ(ctx_->clients[9].state, 1U);
 }
 
-TEST_F(ServerTest, RelaysInBothDirections)
-{
+TEST_F(ServerTest, RelaysInBothDirections) {
     UdpPeer a, c;
     LoginAgent(a, 100, "alpha");
     uint32_t id = LoginClient(c);
@@ -391,8 +380,7 @@ TEST_F(ServerTest, RelaysInBothDirections)
     EXPECT_EQ(got->msg.data, "continue?");
 }
 
-TEST_F(ServerTest, OutputForAClientAttachedElsewhereIsDropped)
-{
+TEST_F(ServerTest, OutputForAClientAttachedElsewhereIsDropped) {
     UdpPeer a, b, c;
     LoginAgent(a, 100, "alpha");
     LoginAgent(b, 200, "beta");
@@ -400,13 +388,13 @@ TEST_F(ServerTest, OutputForAClientAttachedElsewhereIsDropped)
     ASSERT_EQ(Attach(c, id, 100), 100U);
     Step(b, Make(2, 1, id, 200, "not yours"));
     EXPECT_FALSE(c.Recv(50));
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Id: 200 is not equal to attached AppId: 100.][QRV_ServerTransAgentToClient,"));
+    EXPECT_TRUE(qrvtest::LogContains(
+        "[ERR][Id: 200 is not equal to attached AppId: 100.][QRV_ServerTransAgentToClient,"));
     Step(b, Make(2, 1, 4444, 200, "nobody"));
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Client Id: 4444 not find.]"));
 }
 
-TEST_F(ServerTest, SpoofedAddressesAreTreatedAsUnknown)
-{
+TEST_F(ServerTest, SpoofedAddressesAreTreatedAsUnknown) {
     UdpPeer a, c, spoofer;
     LoginAgent(a, 100, "alpha");
     uint32_t id = LoginClient(c);
@@ -436,8 +424,7 @@ TEST_F(ServerTest, SpoofedAddressesAreTreatedAsUnknown)
     EXPECT_EQ(ctx_->clients[9].state, 1U);
 }
 
-TEST_F(ServerTest, KeepAliveRegistersUnknownClientsAndAgents)
-{
+TEST_F(ServerTest, KeepAliveRegistersUnknownClientsAndAgents) {
     UdpPeer a, c;
     Step(a, Make(3, 1, 0, 300, "gamma"));
     EXPECT_FALSE(a.Recv(50));
@@ -456,8 +443,7 @@ TEST_F(ServerTest, KeepAliveRegistersUnknownClientsAndAgents)
     EXPECT_EQ(fwd->msg.clientid, 4242U);
 }
 
-TEST_F(ServerTest, LogoutsAreAlwaysAnswered)
-{
+TEST_F(ServerTest, LogoutsAreAlwaysAnswered) {
     UdpPeer a, c;
     LoginAgent(a, 100, "alpha");
     uint32_t id = LoginClient(c, 100);
@@ -475,14 +461,14 @@ TEST_F(ServerTest, LogoutsAreAlwaysAnswered)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->msg.option, 7);
     EXPECT_EQ(ctx_->agents[0].state, 2U);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent logout success, AppId: 100, name: alpha.][QRV_ServerAgentLogout,"));
+    EXPECT_TRUE(
+        qrvtest::LogContains("[ERR][Agent logout success, AppId: 100, name: alpha.][QRV_ServerAgentLogout,"));
     Step(a, Make(0, 3, 0, 100));
     ASSERT_TRUE(a.Recv(1000));
     EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent logout success, AppId: 100, name: NULL.]"));
 }
 
-TEST_F(ServerTest, WrongOptionsAndTypes)
-{
+TEST_F(ServerTest, WrongOptionsAndTypes) {
     UdpPeer c;
     uint32_t id = LoginClient(c);
     Step(c, Make(2, 0, id, 0, "dropped"));
@@ -497,8 +483,7 @@ TEST_F(ServerTest, WrongOptionsAndTypes)
     EXPECT_FALSE(c.Recv(50)) << "nothing is answered";
 }
 
-TEST_F(ServerTest, TooManyWordsAnswerOnlyCommandDone)
-{
+TEST_F(ServerTest, TooManyWordsAnswerOnlyCommandDone) {
     UdpPeer c;
     uint32_t id = LoginClient(c);
     std::vector<std::string> words(128, "w");
@@ -510,8 +495,7 @@ TEST_F(ServerTest, TooManyWordsAnswerOnlyCommandDone)
     EXPECT_TRUE(IsCmdDone(out[0]));
 }
 
-TEST_F(ServerTest, HandleDatagramValidatesFirst)
-{
+TEST_F(ServerTest, HandleDatagramValidatesFirst) {
     sockaddr_in from;
     QRV_InitSocketAddr(&from, 1);
     Msg bad = Make(0, 0);

@@ -20,8 +20,7 @@
 
 namespace qrvtest {
 
-uint32_t Crc32cBitwise(const uint8_t *data, size_t len)
-{
+uint32_t Crc32cBitwise(const uint8_t *data, size_t len) {
     uint32_t crc = 0xFFFFFFFFU;
     for (size_t i = 0; i < len; i++) {
         crc ^= data[i];
@@ -34,14 +33,12 @@ uint32_t Crc32cBitwise(const uint8_t *data, size_t len)
 
 namespace {
 
-void Put16(std::vector<uint8_t> &w, size_t at, uint16_t v)
-{
+void Put16(std::vector<uint8_t> &w, size_t at, uint16_t v) {
     w[at] = static_cast<uint8_t>(v);
     w[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(std::vector<uint8_t> &w, size_t at, uint32_t v)
-{
+void Put32(std::vector<uint8_t> &w, size_t at, uint32_t v) {
     if (w.size() < at + 4) {
         return;
     }
@@ -50,14 +47,12 @@ void Put32(std::vector<uint8_t> &w, size_t at, uint32_t v)
     std::memcpy(w.data() + at, b, 4);
 }
 
-uint32_t Get32(const std::vector<uint8_t> &w, size_t at)
-{
+uint32_t Get32(const std::vector<uint8_t> &w, size_t at) {
     return static_cast<uint32_t>(w[at]) | static_cast<uint32_t>(w[at + 1]) << 8 |
            static_cast<uint32_t>(w[at + 2]) << 16 | static_cast<uint32_t>(w[at + 3]) << 24;
 }
 
-sockaddr_in Loopback(uint16_t port)
-{
+sockaddr_in Loopback(uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -67,8 +62,7 @@ sockaddr_in Loopback(uint16_t port)
 
 }  // namespace
 
-std::vector<uint8_t> Msg::Encode() const
-{
+std::vector<uint8_t> Msg::Encode() const {
     std::vector<uint8_t> w(24 + data.size(), 0);
     w[0] = type;
     w[1] = option;
@@ -84,8 +78,7 @@ std::vector<uint8_t> Msg::Encode() const
     return w;
 }
 
-std::optional<Msg> Msg::Decode(const std::vector<uint8_t> &wire, bool *crcOk)
-{
+std::optional<Msg> Msg::Decode(const std::vector<uint8_t> &wire, bool *crcOk) {
     if (wire.size() < 24) {
         return std::nullopt;
     }
@@ -111,13 +104,11 @@ std::optional<Msg> Msg::Decode(const std::vector<uint8_t> &wire, bool *crcOk)
     return m;
 }
 
-std::string Msg::Text() const
-{
+std::string Msg::Text() const {
     return std::string(data.c_str());
 }
 
-Msg Make(uint8_t type, uint8_t option, uint32_t clientid, uint32_t agentid, std::string data)
-{
+Msg Make(uint8_t type, uint8_t option, uint32_t clientid, uint32_t agentid, std::string data) {
     Msg m;
     m.type = type;
     m.option = option;
@@ -127,8 +118,7 @@ Msg Make(uint8_t type, uint8_t option, uint32_t clientid, uint32_t agentid, std:
     return m;
 }
 
-std::string Words(const std::vector<std::string> &words)
-{
+std::string Words(const std::vector<std::string> &words) {
     std::string s;
     for (const auto &w : words) {
         s += w;
@@ -137,8 +127,7 @@ std::string Words(const std::vector<std::string> &words)
     return s;
 }
 
-UdpPeer::UdpPeer(uint16_t port)
-{
+UdpPeer::UdpPeer(uint16_t port) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = Loopback(port);
     if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
@@ -150,22 +139,19 @@ UdpPeer::UdpPeer(uint16_t port)
     port_ = ntohs(a.sin_port);
 }
 
-UdpPeer::~UdpPeer()
-{
+UdpPeer::~UdpPeer() {
     if (fd_ >= 0) {
         close(fd_);
     }
 }
 
-void UdpPeer::SendRaw(const std::vector<uint8_t> &bytes, uint16_t toPort) const
-{
+void UdpPeer::SendRaw(const std::vector<uint8_t> &bytes, uint16_t toPort) const {
     sockaddr_in a = Loopback(toPort);
     ssize_t n = sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof(a));
     EXPECT_EQ(n, static_cast<ssize_t>(bytes.size())) << strerror(errno);
 }
 
-std::optional<Received> UdpPeer::Recv(int timeoutMs) const
-{
+std::optional<Received> UdpPeer::Recv(int timeoutMs) const {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) {
         return std::nullopt;
@@ -188,8 +174,7 @@ std::optional<Received> UdpPeer::Recv(int timeoutMs) const
     return r;
 }
 
-std::vector<Received> UdpPeer::RecvUntilQuiet(int quietMs, int firstTimeoutMs) const
-{
+std::vector<Received> UdpPeer::RecvUntilQuiet(int quietMs, int firstTimeoutMs) const {
     std::vector<Received> out;
     auto r = Recv(firstTimeoutMs);
     while (r) {
@@ -199,12 +184,12 @@ std::vector<Received> UdpPeer::RecvUntilQuiet(int quietMs, int firstTimeoutMs) c
     return out;
 }
 
-std::vector<Received> UdpPeer::RecvUntilCmdDone(int timeoutMs) const
-{
+std::vector<Received> UdpPeer::RecvUntilCmdDone(int timeoutMs) const {
     std::vector<Received> out;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -220,8 +205,7 @@ std::vector<Received> UdpPeer::RecvUntilCmdDone(int timeoutMs) const
     return out;
 }
 
-std::vector<std::string> Texts(const std::vector<Received> &msgs)
-{
+std::vector<std::string> Texts(const std::vector<Received> &msgs) {
     std::vector<std::string> t;
     for (const auto &r : msgs) {
         if (r.msg.type == 2) {
@@ -231,8 +215,7 @@ std::vector<std::string> Texts(const std::vector<Received> &msgs)
     return t;
 }
 
-bool PortFree(uint16_t port)
-{
+bool PortFree(uint16_t port) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a = Loopback(port);
     bool free = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0;
@@ -240,8 +223,7 @@ bool PortFree(uint16_t port)
     return free;
 }
 
-bool WaitServerAnswers(uint16_t port, int timeoutMs)
-{
+bool WaitServerAnswers(uint16_t port, int timeoutMs) {
     constexpr uint8_t kLogin = 0, kClientLogout = 2, kLogoutAck = 7;
     UdpPeer probe;
     const std::vector<uint8_t> logout = Make(kLogin, kClientLogout).Encode();
@@ -249,7 +231,8 @@ bool WaitServerAnswers(uint16_t port, int timeoutMs)
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do {
         // Until the server binds, the send may fail with the refusal of the one before: try again.
-        (void)sendto(probe.Fd(), logout.data(), logout.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+        (void)sendto(probe.Fd(), logout.data(), logout.size(), 0, reinterpret_cast<sockaddr *>(&to),
+                     sizeof(to));
         auto r = probe.Recv(100);
         if (r && r->fromPort == port && r->msg.type == kLogin && r->msg.option == kLogoutAck) {
             return true;
@@ -259,8 +242,7 @@ bool WaitServerAnswers(uint16_t port, int timeoutMs)
     return false;
 }
 
-bool Process::Start(const std::vector<std::string> &argv, int outFd)
-{
+bool Process::Start(const std::vector<std::string> &argv, int outFd) {
     std::vector<char *> args;
     for (const auto &a : argv) {
         args.push_back(const_cast<char *>(a.c_str()));
@@ -281,8 +263,7 @@ bool Process::Start(const std::vector<std::string> &argv, int outFd)
     return true;
 }
 
-void Process::Stop()
-{
+void Process::Stop() {
     if (pid_ <= 0) {
         return;
     }
@@ -292,8 +273,7 @@ void Process::Stop()
     pid_ = -1;
 }
 
-bool Process::Running() const
-{
+bool Process::Running() const {
     if (pid_ <= 0) {
         return false;
     }
@@ -303,16 +283,14 @@ bool Process::Running() const
 
 namespace {
 
-std::string ExeOf(pid_t pid)
-{
+std::string ExeOf(pid_t pid) {
     char buf[PATH_MAX] = {0};
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
     ssize_t n = readlink(link.c_str(), buf, sizeof(buf) - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-pid_t ParentOf(pid_t pid)
-{
+pid_t ParentOf(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     size_t close = all.rfind(')');
@@ -328,14 +306,12 @@ pid_t ParentOf(pid_t pid)
 
 }  // namespace
 
-bool StartDaemon(const std::string &path, Process &daemon, int *parentStatus)
-{
+bool StartDaemon(const std::string &path, Process &daemon, int *parentStatus) {
     return StartDaemon({path}, path, daemon, parentStatus, nullptr);
 }
 
-bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon, int *parentStatus,
-                 std::string *output)
-{
+bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon,
+                 int *parentStatus, std::string *output) {
     char real[PATH_MAX] = {0};
     if (realpath(path.c_str(), real) == nullptr) {
         return false;
@@ -386,8 +362,7 @@ bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, 
     return false;
 }
 
-std::string ProcStatusField(pid_t pid, const std::string &name)
-{
+std::string ProcStatusField(pid_t pid, const std::string &name) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(f, line)) {

@@ -54,7 +54,7 @@ struct Received {
 
 // A UDP socket on 127.0.0.1 (port 0: an ephemeral port).
 class UdpPeer {
-public:
+  public:
     explicit UdpPeer(uint16_t port = 0);
     ~UdpPeer();
     UdpPeer(const UdpPeer &) = delete;
@@ -70,7 +70,7 @@ public:
     // Messages until (and including) a command done (type 1 option 2), or the time-out.
     std::vector<Received> RecvUntilCmdDone(int timeoutMs) const;
 
-private:
+  private:
     int fd_ = -1;
     uint16_t port_ = 0;
 };
@@ -92,7 +92,7 @@ bool WaitServerAnswers(uint16_t port, int timeoutMs);
 
 // A child process started by the test and killed when the object goes.
 class Process {
-public:
+  public:
     Process() = default;
     ~Process() { Stop(); }
     Process(const Process &) = delete;
@@ -104,7 +104,7 @@ public:
     pid_t Pid() const { return pid_; }
     bool Running() const;
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
@@ -113,8 +113,8 @@ private:
 bool StartDaemon(const std::string &path, Process &daemon, int *parentStatus = nullptr);
 // The same through a command line that ends by exec'ing path (setpriv ... path); what the foreground
 // process printed on its standard output goes to *output.
-bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon, int *parentStatus,
-                 std::string *output);
+bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon,
+                 int *parentStatus, std::string *output);
 
 // Process status field ("Uid:", "Gid:", "Groups:") of /proc/<pid>/status, without the name.
 std::string ProcStatusField(pid_t pid, const std::string &name);

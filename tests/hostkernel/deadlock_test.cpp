@@ -34,8 +34,7 @@ DEFINE_MUTEX(table_lock);
 DEFINE_MUTEX(port_lock);
 
 // Each worker holds one lock and wants the other's.
-void take_in_opposite_orders()
-{
+void take_in_opposite_orders() {
     vclock::Thread a("worker-a", [] {
         mutex_lock(&table_lock);
         msleep(1);
@@ -50,8 +49,7 @@ void take_in_opposite_orders()
     b.join();
 }
 
-TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithBothNamed)
-{
+TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithBothNamed) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_DEATH(take_in_opposite_orders(),
                  "vclock: deadlock at virtual time 1000000 ns: every thread waits and nothing is scheduled\n"
@@ -61,8 +59,7 @@ TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithB
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST(KernelDeadlockDeathTest, ASpinnerWhoseHolderNeverUnlocksIsADeadlockNotALivelock)
-{
+TEST(KernelDeadlockDeathTest, ASpinnerWhoseHolderNeverUnlocksIsADeadlockNotALivelock) {
     EXPECT_DEATH(
         {
             DEFINE_SPINLOCK(l);
@@ -74,8 +71,7 @@ TEST(KernelDeadlockDeathTest, ASpinnerWhoseHolderNeverUnlocksIsADeadlockNotALive
         "vclock:   spinner waits on spinlock held by an exited task\n");
 }
 
-TEST(KernelSpinlock, AHolderThatDelaysLetsTimeMoveForTheSpinner)
-{
+TEST(KernelSpinlock, AHolderThatDelaysLetsTimeMoveForTheSpinner) {
     vclock::Clock &c = vclock::Clock::instance();
     DEFINE_SPINLOCK(l);
     std::vector<std::string> order;
@@ -99,8 +95,7 @@ TEST(KernelSpinlock, AHolderThatDelaysLetsTimeMoveForTheSpinner)
     EXPECT_EQ(in_atomic(), 0);
 }
 
-TEST(KernelSpinlock, TrylockFailsWhileHeldAndSucceedsAfter)
-{
+TEST(KernelSpinlock, TrylockFailsWhileHeldAndSucceedsAfter) {
     DEFINE_SPINLOCK(l);
     spin_lock(&l);
     EXPECT_EQ(in_atomic(), 1);
@@ -120,8 +115,7 @@ struct MaySleep {
 
 class SleepUnderSpinlockDeathTest : public ::testing::TestWithParam<MaySleep> {};
 
-TEST_P(SleepUnderSpinlockDeathTest, IsABug)
-{
+TEST_P(SleepUnderSpinlockDeathTest, IsABug) {
     EXPECT_DEATH(
         {
             DEFINE_SPINLOCK(l);
@@ -162,8 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const ::testing::TestParamInfo<MaySleep> &p) { return std::string(p.param.name); });
 
-TEST(KernelContext, AtomicAllocationsAndBusyWaitsAreFineUnderASpinlock)
-{
+TEST(KernelContext, AtomicAllocationsAndBusyWaitsAreFineUnderASpinlock) {
     vclock::Clock &c = vclock::Clock::instance();
     DEFINE_SPINLOCK(l);
     spin_lock(&l);
@@ -175,8 +168,7 @@ TEST(KernelContext, AtomicAllocationsAndBusyWaitsAreFineUnderASpinlock)
     EXPECT_EQ(c.now(), 5 * kUs);
 }
 
-TEST(KernelContextDeathTest, SchedulingWhileAtomicIsABug)
-{
+TEST(KernelContextDeathTest, SchedulingWhileAtomicIsABug) {
     EXPECT_DEATH(
         {
             DEFINE_SPINLOCK(l);
@@ -186,8 +178,7 @@ TEST(KernelContextDeathTest, SchedulingWhileAtomicIsABug)
         "BUG: scheduling while atomic: insmod/[0-9]+/0x00000001\n");
 }
 
-TEST(KernelLockingDeathTest, RecursiveMutexLockIsReportedThenABug)
-{
+TEST(KernelLockingDeathTest, RecursiveMutexLockIsReportedThenABug) {
     EXPECT_DEATH(
         {
             mutex_lock(&table_lock);
@@ -203,8 +194,7 @@ TEST(KernelLockingDeathTest, RecursiveMutexLockIsReportedThenABug)
 }
 
 // Two threads of one task (as in a user process) contend normally: no recursion is reported.
-TEST(KernelLocking, AnotherThreadOfTheSameTaskWaitsForTheLock)
-{
+TEST(KernelLocking, AnotherThreadOfTheSameTaskWaitsForTheLock) {
     vclock::Clock &c = vclock::Clock::instance();
     struct mutex m;
     mutex_init(&m);
@@ -227,8 +217,7 @@ TEST(KernelLocking, AnotherThreadOfTheSameTaskWaitsForTheLock)
     EXPECT_EQ(order, (std::vector<std::string>{"first-unlocks@3", "second-locks@3"}));
 }
 
-TEST(KernelClockDeathTest, AScheduledActionThatBlocksOnASemaphoreIsRefused)
-{
+TEST(KernelClockDeathTest, AScheduledActionThatBlocksOnASemaphoreIsRefused) {
     EXPECT_DEATH(
         {
             static struct semaphore sem;
@@ -250,8 +239,7 @@ struct AbortCase {
 
 // Runs fault in a child whose stdout is a pipe after it printed one line; gives what the pipe got
 // and whether the child ended by SIGABRT.
-std::string piped_stdout_of(const std::function<void()> &fault, bool *aborted)
-{
+std::string piped_stdout_of(const std::function<void()> &fault, bool *aborted) {
     int fds[2];
     if (pipe(fds) != 0) {
         return "pipe failed";
@@ -282,8 +270,7 @@ std::string piped_stdout_of(const std::function<void()> &fault, bool *aborted)
     return out;
 }
 
-TEST(KernelAbortOutput, LinesPrintedBeforeABugOrADeadlockReachAPipedStdout)
-{
+TEST(KernelAbortOutput, LinesPrintedBeforeABugOrADeadlockReachAPipedStdout) {
     const AbortCase cases[] = {
         {"BUG", [] { BUG(); }},
         {"deadlock", take_in_opposite_orders},

@@ -19,23 +19,20 @@ namespace {
 std::vector<std::string> g_calls;
 irqreturn_t g_answer = IRQ_HANDLED;
 
-irqreturn_t record(int irq, void *dev_id)
-{
+irqreturn_t record(int irq, void *dev_id) {
     g_calls.push_back(std::to_string(irq) + ":" + static_cast<const char *>(dev_id));
     return g_answer;
 }
 
-irqreturn_t uio_answer(int irq, struct uio_info *info)
-{
+irqreturn_t uio_answer(int irq, struct uio_info *info) {
     (void)info;
     g_calls.push_back("uio:" + std::to_string(irq));
     return g_answer;
 }
 
 class IrqTest : public ::testing::Test {
-protected:
-    IrqTest()
-    {
+  protected:
+    IrqTest() {
         g_calls.clear();
         g_answer = IRQ_HANDLED;
     }
@@ -47,8 +44,7 @@ protected:
     char b[2] = "b";
 };
 
-TEST_F(IrqTest, SharedHandlersAllRunAndFreeRemovesOnlyItsOwn)
-{
+TEST_F(IrqTest, SharedHandlersAllRunAndFreeRemovesOnlyItsOwn) {
     EXPECT_EQ(hk::raise_irq(40), -1);
     ASSERT_EQ(request_irq(40, record, IRQF_SHARED, "first", a), 0);
     ASSERT_EQ(request_irq(40, record, IRQF_SHARED, "second", b), 0);
@@ -66,8 +62,7 @@ TEST_F(IrqTest, SharedHandlersAllRunAndFreeRemovesOnlyItsOwn)
     EXPECT_EQ(hk::raise_irq(40), -1);
 }
 
-TEST_F(IrqTest, RefusedRequests)
-{
+TEST_F(IrqTest, RefusedRequests) {
     EXPECT_EQ(request_irq(41, nullptr, 0, "x", a), -EINVAL);
     EXPECT_EQ(request_irq(41, record, IRQF_SHARED, "x", nullptr), -EINVAL);
     ASSERT_EQ(request_irq(41, record, 0, "own", a), 0);
@@ -79,9 +74,8 @@ TEST_F(IrqTest, RefusedRequests)
 }
 
 class UioIrqTest : public IrqTest {
-protected:
-    UioIrqTest()
-    {
+  protected:
+    UioIrqTest() {
         info.name = "irq_uio";
         info.version = "1";
         info.irq = 77;
@@ -93,8 +87,7 @@ protected:
     uio_info info{};
 };
 
-TEST_F(UioIrqTest, ReadersHearOnlyOfHandledInterrupts)
-{
+TEST_F(UioIrqTest, ReadersHearOnlyOfHandledInterrupts) {
     ASSERT_EQ(uio_register_device(&parent, &info), 0);
     EXPECT_EQ(hk::irq_handlers(77), 1);
     hk::UserProcess root;
@@ -119,8 +112,7 @@ TEST_F(UioIrqTest, ReadersHearOnlyOfHandledInterrupts)
     EXPECT_EQ(hk::raise_irq(77), -1);
 }
 
-TEST_F(UioIrqTest, AFailedInterruptRequestFailsTheRegistrationWithNothingLeft)
-{
+TEST_F(UioIrqTest, AFailedInterruptRequestFailsTheRegistrationWithNothingLeft) {
     hk::fault::fail_at("request_irq", 1);
     EXPECT_EQ(uio_register_device(&parent, &info), -ENOMEM);
     EXPECT_EQ(info.uio_dev, nullptr);
@@ -130,8 +122,7 @@ TEST_F(UioIrqTest, AFailedInterruptRequestFailsTheRegistrationWithNothingLeft)
     EXPECT_EQ(hk::irq_handlers(77), 1);
 }
 
-TEST_F(UioIrqTest, CustomInterruptsRequestNoLine)
-{
+TEST_F(UioIrqTest, CustomInterruptsRequestNoLine) {
     info.irq = UIO_IRQ_CUSTOM;
     ASSERT_EQ(uio_register_device(&parent, &info), 0);
     EXPECT_EQ(hk::irq_handlers(static_cast<unsigned>(UIO_IRQ_CUSTOM)), 0);

@@ -18,8 +18,7 @@ std::string g_stored;
 size_t g_stored_count = 0;
 int g_released = 0;
 
-ssize_t show_value(struct kobject *kobj, struct kobj_attribute *attr, char *buf)
-{
+ssize_t show_value(struct kobject *kobj, struct kobj_attribute *attr, char *buf) {
     // The page is zeroed and PAGE_SIZE long.
     for (int i = 0; i < 4096; ++i) {
         if (buf[i] != 0) {
@@ -29,8 +28,7 @@ ssize_t show_value(struct kobject *kobj, struct kobj_attribute *attr, char *buf)
     return std::snprintf(buf, 4096, "%s:%s\n", kobj->name, attr->attr.name);
 }
 
-ssize_t store_value(struct kobject *kobj, struct kobj_attribute *attr, const char *buf, size_t count)
-{
+ssize_t store_value(struct kobject *kobj, struct kobj_attribute *attr, const char *buf, size_t count) {
     (void)kobj;
     (void)attr;
     g_stored = buf;  // relies on the terminator
@@ -38,8 +36,7 @@ ssize_t store_value(struct kobject *kobj, struct kobj_attribute *attr, const cha
     return static_cast<ssize_t>(count);
 }
 
-void release(struct kobject *kobj)
-{
+void release(struct kobject *kobj) {
     (void)kobj;
     ++g_released;
 }
@@ -51,9 +48,8 @@ struct attribute *g_attrs[] = {&g_rw.attr, &g_ro.attr, &g_wo.attr, nullptr};
 struct kobj_type g_ktype = {release, &kobj_sysfs_ops, g_attrs};
 
 class KobjectTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_stored.clear();
         g_released = 0;
     }
@@ -63,8 +59,7 @@ protected:
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(KobjectTest, AttributesReadAndWriteThroughTheKtype)
-{
+TEST_F(KobjectTest, AttributesReadAndWriteThroughTheKtype) {
     struct kobject kobj {};
     ASSERT_EQ(kobject_init_and_add(&kobj, &g_ktype, nullptr, "%s", "dev_rc"), 0);
     hk::UserProcess root;
@@ -99,8 +94,7 @@ TEST_F(KobjectTest, AttributesReadAndWriteThroughTheKtype)
     EXPECT_EQ(root.read_file("/sys/dev_rc/rw", &text), -ENOENT);
 }
 
-TEST_F(KobjectTest, ChildDirectoriesFilesAndTheAddFault)
-{
+TEST_F(KobjectTest, ChildDirectoriesFilesAndTheAddFault) {
     struct kobject *parent = kobject_create_and_add("top", nullptr);
     ASSERT_NE(parent, nullptr);
     struct kobject child {};
@@ -131,8 +125,7 @@ TEST_F(KobjectTest, ChildDirectoriesFilesAndTheAddFault)
     EXPECT_EQ(root.read_file("/sys/later/rw", &text), -ENOENT);
 }
 
-TEST_F(KobjectTest, AChildHoldsItsParentUntilItLeavesSysfs)
-{
+TEST_F(KobjectTest, AChildHoldsItsParentUntilItLeavesSysfs) {
     struct kobject parent {};
     ASSERT_EQ(kobject_init_and_add(&parent, &g_ktype, nullptr, "holder"), 0);
     struct kobject child {};

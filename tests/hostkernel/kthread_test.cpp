@@ -18,8 +18,7 @@ namespace {
 std::atomic<int> g_rounds{0};
 char g_comm[TASK_COMM_LEN];
 
-int every_second(void *data)
-{
+int every_second(void *data) {
     std::memcpy(g_comm, current->comm, sizeof(g_comm));
     while (!kthread_should_stop()) {
         ++g_rounds;
@@ -29,7 +28,7 @@ int every_second(void *data)
 }
 
 class KthreadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_rounds = 0; }
     void TearDown() override { hk::fault::reset(); }
 
@@ -37,8 +36,7 @@ protected:
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(KthreadTest, RunsOnceWokenOnVirtualTimeAndStopsWithItsResult)
-{
+TEST_F(KthreadTest, RunsOnceWokenOnVirtualTimeAndStopsWithItsResult) {
     int result = 42;
     struct task_struct *t = kthread_create(every_second, &result, "ras_%s", "unmask");
     ASSERT_FALSE(IS_ERR(t));
@@ -55,8 +53,7 @@ TEST_F(KthreadTest, RunsOnceWokenOnVirtualTimeAndStopsWithItsResult)
     EXPECT_EQ(g_rounds, rounds);
 }
 
-TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail)
-{
+TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail) {
     int result = 1;
     struct task_struct *t = kthread_create(every_second, &result, "idle");
     ASSERT_FALSE(IS_ERR(t));
@@ -75,13 +72,12 @@ namespace {
 // A module's exit must stop the threads that run its code: the unload would unmap the code they run
 // and the mutex they wait on.
 class KthreadExitTest : public ::testing::Test {
-protected:
+  protected:
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(KthreadExitTest, AnExitThatStopsItsThreadsUnloads)
-{
+TEST_F(KthreadExitTest, AnExitThatStopsItsThreadsUnloads) {
     ASSERT_EQ(kernel.insmod("hk_test_kthread_exit", "stop_at_exit=1"), 0);
     EXPECT_EQ(kernel.rmmod("hk_test_kthread_exit"), 0);
     EXPECT_FALSE(kernel.loaded("hk_test_kthread_exit"));
@@ -89,8 +85,7 @@ TEST_F(KthreadExitTest, AnExitThatStopsItsThreadsUnloads)
     EXPECT_EQ(hk::log_text(), "");
 }
 
-TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesThemAndFailsTheRun)
-{
+TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesThemAndFailsTheRun) {
     // The thread that returned by itself (hk_done) is not named.
     EXPECT_DEATH(
         {

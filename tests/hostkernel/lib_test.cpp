@@ -19,14 +19,22 @@ struct UintCase {
     unsigned int value;
 };
 
-TEST(KernelLib, KstrtouintFollowsTheKernel)
-{
+TEST(KernelLib, KstrtouintFollowsTheKernel) {
     const UintCase cases[] = {
-        {"42", 10, 0, 42},         {"42\n", 10, 0, 42},       {" 42", 10, -EINVAL, 0},
-        {"42 ", 10, -EINVAL, 0},   {"0x1f", 0, 0, 0x1f},      {"017", 0, 0, 017},
-        {"0x1f", 16, 0, 0x1f},     {"1f", 16, 0, 0x1f},       {"+7", 10, 0, 7},
-        {"-1", 10, -EINVAL, 0},    {"4294967296", 10, -ERANGE, 0}, {"", 10, -EINVAL, 0},
-        {"0x", 0, -EINVAL, 0},     {"08", 0, -EINVAL, 0},
+        {"42", 10, 0, 42},
+        {"42\n", 10, 0, 42},
+        {" 42", 10, -EINVAL, 0},
+        {"42 ", 10, -EINVAL, 0},
+        {"0x1f", 0, 0, 0x1f},
+        {"017", 0, 0, 017},
+        {"0x1f", 16, 0, 0x1f},
+        {"1f", 16, 0, 0x1f},
+        {"+7", 10, 0, 7},
+        {"-1", 10, -EINVAL, 0},
+        {"4294967296", 10, -ERANGE, 0},
+        {"", 10, -EINVAL, 0},
+        {"0x", 0, -EINVAL, 0},
+        {"08", 0, -EINVAL, 0},
     };
     for (const UintCase &c : cases) {
         unsigned int v = 0;
@@ -37,8 +45,7 @@ TEST(KernelLib, KstrtouintFollowsTheKernel)
     }
 }
 
-TEST(KernelLib, SimpleStrtolDoesNotSkipBlanks)
-{
+TEST(KernelLib, SimpleStrtolDoesNotSkipBlanks) {
     char *end = nullptr;
     EXPECT_EQ(simple_strtol(" 12", &end, 10), 0);
     EXPECT_EQ(*end, ' ');
@@ -49,8 +56,7 @@ TEST(KernelLib, SimpleStrtolDoesNotSkipBlanks)
     EXPECT_EQ(*end, 'x');
 }
 
-TEST(KernelLib, CtypeIsLatin1)
-{
+TEST(KernelLib, CtypeIsLatin1) {
     EXPECT_EQ(tolower(0xC0), 0xE0);  // A with grave
     EXPECT_EQ(tolower(0xD7), 0xD7);  // multiplication sign is not a letter
     EXPECT_EQ(tolower(0xDF), 0xDF);  // sharp s is lower case
@@ -61,8 +67,7 @@ TEST(KernelLib, CtypeIsLatin1)
     EXPECT_TRUE(isxdigit('F'));
 }
 
-TEST(KernelLog, LinesCarryTheirLevelAndOnlyContContinues)
-{
+TEST(KernelLog, LinesCarryTheirLevelAndOnlyContContinues) {
     hk::clear_log();
     printk(KERN_ERR "one\n");
     printk("two");
@@ -71,17 +76,16 @@ TEST(KernelLog, LinesCarryTheirLevelAndOnlyContContinues)
     printk("chip%u_macro%u mutex_init", 0u, 2u);
     printk(KERN_INFO "x=%s\n", "CS\n");
     EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{3, "one"},
-                                                        {4, "two more"},
-                                                        {4, "chip0_macro1 mutex_init"},
-                                                        {4, "chip0_macro2 mutex_init"},
-                                                        {6, "x=CS"},
-                                                        {6, ""}}));
+                                                         {4, "two more"},
+                                                         {4, "chip0_macro1 mutex_init"},
+                                                         {4, "chip0_macro2 mutex_init"},
+                                                         {6, "x=CS"},
+                                                         {6, ""}}));
 }
 
 // The dmesg view: each line behind the virtual time its first text was printed at, the plain
 // lines unchanged.
-TEST(KernelLog, DmesgViewStampsEachLineWithItsVirtualTime)
-{
+TEST(KernelLog, DmesgViewStampsEachLineWithItsVirtualTime) {
     vclock::Clock &clock = vclock::Clock::instance();
     hk::clear_log();
     clock.sleep_until((clock.now() / vclock::kSec + 2) * vclock::kSec + 12345 * vclock::kUs);
@@ -91,19 +95,19 @@ TEST(KernelLog, DmesgViewStampsEachLineWithItsVirtualTime)
     printk(KERN_CONT " half\n");  // the line keeps the time of its start
     printk("two\nthree\n");       // both lines of one print, 3 ms later
     clock.sleep_for(2 * vclock::kSec);
-    printk(KERN_ERR "later");      // an unfinished line is shown too
+    printk(KERN_ERR "later");  // an unfinished line is shown too
     char want[160];
-    std::snprintf(want, sizeof(want),
-                  "[%5llu.012345] first half\n[%5llu.015345] two\n[%5llu.015345] three\n[%5llu.015345] later\n",
-                  sec, sec, sec, sec + 2);
+    std::snprintf(
+        want, sizeof(want),
+        "[%5llu.012345] first half\n[%5llu.015345] two\n[%5llu.015345] three\n[%5llu.015345] later\n", sec,
+        sec, sec, sec + 2);
     EXPECT_EQ(hk::dmesg_text(), want);
     EXPECT_EQ(hk::log_text(), "first half\ntwo\nthree\nlater\n");
     hk::clear_log();
     EXPECT_EQ(hk::dmesg_text(), "");
 }
 
-TEST(KernelLib, ScnprintfReturnsWhatItWrote)
-{
+TEST(KernelLib, ScnprintfReturnsWhatItWrote) {
     char buf[8];
     EXPECT_EQ(scnprintf(buf, sizeof(buf), "%s", "0123456789"), 7);
     EXPECT_STREQ(buf, "0123456");

@@ -17,15 +17,14 @@
 namespace {
 
 class MemoryTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { hk::fault::reset(); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(MemoryTest, ZeroSizedRequestsGiveZeroSizePtrFromKmallocAndNullFromVmalloc)
-{
+TEST_F(MemoryTest, ZeroSizedRequestsGiveZeroSizePtrFromKmallocAndNullFromVmalloc) {
     EXPECT_EQ(kmalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
     EXPECT_EQ(kzalloc(0, GFP_KERNEL), ZERO_SIZE_PTR);
     EXPECT_EQ(kcalloc(0, 8, GFP_KERNEL), ZERO_SIZE_PTR);
@@ -41,8 +40,7 @@ TEST_F(MemoryTest, ZeroSizedRequestsGiveZeroSizePtrFromKmallocAndNullFromVmalloc
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST_F(MemoryTest, VfreeOfKmallocMemoryWarnsAndFreesNothing)
-{
+TEST_F(MemoryTest, VfreeOfKmallocMemoryWarnsAndFreesNothing) {
     void *p = kmalloc(32, GFP_KERNEL);
     hk::clear_log();
     vfree(p);
@@ -54,29 +52,25 @@ TEST_F(MemoryTest, VfreeOfKmallocMemoryWarnsAndFreesNothing)
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST(MemoryDeathTest, KfreeOfVmallocMemoryIsABug)
-{
+TEST(MemoryDeathTest, KfreeOfVmallocMemoryIsABug) {
     EXPECT_DEATH(kfree(vmalloc(64)), "kernel BUG at [^\n]+: kfree of vmalloc memory\n");
 }
 
-void boot_and_leak()
-{
+void boot_and_leak() {
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     (void)kmalloc(24, GFP_KERNEL);
     (void)vzalloc(4096);
 }
 
-TEST(MemoryDeathTest, MemoryLeftAtKernelTeardownIsListedAndFailsTheTest)
-{
+TEST(MemoryDeathTest, MemoryLeftAtKernelTeardownIsListedAndFailsTheTest) {
     EXPECT_DEATH(boot_and_leak(),
-        "kmemleak: 2 new suspected memory leaks\n"
-        "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n"
-        "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n");
+                 "kmemleak: 2 new suspected memory leaks\n"
+                 "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n"
+                 "unreferenced object 0x[0-9a-f]+ \\(size (24\\): kmalloc|4096\\): vmalloc)\n");
 }
 
-TEST(MemoryLeaks, AKernelThatFreedEverythingTearsDownQuietly)
-{
+TEST(MemoryLeaks, AKernelThatFreedEverythingTearsDownQuietly) {
     {
         sim::ArmSoc soc;
         hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
@@ -91,8 +85,7 @@ struct Calls {
     std::vector<bool> kmalloc, vmalloc, ioremap;
 };
 
-Calls call_each_site(int times)
-{
+Calls call_each_site(int times) {
     Calls out;
     for (int i = 0; i < times; ++i) {
         void *k = kmalloc(8, GFP_KERNEL);
@@ -108,8 +101,7 @@ Calls call_each_site(int times)
     return out;
 }
 
-TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers)
-{
+TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers) {
     hk::fault::fail_at("kmalloc", 3);
     hk::fault::fail_at("ioremap", 1);
     hk::fault::fail_at("vmalloc", 2);
@@ -121,8 +113,7 @@ TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers)
     EXPECT_EQ(kernel.live_mappings(), 0u);
 }
 
-TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountAndResetDisarmsAll)
-{
+TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountAndResetDisarmsAll) {
     hk::fault::fail_at("kmalloc", 1);
     hk::fault::fail_at("kmalloc", 2);
     hk::fault::fail_alloc_at(0);  // the old call names the same site: disarmed
@@ -136,8 +127,7 @@ TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountAndResetDisarmsAll)
     EXPECT_EQ(c.ioremap, (std::vector<bool>{true, true}));
 }
 
-TEST_F(MemoryTest, KmallocSiteCoversWhatIsBuiltOnKmalloc)
-{
+TEST_F(MemoryTest, KmallocSiteCoversWhatIsBuiltOnKmalloc) {
     hk::fault::fail_at("kmalloc", 1);
     EXPECT_EQ(kstrdup("x", GFP_KERNEL), nullptr);
     hk::fault::fail_at("kmalloc", 1);
@@ -149,8 +139,7 @@ TEST_F(MemoryTest, KmallocSiteCoversWhatIsBuiltOnKmalloc)
     kfree(p);
 }
 
-TEST_F(MemoryTest, DeviceSitesFailTheirCall)
-{
+TEST_F(MemoryTest, DeviceSitesFailTheirCall) {
     hk::fault::fail_at("class_create", 2);
     hk::fault::fail_at("chrdev_region", 1);
     dev_t dev = 0;
@@ -162,8 +151,7 @@ TEST_F(MemoryTest, DeviceSitesFailTheirCall)
     class_destroy(a);
 }
 
-TEST(FaultSites, AnUnknownSiteIsRefused)
-{
+TEST(FaultSites, AnUnknownSiteIsRefused) {
     EXPECT_THROW(hk::fault::fail_at("kmaloc", 1), std::invalid_argument);
 }
 

@@ -14,13 +14,12 @@
 namespace {
 
 class MmioTest : public ::testing::Test {
-protected:
+  protected:
     sim::ArmSoc soc{sim::ChipVersion::Cs};
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(MmioTest, AccessesReachTheModelAtTheirPhysicalAddress)
-{
+TEST_F(MmioTest, AccessesReachTheModelAtTheirPhysicalAddress) {
     // Chip 1 macro 5 configuration window on a CS chip.
     void __iomem *cfg = ioremap(0x200000000000ULL + 0x200250000ULL, 0x10000);
     ASSERT_NE(cfg, nullptr);
@@ -35,8 +34,7 @@ TEST_F(MmioTest, AccessesReachTheModelAtTheirPhysicalAddress)
     EXPECT_EQ(kernel.live_mappings(), 0u);
 }
 
-TEST_F(MmioTest, UnclaimedAddressReadsAllOnes)
-{
+TEST_F(MmioTest, UnclaimedAddressReadsAllOnes) {
     void __iomem *p = ioremap(0x7000000000ULL, 0x1000);
     EXPECT_EQ(readl(p), 0xffffffffu);
     iounmap(p);
@@ -44,8 +42,7 @@ TEST_F(MmioTest, UnclaimedAddressReadsAllOnes)
 
 // The address space an iounmap gives back is used again, and an access through the reused cookie
 // reaches the new mapping, not what the cookie meant before.
-TEST_F(MmioTest, IoremapReusesTheAddressSpaceAfterIounmap)
-{
+TEST_F(MmioTest, IoremapReusesTheAddressSpaceAfterIounmap) {
     char *a = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 0), 0x1000));
     char *b = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 1), 0x1000));
     ASSERT_NE(a, nullptr);
@@ -71,8 +68,7 @@ TEST_F(MmioTest, IoremapReusesTheAddressSpaceAfterIounmap)
 
 // A window keeps reaching the right model when the bus changes under it: a block mapped inside it
 // later, an interceptor added, the block gone again.
-TEST_F(MmioTest, AccessesFollowChangesOfTheBus)
-{
+TEST_F(MmioTest, AccessesFollowChangesOfTheBus) {
     const std::uint64_t base = sim::serdes_base(sim::ChipVersion::Cs, 0, 0);
     char *w = static_cast<char *>(ioremap(base, sim::kSerdesWindow));
     soc.serdes(0, 0).poke(0x1000, 0x5E5);
@@ -95,8 +91,7 @@ TEST_F(MmioTest, AccessesFollowChangesOfTheBus)
 }
 
 // Simulated threads share windows while others map and unmap their own.
-TEST_F(MmioTest, ThreadsShareWindowsWhileOthersComeAndGo)
-{
+TEST_F(MmioTest, ThreadsShareWindowsWhileOthersComeAndGo) {
     char *w = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 2), sim::kCfgWindow));
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < 4; ++t) {
@@ -128,8 +123,7 @@ TEST_F(MmioTest, ThreadsShareWindowsWhileOthersComeAndGo)
     iounmap(w);
 }
 
-TEST_F(MmioTest, NthIoremapFails)
-{
+TEST_F(MmioTest, NthIoremapFails) {
     hk::fault::fail_ioremap_at(2);
     void __iomem *a = ioremap(0x100200000ULL, 0x1000);
     void __iomem *b = ioremap(0x100200000ULL, 0x1000);
@@ -141,8 +135,7 @@ TEST_F(MmioTest, NthIoremapFails)
     iounmap(c);
 }
 
-TEST_F(MmioTest, AddressSpaceIsReusedAfterIounmap)
-{
+TEST_F(MmioTest, AddressSpaceIsReusedAfterIounmap) {
     // A gigabyte window mapped and unmapped a hundred times over needs more than the whole cookie
     // range unless unmapped space returns to use.
     void __iomem *first = nullptr;
@@ -169,8 +162,7 @@ TEST_F(MmioTest, AddressSpaceIsReusedAfterIounmap)
     iounmap(c);
 }
 
-TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted)
-{
+TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted) {
     hk::fault::fail_alloc_at(2);
     void *a = kmalloc(16, GFP_KERNEL);
     void *b = kzalloc(16, GFP_KERNEL);
@@ -181,8 +173,7 @@ TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted)
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST(MmioDeathTest, DereferencingACookieCrashes)
-{
+TEST(MmioDeathTest, DereferencingACookieCrashes) {
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     volatile std::uint32_t *cookie = static_cast<volatile std::uint32_t *>(ioremap(0x100200000ULL, 0x1000));
@@ -190,8 +181,7 @@ TEST(MmioDeathTest, DereferencingACookieCrashes)
     EXPECT_DEATH({ (void)*cookie; }, "");
 }
 
-TEST(MmioDeathTest, AccessOutsideEveryWindowIsAKernelBug)
-{
+TEST(MmioDeathTest, AccessOutsideEveryWindowIsAKernelBug) {
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     char *cookie = static_cast<char *>(ioremap(0x100200000ULL, 0x1000));
@@ -201,22 +191,22 @@ TEST(MmioDeathTest, AccessOutsideEveryWindowIsAKernelBug)
 // The virtual time the echoed kernel log puts before each line.
 const std::string kStamp = "\\[ *[0-9]+\\.[0-9]{6}\\] ";
 
-std::string hex16(const void *p)
-{
+std::string hex16(const void *p) {
     char text[17];
-    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    std::snprintf(text, sizeof(text), "%016llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
     return text;
 }
 
 // A misaligned device access is an alignment fault; one the device refuses (a 64-bit read of a
 // window's last 32-bit register) a synchronous external abort. Either oopses with the kernel's report.
-TEST(MmioDeathTest, MisalignedAccessIsAnAlignmentFault)
-{
+TEST(MmioDeathTest, MisalignedAccessIsAnAlignmentFault) {
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     char *cookie = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 0), 0x1000));
-    const std::string report = "Unable to handle kernel paging request at virtual address " + hex16(cookie + 0x12) +
-                               "\n" + kStamp + "Internal error: Oops: 0000000096000021 \\[#1\\] SMP\n" + kStamp +
+    const std::string report = "Unable to handle kernel paging request at virtual address " +
+                               hex16(cookie + 0x12) + "\n" + kStamp +
+                               "Internal error: Oops: 0000000096000021 \\[#1\\] SMP\n" + kStamp +
                                "kernel BUG at .*: unaligned MMIO access \\(alignment fault\\)";
     EXPECT_DEATH(
         {
@@ -232,8 +222,7 @@ TEST(MmioDeathTest, MisalignedAccessIsAnAlignmentFault)
         "Oops: 0000000096000061 .*alignment fault");
 }
 
-TEST(MmioDeathTest, AccessTheDeviceRefusesIsAnExternalAbort)
-{
+TEST(MmioDeathTest, AccessTheDeviceRefusesIsAnExternalAbort) {
     hwbus::Bus bus("test mmio");
     sim::RegisterFile regs("regs", 0x104);
     bus.map(0x80000000, 0x104, &regs);

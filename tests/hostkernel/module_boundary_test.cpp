@@ -10,7 +10,7 @@
 namespace {
 
 class ModuleBoundaryTest : public ::testing::Test {
-protected:
+  protected:
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
@@ -20,20 +20,18 @@ struct OutsideCall {
     const char *symbol;
 };
 
-void PrintTo(const OutsideCall &c, std::ostream *os)
-{
+void PrintTo(const OutsideCall &c, std::ostream *os) {
     *os << c.module;
 }
 
 class OutsideCallTest : public ModuleBoundaryTest, public ::testing::WithParamInterface<OutsideCall> {};
 
-TEST_P(OutsideCallTest, IsAnUnknownSymbolAndTheModuleNeverRuns)
-{
+TEST_P(OutsideCallTest, IsAnUnknownSymbolAndTheModuleNeverRuns) {
     const OutsideCall &c = GetParam();
     EXPECT_EQ(kernel.insmod(c.module), -ENOENT);
     EXPECT_TRUE(kernel.modules().empty());
-    EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{
-                                   {4, std::string(c.module) + ": Unknown symbol " + c.symbol + " (err -2)"}}));
+    EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{4, std::string(c.module) + ": Unknown symbol " +
+                                                                 c.symbol + " (err -2)"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, OutsideCallTest,
@@ -51,15 +49,14 @@ struct DuplicateExport {
     const char *line;
 };
 
-void PrintTo(const DuplicateExport &c, std::ostream *os)
-{
+void PrintTo(const DuplicateExport &c, std::ostream *os) {
     *os << c.module;
 }
 
-class DuplicateExportTest : public ModuleBoundaryTest, public ::testing::WithParamInterface<DuplicateExport> {};
+class DuplicateExportTest : public ModuleBoundaryTest,
+                            public ::testing::WithParamInterface<DuplicateExport> {};
 
-TEST_P(DuplicateExportTest, FailsTheSecondLoadAndKeepsTheOwner)
-{
+TEST_P(DuplicateExportTest, FailsTheSecondLoadAndKeepsTheOwner) {
     const DuplicateExport &c = GetParam();
     std::vector<std::string> before;
     if (*c.first != '\0') {
@@ -78,29 +75,28 @@ TEST_P(DuplicateExportTest, FailsTheSecondLoadAndKeepsTheOwner)
 INSTANTIATE_TEST_SUITE_P(
     Owners, DuplicateExportTest,
     ::testing::Values(
-        DuplicateExport{"hk_test_exporter", "hk_test_dup_module_export",
-                        "hk_test_dup_module_export: exports duplicate symbol hk_test_answer (owned by hk_test_exporter)"},
-        DuplicateExport{"hk_test_dup_module_export", "hk_test_exporter",
-                        "hk_test_exporter: exports duplicate symbol hk_test_answer (owned by hk_test_dup_module_export)"},
+        DuplicateExport{
+            "hk_test_exporter", "hk_test_dup_module_export",
+            "hk_test_dup_module_export: exports duplicate symbol hk_test_answer (owned by hk_test_exporter)"},
+        DuplicateExport{
+            "hk_test_dup_module_export", "hk_test_exporter",
+            "hk_test_exporter: exports duplicate symbol hk_test_answer (owned by hk_test_dup_module_export)"},
         DuplicateExport{"", "hk_test_dup_kernel_export",
                         "hk_test_dup_kernel_export: exports duplicate symbol strim (owned by kernel)"}),
     [](const auto &p) { return std::string(p.param.module).substr(8); });
 
-TEST_F(ModuleBoundaryTest, AWeakImportNothingProvidesStaysNull)
-{
+TEST_F(ModuleBoundaryTest, AWeakImportNothingProvidesStaysNull) {
     EXPECT_EQ(kernel.insmod("hk_test_weak_import"), 0);
     EXPECT_EQ(hk::log_text(), "weak: absent\n");
 }
 
-TEST_F(ModuleBoundaryTest, AnExportIsFreeAgainOnceItsOwnerIsGone)
-{
+TEST_F(ModuleBoundaryTest, AnExportIsFreeAgainOnceItsOwnerIsGone) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
     ASSERT_EQ(kernel.rmmod("hk_test_exporter"), 0);
     EXPECT_EQ(kernel.insmod("hk_test_dup_module_export"), 0);
 }
 
-TEST_F(ModuleBoundaryTest, KallsymsFindsKernelAndModuleSymbolsOnly)
-{
+TEST_F(ModuleBoundaryTest, KallsymsFindsKernelAndModuleSymbolsOnly) {
     ASSERT_EQ(kernel.insmod("ksafemem"), 0);
     struct Case {
         const char *name;
@@ -114,8 +110,7 @@ TEST_F(ModuleBoundaryTest, KallsymsFindsKernelAndModuleSymbolsOnly)
     }
 }
 
-TEST_F(ModuleBoundaryTest, TheKernelKeepsItsInternalsToItself)
-{
+TEST_F(ModuleBoundaryTest, TheKernelKeepsItsInternalsToItself) {
     // The runtime's own state is not reachable from outside the kernel library; its API and the
     // harness are.
     EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN2hk6detail5stateEv"), nullptr);
@@ -123,8 +118,7 @@ TEST_F(ModuleBoundaryTest, TheKernelKeepsItsInternalsToItself)
     EXPECT_NE(dlsym(RTLD_DEFAULT, "_ZN2hk9clear_logEv"), nullptr);
 }
 
-TEST_F(ModuleBoundaryTest, AnImporterPinsTheModuleItImportsFrom)
-{
+TEST_F(ModuleBoundaryTest, AnImporterPinsTheModuleItImportsFrom) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
     ASSERT_EQ(kernel.insmod("hk_test_importer"), 0);
     hk::clear_log();
@@ -138,15 +132,13 @@ TEST_F(ModuleBoundaryTest, AnImporterPinsTheModuleItImportsFrom)
     EXPECT_EQ(hk::log_text(), "exporter: exit\n");
 }
 
-TEST_F(ModuleBoundaryTest, AFailedImporterLeavesNoPin)
-{
+TEST_F(ModuleBoundaryTest, AFailedImporterLeavesNoPin) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
     ASSERT_EQ(kernel.insmod("hk_test_hidden_importer"), -ENOENT);
     EXPECT_EQ(kernel.rmmod("hk_test_exporter"), 0);
 }
 
-TEST_F(ModuleBoundaryTest, NoReferenceOnceExitHasStarted)
-{
+TEST_F(ModuleBoundaryTest, NoReferenceOnceExitHasStarted) {
     ASSERT_EQ(kernel.insmod("hk_test_going"), 0);
     EXPECT_EQ(kernel.rmmod("hk_test_going"), 0);
     EXPECT_EQ(hk::log_text(), "going: get in init 1\ngoing: get in exit 0\n");

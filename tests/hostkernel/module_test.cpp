@@ -19,13 +19,12 @@
 namespace {
 
 class ModuleTest : public ::testing::Test {
-protected:
+  protected:
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(ModuleTest, ImportOfAModuleNotYetLoadedFailsTheLoad)
-{
+TEST_F(ModuleTest, ImportOfAModuleNotYetLoadedFailsTheLoad) {
     EXPECT_EQ(kernel.insmod("hk_test_importer"), -ENOENT);
     EXPECT_FALSE(kernel.loaded("hk_test_importer"));
     EXPECT_EQ(hk::log_lines(),
@@ -38,8 +37,7 @@ TEST_F(ModuleTest, ImportOfAModuleNotYetLoadedFailsTheLoad)
     EXPECT_EQ(kernel.modules(), (std::vector<std::string>{"hk_test_exporter", "hk_test_importer"}));
 }
 
-TEST_F(ModuleTest, OnlyExportedSymbolsAreVisibleToLaterModules)
-{
+TEST_F(ModuleTest, OnlyExportedSymbolsAreVisibleToLaterModules) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter"), 0);
     EXPECT_EQ(kernel.insmod("hk_test_hidden_importer"), -ENOENT);
     EXPECT_NE(kernel.symbol("hk_test_answer"), nullptr);
@@ -47,8 +45,7 @@ TEST_F(ModuleTest, OnlyExportedSymbolsAreVisibleToLaterModules)
     EXPECT_EQ(kernel.symbol("no_such_symbol"), nullptr);
 }
 
-TEST_F(ModuleTest, ParametersCarryValueModeAndDescription)
-{
+TEST_F(ModuleTest, ParametersCarryValueModeAndDescription) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter", "answer_base=100 bogus=1"), 0);
     auto p = kernel.param("hk_test_exporter", "answer_base");
     ASSERT_TRUE(p.has_value());
@@ -57,18 +54,17 @@ TEST_F(ModuleTest, ParametersCarryValueModeAndDescription)
     EXPECT_EQ(p->description, "value the answer starts from");
     auto answer = reinterpret_cast<int (*)()>(kernel.symbol("hk_test_answer"));
     EXPECT_EQ(answer(), 102);
-    EXPECT_NE(hk::log_text().find("hk_test_exporter: unknown parameter 'bogus' ignored\n"), std::string::npos);
+    EXPECT_NE(hk::log_text().find("hk_test_exporter: unknown parameter 'bogus' ignored\n"),
+              std::string::npos);
 }
 
-TEST_F(ModuleTest, BadParameterValueFailsTheLoad)
-{
+TEST_F(ModuleTest, BadParameterValueFailsTheLoad) {
     EXPECT_EQ(kernel.insmod("hk_test_exporter", "answer_base=-3"), -EINVAL);
     EXPECT_EQ(kernel.insmod("hk_test_exporter", "answer_base=12x"), -EINVAL);
     EXPECT_FALSE(kernel.loaded("hk_test_exporter"));
 }
 
-TEST_F(ModuleTest, ReloadStartsFromFreshModuleState)
-{
+TEST_F(ModuleTest, ReloadStartsFromFreshModuleState) {
     ASSERT_EQ(kernel.insmod("hk_test_exporter", "answer_base=5"), 0);
     EXPECT_EQ(kernel.insmod("hk_test_exporter"), -EEXIST);
     ASSERT_EQ(kernel.rmmod("hk_test_exporter"), 0);
@@ -81,13 +77,11 @@ TEST_F(ModuleTest, ReloadStartsFromFreshModuleState)
     EXPECT_EQ(hk::log_text(), "exporter: init 1\nexporter: exit\nexporter: init 1\n");
 }
 
-TEST_F(ModuleTest, MissingModuleIsNotFound)
-{
+TEST_F(ModuleTest, MissingModuleIsNotFound) {
     EXPECT_EQ(kernel.insmod("no_such_module"), -ENOENT);
 }
 
-TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions)
-{
+TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions) {
     ASSERT_EQ(kernel.insmod("ksafemem"), 0);
     for (const char *name : {"memcpy_s", "memset_s", "strncpy_s", "strcpy_s", "sprintf_s", "snprintf_s",
                              "vsnprintf_s", "sscanf_s"}) {
@@ -97,8 +91,7 @@ TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions)
 
 // Runs a process that loads a module and then ends as told; returns the directory its private
 // module copy lived in.
-std::string private_dir_of_a_process_that(bool aborts)
-{
+std::string private_dir_of_a_process_that(bool aborts) {
     int fds[2];
     if (pipe(fds) != 0) {
         return {};
@@ -128,8 +121,7 @@ std::string private_dir_of_a_process_that(bool aborts)
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds)
-{
+TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds) {
     for (bool aborts : {false, true}) {
         std::string dir = private_dir_of_a_process_that(aborts);
         ASSERT_NE(dir.find("hostkernel."), std::string::npos) << dir;
@@ -139,8 +131,7 @@ TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds)
 
 // What one case leaves (a log line, a mknod node, an armed fault, virtual time) is gone for the
 // next once the kernel is down; while a kernel runs nothing is taken from under it.
-TEST(StartClean, TheNextCaseSeesNothingOfTheLastOne)
-{
+TEST(StartClean, TheNextCaseSeesNothingOfTheLastOne) {
     {
         sim::ArmSoc soc;
         hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};

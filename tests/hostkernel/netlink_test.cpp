@@ -25,31 +25,27 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 
-void record_input(struct sk_buff *skb)
-{
+void record_input(struct sk_buff *skb) {
     g_seen.push_back(Seen{std::vector<std::uint8_t>(skb->data, skb->data + skb->len), NETLINK_CB(skb).portid,
                           NETLINK_CB(skb).creds.uid, NETLINK_CB(skb).creds.pid,
                           netlink_capable(skb, CAP_NET_ADMIN)});
 }
 
 class NetlinkTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_seen.clear();
         netlink_kernel_cfg cfg{.groups = 0, .flags = 0, .input = record_input};
         sk = netlink_kernel_create(&init_net, 29, &cfg);
         ASSERT_NE(sk, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         netlink_kernel_release(sk);
         hk::fault::reset();
     }
 
     // A kernel message of payload bytes, as a driver builds it.
-    static struct sk_buff *message(const char *payload, int len)
-    {
+    static struct sk_buff *message(const char *payload, int len) {
         struct sk_buff *skb = nlmsg_new(static_cast<size_t>(len), GFP_ATOMIC);
         struct nlmsghdr *nlh = nlmsg_put(skb, 0, 0, 29, len, 0);
         std::memcpy(nlmsg_data(nlh), payload, static_cast<size_t>(len));
@@ -61,8 +57,7 @@ protected:
     struct sock *sk = nullptr;
 };
 
-TEST_F(NetlinkTest, UnicastReachesTheBoundPortOrIsRefused)
-{
+TEST_F(NetlinkTest, UnicastReachesTheBoundPortOrIsRefused) {
     hk::UserProcess user(1000, 1000);
     int fd = user.netlink_socket(29);
     ASSERT_EQ(user.netlink_bind(fd, 0), 0);
@@ -70,7 +65,8 @@ TEST_F(NetlinkTest, UnicastReachesTheBoundPortOrIsRefused)
     EXPECT_EQ(netlink_unicast(sk, message("hi", 3), user.netlink_portid(fd), 1), 20);
     auto got = user.netlink_recv(fd);
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, (std::vector<std::uint8_t>{0x13, 0, 0, 0, 0x1d, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'i', 0, 0}));
+    EXPECT_EQ(*got, (std::vector<std::uint8_t>{0x13, 0, 0, 0, 0x1d, 0, 0,   0,   0, 0,
+                                               0,    0, 0, 0, 0,    0, 'h', 'i', 0, 0}));
     EXPECT_FALSE(user.netlink_recv(fd).has_value());
 
     EXPECT_EQ(netlink_unicast(sk, message("hi", 3), 0x23333, 1), -ECONNREFUSED);
@@ -79,8 +75,7 @@ TEST_F(NetlinkTest, UnicastReachesTheBoundPortOrIsRefused)
     EXPECT_EQ(kernel.live_allocations(), 0u);  // unicast consumed every buffer
 }
 
-TEST_F(NetlinkTest, InputSeesSenderCredentialsAndCapabilities)
-{
+TEST_F(NetlinkTest, InputSeesSenderCredentialsAndCapabilities) {
     hk::UserProcess root(0, 0);
     hk::UserProcess user(1000, 1000);
     int rfd = root.netlink_socket(29);
@@ -107,8 +102,7 @@ TEST_F(NetlinkTest, InputSeesSenderCredentialsAndCapabilities)
     EXPECT_EQ(user.netlink_send(other, {1}), -ECONNREFUSED);  // no kernel socket on unit 30
 }
 
-TEST_F(NetlinkTest, UnitTakenAndCreationAndAllocationFaults)
-{
+TEST_F(NetlinkTest, UnitTakenAndCreationAndAllocationFaults) {
     netlink_kernel_cfg cfg{};
     EXPECT_EQ(netlink_kernel_create(&init_net, 29, &cfg), nullptr);
     hk::fault::fail_at("netlink_kernel_create", 1);

@@ -16,22 +16,19 @@ namespace {
 std::vector<std::string> g_calls;
 int g_probe_result = 0;
 
-int record_probe(struct platform_device *pdev)
-{
+int record_probe(struct platform_device *pdev) {
     g_calls.push_back(std::string("probe ") + pdev->dev.name);
     return g_probe_result;
 }
 
-int record_remove(struct platform_device *pdev)
-{
+int record_remove(struct platform_device *pdev) {
     g_calls.push_back(std::string("remove ") + pdev->dev.name);
     return 0;
 }
 
 class PlatformBusTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_calls.clear();
         g_probe_result = 0;
     }
@@ -39,16 +36,14 @@ protected:
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
-    static platform_driver driver(const char *name)
-    {
+    static platform_driver driver(const char *name) {
         platform_driver d{};
         d.probe = record_probe;
         d.remove = record_remove;
         d.driver.name = name;
         return d;
     }
-    static platform_device device(const char *name)
-    {
+    static platform_device device(const char *name) {
         platform_device d{};
         d.name = name;
         d.id = PLATFORM_DEVID_NONE;
@@ -59,8 +54,7 @@ protected:
     platform_driver other = driver("other");
 };
 
-TEST_F(PlatformBusTest, ProbeRunsOnceBothExistInEitherOrderAndRemoveOnUnbind)
-{
+TEST_F(PlatformBusTest, ProbeRunsOnceBothExistInEitherOrderAndRemoveOnUnbind) {
     ASSERT_EQ(platform_device_register(&dev), 0);
     ASSERT_EQ(platform_driver_register(&other), 0);
     EXPECT_TRUE(g_calls.empty());
@@ -81,8 +75,7 @@ TEST_F(PlatformBusTest, ProbeRunsOnceBothExistInEitherOrderAndRemoveOnUnbind)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"probe dummy_master.3", "remove dummy_master.3"}));
 }
 
-TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound)
-{
+TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound) {
     g_probe_result = -ENOMEM;
     ASSERT_EQ(platform_device_register(&dev), 0);
     EXPECT_EQ(platform_driver_register(&drv), 0);
@@ -94,8 +87,7 @@ TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound)
     EXPECT_EQ(g_calls, std::vector<std::string>{"probe dummy_master"});
 }
 
-TEST_F(PlatformBusTest, RegistrationFaultsFailWithoutRegistering)
-{
+TEST_F(PlatformBusTest, RegistrationFaultsFailWithoutRegistering) {
     hk::fault::fail_at("platform_device_register", 1);
     EXPECT_EQ(platform_device_register(&dev), -ENOMEM);
     EXPECT_EQ(dev.hk_registered, 0);

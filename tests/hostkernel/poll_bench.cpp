@@ -9,8 +9,7 @@
 
 namespace {
 
-void BM_PollTenThousandHundredMicrosecondSteps(benchmark::State &state)
-{
+void BM_PollTenThousandHundredMicrosecondSteps(benchmark::State &state) {
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i) {
             udelay(100);
@@ -20,11 +19,11 @@ void BM_PollTenThousandHundredMicrosecondSteps(benchmark::State &state)
 }
 BENCHMARK(BM_PollTenThousandHundredMicrosecondSteps);
 
-void BM_ReadlThroughTheBus(benchmark::State &state)
-{
+void BM_ReadlThroughTheBus(benchmark::State &state) {
     sim::ArmSoc soc;
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
-    char *window = static_cast<char *>(ioremap(sim::serdes_base(sim::ChipVersion::Cs, 3, 10), sim::kSerdesWindow));
+    char *window =
+        static_cast<char *>(ioremap(sim::serdes_base(sim::ChipVersion::Cs, 3, 10), sim::kSerdesWindow));
     std::uint32_t sum = 0;
     for (auto _ : state) {
         sum += readl(window + 0x3FFFC);
@@ -36,11 +35,11 @@ void BM_ReadlThroughTheBus(benchmark::State &state)
 BENCHMARK(BM_ReadlThroughTheBus);
 
 // A driver's usual pattern: a macro's SerDes and configuration windows in turn.
-void BM_ReadlAlternatingTwoWindows(benchmark::State &state)
-{
+void BM_ReadlAlternatingTwoWindows(benchmark::State &state) {
     sim::ArmSoc soc;
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
-    char *serdes = static_cast<char *>(ioremap(sim::serdes_base(sim::ChipVersion::Cs, 0, 5), sim::kSerdesWindow));
+    char *serdes =
+        static_cast<char *>(ioremap(sim::serdes_base(sim::ChipVersion::Cs, 0, 5), sim::kSerdesWindow));
     char *cfg = static_cast<char *>(ioremap(sim::cfg_base(sim::ChipVersion::Cs, 0, 5), sim::kCfgWindow));
     std::uint32_t sum = 0;
     for (auto _ : state) {

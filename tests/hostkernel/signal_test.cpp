@@ -22,7 +22,7 @@ using vclock::kMs;
 // One lock of each kind behind the same three calls.
 struct Lockable {
     const char *name;
-    void (*init_held)();         // leaves the lock taken
+    void (*init_held)();  // leaves the lock taken
     int (*take_interruptible)();
     void (*release)();
 };
@@ -31,9 +31,14 @@ struct mutex g_mutex;
 struct semaphore g_sem;
 
 const Lockable kLockables[] = {
-    {"mutex", [] { mutex_init(&g_mutex); mutex_lock(&g_mutex); }, [] { return mutex_lock_interruptible(&g_mutex); },
-     [] { mutex_unlock(&g_mutex); }},
-    {"semaphore", [] { sema_init(&g_sem, 0); }, [] { return down_interruptible(&g_sem); }, [] { up(&g_sem); }},
+    {"mutex",
+     [] {
+         mutex_init(&g_mutex);
+         mutex_lock(&g_mutex);
+     },
+     [] { return mutex_lock_interruptible(&g_mutex); }, [] { mutex_unlock(&g_mutex); }},
+    {"semaphore", [] { sema_init(&g_sem, 0); }, [] { return down_interruptible(&g_sem); },
+     [] { up(&g_sem); }},
 };
 
 // A task named "waiter" that takes the lock interruptibly: what it got, and when.
@@ -42,9 +47,7 @@ struct Waiter {
         : thread("waiter", [this, &l] {
               ret = l.take_interruptible();
               at = vclock::Clock::instance().now();
-          })
-    {
-    }
+          }) {}
 
     int ret = 1;
     vclock::Nanos at = 0;
@@ -52,12 +55,11 @@ struct Waiter {
 };
 
 class InterruptibleTest : public ::testing::TestWithParam<Lockable> {
-protected:
+  protected:
     void TearDown() override { hk::fault::reset(); }
 };
 
-TEST_P(InterruptibleTest, AFreeLockIsTakenEvenWithASignalPending)
-{
+TEST_P(InterruptibleTest, AFreeLockIsTakenEvenWithASignalPending) {
     const Lockable &l = GetParam();
     l.init_held();
     l.release();
@@ -67,8 +69,7 @@ TEST_P(InterruptibleTest, AFreeLockIsTakenEvenWithASignalPending)
     l.release();
 }
 
-TEST_P(InterruptibleTest, ASignalToTheBlockedTaskWakesItWithEintr)
-{
+TEST_P(InterruptibleTest, ASignalToTheBlockedTaskWakesItWithEintr) {
     const Lockable &l = GetParam();
     l.init_held();
     Waiter waiter(l);
@@ -84,8 +85,7 @@ TEST_P(InterruptibleTest, ASignalToTheBlockedTaskWakesItWithEintr)
     l.release();
 }
 
-TEST_P(InterruptibleTest, ASignalToAnotherTaskLeavesTheWaiterWaitingForTheLock)
-{
+TEST_P(InterruptibleTest, ASignalToAnotherTaskLeavesTheWaiterWaitingForTheLock) {
     const Lockable &l = GetParam();
     l.init_held();
     Waiter waiter(l);
@@ -102,10 +102,11 @@ TEST_P(InterruptibleTest, ASignalToAnotherTaskLeavesTheWaiterWaitingForTheLock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, InterruptibleTest, ::testing::ValuesIn(kLockables),
-                         [](const ::testing::TestParamInfo<Lockable> &p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Lockable> &p) {
+                             return std::string(p.param.name);
+                         });
 
-TEST(Interruptible, InjectedSignalReachesAnAlreadyBlockedWaiter)
-{
+TEST(Interruptible, InjectedSignalReachesAnAlreadyBlockedWaiter) {
     sema_init(&g_sem, 0);
     int ret = 1;
     vclock::Thread waiter("waiter", [&] { ret = down_interruptible(&g_sem); });
@@ -115,8 +116,7 @@ TEST(Interruptible, InjectedSignalReachesAnAlreadyBlockedWaiter)
     EXPECT_EQ(ret, -EINTR);
 }
 
-TEST(Interruptible, MsleepInterruptibleReturnsTheMillisecondsLeft)
-{
+TEST(Interruptible, MsleepInterruptibleReturnsTheMillisecondsLeft) {
     unsigned long left = 0;
     vclock::Thread sleeper("sleeper", [&] { left = msleep_interruptible(30); });
     msleep(12);
@@ -130,15 +130,14 @@ TEST(Interruptible, MsleepInterruptibleReturnsTheMillisecondsLeft)
 // A user process blocked in a system call is woken by a signal sent to it by name; the signal is
 // delivered on the way back to user space, so the next call waits again.
 class ProcessSignalTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(ProcessSignalTest, ABlockedSystemCallReturnsEintrAndTheNextOneWaitsAgain)
-{
+TEST_F(ProcessSignalTest, ABlockedSystemCallReturnsEintrAndTheNextOneWaitsAgain) {
     hk::UserProcess reader(0, 0, "reader");
     hk::UserProcess opener(0, 0, "opener");
     int rfd = reader.open("/dev/hk_test", O_RDWR);
@@ -160,8 +159,7 @@ TEST_F(ProcessSignalTest, ABlockedSystemCallReturnsEintrAndTheNextOneWaitsAgain)
     EXPECT_EQ(opener.close(ofd), 0);
 }
 
-TEST_F(ProcessSignalTest, AProcessBlockedForeverIsNamedInTheDeadlockReport)
-{
+TEST_F(ProcessSignalTest, AProcessBlockedForeverIsNamedInTheDeadlockReport) {
     hk::UserProcess reader(0, 0, "reader");
     int fd = reader.open("/dev/hk_test", O_RDWR);
     ASSERT_GE(fd, 0);

@@ -17,8 +17,7 @@ namespace {
 
 using vclock::kMs;
 
-TEST(VirtualTime, PollOfTenThousandHundredMicrosecondStepsTakesOneVirtualSecond)
-{
+TEST(VirtualTime, PollOfTenThousandHundredMicrosecondStepsTakesOneVirtualSecond) {
     vclock::Clock &c = vclock::Clock::instance();
     unsigned long j0 = jiffies;
     for (int i = 0; i < 10000; ++i) {
@@ -28,8 +27,7 @@ TEST(VirtualTime, PollOfTenThousandHundredMicrosecondStepsTakesOneVirtualSecond)
     EXPECT_EQ(jiffies - j0, static_cast<unsigned long>(HZ));
 }
 
-TEST(VirtualTime, JiffiesStartAtInitialJiffiesAndTheirLow32BitsWrapFiveMinutesAfterBoot)
-{
+TEST(VirtualTime, JiffiesStartAtInitialJiffiesAndTheirLow32BitsWrapFiveMinutesAfterBoot) {
     EXPECT_EQ(INITIAL_JIFFIES, 0xfffedb08ul);
     EXPECT_EQ(jiffies, INITIAL_JIFFIES);
     EXPECT_EQ(get_jiffies_64(), static_cast<u64>(INITIAL_JIFFIES));
@@ -43,8 +41,7 @@ TEST(VirtualTime, JiffiesStartAtInitialJiffiesAndTheirLow32BitsWrapFiveMinutesAf
     EXPECT_EQ(jiffies_to_msecs(jiffies - before), 300000u);
 }
 
-TEST(VirtualTime, SleepsAndScheduledActionsInterleaveExactly)
-{
+TEST(VirtualTime, SleepsAndScheduledActionsInterleaveExactly) {
     vclock::Clock &c = vclock::Clock::instance();
     std::vector<std::string> seen;
     c.at(5 * kMs, [&] { seen.push_back("power-off@" + std::to_string(c.now() / kMs)); });
@@ -60,8 +57,7 @@ struct Shared {
     std::vector<std::string> order;
 };
 
-TEST(KernelSync, MutexHolderSleepingLetsTheWaiterRunAfterIt)
-{
+TEST(KernelSync, MutexHolderSleepingLetsTheWaiterRunAfterIt) {
     vclock::Clock &c = vclock::Clock::instance();
     Shared s;
     mutex_init(&s.lock);
@@ -82,8 +78,7 @@ TEST(KernelSync, MutexHolderSleepingLetsTheWaiterRunAfterIt)
     EXPECT_EQ(s.order, (std::vector<std::string>{"a-release@10", "b-acquire@10"}));
 }
 
-TEST(KernelSync, SemaphoreInterruptibleWaitSeesInjectedSignal)
-{
+TEST(KernelSync, SemaphoreInterruptibleWaitSeesInjectedSignal) {
     struct semaphore sem;
     sema_init(&sem, 1);
     EXPECT_EQ(down_interruptible(&sem), 0);
@@ -94,28 +89,24 @@ TEST(KernelSync, SemaphoreInterruptibleWaitSeesInjectedSignal)
     EXPECT_EQ(down_trylock(&sem), 0);
 }
 
-TEST(KernelSync, SemaphoreTimeoutExpiresOnVirtualTime)
-{
+TEST(KernelSync, SemaphoreTimeoutExpiresOnVirtualTime) {
     struct semaphore sem;
     sema_init(&sem, 0);
     EXPECT_EQ(down_timeout(&sem, 25), -ETIME);
     EXPECT_EQ(vclock::Clock::instance().now(), 100 * kMs);
 }
 
-void sleep_in_irq(void *)
-{
+void sleep_in_irq(void *) {
     msleep(1);
 }
 
-TEST(KernelContextDeathTest, SleepingInInterruptContextIsABug)
-{
+TEST(KernelContextDeathTest, SleepingInInterruptContextIsABug) {
     EXPECT_DEATH(hk::run_in_irq(sleep_in_irq, nullptr),
                  "BUG: sleeping function called from invalid context at [^\n]+:[0-9]+\n"
                  "in_atomic\\(\\): 1, irqs_disabled\\(\\): 1, non_block: 0, pid: [0-9]+, name: insmod\n");
 }
 
-TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug)
-{
+TEST(KernelContextDeathTest, SleepingUnderASpinlockIsABug) {
     EXPECT_DEATH(
         {
             DEFINE_SPINLOCK(l);

@@ -21,33 +21,40 @@ namespace {
 int g_irqcontrol_calls = 0;
 s32 g_irqcontrol_last = -1;
 
-int record_irqcontrol(struct uio_info *info, s32 on)
-{
+int record_irqcontrol(struct uio_info *info, s32 on) {
     (void)info;
     ++g_irqcontrol_calls;
     g_irqcontrol_last = on;
     return 0;
 }
 
-void notify_from_irq(void *info) { uio_event_notify(static_cast<uio_info *>(info)); }
+void notify_from_irq(void *info) {
+    uio_event_notify(static_cast<uio_info *>(info));
+}
 
 class UioTest : public ::testing::Test {
-protected:
+  protected:
     // Map 0: chip 0's SerDes misc block (physical); map 1: two pages of kernel memory.
-    void SetUp() override
-    {
+    void SetUp() override {
         pages = __get_free_pages(GFP_KERNEL | __GFP_ZERO, 1);
         ASSERT_NE(pages, 0u);
         info.name = "test_uio";
         info.version = "2.5";
-        info.mem[0] = uio_mem{.name = nullptr, .addr = sim::kSocMiscBase, .offs = 0, .size = 0x3000,
-                              .memtype = UIO_MEM_PHYS, .internal_addr = nullptr};
-        info.mem[1] = uio_mem{.name = "shm", .addr = pages, .offs = 0, .size = 0x2000,
-                              .memtype = UIO_MEM_LOGICAL, .internal_addr = nullptr};
+        info.mem[0] = uio_mem{.name = nullptr,
+                              .addr = sim::kSocMiscBase,
+                              .offs = 0,
+                              .size = 0x3000,
+                              .memtype = UIO_MEM_PHYS,
+                              .internal_addr = nullptr};
+        info.mem[1] = uio_mem{.name = "shm",
+                              .addr = pages,
+                              .offs = 0,
+                              .size = 0x2000,
+                              .memtype = UIO_MEM_LOGICAL,
+                              .internal_addr = nullptr};
         ASSERT_EQ(uio_register_device(&parent, &info), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         uio_unregister_device(&info);
         if (pages != 0) {
             free_pages(pages, 1);
@@ -62,8 +69,7 @@ protected:
     unsigned long pages = 0;
 };
 
-TEST_F(UioTest, NodeIsRootOnlyAndClassFilesDescribeTheMaps)
-{
+TEST_F(UioTest, NodeIsRootOnlyAndClassFilesDescribeTheMaps) {
     auto node = kernel.node("/dev/uio0");
     ASSERT_TRUE(node.has_value());
     EXPECT_EQ(node->uid, 0u);
@@ -76,8 +82,8 @@ TEST_F(UioTest, NodeIsRootOnlyAndClassFilesDescribeTheMaps)
         const char *file;
         const char *text;
     } cases[] = {
-        {"name", "test_uio\n"},          {"version", "2.5\n"},           {"maps/map0/addr", "0x140070000\n"},
-        {"maps/map0/size", "0x3000\n"},  {"maps/map1/size", "0x2000\n"}, {"maps/map1/name", "shm\n"},
+        {"name", "test_uio\n"},         {"version", "2.5\n"},           {"maps/map0/addr", "0x140070000\n"},
+        {"maps/map0/size", "0x3000\n"}, {"maps/map1/size", "0x2000\n"}, {"maps/map1/name", "shm\n"},
         {"maps/map0/offset", "0x0\n"},
     };
     for (const Case &c : cases) {
@@ -90,8 +96,7 @@ TEST_F(UioTest, NodeIsRootOnlyAndClassFilesDescribeTheMaps)
     EXPECT_EQ(root.write_file("/sys/class/uio/uio0/name", "x"), -EACCES);
 }
 
-TEST_F(UioTest, MmapSelectsTheMapByPageOffsetAndChecksTheLength)
-{
+TEST_F(UioTest, MmapSelectsTheMapByPageOffsetAndChecksTheLength) {
     hk::UserProcess root;
     int fd = root.open("/dev/uio0", O_RDWR);
     ASSERT_GE(fd, 0);
@@ -101,8 +106,7 @@ TEST_F(UioTest, MmapSelectsTheMapByPageOffsetAndChecksTheLength)
     EXPECT_EQ(root.load(static_cast<std::uint64_t>(regs) + 0x2100, 4), 0x1234abcdu);
     soc.misc(0).clear_log();
     root.store(static_cast<std::uint64_t>(regs) + 0x2104, 2, 0xbeef);
-    EXPECT_EQ(soc.misc(0).log(),
-              (std::vector<hwbus::Access>{{true, 0x2104, 2, 0xbeef}}));
+    EXPECT_EQ(soc.misc(0).log(), (std::vector<hwbus::Access>{{true, 0x2104, 2, 0xbeef}}));
 
     std::int64_t shm = root.mmap(fd, 0x2000, 1 * 4096);
     ASSERT_GT(shm, 0);
@@ -117,8 +121,7 @@ TEST_F(UioTest, MmapSelectsTheMapByPageOffsetAndChecksTheLength)
     EXPECT_EQ(root.mmap(fd, 0x1000, 5 * 4096), -EINVAL);
 }
 
-TEST_F(UioTest, ReadWithoutInterruptIsEioAndIrqcontrolNeedsOne)
-{
+TEST_F(UioTest, ReadWithoutInterruptIsEioAndIrqcontrolNeedsOne) {
     hk::UserProcess root;
     int fd = root.open("/dev/uio0", O_RDWR);
     std::uint64_t buf = root.map(8);
@@ -126,8 +129,7 @@ TEST_F(UioTest, ReadWithoutInterruptIsEioAndIrqcontrolNeedsOne)
     EXPECT_EQ(root.write(fd, buf, 4), -EIO);
 }
 
-TEST_F(UioTest, EventCountFromHardIrqAndIrqcontrol)
-{
+TEST_F(UioTest, EventCountFromHardIrqAndIrqcontrol) {
     uio_unregister_device(&info);
     info.irq = UIO_IRQ_CUSTOM;
     ASSERT_EQ(uio_register_device(&parent, &info), 0);
@@ -155,8 +157,7 @@ TEST_F(UioTest, EventCountFromHardIrqAndIrqcontrol)
     EXPECT_EQ(g_irqcontrol_last, 1);
 }
 
-TEST_F(UioTest, MappedPagesOutliveTheDriverUntilUnmapped)
-{
+TEST_F(UioTest, MappedPagesOutliveTheDriverUntilUnmapped) {
     hk::UserProcess root;
     int fd = root.open("/dev/uio0", O_RDWR);
     std::int64_t shm = root.mmap(fd, 0x2000, 4096);
@@ -175,8 +176,7 @@ TEST_F(UioTest, MappedPagesOutliveTheDriverUntilUnmapped)
     EXPECT_EQ(root.open("/dev/uio0", O_RDWR), -ENOENT);
 }
 
-TEST_F(UioTest, RegistrationFaultAndFreePagesFault)
-{
+TEST_F(UioTest, RegistrationFaultAndFreePagesFault) {
     uio_info second{};
     second.name = "second";
     second.version = "1";

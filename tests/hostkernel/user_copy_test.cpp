@@ -19,15 +19,14 @@ struct Req {
 };
 
 class UserCopyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_F(UserCopyTest, NodeIsRootOnlyByDefault)
-{
+TEST_F(UserCopyTest, NodeIsRootOnlyByDefault) {
     auto node = kernel.node("/dev/hk_test");
     ASSERT_TRUE(node.has_value());
     EXPECT_EQ(node->uid, 0u);
@@ -51,13 +50,12 @@ struct NodeAccess {
 };
 
 class NodeModeTest : public ::testing::TestWithParam<NodeAccess> {
-protected:
+  protected:
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
 
-TEST_P(NodeModeTest, OpenChecksTheCallersClassOfBits)
-{
+TEST_P(NodeModeTest, OpenChecksTheCallersClassOfBits) {
     const NodeAccess &a = GetParam();
     ASSERT_EQ(kernel.insmod("hk_test_chardev", "node_mode=" + std::to_string(a.mode)), 0);
     auto node = kernel.node("/dev/hk_test");
@@ -79,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NodeAccess{"GroupReadsGroupReadable", 0640, 1000, 0, O_RDONLY, true},
                       NodeAccess{"GroupCannotWriteGroupReadOnly", 0640, 1000, 0, O_RDWR, false},
                       NodeAccess{"OtherCannotReadWithoutOtherBits", 0640, 1000, 1000, O_RDONLY, false},
-                      NodeAccess{"GroupBitsRuleAGroupMemberEvenWhenOtherBitsAllow", 0606, 1000, 0, O_RDONLY, false},
+                      NodeAccess{"GroupBitsRuleAGroupMemberEvenWhenOtherBitsAllow", 0606, 1000, 0, O_RDONLY,
+                                 false},
                       NodeAccess{"OtherWritesOtherWritable", 0602, 1000, 1000, O_WRONLY, true},
                       NodeAccess{"OtherCannotReadWriteOnly", 0602, 1000, 1000, O_RDONLY, false},
                       NodeAccess{"RootPassesWhateverTheMode", 0400, 0, 0, O_RDWR, true}),
     [](const ::testing::TestParamInfo<NodeAccess> &p) { return std::string(p.param.name); });
 
-TEST_F(UserCopyTest, FaultAtByteKGivesShortCountAndZeroFilledTail)
-{
+TEST_F(UserCopyTest, FaultAtByteKGivesShortCountAndZeroFilledTail) {
     hk::UserProcess p;
     int fd = p.open("/dev/hk_test", O_RDWR);
     ASSERT_GE(fd, 0);
@@ -107,8 +105,7 @@ TEST_F(UserCopyTest, FaultAtByteKGivesShortCountAndZeroFilledTail)
     EXPECT_EQ(p.peek(buf, 5), (std::vector<std::uint8_t>{0, 0, 0, 5, 4}));
 }
 
-TEST(UserCopy, UnmappedUserAddressCopiesNothing)
-{
+TEST(UserCopy, UnmappedUserAddressCopiesNothing) {
     std::uint8_t k[32];
     std::memset(k, 0xAA, sizeof(k));
     // Outside any process, and at an address no process mapped.
@@ -117,8 +114,7 @@ TEST(UserCopy, UnmappedUserAddressCopiesNothing)
     EXPECT_EQ(copy_to_user(reinterpret_cast<void *>(0x1234), k, sizeof(k)), sizeof(k));
 }
 
-TEST_F(UserCopyTest, AnOpenFileKeepsItsModuleLoaded)
-{
+TEST_F(UserCopyTest, AnOpenFileKeepsItsModuleLoaded) {
     {
         hk::UserProcess p;
         int fd = p.open("/dev/hk_test", O_RDWR);
@@ -132,8 +128,7 @@ TEST_F(UserCopyTest, AnOpenFileKeepsItsModuleLoaded)
     EXPECT_EQ(kernel.rmmod("hk_test_chardev"), 0);
 }
 
-TEST_F(UserCopyTest, FailedInitUnwindsTheDevice)
-{
+TEST_F(UserCopyTest, FailedInitUnwindsTheDevice) {
     ASSERT_EQ(kernel.rmmod("hk_test_chardev"), 0);
     EXPECT_FALSE(kernel.node("/dev/hk_test").has_value());
     EXPECT_EQ(kernel.insmod("hk_test_chardev", "fail_init=1"), -EIO);

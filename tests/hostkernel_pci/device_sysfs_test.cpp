@@ -18,14 +18,12 @@ namespace {
 
 std::string g_stored;
 
-ssize_t show_name(struct device *dev, struct device_attribute *attr, char *buf)
-{
+ssize_t show_name(struct device *dev, struct device_attribute *attr, char *buf) {
     struct pci_dev *pdev = to_pci_dev(dev);
     return std::snprintf(buf, 4096, "%s %s %02x\n", dev_name(dev), attr->attr.name, pdev->devfn);
 }
 
-ssize_t store_text(struct device *dev, struct device_attribute *attr, const char *buf, size_t count)
-{
+ssize_t store_text(struct device *dev, struct device_attribute *attr, const char *buf, size_t count) {
     (void)dev;
     (void)attr;
     g_stored.assign(buf, count);
@@ -35,11 +33,11 @@ ssize_t store_text(struct device *dev, struct device_attribute *attr, const char
 struct device_attribute g_rw = {{"probe_rw", 0640}, show_name, store_text};
 
 class DeviceSysfsTest : public ::testing::Test {
-protected:
+  protected:
     DeviceSysfsTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
     ~DeviceSysfsTest() override { hk::fault::reset(); }
@@ -51,8 +49,7 @@ protected:
     hk::UserProcess user{1000, 1000};
 };
 
-TEST_F(DeviceSysfsTest, AFileOfAFunctionReachesItsDevice)
-{
+TEST_F(DeviceSysfsTest, AFileOfAFunctionReachesItsDevice) {
     struct pci_dev *dma = pci_get_domain_bus_and_slot(0, 0, PCI_DEVFN(1, 0));
     ASSERT_NE(dma, nullptr);
     ASSERT_EQ(device_create_file(&dma->dev, &g_rw), 0);
@@ -73,8 +70,7 @@ TEST_F(DeviceSysfsTest, AFileOfAFunctionReachesItsDevice)
     pci_dev_put(dma);
 }
 
-TEST_F(DeviceSysfsTest, RemovingTheFunctionTakesItsDirectory)
-{
+TEST_F(DeviceSysfsTest, RemovingTheFunctionTakesItsDirectory) {
     struct pci_dev *dma = pci_get_domain_bus_and_slot(0, 0, PCI_DEVFN(1, 0));
     ASSERT_NE(dma, nullptr);
     ASSERT_EQ(device_create_file(&dma->dev, &g_rw), 0);

@@ -17,26 +17,24 @@ namespace {
 using sim::HotplugRootPort;
 
 class HotplugRootPortTest : public ::testing::Test {
-protected:
+  protected:
     HotplugRootPortTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          port(pci.function(0, 0, 0)), hotplug(soc.bus(), sim::kArmEcamBase, port)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          port(pci.function(0, 0, 0)),
+          hotplug(soc.bus(), sim::kArmEcamBase, port) {
         hotplug.set_msi_sink([this](std::uint64_t a, std::uint32_t d) { msis.emplace_back(a, d); });
     }
 
     // Configuration access as the host's bus carries it.
-    std::uint32_t cfg(unsigned bus, unsigned devfn, std::uint32_t off, unsigned width = 4)
-    {
-        return static_cast<std::uint32_t>(
-            soc.bus().read(sim::kArmEcamBase + (std::uint64_t{bus} << 20) + (std::uint64_t{devfn} << 12) + off, width));
+    std::uint32_t cfg(unsigned bus, unsigned devfn, std::uint32_t off, unsigned width = 4) {
+        return static_cast<std::uint32_t>(soc.bus().read(
+            sim::kArmEcamBase + (std::uint64_t{bus} << 20) + (std::uint64_t{devfn} << 12) + off, width));
     }
-    void cfg_write(std::uint32_t off, unsigned width, std::uint32_t v)
-    {
+    void cfg_write(std::uint32_t off, unsigned width, std::uint32_t v) {
         soc.bus().write(sim::kArmEcamBase + off, width, v);
     }
-    void msi_on()
-    {
+    void msi_on() {
         cfg_write(sim::kRootPortMsi + 4, 4, 0x08F00040);
         cfg_write(sim::kRootPortMsi + 8, 2, 0x1000);
         cfg_write(sim::kRootPortMsi + 2, 2, 1);
@@ -49,8 +47,7 @@ protected:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> msis;
 };
 
-TEST_F(HotplugRootPortTest, SlotCapabilitiesNameSlot5WithButtonPowerControllerAndIndicator)
-{
+TEST_F(HotplugRootPortTest, SlotCapabilitiesNameSlot5WithButtonPowerControllerAndIndicator) {
     std::uint32_t cap = cfg(0, 0, HotplugRootPort::kSlotCap);
     EXPECT_EQ(cap >> 19, 5u);
     EXPECT_EQ(cap & 0x5B, 0x5Bu);
@@ -60,8 +57,7 @@ TEST_F(HotplugRootPortTest, SlotCapabilitiesNameSlot5WithButtonPowerControllerAn
     EXPECT_EQ(cfg(0, 0, sim::kRootPortExp + 2, 2) & 0x0100, 0x0100u);  // slot implemented
 }
 
-TEST_F(HotplugRootPortTest, PresenceFollowsTheCardAndItsFunctionsAnswerOnlyWhileIn)
-{
+TEST_F(HotplugRootPortTest, PresenceFollowsTheCardAndItsFunctionsAnswerOnlyWhileIn) {
     EXPECT_EQ(cfg(1, 0, 0), 0xFFFFFFFFu);
     hotplug.insert_card();
     EXPECT_EQ(cfg(1, 0, 0), 0x5E307A1Cu);
@@ -77,8 +73,7 @@ TEST_F(HotplugRootPortTest, PresenceFollowsTheCardAndItsFunctionsAnswerOnlyWhile
     EXPECT_EQ(cfg(0, 0, HotplugRootPort::kSlotCtrlStatus + 2, 2), 0x0008u);
 }
 
-TEST_F(HotplugRootPortTest, OneMsiPerNewEventWhileMsiAndTheEnablesAreOn)
-{
+TEST_F(HotplugRootPortTest, OneMsiPerNewEventWhileMsiAndTheEnablesAreOn) {
     hotplug.insert_card();  // MSI off: nothing sent
     EXPECT_TRUE(msis.empty());
     msi_on();
@@ -104,8 +99,7 @@ TEST_F(HotplugRootPortTest, OneMsiPerNewEventWhileMsiAndTheEnablesAreOn)
     EXPECT_EQ(hotplug.msis_sent(), 4u);
 }
 
-TEST_F(HotplugRootPortTest, DpcAndRootErrorsSetWriteOneToClearStatus)
-{
+TEST_F(HotplugRootPortTest, DpcAndRootErrorsSetWriteOneToClearStatus) {
     msi_on();
     hotplug.trigger_dpc();  // DPC interrupt enable off
     EXPECT_EQ(cfg(0, 0, HotplugRootPort::kDpcStatus, 2), 0x0009u);

@@ -12,16 +12,16 @@
 namespace {
 
 class MsiTest : public ::testing::Test {
-protected:
+  protected:
     MsiTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR), port(pci.function(0, 0, 0))
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR),
+          port(pci.function(0, 0, 0)) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         dev = pci_get_domain_bus_and_slot(0, 0, 0);
     }
-    ~MsiTest() override
-    {
+    ~MsiTest() override {
         pci_dev_put(dev);
         hk::fault::reset();
     }
@@ -33,8 +33,7 @@ protected:
     pci_dev *dev = nullptr;
 };
 
-TEST_F(MsiTest, EnableProgramsTheCapabilityAndDisableRestoresTheLine)
-{
+TEST_F(MsiTest, EnableProgramsTheCapabilityAndDisableRestoresTheLine) {
     ASSERT_NE(dev, nullptr);
     unsigned intx = dev->irq;
     ASSERT_EQ(pci_enable_msi(dev), 0);
@@ -53,8 +52,7 @@ TEST_F(MsiTest, EnableProgramsTheCapabilityAndDisableRestoresTheLine)
     EXPECT_EQ(dev->irq, intx);
 }
 
-TEST_F(MsiTest, RefusedWithoutCapabilityWithNoMsiOrOnAnInjectedFault)
-{
+TEST_F(MsiTest, RefusedWithoutCapabilityWithNoMsiOrOnAnInjectedFault) {
     pci_dev *dma = pci_get_domain_bus_and_slot(0, 0, PCI_DEVFN(1, 0));
     ASSERT_NE(dma, nullptr);
     EXPECT_EQ(pci_enable_msi(dma), -EINVAL);

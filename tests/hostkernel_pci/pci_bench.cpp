@@ -17,8 +17,7 @@
 
 namespace {
 
-void BM_ConfigRead(benchmark::State &state)
-{
+void BM_ConfigRead(benchmark::State &state) {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
     hk::Kernel kernel(soc.bus(), "/nonexistent");
@@ -35,8 +34,7 @@ BENCHMARK(BM_ConfigRead);
 
 void *g_block;
 
-vm_fault_t bench_fault(vm_fault *vmf)
-{
+vm_fault_t bench_fault(vm_fault *vmf) {
     page *p = vmalloc_to_page(static_cast<char *>(g_block) + vmf->pgoff * PAGE_SIZE);
     get_page(p);
     vmf->page = p;
@@ -45,14 +43,12 @@ vm_fault_t bench_fault(vm_fault *vmf)
 
 const vm_operations_struct g_ops = {nullptr, nullptr, bench_fault};
 
-int bench_mmap(file *, vm_area_struct *vma)
-{
+int bench_mmap(file *, vm_area_struct *vma) {
     vma->vm_ops = &g_ops;
     return 0;
 }
 
-void BM_FirstTouchOf256Pages(benchmark::State &state)
-{
+void BM_FirstTouchOf256Pages(benchmark::State &state) {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), "/nonexistent");
     g_block = vmalloc_user(256 * PAGE_SIZE);

@@ -15,26 +15,24 @@
 namespace {
 
 class PciCoreTest : public ::testing::Test {
-protected:
+  protected:
     PciCoreTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
     void TearDown() override { hk::fault::reset(); }
 
     // A lookup whose reference the test drops at the end.
-    pci_dev *get(unsigned bus, unsigned devfn)
-    {
+    pci_dev *get(unsigned bus, unsigned devfn) {
         pci_dev *d = pci_get_domain_bus_and_slot(0, bus, devfn);
         if (d != nullptr) {
             held.push_back(d);
         }
         return d;
     }
-    ~PciCoreTest() override
-    {
+    ~PciCoreTest() override {
         for (pci_dev *d : held) {
             pci_dev_put(d);
         }
@@ -46,8 +44,7 @@ protected:
     std::vector<pci_dev *> held;
 };
 
-TEST_F(PciCoreTest, EnumeratesTheFunctionsBehindTheEcamWindow)
-{
+TEST_F(PciCoreTest, EnumeratesTheFunctionsBehindTheEcamWindow) {
     EXPECT_EQ(hk::pci::count(), 2u);
     pci_dev *rp = get(0, 0x00);
     pci_dev *dma = get(0, 0x08);
@@ -71,8 +68,7 @@ TEST_F(PciCoreTest, EnumeratesTheFunctionsBehindTheEcamWindow)
 
 // The root port's type 1 header as firmware leaves it: bus 0 to bus 1, unimplemented BARs, the
 // memory and prefetchable windows all zero (no 64-bit decode), the windows and bus numbers writable.
-TEST_F(PciCoreTest, TheRootPortsBridgeHeaderIsWhatFirmwareLeft)
-{
+TEST_F(PciCoreTest, TheRootPortsBridgeHeaderIsWhatFirmwareLeft) {
     pci_dev *rp = get(0, 0x00);
     ASSERT_NE(rp, nullptr);
     struct Row {
@@ -96,16 +92,14 @@ TEST_F(PciCoreTest, TheRootPortsBridgeHeaderIsWhatFirmwareLeft)
     EXPECT_EQ(bar, 0u);
 }
 
-TEST_F(PciCoreTest, AnUnbalancedPutFailsTheTest)
-{
+TEST_F(PciCoreTest, AnUnbalancedPutFailsTheTest) {
     pci_dev *dma = pci_get_domain_bus_and_slot(0, 0, 0x08);
     pci_dev_put(dma);
     EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
     EXPECT_DEATH(pci_dev_put(dma), "refcount_t: underflow; use-after-free of pci_dev 0000:00:01.0");
 }
 
-TEST_F(PciCoreTest, CapabilityWalks)
-{
+TEST_F(PciCoreTest, CapabilityWalks) {
     pci_dev *rp = get(0, 0x00);
     pci_dev *dma = get(0, 0x08);
     EXPECT_EQ(pci_find_capability(rp, PCI_CAP_ID_PM), 0x40);
@@ -120,12 +114,11 @@ TEST_F(PciCoreTest, CapabilityWalks)
     EXPECT_EQ(rp->pcie_cap, 0x70);
 }
 
-TEST_F(PciCoreTest, CapabilityListsThatLoopEnd)
-{
+TEST_F(PciCoreTest, CapabilityListsThatLoopEnd) {
     pci_dev *rp = get(0, 0x00);
     sim::PciFunction &f = pci.function(0, 0, 0);
-    f.poke(0x70, (f.peek(0x70) & 0xFFFF00FF) | (0x40u << 8));        // PCIe -> PM again
-    f.poke(0x148, (f.peek(0x148) & 0x000FFFFF) | (0x100u << 20));    // DPC -> AER again
+    f.poke(0x70, (f.peek(0x70) & 0xFFFF00FF) | (0x40u << 8));      // PCIe -> PM again
+    f.poke(0x148, (f.peek(0x148) & 0x000FFFFF) | (0x100u << 20));  // DPC -> AER again
     EXPECT_EQ(pci_find_capability(rp, PCI_CAP_ID_MSIX), 0);
     EXPECT_EQ(pci_find_ext_capability(rp, 0x0B), 0);
     EXPECT_EQ(pci_find_capability(rp, PCI_CAP_ID_EXP), 0x70);  // found before the loop closes
@@ -138,12 +131,12 @@ struct UserAccess {
     int ret;
 };
 
-TEST_F(PciCoreTest, UserAccessorsRefuseMisalignedAndOutOfRangeOffsets)
-{
+TEST_F(PciCoreTest, UserAccessorsRefuseMisalignedAndOutOfRangeOffsets) {
     const UserAccess cases[] = {
-        {0x08, 0, 4, 0},     {0x08, 2, 4, -EINVAL}, {0x08, 1, 2, -EINVAL}, {0x08, 255, 1, 0},
-        {0x08, 256, 1, -EINVAL}, {0x08, 252, 4, 0}, {0x00, 0x100, 4, 0},  {0x00, 0xFFC, 4, 0},
-        {0x00, 0x1000, 1, -EINVAL}, {0x00, -4, 4, -EINVAL}, {0x00, 0xFFE, 2, 0}, {0x00, 0xFFF, 1, 0},
+        {0x08, 0, 4, 0},        {0x08, 2, 4, -EINVAL},   {0x08, 1, 2, -EINVAL},
+        {0x08, 255, 1, 0},      {0x08, 256, 1, -EINVAL}, {0x08, 252, 4, 0},
+        {0x00, 0x100, 4, 0},    {0x00, 0xFFC, 4, 0},     {0x00, 0x1000, 1, -EINVAL},
+        {0x00, -4, 4, -EINVAL}, {0x00, 0xFFE, 2, 0},     {0x00, 0xFFF, 1, 0},
     };
     for (const UserAccess &c : cases) {
         pci_dev *d = get(0, c.devfn);
@@ -166,16 +159,14 @@ TEST_F(PciCoreTest, UserAccessorsRefuseMisalignedAndOutOfRangeOffsets)
     EXPECT_EQ(pci.function(0, 1, 0).peek(4) & 0xFFFF, 0x0002u);
 }
 
-void read_in_irq(void *arg)
-{
+void read_in_irq(void *arg) {
     u32 v = 0;
     pci_read_config_dword(static_cast<pci_dev *>(arg), 0, &v);
     pci_write_config_word(static_cast<pci_dev *>(arg), PCI_COMMAND, 0);
     *static_cast<u32 *>(static_cast<pci_dev *>(arg)->dev.driver_data) = v;
 }
 
-TEST_F(PciCoreTest, ConfigAccessorsMayRunInHardInterruptContext)
-{
+TEST_F(PciCoreTest, ConfigAccessorsMayRunInHardInterruptContext) {
     pci_dev *dma = get(0, 0x08);
     u32 seen = 0;
     dma->dev.driver_data = &seen;
@@ -184,8 +175,7 @@ TEST_F(PciCoreTest, ConfigAccessorsMayRunInHardInterruptContext)
     EXPECT_EQ(seen, 0x5E0D7A1Cu);
 }
 
-TEST_F(PciCoreTest, EnableCountNestsAndBusMastering)
-{
+TEST_F(PciCoreTest, EnableCountNestsAndBusMastering) {
     pci_dev *dma = get(0, 0x08);
     sim::PciFunction &f = pci.function(0, 1, 0);
     ASSERT_EQ(pci_enable_device(dma), 0);
@@ -205,16 +195,16 @@ TEST_F(PciCoreTest, EnableCountNestsAndBusMastering)
 
 std::vector<std::string> g_events;
 
-int record_probe(pci_dev *dev, const pci_device_id *id)
-{
+int record_probe(pci_dev *dev, const pci_device_id *id) {
     g_events.push_back(std::string("probe ") + dev->dev.name + " " + std::to_string(id->driver_data));
     return id->driver_data == 99 ? -ENODEV : 0;
 }
 
-void record_remove(pci_dev *dev) { g_events.push_back(std::string("remove ") + dev->dev.name); }
+void record_remove(pci_dev *dev) {
+    g_events.push_back(std::string("remove ") + dev->dev.name);
+}
 
-TEST_F(PciCoreTest, DriversBindByIdTableWithAnyIdWildcards)
-{
+TEST_F(PciCoreTest, DriversBindByIdTableWithAnyIdWildcards) {
     g_events.clear();
     const pci_device_id ids[] = {
         {0x7a1c, 0x5e0d, PCI_ANY_ID, PCI_ANY_ID, 0, 0, 1},
@@ -231,7 +221,8 @@ TEST_F(PciCoreTest, DriversBindByIdTableWithAnyIdWildcards)
                                                   "remove 0000:00:00.0", "remove 0000:00:01.0"}));
 
     g_events.clear();
-    const pci_device_id refused[] = {{0x7a1c, PCI_ANY_ID, PCI_ANY_ID, PCI_ANY_ID, 0, 0, 99}, {0, 0, 0, 0, 0, 0, 0}};
+    const pci_device_id refused[] = {{0x7a1c, PCI_ANY_ID, PCI_ANY_ID, PCI_ANY_ID, 0, 0, 99},
+                                     {0, 0, 0, 0, 0, 0, 0}};
     pci_driver bad{"bad", refused, record_probe, record_remove};
     ASSERT_EQ(pci_register_driver(&bad), 0);
     EXPECT_EQ(hk::pci::driver_name(0, 0x08), nullptr);  // a failed probe leaves it unbound

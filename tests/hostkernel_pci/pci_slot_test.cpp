@@ -20,22 +20,21 @@
 namespace {
 
 class PciSlotTest : public ::testing::Test {
-protected:
+  protected:
     PciSlotTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          hotplug(soc.bus(), sim::kArmEcamBase, pci.function(0, 0, 0)), kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          hotplug(soc.bus(), sim::kArmEcamBase, pci.function(0, 0, 0)),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         port = pci_get_domain_bus_and_slot(0, 0, 0);
     }
-    ~PciSlotTest() override
-    {
+    ~PciSlotTest() override {
         pci_dev_put(port);
         hk::fault::reset();
     }
 
-    std::string read(const std::string &path)
-    {
+    std::string read(const std::string &path) {
         std::string out;
         long ret = proc.read_file(path, &out);
         return ret < 0 ? "error " + std::to_string(ret) : out;
@@ -49,8 +48,7 @@ protected:
     pci_dev *port = nullptr;
 };
 
-TEST_F(PciSlotTest, ASlotIsADirectoryListedOnItsBusUntilTheLastPut)
-{
+TEST_F(PciSlotTest, ASlotIsADirectoryListedOnItsBusUntilTheLastPut) {
     pci_slot *slot = pci_create_slot(port->subordinate, 0, "5", nullptr);
     ASSERT_FALSE(IS_ERR(slot));
     EXPECT_EQ(read("/sys/bus/pci/slots/5/address"), "0000:01:00\n");
@@ -67,8 +65,7 @@ TEST_F(PciSlotTest, ASlotIsADirectoryListedOnItsBusUntilTheLastPut)
     EXPECT_TRUE(list_empty(&port->subordinate->slots));
 }
 
-TEST_F(PciSlotTest, ATakenNameIsRefusedAndFailuresLeaveNothing)
-{
+TEST_F(PciSlotTest, ATakenNameIsRefusedAndFailuresLeaveNothing) {
     pci_slot *slot = pci_create_slot(port->subordinate, 0, "5", nullptr);
     ASSERT_FALSE(IS_ERR(slot));
     EXPECT_EQ(PTR_ERR(pci_create_slot(port->subordinate, 1, "5", nullptr)), -EEXIST);
@@ -82,8 +79,7 @@ TEST_F(PciSlotTest, ATakenNameIsRefusedAndFailuresLeaveNothing)
     pci_destroy_slot(slot);
 }
 
-TEST_F(PciSlotTest, NamesAreOnePathComponent)
-{
+TEST_F(PciSlotTest, NamesAreOnePathComponent) {
     pci_slot *slot = pci_create_slot(port->subordinate, 0, "../x", nullptr);
     ASSERT_FALSE(IS_ERR(slot));
     EXPECT_EQ(read("/sys/bus/pci/slots/..!x/address"), "0000:01:00\n");
@@ -93,16 +89,14 @@ TEST_F(PciSlotTest, NamesAreOnePathComponent)
 
 struct CountingStore {
     static int calls;
-    static ssize_t store(kobject *, kobj_attribute *, const char *, size_t count)
-    {
+    static ssize_t store(kobject *, kobj_attribute *, const char *, size_t count) {
         ++calls;
         return static_cast<ssize_t>(count);
     }
 };
 int CountingStore::calls = 0;
 
-TEST_F(PciSlotTest, AnEmptyWriteNeverReachesTheStore)
-{
+TEST_F(PciSlotTest, AnEmptyWriteNeverReachesTheStore) {
     kobject *dir = kobject_create_and_add("hk_empty_store", nullptr);
     ASSERT_NE(dir, nullptr);
     static kobj_attribute attr = __ATTR(f, 0200, nullptr, CountingStore::store);
@@ -114,8 +108,7 @@ TEST_F(PciSlotTest, AnEmptyWriteNeverReachesTheStore)
     kobject_put(dir);
 }
 
-TEST_F(PciSlotTest, PcieportCreatesSlot5AtProbeAndDestroysItAtRemove)
-{
+TEST_F(PciSlotTest, PcieportCreatesSlot5AtProbeAndDestroysItAtRemove) {
     ASSERT_EQ(kernel.insmod("pcieport"), 0);
     EXPECT_STREQ(hk::pci::driver_name(0, 0), "pcieport");
     EXPECT_EQ(hk::pci::driver_name(0, 8), nullptr);  // the DMA function is no port
@@ -126,8 +119,7 @@ TEST_F(PciSlotTest, PcieportCreatesSlot5AtProbeAndDestroysItAtRemove)
     EXPECT_EQ(kernel.rmmod("pcieport"), 0);
 }
 
-TEST_F(PciSlotTest, UnloadingPcieportDestroysItsSlots)
-{
+TEST_F(PciSlotTest, UnloadingPcieportDestroysItsSlots) {
     ASSERT_EQ(kernel.insmod("pcieport"), 0);
     ASSERT_EQ(hk::pci::slot_refs("5"), 1);
     EXPECT_EQ(kernel.rmmod("pcieport"), 0);

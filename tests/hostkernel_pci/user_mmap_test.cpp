@@ -27,8 +27,7 @@ void *g_area;
 bool g_fault_in;
 int g_faults;
 
-vm_fault_t test_fault(vm_fault *vmf)
-{
+vm_fault_t test_fault(vm_fault *vmf) {
     ++g_faults;
     if (vmf->pgoff == 5) {
         return VM_FAULT_SIGBUS;
@@ -41,18 +40,16 @@ vm_fault_t test_fault(vm_fault *vmf)
 
 const vm_operations_struct g_vm_ops = {nullptr, nullptr, test_fault};
 
-int test_mmap(file *, vm_area_struct *vma)
-{
+int test_mmap(file *, vm_area_struct *vma) {
     vma->vm_ops = &g_vm_ops;
     return g_fault_in ? 0 : remap_vmalloc_range(vma, g_area, vma->vm_pgoff);
 }
 
 class UserMmapTest : public ::testing::Test {
-protected:
+  protected:
     UserMmapTest() : soc(sim::ChipVersion::Cs, 1), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         g_area = vmalloc_user(8 * PAGE_SIZE);
         ASSERT_NE(g_area, nullptr);
         fops.mmap = test_mmap;
@@ -64,8 +61,7 @@ protected:
         fd = proc.open("/dev/mmtest", O_RDWR);
         ASSERT_GE(fd, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (fd >= 0) {
             proc.close(fd);
         }
@@ -89,8 +85,7 @@ protected:
     int fd = -1;
 };
 
-TEST_F(UserMmapTest, RemapVmallocRangeRefusesPlainVmallocAndLongMaps)
-{
+TEST_F(UserMmapTest, RemapVmallocRangeRefusesPlainVmallocAndLongMaps) {
     EXPECT_EQ(vmalloc(0), nullptr);
     EXPECT_EQ(vmalloc_user(0), nullptr);
     void *plain = vmalloc(2 * PAGE_SIZE);
@@ -108,8 +103,7 @@ TEST_F(UserMmapTest, RemapVmallocRangeRefusesPlainVmallocAndLongMaps)
     EXPECT_EQ(proc.mmap(fd, PAGE_SIZE, 0), -ENOMEM);
 }
 
-TEST_F(UserMmapTest, PagesFaultInThroughTheDriverAndARefusedOneIsSigbus)
-{
+TEST_F(UserMmapTest, PagesFaultInThroughTheDriverAndARefusedOneIsSigbus) {
     g_fault_in = true;
     std::int64_t a = proc.mmap(fd, 8 * PAGE_SIZE, 0);
     ASSERT_GT(a, 0);
@@ -127,8 +121,7 @@ TEST_F(UserMmapTest, PagesFaultInThroughTheDriverAndARefusedOneIsSigbus)
     EXPECT_EQ(proc.munmap(static_cast<std::uint64_t>(a)), 0);
 }
 
-TEST_F(UserMmapTest, AZappedPageRefaultsAndPagesOutliveVfreeUntilUnmapped)
-{
+TEST_F(UserMmapTest, AZappedPageRefaultsAndPagesOutliveVfreeUntilUnmapped) {
     std::int64_t a = proc.mmap(fd, 2 * PAGE_SIZE, 0);
     ASSERT_GT(a, 0);
     proc.store(static_cast<std::uint64_t>(a) + PAGE_SIZE, 4, 77);
@@ -137,13 +130,12 @@ TEST_F(UserMmapTest, AZappedPageRefaultsAndPagesOutliveVfreeUntilUnmapped)
     EXPECT_EQ(proc.load(static_cast<std::uint64_t>(a) + PAGE_SIZE, 4), 77u);
     EXPECT_EQ(g_faults, 1);
     vfree(g_area);
-    g_area = vmalloc_user(PAGE_SIZE);  // TearDown frees this one
+    g_area = vmalloc_user(PAGE_SIZE);                                         // TearDown frees this one
     EXPECT_EQ(proc.load(static_cast<std::uint64_t>(a) + PAGE_SIZE, 4), 77u);  // the mapping's references
     EXPECT_EQ(proc.munmap(static_cast<std::uint64_t>(a)), 0);
 }
 
-TEST_F(UserMmapTest, AMappingHoldsItsFileAfterClose)
-{
+TEST_F(UserMmapTest, AMappingHoldsItsFileAfterClose) {
     int released = 0;
     static int *counter;
     counter = &released;
@@ -161,8 +153,7 @@ TEST_F(UserMmapTest, AMappingHoldsItsFileAfterClose)
     fops.release = nullptr;
 }
 
-TEST(SymbolGet, HoldsTheExportingModule)
-{
+TEST(SymbolGet, HoldsTheExportingModule) {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
     EXPECT_EQ(__symbol_get("hk_test_answer"), nullptr);
@@ -174,8 +165,7 @@ TEST(SymbolGet, HoldsTheExportingModule)
     EXPECT_EQ(kernel.rmmod("hk_test_exporter"), 0);
 }
 
-TEST(PortIo, ReachesTheIoBusAtItsWidth)
-{
+TEST(PortIo, ReachesTheIoBusAtItsWidth) {
     hwbus::Bus io("io");
     sim::RegisterFile ports("ports", 0x10);
     io.map(0x210, 0x10, &ports);

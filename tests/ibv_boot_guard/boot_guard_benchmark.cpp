@@ -41,7 +41,8 @@ void BM_FvMainFlashHash(benchmark::State &state) {
     UINT8 digest[BOOT_GUARD_MAX_DIGEST_SIZE];
     UINTN size = 0;
     for (auto _ : state) {
-        if (EFI_ERROR(HashFlashVolume(static_cast<UINT16>(state.range(0)), FV_MAIN_BASE, FV_MAIN_SIZE, digest, &size))) {
+        if (EFI_ERROR(HashFlashVolume(static_cast<UINT16>(state.range(0)), FV_MAIN_BASE, FV_MAIN_SIZE, digest,
+                                      &size))) {
             state.SkipWithError("hash failed");
         }
     }

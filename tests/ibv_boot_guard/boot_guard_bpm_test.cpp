@@ -21,17 +21,21 @@ class BpmTest : public testing::Test {
         bpm[at + 1] = static_cast<std::uint8_t>(v >> 8);
     }
     // An exact-size heap copy, so a read past the end is caught by the sanitizers.
-    std::vector<std::uint8_t> Cut(std::size_t size) const { return {bpm.begin(), bpm.begin() + static_cast<long>(size)}; }
+    std::vector<std::uint8_t> Cut(std::size_t size) const {
+        return {bpm.begin(), bpm.begin() + static_cast<long>(size)};
+    }
 };
 
 TEST_F(BpmTest, FindsElementsByIdAndInstance) {
     ASSERT_EQ(bpm.size(), 0x111u);
     EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), BPM_IBB_ELEMENT_ID, 0), 20);
-    EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), SIGNATURE_64('_', '_', 'P', 'M', 'S', 'G', '_', '_'), 0), 225);
+    EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), SIGNATURE_64('_', '_', 'P', 'M', 'S', 'G', '_', '_'), 0),
+              225);
     EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), BPM_IBB_ELEMENT_ID, 1), -1);
     EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), BPM_TXT_ELEMENT_ID, 0), -1);
     // Only the IBB and TXT elements are numbered, and only below 255.
-    EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), SIGNATURE_64('_', '_', 'P', 'M', 'S', 'G', '_', '_'), 1), -1);
+    EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), SIGNATURE_64('_', '_', 'P', 'M', 'S', 'G', '_', '_'), 1),
+              -1);
     EXPECT_EQ(BpmFindElement(bpm.data(), bpm.size(), BPM_IBB_ELEMENT_ID, 255), -1);
 }
 
@@ -88,8 +92,8 @@ TEST_F(BpmTest, HashesAreReadWhereTheManifestPutsThem) {
     ASSERT_EQ(BpmGetIbbHash(bpm.data(), bpm.size(), kIbb, TRUE, &post), EFI_SUCCESS);
     ASSERT_EQ(BpmGetIbbHash(bpm.data(), bpm.size(), kIbb, FALSE, &obb), EFI_SUCCESS);
     const auto image = x86_board::BuildFlashImage();
-    const auto backup = x86_board::TpmDigest(x86_board::kTpmAlgSha256, &image[FlashOffset(layout::kFvBackupBase)],
-                                             layout::kFvBackupSize);
+    const auto backup = x86_board::TpmDigest(
+        x86_board::kTpmAlgSha256, &image[FlashOffset(layout::kFvBackupBase)], layout::kFvBackupSize);
     const auto main = x86_board::TpmDigest(x86_board::kTpmAlgSha256, &image[FlashOffset(layout::kFvMainBase)],
                                            layout::kFvMainSize);
     EXPECT_EQ(post.HashAlg, TPM_ALG_SHA256);
@@ -154,9 +158,12 @@ TEST_F(FitTest, UnusableTablesAndEntries) {
         EFI_STATUS status;
     };
     const Row rows[] = {
-        {"signature", 0, 0, '-', EFI_BAD_BUFFER_SIZE},    {"header type", 0, 14, 0x01, EFI_BAD_BUFFER_SIZE},
-        {"count 0", 0, 8, 0, EFI_BAD_BUFFER_SIZE},        {"count 17", 0, 8, 17, EFI_BAD_BUFFER_SIZE},
-        {"count 4: BPM not visited", 0, 8, 4, EFI_NOT_FOUND}, {"no BPM type", 4, 14, 0x0B, EFI_NOT_FOUND},
+        {"signature", 0, 0, '-', EFI_BAD_BUFFER_SIZE},
+        {"header type", 0, 14, 0x01, EFI_BAD_BUFFER_SIZE},
+        {"count 0", 0, 8, 0, EFI_BAD_BUFFER_SIZE},
+        {"count 17", 0, 8, 17, EFI_BAD_BUFFER_SIZE},
+        {"count 4: BPM not visited", 0, 8, 4, EFI_NOT_FOUND},
+        {"no BPM type", 4, 14, 0x0B, EFI_NOT_FOUND},
     };
     for (const Row &row : rows) {
         std::vector<std::uint8_t> saved = image;

@@ -27,7 +27,8 @@ inline std::vector<std::uint8_t> BpmOf(const std::vector<std::uint8_t> &image) {
     const std::size_t entry = FlashOffset(x86_board::flash_layout::kFitBase) + 4 * 16;
     const std::size_t size = image[entry + 8] | (image[entry + 9] << 8) | (image[entry + 10] << 16);
     const std::size_t at = FlashOffset(x86_board::flash_layout::kBpmBase);
-    return {image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + size)};
+    return {image.begin() + static_cast<std::ptrdiff_t>(at),
+            image.begin() + static_cast<std::ptrdiff_t>(at + size)};
 }
 
 }  // namespace boot_guard_test

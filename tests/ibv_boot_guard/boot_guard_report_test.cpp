@@ -19,7 +19,8 @@ using boot_guard_test::Fused;
 using x86_board::BootGuardProfile;
 using x86_board::FlashImageOptions;
 
-constexpr EFI_GUID kBpmHobGuid = {0x36C3CAA1, 0x26CF, 0x48AF, {0xA0, 0xFE, 0xD5, 0x10, 0x51, 0x36, 0xAA, 0xCB}};
+constexpr EFI_GUID kBpmHobGuid = {
+    0x36C3CAA1, 0x26CF, 0x48AF, {0xA0, 0xFE, 0xD5, 0x10, 0x51, 0x36, 0xAA, 0xCB}};
 constexpr EFI_GUID kRecoveryModePpiGuid = {
     0x17EE496A, 0xD8E4, 0x4B9A, {0x94, 0xD1, 0xCE, 0x82, 0x72, 0x30, 0x08, 0x50}};
 
@@ -127,11 +128,12 @@ TEST_F(BootGuardMachine, VerifiedSha256ReportsBothSuccessLinesToBmcAndScreen) {
     Boot();
     const std::vector<std::uint8_t> bpm = BpmOf(image);
     ASSERT_EQ(bpm.size(), 0x111u);
-    EXPECT_THAT(BootGuardLines(),
-                testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
-                                     "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
-                                     "FvMain HASH verify PASS.\n", "Boot Guard IBB Verify Success!\n",
-                                     "Boot Guard Post-IBB Verify Success!\n"));
+    EXPECT_THAT(
+        BootGuardLines(),
+        testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
+                             "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
+                             "FvMain HASH verify PASS.\n", "Boot Guard IBB Verify Success!\n",
+                             "Boot Guard Post-IBB Verify Success!\n"));
     EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbSuccess}));
     // The request as it travels: OEM header, sub-command 0x0F, level 0, the text without terminator.
     const auto requests = bmc().requests_for(0x30, 0x92, 0x0F);
@@ -155,12 +157,13 @@ TEST_F(BootGuardMachine, VerifiedSha256ReportsBothSuccessLinesToBmcAndScreen) {
 TEST_F(BootGuardMachine, FvMainChangedAfterSigningEntersRecoveryAndReportsFail) {
     Flash(Tampered());
     Boot();
-    EXPECT_THAT(BootGuardLines(),
-                testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
-                                     "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
-                                     "HASH of FvMain verify fail.\n", "WARNING: FvMain HASH verify FAILURE.\n",
-                                     "WARNING: Enter Recovery Mode.\n", "WARNING: Invoke Recovery Service.\n",
-                                     "Boot Guard IBB Verify Success!\n", "Boot Guard Post-IBB Verify Fail!\n"));
+    EXPECT_THAT(
+        BootGuardLines(),
+        testing::ElementsAre("Verified boot.\n", "Create HOB for BPM size:0x111\n", "Verified boot.\n",
+                             "Get HOB for BPM size:0x118\n", "Instance = 0h.\n", ObbLine("0020h, bh\n"),
+                             "HASH of FvMain verify fail.\n", "WARNING: FvMain HASH verify FAILURE.\n",
+                             "WARNING: Enter Recovery Mode.\n", "WARNING: Invoke Recovery Service.\n",
+                             "Boot Guard IBB Verify Success!\n", "Boot Guard Post-IBB Verify Fail!\n"));
     EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbFail}));
     EXPECT_TRUE(Recovered());
     EXPECT_EQ(GetBootModeHob(), static_cast<EFI_BOOT_MODE>(BOOT_IN_RECOVERY_MODE));
@@ -181,7 +184,8 @@ TEST_F(BootGuardMachine, WithoutTheScreenPpiTheBmcStillGetsBothLines) {
 TEST_F(BootGuardMachine, ABpmCopyCutShortOfItsObbDigestIsAMismatch) {
     Flash();
     // The FIT announces fewer BPM bytes than the manifest has: the ObbHash lies beyond the copy.
-    const std::size_t size_field = boot_guard_test::FlashOffset(x86_board::flash_layout::kFitBase) + 4 * 16 + 8;
+    const std::size_t size_field =
+        boot_guard_test::FlashOffset(x86_board::flash_layout::kFitBase) + 4 * 16 + 8;
     board.flash().bytes()[size_field] = 0x80;
     board.flash().bytes()[size_field + 1] = 0x00;
     Boot();
@@ -210,33 +214,98 @@ const std::vector<std::string> kSuccess = {kIbbSuccess, kPostIbbSuccess};
 const std::vector<std::string> kFail = {kIbbSuccess, kPostIbbFail};
 
 const Case kCases[] = {
-    {"Sha1", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha1), BOOT_WITH_FULL_CONFIGURATION,
-     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
-    {"Sha384", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha384), BOOT_WITH_FULL_CONFIGURATION,
-     {"Create HOB for BPM size:0x131\n", "FvMain HASH verify PASS.\n"}, kSuccess, false},
-    {"Sha384Tampered", BootGuardProfile::Verified, Tampered(Signed(x86_board::kTpmAlgSha384)),
-     BOOT_WITH_FULL_CONFIGURATION, {"HASH of FvMain verify fail.\n"}, kFail, true},
-    {"Sha512", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSha512), BOOT_WITH_FULL_CONFIGURATION,
-     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
-    {"Sm3", BootGuardProfile::Verified, Signed(x86_board::kTpmAlgSm3), BOOT_WITH_FULL_CONFIGURATION,
-     {"FvMain HASH verify PASS.\n"}, kSuccess, false},
-    {"NullAlgorithmSkips", BootGuardProfile::Verified, Tampered(Signed(x86_board::kTpmAlgNull)),
-     BOOT_WITH_FULL_CONFIGURATION, {"Skip verify POST-IBB/OBB.\n"}, kSuccess, false},
-    {"ZeroDigestSkips", BootGuardProfile::Verified, Tampered(ZeroDigests()),
-     BOOT_WITH_FULL_CONFIGURATION, {"Skip verify POST-IBB/OBB.\n"}, kSuccess, false},
-    {"UnknownAlgorithm", BootGuardProfile::Verified, Signed(0x0099), BOOT_WITH_FULL_CONFIGURATION,
-     {"Get FIT BPM Entry fail.\n", "WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
-    {"FitCount17", BootGuardProfile::Verified, FitCount(17), BOOT_WITH_FULL_CONFIGURATION,
-     {"Verified boot.\n", "Verified boot.\n", "WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
-    {"FitCount0", BootGuardProfile::Verified, FitCount(0), BOOT_WITH_FULL_CONFIGURATION,
-     {"WARNING: FvMain HASH verify FAILURE.\n"}, kFail, true},
-    {"NoSetType0Element", BootGuardProfile::Verified, IbbSetType(1), BOOT_WITH_FULL_CONFIGURATION,
-     {"Fail to get the instance number of Ibb.\n"}, kFail, false},
-    {"RecoveryBootChecksFvBackup", BootGuardProfile::Verified, Tampered(), BOOT_IN_RECOVERY_MODE,
-     {"FvBackup HASH verify PASS.\n"}, kSuccess, false},
+    {"Sha1",
+     BootGuardProfile::Verified,
+     Signed(x86_board::kTpmAlgSha1),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"},
+     kSuccess,
+     false},
+    {"Sha384",
+     BootGuardProfile::Verified,
+     Signed(x86_board::kTpmAlgSha384),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Create HOB for BPM size:0x131\n", "FvMain HASH verify PASS.\n"},
+     kSuccess,
+     false},
+    {"Sha384Tampered",
+     BootGuardProfile::Verified,
+     Tampered(Signed(x86_board::kTpmAlgSha384)),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"HASH of FvMain verify fail.\n"},
+     kFail,
+     true},
+    {"Sha512",
+     BootGuardProfile::Verified,
+     Signed(x86_board::kTpmAlgSha512),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"},
+     kSuccess,
+     false},
+    {"Sm3",
+     BootGuardProfile::Verified,
+     Signed(x86_board::kTpmAlgSm3),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"FvMain HASH verify PASS.\n"},
+     kSuccess,
+     false},
+    {"NullAlgorithmSkips",
+     BootGuardProfile::Verified,
+     Tampered(Signed(x86_board::kTpmAlgNull)),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Skip verify POST-IBB/OBB.\n"},
+     kSuccess,
+     false},
+    {"ZeroDigestSkips",
+     BootGuardProfile::Verified,
+     Tampered(ZeroDigests()),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Skip verify POST-IBB/OBB.\n"},
+     kSuccess,
+     false},
+    {"UnknownAlgorithm",
+     BootGuardProfile::Verified,
+     Signed(0x0099),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Get FIT BPM Entry fail.\n", "WARNING: FvMain HASH verify FAILURE.\n"},
+     kFail,
+     true},
+    {"FitCount17",
+     BootGuardProfile::Verified,
+     FitCount(17),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Verified boot.\n", "Verified boot.\n", "WARNING: FvMain HASH verify FAILURE.\n"},
+     kFail,
+     true},
+    {"FitCount0",
+     BootGuardProfile::Verified,
+     FitCount(0),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"WARNING: FvMain HASH verify FAILURE.\n"},
+     kFail,
+     true},
+    {"NoSetType0Element",
+     BootGuardProfile::Verified,
+     IbbSetType(1),
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Fail to get the instance number of Ibb.\n"},
+     kFail,
+     false},
+    {"RecoveryBootChecksFvBackup",
+     BootGuardProfile::Verified,
+     Tampered(),
+     BOOT_IN_RECOVERY_MODE,
+     {"FvBackup HASH verify PASS.\n"},
+     kSuccess,
+     false},
     {"Legacy", BootGuardProfile::Legacy, {}, BOOT_WITH_FULL_CONFIGURATION, {"Legacy boot.\n"}, {}, false},
-    {"MeasuredOnly", BootGuardProfile::MeasuredOnly, {}, BOOT_WITH_FULL_CONFIGURATION, {"Only measured boot.\n"},
-     {}, false},
+    {"MeasuredOnly",
+     BootGuardProfile::MeasuredOnly,
+     {},
+     BOOT_WITH_FULL_CONFIGURATION,
+     {"Only measured boot.\n"},
+     {},
+     false},
     {"S3Resume", BootGuardProfile::Verified, {}, BOOT_ON_S3_RESUME, {"S3.\n"}, {}, false},
 };
 
@@ -274,7 +343,9 @@ TEST_P(BootGuardCaseTest, LogsReportsAndRecoversAsTheManifestSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifests, BootGuardCaseTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<Case> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // The "FvHash" measurement around the verification, with performance measurement on: closed at
 // the verdict (pass or recovery), left open when the check is skipped or has no IBB element.
@@ -332,7 +403,9 @@ TEST_P(BootGuardPerfTest, FvHashRecordSpansTheVerification) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Measurements, BootGuardPerfTest, testing::ValuesIn(kPerfCases),
-                         [](const testing::TestParamInfo<PerfCase> &param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<PerfCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(BootGuardMachine, SkippedDigestHashesNothing) {
     Flash(Signed(x86_board::kTpmAlgNull));

@@ -26,7 +26,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n, std::uint32_t seed) {
 }
 
 class WordCrc32Fold : public ::testing::TestWithParam<WORD_CRC32_PATH> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam() == WordCrc32ByClmul && !WordCrc32ClmulSupported()) {
             GTEST_SKIP() << "this processor has no PCLMULQDQ";

@@ -31,7 +31,8 @@ struct Identity {
 Bytes_t Record(const Identity &id, const std::vector<Range> &ranges) {
     const bool bridge = ranges.size() == 2;
     Bytes_t b(bridge ? 87 : 151, 0);
-    const Bytes_t head = {0xE1, 0xB4, 0x00, 0x17, 0x05, static_cast<std::uint8_t>(bridge ? 0x51 : 0x91), 0x02};
+    const Bytes_t head = {0xE1, 0xB4, 0x00, 0x17, 0x05, static_cast<std::uint8_t>(bridge ? 0x51 : 0x91),
+                          0x02};
     std::copy(head.begin(), head.end(), b.begin());
     const std::size_t r = 7;
     b[r + 1] = id.socket;
@@ -170,8 +171,8 @@ TEST_F(FdmDxeTest, PchPortsSixteenToNineteenAreReadAtDevice1B) {
     for (unsigned f = 0; f < 4; ++f) {
         auto mine = RecordsAt(0, 0x1B, f);
         ASSERT_EQ(mine.size(), 1u) << f;
-        Identity id{0xFE, 0, 0x1B, static_cast<std::uint8_t>(f), 0xFF, 0xFF, 0x8086,
-                    static_cast<std::uint16_t>(0xA340 + f)};
+        Identity id{0xFE, 0,    0x1B,   static_cast<std::uint8_t>(f),
+                    0xFF, 0xFF, 0x8086, static_cast<std::uint16_t>(0xA340 + f)};
         // A window of base 0 and limit 0 decodes as the first megabyte.
         EXPECT_EQ(mine[0], Record(id, {{0, 0xFFFFF}, {0, 0xFFFFF}})) << f;
     }
@@ -191,8 +192,8 @@ TEST_F(FdmDxeTest, OnboardFunctionsCarryTheirSlotAndComponentType) {
 
 TEST_F(FdmDxeTest, RecordsGoOutInWalkOrderBetweenStartAndEnd) {
     slots.add(0x80 + 0x15, 2, 0, 0x8086, 0x0001, 0x020000);  // socket 1, stack 1
-    slots.add(kStackBus, 2, 0, 0x8086, 0x0002, 0x020000);     // socket 0, stack 1
-    slots.add(0, 0x1C, 0, 0x8086, 0x0003, 0x020000);          // PCH port 0
+    slots.add(kStackBus, 2, 0, 0x8086, 0x0002, 0x020000);    // socket 0, stack 1
+    slots.add(0, 0x1C, 0, 0x8086, 0x0003, 0x020000);         // PCH port 0
     ASSERT_EQ(Boot(), EFI_SUCCESS);
     std::vector<std::uint16_t> order;
     auto records = Records();

@@ -15,8 +15,8 @@ constexpr unsigned kNicBus = 3;
 class NicMacTest : public ibv_test::MachineTest {
   protected:
     explicit NicMacTest(std::uint16_t device_id = 0x1533) : nic(device_id) {
-        platform.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize, &nic.config(),
-                           "i210-config");
+        platform.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize,
+                           &nic.config(), "i210-config");
         platform.mmio().map(nic.bar_base(), I210::kBarSize, &nic, "i210");
         platform.add_image(ZEL_EEPROM_MAC_UPDATE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.add_image(NET_DRIVER_STAND_IN_IMAGE, uefi_host::ImageType::DxeDriver);
@@ -93,8 +93,12 @@ class NicMacTest : public ibv_test::MachineTest {
 TEST_F(NicMacTest, PlaceholderGetsTheGeneratedAddressInRegistersAndNvm) {
     auto r = FirstRandoms();
     Boot(0x8123'0000);
-    const std::uint8_t mac[6] = {0x02, 0x5A, 0x3C, static_cast<std::uint8_t>(r[0] >> 8),
-                                 static_cast<std::uint8_t>(r[1]), static_cast<std::uint8_t>(r[1] >> 8)};
+    const std::uint8_t mac[6] = {0x02,
+                                 0x5A,
+                                 0x3C,
+                                 static_cast<std::uint8_t>(r[0] >> 8),
+                                 static_cast<std::uint8_t>(r[1]),
+                                 static_cast<std::uint8_t>(r[1] >> 8)};
     EXPECT_EQ(nic.ral0(), 0x003C5A02u | static_cast<std::uint32_t>(mac[3]) << 24);
     EXPECT_EQ(nic.rah0(), 0x8123'0000u | r[1]);
     const auto &flash = nic.flash();
@@ -102,8 +106,8 @@ TEST_F(NicMacTest, PlaceholderGetsTheGeneratedAddressInRegistersAndNvm) {
     EXPECT_EQ(flash[1], static_cast<std::uint16_t>(0x3C | mac[3] << 8));
     EXPECT_EQ(flash[2], r[1]);
     EXPECT_EQ(Sum(flash), 0xBABA);
-    EXPECT_EQ(NvmWriteTrail(), (std::vector<std::string>{"sync-take", "srwr 0", "srwr 1", "srwr 2", "srwr 63", "flupd",
-                                                         "sync-release"}));
+    EXPECT_EQ(NvmWriteTrail(), (std::vector<std::string>{"sync-take", "srwr 0", "srwr 1", "srwr 2", "srwr 63",
+                                                         "flupd", "sync-release"}));
     EXPECT_EQ(nic.sw_fw_sync(), 0u);
     EXPECT_EQ(nic.swsm(), 0u);
     EXPECT_TRUE(Logged("Flash update complete\n"));
@@ -111,7 +115,8 @@ TEST_F(NicMacTest, PlaceholderGetsTheGeneratedAddressInRegistersAndNvm) {
     EXPECT_TRUE(StandInBound());
     const auto &log = platform.debug_log();
     auto at = [&](std::string_view text) {
-        return std::find_if(log.begin(), log.end(), [&](const auto &l) { return l.text.find(text) != std::string::npos; });
+        return std::find_if(log.begin(), log.end(),
+                            [&](const auto &l) { return l.text.find(text) != std::string::npos; });
     };
     EXPECT_LT(at("GetNicMacFromPci RalVal = 0xc9a000"), at("NetDriverStandIn bound"));
     // Memory decode was switched on through the attributes.
@@ -171,7 +176,8 @@ TEST_F(NicMacTest, ChecksumReadTimingOutWritesNoChecksumAndTheNextBootRetries) {
     nic.eerd_never_done_at(0x20);
     Boot();
     EXPECT_TRUE(Logged("ReadNvmEerd device error\n"));
-    EXPECT_EQ(NvmWriteTrail(), (std::vector<std::string>{"sync-take", "srwr 0", "srwr 1", "srwr 2", "sync-release"}));
+    EXPECT_EQ(NvmWriteTrail(),
+              (std::vector<std::string>{"sync-take", "srwr 0", "srwr 1", "srwr 2", "sync-release"}));
     EXPECT_EQ(nic.flash(), I210::PlaceholderNvm());
     EXPECT_EQ(nic.sw_fw_sync(), 0u);
     EXPECT_EQ(nic.swsm(), 0u);

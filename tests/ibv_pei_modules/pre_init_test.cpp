@@ -39,7 +39,9 @@ class PreInitTest : public ibv_test::MachineTest {
         return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
     }
 
-    std::uint64_t Pcd(UINTN token) const { return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token); }
+    std::uint64_t Pcd(UINTN token) const {
+        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token);
+    }
     std::vector<Bytes_t> BootTypeRequests() {
         std::vector<Bytes_t> out;
         for (const auto &r : board.bmc().requests_for(0x30, 0x93, 0x35)) {
@@ -73,9 +75,9 @@ TEST_F(PreInitTest, BiosId7WithJumperPublishesIdentityAndTellsTheBmcTheBootType)
     const Bytes_t expected = {0xE1, 0xB4, 0x00, 0x35, 0x52, 0x00, 0x01, 0x00, 0x00, 0x00,
                               0xFF, 0xFF, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x01, 0xFF};
     EXPECT_EQ(BootTypeRequests(), std::vector<Bytes_t>{expected});
-    EXPECT_EQ(OwnLines(), (std::vector<std::string>{"BiosID:0x0007\n",
-                                                    "\nBMC Debug Main Switch : Default Debug Level\n",
-                                                    "BiosVersion: ZX1.02.03\n", "BootType:0x00 \n\n"}));
+    EXPECT_EQ(OwnLines(),
+              (std::vector<std::string>{"BiosID:0x0007\n", "\nBMC Debug Main Switch : Default Debug Level\n",
+                                        "BiosVersion: ZX1.02.03\n", "BootType:0x00 \n\n"}));
 }
 
 struct BootTypeCase {
@@ -90,7 +92,8 @@ struct BootTypeCase {
 class BootTypeTest : public PreInitTest, public ::testing::WithParamInterface<BootTypeCase> {
   protected:
     BootTypeTest()
-        : PreInitTest(x86_board::BoardConfig{.bios_id = 0x07, .default_settings_jumper = GetParam().jumper}) {}
+        : PreInitTest(x86_board::BoardConfig{.bios_id = 0x07, .default_settings_jumper = GetParam().jumper}) {
+    }
 };
 
 TEST_P(BootTypeTest, PcdAlwaysWrittenRequestOnlyWithTheJumper) {

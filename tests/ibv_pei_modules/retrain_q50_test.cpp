@@ -16,9 +16,8 @@ struct Write {
 };
 
 // One power cycle and retrain as the root port sees it.
-const std::vector<Write> kCycle = {{RootPort::kSlotControl, 0x0400},
-                                   {RootPort::kSlotControl, 0x0000},
-                                   {RootPort::kLinkControl, 0x0020}};
+const std::vector<Write> kCycle = {
+    {RootPort::kSlotControl, 0x0400}, {RootPort::kSlotControl, 0x0000}, {RootPort::kLinkControl, 0x0020}};
 
 class RetrainTest : public ibv_test::MachineTest {
   protected:
@@ -74,9 +73,9 @@ TEST_F(RetrainTest, LinkUpAtPowerOnPassesWithoutTouchingTheSlot) {
     EXPECT_EQ(Boot(), EFI_SUCCESS);
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(elapsed, 0);
-    EXPECT_EQ(RetrainLines(), (std::vector<std::string>{"Get Slot ID from CPLD: 0x0\n",
-                                                        "Get Board Type from BMC: 0x11\n",
-                                                        "Check Link Status: Pass\n"}));
+    EXPECT_EQ(RetrainLines(),
+              (std::vector<std::string>{"Get Slot ID from CPLD: 0x0\n", "Get Board Type from BMC: 0x11\n",
+                                        "Check Link Status: Pass\n"}));
 }
 
 TEST_F(RetrainTest, LinkUpInTheSecondAttemptEndsThere) {
@@ -84,12 +83,13 @@ TEST_F(RetrainTest, LinkUpInTheSecondAttemptEndsThere) {
     EXPECT_EQ(Boot(), EFI_SUCCESS);
     EXPECT_EQ(Writes(), Cycles(2));
     EXPECT_EQ(elapsed, 1200 * vclock::kMs);
-    EXPECT_EQ(RetrainLines(), (std::vector<std::string>{
-                                  "Get Slot ID from CPLD: 0x0\n", "Get Board Type from BMC: 0x11\n",
-                                  "Check Data Link Layer Link Active: Fail\n",
-                                  "Check Link Status: Fail, Start to Retrain Link...\n", "Retrain Link Count: 0x1\n",
-                                  "Check Data Link Layer Link Active: Fail\n", "Check Link Status: Fail\n",
-                                  "Retrain Link Count: 0x2\n", "Check Link Status: Pass\n"}));
+    EXPECT_EQ(RetrainLines(),
+              (std::vector<std::string>{
+                  "Get Slot ID from CPLD: 0x0\n", "Get Board Type from BMC: 0x11\n",
+                  "Check Data Link Layer Link Active: Fail\n",
+                  "Check Link Status: Fail, Start to Retrain Link...\n", "Retrain Link Count: 0x1\n",
+                  "Check Data Link Layer Link Active: Fail\n", "Check Link Status: Fail\n",
+                  "Retrain Link Count: 0x2\n", "Check Link Status: Pass\n"}));
     EXPECT_TRUE(board.root_port().powered());
 }
 
@@ -120,7 +120,8 @@ TEST_F(RetrainTest, Slot5AsksForIndexOne) {
     EXPECT_EQ(Boot(), EFI_SUCCESS);
     auto queries = bmc().requests_for(0x30, 0x93, 0x27);
     ASSERT_EQ(queries.size(), 1u);
-    EXPECT_EQ(queries[0].data, (std::vector<std::uint8_t>{0xE1, 0xB4, 0x00, 0x27, 0x58, 0x01, 0x06, 0x00, 0x02}));
+    EXPECT_EQ(queries[0].data,
+              (std::vector<std::uint8_t>{0xE1, 0xB4, 0x00, 0x27, 0x58, 0x01, 0x06, 0x00, 0x02}));
     EXPECT_EQ(Writes(), Cycles(1));
 }
 

@@ -64,7 +64,8 @@ TEST(BenchmarkPresets, SpotValuesOfPresetsFiveElevenAndFourteen) {
                           Spot{1, PresetStoragePm, 466, 0x03}, Spot{7, PresetStorageCommonRc, 8, 0x00},
                           Spot{10, PresetStoragePm, 82, 0x00}, Spot{0, PresetStorageSetup, 959, 0x01}}) {
         auto image = PresetImage(s.preset);
-        EXPECT_EQ(image.at({s.storage, s.offset}), s.value) << int(s.preset) << ' ' << s.storage << ' ' << s.offset;
+        EXPECT_EQ(image.at({s.storage, s.offset}), s.value)
+            << int(s.preset) << ' ' << s.storage << ' ' << s.offset;
     }
 }
 

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SortCase{"TwoNetworkAroundAnother", {1, 3, 2}, {{1, 3, 5}, {2, 3, 2}, {3, 1, 0}}, {2, 3, 1}},
         // Keys compare unsigned over all 64 bits.
-        SortCase{"KeysAreUnsigned64", {7, 8}, {{7, 3, 0x8000000000000000ULL}, {8, 3, 0x7FFFFFFFFFFFFFFFULL}}, {8, 7}},
+        SortCase{"KeysAreUnsigned64",
+                 {7, 8},
+                 {{7, 3, 0x8000000000000000ULL}, {8, 3, 0x7FFFFFFFFFFFFFFFULL}},
+                 {8, 7}},
         // Equal keys follow the exchanges: 1 trades places with 3 and ends after 2.
         SortCase{"EqualKeysNotStable", {1, 2, 3}, {{1, 3, 5}, {2, 3, 5}, {3, 3, 1}}, {3, 2, 1}},
         // Of equal smallest keys the first one found is taken.

@@ -11,7 +11,8 @@
 namespace ibv_test {
 
 // False when the HOB list had no room (DXE then did not run).
-inline bool BootToDxeWithGuidHob(uefi_host::Platform &platform, const EFI_GUID &guid, std::vector<std::uint8_t> data) {
+inline bool BootToDxeWithGuidHob(uefi_host::Platform &platform, const EFI_GUID &guid,
+                                 std::vector<std::uint8_t> data) {
     platform.power_on();
     platform.enter_phase(uefi_host::Phase::Pei);
     if (!data.empty() && BuildGuidDataHob(&guid, data.data(), data.size()) == nullptr) {

@@ -21,7 +21,8 @@ inline std::vector<std::uint8_t> IioHob(std::size_t size) {
 }
 
 // Bytes 7593 to 7676 from HOB bytes 5853 to 5936, byte 7677 = 1, the rest as before.
-inline std::vector<std::uint8_t> ExpectedSocketIio(std::vector<std::uint8_t> before, const std::vector<std::uint8_t> &hob) {
+inline std::vector<std::uint8_t> ExpectedSocketIio(std::vector<std::uint8_t> before,
+                                                   const std::vector<std::uint8_t> &hob) {
     for (std::size_t i = 0; i < 84; ++i) {
         before[7593 + i] = hob[5853 + i];
     }

@@ -57,7 +57,8 @@ TEST_F(IioSetupPolicyTest, ShortOrMissingInputsWriteNothing) {
     };
     // The variable, once put, stays: the case without it comes first.
     for (const Case &c : {
-             Case{"no variable", 0, 5944, "[IioSetupPolicyDxe] Fail to get SocketIioConfig variable. (Not Found)\n"},
+             Case{"no variable", 0, 5944,
+                  "[IioSetupPolicyDxe] Fail to get SocketIioConfig variable. (Not Found)\n"},
              Case{"no HOB", 7678, 0, "[IioSetupPolicyDxe] Fail to get IIO hob. (Not Found)\n"},
              Case{"short HOB", 7678, 5936, "[IioSetupPolicyDxe] Fail to get IIO hob. (Bad Buffer Size)\n"},
              Case{"short variable", 7677, 5944,
@@ -81,7 +82,8 @@ TEST_F(IioSetupPolicyTest, FailedWriteIsLogged) {
     Boot(ibv_test::IioHob(5944));
     platform.fail_set_variable(EFI_SUCCESS);
     EXPECT_EQ(platform.debug_texts(),
-              std::vector<std::string>{"[IioSetupPolicyDxe] Fail to Set SocketIioConfig variable. (Out of Resources)\n"});
+              std::vector<std::string>{
+                  "[IioSetupPolicyDxe] Fail to Set SocketIioConfig variable. (Out of Resources)\n"});
     EXPECT_EQ(SocketIio().data, before);
 }
 

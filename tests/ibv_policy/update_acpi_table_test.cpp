@@ -24,7 +24,8 @@ bool gInstallWdat = true;
 // The board's ACPI tables, installed before the OEM drivers run.
 EFI_STATUS EFIAPI InstallBoardTables(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     EFI_ACPI_TABLE_PROTOCOL *acpi = nullptr;
-    if (EFI_ERROR(gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&acpi)))) {
+    if (EFI_ERROR(
+            gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&acpi)))) {
         return EFI_NOT_FOUND;
     }
     std::vector<const char *> signatures = {"APIC", "WDAT", "SSDT"};
@@ -81,9 +82,10 @@ TEST_P(WdatCases, WdatStaysOnlyWhileBothBytesAreZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WdatCases,
-    ::testing::Values(WdatCase{"BothZeroKeeps", 0, 0, {"APIC", "WDAT", "SSDT"}, "\nDEMT not supported!\n"},
-                      WdatCase{"SecondSetRemoves", 0, 1, {"APIC", "SSDT"}, "UninstallAcpiTable WDAT Status = Success!!\n"},
-                      WdatCase{"FirstSetRemoves", 1, 0, {"APIC", "SSDT"}, "UninstallAcpiTable WDAT Status = Success!!\n"}),
+    ::testing::Values(
+        WdatCase{"BothZeroKeeps", 0, 0, {"APIC", "WDAT", "SSDT"}, "\nDEMT not supported!\n"},
+        WdatCase{"SecondSetRemoves", 0, 1, {"APIC", "SSDT"}, "UninstallAcpiTable WDAT Status = Success!!\n"},
+        WdatCase{"FirstSetRemoves", 1, 0, {"APIC", "SSDT"}, "UninstallAcpiTable WDAT Status = Success!!\n"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ZelUpdateAcpiTableTest, NoWdatInstalledIsNotFound) {

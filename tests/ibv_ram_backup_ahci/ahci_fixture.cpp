@@ -45,7 +45,8 @@ void AhciMachine::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std:
     }
     primary_config = std::make_unique<sim::PciFunction>("sata-17.0", 0x8086, 0xA182, 0x010601);
     primary_config->set_memory_bar(5, 0x2000, kAbar + 0x4000);
-    platform.pci().map(sim::PciFunction::address(0, 0x17, 0), sim::PciFunction::kConfigSize, primary_config.get());
+    platform.pci().map(sim::PciFunction::address(0, 0x17, 0), sim::PciFunction::kConfigSize,
+                       primary_config.get());
     primary_hba = std::make_unique<x86_board::AhciHba>(platform, kAbar + 0x4000, primary_attached);
     uefi_host::add_smm_ata_pass_thru(platform, 0, 0x17, 0);
 

@@ -65,7 +65,6 @@ class AhciMachine {
     std::unique_ptr<Memory> data;
 };
 
-
 }  // namespace ram_backup_ahci_test
 
 #endif

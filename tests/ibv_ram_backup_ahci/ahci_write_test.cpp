@@ -39,11 +39,11 @@ TEST_F(AhciWritePathTest, FirstWriteSetsThePortUpAndLandsTheRecord) {
     const std::uint64_t rfis = pool->address() + 0x2000;
     const std::uint64_t list = pool->address() + 0x3000;
     const std::vector<hwbus::Access> setup = {
-        {true, P0 + 0x14, 4, 0},              // PxIE := 0
-        {false, P0 + 0x34, 4, 0},             // idle: PxSACT
-        {false, P0 + 0x38, 4, 0},             // and PxCI
-        {false, P0 + 0x18, 4, 0x04010006},    // engine stop: not running
-        {false, P0 + 0x18, 4, 0x04010006},    // FIS reception: already off
+        {true, P0 + 0x14, 4, 0},            // PxIE := 0
+        {false, P0 + 0x34, 4, 0},           // idle: PxSACT
+        {false, P0 + 0x38, 4, 0},           // and PxCI
+        {false, P0 + 0x18, 4, 0x04010006},  // engine stop: not running
+        {false, P0 + 0x18, 4, 0x04010006},  // FIS reception: already off
         {true, P0 + 0x08, 4, static_cast<std::uint32_t>(rfis)},
         {true, P0 + 0x0C, 4, static_cast<std::uint32_t>(rfis >> 32)},
         {true, P0 + 0x00, 4, static_cast<std::uint32_t>(list)},
@@ -111,7 +111,8 @@ TEST_F(AhciWritePathTest, DeviceWithoutUltraDmaRefusesEveryWrite) {
     ASSERT_EQ(AhciInitRamBackupDisks(), EFI_SUCCESS);
     EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, 4096, Fill(4096, 1), 4096), EFI_UNSUPPORTED);
     EXPECT_EQ(WriteCommands(hba->commands()), (std::vector<std::uint8_t>{0xEC}));
-    EXPECT_EQ(DebugLines("not support DMA"), (std::vector<std::string>{"Error: not support DMA transfer.\n"}));
+    EXPECT_EQ(DebugLines("not support DMA"),
+              (std::vector<std::string>{"Error: not support DMA transfer.\n"}));
 }
 
 // Refused before the port is touched: the set-up ran on an earlier write.
@@ -142,7 +143,8 @@ TEST_F(AhciWritePathTest, RefusedRequestsTouchNoPortRegister) {
         SCOPED_TRACE(r.name);
         hba->regs().clear_log();
         platform.clear_debug_log();
-        EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, r.lba, data->address() + r.offset, r.bytes), r.status);
+        EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, r.lba, data->address() + r.offset, r.bytes),
+                  r.status);
         EXPECT_TRUE(PortLog().empty());
         EXPECT_EQ(DebugLines("[AhciBlockWrite]"), std::vector<std::string>{r.text});
     }
@@ -234,7 +236,8 @@ TEST_P(EnumerationTest, PortsOfTheSecondaryControllerOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EnumerationTest,
     ::testing::Values(EnumerationCase{"Ports0And1", {kDisk64M, kDisk64M}, {}, EFI_SUCCESS, 3, 2, {0, 1}},
-                      EnumerationCase{"FirstPortTwo", {0, 0, kDisk64M, kDisk64M}, {}, EFI_SUCCESS, 2, 1, {0, 2}},
+                      EnumerationCase{
+                          "FirstPortTwo", {0, 0, kDisk64M, kDisk64M}, {}, EFI_SUCCESS, 2, 1, {0, 2}},
                       EnumerationCase{"PrimaryIgnored", {0, 0}, {kDisk64M}, EFI_NOT_FOUND, 0, 0, {0, 0}}),
     [](const auto &row) { return std::string(row.param.name); });
 
@@ -243,7 +246,7 @@ TEST_F(AhciWritePathTest, WithoutThePoolNothingIsSetUp) {
     EnterSmm(false);
     EXPECT_EQ(AhciInitRamBackupDisks(), EFI_NOT_READY);
     EXPECT_EQ(mRamBackupDisks.HddCount, 1u);  // the ports were enumerated all the same
-    hba->regs().clear_log();  // the platform's enumeration read the ports
+    hba->regs().clear_log();                  // the platform's enumeration read the ports
     EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, 0, Fill(512, 1), 512), EFI_NOT_READY);
     EXPECT_EQ(AhciStandbyImmediate(0), EFI_NOT_READY);
     EXPECT_TRUE(PortLog().empty());

@@ -12,7 +12,8 @@ extern EFI_SMM_VARIABLE_PROTOCOL *mSmmVariable;
 
 namespace ram_backup_job_test {
 
-void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_t size_pcd, std::uint64_t size) {
+void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_t size_pcd,
+                            std::uint64_t size) {
     nv_size = size;
     nv = std::make_unique<x86_board::NvMemory>(nv_size);
     uefi_host::add_machine_memory(platform, nv->base(), nv_size, "nv-memory");
@@ -42,7 +43,8 @@ void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_
     mRamBackupPrivate.NvLocationSizeInLBA = nv_size / 1024;
     mRamBackupPrivate.UsableCpuIdx = 1;
     mRamBackupPrivate.Cfg[0] = reinterpret_cast<RAM_BACKUP_CONFIG_DATA *>(config->data());
-    mRamBackupPrivate.Cfg[1] = reinterpret_cast<RAM_BACKUP_CONFIG_DATA *>(config->data() + sizeof(RAM_BACKUP_CONFIG_DATA));
+    mRamBackupPrivate.Cfg[1] =
+        reinterpret_cast<RAM_BACKUP_CONFIG_DATA *>(config->data() + sizeof(RAM_BACKUP_CONFIG_DATA));
 }
 
 bool NvPatternHolds(std::uint64_t offset) {

@@ -29,7 +29,8 @@ bool NvPatternHolds(std::uint64_t offset);
 class BackupJobMachine : public ram_backup_ahci_test::AhciMachine {
   public:
     // ports: disks present on ports 0 and 1; cpus: processors of the machine.
-    void Boot(std::vector<bool> ports, unsigned cpus = 8, std::uint64_t size_pcd = 0, std::uint64_t nv_size = kNvSize);
+    void Boot(std::vector<bool> ports, unsigned cpus = 8, std::uint64_t size_pcd = 0,
+              std::uint64_t nv_size = kNvSize);
     // Puts a pattern into the NV memory (one MiB in every 16) and lays the records out for this backup.
     void Layout();
     // Procedures 7 to 10 of the table, as the SMI handler runs them.

@@ -44,8 +44,9 @@ TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingC
         EXPECT_EQ(+r.Entry[0].NvLocation, port);
         EXPECT_EQ(+r.Entry[0].StartLba, RAM_BACKUP_DATA_START_LBA);
         EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
-        EXPECT_EQ(+r.OneMbCrc[16], CalculateWordCrc32(nv->data() + port * nv_size / 2 + 16 * RAM_BACKUP_ONE_MB,
-                                                     RAM_BACKUP_ONE_MB));
+        EXPECT_EQ(
+            +r.OneMbCrc[16],
+            CalculateWordCrc32(nv->data() + port * nv_size / 2 + 16 * RAM_BACKUP_ONE_MB, RAM_BACKUP_ONE_MB));
         RAM_BACKUP_CONFIG_DATA second = Record(port, RAM_BACKUP_CONFIG_SECOND_LBA);
         EXPECT_EQ(std::memcmp(&r, &second, sizeof(r)), 0);
         EXPECT_TRUE(DiskHoldsNvLocation(port, RAM_BACKUP_DATA_START_LBA, port));
@@ -67,8 +68,8 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
     EXPECT_EQ(+r.Entry[1].NvLocation, 1u);
     EXPECT_EQ(+r.Entry[1].StartLba, RAM_BACKUP_DATA_START_LBA + kHalfLba);
     EXPECT_TRUE(RamBackupTotalCrcMatches(&r));
-    EXPECT_EQ(+r.OneMbCrc[64 + 16], CalculateWordCrc32(nv->data() + kNvSize / 2 + 16 * RAM_BACKUP_ONE_MB,
-                                                      RAM_BACKUP_ONE_MB));
+    EXPECT_EQ(+r.OneMbCrc[64 + 16],
+              CalculateWordCrc32(nv->data() + kNvSize / 2 + 16 * RAM_BACKUP_ONE_MB, RAM_BACKUP_ONE_MB));
     EXPECT_TRUE(DiskHoldsNvLocation(0, RAM_BACKUP_DATA_START_LBA + kHalfLba, 1));
     // Only port 0's record was rewritten.
     EXPECT_EQ(Image(1, RAM_BACKUP_CONFIG_PRIMARY_LBA, 512), std::vector<std::uint8_t>(512, 0));
@@ -77,8 +78,8 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_ABORTED);
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], 0u);
     EXPECT_EQ(BbuLinesWith("Try to write data to the other Port"),
-              (std::vector<std::string>{
-                  "BIOS,[BBU]Port 1 NV-Memory data write timeout or failed. Try to write data to the other Port,"}));
+              (std::vector<std::string>{"BIOS,[BBU]Port 1 NV-Memory data write timeout or failed. Try to "
+                                        "write data to the other Port,"}));
 }
 
 TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
@@ -93,8 +94,9 @@ TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
     EXPECT_EQ(+r.HddExistLast, 1u);
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_ABORTED);
     EXPECT_EQ(BbuLinesWith("won't write data"),
-              (std::vector<std::string>{"BIOS,[BBU]Port 1 NV-Memory data write timeout or failed, but the system won't "
-                                        "write data to the other Portdue to NV-Memory size is 64GB,"}));
+              (std::vector<std::string>{
+                  "BIOS,[BBU]Port 1 NV-Memory data write timeout or failed, but the system won't "
+                  "write data to the other Portdue to NV-Memory size is 64GB,"}));
     board.bmc().clear_requests();
     ReportRamBackupSummary();
     EXPECT_EQ(BbuLinesWith("Write NvLocation").size(), 1u);
@@ -162,7 +164,8 @@ TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
     platform.wait_processors_idle();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, MissingChecksumTest, ::testing::Values(CrcFault::CannotStart, CrcFault::Late),
+INSTANTIATE_TEST_SUITE_P(Faults, MissingChecksumTest,
+                         ::testing::Values(CrcFault::CannotStart, CrcFault::Late),
                          [](const ::testing::TestParamInfo<CrcFault> &p) {
                              return p.param == CrcFault::CannotStart ? "JobCannotStart" : "JobLate";
                          });
@@ -211,7 +214,8 @@ TEST_F(BackupJobTest, BothPortsFailingAtOnceSignNothing) {
     EXPECT_LT(Now() - start, 160 * vclock::kSec);
     for (unsigned port = 0; port < 2; ++port) {
         EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT)) << port;
-        EXPECT_EQ(mRamBackupPrivate.Result.NvLocationWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT)) << port;
+        EXPECT_EQ(mRamBackupPrivate.Result.NvLocationWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT))
+            << port;
         EXPECT_EQ(mRamBackupPrivate.Cfg[port]->NvLocationCnt, 0u) << port;
         EXPECT_FALSE(RestoreTakes(Record(port))) << port;
     }
@@ -229,9 +233,10 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
     mRamBackupPrivate.UsableCpuIdx = 3;
     EXPECT_EQ(DispatchNvMemWriteToAp(), EFI_NOT_READY);
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], EFI_NOT_READY);
-    EXPECT_EQ(BbuLinesWith("Dispatch Port"),
-              (std::vector<std::string>{"BIOS,[BBU]Dispatch Port 0 NV-Memory data write procedure: [Success],",
-                                        "BIOS,[BBU]Dispatch Port 1 NV-Memory data write procedure: [Not Ready],"}));
+    EXPECT_EQ(
+        BbuLinesWith("Dispatch Port"),
+        (std::vector<std::string>{"BIOS,[BBU]Dispatch Port 0 NV-Memory data write procedure: [Success],",
+                                  "BIOS,[BBU]Dispatch Port 1 NV-Memory data write procedure: [Not Ready],"}));
     board.power_off();  // ends the halted processor
     platform.wait_processors_idle();
 }
@@ -244,8 +249,8 @@ TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
     platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
     board.bmc().clear_requests();
     // The handler runs on the processor that took the SMI and ends with the node's power-off.
-    ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { RamBackupEnableCallback(nullptr, nullptr, nullptr, nullptr); },
-                                      2, nullptr),
+    ASSERT_EQ(gSmst->SmmStartupThisAp(
+                  [](VOID *) { RamBackupEnableCallback(nullptr, nullptr, nullptr, nullptr); }, 2, nullptr),
               EFI_SUCCESS);
     platform.wait_processors_idle();
     EXPECT_TRUE(mRamBackupPrivate.Terminated);
@@ -313,9 +318,10 @@ TEST_F(BackupJobTest, RefusedShutdownsEndWithTheSelfPowerOffAfterTenMinutes) {
     EXPECT_EQ(board.bmc().requests_for(0x30, 0x93, 0x56).size(), 120u);
     EXPECT_EQ(Now() - start, 610 * vclock::kSec);
     EXPECT_EQ(BbuLinesWith("Maximum retry times").size(), 1u);
-    EXPECT_EQ(BbuLinesWith("havn't been powered off by BMC"),
-              (std::vector<std::string>{"BIOS,[BBU]Current node havn't been powered off by BMC. BIOS will execute "
-                                        "power off by itself,"}));
+    EXPECT_EQ(
+        BbuLinesWith("havn't been powered off by BMC"),
+        (std::vector<std::string>{"BIOS,[BBU]Current node havn't been powered off by BMC. BIOS will execute "
+                                  "power off by itself,"}));
     EXPECT_EQ(board.pm_io().sleep_entries(), (std::vector<unsigned>{7}));
     EXPECT_EQ(board.smi_control().value() & (1u << 4), 0u);
     EXPECT_TRUE(board.powered_off());
@@ -367,9 +373,10 @@ TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
             EXPECT_LT(w.lba, RAM_BACKUP_DATA_START_LBA) << "no data write";
         }
     }
-    EXPECT_EQ(BbuLinesWith("Memory has been retrained"),
-              (std::vector<std::string>{
-                  "BIOS,[BBU]Memory has been retrained. RAM Restore is successful but has not entered OS.,"}));
+    EXPECT_EQ(
+        BbuLinesWith("Memory has been retrained"),
+        (std::vector<std::string>{
+            "BIOS,[BBU]Memory has been retrained. RAM Restore is successful but has not entered OS.,"}));
     EXPECT_EQ(BbuLinesWith("won't be executed this time").size(), 1u);
 
     // The OS reached, or the platform's boot mode 10, lets the backup go on.

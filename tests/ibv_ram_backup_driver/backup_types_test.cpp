@@ -27,9 +27,9 @@ struct ContextCase {
 
 TEST_F(BackupTypeTest, ContextChoosesTheTypeWhenNoneIsStored) {
     const ContextCase cases[] = {
-        {{5, 0}, 2, "BIOS,[BBU]This is a normal power off RAM Backup,"},   // S5 entry
-        {{0, 0}, 2, "BIOS,[BBU]This is a normal power off RAM Backup,"},   // power button
-        {{0xEB, 0}, 4, "BIOS,[BBU]This is a Cold Reset RAM Backup,"},      // software SMI
+        {{5, 0}, 2, "BIOS,[BBU]This is a normal power off RAM Backup,"},                    // S5 entry
+        {{0, 0}, 2, "BIOS,[BBU]This is a normal power off RAM Backup,"},                    // power button
+        {{0xEB, 0}, 4, "BIOS,[BBU]This is a Cold Reset RAM Backup,"},                       // software SMI
         {{132, 0}, 1, "BIOS,[BBU]This is a force power off or AC power loss RAM Backup,"},  // GPI
         {{5, 1}, 1, "BIOS,[BBU]This is a force power off or AC power loss RAM Backup,"},
     };
@@ -72,7 +72,8 @@ TEST_F(BackupTypeTest, MissingVariableIsCreatedWithNoBackupPending) {
 std::vector<std::string> Rows(UINT8 node, UINT32 type) {
     std::vector<std::string> out;
     for (UINT8 row = 0; row < mRamBackupProcedureCount; ++row) {
-        if ((mRamBackupProcedures[row].NodeMask & node) != 0 && (mRamBackupProcedures[row].TypeMask & type) != 0) {
+        if ((mRamBackupProcedures[row].NodeMask & node) != 0 &&
+            (mRamBackupProcedures[row].TypeMask & type) != 0) {
             out.push_back(std::to_string(row));
         }
     }
@@ -83,8 +84,10 @@ TEST(BackupTable, RowsByNodeVariantAndType) {
     ASSERT_EQ(mRamBackupProcedureCount, 12);
     using V = std::vector<std::string>;
     EXPECT_EQ(Rows(2, 1), (V{"0", "1", "2", "3", "4", "6", "7", "8", "9", "10", "11"}));
-    EXPECT_EQ(Rows(4, 1), (V{"0", "1", "2", "6", "7", "8", "9", "10", "11"}));  // no AC-down clearing, no watchdog
-    EXPECT_EQ(Rows(2, 2), (V{"0", "1", "4", "6", "7", "8", "9", "10", "11"}));  // no parking, no AC-down clearing
+    EXPECT_EQ(Rows(4, 1),
+              (V{"0", "1", "2", "6", "7", "8", "9", "10", "11"}));  // no AC-down clearing, no watchdog
+    EXPECT_EQ(Rows(2, 2),
+              (V{"0", "1", "4", "6", "7", "8", "9", "10", "11"}));  // no parking, no AC-down clearing
     EXPECT_EQ(Rows(2, 4), Rows(2, 2));
     EXPECT_STREQ(mRamBackupProcedures[5].Name, "Powerdown peripheral ports DMA");
     EXPECT_EQ(mRamBackupProcedures[5].NodeMask, 0);

@@ -52,7 +52,8 @@ class CrashConsistencyTest : public ::testing::TestWithParam<Scenario> {
   protected:
     // Rebuilds the disks from the first count writes (and half of the next one when half is set),
     // boots the restore driver on them and checks the NV memory.
-    void ReplayAndRestore(const std::vector<DiskWrite> &writes, std::size_t count, bool half, unsigned ports) {
+    void ReplayAndRestore(const std::vector<DiskWrite> &writes, std::size_t count, bool half,
+                          unsigned ports) {
         const std::string where = "after " + std::to_string(count) + (half ? " and a half" : "") + " writes";
         ibv_test::TempDir images;
         const std::uint64_t sectors = 0x100000 + kNvSize / 512 + 0x800;

@@ -113,7 +113,8 @@ TEST_F(RamBackupImageTest, UnfinishedBackupContinuesAtInitialisationAndTheNodeGo
     EXPECT_TRUE(HasLine("RAM Backup procedures is terminated"));
     EXPECT_EQ(board.bmc().shutdown_requests(), 1u);
     EXPECT_TRUE(board.powered_off());
-    EXPECT_FALSE(HasLine("Current node havn't been powered off by BMC. BIOS will execute power off by itself"));
+    EXPECT_FALSE(
+        HasLine("Current node havn't been powered off by BMC. BIOS will execute power off by itself"));
     EXPECT_FALSE(HasLine("Current node is ready for RAM Backup"));
     EXPECT_EQ(+Info().RamBackupType, RAM_BACKUP_TYPE_NONE);
 }

@@ -50,8 +50,8 @@ std::vector<std::uint8_t> BackupImageWriter::record(const RecordSpec &spec, cons
     Put(r, 24, spec.port_num, 2);
     Put(r, 28, spec.backup_version, 4);
     Put(r, 32, half() * spec.entries.size(), 8);
-    Put(r, 40, spec.nv_location_cnt_override != 0xFFFFFFFF ? spec.nv_location_cnt_override : spec.entries.size(),
-        4);
+    Put(r, 40,
+        spec.nv_location_cnt_override != 0xFFFFFFFF ? spec.nv_location_cnt_override : spec.entries.size(), 4);
     const std::uint64_t mib_per_location = half() / kMiB;
     for (std::size_t e = 0; e < spec.entries.size(); ++e) {
         const EntrySpec &entry = spec.entries[e];
@@ -78,7 +78,8 @@ std::vector<std::uint8_t> BackupImageWriter::record(const RecordSpec &spec, cons
     return r;
 }
 
-void BackupImageWriter::write_data(x86_board::SataDisk &disk, const EntrySpec &entry, const NvContent &content) const {
+void BackupImageWriter::write_data(x86_board::SataDisk &disk, const EntrySpec &entry,
+                                   const NvContent &content) const {
     const std::uint64_t start = entry.nv_location * half();
     for (const auto &[offset, bytes] : content) {
         if (offset >= start && offset < start + half()) {
@@ -87,7 +88,8 @@ void BackupImageWriter::write_data(x86_board::SataDisk &disk, const EntrySpec &e
     }
 }
 
-void BackupImageWriter::write(x86_board::SataDisk &disk, const RecordSpec &spec, const NvContent &content) const {
+void BackupImageWriter::write(x86_board::SataDisk &disk, const RecordSpec &spec,
+                              const NvContent &content) const {
     const auto r = record(spec, content);
     disk.poke(kPrimaryLba * 512, r.data(), r.size());
     disk.poke(kSecondLba * 512, r.data(), r.size());

@@ -77,7 +77,8 @@ void RamRestoreTest::ExpectNvMemoryHolds(const NvContent &content) {
     std::uint64_t zero_from = 0;
     for (const auto &[offset, bytes] : content) {
         EXPECT_EQ(FirstNonZero(nv, zero_from, offset), offset) << "between chunks";
-        EXPECT_EQ(std::vector<std::uint8_t>(nv + offset, nv + offset + bytes.size()), bytes) << "at " << offset;
+        EXPECT_EQ(std::vector<std::uint8_t>(nv + offset, nv + offset + bytes.size()), bytes)
+            << "at " << offset;
         zero_from = offset + bytes.size();
     }
     EXPECT_EQ(FirstNonZero(nv, zero_from, kNvSize), kNvSize) << "after the last chunk";
@@ -97,7 +98,8 @@ void RamRestoreTest::ExpectRecordUsed(unsigned port, const std::vector<std::uint
 std::string RamRestoreTest::AddressLine() const {
     char line[160];
     std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
-                  static_cast<unsigned long long>(backup->nv_memory().base()), static_cast<unsigned long long>(kNvSize));
+                  static_cast<unsigned long long>(backup->nv_memory().base()),
+                  static_cast<unsigned long long>(kNvSize));
     return line;
 }
 

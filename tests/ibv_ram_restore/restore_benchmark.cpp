@@ -55,10 +55,11 @@ void BM_SparseRestore8GiB(benchmark::State &state) {
         platform.reboot();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kRestoreSize));
-    state.counters["s_per_GiB"] = benchmark::Counter(static_cast<double>(kRestoreSize / kGiB),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kRestoreSize));
+    state.counters["s_per_GiB"] =
+        benchmark::Counter(static_cast<double>(kRestoreSize / kGiB),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SparseRestore8GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

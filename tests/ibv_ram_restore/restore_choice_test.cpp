@@ -17,7 +17,7 @@ struct DiskSetup {
 struct ChoiceCase {
     const char *name;
     std::optional<DiskSetup> port0, port1;
-    std::vector<std::string> lines;  // before the result line
+    std::vector<std::string> lines;             // before the result line
     std::optional<std::uint8_t> restored_seed;  // nullopt: nothing restored
     std::string result;
 };
@@ -30,7 +30,8 @@ const std::vector<EntrySpec> kTwoDiskEntry0 = {{0, 0}};
 const std::vector<EntrySpec> kTwoDiskEntry1 = {{1, 0}};
 const std::vector<EntrySpec> kOneDiskEntries = {{0, 0}, {1, 1}};
 
-RecordSpec Rec(std::uint32_t hdd_exist_last, std::uint16_t port, std::uint32_t version, std::vector<EntrySpec> entries) {
+RecordSpec Rec(std::uint32_t hdd_exist_last, std::uint16_t port, std::uint32_t version,
+               std::vector<EntrySpec> entries) {
     RecordSpec r;
     r.hdd_exist_last = hdd_exist_last;
     r.port_num = port;
@@ -80,28 +81,50 @@ TEST_P(RecordChoiceTest, RestoresTheChosenBackup) {
 }
 
 const char *const kSuccess = "RAM Restore is successful. Total time: N s";
-const char *const kNoValidConfig = "RAM Restore is failed: No valid RAM Backup config data in Hdd. Total time: N s";
+const char *const kNoValidConfig =
+    "RAM Restore is failed: No valid RAM Backup config data in Hdd. Total time: N s";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordChoiceTest,
     ::testing::Values(
-        ChoiceCase{"DoubleDiskEqualVersions", DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
-                   DiskSetup{Rec(3, 1, 4, kTwoDiskEntry1), 1}, {"This is a double valid HDD RAM Restore"}, 1,
+        ChoiceCase{"DoubleDiskEqualVersions",
+                   DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
+                   DiskSetup{Rec(3, 1, 4, kTwoDiskEntry1), 1},
+                   {"This is a double valid HDD RAM Restore"},
+                   1,
                    kSuccess},
-        ChoiceCase{"DoubleDiskUnequalVersions", DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
+        ChoiceCase{"DoubleDiskUnequalVersions",
+                   DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
                    DiskSetup{Rec(3, 1, 5, kTwoDiskEntry1), 1},
                    {"RAM Restore HddExistLast check failed:It should be a double disk backup but their "
                     "BackupVersion are not equal"},
-                   std::nullopt, kNoValidConfig},
-        ChoiceCase{"LaterSingleDiskBackupWinsOverDouble", DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
-                   DiskSetup{Rec(2, 1, 5, kOneDiskEntries), 2}, {}, 2, kSuccess},
-        ChoiceCase{"SingleDiskBackupsLargerVersionWins", DiskSetup{Rec(1, 0, 5, kOneDiskEntries), 1},
-                   DiskSetup{Rec(2, 1, 7, kOneDiskEntries), 2}, {}, 2, kSuccess},
-        ChoiceCase{"SingleDiskBackupsEqualVersionsTrustPort0", DiskSetup{Rec(1, 0, 5, kOneDiskEntries), 1},
-                   DiskSetup{Rec(2, 1, 5, kOneDiskEntries), 2}, {}, 1, kSuccess},
-        ChoiceCase{"OnlyValidDiskClaimsADoubleBackup", DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1}, std::nullopt,
-                   {"RAM Restore HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3"},
-                   std::nullopt, kNoValidConfig}),
+                   std::nullopt,
+                   kNoValidConfig},
+        ChoiceCase{"LaterSingleDiskBackupWinsOverDouble",
+                   DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
+                   DiskSetup{Rec(2, 1, 5, kOneDiskEntries), 2},
+                   {},
+                   2,
+                   kSuccess},
+        ChoiceCase{"SingleDiskBackupsLargerVersionWins",
+                   DiskSetup{Rec(1, 0, 5, kOneDiskEntries), 1},
+                   DiskSetup{Rec(2, 1, 7, kOneDiskEntries), 2},
+                   {},
+                   2,
+                   kSuccess},
+        ChoiceCase{"SingleDiskBackupsEqualVersionsTrustPort0",
+                   DiskSetup{Rec(1, 0, 5, kOneDiskEntries), 1},
+                   DiskSetup{Rec(2, 1, 5, kOneDiskEntries), 2},
+                   {},
+                   1,
+                   kSuccess},
+        ChoiceCase{
+            "OnlyValidDiskClaimsADoubleBackup",
+            DiskSetup{Rec(3, 0, 4, kTwoDiskEntry0), 1},
+            std::nullopt,
+            {"RAM Restore HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3"},
+            std::nullopt,
+            kNoValidConfig}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RamRestoreTest, BadPrimaryTotalCrcFallsBackToTheSecondCopy) {
@@ -116,10 +139,10 @@ TEST_F(RamRestoreTest, BadPrimaryTotalCrcFallsBackToTheSecondCopy) {
 
     Boot();
 
-    EXPECT_EQ(BbuLinesAnyTime(), (std::vector<std::string>{"---Start to execute RAM Restore procedures---",
-                                                           "Port 0 Config data total crc check failed",
-                                                           "This is a single valid HDD RAM Restore", kSuccess,
-                                                           AddressLine()}));
+    EXPECT_EQ(BbuLinesAnyTime(),
+              (std::vector<std::string>{"---Start to execute RAM Restore procedures---",
+                                        "Port 0 Config data total crc check failed",
+                                        "This is a single valid HDD RAM Restore", kSuccess, AddressLine()}));
     ExpectNvMemoryHolds(SampleContent(5));
     ExpectRecordUsed(0, good);  // both copies now carry the good record, invalidated
     EXPECT_EQ(Buffer0RestoreFlag(), 1u);

@@ -63,19 +63,21 @@ TEST_P(DiskFaultTest, RetriesFallsBackOrFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DiskFaultTest,
-    ::testing::Values(
-        FaultCase{"RecordReadFailingTwiceSucceedsOnTheThirdTry", [](SataDisk &disk) { disk.fail_next_reads(2); },
-                  true, kSuccess, true},
-        FaultCase{"UnreadablePrimaryFallsBackToTheSecondCopy",
-                  [](SataDisk &disk) { disk.add_bad_lba(kPrimaryLba + 1); }, true, kSuccess, false},
-        FaultCase{"UnreadableDataSectorFailsWithAnIoError",
-                  [](SataDisk &disk) { disk.add_bad_lba(kDataLba + 4096 * 3); }, false,
-                  "RAM Restore is failed: hard disk IO Error. Total time: N s", true},
-        FaultCase{"RecordWriteFailingThreeTimesLeavesThatCopy", [](SataDisk &disk) {
-                      // The two record reads succeed; the first three writes (to LBA 4096) fail.
-                      disk.fail_next_writes(3);
-                  },
-                  true, kSuccess, false}),
+    ::testing::Values(FaultCase{"RecordReadFailingTwiceSucceedsOnTheThirdTry",
+                                [](SataDisk &disk) { disk.fail_next_reads(2); }, true, kSuccess, true},
+                      FaultCase{"UnreadablePrimaryFallsBackToTheSecondCopy",
+                                [](SataDisk &disk) { disk.add_bad_lba(kPrimaryLba + 1); }, true, kSuccess,
+                                false},
+                      FaultCase{"UnreadableDataSectorFailsWithAnIoError",
+                                [](SataDisk &disk) { disk.add_bad_lba(kDataLba + 4096 * 3); }, false,
+                                "RAM Restore is failed: hard disk IO Error. Total time: N s", true},
+                      FaultCase{"RecordWriteFailingThreeTimesLeavesThatCopy",
+                                [](SataDisk &disk) {
+                                    // The two record reads succeed; the first three writes (to LBA 4096)
+                                    // fail.
+                                    disk.fail_next_writes(3);
+                                },
+                                true, kSuccess, false}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RamRestoreTest, ProgressIsShownOncePerDiskRestored) {

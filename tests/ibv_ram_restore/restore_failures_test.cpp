@@ -59,10 +59,11 @@ TEST_F(RamRestoreTest, UceInNvMemoryAbandonsTheBackupWithoutTouchingTheDisks) {
 
     Boot();
 
-    EXPECT_EQ(BbuLinesAnyTime(),
-              (std::vector<std::string>{
-                  kStart, "UCE occurred in NV-Memory during last running time, RAM Backup data will be abandoned",
-                  "RAM Restore is failed: UCE occurred in NV-Memory. Total time: N s"}));
+    EXPECT_EQ(
+        BbuLinesAnyTime(),
+        (std::vector<std::string>{
+            kStart, "UCE occurred in NV-Memory during last running time, RAM Backup data will be abandoned",
+            "RAM Restore is failed: UCE occurred in NV-Memory. Total time: N s"}));
     EXPECT_TRUE(Disk(0).access_log().empty());
     EXPECT_TRUE(Disk(1).access_log().empty());
     bool found = false;
@@ -113,12 +114,13 @@ TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
     platform.run_dxe();
     static int force_protocol;
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol), EFI_SUCCESS);
+    ASSERT_EQ(platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol),
+              EFI_SUCCESS);
 
     EXPECT_EQ(BbuLinesAnyTime(),
-              (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
-                                        "RAM Restore is successful. This is a force RAM Restore. Total time: N s",
-                                        AddressLine()}));
+              (std::vector<std::string>{
+                  kStart, "This is a single valid HDD RAM Restore",
+                  "RAM Restore is successful. This is a force RAM Restore. Total time: N s", AddressLine()}));
     ExpectNvMemoryHolds(altered);
     ExpectRecordUsed(0, record);
     EXPECT_EQ(Buffer0RestoreFlag(), 1u);
@@ -200,15 +202,23 @@ RecordSpec SameLocationTwice() {
     return r;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedRecordTest,
-    ::testing::Values(
-        RefusedCase{"NvLocationCountThree", false, CountThree(), {}, {"This is a single valid HDD RAM Restore"}},
-        RefusedCase{"OneNvLocationTwiceInOneRecord", false, SameLocationTwice(), {},
-                    {"This is a single valid HDD RAM Restore"}},
-        RefusedCase{"NvLocationZeroOnBothDisks", true, Double(0, 0), Double(1, 0),
-                    {"This is a double valid HDD RAM Restore"}}),
-    [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedRecordTest,
+                         ::testing::Values(RefusedCase{"NvLocationCountThree",
+                                                       false,
+                                                       CountThree(),
+                                                       {},
+                                                       {"This is a single valid HDD RAM Restore"}},
+                                           RefusedCase{"OneNvLocationTwiceInOneRecord",
+                                                       false,
+                                                       SameLocationTwice(),
+                                                       {},
+                                                       {"This is a single valid HDD RAM Restore"}},
+                                           RefusedCase{"NvLocationZeroOnBothDisks",
+                                                       true,
+                                                       Double(0, 0),
+                                                       Double(1, 0),
+                                                       {"This is a double valid HDD RAM Restore"}}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RamRestoreTest, EntryNamingNeitherNvLocationIsSkippedAndTheShortRestoreFails) {
     x86_board::RamBackupDescription d;
@@ -224,7 +234,8 @@ TEST_F(RamRestoreTest, EntryNamingNeitherNvLocationIsSkippedAndTheShortRestoreFa
               (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
                                         "RAM Restore is failed: Restore Length Error. Total time: N s"}));
     for (const auto &a : Disk(0).access_log()) {
-        EXPECT_FALSE(a.op == SataDisk::Op::Read && a.lba >= Writer().data_lba(1)) << "entry 1 read at " << a.lba;
+        EXPECT_FALSE(a.op == SataDisk::Op::Read && a.lba >= Writer().data_lba(1))
+            << "entry 1 read at " << a.lba;
     }
     ExpectNvMemoryZero();
 }
@@ -244,8 +255,7 @@ TEST_F(RamRestoreTest, SystemDiskAndPartitionsAreLeftAlone) {
 
     EXPECT_EQ(BbuLinesAnyTime(),
               (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
-                                        "RAM Restore is successful. Total time: N s",
-                                        AddressLine()}));
+                                        "RAM Restore is successful. Total time: N s", AddressLine()}));
     ExpectNvMemoryHolds(SampleContent(2));
     EXPECT_TRUE(backup->system_disk()->access_log().empty());
     for (const auto &a : Disk(0).access_log()) {

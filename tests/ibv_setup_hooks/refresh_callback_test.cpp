@@ -22,7 +22,8 @@ constexpr EFI_QUESTION_ID kPresetQuestion = 0x7010;
 
 class RefreshCallbackTest : public ibv_test::MachineTest {
   protected:
-    explicit RefreshCallbackTest(x86_board::BoardConfig config = {}) : MachineTest(config), hii(uefi_host::AttachHii(platform)) {
+    explicit RefreshCallbackTest(x86_board::BoardConfig config = {})
+        : MachineTest(config), hii(uefi_host::AttachHii(platform)) {
         EFI_GUID space = H2O_SETUP_TOKEN_SPACE_GUID;
         platform.declare_pcd(space, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
     }
@@ -41,8 +42,12 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
         EXPECT_NE(s, nullptr);
         return *s;
     }
-    std::vector<std::uint8_t> &Pm() { return Storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig"); }
-    std::vector<std::uint8_t> &MpLink() { return Storage(gEfiSocketMpLinkVariableGuid, u"SocketMpLinkConfig"); }
+    std::vector<std::uint8_t> &Pm() {
+        return Storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig");
+    }
+    std::vector<std::uint8_t> &MpLink() {
+        return Storage(gEfiSocketMpLinkVariableGuid, u"SocketMpLinkConfig");
+    }
     std::vector<std::uint8_t> &Mem() { return Storage(gEfiSocketMemoryVariableGuid, u"SocketMemoryConfig"); }
 
     const uefi_host::VariableRecord *Variable(const std::u16string &name) {
@@ -55,7 +60,8 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
         return nullptr;
     }
 
-    std::vector<int> Bytes(const std::vector<std::uint8_t> &data, std::initializer_list<std::size_t> offsets) {
+    std::vector<int> Bytes(const std::vector<std::uint8_t> &data,
+                           std::initializer_list<std::size_t> offsets) {
         std::vector<int> out;
         for (std::size_t o : offsets) {
             out.push_back(data.at(o));
@@ -72,7 +78,8 @@ TEST_F(RefreshCallbackTest, HookSitsInFrontOfTheSocketSetupDriver) {
     Boot();
     EXPECT_TRUE(Logged("Socket setup Protocol is found.\n"));
     EFI_HII_CONFIG_ACCESS_PROTOCOL *now = nullptr;
-    ASSERT_EQ(gBS->HandleProtocol(setup->handle(), &gEfiHiiConfigAccessProtocolGuid, reinterpret_cast<VOID **>(&now)),
+    ASSERT_EQ(gBS->HandleProtocol(setup->handle(), &gEfiHiiConfigAccessProtocolGuid,
+                                  reinterpret_cast<VOID **>(&now)),
               EFI_SUCCESS);
     EXPECT_NE(now, setup->driver_interface());
     EXPECT_EQ(now->ExtractConfig, setup->driver_interface()->ExtractConfig);
@@ -101,7 +108,8 @@ TEST_F(RefreshCallbackTest, PresetFiveWritesItsBytesAndSetup) {
     for (UINTN i = 0; i < mPresetCommonByteCount; ++i) {
         const auto &b = mPresetCommonBytes[i];
         if (b.Storage != PresetStorageSetup) {
-            EXPECT_EQ(storages.at(b.Storage)->at(b.Offset), b.Value) << "storage " << int(b.Storage) << " byte " << b.Offset;
+            EXPECT_EQ(storages.at(b.Storage)->at(b.Offset), b.Value)
+                << "storage " << int(b.Storage) << " byte " << b.Offset;
         }
     }
     const auto *written = Variable(u"Setup");
@@ -144,7 +152,9 @@ TEST_P(PresetGateTest, WithoutTheGateOnlyTheBrowserCopiesChange) {
 INSTANTIATE_TEST_SUITE_P(Gates, PresetGateTest,
                          ::testing::Values(GateCase{"Missing", std::nullopt}, GateCase{"WordZero", 0u},
                                            GateCase{"WordTwo", 2u}),
-                         [](const ::testing::TestParamInfo<GateCase> &p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<GateCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 struct HandlerCase {
     const char *name;
@@ -181,8 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
     Handlers, QuestionHandlerTest,
     ::testing::Values(
         // 700D: bytes 14, 15, 12, 81, 50, 53, 54, 58.
-        HandlerCase{"Q700DModeOne", 0x700D, 1, {}, {14, 15, 12, 81, 50, 53, 54, 58}, {1, 0, 2, 2, 0, 0, 0, 0}, -1},
-        HandlerCase{"Q700DModeTwo", 0x700D, 2, {}, {14, 15, 12, 81, 50, 53, 54, 58}, {1, 0x80, 2, 2, 0, 0, 0, 0}, -1},
+        HandlerCase{
+            "Q700DModeOne", 0x700D, 1, {}, {14, 15, 12, 81, 50, 53, 54, 58}, {1, 0, 2, 2, 0, 0, 0, 0}, -1},
+        HandlerCase{
+            "Q700DModeTwo", 0x700D, 2, {}, {14, 15, 12, 81, 50, 53, 54, 58}, {1, 0x80, 2, 2, 0, 0, 0, 0}, -1},
         HandlerCase{"Q700DOther", 0x700D, 0, {{81, 9}}, {14, 15, 12, 81, 50}, {1, 0x80, 0, 9, 0xFF}, -1},
         // 7017: bytes 53, 54, 50 and Mem 72.
         HandlerCase{"Q7017On", 0x7017, 1, {}, {53, 54, 50, 58}, {0, 0, 0, 0x55}, 2},
@@ -210,7 +222,8 @@ TEST(BenchmarkPresetTable, EveryCellMatchesTheSpecifiedTable) {
             }
             ASSERT_NE(found, nullptr) << "storage " << row.storage << " byte " << row.offset;
             EXPECT_EQ(found->Value[driver_column], row.values[column])
-                << "preset " << int(pe::kPresets[column]) << " storage " << row.storage << " byte " << row.offset;
+                << "preset " << int(pe::kPresets[column]) << " storage " << row.storage << " byte "
+                << row.offset;
         }
     }
     for (const pe::Common &c : pe::kCommon) {
@@ -219,7 +232,8 @@ TEST(BenchmarkPresetTable, EveryCellMatchesTheSpecifiedTable) {
             if (mPresetCommonBytes[i].Storage == c.storage && mPresetCommonBytes[i].Offset == c.offset) {
                 EXPECT_FALSE(found) << "twice: storage " << c.storage << " byte " << c.offset;
                 found = true;
-                EXPECT_EQ(mPresetCommonBytes[i].Value, c.value) << "storage " << c.storage << " byte " << c.offset;
+                EXPECT_EQ(mPresetCommonBytes[i].Value, c.value)
+                    << "storage " << c.storage << " byte " << c.offset;
             }
         }
         EXPECT_TRUE(found) << "storage " << c.storage << " byte " << c.offset;

@@ -126,15 +126,40 @@ TEST_P(Tpm20CaseTest, ItemsFollowWhatTheTpmAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tpm20CaseTest,
     ::testing::Values(
-        Tpm20Case{"UnknownManufacturer", {0x41, 0x42, 0x43, 0x44}, 0x00010002, true, 0, Tpm::Fault::None,
+        Tpm20Case{"UnknownManufacturer",
+                  {0x41, 0x42, 0x43, 0x44},
+                  0x00010002,
+                  true,
+                  0,
+                  Tpm::Fault::None,
                   {Text(3, "TPM"), Text(4, "N/A"), Text(5, "2.0"), Text(6, "1.2"), Item{2, {1}}}},
-        Tpm20Case{"Nationz", {0x4E, 0x54, 0x5A, 0x00}, 0x00070055, false, 0, Tpm::Fault::None,
+        Tpm20Case{"Nationz",
+                  {0x4E, 0x54, 0x5A, 0x00},
+                  0x00070055,
+                  false,
+                  0,
+                  Tpm::Fault::None,
                   {Text(3, "TPM"), Text(4, "NTZ"), Text(5, "2.0"), Text(6, "7.85"), Item{2, {0}}}},
-        Tpm20Case{"CapabilityWrongTag", {0x49, 0x46, 0x58, 0x00}, 0x00070055, true, 0x17A, Tpm::Fault::WrongTag,
+        Tpm20Case{"CapabilityWrongTag",
+                  {0x49, 0x46, 0x58, 0x00},
+                  0x00070055,
+                  true,
+                  0x17A,
+                  Tpm::Fault::WrongTag,
                   {Text(3, "TPM"), Text(4, "N/A"), Text(5, "2.0"), Text(6, "0.0"), Item{2, {1}}}},
-        Tpm20Case{"CapabilityShort", {0x49, 0x46, 0x58, 0x00}, 0x00070055, true, 0x17A, Tpm::Fault::ShortResponse,
+        Tpm20Case{"CapabilityShort",
+                  {0x49, 0x46, 0x58, 0x00},
+                  0x00070055,
+                  true,
+                  0x17A,
+                  Tpm::Fault::ShortResponse,
                   {Text(3, "TPM"), Text(4, "N/A"), Text(5, "2.0"), Text(6, "0.0"), Item{2, {1}}}},
-        Tpm20Case{"SelfTestFails", {0x49, 0x46, 0x58, 0x00}, 0x00070055, true, 0x143, Tpm::Fault::Failure,
+        Tpm20Case{"SelfTestFails",
+                  {0x49, 0x46, 0x58, 0x00},
+                  0x00070055,
+                  true,
+                  0x143,
+                  Tpm::Fault::Failure,
                   {Text(3, "TPM"), Text(4, "IFX"), Text(5, "2.0"), Text(6, "7.85"), Item{2, {0}}}}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
@@ -179,7 +204,8 @@ TEST_P(TcmVersionFaultTest, FailedVersionQueryReportsNoManufacturerAndVersionZer
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TcmVersionFaultTest,
-                         ::testing::Values(Tpm::Fault::Failure, Tpm::Fault::WrongTag, Tpm::Fault::ShortResponse));
+                         ::testing::Values(Tpm::Fault::Failure, Tpm::Fault::WrongTag,
+                                           Tpm::Fault::ShortResponse));
 
 TEST_F(TpmInfoTest, NoTpmSendsNothingAndUnloads) {
     Attach(std::nullopt);

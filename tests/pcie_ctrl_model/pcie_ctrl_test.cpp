@@ -18,23 +18,25 @@ using sim::pcie_core_global;
 using sim::pcie_port_window;
 
 class PcieCtrlModel : public ::testing::Test {
-protected:
-    std::uint32_t rd(unsigned chip, std::uint64_t off) { return static_cast<std::uint32_t>(soc.bus().read(pcie_chip_base(chip) + off, 4)); }
-    void wr(unsigned chip, std::uint64_t off, std::uint32_t v) { soc.bus().write(pcie_chip_base(chip) + off, 4, v); }
+  protected:
+    std::uint32_t rd(unsigned chip, std::uint64_t off) {
+        return static_cast<std::uint32_t>(soc.bus().read(pcie_chip_base(chip) + off, 4));
+    }
+    void wr(unsigned chip, std::uint64_t off, std::uint32_t v) {
+        soc.bus().write(pcie_chip_base(chip) + off, 4, v);
+    }
 
     sim::ArmSoc soc{sim::ChipVersion::Cs, 2};
 };
 
-TEST_F(PcieCtrlModel, WindowsLieAtChipShift45AndAbsentChipsReadAllOnes)
-{
+TEST_F(PcieCtrlModel, WindowsLieAtChipShift45AndAbsentChipsReadAllOnes) {
     struct Case {
         std::uint64_t addr;
         bool claimed;
     } cases[] = {
-        {0x148070000, true},        {0x148070FFC, true},        {0x148071000, false},
-        {0x148200000, true},        {0x1483C0394, true},        {0x148800000, true},
-        {0x148BFFFFC, true},        {0x200148220048, true},     {0x400148220048, false},
-        {0x148000000, false},
+        {0x148070000, true},     {0x148070FFC, true},  {0x148071000, false}, {0x148200000, true},
+        {0x1483C0394, true},     {0x148800000, true},  {0x148BFFFFC, true},  {0x200148220048, true},
+        {0x400148220048, false}, {0x148000000, false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(soc.bus().claimed(c.addr), c.claimed) << std::hex << c.addr;
@@ -42,19 +44,18 @@ TEST_F(PcieCtrlModel, WindowsLieAtChipShift45AndAbsentChipsReadAllOnes)
     EXPECT_EQ(soc.bus().read(0x400148220048, 4), 0xFFFFFFFFu);
 }
 
-TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
-{
+TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks) {
     EXPECT_EQ(rd(0, 0x220048), 0x15101u);  // ports 0, 8, 12, 14, 16
     EXPECT_EQ(rd(1, 0x220048), 0x15101u);
     EXPECT_EQ(soc.pcie(1).valid_ports(), 0x15101u);
-    EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);              // port 0 x16
+    EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);  // port 0 x16
     // Position k's strap is the byte of slot 2k: positions 0-3 in 0xB4, 4-7 in 0xB8.
     EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB4), 3u);              // port 8 x8
     EXPECT_EQ(rd(0, pcie_core_global(1) + 0xB8), 0x00020002u);     // ports 12 x4, 14 x4
     EXPECT_EQ(rd(0, pcie_core_global(2) + 0xB4), 3u);              // port 16 x8
     EXPECT_EQ(rd(0, pcie_port_window(8) + 0x1000 + 0x4C), 0x84u);  // width 8, speed 4
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0xB1C), 0x0400007Fu);
-    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x10010410u);   // L0, link up, speed 4, x16
+    EXPECT_EQ(rd(0, pcie_port_window(0) + 0x3060), 0x10010410u);  // L0, link up, speed 4, x16
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x3060), 0u);
     // Receivers detected on every lane of a trained link (MAC 0x24C bits 15:0), none elsewhere.
     EXPECT_EQ(rd(0, pcie_port_window(0) + 0x324C), 0xFFFFu);
@@ -62,8 +63,7 @@ TEST_F(PcieCtrlModel, BoardSetsValidPortsStrapsCapabilitiesCreditsAndLinks)
     EXPECT_EQ(rd(0, pcie_port_window(1) + 0x324C), 0u);
 }
 
-TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes)
-{
+TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes) {
     wr(0, pcie_core_global(0) + 0xB4, 0);
     EXPECT_EQ(rd(0, pcie_core_global(0) + 0xB4), 4u);
     struct Case {
@@ -74,8 +74,8 @@ TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes)
     } cases[] = {
         {pcie_port_window(3) + 0x1104, 0x00110000, 0x00010000, 0x00100000},  // AER uncorrectable
         {pcie_port_window(3) + 0x1110, 0x41, 0x1, 0x40},                     // AER correctable
-        {pcie_port_window(3) + 0x2050, 0x1234, 0x1234, 0x1200},             // LCRC count byte
-        {pcie_port_window(3) + 0x2054, 0x12F0, 0x12FF, 0x1200},             // DCRC count byte only
+        {pcie_port_window(3) + 0x2050, 0x1234, 0x1234, 0x1200},              // LCRC count byte
+        {pcie_port_window(3) + 0x2054, 0x12F0, 0x12FF, 0x1200},              // DCRC count byte only
         {pcie_port_window(3) + 0x3054, 0x6, 0x2, 0x4},                       // MAC interrupt status
         {sim::kPciePcs + 0x101C, 0x3, 0x1, 0x2},
         {sim::kPciePcs + 0x10000 + 0x1000 + 5 * 0x80 + 0x4C, 0x3, 0x3, 0x0},
@@ -87,8 +87,7 @@ TEST_F(PcieCtrlModel, StrapsAreReadOnlyAndStatusBitsClearByWritingOnes)
     }
 }
 
-TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink)
-{
+TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink) {
     std::uint64_t w8 = pcie_port_window(8);
     wr(0, w8 + 0xB1C, 0x11112222);
     wr(0, w8 + 0x3058, 0xFFFF);
@@ -96,8 +95,8 @@ TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink)
     wr(0, pcie_core_global(1) + 0x0, 1u << 0);  // port 8: position 0 of core 1
     EXPECT_EQ(rd(0, w8 + 0xB1C), 0x02000068u);
     EXPECT_EQ(rd(0, w8 + 0x3058), 0u);
-    EXPECT_EQ(rd(0, w8 + 0x3060), 0u);                              // link down
-    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3058), 0xAAAAu);       // other ports untouched
+    EXPECT_EQ(rd(0, w8 + 0x3060), 0u);                         // link down
+    EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3058), 0xAAAAu);  // other ports untouched
     EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3060) >> 16 & 1, 1u);
 
     std::uint64_t lane3 = sim::kPciePcs + 0x1000 + 3 * 0x80 + 0x10;
@@ -117,8 +116,7 @@ TEST_F(PcieCtrlModel, PortSoftResetRestoresTheWindowAndDropsTheLink)
     EXPECT_EQ(rd(0, pcie_port_window(12) + 0x3058), 0u);  // port 12's bit rose
 }
 
-TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses)
-{
+TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses) {
     soc.pcie(1).clear_log();
     wr(1, 0x70010, 1);
     (void)rd(1, 0x3C0394);
@@ -133,8 +131,7 @@ TEST_F(PcieCtrlModel, OneOrderedLogOverAllWindowsWithPhysicalAddresses)
 
 // The diagnostic faces: tracer ring and its read-out, MAC loopback, idle status, AER insertion and
 // the TL clock gates.
-TEST_F(PcieCtrlModel, TracerRingWrapsAndReadsOutAfterTwoPolls)
-{
+TEST_F(PcieCtrlModel, TracerRingWrapsAndReadsOutAfterTwoPolls) {
     sim::PcieController &c = soc.pcie(0);
     std::uint64_t mac = pcie_port_window(4) + 0x3000;
     for (unsigned i = 0; i < 66; ++i) {
@@ -159,8 +156,7 @@ TEST_F(PcieCtrlModel, TracerRingWrapsAndReadsOutAfterTwoPolls)
     EXPECT_EQ(rd(0, mac + 0x50), 2u);  // recapture clears itself
 }
 
-TEST_F(PcieCtrlModel, IdleAerAndTlClockGates)
-{
+TEST_F(PcieCtrlModel, IdleAerAndTlClockGates) {
     sim::PcieController &c = soc.pcie(0);
     EXPECT_EQ(rd(0, sim::kPcieApIobRxOdr + 0x5A0) >> 16 & 7, 7u);  // port 12 idle
     c.set_traffic_pending(12, true);
@@ -194,8 +190,7 @@ namespace {
 
 // Each condition of a trained link, taken away and given back: the link drops at once and trains
 // again 1 ms after the condition returns, the tracer recording its way to L0.
-TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
-{
+TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes) {
     sim::PcieController &c = soc.pcie(0);
     const std::uint64_t info = pcie_port_window(8) + 0x3060;  // port 8: x8 at core 1's position 0
     const std::uint64_t waddr = pcie_port_window(8) + 0x3088;
@@ -207,13 +202,17 @@ TEST_F(PcieCtrlModel, LinkTrainsWhenEverythingHoldsAndDropsWhenOneGoes)
         std::function<void()> give;
     };
     const Cond conds[] = {
-        {"enable", [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) & ~1u); }, [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) | 1u); }},
-        {"valid", [&] { wr(0, valid, rd(0, valid) & ~(1u << 8)); }, [&] { wr(0, valid, rd(0, valid) | 1u << 8); }},
+        {"enable", [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) & ~1u); },
+         [&] { wr(0, cg1 + 0x4, rd(0, cg1 + 0x4) | 1u); }},
+        {"valid", [&] { wr(0, valid, rd(0, valid) & ~(1u << 8)); },
+         [&] { wr(0, valid, rd(0, valid) | 1u << 8); }},
         {"soft reset", [&] { wr(0, cg1, 1u); }, [&] { wr(0, cg1, 0); }},
         {"pcs lane", [&] { wr(0, cg1 + 0xBC, 0x80); }, [&] { wr(0, cg1 + 0xBC, 0); }},
-        {"tl clock", [&] { wr(0, sim::kPcieSubctrl + 0x3CC, 1u << 23); }, [&] { wr(0, sim::kPcieSubctrl + 0x3C8, 1u << 23); }},
+        {"tl clock", [&] { wr(0, sim::kPcieSubctrl + 0x3CC, 1u << 23); },
+         [&] { wr(0, sim::kPcieSubctrl + 0x3C8, 1u << 23); }},
         {"endpoint", [&] { c.attach_endpoint(8, false); }, [&] { c.attach_endpoint(8, true); }},
-        {"lanes", [&] { c.set_lanes_powered([](unsigned p) { return p != 8; }); }, [&] { c.set_lanes_powered(nullptr); }},
+        {"lanes", [&] { c.set_lanes_powered([](unsigned p) { return p != 8; }); },
+         [&] { c.set_lanes_powered(nullptr); }},
     };
     vclock::Clock &clock = vclock::Clock::instance();
     ASSERT_EQ(rd(0, info), 0x10010408u);

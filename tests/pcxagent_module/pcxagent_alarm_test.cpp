@@ -19,22 +19,19 @@ const std::string kIo = "/sys/bus/pci/devices/0000:00:00.0/io_expand_alarm.ini";
 const std::string kIoMd5 = "/sys/bus/pci/devices/0000:00:00.0/io_expand_alarm_md5.ini";
 
 class PcxagentAlarm : public PcxagentTest {
-protected:
-    long create(std::uint32_t type, std::uint32_t bdf = kRootPort)
-    {
+  protected:
+    long create(std::uint32_t type, std::uint32_t bdf = kRootPort) {
         std::uint32_t rec[2] = {bdf, type};
         return op(0x1D, rec);
     }
-    std::string show(const std::string &path)
-    {
+    std::string show(const std::string &path) {
         std::string out;
         long n = proc.read_file(path, &out);
         return n < 0 ? "error " + std::to_string(n) : out;
     }
 };
 
-TEST_F(PcxagentAlarm, ControlBoardFilesHoldTheLastTextWhole)
-{
+TEST_F(PcxagentAlarm, ControlBoardFilesHoldTheLastTextWhole) {
     EXPECT_EQ(create(2), 0);
     EXPECT_THAT(texts(), ElementsAre("[Create file success, type(0x2) in device(0:0.0).]"));
     EXPECT_EQ(show(kBoard), "");
@@ -51,8 +48,7 @@ TEST_F(PcxagentAlarm, ControlBoardFilesHoldTheLastTextWhole)
     EXPECT_EQ(user.write_file(kBoardMd5, "x"), -EACCES);
 }
 
-TEST_F(PcxagentAlarm, ASecondControlBoardCreationFailsAndKeepsTheFirst)
-{
+TEST_F(PcxagentAlarm, ASecondControlBoardCreationFailsAndKeepsTheFirst) {
     ASSERT_EQ(create(2), 0);
     ASSERT_EQ(proc.write_file(kBoard, "kept"), 4);
     hk::clear_log();
@@ -63,8 +59,7 @@ TEST_F(PcxagentAlarm, ASecondControlBoardCreationFailsAndKeepsTheFirst)
     EXPECT_EQ(show(kBoardMd5), "");
 }
 
-TEST_F(PcxagentAlarm, IoExpandFilesNeedAManagedFunction)
-{
+TEST_F(PcxagentAlarm, IoExpandFilesNeedAManagedFunction) {
     EXPECT_EQ(create(1), 1);
     EXPECT_THAT(texts(), ElementsAre("[Get dev(0:0.0) fail.]",
                                      "[Create file failed, type(0x1) in device(0:0.0), return 1.]"));
@@ -81,8 +76,7 @@ TEST_F(PcxagentAlarm, IoExpandFilesNeedAManagedFunction)
     EXPECT_EQ(hk::pci::refs(0, 0), 0);
 }
 
-TEST_F(PcxagentAlarm, ASecondIoExpandCreationFailsAndKeepsFilesAndTexts)
-{
+TEST_F(PcxagentAlarm, ASecondIoExpandCreationFailsAndKeepsFilesAndTexts) {
     ASSERT_EQ(op(0x1C, kRootPort), 0);
     ASSERT_EQ(create(1), 0);
     ASSERT_EQ(proc.write_file(kIo, "io alarm"), 8);
@@ -96,8 +90,7 @@ TEST_F(PcxagentAlarm, ASecondIoExpandCreationFailsAndKeepsFilesAndTexts)
 }
 
 // Every alarm file takes 1023 bytes and refuses 1024, keeping its text.
-TEST_F(PcxagentAlarm, TextsOfMoreThan1023BytesAreRefused)
-{
+TEST_F(PcxagentAlarm, TextsOfMoreThan1023BytesAreRefused) {
     ASSERT_EQ(op(0x1C, kRootPort), 0);
     ASSERT_EQ(create(1), 0);
     ASSERT_EQ(create(2), 0);
@@ -126,16 +119,16 @@ TEST_F(PcxagentAlarm, TextsOfMoreThan1023BytesAreRefused)
 }
 
 // A failure while creating a pair takes back the files and buffers of that call only.
-TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles)
-{
+TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles) {
     ASSERT_EQ(op(0x1C, kRootPort), 0);
     hk::clear_log();
     const std::size_t before = kernel.live_allocations();
     hk::fault::fail_at("sysfs_create_file", 2);
     EXPECT_EQ(create(1), 1);
-    EXPECT_THAT(texts(), ElementsAre("[Create atribute: io_expand_alarm_md5.ini file fail, return -12.]",
-                                     "[Create io_expand_alarm_md5.ini file in io expand slot device(0x0) fail.]",
-                                     "[Create file failed, type(0x1) in device(0:0.0), return 1.]"));
+    EXPECT_THAT(texts(),
+                ElementsAre("[Create atribute: io_expand_alarm_md5.ini file fail, return -12.]",
+                            "[Create io_expand_alarm_md5.ini file in io expand slot device(0x0) fail.]",
+                            "[Create file failed, type(0x1) in device(0:0.0), return 1.]"));
     EXPECT_EQ(show(kIo), "error -2");
     EXPECT_EQ(kernel.live_allocations(), before);
 
@@ -162,8 +155,7 @@ TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles)
     EXPECT_EQ(show(kIoMd5), "");
 }
 
-TEST_F(PcxagentAlarm, AFailedControlBoardCreationTakesBackOnlyItsOwnFiles)
-{
+TEST_F(PcxagentAlarm, AFailedControlBoardCreationTakesBackOnlyItsOwnFiles) {
     const std::size_t before = kernel.live_allocations();
     hk::fault::fail_at("sysfs_create_file", 2);
     EXPECT_EQ(create(2), 1);
@@ -187,8 +179,7 @@ TEST_F(PcxagentAlarm, AFailedControlBoardCreationTakesBackOnlyItsOwnFiles)
     EXPECT_EQ(proc.write_file(kBoard, "ok"), 2);
 }
 
-TEST_F(PcxagentAlarm, UnloadRemovesEveryAlarmFile)
-{
+TEST_F(PcxagentAlarm, UnloadRemovesEveryAlarmFile) {
     ASSERT_EQ(op(0x1C, kRootPort), 0);
     ASSERT_EQ(create(1), 0);
     ASSERT_EQ(create(2), 0);

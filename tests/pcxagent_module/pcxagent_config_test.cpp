@@ -11,8 +11,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST_F(PcxagentTest, ReadsTheDmaFunctionsIdsAndReturnsZeroWhateverTheCount)
-{
+TEST_F(PcxagentTest, ReadsTheDmaFunctionsIdsAndReturnsZeroWhateverTheCount) {
     CfgRecord out{};
     ASSERT_EQ(cfg(false, {0x0008, 0, 4, 0xAA, ~0ULL}, &out, 3), 0);
     EXPECT_EQ(out.bdf, 0x0008u);
@@ -21,7 +20,7 @@ TEST_F(PcxagentTest, ReadsTheDmaFunctionsIdsAndReturnsZeroWhateverTheCount)
     EXPECT_EQ(out.pad, 0xAAu);
     EXPECT_EQ(out.value, 0x5E0D7A1Cull);
     ASSERT_EQ(cfg(false, {0x0008, 2, 2, 0, ~0ULL}, &out), 0);
-    EXPECT_EQ(out.value, 0x5E0Dull);  // zero-extended
+    EXPECT_EQ(out.value, 0x5E0Dull);                           // zero-extended
     ASSERT_EQ(cfg(false, {0x0000, 0x100, 4, 0, 0}, &out), 0);  // the root port's AER header
     EXPECT_EQ(out.value, 0x14820001ull);
     EXPECT_TRUE(texts().empty());
@@ -36,8 +35,7 @@ struct BadCfg {
     std::vector<std::string> lines;
 };
 
-TEST_F(PcxagentTest, RefusesBadAccessesWithEinval)
-{
+TEST_F(PcxagentTest, RefusesBadAccessesWithEinval) {
     const BadCfg cases[] = {
         {"width 3", false, {0x0008, 0, 3, 0, 0}, {"[Device (0:1.0) read config failed.]"}},
         {"width 8", true, {0x0008, 0, 8, 0, 0}, {"[Device (0:1.0) write config failed.]"}},
@@ -55,8 +53,7 @@ TEST_F(PcxagentTest, RefusesBadAccessesWithEinval)
     EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
 }
 
-TEST_F(PcxagentTest, WriteReachesConfigurationSpaceAtItsWidth)
-{
+TEST_F(PcxagentTest, WriteReachesConfigurationSpaceAtItsWidth) {
     sim::PciFunction &dma = pci.function(0, 1, 0);
     dma.clear_log();
     ASSERT_EQ(cfg(true, {0x0008, 4, 2, 0, 0xFFFF0006}, nullptr), 0);
@@ -67,23 +64,20 @@ TEST_F(PcxagentTest, WriteReachesConfigurationSpaceAtItsWidth)
     EXPECT_EQ(log[0].width, 2u);
 }
 
-TEST_F(PcxagentTest, ACopyFaultFailsWithTheCopyLine)
-{
+TEST_F(PcxagentTest, ACopyFaultFailsWithTheCopyLine) {
     proc.fault_at(buf + 23);
     EXPECT_EQ(cfg(false, {0x0008, 0, 4, 0, 0}), -EINVAL);
     EXPECT_THAT(texts(), ElementsAre("[Copy data from user failed.]"));
 }
 
-TEST_F(PcxagentTest, UnknownNumbersReturnOneSilently)
-{
+TEST_F(PcxagentTest, UnknownNumbersReturnOneSilently) {
     for (unsigned cmd : {0x12u, 0x15u, 0x23u, 0u, 0x133u, 0xC0045033u}) {
         EXPECT_EQ(proc.ioctl(fd, cmd, buf), 1) << cmd;
     }
     EXPECT_TRUE(hk::log_lines().empty());
 }
 
-TEST_F(PcxagentTest, BusMasterOnAnyFunctionIgnoringBdfBits31To24)
-{
+TEST_F(PcxagentTest, BusMasterOnAnyFunctionIgnoringBdfBits31To24) {
     sim::PciFunction &dma = pci.function(0, 1, 0);
     EXPECT_EQ(op<std::uint32_t>(0x33, 0xFF000008u), 0);
     EXPECT_EQ(dma.peek(4) & 0x4, 0x4u);
@@ -100,8 +94,7 @@ TEST_F(PcxagentTest, BusMasterOnAnyFunctionIgnoringBdfBits31To24)
     EXPECT_THAT(texts(), ElementsAre("[Get data from usr failed.]"));
 }
 
-TEST_F(PcxagentTest, LinesCarryNameFunctionLineCommandAndPid)
-{
+TEST_F(PcxagentTest, LinesCarryNameFunctionLineCommandAndPid) {
     ASSERT_EQ(op<std::uint32_t>(0x33, 0x8u), 0);
     std::vector<hk::LogLine> lines = hk::log_lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -112,16 +105,14 @@ TEST_F(PcxagentTest, LinesCarryNameFunctionLineCommandAndPid)
     EXPECT_EQ(lines[0].text.substr(lines[0].text.size() - tail.size()), tail);
 }
 
-TEST_F(PcxagentTest, SlotNameOfAnUnmanagedFunctionFails)
-{
+TEST_F(PcxagentTest, SlotNameOfAnUnmanagedFunctionFails) {
     std::uint8_t rec[24] = {0x08};
     EXPECT_EQ(op(0x26, rec), 1);
     EXPECT_THAT(texts(), ElementsAre("[Get device(0:1.0) fail.]", "[Get dev(0:1.0) fail.]"));
     EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
 }
 
-TEST_F(PcxagentTest, ExternApiWaitInterruptedBySignalReturnsOne)
-{
+TEST_F(PcxagentTest, ExternApiWaitInterruptedBySignalReturnsOne) {
     proc.poke(buf, "\x55\x55\x55\x55", 4);
     hk::fault::signal_next_wait();
     EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);
@@ -129,8 +120,7 @@ TEST_F(PcxagentTest, ExternApiWaitInterruptedBySignalReturnsOne)
     EXPECT_EQ(proc.peek(buf, 4), (std::vector<std::uint8_t>{0x55, 0x55, 0x55, 0x55}));
 }
 
-TEST_F(PcxagentTest, LogicOperationsFailWithoutTheBoardSupportModule)
-{
+TEST_F(PcxagentTest, LogicOperationsFailWithoutTheBoardSupportModule) {
     std::uint32_t rec[2] = {0x10, 0x1234};
     EXPECT_EQ(op(0x18, rec), 1);
     EXPECT_EQ(op(0x19, rec), 1);
@@ -143,35 +133,34 @@ TEST_F(PcxagentTest, LogicOperationsFailWithoutTheBoardSupportModule)
 }
 
 class PcxagentLoad : public PcxagentTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("pcieinf_knl"), 0);
         hk::clear_log();
     }
 };
 
-TEST_F(PcxagentLoad, LoadAndUnloadLines)
-{
+TEST_F(PcxagentLoad, LoadAndUnloadLines) {
     ASSERT_EQ(kernel.insmod("pcxagent"), 0);
-    EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp ini begin, version PCIEMGT_KNL_CMP 1.0.2]",
-                                     "[PCIe knl comp ini success]", "[Creat moudle sys file sucess.]",
-                                     "[Creat chiperr moudle sys file sucess.]", "[Creat moudle sys file sucess.]",
-                                     "[Creat extern handle moudle sys file sucess.]"));
+    EXPECT_THAT(
+        texts(),
+        ElementsAre("[PCIe knl comp ini begin, version PCIEMGT_KNL_CMP 1.0.2]", "[PCIe knl comp ini success]",
+                    "[Creat moudle sys file sucess.]", "[Creat chiperr moudle sys file sucess.]",
+                    "[Creat moudle sys file sucess.]", "[Creat extern handle moudle sys file sucess.]"));
     auto node = kernel.node("/dev/pcxagent");
     ASSERT_TRUE(node.has_value());
     hk::clear_log();
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
-    EXPECT_THAT(texts(), ElementsAre("[PCIe knl comp exit begin, version PCIEMGT_KNL_CMP 1.0.2]",
-                                     "[PCIe knl comp exit success]", "[Destroy chiperr sys file and del data sucess.]",
-                                     "[Destroy extern handle module sys file and del data sucess.]"));
+    EXPECT_THAT(texts(),
+                ElementsAre("[PCIe knl comp exit begin, version PCIEMGT_KNL_CMP 1.0.2]",
+                            "[PCIe knl comp exit success]", "[Destroy chiperr sys file and del data sucess.]",
+                            "[Destroy extern handle module sys file and del data sucess.]"));
     EXPECT_FALSE(kernel.node("/dev/pcxagent").has_value());
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft)
-{
+TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft) {
     const std::pair<const char *, const char *> sites[] = {
         {"chrdev_region", "[Alloc chrdev failed.]"},
         {"cdev_add", nullptr},
@@ -201,9 +190,8 @@ namespace {
 
 // With the board-support module loaded (its own CPLD model, as on the AArch64 server).
 class PcxagentLogic : public PcxagentTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
         PcxagentTest::SetUp();
     }
@@ -211,8 +199,7 @@ protected:
     std::uint8_t *ram() { return reinterpret_cast<std::uint8_t *>(kernel.symbol("bsp_knl_cpld_ram")); }
 };
 
-TEST_F(PcxagentLogic, WritesTheLowByteAndReadsBackKeepingBytes5To7)
-{
+TEST_F(PcxagentLogic, WritesTheLowByteAndReadsBackKeepingBytes5To7) {
     std::uint32_t w[2] = {0x10, 0x1234};
     EXPECT_EQ(op(0x18, w), 0);
     EXPECT_EQ(model()[0x10], 0x34);
@@ -230,8 +217,7 @@ TEST_F(PcxagentLogic, WritesTheLowByteAndReadsBackKeepingBytes5To7)
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(PcxagentLogic, AFailedBoardCallAndAnUnwritableRecordGiveOne)
-{
+TEST_F(PcxagentLogic, AFailedBoardCallAndAnUnwritableRecordGiveOne) {
     *reinterpret_cast<int *>(kernel.symbol("bsp_knl_fail_next")) = -5;
     std::uint32_t w[2] = {0x10, 1};
     EXPECT_EQ(op(0x18, w), 1);
@@ -246,8 +232,7 @@ TEST_F(PcxagentLogic, AFailedBoardCallAndAnUnwritableRecordGiveOne)
                                      "[Copy data from user fail, return 3.]"));
 }
 
-TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload)
-{
+TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload) {
     EXPECT_EQ(kernel.rmmod("bsp_knl"), 0);  // not used yet: nothing holds it
     ASSERT_EQ(kernel.insmod("bsp_knl", "cpld=model"), 0);
     std::uint32_t w[2] = {0x10, 1};
@@ -263,8 +248,7 @@ TEST_F(PcxagentLogic, TheBoardSupportModuleIsHeldFromFirstUseToUnload)
 
 namespace {
 
-TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
-{
+TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule) {
     // Four services use the logic registers for the first time at once; whichever loses the race
     // to cache a function gives its reference back, so after pcxagent unloads nothing holds bsp_knl.
     std::vector<std::unique_ptr<vclock::Thread>> threads;
@@ -274,7 +258,8 @@ TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
             hk::UserProcess svc(0, 0, "svc");
             int f = svc.open("/dev/pcxagent", O_RDWR);
             std::uint64_t b = svc.map(8);
-            std::uint32_t rec[2] = {0x20u + static_cast<std::uint32_t>(t), 0x40u + static_cast<std::uint32_t>(t)};
+            std::uint32_t rec[2] = {0x20u + static_cast<std::uint32_t>(t),
+                                    0x40u + static_cast<std::uint32_t>(t)};
             svc.poke(b, rec, sizeof(rec));
             ok += svc.ioctl(f, t % 2 == 0 ? 0x18 : 0x1A, b) == 0;
             svc.close(f);
@@ -295,8 +280,7 @@ TEST_F(PcxagentLogic, RacingFirstUsesKeepOneReferenceOnTheBoardSupportModule)
 // The race made certain: between this service's symbol_get and its cache update another service
 // runs the same first use to the end, so this one finds the cache taken. Its call still works
 // through the cached function, and its own reference goes back.
-TEST_F(PcxagentLogic, AFirstUseThatFindsTheCacheTakenPutsItsReferenceBack)
-{
+TEST_F(PcxagentLogic, AFirstUseThatFindsTheCacheTakenPutsItsReferenceBack) {
     std::vector<std::string> gets;
     bool raced = false;
     hk::on_symbol_get([&](const char *name) {

@@ -19,8 +19,7 @@ constexpr int kWaiters = 2;
 const char *const kQueues[] = {"/sys/module/pcxagent/errhandle/chiperrinfo",
                                "/sys/module/pcxagent/externhandle/commonapi"};
 
-TEST_F(PcxagentTest, QueueStoresRaceReadersAndExternWaiters)
-{
+TEST_F(PcxagentTest, QueueStoresRaceReadersAndExternWaiters) {
     std::atomic<int> taken[2] = {0, 0};
     std::atomic<int> woken{0};
     std::atomic<bool> bad{false};
@@ -49,7 +48,8 @@ TEST_F(PcxagentTest, QueueStoresRaceReadersAndExternWaiters)
                     return;
                 }
                 for (long r = 0; r < n; r += 129) {
-                    if (out[static_cast<std::size_t>(r)] != 'w' || out[static_cast<std::size_t>(r + 128)] != '\0') {
+                    if (out[static_cast<std::size_t>(r)] != 'w' ||
+                        out[static_cast<std::size_t>(r + 128)] != '\0') {
                         bad = true;
                     }
                 }
@@ -84,8 +84,7 @@ TEST_F(PcxagentTest, QueueStoresRaceReadersAndExternWaiters)
     EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);
 }
 
-TEST_F(PcxagentTest, AlarmStoresRaceShowsWithoutTornTexts)
-{
+TEST_F(PcxagentTest, AlarmStoresRaceShowsWithoutTornTexts) {
     std::uint32_t rec[2] = {0, 2};
     ASSERT_EQ(op(0x1D, rec), 0);
     const std::string path = "/sys/ctrlboard/ctrl_board_alarm.ini";

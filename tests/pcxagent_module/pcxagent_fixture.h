@@ -24,16 +24,15 @@ struct CfgRecord {
 static_assert(sizeof(CfgRecord) == 24);
 
 class PcxagentTest : public ::testing::Test {
-protected:
+  protected:
     PcxagentTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("pcieinf_knl"), 0);
         ASSERT_EQ(kernel.insmod("pcxagent"), 0) << hk::log_text();
@@ -45,8 +44,7 @@ protected:
     void TearDown() override { hk::fault::reset(); }
 
     // Log texts of pcxagent lines with their suffix cut: "[text]" only.
-    static std::vector<std::string> texts()
-    {
+    static std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (const hk::LogLine &l : hk::log_lines()) {
             std::size_t at = l.text.find("[pciemgt][");
@@ -55,8 +53,7 @@ protected:
         return out;
     }
 
-    long cfg(bool write, CfgRecord r, CfgRecord *out = nullptr, std::size_t count = 24)
-    {
+    long cfg(bool write, CfgRecord r, CfgRecord *out = nullptr, std::size_t count = 24) {
         proc.poke(buf, &r, sizeof(r));
         long ret = write ? proc.write(fd, buf, count) : proc.read(fd, buf, count);
         if (out != nullptr) {
@@ -66,8 +63,7 @@ protected:
     }
 
     template <typename T>
-    long op(unsigned cmd, const T &rec, T *out = nullptr)
-    {
+    long op(unsigned cmd, const T &rec, T *out = nullptr) {
         proc.poke(buf, &rec, sizeof(rec));
         long ret = proc.ioctl(fd, cmd, buf);
         if (out != nullptr) {
@@ -76,8 +72,7 @@ protected:
         return ret;
     }
 
-    long alloc(std::uint32_t pool, std::uint32_t block, std::uint32_t size)
-    {
+    long alloc(std::uint32_t pool, std::uint32_t block, std::uint32_t size) {
         std::uint32_t rec[3] = {pool, block, size};
         return op(0x1E, rec);
     }
@@ -85,7 +80,9 @@ protected:
     // Allocations the loaded module always holds: the errhandle and externhandle objects.
     static constexpr std::size_t kEventFileObjects = 2;
 
-    static std::uint64_t shm_offset(std::uint64_t pool, std::uint64_t block) { return ((pool << 32) | block) << 12; }
+    static std::uint64_t shm_offset(std::uint64_t pool, std::uint64_t block) {
+        return ((pool << 32) | block) << 12;
+    }
 
     sim::ArmSoc soc;
     sim::PciTopology pci;

@@ -21,15 +21,13 @@ struct ConfigWrite {
     bool operator==(const ConfigWrite &) const = default;
 };
 
-void PrintTo(const ConfigWrite &w, std::ostream *os)
-{
+void PrintTo(const ConfigWrite &w, std::ostream *os) {
     *os << std::hex << "{0x" << w.offset << "/" << w.width << " = 0x" << w.value << "}";
 }
 
 class PcxagentIrq : public pcxagent_test::RootPortRecord {
-protected:
-    PcxagentIrq()
-    {
+  protected:
+    PcxagentIrq() {
         info.name = "rc_uio";
         info.irq = 77;
         info.priv = &rec;
@@ -43,8 +41,7 @@ protected:
         port.clear_log();
     }
 
-    irqreturn_t fire()
-    {
+    irqreturn_t fire() {
         struct Call {
             uio_info *info;
             irqreturn_t ret;
@@ -59,8 +56,7 @@ protected:
     }
 
     // Configuration writes the handler made, as offsets into the port's configuration space.
-    std::vector<ConfigWrite> writes()
-    {
+    std::vector<ConfigWrite> writes() {
         std::vector<ConfigWrite> out;
         for (const hwbus::Access &a : port.log()) {
             if (a.is_write) {
@@ -71,8 +67,7 @@ protected:
     }
 
     // Lines above debug level (the register operations log each write at debug level).
-    static std::vector<CapturedLine> above_debug()
-    {
+    static std::vector<CapturedLine> above_debug() {
         std::vector<CapturedLine> out;
         for (const CapturedLine &l : lines()) {
             if (l.first < 4) {
@@ -87,25 +82,23 @@ protected:
     uio_info info{};
 };
 
-TEST_F(PcxagentIrq, DpcAndPresenceChangeAreBothSilenced)
-{
+TEST_F(PcxagentIrq, DpcAndPresenceChangeAreBothSilenced) {
     port.poke(kDpcStatus, 0x1);
     port.poke(kSlotCtrl, 0x00080009u);  // presence detect changed
     EXPECT_EQ(fire(), IRQ_HANDLED);
     EXPECT_EQ(writes(), (std::vector<ConfigWrite>{
-                            {0x04, 2, 0x0447},                      // SERR# off
-                            {0x3E, 2, 0x0000},                      // bridge SERR# off
-                            {kDevCtrl, 2, 0x0000},                  // reporting enables off
-                            {kDpcCtrlDword + 2, 2, 0x0000},         // DPC trigger and interrupt off
-                            {kSlotCtrl, 2, 0x0001},                 // presence interrupt off
+                            {0x04, 2, 0x0447},               // SERR# off
+                            {0x3E, 2, 0x0000},               // bridge SERR# off
+                            {kDevCtrl, 2, 0x0000},           // reporting enables off
+                            {kDpcCtrlDword + 2, 2, 0x0000},  // DPC trigger and interrupt off
+                            {kSlotCtrl, 2, 0x0001},          // presence interrupt off
                         }));
     EXPECT_EQ(port.peek(kRootErrCmd), 0x7u);  // root-port interrupts untouched
     EXPECT_EQ(above_debug(), (std::vector<CapturedLine>{{3, "[Dev (0:0.0) gen dpc irq.]"},
-                                                  {3, "[Dev (0:0.0) gen present change irq.]"}}));
+                                                        {3, "[Dev (0:0.0) gen present change irq.]"}}));
 }
 
-TEST_F(PcxagentIrq, ButtonWithRootPortAerSilencesButtonAndRootErrorInterrupts)
-{
+TEST_F(PcxagentIrq, ButtonWithRootPortAerSilencesButtonAndRootErrorInterrupts) {
     port.poke(kSlotCtrl, 0x00010009u);  // attention button pressed
     port.poke(kRootErrStatus, 0x4);
     EXPECT_EQ(fire(), IRQ_HANDLED);
@@ -119,16 +112,14 @@ TEST_F(PcxagentIrq, ButtonWithRootPortAerSilencesButtonAndRootErrorInterrupts)
     EXPECT_NE(std::find(got.begin(), got.end(), CapturedLine{3, "[RC port (0:0.0)  aer irq.]"}), got.end());
 }
 
-TEST_F(PcxagentIrq, RootPortAerAloneIsHandled)
-{
+TEST_F(PcxagentIrq, RootPortAerAloneIsHandled) {
     port.poke(kRootErrStatus, 0x1);
     EXPECT_EQ(fire(), IRQ_HANDLED);
     EXPECT_EQ(port.peek(kRootErrCmd), 0x0u);
     EXPECT_EQ(lo(kSlotCtrl), 0x0009);
 }
 
-TEST_F(PcxagentIrq, NothingSetIsNotOursAndLogsOncePerWindow)
-{
+TEST_F(PcxagentIrq, NothingSetIsNotOursAndLogsOncePerWindow) {
     advance_jiffies(150001);
     EXPECT_EQ(fire(), IRQ_NONE);
     EXPECT_EQ(fire(), IRQ_NONE);
@@ -142,8 +133,7 @@ TEST_F(PcxagentIrq, NothingSetIsNotOursAndLogsOncePerWindow)
     EXPECT_TRUE(writes().empty());
 }
 
-TEST_F(PcxagentIrq, AFailedDpcDisableIsNotReported)
-{
+TEST_F(PcxagentIrq, AFailedDpcDisableIsNotReported) {
     port.poke(kDpcStatus, 0x1);
     port.poke(kSlotCtrl, 0x00080009u);
     // The three reporting writes go through, the DPC Control write is dropped.
@@ -154,8 +144,7 @@ TEST_F(PcxagentIrq, AFailedDpcDisableIsNotReported)
     EXPECT_EQ(lines().back(), (CapturedLine{1, "[Dev (0:0.0) disable dpc interrupt failed.]"}));
 }
 
-TEST_F(PcxagentIrq, FiredSourcesStayOffAndTheLimiterNeverSkipsTheDisable)
-{
+TEST_F(PcxagentIrq, FiredSourcesStayOffAndTheLimiterNeverSkipsTheDisable) {
     for (int i = 0; i < 5; ++i) {
         port.poke(kSlotCtrl, 0x00080009u);
         EXPECT_EQ(fire(), IRQ_HANDLED);
@@ -168,8 +157,7 @@ TEST_F(PcxagentIrq, FiredSourcesStayOffAndTheLimiterNeverSkipsTheDisable)
     EXPECT_EQ(printed, 3u);
 }
 
-TEST_F(PcxagentIrq, NullPrivateIsNotOurs)
-{
+TEST_F(PcxagentIrq, NullPrivateIsNotOurs) {
     info.priv = nullptr;
     EXPECT_EQ(fire(), IRQ_NONE);
     EXPECT_TRUE(writes().empty());
@@ -186,8 +174,7 @@ struct SourceLimit {
     std::size_t n;
 };
 
-TEST_F(PcxagentIrq, EachSourceLineKeepsItsOwnWindowAndCount)
-{
+TEST_F(PcxagentIrq, EachSourceLineKeepsItsOwnWindowAndCount) {
     const SourceLimit rows[] = {
         {"dpc", kDpcStatus, 0x1, {3, "[Dev (0:0.0) gen dpc irq.]"}, 2250, 3},
         {"button", kSlotCtrl, 0x00010009u, {3, "[Dev (0:0.0) btn press irq.]"}, 2250, 3},

@@ -21,10 +21,11 @@ struct LimitRow {
 // (DPC/presence/button, root-port AER, unknown) and the attention-indicator read.
 constexpr LimitRow kRows[] = {{15000, 1}, {15000, 1}, {2250, 3}, {300000, 2}, {150000, 1}, {900000, 1}};
 
-void advance_jiffies(unsigned long j) { vclock::Clock::instance().sleep_for(j * 4 * vclock::kMs); }
+void advance_jiffies(unsigned long j) {
+    vclock::Clock::instance().sleep_for(j * 4 * vclock::kMs);
+}
 
-TEST(PcxagentLimit, NLinesInARowThenOneWindowAfterTheLastPrinted)
-{
+TEST(PcxagentLimit, NLinesInARowThenOneWindowAfterTheLastPrinted) {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
     for (const LimitRow &r : kRows) {
@@ -48,14 +49,12 @@ TEST(PcxagentLimit, NLinesInARowThenOneWindowAfterTheLastPrinted)
     }
 }
 
-void limited_in_irq(void *arg)
-{
+void limited_in_irq(void *arg) {
     auto *limit = static_cast<PCIEMGT_LIMIT_S *>(arg);
     (void)PCIEMGT_LimitAllows(limit, 2250, 3);
 }
 
-TEST(PcxagentLimit, MayRunInHardInterruptContext)
-{
+TEST(PcxagentLimit, MayRunInHardInterruptContext) {
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
     PCIEMGT_LIMIT_S limit = {ATOMIC_INIT(3), 0};

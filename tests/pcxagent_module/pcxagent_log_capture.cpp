@@ -15,22 +15,20 @@ char g_pid_name[] = "pm";
 
 }  // namespace
 
-std::vector<CapturedLine> captured_lines()
-{
+std::vector<CapturedLine> captured_lines() {
     std::lock_guard<std::mutex> g(g_mutex);
     return g_lines;
 }
 
-void clear_captured_lines()
-{
+void clear_captured_lines() {
     std::lock_guard<std::mutex> g(g_mutex);
     g_lines.clear();
 }
 
 }  // namespace pcxagent_test
 
-extern "C" int PCIEINF_KnlLog(std::uint32_t mid, std::uint32_t level, std::uint32_t site, const char *fmt, ...)
-{
+extern "C" int PCIEINF_KnlLog(std::uint32_t mid, std::uint32_t level, std::uint32_t site, const char *fmt,
+                              ...) {
     (void)mid;
     (void)site;
     char text[1024];
@@ -48,8 +46,7 @@ extern "C" int PCIEINF_KnlLog(std::uint32_t mid, std::uint32_t level, std::uint3
     return 0;
 }
 
-extern "C" char *PCIEINT_KnlGetPidName(std::uint32_t mid)
-{
+extern "C" char *PCIEINT_KnlGetPidName(std::uint32_t mid) {
     (void)mid;
     return pcxagent_test::g_pid_name;
 }

@@ -16,7 +16,8 @@ void clear_captured_lines();
 
 }  // namespace pcxagent_test
 
-extern "C" int PCIEINF_KnlLog(std::uint32_t mid, std::uint32_t level, std::uint32_t site, const char *fmt, ...);
+extern "C" int PCIEINF_KnlLog(std::uint32_t mid, std::uint32_t level, std::uint32_t site, const char *fmt,
+                              ...);
 extern "C" char *PCIEINT_KnlGetPidName(std::uint32_t mid);
 
 #endif

@@ -14,14 +14,13 @@ constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;
 constexpr unsigned kVector = hk::pci::kMsiVectorBase;  // the root port's MSI vector
 
 class PcxagentManaged : public PcxagentTest {
-protected:
+  protected:
     long manage(std::uint32_t bdf = kRootPort) { return op(0x1C, bdf); }
     long msi_on(std::uint32_t bdf = kRootPort) { return op(0x13, bdf); }
     long msi_off(std::uint32_t bdf = kRootPort) { return op(0x14, bdf); }
     sim::PciFunction &port() { return pci.function(0, 0, 0); }
     bool msi_enabled() { return ((port().peek(sim::kRootPortMsi) >> 16) & 1) != 0; }
-    std::size_t count(const std::string &text)
-    {
+    std::size_t count(const std::string &text) {
         std::size_t n = 0;
         for (const std::string &t : texts()) {
             n += t == text ? 1 : 0;
@@ -30,12 +29,12 @@ protected:
     }
 };
 
-TEST_F(PcxagentManaged, TakingAFunctionTwiceKeepsOneRecord)
-{
+TEST_F(PcxagentManaged, TakingAFunctionTwiceKeepsOneRecord) {
     EXPECT_EQ(manage(), 0);
     EXPECT_EQ(manage(), 0);
     EXPECT_EQ(count("[Device 0:0.0 init data struct sucess.]"), 2u);
-    EXPECT_EQ(count("[dev(0:0.0) cap list:pcie:0x70, msi:0x50, msix:0x0, aer:0x100, dpc:0x148, pm:0x40]"), 1u);
+    EXPECT_EQ(count("[dev(0:0.0) cap list:pcie:0x70, msi:0x50, msix:0x0, aer:0x100, dpc:0x148, pm:0x40]"),
+              1u);
     EXPECT_EQ(hk::pci::enable_count(0, 0), 1);
     EXPECT_EQ(hk::pci::refs(0, 0), 1);  // the record's
     // Bits 31:24 are no part of the address: the same function.
@@ -44,8 +43,7 @@ TEST_F(PcxagentManaged, TakingAFunctionTwiceKeepsOneRecord)
 }
 
 // A managed function masters the bus whatever the port driver it replaced left in Command bit 2.
-TEST_F(PcxagentManaged, TakingAFunctionLeavesBusMasteringOn)
-{
+TEST_F(PcxagentManaged, TakingAFunctionLeavesBusMasteringOn) {
     port().poke(sim::PciFunction::kCommandStatus, port().peek(sim::PciFunction::kCommandStatus) & ~0x4u);
     ASSERT_EQ(manage(), 0);
     EXPECT_EQ(port().peek(sim::PciFunction::kCommandStatus) & 0x4u, 0x4u);
@@ -54,15 +52,13 @@ TEST_F(PcxagentManaged, TakingAFunctionLeavesBusMasteringOn)
     EXPECT_EQ(port().peek(sim::PciFunction::kCommandStatus) & 0x4u, 0x4u);
 }
 
-TEST_F(PcxagentManaged, AnAbsentFunctionIsRefused)
-{
+TEST_F(PcxagentManaged, AnAbsentFunctionIsRefused) {
     EXPECT_EQ(manage(0x0300), 1);
     EXPECT_THAT(texts(), ::testing::ElementsAre("[Get device(3:0.0) pci dev failed.]",
                                                 "[Device 3:0.0 init data struct failed.]"));
 }
 
-TEST_F(PcxagentManaged, MsiNeedsAManagedFunctionAndComesOnOnce)
-{
+TEST_F(PcxagentManaged, MsiNeedsAManagedFunctionAndComesOnOnce) {
     EXPECT_EQ(msi_on(), 1);
     EXPECT_FALSE(msi_enabled());
     ASSERT_EQ(manage(), 0);
@@ -82,8 +78,7 @@ TEST_F(PcxagentManaged, MsiNeedsAManagedFunctionAndComesOnOnce)
     EXPECT_THAT(texts(), ::testing::ElementsAre("[Dev (0:0.0) MSI interupt is not enabled.]"));
 }
 
-TEST_F(PcxagentManaged, AFailedUioRegistrationTurnsMsiOffAgain)
-{
+TEST_F(PcxagentManaged, AFailedUioRegistrationTurnsMsiOffAgain) {
     ASSERT_EQ(manage(), 0);
     hk::fault::fail_at("uio_register_device", 1);
     EXPECT_NE(msi_on(), 0);
@@ -92,8 +87,7 @@ TEST_F(PcxagentManaged, AFailedUioRegistrationTurnsMsiOffAgain)
     EXPECT_TRUE(msi_enabled());
 }
 
-TEST_F(PcxagentManaged, APresenceChangeReachesTheUioReaderWithItsInterruptOff)
-{
+TEST_F(PcxagentManaged, APresenceChangeReachesTheUioReaderWithItsInterruptOff) {
     ASSERT_EQ(manage(), 0);
     ASSERT_EQ(msi_on(), 0);
     int uio = proc.open("/dev/uio0", O_RDWR | O_NONBLOCK);
@@ -113,8 +107,7 @@ TEST_F(PcxagentManaged, APresenceChangeReachesTheUioReaderWithItsInterruptOff)
     EXPECT_EQ(proc.read(uio, buf, 4), -EAGAIN);
 }
 
-TEST_F(PcxagentManaged, UnloadReleasesEveryRecord)
-{
+TEST_F(PcxagentManaged, UnloadReleasesEveryRecord) {
     ASSERT_EQ(manage(), 0);
     ASSERT_EQ(msi_on(), 0);
     proc.close(fd);
@@ -130,8 +123,7 @@ TEST_F(PcxagentManaged, UnloadReleasesEveryRecord)
     EXPECT_EQ(hk::pci::refs(0, 0), 1);
 }
 
-TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
-{
+TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice) {
     ASSERT_EQ(manage(), 0);
     std::atomic<bool> stop{false};
     std::atomic<int> handled{0};
@@ -158,14 +150,12 @@ TEST_F(PcxagentManaged, InterruptsRacingMsiSwitchesNeverRunAgainstAFreedDevice)
 }
 
 // A two-function card on the root port's bus 1, present only after boot: the rescan finds it.
-std::vector<sim::PciFunctionDesc> card()
-{
+std::vector<sim::PciFunctionDesc> card() {
     return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}},
             {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}}};
 }
 
-TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst)
-{
+TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst) {
     sim::PciTopology inserted(soc.bus(), sim::kArmEcamBase, card());
     EXPECT_EQ(op(0x10, kRootPort), 0);
     ASSERT_EQ(hk::pci::refs(1, 0), 0);
@@ -177,20 +167,20 @@ TEST_F(PcxagentManaged, RescanFindsTheCardAndRemovalTakesItOutFunctionZeroFirst)
     EXPECT_EQ(op(0x11, kRootPort), 0);
     EXPECT_EQ(hk::pci::refs(1, 0), -1);
     EXPECT_EQ(hk::pci::refs(1, 1), -1);
-    EXPECT_THAT(texts(), ::testing::ElementsAre(
-                             "[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]",
-                             "[Remove dev (0:0.0) sub dev (1:0.0)out of the system end.]",
-                             "[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]",
-                             "[Remove dev (0:0.0) sub dev (1:0.1)out of the system end.]"));
+    EXPECT_THAT(texts(),
+                ::testing::ElementsAre("[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]",
+                                       "[Remove dev (0:0.0) sub dev (1:0.0)out of the system end.]",
+                                       "[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]",
+                                       "[Remove dev (0:0.0) sub dev (1:0.1)out of the system end.]"));
 }
 
-TEST_F(PcxagentManaged, RescanAndRemovalNeedABridge)
-{
+TEST_F(PcxagentManaged, RescanAndRemovalNeedABridge) {
     EXPECT_EQ(op(0x10, 0x0008u), 1);  // the DMA function 00:01.0
     EXPECT_EQ(op(0x11, 0x0008u), 1);
     EXPECT_EQ(op(0x10, 0x0300u), 1);
-    EXPECT_THAT(texts(), ::testing::ElementsAre("[Dev (0:1.0) has no sub bus.]", "[Dev (0:1.0) has no sub bus.]",
-                                                "[Get device (300) failed.]"));
+    EXPECT_THAT(texts(),
+                ::testing::ElementsAre("[Dev (0:1.0) has no sub bus.]", "[Dev (0:1.0) has no sub bus.]",
+                                       "[Get device (300) failed.]"));
     EXPECT_EQ(hk::pci::refs(0, 8), 0);
 }
 

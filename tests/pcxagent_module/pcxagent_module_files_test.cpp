@@ -19,35 +19,32 @@ struct QueueFile {
 };
 
 const QueueFile kChiperr = {"/sys/module/pcxagent/errhandle/chiperrinfo",
-                            "[size(0x81) is too long, max lenth is 0x80.]", "[Chiperr info node reached max 256.]",
-                            "[read node cout:0xa,]"};
+                            "[size(0x81) is too long, max lenth is 0x80.]",
+                            "[Chiperr info node reached max 256.]", "[read node cout:0xa,]"};
 const QueueFile kCommonApi = {"/sys/module/pcxagent/externhandle/commonapi",
                               "[size(0x81) is too long, max lenth is 0x80.]",
                               "[commonapi info node reached max 256.]", "[read commonapi node cout:0xa,]"};
 
 // The record of a read as user space sees it: the text, zeros to 128 bytes, and a zero byte.
-std::string record(const std::string &text)
-{
+std::string record(const std::string &text) {
     std::string r = text;
     r.resize(129, '\0');
     return r;
 }
 
-std::string numbered(int i)
-{
+std::string numbered(int i) {
     char text[16];
     std::snprintf(text, sizeof(text), "rec%02d", i);
     return text;
 }
 
 class PcxagentQueueFile : public PcxagentTest, public ::testing::WithParamInterface<QueueFile> {
-protected:
+  protected:
     long store(const std::string &text) { return proc.write_file(GetParam().path, text); }
     long take(std::string *out) { return proc.read_file(GetParam().path, out); }
 };
 
-TEST_P(PcxagentQueueFile, ARecordHoldsAtMost128Bytes)
-{
+TEST_P(PcxagentQueueFile, ARecordHoldsAtMost128Bytes) {
     EXPECT_EQ(store(std::string(129, 'a')), -EINVAL);
     EXPECT_THAT(texts(), ElementsAre(GetParam().too_long));
     EXPECT_EQ(store(std::string(128, 'b')), 128);
@@ -57,8 +54,7 @@ TEST_P(PcxagentQueueFile, ARecordHoldsAtMost128Bytes)
     EXPECT_EQ(take(&out), 0);  // the read took it
 }
 
-TEST_P(PcxagentQueueFile, TwelveRecordsAreReadAsTenThenTwoThenNothing)
-{
+TEST_P(PcxagentQueueFile, TwelveRecordsAreReadAsTenThenTwoThenNothing) {
     for (int i = 0; i < 12; ++i) {
         ASSERT_EQ(store(numbered(i)), 5);
     }
@@ -79,8 +75,7 @@ TEST_P(PcxagentQueueFile, TwelveRecordsAreReadAsTenThenTwoThenNothing)
     EXPECT_EQ(texts()[0], GetParam().read_ten);
 }
 
-TEST_P(PcxagentQueueFile, AFullQueueRefusesTheNextRecordUntilARead)
-{
+TEST_P(PcxagentQueueFile, AFullQueueRefusesTheNextRecordUntilARead) {
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(store("x"), 1) << i;
     }
@@ -92,8 +87,7 @@ TEST_P(PcxagentQueueFile, AFullQueueRefusesTheNextRecordUntilARead)
     EXPECT_EQ(store("again"), 5);
 }
 
-TEST_P(PcxagentQueueFile, ARecordWithoutMemoryIsRefusedAndWakesNobody)
-{
+TEST_P(PcxagentQueueFile, ARecordWithoutMemoryIsRefusedAndWakesNobody) {
     hk::fault::fail_at("vmalloc", 1);
     EXPECT_EQ(store("lost"), -EINVAL);
     EXPECT_THAT(texts(), ElementsAre("[Malloc mem failed.]"));
@@ -103,8 +97,7 @@ TEST_P(PcxagentQueueFile, ARecordWithoutMemoryIsRefusedAndWakesNobody)
     EXPECT_EQ(proc.ioctl(fd, 0x31, buf), 1);  // no release was left behind
 }
 
-TEST_P(PcxagentQueueFile, OnlyRootReachesTheFileAndUnloadTakesItWithItsRecords)
-{
+TEST_P(PcxagentQueueFile, OnlyRootReachesTheFileAndUnloadTakesItWithItsRecords) {
     hk::UserProcess user(1000, 1000, "svc");
     std::string out;
     EXPECT_EQ(user.read_file(GetParam().path, &out), -EACCES);
@@ -121,18 +114,18 @@ TEST_P(PcxagentQueueFile, OnlyRootReachesTheFileAndUnloadTakesItWithItsRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PcxagentQueueFile, ::testing::Values(kChiperr, kCommonApi),
-                         [](const auto &p) { return p.param.path == kChiperr.path ? "chiperr" : "commonapi"; });
+                         [](const auto &p) {
+                             return p.param.path == kChiperr.path ? "chiperr" : "commonapi";
+                         });
 
-TEST_F(PcxagentTest, StoredRecordsAreLoggedWithTheirText)
-{
+TEST_F(PcxagentTest, StoredRecordsAreLoggedWithTheirText) {
     EXPECT_EQ(proc.write_file(kChiperr.path, "ecc"), 3);
     EXPECT_EQ(proc.write_file(kCommonApi.path, "api"), 3);
     EXPECT_THAT(texts(), ElementsAre("[Write chiperr info success,size:0x3,chiperr info[ecc].]",
                                      "[Write commonapi info[api] success,size:0x3.]"));
 }
 
-TEST_F(PcxagentTest, TheModuleLoadsWithoutItsEventFiles)
-{
+TEST_F(PcxagentTest, TheModuleLoadsWithoutItsEventFiles) {
     proc.close(fd);
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
     hk::clear_log();
@@ -147,7 +140,8 @@ TEST_F(PcxagentTest, TheModuleLoadsWithoutItsEventFiles)
     hk::clear_log();
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
     // Nothing to destroy for the files that never came.
-    EXPECT_THAT(texts(), ::testing::Not(::testing::Contains("[Destroy chiperr sys file and del data sucess.]")));
+    EXPECT_THAT(texts(),
+                ::testing::Not(::testing::Contains("[Destroy chiperr sys file and del data sucess.]")));
 }
 
 // Operation 0x31 on its own process and thread, counting the waits that ended.
@@ -164,17 +158,14 @@ struct ExternWaiter {
                   ended.fetch_add(1);
               }
               vclock::Clock::instance().notify();
-          })
-    {
-    }
+          }) {}
     hk::UserProcess user{0, 0, "waiter"};
     long result = -1;
     std::uint32_t value = 0;
     vclock::Thread thread;
 };
 
-TEST_F(PcxagentTest, EachCommonapiRecordWakesExactlyOneWaiter)
-{
+TEST_F(PcxagentTest, EachCommonapiRecordWakesExactlyOneWaiter) {
     vclock::Clock &clk = vclock::Clock::instance();
     std::atomic<int> ended{0};
     ExternWaiter a(ended);
@@ -203,8 +194,7 @@ TEST_F(PcxagentTest, EachCommonapiRecordWakesExactlyOneWaiter)
 
 // A woken waiter that cannot be told (its result word faults) fails and gives the release back:
 // the event reaches the next waiter, and only that one.
-TEST_F(PcxagentTest, AWaiterWhoseResultWordFaultsPassesTheEventOn)
-{
+TEST_F(PcxagentTest, AWaiterWhoseResultWordFaultsPassesTheEventOn) {
     ASSERT_EQ(proc.write_file(kCommonApi.path, "evt"), 3);
     std::uint64_t word = proc.map(4096);
     proc.fault_at(word);

@@ -21,7 +21,7 @@
 
 namespace pcxagent_test {
 
-constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;    // high half of dword 0x88 is status
+constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;  // high half of dword 0x88 is status
 constexpr std::uint32_t kDevCtrl = sim::kRootPortExp + 0x08;
 constexpr std::uint32_t kDpcCtrlDword = sim::kRootPortDpc + 0x04;  // DPC Control in bits 31:16
 constexpr std::uint32_t kDpcStatus = sim::kRootPortDpc + 0x08;
@@ -30,11 +30,12 @@ constexpr std::uint32_t kRootErrStatus = sim::kRootPortAer + 0x30;
 constexpr std::uint32_t kBridgeCtrlDword = 0x3C;  // Bridge Control in bits 31:16
 
 class RootPortRecord : public ::testing::Test {
-protected:
+  protected:
     RootPortRecord()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR), port(pci.function(0, 0, 0))
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR),
+          port(pci.function(0, 0, 0)) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         rec.devfn = 0;
         rec.busNum = &bus;
@@ -48,8 +49,7 @@ protected:
         rec.cfgSize = 4096;
         pcxagent_test::clear_captured_lines();
     }
-    ~RootPortRecord() override
-    {
+    ~RootPortRecord() override {
         pci_dev_put(rec.pciDev);
         hk::fault::reset();
     }

@@ -14,8 +14,7 @@ class PcxagentRegOps : public pcxagent_test::RootPortRecord {};
 
 const std::string kRange = "[Device (0:0.0) reg address 0x1000 is error,range is [0-4000]]";
 
-TEST_F(PcxagentRegOps, AccessorsRefuseOffsetsBeyondConfigSpaceAndReadUpToIt)
-{
+TEST_F(PcxagentRegOps, AccessorsRefuseOffsetsBeyondConfigSpaceAndReadUpToIt) {
     port.poke(0xFFC, 0xA5A55A5A);
     u16 w = 0;
     u32 d = 0;
@@ -32,8 +31,7 @@ TEST_F(PcxagentRegOps, AccessorsRefuseOffsetsBeyondConfigSpaceAndReadUpToIt)
     EXPECT_EQ(lines(), (std::vector<CapturedLine>(4, {1, kRange})));
 }
 
-TEST_F(PcxagentRegOps, AccessorsRefuseARecordWithoutFunction)
-{
+TEST_F(PcxagentRegOps, AccessorsRefuseARecordWithoutFunction) {
     rec.pciDev = nullptr;
     u16 w = 0x1234;
     EXPECT_EQ(PCIEMGT_KNL_ReadCSRWord(&rec, 0, &w), 1u);
@@ -43,8 +41,7 @@ TEST_F(PcxagentRegOps, AccessorsRefuseARecordWithoutFunction)
     rec.pciDev = pci_get_domain_bus_and_slot(0, 0, 0);
 }
 
-TEST(PcxagentRegOpsCap, ValidOffsetsLieFrom0x35To0xFFF)
-{
+TEST(PcxagentRegOpsCap, ValidOffsetsLieFrom0x35To0xFFF) {
     struct Row {
         u32 offset, valid;
     };
@@ -54,8 +51,7 @@ TEST(PcxagentRegOpsCap, ValidOffsetsLieFrom0x35To0xFFF)
     }
 }
 
-TEST_F(PcxagentRegOps, SlotStatusReportsPresenceAndButtonSeparatelyAndLeavesBitsSet)
-{
+TEST_F(PcxagentRegOps, SlotStatusReportsPresenceAndButtonSeparatelyAndLeavesBitsSet) {
     struct Row {
         u16 status;
         u32 presence, button;
@@ -88,8 +84,7 @@ TEST_F(PcxagentRegOps, SlotStatusReportsPresenceAndButtonSeparatelyAndLeavesBits
     }
 }
 
-TEST_F(PcxagentRegOps, SlotStatusWithoutExpressCapabilityOrOnAFailedRead)
-{
+TEST_F(PcxagentRegOps, SlotStatusWithoutExpressCapabilityOrOnAFailedRead) {
     u16 s = 0;
     rec.pcieCapOffset = 0;
     EXPECT_EQ(PCIEMGT_SlotOpStdIsPresentChanged(&rec, &s), 0u);
@@ -98,14 +93,14 @@ TEST_F(PcxagentRegOps, SlotStatusWithoutExpressCapabilityOrOnAFailedRead)
     port.poke(kSlotCtrl, 0x00080000);
     hk::fault::fail_at("pci_read_config", 1);
     EXPECT_EQ(PCIEMGT_SlotOpsStdIsButtonPressed(&rec, &s), 0u);
-    EXPECT_EQ(lines(), (std::vector<CapturedLine>{
-                           {2, "[Device 0:0.0 PCIE capability addr 0x0 is invalid to judge present change.]"},
-                           {2, "[Device 0:0.0 PCIE capability addr 0x0 is invalid to enable button present int.]"},
-                           {1, "[Read device 0:0.0 slot status reg 0x8a failed to judge button pressed.]"}}));
+    EXPECT_EQ(lines(),
+              (std::vector<CapturedLine>{
+                  {2, "[Device 0:0.0 PCIE capability addr 0x0 is invalid to judge present change.]"},
+                  {2, "[Device 0:0.0 PCIE capability addr 0x0 is invalid to enable button present int.]"},
+                  {1, "[Read device 0:0.0 slot status reg 0x8a failed to judge button pressed.]"}}));
 }
 
-TEST_F(PcxagentRegOps, SlotInterruptEnablesChangeOnlyTheirBit)
-{
+TEST_F(PcxagentRegOps, SlotInterruptEnablesChangeOnlyTheirBit) {
     port.poke(kSlotCtrl, 0x000003C0);  // indicator and power control bits, status 0
     EXPECT_EQ(PCIEMGT_SlotOpsStdEnablePresentChangeInt(&rec, 7), 0u);
     EXPECT_EQ(lo(kSlotCtrl), 0x03C8);
@@ -120,16 +115,17 @@ TEST_F(PcxagentRegOps, SlotInterruptEnablesChangeOnlyTheirBit)
     hk::fault::fail_at("pci_write_config", 1);
     EXPECT_EQ(PCIEMGT_SlotOpsStdEnablePresentChangeInt(&rec, 1), 1u);
     EXPECT_EQ(lo(kSlotCtrl), 0x03C0);
-    EXPECT_EQ(lines(), (std::vector<CapturedLine>{
-                           {1, "[Write device 0:0.0 slot strl reg 0x88 failed to enable present change int.]"}}));
+    EXPECT_EQ(lines(),
+              (std::vector<CapturedLine>{
+                  {1, "[Write device 0:0.0 slot strl reg 0x88 failed to enable present change int.]"}}));
 }
 
-TEST_F(PcxagentRegOps, RootErrorStatusCountsOnlyErrCorAndErrFatalReceived)
-{
+TEST_F(PcxagentRegOps, RootErrorStatusCountsOnlyErrCorAndErrFatalReceived) {
     struct Row {
         u32 status, triggered;
     };
-    for (const Row &r : {Row{0, 0}, Row{0x2, 0}, Row{0x1, 1}, Row{0x4, 1}, Row{0x7F, 1}, Row{0xFFFFFFFF, 0}}) {
+    for (const Row &r :
+         {Row{0, 0}, Row{0x2, 0}, Row{0x1, 1}, Row{0x4, 1}, Row{0x7F, 1}, Row{0xFFFFFFFF, 0}}) {
         port.poke(kRootErrStatus, r.status);
         EXPECT_EQ(PCIEMGT_IsAerTriger(&rec), r.triggered) << std::hex << r.status;
     }
@@ -142,12 +138,12 @@ TEST_F(PcxagentRegOps, RootErrorStatusCountsOnlyErrCorAndErrFatalReceived)
     rec.pcieType = PCIEMGT_PORT_TYPE_ROOT;
     rec.aerCapOffset = 0x34;
     EXPECT_EQ(PCIEMGT_IsAerTriger(&rec), 0u);
-    EXPECT_EQ(lines(), (std::vector<CapturedLine>{{1, "[Device(0:0.0) isn't root port.]"},
-                                                  {1, "[Device (0:0.0) PCIE aer cap addr 0x34 is invalid.]"}}));
+    EXPECT_EQ(lines(),
+              (std::vector<CapturedLine>{{1, "[Device(0:0.0) isn't root port.]"},
+                                         {1, "[Device (0:0.0) PCIE aer cap addr 0x34 is invalid.]"}}));
 }
 
-TEST_F(PcxagentRegOps, DpcTriggerStatus)
-{
+TEST_F(PcxagentRegOps, DpcTriggerStatus) {
     struct Row {
         u16 status;
         u32 triggered;
@@ -177,16 +173,14 @@ TEST_F(PcxagentRegOps, DpcTriggerStatus)
                                                   {1, "[Port(0:0.0) don't support dpc.]"}}));
 }
 
-TEST_F(PcxagentRegOps, DisablingDpcClearsTriggerAndInterruptEnablesOnly)
-{
+TEST_F(PcxagentRegOps, DisablingDpcClearsTriggerAndInterruptEnablesOnly) {
     port.poke(kDpcCtrlDword, 0x00FB0000u);
     EXPECT_EQ(PCIEMGT_DisablePortDpc(&rec), 0u);
     EXPECT_EQ(hi(kDpcCtrlDword), 0x00F0);
     EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(PcxagentRegOps, DisablingDpcFavoursTheCallerWhereItCannotAct)
-{
+TEST_F(PcxagentRegOps, DisablingDpcFavoursTheCallerWhereItCannotAct) {
     // All ones: left alone, success.
     port.poke(kDpcCtrlDword, 0xFFFF0000u);
     EXPECT_EQ(PCIEMGT_DisablePortDpc(&rec), 0u);
@@ -210,8 +204,7 @@ TEST_F(PcxagentRegOps, DisablingDpcFavoursTheCallerWhereItCannotAct)
                                                   {1, "[Port(0:0.0) don't support dpc.]"}}));
 }
 
-TEST_F(PcxagentRegOps, DisablingDpcFailsOnAFailedAccess)
-{
+TEST_F(PcxagentRegOps, DisablingDpcFailsOnAFailedAccess) {
     port.poke(kDpcCtrlDword, 0x000B0000u);
     hk::fault::fail_at("pci_read_config", 1);
     EXPECT_EQ(PCIEMGT_DisablePortDpc(&rec), 1u);
@@ -222,12 +215,12 @@ TEST_F(PcxagentRegOps, DisablingDpcFailsOnAFailedAccess)
                                                   {1, "[Ddevice(0:0.0) write reg(0x14e) failed.]"}}));
 }
 
-TEST_F(PcxagentRegOps, RootPortInterruptsOff)
-{
+TEST_F(PcxagentRegOps, RootPortInterruptsOff) {
     port.poke(kRootErrCmd, 0x7);
     EXPECT_EQ(PCIEMGT_DisableRootPortInt(&rec), 0u);
     EXPECT_EQ(port.peek(kRootErrCmd), 0u);
-    EXPECT_EQ(lines(), (std::vector<CapturedLine>{{4, "[Device 0:0.0 write reg addr 0x12c ,value:0 sucess.]"}}));
+    EXPECT_EQ(lines(),
+              (std::vector<CapturedLine>{{4, "[Device 0:0.0 write reg addr 0x12c ,value:0 sucess.]"}}));
 
     // A read-back that still shows enables only logs.
     pcxagent_test::clear_captured_lines();
@@ -245,8 +238,7 @@ TEST_F(PcxagentRegOps, RootPortInterruptsOff)
                                                   {1, "[Device(0:0.0) isn't root port.]"}}));
 }
 
-TEST_F(PcxagentRegOps, ErrorReportingOnABridgeTouchesCommandBridgeControlAndDeviceControl)
-{
+TEST_F(PcxagentRegOps, ErrorReportingOnABridgeTouchesCommandBridgeControlAndDeviceControl) {
     port.poke(0x04, 0x0547);
     port.poke(kBridgeCtrlDword, 0x00030000u);
     port.poke(kDevCtrl, 0x0000002Fu);
@@ -265,15 +257,17 @@ TEST_F(PcxagentRegOps, ErrorReportingOnABridgeTouchesCommandBridgeControlAndDevi
     EXPECT_EQ(lo(0x04), 0x0447);
 }
 
-TEST_F(PcxagentRegOps, ErrorReportingActsOnPortsAndOtherBridgeEndpointsOnly)
-{
+TEST_F(PcxagentRegOps, ErrorReportingActsOnPortsAndOtherBridgeEndpointsOnly) {
     struct Row {
         u32 type, classCode;
         bool acts;
     };
-    const Row rows[] = {{PCIEMGT_PORT_TYPE_ROOT, 0x060400, true},   {PCIEMGT_PORT_TYPE_UPSTREAM, 0x060400, true},
-                        {PCIEMGT_PORT_TYPE_DOWNSTREAM, 0x060400, true}, {PCIEMGT_PORT_TYPE_ENDPOINT, 0x068000, true},
-                        {PCIEMGT_PORT_TYPE_ENDPOINT, 0x010802, false},  {1, 0x068000, false},
+    const Row rows[] = {{PCIEMGT_PORT_TYPE_ROOT, 0x060400, true},
+                        {PCIEMGT_PORT_TYPE_UPSTREAM, 0x060400, true},
+                        {PCIEMGT_PORT_TYPE_DOWNSTREAM, 0x060400, true},
+                        {PCIEMGT_PORT_TYPE_ENDPOINT, 0x068000, true},
+                        {PCIEMGT_PORT_TYPE_ENDPOINT, 0x010802, false},
+                        {1, 0x068000, false},
                         {7, 0x060400, false}};
     for (const Row &r : rows) {
         port.poke(0x04, 0x0547);
@@ -286,8 +280,7 @@ TEST_F(PcxagentRegOps, ErrorReportingActsOnPortsAndOtherBridgeEndpointsOnly)
     }
 }
 
-TEST_F(PcxagentRegOps, ErrorReportingStopsAtTheFirstFailure)
-{
+TEST_F(PcxagentRegOps, ErrorReportingStopsAtTheFirstFailure) {
     port.poke(0x04, 0x0547);
     port.poke(kBridgeCtrlDword, 0x00030000u);
     port.poke(kDevCtrl, 0x000F);
@@ -308,8 +301,7 @@ TEST_F(PcxagentRegOps, ErrorReportingStopsAtTheFirstFailure)
     EXPECT_EQ(lines().back(), (CapturedLine{1, "[Device 0:0.0 PCIE  cap addr 0x0 is invalid.]"}));
 }
 
-TEST_F(PcxagentRegOps, DisablingRootPortAerTurnsReportingAndInterruptsOff)
-{
+TEST_F(PcxagentRegOps, DisablingRootPortAerTurnsReportingAndInterruptsOff) {
     port.poke(0x04, 0x0547);
     port.poke(kDevCtrl, 0x000F);
     port.poke(kRootErrCmd, 0x7);

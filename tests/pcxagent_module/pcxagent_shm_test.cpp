@@ -14,8 +14,7 @@ struct AllocCase {
     std::vector<std::string> lines;
 };
 
-TEST_F(PcxagentTest, AllocationChecks)
-{
+TEST_F(PcxagentTest, AllocationChecks) {
     const AllocCase cases[] = {
         {100, 0, 4096, 1, {"[shm(p 100, b 0) is invalid.]"}},
         {0, 1024, 4096, 1, {"[shm(p 0, b 1024) is invalid.]"}},
@@ -37,8 +36,7 @@ TEST_F(PcxagentTest, AllocationChecks)
     EXPECT_EQ(kernel.live_allocations(), 1u + kEventFileObjects);
 }
 
-TEST_F(PcxagentTest, MapsWholePagesOfTheRequestedSize)
-{
+TEST_F(PcxagentTest, MapsWholePagesOfTheRequestedSize) {
     ASSERT_EQ(alloc(3, 7, 5000), 0);
     ASSERT_EQ(alloc(1, 1, 1), 0);
     ASSERT_EQ(alloc(2, 2, 4097), 0);
@@ -57,8 +55,7 @@ TEST_F(PcxagentTest, MapsWholePagesOfTheRequestedSize)
 
 // A block of exactly one or two pages maps that many pages, its last byte included; one page more
 // is refused with the line that names both counts.
-TEST_F(PcxagentTest, BlocksOfWholePagesMapExactlyTheirPages)
-{
+TEST_F(PcxagentTest, BlocksOfWholePagesMapExactlyTheirPages) {
     struct Row {
         std::uint32_t block, size, pages;
     };
@@ -79,8 +76,7 @@ TEST_F(PcxagentTest, BlocksOfWholePagesMapExactlyTheirPages)
 
 // The map success line has its own limiter: one line, then silence until 15000 jiffies (60 s at
 // 250 Hz) have passed since it.
-TEST_F(PcxagentTest, MapSuccessLinesAreLimitedOnVirtualTime)
-{
+TEST_F(PcxagentTest, MapSuccessLinesAreLimitedOnVirtualTime) {
     ASSERT_EQ(alloc(7, 3, 4096), 0);
     auto mapped = [this] {
         std::size_t n = 0;
@@ -100,8 +96,7 @@ TEST_F(PcxagentTest, MapSuccessLinesAreLimitedOnVirtualTime)
     EXPECT_EQ(mapped(), 0u);
 }
 
-TEST_F(PcxagentTest, RefusesInvalidAndUnallocatedBlocksIgnoringBits31To16)
-{
+TEST_F(PcxagentTest, RefusesInvalidAndUnallocatedBlocksIgnoringBits31To16) {
     ASSERT_EQ(alloc(5, 9, 4096), 0);
     hk::clear_log();
     EXPECT_EQ(proc.mmap(fd, 4096, shm_offset(100, 0)), -EINVAL);
@@ -112,8 +107,7 @@ TEST_F(PcxagentTest, RefusesInvalidAndUnallocatedBlocksIgnoringBits31To16)
     EXPECT_GT(proc.mmap(fd, 4096, shm_offset(5, 9) | (0xABCDull << 28)), 0);
 }
 
-TEST_F(PcxagentTest, ProcessesMappingABlockShareIt)
-{
+TEST_F(PcxagentTest, ProcessesMappingABlockShareIt) {
     ASSERT_EQ(alloc(3, 7, 5000), 0);
     hk::UserProcess other(0, 0, "svc");
     int ofd = other.open("/dev/pcxagent", O_RDWR);
@@ -130,8 +124,7 @@ TEST_F(PcxagentTest, ProcessesMappingABlockShareIt)
     other.close(ofd);
 }
 
-TEST_F(PcxagentTest, AZappedPageFaultsBackInThroughTheDriver)
-{
+TEST_F(PcxagentTest, AZappedPageFaultsBackInThroughTheDriver) {
     ASSERT_EQ(alloc(3, 7, 5000), 0);
     std::int64_t a = proc.mmap(fd, 2 * 4096, shm_offset(3, 7));
     ASSERT_GT(a, 0);
@@ -143,8 +136,7 @@ TEST_F(PcxagentTest, AZappedPageFaultsBackInThroughTheDriver)
     EXPECT_THAT(texts(), ElementsAre("[shm(p 3, b 7) page 1 fault.]"));
 }
 
-TEST_F(PcxagentTest, AMappingHoldsTheModuleAfterClose)
-{
+TEST_F(PcxagentTest, AMappingHoldsTheModuleAfterClose) {
     ASSERT_EQ(alloc(0, 1, 4096), 0);
     std::int64_t a = proc.mmap(fd, 4096, shm_offset(0, 1));
     ASSERT_GT(a, 0);
@@ -157,8 +149,7 @@ TEST_F(PcxagentTest, AMappingHoldsTheModuleAfterClose)
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST_F(PcxagentTest, UnloadFreesEveryBlock)
-{
+TEST_F(PcxagentTest, UnloadFreesEveryBlock) {
     ASSERT_EQ(alloc(0, 0, 1), 0);
     ASSERT_EQ(alloc(99, 1023, 0xFFFFF), 0);
     ASSERT_EQ(alloc(42, 512, 8192), 0);
@@ -168,8 +159,7 @@ TEST_F(PcxagentTest, UnloadFreesEveryBlock)
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST_F(PcxagentTest, AllocationLinesAreLimitedOnVirtualTime)
-{
+TEST_F(PcxagentTest, AllocationLinesAreLimitedOnVirtualTime) {
     ASSERT_EQ(alloc(0, 0, 4096), 0);  // prints: the first line of the site
     auto count = [] {
         unsigned n = 0;

@@ -37,8 +37,7 @@ struct SlotInt {
 };
 static_assert(sizeof(SlotInt) == 136);
 
-SlotInt slot_int(std::uint32_t bdf, std::uint8_t fill = 0)
-{
+SlotInt slot_int(std::uint32_t bdf, std::uint8_t fill = 0) {
     SlotInt r{};
     r.intType = 0xA5A5A5A5u;
     r.bdf = bdf;
@@ -47,25 +46,24 @@ SlotInt slot_int(std::uint32_t bdf, std::uint8_t fill = 0)
 }
 
 class PcxagentSlot : public PcxagentTest {
-protected:
+  protected:
     long manage(std::uint32_t bdf = kRootPort) { return op(0x1C, bdf); }
 
-    long create(const char *name, std::uint32_t bdf = kRootPort)
-    {
+    long create(const char *name, std::uint32_t bdf = kRootPort) {
         SlotName rec{bdf, 0, {}};
         std::memcpy(rec.slotName, name, std::min<std::size_t>(std::strlen(name), sizeof(rec.slotName)));
         return op(0x20, rec);
     }
 
-    long get(SlotInt *out, std::uint32_t bdf = kRootPort, std::uint8_t fill = 0)
-    {
+    long get(SlotInt *out, std::uint32_t bdf = kRootPort, std::uint8_t fill = 0) {
         return op(0x21, slot_int(bdf, fill), out);
     }
     long drop(std::uint32_t bdf = kRootPort) { return op(0x22, slot_int(bdf)); }
 
-    long write(const std::string &file, const std::string &text) { return proc.write_file(kSlot + file, text); }
-    std::string read(const std::string &file, long *ret = nullptr)
-    {
+    long write(const std::string &file, const std::string &text) {
+        return proc.write_file(kSlot + file, text);
+    }
+    std::string read(const std::string &file, long *ret = nullptr) {
         std::string out;
         long r = proc.read_file(kSlot + file, &out);
         if (ret != nullptr) {
@@ -74,14 +72,12 @@ protected:
         return out;
     }
 
-    std::size_t count(const std::string &line)
-    {
+    std::size_t count(const std::string &line) {
         auto t = texts();
         return static_cast<std::size_t>(std::count(t.begin(), t.end(), line));
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxagentTest::SetUp();
         ASSERT_EQ(manage(), 0);
         ASSERT_EQ(create("5"), 0) << ::testing::PrintToString(texts());
@@ -89,8 +85,7 @@ protected:
     }
 };
 
-TEST_F(PcxagentSlot, TheSlotDirectoryHasFourFilesOfMode0640)
-{
+TEST_F(PcxagentSlot, TheSlotDirectoryHasFourFilesOfMode0640) {
     hk::UserProcess other(1000, 1000, "other");
     for (const char *file : {"address", "power", "attention", "physicalslot"}) {
         std::string out;
@@ -112,8 +107,7 @@ struct StoreCase {
 
 class PcxagentSlotStore : public PcxagentSlot, public ::testing::WithParamInterface<StoreCase> {};
 
-TEST_P(PcxagentSlotStore, OneCharacterIsQueuedAndAnythingElseRefused)
-{
+TEST_P(PcxagentSlotStore, OneCharacterIsQueuedAndAnythingElseRefused) {
     const StoreCase &c = GetParam();
     EXPECT_EQ(write(c.file, c.text), c.ret);
     EXPECT_EQ(count(c.line), 1u) << ::testing::PrintToString(texts());
@@ -136,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     Stores, PcxagentSlotStore,
     ::testing::Values(StoreCase{"power", "1\n", 2, 1, "[dev(0:0.0) set power file to 1, count:2]"},
                       StoreCase{"power", "0", 1, 1, "[dev(0:0.0) set power file to 0, count:1]"},
-                      StoreCase{"power", "11\n", -EINVAL, 0, "[dev(0:0.0) write count 3 is failed, only support one char]"},
+                      StoreCase{"power", "11\n", -EINVAL, 0,
+                                "[dev(0:0.0) write count 3 is failed, only support one char]"},
                       StoreCase{"power", "2", -EINVAL, 0, "[dev(0:0.0) set power file value:2 is invalied]"},
                       StoreCase{"attention", "2", 1, 2, "[dev(0:0.0) set attention file to 2, count:1]"},
                       StoreCase{"attention", "0\n", 2, 2, "[dev(0:0.0) set attention file to 0, count:2]"},
@@ -144,14 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"attention", "222", -EINVAL, 0,
                                 "[dev(0:0.0) write count:3 is failed, only support one char.]"}));
 
-TEST_F(PcxagentSlot, AnEmptyWriteNeverReachesTheStore)
-{
+TEST_F(PcxagentSlot, AnEmptyWriteNeverReachesTheStore) {
     EXPECT_EQ(write("power", ""), 0);
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(PcxagentSlot, The33rdEventIsRefusedWithTheMaximumLine)
-{
+TEST_F(PcxagentSlot, The33rdEventIsRefusedWithTheMaximumLine) {
     for (int i = 0; i < 32; ++i) {
         ASSERT_EQ(write("power", "1"), 1) << i;
     }
@@ -163,8 +156,7 @@ TEST_F(PcxagentSlot, The33rdEventIsRefusedWithTheMaximumLine)
     EXPECT_EQ(write("attention", "1"), -EINVAL);
 }
 
-TEST_F(PcxagentSlot, TheOldestEventRepeatsUntilDropped)
-{
+TEST_F(PcxagentSlot, TheOldestEventRepeatsUntilDropped) {
     ASSERT_EQ(write("power", "1"), 1);
     ASSERT_EQ(write("attention", "2"), 1);
     SlotInt a{}, b{}, c{};
@@ -182,8 +174,7 @@ TEST_F(PcxagentSlot, TheOldestEventRepeatsUntilDropped)
     EXPECT_EQ(drop(), 0);
 }
 
-TEST_F(PcxagentSlot, AWaitAfterEveryEventWasDroppedReturnsAtOnceWithTheRecordUnchanged)
-{
+TEST_F(PcxagentSlot, AWaitAfterEveryEventWasDroppedReturnsAtOnceWithTheRecordUnchanged) {
     for (const char *v : {"1", "0", "1"}) {
         ASSERT_EQ(write("power", v), 1);
     }
@@ -200,8 +191,7 @@ TEST_F(PcxagentSlot, AWaitAfterEveryEventWasDroppedReturnsAtOnceWithTheRecordUnc
     EXPECT_EQ(count("[Dev(0:0.0) slot int list is already empty.]"), 3u);
 }
 
-TEST_F(PcxagentSlot, AWaiterSleepsUntilAStoreAndASignalEndsTheWait)
-{
+TEST_F(PcxagentSlot, AWaiterSleepsUntilAStoreAndASignalEndsTheWait) {
     SlotInt got{};
     long ret = -1;
     vclock::Thread waiter("waiter", [&] {
@@ -236,8 +226,7 @@ struct ReadCase {
 
 class PcxagentSlotRead : public PcxagentSlot, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(PcxagentSlotRead, PowerAndAttentionFollowSlotControl)
-{
+TEST_P(PcxagentSlotRead, PowerAndAttentionFollowSlotControl) {
     const ReadCase &c = GetParam();
     pci.function(0, 0, 0).update(kSlotCtrl, 0xFFFF, c.slotCtrl);
     EXPECT_EQ(read("power"), c.power);
@@ -249,8 +238,7 @@ INSTANTIATE_TEST_SUITE_P(SlotControl, PcxagentSlotRead,
                                            ReadCase{0x0040, "1\n", "1\n"}, ReadCase{0x0480, "0\n", "2\n"},
                                            ReadCase{0x00C0, "1\n", "0\n"}));
 
-TEST_F(PcxagentSlot, ReadsLogThePowerStateAndTheAttentionBitsOncePerWindow)
-{
+TEST_F(PcxagentSlot, ReadsLogThePowerStateAndTheAttentionBitsOncePerWindow) {
     pci.function(0, 0, 0).update(kSlotCtrl, 0xFFFF, 0x0440);
     EXPECT_EQ(read("power"), "0\n");
     EXPECT_EQ(read("attention"), "1\n");
@@ -259,8 +247,7 @@ TEST_F(PcxagentSlot, ReadsLogThePowerStateAndTheAttentionBitsOncePerWindow)
     EXPECT_EQ(count("[Dev(0:0.0) read reg:0x40.]"), 1u);
 }
 
-TEST_F(PcxagentSlot, AFailedSlotControlReadGivesEinvalForPowerAnd255ForAttention)
-{
+TEST_F(PcxagentSlot, AFailedSlotControlReadGivesEinvalForPowerAnd255ForAttention) {
     long ret = 0;
     hk::fault::fail_at("pci_read_config", 1);
     read("power", &ret);
@@ -271,8 +258,7 @@ TEST_F(PcxagentSlot, AFailedSlotControlReadGivesEinvalForPowerAnd255ForAttention
     EXPECT_EQ(count("[Dev(0:0.0) get attention failed.]"), 1u);
 }
 
-TEST_F(PcxagentSlot, PhysicalSlotKeepsUpTo15CharactersAndTheEarlierTextOnFailure)
-{
+TEST_F(PcxagentSlot, PhysicalSlotKeepsUpTo15CharactersAndTheEarlierTextOnFailure) {
     EXPECT_EQ(read("physicalslot"), "\n");
     EXPECT_EQ(write("physicalslot", "slot-A\n"), 7);
     EXPECT_EQ(read("physicalslot"), "slot-A\n\n");
@@ -286,8 +272,7 @@ TEST_F(PcxagentSlot, PhysicalSlotKeepsUpTo15CharactersAndTheEarlierTextOnFailure
     EXPECT_EQ(ret, 16);
 }
 
-TEST_F(PcxagentSlot, ASecondSlotObjectForTheDeviceIsRefusedAndTheFirstKept)
-{
+TEST_F(PcxagentSlot, ASecondSlotObjectForTheDeviceIsRefusedAndTheFirstKept) {
     EXPECT_EQ(create("6"), 1);
     EXPECT_EQ(count("[Dev(0:0.0) slot file is already created.]"), 1u);
     std::string out;
@@ -295,8 +280,7 @@ TEST_F(PcxagentSlot, ASecondSlotObjectForTheDeviceIsRefusedAndTheFirstKept)
     EXPECT_EQ(read("power"), "1\n");
 }
 
-TEST_F(PcxagentSlot, ATakenNameOrAnUnmanagedOrAbsentFunctionGetsNoSlotObject)
-{
+TEST_F(PcxagentSlot, ATakenNameOrAnUnmanagedOrAbsentFunctionGetsNoSlotObject) {
     ASSERT_EQ(manage(kDma), 0);
     EXPECT_EQ(create("5", kDma), 1);
     EXPECT_EQ(count("[Dev(0:1.0) creat slot file failed.]"), 1u);
@@ -306,8 +290,7 @@ TEST_F(PcxagentSlot, ATakenNameOrAnUnmanagedOrAbsentFunctionGetsNoSlotObject)
     EXPECT_EQ(count("[Get device(0:2.0) pci_dev failed.]"), 1u);
 }
 
-TEST_F(PcxagentSlot, AFunctionWithoutSecondaryBusHasNoAddress)
-{
+TEST_F(PcxagentSlot, AFunctionWithoutSecondaryBusHasNoAddress) {
     ASSERT_EQ(manage(kDma), 0);
     ASSERT_EQ(create("dma", kDma), 0);
     std::string out;
@@ -315,8 +298,7 @@ TEST_F(PcxagentSlot, AFunctionWithoutSecondaryBusHasNoAddress)
     EXPECT_EQ(read("address"), "0000:01:00\n");
 }
 
-TEST_F(PcxagentSlot, SlotFailuresInTheKernelTable)
-{
+TEST_F(PcxagentSlot, SlotFailuresInTheKernelTable) {
     struct Case {
         const char *site;
         const char *line;
@@ -339,8 +321,7 @@ TEST_F(PcxagentSlot, SlotFailuresInTheKernelTable)
     EXPECT_EQ(count("[Dev(0:0.0) mallc mem failed.]"), 1u);
 }
 
-TEST_F(PcxagentSlot, UnloadRemovesTheDirectoryWithEventsStillQueued)
-{
+TEST_F(PcxagentSlot, UnloadRemovesTheDirectoryWithEventsStillQueued) {
     ASSERT_EQ(write("power", "1"), 1);
     ASSERT_EQ(write("attention", "1"), 1);
     proc.close(fd);
@@ -354,8 +335,7 @@ TEST_F(PcxagentSlot, UnloadRemovesTheDirectoryWithEventsStillQueued)
     EXPECT_EQ(create("5"), 0);
 }
 
-TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters)
-{
+TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters) {
     // Two services wait for events while the port's MSI fires and this service stores and drops
     // events; every record a waiter gets is whole: an event as stored, or its own record untouched.
     ASSERT_EQ(op(0x13, kRootPort), 0);
@@ -423,14 +403,12 @@ TEST_F(PcxagentSlot, InterruptsRaceStoresAndWaiters)
 }
 
 // A two-function card on the root port's bus 1, taken in after boot by a rescan.
-std::vector<sim::PciFunctionDesc> card()
-{
+std::vector<sim::PciFunctionDesc> card() {
     return {{"card-01:00.0", 1, 0, 0, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}},
             {"card-01:00.1", 1, 0, 1, sim::kSocVendor, 0x5e20, 0x020000, std::nullopt, {}, {}}};
 }
 
-TEST_F(PcxagentSlot, FilesOfASlotWhoseFunctionZeroIsUnmanaged)
-{
+TEST_F(PcxagentSlot, FilesOfASlotWhoseFunctionZeroIsUnmanaged) {
     // The files address function 0 of the slot's device: here a function nobody manages.
     sim::PciTopology inserted(soc.bus(), sim::kArmEcamBase, card());
     ASSERT_EQ(op(0x10, kRootPort), 0);
@@ -453,8 +431,7 @@ TEST_F(PcxagentSlot, FilesOfASlotWhoseFunctionZeroIsUnmanaged)
 // The root port leading to bus 3 instead of 1.
 class PcxagentSlotBus3 : public PcxagentTest {};
 
-TEST_F(PcxagentSlotBus3, AddressShowsTheSecondaryBus)
-{
+TEST_F(PcxagentSlotBus3, AddressShowsTheSecondaryBus) {
     pci.function(0, 0, 0).update(sim::PciFunction::kBusNumbers, 0x00FFFF00u, 0x00030300u);
     hk::pci::enumerate(sim::kArmEcamBase, 4);
     ASSERT_EQ(op(0x1C, kRootPort), 0);
@@ -469,8 +446,7 @@ TEST_F(PcxagentSlotBus3, AddressShowsTheSecondaryBus)
 // for that is given back.
 class PcxagentKernelSlot : public PcxagentTest {};
 
-TEST_F(PcxagentKernelSlot, TheSavedNamesReferenceIsTheOnlyOneReleased)
-{
+TEST_F(PcxagentKernelSlot, TheSavedNamesReferenceIsTheOnlyOneReleased) {
     struct pci_dev *port = pci_get_domain_bus_and_slot(0, 0, 0);
     ASSERT_NE(port, nullptr);
     struct pci_slot *slot = pci_create_slot(port->subordinate, 0, "7", nullptr);
@@ -495,8 +471,7 @@ TEST_F(PcxagentKernelSlot, TheSavedNamesReferenceIsTheOnlyOneReleased)
     pci_dev_put(port);
 }
 
-TEST_F(PcxagentKernelSlot, ANameOf15CharactersIsNotSavedAndNoReferenceMoves)
-{
+TEST_F(PcxagentKernelSlot, ANameOf15CharactersIsNotSavedAndNoReferenceMoves) {
     struct pci_dev *port = pci_get_domain_bus_and_slot(0, 0, 0);
     struct pci_slot *slot = pci_create_slot(port->subordinate, 0, "0123456789abcde", nullptr);
     ASSERT_FALSE(IS_ERR(slot));

@@ -27,8 +27,7 @@ constexpr std::uint64_t kPcs0 = kB + sim::kPciePcs;
 constexpr std::uint64_t kPort4 = kB + 0x2A4000;  // port 4's window
 
 // Core 0 carries two x8 ports (0 and 4), core 2 an x4 at its first position and an x4 after it.
-const sim::PcieBoard &reset_board()
-{
+const sim::PcieBoard &reset_board() {
     static const sim::PcieBoard board{{
         {0, 3, 4, 8, {}},
         {4, 3, 4, 8, {}},
@@ -39,10 +38,9 @@ const sim::PcieBoard &reset_board()
 }
 
 class PcxbaseCtrlReset : public PcxbaseRegs {
-protected:
+  protected:
     PcxbaseCtrlReset() : PcxbaseRegs(1, reset_board()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRegs::SetUp();
         records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
         pcie_rc_ltssm_addr_set(records.data());
@@ -54,14 +52,12 @@ protected:
         }
         serlane_fake_reset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pcie_rc_ltssm_addr_clear();
         PcxbaseRegs::TearDown();
     }
     sim::PcieController &ctrl() { return soc.pcie(0); }
-    std::vector<hwbus::Access> writes()
-    {
+    std::vector<hwbus::Access> writes() {
         std::vector<hwbus::Access> out;
         for (const hwbus::Access &a : log(0)) {
             if (a.is_write) {
@@ -70,14 +66,12 @@ protected:
         }
         return out;
     }
-    std::size_t reads_of(std::uint64_t addr)
-    {
+    std::size_t reads_of(std::uint64_t addr) {
         std::vector<hwbus::Access> l = log(0);
-        return static_cast<std::size_t>(
-            std::count_if(l.begin(), l.end(), [addr](const hwbus::Access &a) { return !a.is_write && a.addr == addr; }));
+        return static_cast<std::size_t>(std::count_if(
+            l.begin(), l.end(), [addr](const hwbus::Access &a) { return !a.is_write && a.addr == addr; }));
     }
-    static std::vector<serlane_fake_call> calls()
-    {
+    static std::vector<serlane_fake_call> calls() {
         std::vector<serlane_fake_call> out(serlane_fake_call_count());
         for (u32 i = 0; i < out.size(); ++i) {
             serlane_fake_call_get(i, &out[i]);
@@ -85,8 +79,8 @@ protected:
         return out;
     }
     // The lane look-up and re-initialisation of macro lanes [first, last) of chip 0.
-    static std::vector<std::vector<u32>> reinit_calls(u32 macro, u32 first, u32 last, bool last_lookup_only = false)
-    {
+    static std::vector<std::vector<u32>> reinit_calls(u32 macro, u32 first, u32 last,
+                                                      bool last_lookup_only = false) {
         std::vector<std::vector<u32>> out;
         for (u32 l = first; l < last; ++l) {
             out.push_back({SERLANE_FAKE_DS_2_PHY, 0, macro, l});
@@ -96,8 +90,7 @@ protected:
         }
         return out;
     }
-    static std::vector<std::vector<u32>> flat(const std::vector<serlane_fake_call> &c)
-    {
+    static std::vector<std::vector<u32>> flat(const std::vector<serlane_fake_call> &c) {
         std::vector<std::vector<u32>> out;
         for (const serlane_fake_call &x : c) {
             out.push_back({x.fn, x.chip, x.a, x.b});
@@ -111,8 +104,7 @@ protected:
 constexpr std::uint64_t kOdrIdleCore0 = kB + sim::kPcieApIobRxOdr + 0x1A0;
 constexpr std::uint64_t kIobTxSlv = kB + sim::kPcieApIobTx + 0x220C;
 
-TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder)
-{
+TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder) {
     for (std::uint64_t en : {kApMgCeEna, kApMgNfeEna, kApMgFeEna}) {
         ctrl().poke(sim::kPcieApMg + en, 0xFFFFFFFF);
     }
@@ -123,25 +115,26 @@ TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder)
                             {true, kB + sim::kPcieApMg + kApMgCeEna, 4, 0xFFFFFFEF},  // error enables, bit 4
                             {true, kB + sim::kPcieApMg + kApMgNfeEna, 4, 0xFFFFFFEF},
                             {true, kB + sim::kPcieApMg + kApMgFeEna, 4, 0xFFFFFFEF},
-                            {true, kPort4 + 0x1080, 4, 0},           // MSI off
-                            {true, kPort4 + 0x4E4, 4, 0x8},          // system error interrupt off
-                            {true, kPort4 + 0x580, 4, 0xFFFFFFFF},   // TL masks 1 and 0
+                            {true, kPort4 + 0x1080, 4, 0},          // MSI off
+                            {true, kPort4 + 0x4E4, 4, 0x8},         // system error interrupt off
+                            {true, kPort4 + 0x580, 4, 0xFFFFFFFF},  // TL masks 1 and 0
                             {true, kPort4 + 0x574, 4, 0xFFFFFFFF},
                             {true, kPort4 + 0x208C, 4, 0xFFFFFFFF},  // DL mask
                             {true, kPort4 + 0x3058, 4, 0xFFFFFFFF},  // MAC mask
-                            {true, kB + kPortEn0, 4, 0x1},            // port 4 disabled, port 0 kept
+                            {true, kB + kPortEn0, 4, 0x1},           // port 4 disabled, port 0 kept
                             {true, kB + 0x220048, 4, 0x50001},       // valid bit 4 cleared
                             {true, kB + 0x200904, 4, 0x10},          // IOB TX reset pulse
                             {true, kB + 0x200904, 4, 0x0},
-                            {true, kB + kPortReset0, 4, 0x01000100},     // port and controller soft reset
-                            {true, kPort4 + 0x4D4, 4, 1u << 24},     // FLR enable
-                            {true, kB + kPhyReset0, 4, 0x100},          // sticky
-                            {true, kB + kPcsSoftReset0, 4, 0xFF00},        // PCS lanes 8 to 15
+                            {true, kB + kPortReset0, 4, 0x01000100},  // port and controller soft reset
+                            {true, kPort4 + 0x4D4, 4, 1u << 24},      // FLR enable
+                            {true, kB + kPhyReset0, 4, 0x100},        // sticky
+                            {true, kB + kPcsSoftReset0, 4, 0xFF00},   // PCS lanes 8 to 15
                         }));
     // The idle polls come after the port is disabled and before it is made invalid.
     std::vector<hwbus::Access> l = log(0);
     auto at = [&l](bool w, std::uint64_t addr) {
-        return std::find_if(l.begin(), l.end(), [&](const hwbus::Access &a) { return a.is_write == w && a.addr == addr; }) -
+        return std::find_if(l.begin(), l.end(),
+                            [&](const hwbus::Access &a) { return a.is_write == w && a.addr == addr; }) -
                l.begin();
     };
     EXPECT_LT(at(true, kB + kPortEn0), at(false, kOdrIdleCore0));
@@ -154,12 +147,11 @@ TEST_F(PcxbaseCtrlReset, ModeZeroResetWritesEachStepInOrder)
 struct WaitCase {
     u32 mode;
     bool pending;
-    std::size_t polls;   // reads of each idle status
+    std::size_t polls;  // reads of each idle status
     bool warned;
 };
 
-TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt)
-{
+TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt) {
     const WaitCase cases[] = {
         {PCIE_RESET_MODE_RESET, false, 1, false},
         {PCIE_RESET_MODE_RESET, true, 102, true},
@@ -188,26 +180,24 @@ TEST_F(PcxbaseCtrlReset, IdleWaitsRunOnlyForAResetAndNeverStopIt)
     ctrl().set_traffic_pending(4, false);
 }
 
-TEST_F(PcxbaseCtrlReset, MissingRecordIsABadParameter)
-{
+TEST_F(PcxbaseCtrlReset, MissingRecordIsABadParameter) {
     pcie_rc_ltssm_addr_clear();
     ctrl().clear_log();
     EXPECT_EQ(pcie_rp_port_controller_reset(4, 0), 0x10000002);
     EXPECT_TRUE(log(0).empty());
 }
 
-TEST_F(PcxbaseCtrlReset, DeresetReinitialisesTheLanesAndReleasesTheResets)
-{
+TEST_F(PcxbaseCtrlReset, DeresetReinitialisesTheLanesAndReleasesTheResets) {
     ASSERT_EQ(pcie_rp_port_controller_reset(4, PCIE_RESET_MODE_POWEROFF), 0);
-    ctrl().poke(kPcsSoftReset0, 0x1FF00);  // PCS soft reset held too
+    ctrl().poke(kPcsSoftReset0, 0x1FF00);     // PCS soft reset held too
     ctrl().poke(pcs_lane(0, 8) + 0x1C, 0x5);  // a write-1-to-clear status
     ctrl().clear_log();
     ASSERT_EQ(pcie_port_controller_dereset(4, 3), 0) << hk::log_text();
     EXPECT_EQ(flat(calls()), reinit_calls(6, 0, 8));
-    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0u);                     // PCS and lanes 8 to 15 out of reset
-    EXPECT_EQ(ctrl().peek(kPortReset0), 0u);                     // logic
-    EXPECT_EQ(ctrl().peek(kPhyReset0), 0u);                     // sticky
-    EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);   // EIOS counted from bit 0
+    EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0u);              // PCS and lanes 8 to 15 out of reset
+    EXPECT_EQ(ctrl().peek(kPortReset0), 0u);                 // logic
+    EXPECT_EQ(ctrl().peek(kPhyReset0), 0u);                  // sticky
+    EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x5C), 0xFFu);  // EIOS counted from bit 0
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x394), 3u << 16);
     EXPECT_EQ(ctrl().peek(sim::pcie_pcs(0) + 0x34), 7u << 3);
     for (u32 lane = 0; lane < 16; ++lane) {
@@ -238,8 +228,7 @@ TEST_F(PcxbaseCtrlReset, DeresetReinitialisesTheLanesAndReleasesTheResets)
     EXPECT_EQ(wrote(kPort4 + 0x4D4), std::vector<std::uint64_t>{0});  // FLR off
 }
 
-TEST_F(PcxbaseCtrlReset, LookupFailureOnTheThirdLaneStopsTheDereset)
-{
+TEST_F(PcxbaseCtrlReset, LookupFailureOnTheThirdLaneStopsTheDereset) {
     ctrl().poke(kPcsSoftReset0, 0x1FF00);
     serlane_fake_script(SERLANE_FAKE_DS_2_PHY, 0, 6u << 8 | 2, 0x21);
     ctrl().clear_log();
@@ -253,16 +242,14 @@ TEST_F(PcxbaseCtrlReset, LookupFailureOnTheThirdLaneStopsTheDereset)
     EXPECT_EQ(ctrl().peek(kPcsSoftReset0), 0x1FF00u);
 }
 
-TEST_F(PcxbaseCtrlReset, ReinitFailureOfAnX16PortStopsBeforeItsSecondMacro)
-{
+TEST_F(PcxbaseCtrlReset, ReinitFailureOfAnX16PortStopsBeforeItsSecondMacro) {
     get_rc_ltssm(0)->ltssm_cfg.max_sup_width = 16;
     serlane_fake_script(SERLANE_FAKE_REINIT, 0, SERLANE_FAKE_PHY(5, 7), 0x31);
     EXPECT_EQ(pcie_port_controller_dereset(0, 4), 0x10000001);
     EXPECT_EQ(flat(calls()), reinit_calls(5, 0, 8));
 }
 
-TEST_F(PcxbaseCtrlReset, PendingPowerOffSkipsTheLanesButNotTheRest)
-{
+TEST_F(PcxbaseCtrlReset, PendingPowerOffSkipsTheLanesButNotTheRest) {
     get_rc_ltssm(4)->port_status = POWEROFFING;
     ctrl().poke(kPcsSoftReset0, 0x1FF00);
     EXPECT_EQ(pcie_port_controller_dereset(4, 3), 0);
@@ -281,8 +268,7 @@ struct ClockCase {
     const char *line;
 };
 
-TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules)
-{
+TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules) {
     const ClockCase cases[] = {
         {4, 0, 1, 0x3C8, 0xFF00, "[INFO]: pcie_port_tl_clock_set: %: pcie portid 4 lane_num is 8"},
         {4, 0, 0, 0x3CC, 0xFF00, "[INFO]: pcie_port_tl_clock_set: %: pcie portid 4 lane_num is 8"},
@@ -303,7 +289,8 @@ TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules)
         if (c.reg == 0) {
             EXPECT_TRUE(w.empty()) << c.port;
         } else {
-            EXPECT_EQ(w, (std::vector<hwbus::Access>{{true, kB + sim::kPcieSubctrl + c.reg, 4, c.value}})) << c.port;
+            EXPECT_EQ(w, (std::vector<hwbus::Access>{{true, kB + sim::kPcieSubctrl + c.reg, 4, c.value}}))
+                << c.port;
         }
         std::vector<std::string> t = nonempty_texts();
         ASSERT_EQ(t.size(), 1u) << c.port;
@@ -318,17 +305,18 @@ TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules)
 
 // Two de-resets of one core at once, each shared write held back long enough for the other to
 // run in between: the chip lock keeps every port's fields.
-TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields)
-{
+TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields) {
     ctrl().poke(kPcsSoftReset0, 0x1FFFF);
     ctrl().poke(kPortReset0, 0x01010101);
-    const std::uint64_t shared[] = {kB + kPortReset0, kB + kPhyReset0, kB + kPcsSoftReset0, kPcs0 + 0x34, kPcs0 + 0x394, kPcs0 + 0x5C};
-    int hook = soc.bus().add_interceptor([&shared](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
-        if (is_write && std::find(std::begin(shared), std::end(shared), addr) != std::end(shared)) {
-            vclock::Clock::instance().sleep_for(50 * vclock::kUs);
-        }
-        return false;
-    });
+    const std::uint64_t shared[] = {kB + kPortReset0, kB + kPhyReset0, kB + kPcsSoftReset0,
+                                    kPcs0 + 0x34,     kPcs0 + 0x394,   kPcs0 + 0x5C};
+    int hook =
+        soc.bus().add_interceptor([&shared](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
+            if (is_write && std::find(std::begin(shared), std::end(shared), addr) != std::end(shared)) {
+                vclock::Clock::instance().sleep_for(50 * vclock::kUs);
+            }
+            return false;
+        });
     int r0 = -1;
     int r4 = -1;
     {
@@ -352,8 +340,7 @@ thread_local bool tl_hold_first_pcs_write = false;
 // Port 0's de-reset releases the PCS soft reset (bit 16) while port 4 puts its lanes into reset:
 // the release is held between its read and its write until port 4 has run, and the chip lock
 // keeps port 4's lanes.
-TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanwhile)
-{
+TEST_F(PcxbaseCtrlReset, PcsSoftResetReleaseKeepsTheOtherPortsLaneResetMadeMeanwhile) {
     ctrl().poke(kPcsSoftReset0, 0x10000);
     vclock::Clock &clk = vclock::Clock::instance();
     std::atomic<bool> in_window{false};

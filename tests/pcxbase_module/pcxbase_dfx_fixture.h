@@ -11,8 +11,7 @@
 #include "serlane_fake.h"
 #include "sim/pcie_ctrl.h"
 
-inline const sim::PcieBoard &dfx_board()
-{
+inline const sim::PcieBoard &dfx_board() {
     static const sim::PcieBoard board{{
         {0, 3, 4, 8, {}},
         {4, 3, 4, 8, {}},
@@ -23,13 +22,12 @@ inline const sim::PcieBoard &dfx_board()
 }
 
 class PcxbaseDfx : public PcxbaseTest {
-public:
+  public:
     using PcxbaseTest::sym;  // for the tables of calls
 
-protected:
+  protected:
     PcxbaseDfx() : PcxbaseTest(1, dfx_board()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseTest::SetUp();
         ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
         sym<void()>("serlane_fake_reset")();
@@ -37,14 +35,16 @@ protected:
         hk::clear_log();
     }
     sim::PcieController &ctrl() { return soc.pcie(0); }
-    static std::uint64_t mac(unsigned port, std::uint64_t off) { return sim::pcie_port_window(port) + sim::kPcieMac + off; }
-    static std::uint64_t rp(unsigned port, std::uint64_t off) { return sim::pcie_port_window(port) + sim::kPcieRp + off; }
-    static std::uint64_t lane_reg(unsigned core, unsigned lane, std::uint64_t off)
-    {
+    static std::uint64_t mac(unsigned port, std::uint64_t off) {
+        return sim::pcie_port_window(port) + sim::kPcieMac + off;
+    }
+    static std::uint64_t rp(unsigned port, std::uint64_t off) {
+        return sim::pcie_port_window(port) + sim::kPcieRp + off;
+    }
+    static std::uint64_t lane_reg(unsigned core, unsigned lane, std::uint64_t off) {
         return sim::pcie_pcs(core) + 0x1000 + lane * 0x80 + off;
     }
-    std::vector<serlane_fake_call> calls()
-    {
+    std::vector<serlane_fake_call> calls() {
         auto count = sym<serlane_fake_u32()>("serlane_fake_call_count");
         auto get = sym<int(serlane_fake_u32, serlane_fake_call *)>("serlane_fake_call_get");
         std::vector<serlane_fake_call> out(count());
@@ -54,8 +54,7 @@ protected:
         return out;
     }
     // The log lines with text, without the empty line a message ending in "\n" leaves.
-    static std::vector<std::string> lines()
-    {
+    static std::vector<std::string> lines() {
         std::vector<std::string> out;
         for (const std::string &t : texts()) {
             if (!t.empty()) {
@@ -65,8 +64,7 @@ protected:
         return out;
     }
     // The text of a zorvlog line after its "PCX Base: [LEVEL]: function: line: " head.
-    static std::string body(const std::string &line)
-    {
+    static std::string body(const std::string &line) {
         std::size_t p = 0;
         for (int i = 0; i < 4 && p != std::string::npos; ++i) {
             p = line.find(": ", p);
@@ -76,8 +74,7 @@ protected:
         }
         return p == std::string::npos ? line : line.substr(p);
     }
-    static std::vector<std::string> bodies()
-    {
+    static std::vector<std::string> bodies() {
         std::vector<std::string> out;
         for (const std::string &l : lines()) {
             out.push_back(body(l));

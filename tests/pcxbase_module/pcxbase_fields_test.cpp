@@ -30,8 +30,9 @@ struct Row {
 #define PCIE_ROW_KIND_SET Kind::Set
 #define PCIE_ROW_KIND_LSET Kind::LaneSet
 const Row kRows[] = {
-#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) \
-    {PCIE_ROW_KIND_##kind, #name, reinterpret_cast<void *>(&name), Block::block, offset, hi, lo, exported != 0},
+#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported)                                  \
+    {PCIE_ROW_KIND_##kind, #name, reinterpret_cast<void *>(&name), Block::block, offset, hi, lo, \
+     exported != 0},
 #include "pcie_reg_field_table.h"
 #undef PCIE_FIELD
 };
@@ -40,8 +41,7 @@ using Getter = int(u32, u32 *);
 using Setter = int(u32, u32);
 using LaneSetter = int(u32, u32, u32);
 
-TEST(PcxbaseFieldTable, CountsAndSpotRows)
-{
+TEST(PcxbaseFieldTable, CountsAndSpotRows) {
     std::size_t per_block[8] = {};
     std::size_t exported = 0;
     for (const Row &r : kRows) {
@@ -84,35 +84,33 @@ TEST(PcxbaseFieldTable, CountsAndSpotRows)
 constexpr u32 kPort = 27;
 constexpr u32 kLane = 5;
 
-std::uint64_t row_address(const Row &r)
-{
+std::uint64_t row_address(const Row &r) {
     std::uint64_t base = sim::pcie_chip_base(1);
     std::uint64_t port = base + sim::pcie_port_window(kPort % 20);
     switch (r.block) {
-    case Block::TL:
-        return port + sim::kPcieTl + r.offset;
-    case Block::RP:
-        return port + sim::kPcieRp + r.offset;
-    case Block::DL:
-        return port + sim::kPcieDl + r.offset;
-    case Block::MAC:
-        return port + sim::kPcieMac + r.offset;
-    case Block::PCS:
-        return base + sim::pcie_pcs(0) + r.offset + (r.kind == Kind::LaneSet ? 0x1000 + kLane * 0x80 : 0);
-    case Block::CORE:
-        return base + sim::pcie_core_global(0) + r.offset;
-    case Block::GLOB:
-        return base + sim::kPcieGlobal + r.offset;
-    case Block::APMG:
-        return base + sim::kPcieApMg + r.offset;
+        case Block::TL:
+            return port + sim::kPcieTl + r.offset;
+        case Block::RP:
+            return port + sim::kPcieRp + r.offset;
+        case Block::DL:
+            return port + sim::kPcieDl + r.offset;
+        case Block::MAC:
+            return port + sim::kPcieMac + r.offset;
+        case Block::PCS:
+            return base + sim::pcie_pcs(0) + r.offset + (r.kind == Kind::LaneSet ? 0x1000 + kLane * 0x80 : 0);
+        case Block::CORE:
+            return base + sim::pcie_core_global(0) + r.offset;
+        case Block::GLOB:
+            return base + sim::kPcieGlobal + r.offset;
+        case Block::APMG:
+            return base + sim::kPcieApMg + r.offset;
     }
     return 0;
 }
 
 class PcxbaseFields : public PcxbaseRegs {};
 
-TEST_F(PcxbaseFields, EveryRowTouchesOnlyItsRegisterAndField)
-{
+TEST_F(PcxbaseFields, EveryRowTouchesOnlyItsRegisterAndField) {
     constexpr std::uint32_t kOld = 0xA5C35A3C;
     constexpr std::uint32_t kValue = 0xDEADBEEF;
     for (const Row &r : kRows) {
@@ -144,37 +142,38 @@ TEST_F(PcxbaseFields, EveryRowTouchesOnlyItsRegisterAndField)
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(PcxbaseFields, CreditSetterCutsTheValueAndKeepsTheRest)
-{
+TEST_F(PcxbaseFields, CreditSetterCutsTheValueAndKeepsTheRest) {
     std::uint64_t addr = 0x148284B1C;
     soc.pcie(0).poke(addr - 0x148000000, 0x0400007F);
     soc.pcie(0).clear_log();
     EXPECT_EQ(zorv_pcie_set_tl_ph_vc0_cdt(0, 0x1FFF), 0);
-    EXPECT_EQ(log(0), (std::vector<hwbus::Access>{{false, addr, 4, 0x0400007F}, {true, addr, 4, 0x04000FFF}}));
+    EXPECT_EQ(log(0),
+              (std::vector<hwbus::Access>{{false, addr, 4, 0x0400007F}, {true, addr, 4, 0x04000FFF}}));
     soc.pcie(0).clear_log();
     EXPECT_EQ(zorv_pcie_set_tl_pd_vc0_cdt(0, 0x12345), 0);
-    EXPECT_EQ(log(0), (std::vector<hwbus::Access>{{false, addr, 4, 0x04000FFF}, {true, addr, 4, 0x23450FFF}}));
+    EXPECT_EQ(log(0),
+              (std::vector<hwbus::Access>{{false, addr, 4, 0x04000FFF}, {true, addr, 4, 0x23450FFF}}));
 }
 
-TEST_F(PcxbaseFields, PortWindowsOfEachCore)
-{
+TEST_F(PcxbaseFields, PortWindowsOfEachCore) {
     struct Case {
         u32 port;
         std::uint64_t window;
-    } cases[] = {{0, 0x148284000}, {7, 0x1482BC000}, {8, 0x148304000}, {19, 0x14839C000}, {39, 0x20014839C000}};
+    } cases[] = {
+        {0, 0x148284000}, {7, 0x1482BC000}, {8, 0x148304000}, {19, 0x14839C000}, {39, 0x20014839C000}};
     for (const Case &c : cases) {
         unsigned chip = c.port / 20;
         soc.pcie(chip).clear_log();
         u32 up = 9;
         ASSERT_EQ(zorv_pcie_get_mac_link_up(c.port, &up), 0);
         EXPECT_EQ(log(chip), (std::vector<hwbus::Access>{
-                                 {false, c.window + 0x3060, 4, soc.pcie(chip).peek(c.window - sim::pcie_chip_base(chip) + 0x3060)}}))
+                                 {false, c.window + 0x3060, 4,
+                                  soc.pcie(chip).peek(c.window - sim::pcie_chip_base(chip) + 0x3060)}}))
             << c.port;
     }
 }
 
-TEST_F(PcxbaseFields, PortOfAnUnconfiguredChipFailsWithoutAnyAccess)
-{
+TEST_F(PcxbaseFields, PortOfAnUnconfiguredChipFailsWithoutAnyAccess) {
     u32 out = 0x5a5a;
     EXPECT_EQ(zorv_pcie_get_tl_ph_vc0_cdt(40, &out), -1);
     EXPECT_EQ(out, 0x5a5au);
@@ -203,8 +202,7 @@ TEST_F(PcxbaseFields, PortOfAnUnconfiguredChipFailsWithoutAnyAccess)
     EXPECT_EQ(t[6].substr(t[6].size() - 10), "param fail");
 }
 
-TEST_F(PcxbaseFields, ShapesOfTheirOwn)
-{
+TEST_F(PcxbaseFields, ShapesOfTheirOwn) {
     std::uint64_t b1 = sim::pcie_chip_base(1);
     // The port-valid bitmap is the chip's, through any of its ports.
     for (u32 p = 20; p < 40; ++p) {
@@ -241,8 +239,7 @@ TEST_F(PcxbaseFields, ShapesOfTheirOwn)
     EXPECT_EQ(cfg, 0x77u);
 }
 
-TEST_F(PcxbaseFields, SharedBitSettersRacingKeepEveryPortsBit)
-{
+TEST_F(PcxbaseFields, SharedBitSettersRacingKeepEveryPortsBit) {
     soc.pcie(1).poke(sim::kPcieApIobTx + 0x8F4, 0);
     std::vector<std::thread> threads;
     for (u32 p = 20; p < 40; ++p) {

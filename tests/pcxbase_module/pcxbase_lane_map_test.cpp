@@ -17,8 +17,7 @@ namespace {
 
 // Straps chosen to show each rule: wide ports at the runs' first positions, an odd position
 // strapped wide, an x2 strap and one with a code outside the table.
-const sim::PcieBoard &map_board()
-{
+const sim::PcieBoard &map_board() {
     static const sim::PcieBoard board{{
         {0, 4, 4, 16, {}},
         {8, 4, 4, 16, {}},
@@ -33,16 +32,14 @@ const sim::PcieBoard &map_board()
 }
 
 class PcxbaseLaneMap : public PcxbaseRegs {
-protected:
+  protected:
     PcxbaseLaneMap() : PcxbaseRegs(2, map_board()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRegs::SetUp();
         records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
         pcie_rc_ltssm_addr_set(records.data());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pcie_rc_ltssm_addr_clear();
         PcxbaseRegs::TearDown();
     }
@@ -57,8 +54,7 @@ struct MicroCase {
     std::vector<Group> groups;
 };
 
-TEST_F(PcxbaseLaneMap, CapturedWidthSpreadsOverTheMacrosOfThePosition)
-{
+TEST_F(PcxbaseLaneMap, CapturedWidthSpreadsOverTheMacrosOfThePosition) {
     const MicroCase cases[] = {
         {12, 8, {{7, 0, 4}, {10, 0, 4}}},
         {0, 16, {{5, 0, 8}, {6, 0, 8}}},
@@ -92,8 +88,7 @@ TEST_F(PcxbaseLaneMap, CapturedWidthSpreadsOverTheMacrosOfThePosition)
     }
 }
 
-TEST_F(PcxbaseLaneMap, MissingRecordFailsWithItsLine)
-{
+TEST_F(PcxbaseLaneMap, MissingRecordFailsWithItsLine) {
     pci_lane_relation_s g[3] = {};
     EXPECT_EQ(pcie_portid_to_micro_lane(80, &g[0], &g[1], &g[2]), -1);
     std::vector<std::string> t = nonempty_texts();
@@ -106,8 +101,7 @@ struct LoopCase {
     std::vector<Group> rows;
 };
 
-TEST_F(PcxbaseLaneMap, LoopbackRowsFollowTheStrapAndEndWithMacroZero)
-{
+TEST_F(PcxbaseLaneMap, LoopbackRowsFollowTheStrapAndEndWithMacroZero) {
     const LoopCase cases[] = {
         {0, {{5, 0, 8}, {6, 0, 8}}},
         {8, {{8, 0, 8}, {7, 0, 4}, {10, 0, 4}}},  // three rows, no end row
@@ -132,8 +126,7 @@ TEST_F(PcxbaseLaneMap, LoopbackRowsFollowTheStrapAndEndWithMacroZero)
     }
 }
 
-TEST_F(PcxbaseLaneMap, LaneCountsAndMaskWidths)
-{
+TEST_F(PcxbaseLaneMap, LaneCountsAndMaskWidths) {
     const u32 lanes[8] = {1, 2, 4, 8, 16, 1, 1, 1};
     for (u32 code = 0; code < 8; ++code) {
         EXPECT_EQ(transe_gbl_lane_num_to_cfg_width(code), lanes[code]) << code;
@@ -150,8 +143,7 @@ TEST_F(PcxbaseLaneMap, LaneCountsAndMaskWidths)
     EXPECT_EQ(w, 77u);
 }
 
-TEST_F(PcxbaseLaneMap, PortValidIsThePortsBitOfItsChip)
-{
+TEST_F(PcxbaseLaneMap, PortValidIsThePortsBitOfItsChip) {
     for (u32 port = 0; port < 40; ++port) {
         u32 valid = 9;
         ASSERT_EQ(zorv_pcie_port_valid(port, &valid), 0) << port;

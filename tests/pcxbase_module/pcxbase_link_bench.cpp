@@ -18,8 +18,7 @@ unsigned int env_chips = 4;
 namespace {
 
 // Twenty x2 ports per chip: every position valid.
-const sim::PcieBoard &full_board()
-{
+const sim::PcieBoard &full_board() {
     static const sim::PcieBoard board = [] {
         sim::PcieBoard b;
         for (unsigned p = 0; p < 20; ++p) {
@@ -35,9 +34,9 @@ struct Machine {
     hk::Kernel kernel;
     std::vector<std::uint8_t> records;
     explicit Machine(unsigned chips, const sim::PcieBoard &board)
-        : soc(sim::ChipVersion::Cs, chips, board), kernel(soc.bus(), PLATFORM_MODULE_DIR),
-          records(MAX_PORTS * PCIE_RC_LTSSM_SIZE)
-    {
+        : soc(sim::ChipVersion::Cs, chips, board),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR),
+          records(MAX_PORTS * PCIE_RC_LTSSM_SIZE) {
         env_chips = chips;
         if (pcie_apb_probe() != 0) {
             __builtin_trap();
@@ -45,15 +44,13 @@ struct Machine {
         pcie_rc_ltssm_addr_set(records.data());
         (void)pcie_port_lock_init();
     }
-    ~Machine()
-    {
+    ~Machine() {
         pcie_rc_ltssm_addr_clear();
         pcie_apb_remove();
     }
 };
 
-void BM_CaptureEightyPorts(benchmark::State &state)
-{
+void BM_CaptureEightyPorts(benchmark::State &state) {
     Machine m(4, full_board());
     for (auto _ : state) {
         for (u32 chip = 0; chip < 4; ++chip) {
@@ -65,8 +62,7 @@ void BM_CaptureEightyPorts(benchmark::State &state)
 }
 BENCHMARK(BM_CaptureEightyPorts)->Unit(benchmark::kMillisecond);
 
-void BM_PortReset(benchmark::State &state)
-{
+void BM_PortReset(benchmark::State &state) {
     Machine m(1, sim::default_pcie_board());
     (void)pcie_get_bios_config_each_chip(0, m.soc.pcie(0).valid_ports());
     for (auto _ : state) {

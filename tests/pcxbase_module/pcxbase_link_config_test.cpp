@@ -16,8 +16,7 @@ constexpr std::uint64_t kCore0 = sim::pcie_core_global(0);
 constexpr std::uint64_t kPcs0 = sim::kPciePcs;
 
 // Core 0 carries two x8 ports (0 and 4), core 2 an x8 at its first position and an x4 after it.
-const sim::PcieBoard &link_board()
-{
+const sim::PcieBoard &link_board() {
     static const sim::PcieBoard board{{
         {0, 3, 4, 8, {}},
         {4, 3, 3, 8, {0x68, 0x200, 0x68, 0x10, 0x68, 0x200}},
@@ -27,28 +26,33 @@ const sim::PcieBoard &link_board()
     return board;
 }
 
-std::uint64_t win(unsigned port) { return sim::pcie_port_window(port); }
-std::uint64_t mac(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieMac + off; }
-std::uint64_t rp(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieRp + off; }
-std::uint64_t tl(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieTl + off; }
-std::uint64_t dl(unsigned port, std::uint64_t off) { return win(port) + sim::kPcieDl + off; }
+std::uint64_t win(unsigned port) {
+    return sim::pcie_port_window(port);
+}
+std::uint64_t mac(unsigned port, std::uint64_t off) {
+    return win(port) + sim::kPcieMac + off;
+}
+std::uint64_t rp(unsigned port, std::uint64_t off) {
+    return win(port) + sim::kPcieRp + off;
+}
+std::uint64_t tl(unsigned port, std::uint64_t off) {
+    return win(port) + sim::kPcieTl + off;
+}
+std::uint64_t dl(unsigned port, std::uint64_t off) {
+    return win(port) + sim::kPcieDl + off;
+}
 
 class PcxbaseLinkConfig : public PcxbaseRecords {
-protected:
+  protected:
     PcxbaseLinkConfig() : PcxbaseRecords(1, link_board()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRecords::SetUp();
         serlane_fake_reset();
     }
-    void TearDown() override
-    {
-        PcxbaseRecords::TearDown();
-    }
+    void TearDown() override { PcxbaseRecords::TearDown(); }
     sim::PcieController &ctrl() { return soc.pcie(0); }
     static rc_ltssm &rec(u32 port) { return *get_rc_ltssm(port); }
-    bool wrote_any()
-    {
+    bool wrote_any() {
         for (const hwbus::Access &a : log(0)) {
             if (a.is_write) {
                 return true;
@@ -58,8 +62,7 @@ protected:
     }
 };
 
-TEST_F(PcxbaseLinkConfig, DefaultListsAndCreditTableAreTheFirmwareDefaults)
-{
+TEST_F(PcxbaseLinkConfig, DefaultListsAndCreditTableAreTheFirmwareDefaults) {
     struct List {
         const fill_back_reg *regs;
         std::vector<u32> offsets;
@@ -81,8 +84,8 @@ TEST_F(PcxbaseLinkConfig, DefaultListsAndCreditTableAreTheFirmwareDefaults)
     }
     auto row = [](unsigned r) {
         const port_tl_cfg &c = g_pcie_tl_credit_data[r];
-        return std::vector<u32>{c.ph_vc0_cdt,   c.pd_vc0_cdt,   c.nph_vc0_cdt,    c.npd_vc0_cdt,
-                                c.cplh_vc0_cdt, c.cpld_vc0_cdt, c.ph_vc0_scale,   c.cpld_vc0_scale,
+        return std::vector<u32>{c.ph_vc0_cdt,    c.pd_vc0_cdt,      c.nph_vc0_cdt,    c.npd_vc0_cdt,
+                                c.cplh_vc0_cdt,  c.cpld_vc0_cdt,    c.ph_vc0_scale,   c.cpld_vc0_scale,
                                 c.ph_vc0_cdt_df, c.cplh_vc0_cdt_df, c.cpld_vc0_cdt_df};
     };
     EXPECT_EQ(row(0), (std::vector<u32>{0x7F, 0x400, 0x7F, 0x20, 0x100, 0x7FF, 3, 3, 0xD0, 0x100, 0x800}));
@@ -91,8 +94,7 @@ TEST_F(PcxbaseLinkConfig, DefaultListsAndCreditTableAreTheFirmwareDefaults)
     EXPECT_EQ(row(6), (std::vector<u32>{0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8, 1, 1, 0x28, 0x28, 0xC8}));
 }
 
-TEST_F(PcxbaseLinkConfig, PortWidthFollowsThePosition)
-{
+TEST_F(PcxbaseLinkConfig, PortWidthFollowsThePosition) {
     const u32 widths[20] = {16, 2, 4, 2, 8, 2, 4, 2, 16, 2, 4, 2, 8, 2, 4, 2, 8, 2, 4, 2};
     for (u32 p = 0; p < 20; ++p) {
         EXPECT_EQ(get_port_width(p), widths[p]) << p;
@@ -100,8 +102,7 @@ TEST_F(PcxbaseLinkConfig, PortWidthFollowsThePosition)
     }
 }
 
-TEST_F(PcxbaseLinkConfig, BitmapOfPortZeroCapturesItAloneAndEveryPortGetsTheLists)
-{
+TEST_F(PcxbaseLinkConfig, BitmapOfPortZeroCapturesItAloneAndEveryPortGetsTheLists) {
     ASSERT_EQ(pcie_get_bios_config_each_chip(0, 0x00001), 0);
     EXPECT_EQ(rec(0).port_status, static_cast<u64>(SDK_READY));
     for (u32 p = 1; p < 20; ++p) {
@@ -127,10 +128,10 @@ TEST_F(PcxbaseLinkConfig, BitmapOfPortZeroCapturesItAloneAndEveryPortGetsTheList
     EXPECT_TRUE(valid_line) << hk::log_text();
 }
 
-TEST_F(PcxbaseLinkConfig, CaptureRecordsWhatFirmwareLeftFieldByField)
-{
-    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst, 1u << (16 + 8));  // link-down reset enabled for port 4
-    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownClr, 1u << 16);        // link-down clear for port 0 only
+TEST_F(PcxbaseLinkConfig, CaptureRecordsWhatFirmwareLeftFieldByField) {
+    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst,
+                1u << (16 + 8));                                    // link-down reset enabled for port 4
+    ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownClr, 1u << 16);  // link-down clear for port 0 only
     ctrl().poke(mac(4, 0x2EC), 1u << 11 | 1u << 9 | 5u << 3 | 2u);
     ctrl().poke(mac(4, 0xA0), 0x2A | 1u << 30);
     ctrl().poke(mac(4, 0x9C), 0x74);
@@ -150,9 +151,10 @@ TEST_F(PcxbaseLinkConfig, CaptureRecordsWhatFirmwareLeftFieldByField)
 
     const ltssm_cfg &c = rec(4).ltssm_cfg;
     EXPECT_EQ(rec(4).port_status, static_cast<u64>(SDK_READY));
-    EXPECT_EQ((std::vector<u32>{c.port_id, c.max_sup_width, c.max_lk_spd, c.target_speed, c.feature_exchange_en,
-                                c.feature_exchange_en_vld, c.tgt_lk_width, c.tgt_lk_spd}),
-              (std::vector<u32>{4, 8, 3, 3, 1, 1, 8, 3}));
+    EXPECT_EQ(
+        (std::vector<u32>{c.port_id, c.max_sup_width, c.max_lk_spd, c.target_speed, c.feature_exchange_en,
+                          c.feature_exchange_en_vld, c.tgt_lk_width, c.tgt_lk_spd}),
+        (std::vector<u32>{4, 8, 3, 3, 1, 1, 8, 3}));
     EXPECT_EQ((std::vector<u32>{c.glb_cfg.port_en, c.glb_cfg.port_mode, c.glb_cfg.lane_num,
                                 c.glb_cfg.linkdown_clr_port_en, c.glb_cfg.linkdown_rst_en}),
               (std::vector<u32>{1, 1, 3, 0, 1}));
@@ -187,12 +189,12 @@ struct PipeCase {
     const char *line;
 };
 
-TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset)
-{
+TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset) {
     const PipeCase cases[] = {{1, true, "mac set data width 8bit"}, {0, false, "mac set data width 16bit"}};
     for (const PipeCase &pc : cases) {
         ctrl().poke(mac(4, 0x2EC), pc.low_latency << 11);
-        ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst, 1u << 16);  // link-down reset on the neighbour (port 0) only
+        ctrl().poke(kCore0 + pcxbase_reg::kCoreLinkdownRst,
+                    1u << 16);  // link-down reset on the neighbour (port 0) only
         ctrl().poke(rp(4, 0x320), 0x55AA);
         ASSERT_EQ(pcie_get_bios_config_each_chip(0, 0x11), 0);
         ASSERT_EQ(pcie_rp_port_controller_reset(4, PCIE_RESET_MODE_RESET), 0);
@@ -211,8 +213,9 @@ TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset)
         EXPECT_EQ(ctrl().peek(tl(4, 0xB1C)), 0x2000068u);
         EXPECT_EQ(ctrl().peek(tl(4, 0x96C)) & 7, 7u);
         EXPECT_EQ(ctrl().peek(tl(4, 0xFFC)) & 2, 2u);
-        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCoreLinkdownRst) >> 16, 0x1u);    // the neighbour's bit kept, this port's clear
-        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCorePortEn) & 0x101, 0x101u);  // enabled again
+        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCoreLinkdownRst) >> 16,
+                  0x1u);  // the neighbour's bit kept, this port's clear
+        EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCorePortEn) & 0x101, 0x101u);   // enabled again
         EXPECT_EQ(ctrl().peek(kCore0 + pcxbase_reg::kCoreModeSel) & 0x100, 0x100u);  // root-port mode
         EXPECT_EQ(serlane_fake_call_count(), 16u);  // eight lanes looked up and re-initialised
         std::string all = hk::log_text();
@@ -225,8 +228,7 @@ TEST_F(PcxbaseLinkConfig, EstablishLinkWritesTheCaptureBackAfterAReset)
     }
 }
 
-TEST_F(PcxbaseLinkConfig, EstablishLinkRefusesWhatIsNotARootPortAndTouchesNothing)
-{
+TEST_F(PcxbaseLinkConfig, EstablishLinkRefusesWhatIsNotARootPortAndTouchesNothing) {
     ASSERT_EQ(pcie_get_bios_config_each_chip(0, 0x10), 0);
     rec(4).ltssm_cfg.glb_cfg.port_mode = 0;
     ctrl().clear_log();
@@ -241,8 +243,7 @@ TEST_F(PcxbaseLinkConfig, EstablishLinkRefusesWhatIsNotARootPortAndTouchesNothin
     EXPECT_EQ(serlane_fake_call_count(), 0u);
 }
 
-TEST_F(PcxbaseLinkConfig, DeresetFailureIsItsOwnCode)
-{
+TEST_F(PcxbaseLinkConfig, DeresetFailureIsItsOwnCode) {
     ASSERT_EQ(pcie_get_bios_config_each_chip(0, 0x10), 0);
     ASSERT_EQ(serlane_fake_script(SERLANE_FAKE_REINIT, 0, SERLANE_FAKE_PHY(6, 3), 5), 1);
     EXPECT_EQ(pcie_rc_establish_link(4), 0x10000003);
@@ -255,14 +256,13 @@ struct CreditCase {
     std::uint32_t written[3];
 };
 
-TEST_F(PcxbaseLinkConfig, ZeroCapturedCreditsTakeTheTableRowOfModeAndWidth)
-{
+TEST_F(PcxbaseLinkConfig, ZeroCapturedCreditsTakeTheTableRowOfModeAndWidth) {
     const CreditCase cases[] = {
-        {4, 1, {0, 0, 0}, {0x2000068, 0x100068, 0x2000068}},        // x8 position, mode 1
-        {0, 0, {0, 0, 0}, {0x400007F, 0x20007F, 0x7FF0100}},        // x16, mode 0
-        {0, 1, {0, 0, 0}, {0x400007F, 0x20007F, 0x400007F}},        // x16, mode 1
-        {16, 1, {0, 0, 0}, {0x2000068, 0x100068, 0x2000068}},       // core 2's first port is x8
-        {18, 0, {0, 0, 0}, {0xC80028, 0x40028, 0xC80028}},          // x4
+        {4, 1, {0, 0, 0}, {0x2000068, 0x100068, 0x2000068}},               // x8 position, mode 1
+        {0, 0, {0, 0, 0}, {0x400007F, 0x20007F, 0x7FF0100}},               // x16, mode 0
+        {0, 1, {0, 0, 0}, {0x400007F, 0x20007F, 0x400007F}},               // x16, mode 1
+        {16, 1, {0, 0, 0}, {0x2000068, 0x100068, 0x2000068}},              // core 2's first port is x8
+        {18, 0, {0, 0, 0}, {0xC80028, 0x40028, 0xC80028}},                 // x4
         {4, 1, {0x30011, 0x40022, 0x50033}, {0x30011, 0x40022, 0x50033}},  // captured credits kept
     };
     for (const CreditCase &c : cases) {
@@ -276,7 +276,8 @@ TEST_F(PcxbaseLinkConfig, ZeroCapturedCreditsTakeTheTableRowOfModeAndWidth)
         }
         ASSERT_EQ(rc_tl_init(c.port), 0);
         for (u32 i = 0; i < 3; ++i) {
-            EXPECT_EQ(ctrl().peek(tl(c.port, 0xB1C + 4 * i)), c.written[i]) << c.port << " " << c.mode << " " << i;
+            EXPECT_EQ(ctrl().peek(tl(c.port, 0xB1C + 4 * i)), c.written[i])
+                << c.port << " " << c.mode << " " << i;
         }
         EXPECT_EQ(rec(c.port).ltssm_cfg.tl_cfg.ph_vc0_cdt, c.captured[0] & 0xFFF);  // the record stays
         EXPECT_EQ(ctrl().peek(tl(c.port, 0xB28)) & 1, 1u);
@@ -285,8 +286,7 @@ TEST_F(PcxbaseLinkConfig, ZeroCapturedCreditsTakeTheTableRowOfModeAndWidth)
     EXPECT_EQ(rc_tl_init(80), -1);
 }
 
-TEST_F(PcxbaseLinkConfig, NextCapability630FollowsThePortInChip)
-{
+TEST_F(PcxbaseLinkConfig, NextCapability630FollowsThePortInChip) {
     ctrl().poke(rp(0, 0x400), 0x12345);
     ctrl().poke(rp(1, 0x310), 0x12345);
     ctrl().poke(rp(1, 0x400), 0x1);
@@ -298,10 +298,10 @@ TEST_F(PcxbaseLinkConfig, NextCapability630FollowsThePortInChip)
     EXPECT_EQ(ctrl().peek(rp(1, 0x310)), 0x63012345u);  // Secondary PCIe capability header
     EXPECT_EQ(ctrl().peek(rp(1, 0x400)), 0x1u);
     for (u32 p : {0u, 1u}) {
-        EXPECT_EQ(ctrl().peek(rp(p, 0x100)) >> 20, 0x310u);  // AER next pointer
+        EXPECT_EQ(ctrl().peek(rp(p, 0x100)) >> 20, 0x310u);   // AER next pointer
         EXPECT_EQ(ctrl().peek(rp(p, 0x58)) & 0x3C0, 0x3C0u);  // both indicators off
-        EXPECT_EQ(ctrl().peek(rp(p, 0x5C)) >> 16 & 1, 1u);   // CRS software visibility
-        EXPECT_EQ(ctrl().peek(rp(p, 0x50)) >> 3 & 1, 1u);    // read completion boundary
+        EXPECT_EQ(ctrl().peek(rp(p, 0x5C)) >> 16 & 1, 1u);    // CRS software visibility
+        EXPECT_EQ(ctrl().peek(rp(p, 0x50)) >> 3 & 1, 1u);     // read completion boundary
     }
     EXPECT_EQ(rc_cfg_def_config(80), 0x10000002);
 }

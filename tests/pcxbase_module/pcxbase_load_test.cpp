@@ -14,23 +14,25 @@
 namespace {
 
 class PcxbaseLoad : public PcxbaseTest, public ::testing::WithParamInterface<unsigned> {
-protected:
+  protected:
     PcxbaseLoad() : PcxbaseTest(4) {}
 };
 
-TEST_P(PcxbaseLoad, LoadsAndUnloadsWithEachChipCount)
-{
+TEST_P(PcxbaseLoad, LoadsAndUnloadsWithEachChipCount) {
     unsigned n = GetParam();
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=" + std::to_string(n)), 0) << hk::log_text();
     std::vector<std::string> t = texts();
     ASSERT_GE(t.size(), 6u);
     EXPECT_NE(find_line("PCX Base: [INFO]: reg_main_init: ", ": insmod success"), "");
-    EXPECT_NE(find_line("PCX Base: [INFO]: reg_main_init: ", ": PLUVEN version,22.12.1 chips: " + std::to_string(n)), "");
+    EXPECT_NE(find_line("PCX Base: [INFO]: reg_main_init: ",
+                        ": PLUVEN version,22.12.1 chips: " + std::to_string(n)),
+              "");
     EXPECT_NE(find_line("PCX Base: [INFO]: reg_main_init: ", ": CS:"), "");
     EXPECT_NE(find_line("PCX Base: [INFO]: main_init_stage1: ", ": uio init success!"), "");
     EXPECT_NE(find_line("PCX Base: [INFO]: reg_main_init: ", ": netlink_init success!"), "");
-    EXPECT_NE(find_line("PCX Base: [INFO]: pcie_resource_ioremap: ", ": pcie_probe apb = 0x" +
-                        std::string(n > 1 ? "200148200000" : "148200000")), "");
+    EXPECT_NE(find_line("PCX Base: [INFO]: pcie_resource_ioremap: ",
+                        ": pcie_probe apb = 0x" + std::string(n > 1 ? "200148200000" : "148200000")),
+              "");
     EXPECT_EQ(kernel.live_mappings(), 5u * n);
     EXPECT_EQ(kernel.live_allocations(), 1u);  // the shared memory
     auto uio = kernel.node("/dev/uio0");
@@ -45,8 +47,7 @@ TEST_P(PcxbaseLoad, LoadsAndUnloadsWithEachChipCount)
 
 INSTANTIATE_TEST_SUITE_P(Chips, PcxbaseLoad, ::testing::Values(1u, 2u, 3u, 4u));
 
-TEST_F(PcxbaseTest, ParametersAreReadOnlyWithTheirDescriptions)
-{
+TEST_F(PcxbaseTest, ParametersAreReadOnlyWithTheirDescriptions) {
     ASSERT_EQ(kernel.insmod("pcxbase"), 0);
     std::optional<hk::ModuleParam> chips = kernel.param("pcxbase", "env_chips");
     std::optional<hk::ModuleParam> ras = kernel.param("pcxbase", "ras_int_usr");
@@ -61,12 +62,12 @@ TEST_F(PcxbaseTest, ParametersAreReadOnlyWithTheirDescriptions)
     EXPECT_NE(kernel.symbol("ras_int_usr"), nullptr);
 }
 
-TEST_F(PcxbaseTest, ChipCountOutsideOneToFourFailsWithEinvalAndMapsNothing)
-{
+TEST_F(PcxbaseTest, ChipCountOutsideOneToFourFailsWithEinvalAndMapsNothing) {
     for (const char *v : {"0", "5"}) {
         hk::clear_log();
         EXPECT_EQ(kernel.insmod("pcxbase", std::string("env_chips=") + v), -22) << v;
-        std::string line = find_line("PCX Base: [ERROR]: reg_main_init: ", std::string(": env_chips val: ") + v + " > MAX_CHIPS:4");
+        std::string line = find_line("PCX Base: [ERROR]: reg_main_init: ",
+                                     std::string(": env_chips val: ") + v + " > MAX_CHIPS:4");
         EXPECT_NE(line, "") << hk::log_text();
         expect_nothing_left();
     }
@@ -83,13 +84,14 @@ struct LoadFault {
 
 class PcxbaseLoadFault : public PcxbaseTest, public ::testing::WithParamInterface<LoadFault> {};
 
-TEST_P(PcxbaseLoadFault, UnwindsFully)
-{
+TEST_P(PcxbaseLoadFault, UnwindsFully) {
     const LoadFault &f = GetParam();
     hk::fault::fail_at(f.site, f.nth);
     EXPECT_EQ(kernel.insmod("pcxbase", "env_chips=2"), f.result);
     EXPECT_NE(find_line("PCX Base: [ERROR]: ", f.line), "") << hk::log_text();
-    EXPECT_NE(find_line("PCX Base: [ERROR]: reg_main_init: ", ": main_init_stage1 failed! ret = " + std::to_string(f.result)), "");
+    EXPECT_NE(find_line("PCX Base: [ERROR]: reg_main_init: ",
+                        ": main_init_stage1 failed! ret = " + std::to_string(f.result)),
+              "");
     expect_nothing_left();
     hk::fault::reset();
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=2"), 0) << hk::log_text();
@@ -108,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFault{"get_free_pages", 1, -1, ": __get_free_pages failed !!"},
                       LoadFault{"uio_register_device", 1, -1, ": uio_register_device failed !!"}));
 
-TEST_F(PcxbaseTest, NetlinkFailureOnlyLogsAndSendReportsIt)
-{
+TEST_F(PcxbaseTest, NetlinkFailureOnlyLogsAndSendReportsIt) {
     hk::fault::fail_at("netlink_kernel_create", 1);
     ASSERT_EQ(kernel.insmod("pcxbase"), 0);
     EXPECT_NE(find_line("PCX Base netlink_kernel_create error !"), "");
@@ -121,8 +122,7 @@ TEST_F(PcxbaseTest, NetlinkFailureOnlyLogsAndSendReportsIt)
 }
 
 // zorvlog's own behaviour, reached through its export.
-void call_zorvlog(void *fn, int level, const char *fmt, ...)
-{
+void call_zorvlog(void *fn, int level, const char *fmt, ...) {
     using Zorvlog = void(int, const char *, const char *, int, const char *, ...);
     va_list ap;
     va_start(ap, fmt);
@@ -131,8 +131,7 @@ void call_zorvlog(void *fn, int level, const char *fmt, ...)
     reinterpret_cast<Zorvlog *>(fn)(level, "PCX Base", "fn", 12, fmt, arg);
 }
 
-TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit)
-{
+TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit) {
     ASSERT_EQ(kernel.insmod("pcxbase"), 0);
     void *fn = kernel.symbol("zorvlog");
     ASSERT_NE(fn, nullptr);
@@ -155,9 +154,9 @@ TEST_F(PcxbaseTest, ZorvlogLevelsAndLineLimit)
 }  // namespace
 
 // The RAS thread runs from the end of the load (a pass reads each chip's AP MG 0x10 and the cores'
-// NFE masks, once a second) and is stopped before the windows go: no pass reaches the controller after unload.
-TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
-{
+// NFE masks, once a second) and is stopped before the windows go: no pass reaches the controller after
+// unload.
+TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows) {
     soc.pcie(0).clear_log();  // the load itself never reads AP MG 0x10
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0) << hk::log_text();
     const std::uint64_t ap_nfe = sim::kPcieCtrlBase + sim::kPcieApMg + pcxbase_reg::kApMgNfeEna;
@@ -182,11 +181,10 @@ TEST_F(PcxbaseTest, RasThreadPassesUntilUnloadStopsItBeforeTheWindows)
 
 // What other modules link against: the capture, the bring-up and the two port operations, and the
 // status the capture leaves, as a stand-in module calling them sees it.
-TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported)
-{
+TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported) {
     ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
-    for (const char *name : {"pcie_get_bios_config", "rc_cfg_def_config", "rc_tl_init", "pcie_rc_establish_link",
-                             "pcie_port_reset", "pcie_port_reset_poweroff"}) {
+    for (const char *name : {"pcie_get_bios_config", "rc_cfg_def_config", "rc_tl_init",
+                             "pcie_rc_establish_link", "pcie_port_reset", "pcie_port_reset_poweroff"}) {
         EXPECT_NE(kernel.symbol(name), nullptr) << name;
     }
     auto reset = sym<int(u32)>("pcie_port_reset");

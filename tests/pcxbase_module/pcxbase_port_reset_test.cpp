@@ -13,8 +13,7 @@
 namespace {
 
 // Port 0 x16 over two macros, port 9 x2, port 12 x8 (macro 6), core 2: 16 x8, 18 x4.
-const sim::PcieBoard &reset_board()
-{
+const sim::PcieBoard &reset_board() {
     static const sim::PcieBoard board{{
         {0, 4, 4, 16, {}},
         {9, 1, 4, 2, {}},
@@ -25,28 +24,27 @@ const sim::PcieBoard &reset_board()
     return board;
 }
 
-std::uint64_t win(unsigned port) { return sim::pcie_port_window(port); }
+std::uint64_t win(unsigned port) {
+    return sim::pcie_port_window(port);
+}
 
 class PcxbasePortReset : public PcxbaseRecords {
-protected:
+  protected:
     PcxbasePortReset() : PcxbaseRecords(1, reset_board()) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRecords::SetUp();
         ASSERT_EQ(pcie_get_bios_config_each_chip(0, soc.pcie(0).valid_ports()), 0);
         serlane_fake_reset();
         hk::clear_log();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         serlane_fake_reset();
         PcxbaseRecords::TearDown();
     }
     sim::PcieController &ctrl() { return soc.pcie(0); }
     static u64 status(u32 port) { return get_rc_ltssm(port)->port_status; }
     static bool logged(const std::string &text) { return hk::log_text().find(text) != std::string::npos; }
-    static std::vector<serlane_fake_call> calls(u32 fn)
-    {
+    static std::vector<serlane_fake_call> calls(u32 fn) {
         std::vector<serlane_fake_call> out;
         for (u32 i = 0; i < serlane_fake_call_count(); ++i) {
             serlane_fake_call c{};
@@ -57,8 +55,7 @@ protected:
         }
         return out;
     }
-    static std::vector<u32> phys(const std::vector<serlane_fake_call> &c)
-    {
+    static std::vector<u32> phys(const std::vector<serlane_fake_call> &c) {
         std::vector<u32> out;
         for (const serlane_fake_call &x : c) {
             out.push_back(x.a);
@@ -66,8 +63,7 @@ protected:
         return out;
     }
     // The fake's physical ids of the port's lanes, group by group.
-    static std::vector<u32> port_phys(u32 port)
-    {
+    static std::vector<u32> port_phys(u32 port) {
         pci_lane_relation_s g[3]{};
         EXPECT_EQ(pcie_portid_to_micro_lane(port, &g[0], &g[1], &g[2]), 0);
         std::vector<u32> out;
@@ -79,11 +75,9 @@ protected:
         return out;
     }
     static vclock::Nanos now() { return vclock::Clock::instance().now(); }
-
 };
 
-TEST_F(PcxbasePortReset, ResetEndsAtItsFirstChecks)
-{
+TEST_F(PcxbasePortReset, ResetEndsAtItsFirstChecks) {
     get_rc_ltssm(12)->port_status = POWEROFFED;
     struct Case {
         u32 port;
@@ -112,8 +106,7 @@ TEST_F(PcxbasePortReset, ResetEndsAtItsFirstChecks)
     EXPECT_EQ(serlane_fake_call_count(), 0u);
 }
 
-TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration)
-{
+TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration) {
     // Fill-back registers as the driver found them at load, then changed behind its back.
     const std::uint64_t fill[] = {sim::kPcieTl + 0x590, sim::kPcieDl + 0x148, sim::kPcieMac + 0x3E4,
                                   sim::kPcieRp + 0x18, sim::kPcieRp + 0x684};
@@ -141,8 +134,9 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration)
             }
         }
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"port id: 12 start reset flow", "port id: 12 start establish_link",
-                                               "establish link finish", "port id: 12 start restore config"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"port id: 12 start reset flow", "port id: 12 start establish_link",
+                                        "establish link finish", "port id: 12 start restore config"}));
     for (unsigned i = 0; i < 5; ++i) {
         EXPECT_EQ(ctrl().peek(win(12) + fill[i]), 0x100u + i) << i;
     }
@@ -151,8 +145,7 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration)
     EXPECT_EQ(phys(calls(SERLANE_FAKE_REINIT)), port_phys(12));
 }
 
-TEST_F(PcxbasePortReset, CoreTwoFirstPortOnlyTogglesEnableAndValid)
-{
+TEST_F(PcxbasePortReset, CoreTwoFirstPortOnlyTogglesEnableAndValid) {
     vclock::Nanos t0 = now();
     get_rc_ltssm(16)->port_status = SDK_READY;
     ASSERT_EQ(pcie_port_reset(16), 0);
@@ -166,8 +159,7 @@ TEST_F(PcxbasePortReset, CoreTwoFirstPortOnlyTogglesEnableAndValid)
     EXPECT_EQ(ctrl().peek(sim::kPcieGlobal + 0x48) >> 16 & 1, 1u);
 }
 
-TEST_F(PcxbasePortReset, PowerOffInThePauseEndsTheResetBeforeTheLink)
-{
+TEST_F(PcxbasePortReset, PowerOffInThePauseEndsTheResetBeforeTheLink) {
     int reset_ret = -99;
     vclock::Nanos t0 = now();
     vclock::Thread resetter([&] { reset_ret = pcie_port_reset(12); });
@@ -187,8 +179,7 @@ TEST_F(PcxbasePortReset, PowerOffInThePauseEndsTheResetBeforeTheLink)
     EXPECT_EQ(phys(calls(SERLANE_FAKE_POWER)), port_phys(12));  // the cleared live valid bit notwithstanding
 }
 
-TEST_F(PcxbasePortReset, PowerOffDuringTheFirstLaneGroupLeavesTheSecondUntouched)
-{
+TEST_F(PcxbasePortReset, PowerOffDuringTheFirstLaneGroupLeavesTheSecondUntouched) {
     pci_lane_relation_s g[3]{};
     ASSERT_EQ(pcie_portid_to_micro_lane(0, &g[0], &g[1], &g[2]), 0);
     ASSERT_EQ(g[0].micro_num, 2u);
@@ -210,8 +201,7 @@ TEST_F(PcxbasePortReset, PowerOffDuringTheFirstLaneGroupLeavesTheSecondUntouched
     EXPECT_FALSE(logged("establish link finish"));
 }
 
-TEST_F(PcxbasePortReset, PowerOffAfterTheLastCheckIsNeverTurnedBackToReady)
-{
+TEST_F(PcxbasePortReset, PowerOffAfterTheLastCheckIsNeverTurnedBackToReady) {
     static bool fired;
     fired = false;
     // The presence-detect write is the reset's last register step, after its last check.
@@ -234,8 +224,7 @@ struct PowerOffCase {
     u32 lanes;
 };
 
-TEST_F(PcxbasePortReset, PowerOffWritesTheLaneMaskAloneAndPowersEachLaneDown)
-{
+TEST_F(PcxbasePortReset, PowerOffWritesTheLaneMaskAloneAndPowersEachLaneDown) {
     const PowerOffCase cases[] = {
         {18, 0x3A4, 0x3C4, 0xF0, 4},
         {0, 0x39C, 0x3BC, 0xFFFF, 16},
@@ -264,8 +253,7 @@ TEST_F(PcxbasePortReset, PowerOffWritesTheLaneMaskAloneAndPowersEachLaneDown)
     }
 }
 
-TEST_F(PcxbasePortReset, PowerOffRefusalsAndLaneFailuresAreLogged)
-{
+TEST_F(PcxbasePortReset, PowerOffRefusalsAndLaneFailuresAreLogged) {
     EXPECT_EQ(pcie_port_reset_poweroff(20), -22);
     EXPECT_TRUE(logged(": Port_id(20) is over MAX_PORTS_PROD(20)\n"));
     EXPECT_EQ(pcie_port_reset_poweroff(1), 0);
@@ -277,11 +265,11 @@ TEST_F(PcxbasePortReset, PowerOffRefusalsAndLaneFailuresAreLogged)
     ASSERT_EQ(serlane_fake_script(SERLANE_FAKE_POWER, 0, lanes[3], 7), 1);
     ASSERT_EQ(serlane_fake_script(SERLANE_FAKE_DS_2_PHY, 0, m5 << 8 | l5, 9), 1);
     EXPECT_EQ(pcie_port_reset_poweroff(12), 0);
-    EXPECT_TRUE(logged(": ds_powerdown FAIL! ret7 port12 micro" + std::to_string(m3) + " lane" + std::to_string(l3) +
-                       "\n"))
+    EXPECT_TRUE(logged(": ds_powerdown FAIL! ret7 port12 micro" + std::to_string(m3) + " lane" +
+                       std::to_string(l3) + "\n"))
         << hk::log_text();
-    EXPECT_TRUE(logged(": ds_powerdown FAIL! ret9 port12 micro" + std::to_string(m5) + " lane" + std::to_string(l5) +
-                       "\n"));
+    EXPECT_TRUE(logged(": ds_powerdown FAIL! ret9 port12 micro" + std::to_string(m5) + " lane" +
+                       std::to_string(l5) + "\n"));
     // Every other lane was powered down; the one whose look-up failed was not.
     EXPECT_EQ(calls(SERLANE_FAKE_POWER).size(), 7u);
     EXPECT_EQ(status(12), static_cast<u64>(POWEROFFED));

@@ -10,16 +10,14 @@
 namespace {
 
 class PcxbasePortStatus : public PcxbaseRegs {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         PcxbaseRegs::SetUp();
         records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
         pcie_rc_ltssm_addr_set(records.data());
         (void)pcie_port_lock_init();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pcie_rc_ltssm_addr_clear();
         PcxbaseRegs::TearDown();
     }
@@ -30,18 +28,15 @@ protected:
 
 struct StatusCase {
     u64 before;
-    u32 flag;        // what every check reports
-    u64 after_entry; // what the reset's entry check leaves
-    u64 after_ready; // after pcie_set_port_status_ready on that
+    u32 flag;         // what every check reports
+    u64 after_entry;  // what the reset's entry check leaves
+    u64 after_ready;  // after pcie_set_port_status_ready on that
 };
 
-TEST_F(PcxbasePortStatus, EntryCheckMarksLaterChecksOnlyReadReadyNeverRevives)
-{
+TEST_F(PcxbasePortStatus, EntryCheckMarksLaterChecksOnlyReadReadyNeverRevives) {
     const StatusCase cases[] = {
-        {BIOS_INITED, 0, RESETTING, SDK_READY},
-        {SDK_READY, 0, RESETTING, SDK_READY},
-        {RESETTING, 0, RESETTING, SDK_READY},
-        {POWEROFFING, 1, POWEROFFING, POWEROFFING},
+        {BIOS_INITED, 0, RESETTING, SDK_READY},  {SDK_READY, 0, RESETTING, SDK_READY},
+        {RESETTING, 0, RESETTING, SDK_READY},    {POWEROFFING, 1, POWEROFFING, POWEROFFING},
         {POWEROFFED, 1, POWEROFFED, POWEROFFED},
     };
     for (const StatusCase &c : cases) {
@@ -58,8 +53,7 @@ TEST_F(PcxbasePortStatus, EntryCheckMarksLaterChecksOnlyReadReadyNeverRevives)
     }
 }
 
-TEST_F(PcxbasePortStatus, LookupsAndValidityAtTheTableEdges)
-{
+TEST_F(PcxbasePortStatus, LookupsAndValidityAtTheTableEdges) {
     EXPECT_EQ(get_rc_ltssm(79), reinterpret_cast<rc_ltssm *>(records.data() + 79 * PCIE_RC_LTSSM_SIZE));
     EXPECT_EQ(get_rc_ltssm(80), nullptr);
     EXPECT_EQ(get_rc_port_lock(80), nullptr);

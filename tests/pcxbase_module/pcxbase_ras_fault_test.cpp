@@ -20,8 +20,7 @@ std::atomic<int> g_failing_chip{-1};
 
 extern "C" int __real_zorv_pcie_ap_mg_reg_rd(u32 chip_id, u32 offset, u32 *val);
 extern "C" int __wrap_zorv_pcie_ap_mg_reg_rd(u32 chip_id, u32 offset, u32 *val);
-extern "C" int __wrap_zorv_pcie_ap_mg_reg_rd(u32 chip_id, u32 offset, u32 *val)
-{
+extern "C" int __wrap_zorv_pcie_ap_mg_reg_rd(u32 chip_id, u32 offset, u32 *val) {
     if (static_cast<int>(chip_id) == g_failing_chip.load() && offset == 0x10) {
         return -1;
     }
@@ -33,24 +32,21 @@ namespace {
 using namespace pcxbase_ras;
 
 class PcxbaseRasFault : public PcxbaseRasFixture {
-protected:
+  protected:
     PcxbaseRasFault() : PcxbaseRasFixture(2) {}
-    void TearDown() override
-    {
+    void TearDown() override {
         g_failing_chip = -1;
         PcxbaseRasFixture::TearDown();
     }
     // Reads of chip's AP MG 0x10 in its access log.
-    std::size_t enable_reads(unsigned chip)
-    {
+    std::size_t enable_reads(unsigned chip) {
         std::size_t n = 0;
         for (const hwbus::Access &a : log(chip)) {
             n += !a.is_write && a.addr == sim::pcie_chip_base(chip) + kApNfe ? 1 : 0;
         }
         return n;
     }
-    static std::size_t count(const std::string &text)
-    {
+    static std::size_t count(const std::string &text) {
         std::string all = hk::log_text();
         std::size_t n = 0;
         for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
@@ -60,8 +56,7 @@ protected:
     }
 };
 
-TEST_F(PcxbaseRasFault, AFailingChip0ReadSkipsChip1ButNotThePortChecks)
-{
+TEST_F(PcxbaseRasFault, AFailingChip0ReadSkipsChip1ButNotThePortChecks) {
     g_failing_chip = 0;
     soc.pcie(1).poke(kApNfe, 0xFFFFF);  // chip 1's two enables are off
     soc.pcie(1).poke(kNfeMask1, 0x5);   // chip 1 port 24's group (position 4) is masked

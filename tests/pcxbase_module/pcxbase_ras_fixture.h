@@ -21,16 +21,14 @@ constexpr std::uint64_t kApNfe = sim::kPcieApMg + pcxbase_reg::kApMgNfeEna;
 }  // namespace pcxbase_ras
 
 class PcxbaseRasFixture : public PcxbaseRecords {
-protected:
+  protected:
     explicit PcxbaseRasFixture(unsigned chips) : PcxbaseRecords(chips) {}
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRecords::SetUp();
         std::memset(pcie_ras_check_info(), 0, sizeof(ras_check_info));
         t0 = vclock::Clock::instance().now();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         (void)pcie_ras_int_unmask_stop_init();
         PcxbaseRecords::TearDown();
     }

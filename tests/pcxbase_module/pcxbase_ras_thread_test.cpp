@@ -9,13 +9,12 @@ namespace {
 using namespace pcxbase_ras;
 
 class PcxbaseRasThread : public PcxbaseRasFixture {
-protected:
+  protected:
     PcxbaseRasThread() : PcxbaseRasFixture(1) {}
     sim::PcieController &ctrl() { return soc.pcie(0); }
 };
 
-TEST_F(PcxbaseRasThread, AGroupMaskedForThreePassesIsUnmaskedInTheThird)
-{
+TEST_F(PcxbaseRasThread, AGroupMaskedForThreePassesIsUnmaskedInTheThird) {
     ctrl().poke(kNfeMask1, 0x5 | 0x38);  // position 4 (port 4) and position 5, not watched
     ctrl().poke(kNfeMask0, 0x7u << 12);  // position 2 (port 2)
     ASSERT_EQ(pcie_ras_check_port_info_init(4, 1), 0);
@@ -37,8 +36,7 @@ TEST_F(PcxbaseRasThread, AGroupMaskedForThreePassesIsUnmaskedInTheThird)
     EXPECT_TRUE(logged(": port:2 ,nfe_mask_0 umask val:0x3\n"));
 }
 
-TEST_F(PcxbaseRasThread, EnablesRestoredWhileResetsClearPortBitsKeepBoth)
-{
+TEST_F(PcxbaseRasThread, EnablesRestoredWhileResetsClearPortBitsKeepBoth) {
     ctrl().poke(kApNfe, 0xFFFFF);  // bits 21:20 clear
     ASSERT_EQ(pcie_ras_check_chip_info_init(0, 1), 0);
     ASSERT_EQ(pcie_ras_int_unmask_thread_init(), 0);
@@ -59,15 +57,14 @@ TEST_F(PcxbaseRasThread, EnablesRestoredWhileResetsClearPortBitsKeepBoth)
     EXPECT_EQ(ctrl().peek(kApNfe), 0x300000u);
 }
 
-TEST_F(PcxbaseRasThread, StopWaitsForThePassAndForgetsTheThread)
-{
+TEST_F(PcxbaseRasThread, StopWaitsForThePassAndForgetsTheThread) {
     ASSERT_EQ(pcie_ras_check_chip_info_init(0, 1), 0);
     ASSERT_EQ(pcie_ras_int_unmask_thread_init(), 0);
     sleep_until_ms(1500);
     EXPECT_EQ(pcie_ras_int_unmask_stop_init(), 0);
     ctrl().clear_log();
     sleep_until_ms(5000);
-    EXPECT_TRUE(log(0).empty());  // no pass after the stop
+    EXPECT_TRUE(log(0).empty());                    // no pass after the stop
     EXPECT_EQ(pcie_ras_int_unmask_stop_init(), 0);  // nothing left to stop
 }
 

@@ -9,8 +9,8 @@ namespace pcxbase_reg {
 
 constexpr std::uint64_t kCorePortReset = 0x0;
 constexpr std::uint64_t kCorePortEn = 0x4;
-constexpr std::uint64_t kCorePhyReset = 0x8;      // sticky resets in bits 15:0
-constexpr std::uint64_t kCoreLinkdownClr = 0x8;   // the same register's bits 31:16
+constexpr std::uint64_t kCorePhyReset = 0x8;     // sticky resets in bits 15:0
+constexpr std::uint64_t kCoreLinkdownClr = 0x8;  // the same register's bits 31:16
 constexpr std::uint64_t kCoreLinkdownRst = 0xC;
 constexpr std::uint64_t kCoreModeSel = 0x80;
 constexpr std::uint64_t kCorePcsSoftReset = 0xBC;

@@ -16,36 +16,31 @@
 
 namespace pcxbase_reg {
 // A PCS lane's register block in a core's PCS window (chip-relative).
-constexpr std::uint64_t pcs_lane(unsigned core, unsigned lane)
-{
+constexpr std::uint64_t pcs_lane(unsigned core, unsigned lane) {
     return sim::pcie_pcs(core) + PCIE_PCS_LANE_BASE + lane * PCIE_PCS_LANE_STRIDE;
 }
 }  // namespace pcxbase_reg
 
 class PcxbaseRegs : public ::testing::Test {
-protected:
+  protected:
     explicit PcxbaseRegs(unsigned chips = 2, const sim::PcieBoard &board = sim::default_pcie_board())
-        : soc(sim::ChipVersion::Cs, chips, board), kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, chips, board), kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         env_chips = chips;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(pcie_apb_probe(), 0);
         for (unsigned c = 0; c < soc.chips(); ++c) {
             soc.pcie(c).clear_log();
         }
         hk::clear_log();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pcie_apb_remove();
         hk::fault::reset();
     }
 
     std::vector<hwbus::Access> log(unsigned chip) { return soc.pcie(chip).log(); }
-    std::vector<std::string> texts()
-    {
+    std::vector<std::string> texts() {
         std::vector<std::string> out;
         for (const hk::LogLine &l : hk::log_lines()) {
             out.push_back(l.text);
@@ -53,8 +48,7 @@ protected:
         return out;
     }
     // The lines with text: a message ending in a line end leaves an empty line after it.
-    std::vector<std::string> nonempty_texts()
-    {
+    std::vector<std::string> nonempty_texts() {
         std::vector<std::string> out;
         for (const hk::LogLine &l : hk::log_lines()) {
             if (!l.text.empty()) {
@@ -70,17 +64,15 @@ protected:
 
 // The same, with the 80 port records (zeroed, as the shared memory starts) and the port locks.
 class PcxbaseRecords : public PcxbaseRegs {
-protected:
+  protected:
     using PcxbaseRegs::PcxbaseRegs;
-    void SetUp() override
-    {
+    void SetUp() override {
         PcxbaseRegs::SetUp();
         records.assign(MAX_PORTS * PCIE_RC_LTSSM_SIZE, 0);
         pcie_rc_ltssm_addr_set(records.data());
         (void)pcie_port_lock_init();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         pcie_rc_ltssm_addr_clear();
         PcxbaseRegs::TearDown();
     }

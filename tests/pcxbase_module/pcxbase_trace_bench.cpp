@@ -19,8 +19,7 @@ namespace {
 struct Machine {
     sim::ArmSoc soc{sim::ChipVersion::Cs, 1};
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
-    Machine()
-    {
+    Machine() {
         if (pcie_apb_probe() != 0) {
             __builtin_trap();
         }
@@ -31,8 +30,7 @@ struct Machine {
     ~Machine() { pcie_apb_remove(); }
 };
 
-void BM_TraceRead(benchmark::State &state)
-{
+void BM_TraceRead(benchmark::State &state) {
     Machine m;
     u64 entries[PCIE_LTSSM_TRACE_ENTRIES + 1];
     u32 count = 0;
@@ -45,8 +43,7 @@ void BM_TraceRead(benchmark::State &state)
 }
 BENCHMARK(BM_TraceRead);
 
-void BM_TraceReadAndPrint(benchmark::State &state)
-{
+void BM_TraceReadAndPrint(benchmark::State &state) {
     Machine m;
     u64 entries[PCIE_LTSSM_TRACE_ENTRIES + 1];
     std::vector<char> page(4096);
@@ -64,8 +61,7 @@ BENCHMARK(BM_TraceReadAndPrint);
 
 // The read's own accesses without the driver: per entry one read-modify-write of the read
 // address, three reads of data-ready and two data reads.
-void BM_BusAccessesAlone(benchmark::State &state)
-{
+void BM_BusAccessesAlone(benchmark::State &state) {
     Machine m;
     hwbus::Bus &bus = m.soc.bus();
     std::uint64_t mac = sim::pcie_chip_base(0) + sim::pcie_port_window(8) + sim::kPcieMac;

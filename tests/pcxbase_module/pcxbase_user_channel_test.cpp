@@ -15,17 +15,15 @@
 namespace {
 
 class PcxbaseUser : public PcxbaseTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         PcxbaseTest::SetUp();
         ASSERT_EQ(load_pcxbase("env_chips=2"), 0) << hk::log_text();
         hk::clear_log();
     }
 
     // Maps map `index` of /dev/uio0 for root.
-    std::uint64_t map(int index, std::size_t len)
-    {
+    std::uint64_t map(int index, std::size_t len) {
         if (fd < 0) {
             fd = root.open("/dev/uio0", O_RDWR);
         }
@@ -38,8 +36,7 @@ protected:
     int fd = -1;
 };
 
-TEST_F(PcxbaseUser, ClassFilesDescribeFourChipWindowsAndTheSharedMemory)
-{
+TEST_F(PcxbaseUser, ClassFilesDescribeFourChipWindowsAndTheSharedMemory) {
     struct Case {
         const char *file;
         const char *text;
@@ -62,16 +59,16 @@ TEST_F(PcxbaseUser, ClassFilesDescribeFourChipWindowsAndTheSharedMemory)
     EXPECT_EQ(user.open("/dev/uio0", O_RDWR), -EACCES);
 }
 
-TEST_F(PcxbaseUser, ChipWindowMapReachesTheControllerRegisters)
-{
+TEST_F(PcxbaseUser, ChipWindowMapReachesTheControllerRegisters) {
     std::uint64_t m0 = map(0, 0x390000);
     EXPECT_EQ(root.mmap(fd, 0x391000, 0), -EINVAL);
     soc.pcie(0).clear_log();
     EXPECT_EQ(root.load(m0 + 0x1B0048, 4), soc.pcie(0).valid_ports());
     soc.pcie(0).poke(sim::kPciePcs + 0x394, 0x321);
     EXPECT_EQ(root.load(m0 + 0x350394, 4), 0x321u);
-    EXPECT_EQ(soc.pcie(0).log(), (std::vector<hwbus::Access>{{false, 0x148220048, 4, soc.pcie(0).valid_ports()},
-                                                             {false, 0x1483C0394, 4, 0x321}}));
+    EXPECT_EQ(soc.pcie(0).log(),
+              (std::vector<hwbus::Access>{{false, 0x148220048, 4, soc.pcie(0).valid_ports()},
+                                          {false, 0x1483C0394, 4, 0x321}}));
     std::uint64_t m1 = map(1, 0x390000);
     EXPECT_EQ(root.load(m1 + 0x1B0048, 4), soc.pcie(1).valid_ports());
     // Chip 2 is not on this board: its map is still offered and reads all ones.
@@ -79,8 +76,7 @@ TEST_F(PcxbaseUser, ChipWindowMapReachesTheControllerRegisters)
     EXPECT_EQ(root.load(m2, 4), 0xFFFFFFFFu);
 }
 
-TEST_F(PcxbaseUser, SharedMemoryHoldsThePortIdWordAndTheRecords)
-{
+TEST_F(PcxbaseUser, SharedMemoryHoldsThePortIdWordAndTheRecords) {
     std::uint64_t shm = map(4, 0x20000);
     EXPECT_EQ(root.load(shm, 4), 0x23333u);
     auto get_rc_ltssm = sym<void *(u32)>("get_rc_ltssm");
@@ -101,8 +97,7 @@ TEST_F(PcxbaseUser, SharedMemoryHoldsThePortIdWordAndTheRecords)
     }
 }
 
-TEST_F(PcxbaseUser, MappedSharedMemoryOutlivesTheModule)
-{
+TEST_F(PcxbaseUser, MappedSharedMemoryOutlivesTheModule) {
     std::uint64_t shm = map(4, 0x20000);
     root.store(shm, 4, 4242);
     ASSERT_EQ(root.close(fd), 0);
@@ -116,8 +111,7 @@ TEST_F(PcxbaseUser, MappedSharedMemoryOutlivesTheModule)
 
 // The shared memory goes only after the UIO device: by the time its pages are freed no new mapping
 // can reach them.
-TEST_F(PcxbaseUser, UnloadRemovesTheUioDeviceBeforeFreeingTheSharedMemory)
-{
+TEST_F(PcxbaseUser, UnloadRemovesTheUioDeviceBeforeFreeingTheSharedMemory) {
     int frees = 0;
     hk::on_free_pages([&](unsigned long, unsigned order) {
         if (order != 5) {
@@ -133,8 +127,7 @@ TEST_F(PcxbaseUser, UnloadRemovesTheUioDeviceBeforeFreeingTheSharedMemory)
     expect_nothing_left();
 }
 
-TEST_F(PcxbaseUser, SendReachesTheBoundPortInWordZero)
-{
+TEST_F(PcxbaseUser, SendReachesTheBoundPortInWordZero) {
     int nl = root.netlink_socket(29);
     ASSERT_EQ(root.netlink_bind(nl, 0), 0);
     std::uint64_t shm = map(4, 0x20000);
@@ -144,14 +137,14 @@ TEST_F(PcxbaseUser, SendReachesTheBoundPortInWordZero)
     EXPECT_EQ(send(text, 3), 0);
     auto got = root.netlink_recv(nl);
     ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, (std::vector<std::uint8_t>{0x13, 0, 0, 0, 0x1D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x68, 0x69, 0, 0}));
+    EXPECT_EQ(*got, (std::vector<std::uint8_t>{0x13, 0, 0, 0, 0x1D, 0, 0,    0,    0, 0,
+                                               0,    0, 0, 0, 0,    0, 0x68, 0x69, 0, 0}));
     std::string pid = std::to_string(root.netlink_portid(nl));
     EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{6, "PCX Base socket PID " + pid},
                                                          {6, "PCX Base netlink_unicast length 20"}}));
 }
 
-TEST_F(PcxbaseUser, SendWithoutListenerReturnsTheUnicastError)
-{
+TEST_F(PcxbaseUser, SendWithoutListenerReturnsTheUnicastError) {
     char text[] = "hi";
     EXPECT_EQ(sym<int(char *, u32)>("send_usrmsg")(text, 3), -111);
     EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{6, "PCX Base socket PID 144179"},
@@ -159,8 +152,7 @@ TEST_F(PcxbaseUser, SendWithoutListenerReturnsTheUnicastError)
     EXPECT_EQ(kernel.live_allocations(), 1u);  // the message went with the failed unicast
 }
 
-TEST_F(PcxbaseUser, SendWhoseBufferCannotBeAllocatedFails)
-{
+TEST_F(PcxbaseUser, SendWhoseBufferCannotBeAllocatedFails) {
     hk::fault::fail_at("alloc_skb", 1);
     char text[] = "hi";
     EXPECT_EQ(sym<int(char *, u32)>("send_usrmsg")(text, 3), -1);
@@ -168,8 +160,7 @@ TEST_F(PcxbaseUser, SendWhoseBufferCannotBeAllocatedFails)
     EXPECT_EQ(kernel.live_allocations(), 1u);
 }
 
-std::vector<std::uint8_t> datagram(std::uint32_t nlmsg_len, const std::string &payload)
-{
+std::vector<std::uint8_t> datagram(std::uint32_t nlmsg_len, const std::string &payload) {
     std::vector<std::uint8_t> d(16 + payload.size(), 0);
     std::memcpy(d.data(), &nlmsg_len, 4);
     d[4] = 29;
@@ -183,15 +174,18 @@ struct Incoming {
     std::vector<std::string> lines;
 };
 
-TEST_F(PcxbaseUser, IncomingDatagramsFromAnAdministratorAreLoggedWithinTheirBytes)
-{
+TEST_F(PcxbaseUser, IncomingDatagramsFromAnAdministratorAreLoggedWithinTheirBytes) {
     const Incoming cases[] = {
         {"short", std::vector<std::uint8_t>(10, 0), {"PCX Base skb->len 10"}},
         {"text", datagram(21, "hello"), {"PCX Base kernel recv from user: hello"}},
-        {"no terminator, header claims more", datagram(0x1000, "abc"), {"PCX Base kernel recv from user: abc"}},
+        {"no terminator, header claims more",
+         datagram(0x1000, "abc"),
+         {"PCX Base kernel recv from user: abc"}},
         {"header claims less", datagram(18, "abcdef"), {"PCX Base kernel recv from user: ab"}},
         {"header shorter than itself", datagram(3, "abc"), {"PCX Base kernel recv from user: "}},
-        {"header length at the sign bit", datagram(0x80000000u, "xyz"), {"PCX Base kernel recv from user: xyz"}},
+        {"header length at the sign bit",
+         datagram(0x80000000u, "xyz"),
+         {"PCX Base kernel recv from user: xyz"}},
     };
     int nl = root.netlink_socket(29);
     for (const Incoming &c : cases) {
@@ -204,8 +198,7 @@ TEST_F(PcxbaseUser, IncomingDatagramsFromAnAdministratorAreLoggedWithinTheirByte
     }
 }
 
-TEST_F(PcxbaseUser, IncomingDatagramsWithoutNetAdminAreDroppedUnlogged)
-{
+TEST_F(PcxbaseUser, IncomingDatagramsWithoutNetAdminAreDroppedUnlogged) {
     hk::UserProcess user(1000, 1000);
     int nl = user.netlink_socket(29);
     EXPECT_EQ(user.netlink_send(nl, datagram(21, "hello")), 21);

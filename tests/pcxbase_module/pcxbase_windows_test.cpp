@@ -15,8 +15,7 @@ namespace {
 
 class PcxbaseWindows : public PcxbaseRegs {};
 
-TEST_F(PcxbaseWindows, FiveWindowsPerChipAndNoneForOthers)
-{
+TEST_F(PcxbaseWindows, FiveWindowsPerChipAndNoneForOthers) {
     EXPECT_EQ(kernel.live_mappings(), 10u);
     EXPECT_NE(get_pcie_by_chipid(1), nullptr);
     EXPECT_EQ(get_pcie_by_chipid(2), nullptr);
@@ -34,8 +33,7 @@ TEST_F(PcxbaseWindows, FiveWindowsPerChipAndNoneForOthers)
                                                              {false, 0x200148220048, 4, 0xABC}}));
 }
 
-TEST_F(PcxbaseWindows, PcsRegistersAreTheSameThroughThePcsAndTheApbWindows)
-{
+TEST_F(PcxbaseWindows, PcsRegistersAreTheSameThroughThePcsAndTheApbWindows) {
     pcie_pcs_reg_write(28, 0x394, 0x1234);  // chip 1, core 1
     EXPECT_EQ(pcie_apb_read(1, 0x1C0000 + 0x10000 + 0x394), 0x1234u);
     pcie_apb_write(1, 0x1C0000 + 0x10000 + 0x398, 0x55);
@@ -43,8 +41,7 @@ TEST_F(PcxbaseWindows, PcsRegistersAreTheSameThroughThePcsAndTheApbWindows)
     EXPECT_EQ(pcie_pcs_reg_read(40, 0x398), 0xFFFFFFFFu);
 }
 
-TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped)
-{
+TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped) {
     pcie_apb_remove();
     ASSERT_EQ(kernel.live_mappings(), 0u);
     for (int n = 1; n <= 10; ++n) {

@@ -19,27 +19,23 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const char *const kWindows[] = {"pcxep_dma",        "pcxep_ap_int", "pcxep_core_global", "pcxep_virtio",
+const char *const kWindows[] = {"pcxep_dma",         "pcxep_ap_int", "pcxep_core_global", "pcxep_virtio",
                                 "pcxep_virtio_ecam", "pcxep_nvme",   "pcxep_qvi",         "pcxep_nvme_ecam"};
 
 class PcxepTest : public ::testing::Test {
-protected:
+  protected:
     PcxepTest()
-        : soc(sim::ChipVersion::Cs, 1), pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
-          kernel(soc.bus(), PLATFORM_MODULE_DIR)
-    {
+        : soc(sim::ChipVersion::Cs, 1),
+          pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()),
+          kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
     void TearDown() override { hk::fault::reset(); }
 
-    void load()
-    {
-        ASSERT_EQ(kernel.insmod("pcxep"), 0);
-    }
+    void load() { ASSERT_EQ(kernel.insmod("pcxep"), 0); }
 
     // The text field of each pcxep line, after checking the line's fields around it.
-    static std::vector<std::string> texts()
-    {
+    static std::vector<std::string> texts() {
         static const std::regex line(
             R"(\[(\d+)\]\[(80005400040900\d\d)\]\[(INFO|ERR)\]\[(.*)\]\[PCXEP\]\[(PCXEP_KNL_\w+),(\d+)\]\[MARLOW_PCXEP\])");
         std::vector<std::string> out;
@@ -55,8 +51,7 @@ protected:
         return out;
     }
 
-    std::int64_t map(const std::string &node, std::size_t len, std::uint64_t page)
-    {
+    std::int64_t map(const std::string &node, std::size_t len, std::uint64_t page) {
         int fd = proc.open("/dev/" + node, O_RDWR);
         EXPECT_GE(fd, 0) << node;
         std::int64_t a = proc.mmap(fd, len, page * 4096);
@@ -70,8 +65,7 @@ protected:
     hk::UserProcess proc;
 };
 
-TEST_F(PcxepTest, ProbeEnablesTheDmaFunctionAndCreatesEveryDevice)
-{
+TEST_F(PcxepTest, ProbeEnablesTheDmaFunctionAndCreatesEveryDevice) {
     load();
     std::vector<std::string> want = {"INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
                                      "INFO Dma device (0:1.0) probe begin."};
@@ -87,7 +81,7 @@ TEST_F(PcxepTest, ProbeEnablesTheDmaFunctionAndCreatesEveryDevice)
     EXPECT_TRUE(kernel.node("/dev/pcxep_mutex").has_value());
     EXPECT_EQ(hk::pci::enable_count(0, 0x08), 1);
     EXPECT_STREQ(hk::pci::driver_name(0, 0x08), "pcxep");
-    EXPECT_EQ(hk::pci::driver_name(0, 0x00), nullptr);  // the root port is not ours
+    EXPECT_EQ(hk::pci::driver_name(0, 0x00), nullptr);     // the root port is not ours
     EXPECT_EQ(pci.function(0, 1, 0).peek(4) & 0x6, 0x6u);  // memory and bus master on
 
     hk::clear_log();
@@ -99,8 +93,7 @@ TEST_F(PcxepTest, ProbeEnablesTheDmaFunctionAndCreatesEveryDevice)
     EXPECT_TRUE(kernel.nodes().empty());
 }
 
-TEST_F(PcxepTest, ALoadThroughAWindowIsOneBusReadAtItsAddress)
-{
+TEST_F(PcxepTest, ALoadThroughAWindowIsOneBusReadAtItsAddress) {
     load();
     std::int64_t a = map("pcxep_dma", 0x3000, 1);
     ASSERT_GT(a, 0);
@@ -129,16 +122,18 @@ struct MapCase {
     const char *line;  // the failure line, or null
 };
 
-TEST_F(PcxepTest, MappingsMustEndWithinTheirWindow)
-{
+TEST_F(PcxepTest, MappingsMustEndWithinTheirWindow) {
     load();
     const MapCase cases[] = {
         {"pcxep_virtio_ecam", 0x1000, 0, true, nullptr},
-        {"pcxep_virtio_ecam", 0x2000, 0, false, "ERR Mmap pcxep_virtio_ecam failed, phyAddr 0xd7b10000 size 8192 is invaild."},
+        {"pcxep_virtio_ecam", 0x2000, 0, false,
+         "ERR Mmap pcxep_virtio_ecam failed, phyAddr 0xd7b10000 size 8192 is invaild."},
         {"pcxep_dma", 0x4000, 0, true, nullptr},
         {"pcxep_dma", 0x3000, 1, true, nullptr},
-        {"pcxep_dma", 0x4000, 1, false, "ERR Mmap pcxep_dma failed, phyAddr 0x14820d000 size 16384 is invaild."},
-        {"pcxep_dma", 0x1000, 4, false, "ERR Mmap pcxep_dma failed, phyAddr 0x148210000 size 4096 is invaild."},
+        {"pcxep_dma", 0x4000, 1, false,
+         "ERR Mmap pcxep_dma failed, phyAddr 0x14820d000 size 16384 is invaild."},
+        {"pcxep_dma", 0x1000, 4, false,
+         "ERR Mmap pcxep_dma failed, phyAddr 0x148210000 size 4096 is invaild."},
         // An offset so large that offset x 4096 + size would wrap is refused too.
         {"pcxep_dma", 0x1000, 0xFFFFFFFFFFFFFull, false,
          "ERR Mmap pcxep_dma failed, phyAddr 0x14820b000 size 4096 is invaild."},
@@ -156,8 +151,7 @@ TEST_F(PcxepTest, MappingsMustEndWithinTheirWindow)
     }
 }
 
-TEST_F(PcxepTest, WindowIsChosenByDeviceNumberNotByNodeName)
-{
+TEST_F(PcxepTest, WindowIsChosenByDeviceNumberNotByNodeName) {
     load();
     ASSERT_EQ(hk::mknod("/dev/my_dma", kernel.node("/dev/pcxep_dma")->devt, 0600), 0);
     int fd = proc.open("/dev/my_dma", O_RDWR);
@@ -177,8 +171,7 @@ TEST_F(PcxepTest, WindowIsChosenByDeviceNumberNotByNodeName)
     EXPECT_TRUE(kernel.node("/dev/my_dma").has_value());
 }
 
-TEST_F(PcxepTest, LockDeviceAdmitsOneOpenAtATime)
-{
+TEST_F(PcxepTest, LockDeviceAdmitsOneOpenAtATime) {
     load();
     hk::UserProcess other(0, 0, "other");
     int first = proc.open("/dev/pcxep_mutex", O_RDWR);
@@ -192,8 +185,7 @@ TEST_F(PcxepTest, LockDeviceAdmitsOneOpenAtATime)
     other.close(next);
 }
 
-TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo)
-{
+TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo) {
     hk::fault::fail_at("device_create", 3);
     load();
     std::vector<std::string> t = texts();
@@ -209,8 +201,7 @@ TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo)
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
-TEST_F(PcxepTest, RemoveLeavesAFunctionEnabledBeforeProbeEnabled)
-{
+TEST_F(PcxepTest, RemoveLeavesAFunctionEnabledBeforeProbeEnabled) {
     pci_dev *dev = pci_get_domain_bus_and_slot(0, 0, 0x08);
     ASSERT_NE(dev, nullptr);
     ASSERT_EQ(pci_enable_device(dev), 0);
@@ -223,8 +214,7 @@ TEST_F(PcxepTest, RemoveLeavesAFunctionEnabledBeforeProbeEnabled)
     pci_dev_put(dev);
 }
 
-TEST_F(PcxepTest, ProbeStepsThatFailAreLoggedAndTheModuleStays)
-{
+TEST_F(PcxepTest, ProbeStepsThatFailAreLoggedAndTheModuleStays) {
     hk::fault::fail_at("pci_enable_device", 1);
     load();
     std::vector<std::string> t = texts();
@@ -235,11 +225,11 @@ TEST_F(PcxepTest, ProbeStepsThatFailAreLoggedAndTheModuleStays)
     EXPECT_EQ(hk::pci::enable_count(0, 0x08), 0);  // nothing disabled that probe did not enable
 }
 
-TEST_F(PcxepTest, DriverRegistrationFailureIsLoggedAndTheLoadSucceeds)
-{
+TEST_F(PcxepTest, DriverRegistrationFailureIsLoggedAndTheLoadSucceeds) {
     hk::fault::fail_at("pci_register_driver", 1);
     load();
-    EXPECT_THAT(texts(), ElementsAre("INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.", "ERR Zq9x chip init failed."));
+    EXPECT_THAT(texts(), ElementsAre("INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
+                                     "ERR Zq9x chip init failed."));
     EXPECT_TRUE(kernel.nodes().empty());
     EXPECT_EQ(kernel.rmmod("pcxep"), 0);
 }

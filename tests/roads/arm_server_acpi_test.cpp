@@ -22,8 +22,7 @@ using roads::run_command;
 using roads::RunResult;
 
 // The "arm-server: acpi ..." lines in order.
-std::vector<std::string> AcpiLines(const std::string &out)
-{
+std::vector<std::string> AcpiLines(const std::string &out) {
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while ((pos = out.find("arm-server: acpi ", pos)) != std::string::npos) {
@@ -36,8 +35,7 @@ std::vector<std::string> AcpiLines(const std::string &out)
 
 class TempDir {
   public:
-    TempDir()
-    {
+    TempDir() {
         char dir[] = "/tmp/arm-server-acpi.XXXXXX";
         path = mkdtemp(dir) != nullptr ? dir : "";
     }
@@ -45,8 +43,7 @@ class TempDir {
     std::string path;
 };
 
-TEST(ArmServerAcpi, TwoSocketsDumpEveryTableBeforeTheModulesLoad)
-{
+TEST(ArmServerAcpi, TwoSocketsDumpEveryTableBeforeTheModulesLoad) {
     TempDir d;
     RunResult r = run("--chips 2 --acpi-dump " + d.path);
     ASSERT_EQ(r.status, 0) << r.out;
@@ -75,22 +72,23 @@ TEST(ArmServerAcpi, TwoSocketsDumpEveryTableBeforeTheModulesLoad)
     TempDir out;
     for (const auto &path : dumped) {
         std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
         unsigned sum = 0;
         for (unsigned char b : bytes) {
             sum += b;
         }
         EXPECT_EQ(sum % 256, 0u) << path;
-        RunResult dis = run_command(std::string(IASL) + " -d -p " + out.path + "/" + path.stem().string() + " " +
-                                    path.string() + " 2>&1");
+        RunResult dis = run_command(std::string(IASL) + " -d -p " + out.path + "/" + path.stem().string() +
+                                    " " + path.string() + " 2>&1");
         EXPECT_EQ(dis.status, 0) << path << dis.out;
         EXPECT_EQ(dis.out.find("Error"), std::string::npos) << path << dis.out;
     }
 }
 
-TEST(ArmServerAcpi, BoardOptionsChooseTheVariants)
-{
-    RunResult r = run("--chips 1 --chip-type 0x20 --oem-config 181=0 --oem-config 158=1 --failed-core 0:1:2:3");
+TEST(ArmServerAcpi, BoardOptionsChooseTheVariants) {
+    RunResult r =
+        run("--chips 1 --chip-type 0x20 --oem-config 181=0 --oem-config 158=1 --failed-core 0:1:2:3");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(AcpiLines(r.out), (std::vector<std::string>{
                                     "arm-server: acpi DSDT length 240 oem-revision 0",
@@ -104,8 +102,7 @@ TEST(ArmServerAcpi, BoardOptionsChooseTheVariants)
                                 }));
 }
 
-TEST(ArmServerAcpi, NoOemConfigDropsSpcrAndKeepsTheSmmuVariant)
-{
+TEST(ArmServerAcpi, NoOemConfigDropsSpcrAndKeepsTheSmmuVariant) {
     RunResult r = run("--chips 2 --no-oem-config --board-id 0x11");
     ASSERT_EQ(r.status, 0) << r.out;
     auto lines = AcpiLines(r.out);
@@ -114,11 +111,11 @@ TEST(ArmServerAcpi, NoOemConfigDropsSpcrAndKeepsTheSmmuVariant)
     EXPECT_NE(r.out.find("Get OemConfig variable (Not Found).\n"), std::string::npos) << r.out;
 }
 
-TEST(ArmServerAcpi, DriverFailureStopsTheRunner)
-{
+TEST(ArmServerAcpi, DriverFailureStopsTheRunner) {
     TempDir d;
     std::filesystem::create_directories(d.path + "/lib/firmware");
-    std::filesystem::create_directory_symlink(std::string(PLATFORM_BINARY_DIR) + "/lib/modules", d.path + "/lib/modules");
+    std::filesystem::create_directory_symlink(std::string(PLATFORM_BINARY_DIR) + "/lib/modules",
+                                              d.path + "/lib/modules");
     std::filesystem::copy_file(std::string(PLATFORM_BINARY_DIR) + "/lib/firmware/SocAcpiFixup.efi",
                                d.path + "/lib/firmware/SocAcpiFixup.efi");
     // A volume without the table storage file.
@@ -128,16 +125,16 @@ TEST(ArmServerAcpi, DriverFailureStopsTheRunner)
     ASSERT_EQ(fv.status, 0) << fv.out;
     RunResult r = run("--chips 1 --module-dir " + d.path + "/lib/modules");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Aborted\narm-server: failed: firmware step\n"), std::string::npos)
+    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Aborted\narm-server: failed: firmware step\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("insmod"), std::string::npos) << r.out;
 }
 
-TEST(ArmServerAcpi, RefusesMalformedFirmwareOptions)
-{
+TEST(ArmServerAcpi, RefusesMalformedFirmwareOptions) {
     for (const char *args : {"--chip-type", "--chip-type x", "--board-id 0x100", "--oem-config 1023=1",
-                             "--oem-config 5", "--oem-config 5=256", "--failed-core 2:0:0:0", "--failed-core 0:0:8:0",
-                             "--failed-core 0:0:0", "--failed-core 0:0:0:0:0"}) {
+                             "--oem-config 5", "--oem-config 5=256", "--failed-core 2:0:0:0",
+                             "--failed-core 0:0:8:0", "--failed-core 0:0:0", "--failed-core 0:0:0:0:0"}) {
         RunResult r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         // One line that names the option.

@@ -39,23 +39,29 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ArmServerToolStatusTest,
     ::testing::Values(
         ToolCase{"GoodRead", "POWER cmd_type=1 start_sds_id=36", 0,
-                 "arm-server: tool POWER cmd_type=1 start_sds_id=36: ioctl 0, reply 34 bytes: lane[36] power status "
+                 "arm-server: tool POWER cmd_type=1 start_sds_id=36: ioctl 0, reply 34 bytes: lane[36] power "
+                 "status "
                  "is:power up\n"},
         // The reply reads like a good one; the handler's status says the lane does not exist.
         ToolCase{"LanePastTheChipsLanes", "POWER cmd_type=1 start_sds_id=68", 1,
-                 "arm-server: tool POWER cmd_type=1 start_sds_id=68: ioctl 0, status 0x121, reply 36 bytes: lane[68] "
+                 "arm-server: tool POWER cmd_type=1 start_sds_id=68: ioctl 0, status 0x121, reply 36 bytes: "
+                 "lane[68] "
                  "power status is:power down\narm-server: failed: tool POWER cmd_type=1 start_sds_id=68\n"},
-        ToolCase{"UnknownSubCommand", "MAININFO val0=4", 1,
-                 "arm-server: tool MAININFO val0=4: ioctl 0, status 0x1, reply 24 bytes: Invalid maininfo subcmd\n"
-                 "arm-server: failed: tool MAININFO val0=4\n"},
-        ToolCase{"FirmwareUpgradeOfAMacroTheChipLacks", "FW rw=0x10000 macro_id=20", 1,
-                 "arm-server: tool FW rw=0x10000 macro_id=20: ioctl 0, status 0x1, reply 38 bytes: chip0,macro20 "
-                 "upgrade firmware FAILED\narm-server: failed: tool FW rw=0x10000 macro_id=20\n"},
+        ToolCase{
+            "UnknownSubCommand", "MAININFO val0=4", 1,
+            "arm-server: tool MAININFO val0=4: ioctl 0, status 0x1, reply 24 bytes: Invalid maininfo subcmd\n"
+            "arm-server: failed: tool MAININFO val0=4\n"},
+        ToolCase{
+            "FirmwareUpgradeOfAMacroTheChipLacks", "FW rw=0x10000 macro_id=20", 1,
+            "arm-server: tool FW rw=0x10000 macro_id=20: ioctl 0, status 0x1, reply 38 bytes: chip0,macro20 "
+            "upgrade firmware FAILED\narm-server: failed: tool FW rw=0x10000 macro_id=20\n"},
         ToolCase{"AdaptationOfAColdLane", "ADAPT start_sds_id=36 sds_num=1 cmd_type=0", 1,
-                 "macro5 ds0 ctle_dfe adapt fail\narm-server: failed: tool ADAPT start_sds_id=36 sds_num=1 cmd_type=0\n"},
+                 "macro5 ds0 ctle_dfe adapt fail\narm-server: failed: tool ADAPT start_sds_id=36 sds_num=1 "
+                 "cmd_type=0\n"},
         // No text came back, so the ioctl fails too; the status still arrives.
         ToolCase{"SetOnALaneTheChipLacks", "TXCFG rw=0x10000 cmd_type=1 start_sds_id=200 sds_num=1", 1,
-                 "ioctl 1, status 0x5, reply 0 bytes: (no text)\narm-server: failed: tool TXCFG rw=0x10000 cmd_type=1 "
+                 "ioctl 1, status 0x5, reply 0 bytes: (no text)\narm-server: failed: tool TXCFG rw=0x10000 "
+                 "cmd_type=1 "
                  "start_sds_id=200 sds_num=1\n"},
         ToolCase{"ChipPastTheSockets", "POWER cmd_type=1 chip_id=1", 1,
                  "arm-server: tool POWER cmd_type=1 chip_id=1: ioctl -1, reply 0 bytes: (no text)\n"
@@ -64,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every good command runs even after one failed; each failed one has its line.
 TEST(ArmServerToolStatus, EachFailedCommandIsNamedAndTheOthersRun) {
-    RunResult r = run("--tool 'MAININFO val0=4' --tool 'POWER cmd_type=1 start_sds_id=36' --tool 'MAININFO val0=5'");
+    RunResult r =
+        run("--tool 'MAININFO val0=4' --tool 'POWER cmd_type=1 start_sds_id=36' --tool 'MAININFO val0=5'");
     EXPECT_EQ(r.status, 1);
     const std::size_t first = r.out.find("arm-server: failed: tool MAININFO val0=4\n");
     const std::size_t good = r.out.find("lane[36] power status is:power up\n");
@@ -102,9 +109,11 @@ TEST_P(ArmServerInstallTest, DamagedInstallFailsItsStepWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Install, ArmServerInstallTest,
     ::testing::Values(
-        InstallCase{"ModuleMissing", [](const std::string &lib) { fs::remove(lib + "/modules/pcxep.ko"); },
-                    "arm-server: insmod pcxep : No such file or directory (-2)\narm-server: failed: insmod pcxep\n"},
-        InstallCase{"ModuleTruncated", [](const std::string &lib) { fs::resize_file(lib + "/modules/serlane.ko", 8192); },
+        InstallCase{
+            "ModuleMissing", [](const std::string &lib) { fs::remove(lib + "/modules/pcxep.ko"); },
+            "arm-server: insmod pcxep : No such file or directory (-2)\narm-server: failed: insmod pcxep\n"},
+        InstallCase{"ModuleTruncated",
+                    [](const std::string &lib) { fs::resize_file(lib + "/modules/serlane.ko", 8192); },
                     "arm-server: insmod serlane chipn=1: Exec format error (-8)\n"
                     "arm-server: failed: insmod serlane chipn=1\n"},
         InstallCase{"ModuleIsADirectory",
@@ -114,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "arm-server: insmod pcxbase env_chips=1: Exec format error (-8)\n"
                     "arm-server: failed: insmod pcxbase env_chips=1\n"},
-        InstallCase{"TableVolumeMissing", [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
+        InstallCase{"TableVolumeMissing",
+                    [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
                     "/firmware/AcpiTables.fv\narm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(ArmServerHotplug, ACardInSlot5ReachesTheServiceAndIsRescannedAndRemoved)
-{
+TEST(ArmServerHotplug, ACardInSlot5ReachesTheServiceAndIsRescannedAndRemoved) {
     roads::RunResult r = roads::run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const char *want[] = {
@@ -22,9 +21,11 @@ TEST(ArmServerHotplug, ACardInSlot5ReachesTheServiceAndIsRescannedAndRemoved)
         "arm-server: road pcxagent hot-plug: slot 5: ret 0\n",
         "arm-server: road pcxagent hot-plug: enable presence change interrupt: slot control 0x0028\n",
         "[Dev (0:0.0) gen present change irq.]",
-        "arm-server: road pcxagent hot-plug: insert card: rc_uio read 4 events 1, slot control 0x0020, line logged\n",
+        "arm-server: road pcxagent hot-plug: insert card: rc_uio read 4 events 1, slot control 0x0020, line "
+        "logged\n",
         "[dev(0:0.0) set power file to 1, count:2]",
-        "arm-server: road pcxagent hot-plug: power request: store 2, event ret 0 type 1 data[0] '1', drop 0\n",
+        "arm-server: road pcxagent hot-plug: power request: store 2, event ret 0 type 1 data[0] '1', drop "
+        "0\n",
         "arm-server: road pcxagent hot-plug: clear presence change: slot status 0x0040\n",
         "arm-server: road pcxagent hot-plug: rescan: ret 0, 01:00.0 id 0x5E307A1C, 01:00.1 id 0x5E307A1C\n",
         "[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]",

@@ -14,8 +14,7 @@ namespace {
 using roads::run_command;
 using roads::RunResult;
 
-TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries)
-{
+TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries) {
     char dir[] = "/tmp/arm-server-install.XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string prefix = dir;
@@ -24,8 +23,8 @@ TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries)
         std::string path;
         ~Remove() { std::filesystem::remove_all(path); }
     } remove{prefix};
-    RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " + prefix +
-                                 " >/dev/null 2>&1");
+    RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " +
+                                 prefix + " >/dev/null 2>&1");
     ASSERT_EQ(inst.status, 0);
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
@@ -40,7 +39,8 @@ TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries)
     RunResult x86 = run_command(prefix + "/bin/x86-server --disks 0 --flash " + prefix + "/flash.bin 2>&1");
     EXPECT_EQ(x86.status, 0) << x86.out;
     EXPECT_NE(x86.out.find("x86-server: boot 1\n"), std::string::npos) << x86.out;
-    EXPECT_NE(x86.out.find("x86-server: road brdagent: ioctl number 171: ret -1\n"), std::string::npos) << x86.out;
+    EXPECT_NE(x86.out.find("x86-server: road brdagent: ioctl number 171: ret -1\n"), std::string::npos)
+        << x86.out;
 }
 
 }  // namespace

@@ -10,8 +10,7 @@ namespace {
 
 // Each text appears in out, in this order.
 template <std::size_t N>
-void expect_in_order(const std::string &out, const char *const (&want)[N])
-{
+void expect_in_order(const std::string &out, const char *const (&want)[N]) {
     std::size_t at = 0;
     for (const char *w : want) {
         std::size_t found = out.find(w, at);
@@ -20,8 +19,7 @@ void expect_in_order(const std::string &out, const char *const (&want)[N])
     }
 }
 
-TEST(ArmServerPcxagent, RoadReadsConfigurationAndSharesABlock)
-{
+TEST(ArmServerPcxagent, RoadReadsConfigurationAndSharesABlock) {
     roads::RunResult r = roads::run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const char *want[] = {
@@ -40,8 +38,7 @@ TEST(ArmServerPcxagent, RoadReadsConfigurationAndSharesABlock)
     expect_in_order(r.out, want);
 }
 
-TEST(ArmServerPcxagent, RoadSharesAnAlarmTextAndReleasesAnExternApiWaiter)
-{
+TEST(ArmServerPcxagent, RoadSharesAnAlarmTextAndReleasesAnExternApiWaiter) {
     roads::RunResult r = roads::run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const char *want[] = {
@@ -55,8 +52,7 @@ TEST(ArmServerPcxagent, RoadSharesAnAlarmTextAndReleasesAnExternApiWaiter)
     expect_in_order(r.out, want);
 }
 
-TEST(ArmServerPcxep, RoadMapsTheDmaWindowAndHoldsTheLock)
-{
+TEST(ArmServerPcxep, RoadMapsTheDmaWindowAndHoldsTheLock) {
     roads::RunResult r = roads::run("--chips 1");
     ASSERT_EQ(r.status, 0) << r.out;
     const char *want[] = {

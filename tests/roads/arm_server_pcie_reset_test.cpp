@@ -11,8 +11,7 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string &out)
-{
+std::vector<std::string> lines_of(const std::string &out) {
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < out.size()) {
@@ -27,20 +26,17 @@ std::vector<std::string> lines_of(const std::string &out)
 }
 
 // pcxbase's INFO line of function fn with text, whatever its source line number.
-std::string info(const std::string &fn, const std::string &text)
-{
+std::string info(const std::string &fn, const std::string &text) {
     return "PCX Base: \\[INFO\\]: " + fn + ": [0-9]+: " + text;
 }
 
-std::string road(const std::string &text)
-{
+std::string road(const std::string &text) {
     return "arm-server: road pcie-reset: " + text;
 }
 
 // Each pattern matches a whole line, in this order (other lines may come between).
 void expect_lines_in_order(const std::vector<std::string> &lines, const std::vector<std::string> &patterns,
-                           const std::string &out)
-{
+                           const std::string &out) {
     std::size_t at = 0;
     for (const std::string &p : patterns) {
         const std::regex re(p);
@@ -53,14 +49,13 @@ void expect_lines_in_order(const std::vector<std::string> &lines, const std::vec
 }
 
 class ArmServerPcieReset : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { result = roads::run("--chips 1 --road pcie-reset"); }
     static roads::RunResult result;
 };
 roads::RunResult ArmServerPcieReset::result;
 
-TEST_F(ArmServerPcieReset, Port0ResetReinitialisesMacro5AndRestoresTheLoadTimeConfiguration)
-{
+TEST_F(ArmServerPcieReset, Port0ResetReinitialisesMacro5AndRestoresTheLoadTimeConfiguration) {
     ASSERT_EQ(result.status, 0) << result.out;
     std::vector<std::string> want = {
         road("chip 0 port 0 reset, port 4 power-off, port 4 reset, through /sys/pcxreset"),
@@ -72,10 +67,10 @@ TEST_F(ArmServerPcieReset, Port0ResetReinitialisesMacro5AndRestoresTheLoadTimeCo
         want.push_back("chip0 par_init0 m5d" + std::to_string(lane) +
                        " init to 13\\(2500000\\) \\(cs0, ref0, init_type 0,6\\)");
     }
-    for (const std::string &w :
-         {info("pcie_establish_link", "establish link finish"), info("pcie_port_reset", "port id: 0 start restore config"),
-          road("port_reset port 0: ret 0, status 0x2222222222222222"),
-          road("port 0 fill-back registers: 19 of 19 at their load-time values")}) {
+    for (const std::string &w : {info("pcie_establish_link", "establish link finish"),
+                                 info("pcie_port_reset", "port id: 0 start restore config"),
+                                 road("port_reset port 0: ret 0, status 0x2222222222222222"),
+                                 road("port 0 fill-back registers: 19 of 19 at their load-time values")}) {
         want.push_back(w);
     }
     expect_lines_in_order(lines_of(result.out), want, result.out);
@@ -83,8 +78,7 @@ TEST_F(ArmServerPcieReset, Port0ResetReinitialisesMacro5AndRestoresTheLoadTimeCo
     EXPECT_EQ(result.out.find("logic dereset fail"), std::string::npos) << result.out;
 }
 
-TEST_F(ArmServerPcieReset, Port4PowerOffDownsMacro6AndItsNextResetBreaksQuickly)
-{
+TEST_F(ArmServerPcieReset, Port4PowerOffDownsMacro6AndItsNextResetBreaksQuickly) {
     ASSERT_EQ(result.status, 0) << result.out;
     std::vector<std::string> want = {road("port 0 fill-back registers: 19 of 19 at their load-time values"),
                                      road("port_poweroff port 4: ret 0, status 0x5555555555555555")};
@@ -105,8 +99,7 @@ TEST_F(ArmServerPcieReset, Port4PowerOffDownsMacro6AndItsNextResetBreaksQuickly)
 
 // The kernel's lines as printed carry their virtual time: never going back, and port 0's reset
 // waits its 10 ms pause before establishing the link.
-TEST_F(ArmServerPcieReset, KernelLinesCarryTheirVirtualTime)
-{
+TEST_F(ArmServerPcieReset, KernelLinesCarryTheirVirtualTime) {
     ASSERT_EQ(result.status, 0) << result.out;
     const std::regex stamped(R"(^\[ *([0-9]+)\.([0-9]{6})\] (.*)$)");
     long long last = -1, reset_flow = -1, establish = -1;
@@ -123,7 +116,8 @@ TEST_F(ArmServerPcieReset, KernelLinesCarryTheirVirtualTime)
         const std::string text = m[3];
         if (std::regex_match(text, std::regex(info("pcie_port_reset", "port id: 0 start reset flow")))) {
             reset_flow = us;
-        } else if (std::regex_match(text, std::regex(info("pcie_port_reset", "port id: 0 start establish_link")))) {
+        } else if (std::regex_match(text,
+                                    std::regex(info("pcie_port_reset", "port id: 0 start establish_link")))) {
             establish = us;
         }
     }
@@ -133,11 +127,11 @@ TEST_F(ArmServerPcieReset, KernelLinesCarryTheirVirtualTime)
     EXPECT_GE(establish - reset_flow, 10000) << result.printed;
 }
 
-TEST_F(ArmServerPcieReset, OnlyThatRoadRunsAndNotBesideToolCommands)
-{
+TEST_F(ArmServerPcieReset, OnlyThatRoadRunsAndNotBesideToolCommands) {
     EXPECT_EQ(result.out.find("arm-server: road serdes-tool"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("arm-server: road pcxagent"), std::string::npos) << result.out;
-    roads::RunResult both = roads::run("--chips 1 --road pcie-reset --tool \"POWER cmd_type=1 start_sds_id=36\"");
+    roads::RunResult both =
+        roads::run("--chips 1 --road pcie-reset --tool \"POWER cmd_type=1 start_sds_id=36\"");
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.out, "arm-server: --road pcie-reset runs alone, not with --tool\n");
     roads::RunResult other = roads::run("--chips 1 --road nosuch");

@@ -12,8 +12,7 @@ namespace roads {
 namespace {
 
 // The length of the kernel log's time stamp at the start of text, or 0.
-std::size_t stamp_length(const std::string &text, std::size_t at)
-{
+std::size_t stamp_length(const std::string &text, std::size_t at) {
     static const std::regex stamp(R"(^\[ *[0-9]+\.[0-9]{6}\] )");
     std::smatch m;
     auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
@@ -22,8 +21,7 @@ std::size_t stamp_length(const std::string &text, std::size_t at)
     return std::regex_search(begin, end, m, stamp) ? static_cast<std::size_t>(m.length(0)) : 0;
 }
 
-std::string without_stamps(const std::string &text)
-{
+std::string without_stamps(const std::string &text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
         at += stamp_length(text, at);
@@ -37,8 +35,7 @@ std::string without_stamps(const std::string &text)
 
 }  // namespace
 
-RunResult run_command(const std::string &cmd)
-{
+RunResult run_command(const std::string &cmd) {
     RunResult r{-1, {}, {}};
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
@@ -55,8 +52,7 @@ RunResult run_command(const std::string &cmd)
     return r;
 }
 
-RunResult run(const std::string &args)
-{
+RunResult run(const std::string &args) {
     return run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/arm-server " + args + " 2>&1");
 }
 

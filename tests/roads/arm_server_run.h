@@ -7,7 +7,7 @@
 namespace roads {
 
 struct RunResult {
-    int status;  // exit status, -1 when the command did not exit normally
+    int status;           // exit status, -1 when the command did not exit normally
     std::string out;      // as printed, with each kernel log line's "[    s.uuuuuu] " time cut
     std::string printed;  // as printed
 };

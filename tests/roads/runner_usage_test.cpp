@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"arm-server", "--chips 5", "arm-server: --chips: 5 is not 1-4"},
         UsageCase{"arm-server", "--chips -1", "arm-server: --chips: -1 is not 1-4"},
         UsageCase{"arm-server", "--chips", "arm-server: --chips needs a value N"},
-        UsageCase{"arm-server", "--chip-version zz", "arm-server: --chip-version: zz is not es, cs or cs-lite"},
+        UsageCase{"arm-server", "--chip-version zz",
+                  "arm-server: --chip-version: zz is not es, cs or cs-lite"},
         UsageCase{"arm-server", "--tool NOSUCH", "arm-server: --tool: NOSUCH names no iotype"},
-        UsageCase{"arm-server", "--tool 'REG nosuch=1'", "arm-server: --tool: REG nosuch=1 has a bad field nosuch=1"},
+        UsageCase{"arm-server", "--tool 'REG nosuch=1'",
+                  "arm-server: --tool: REG nosuch=1 has a bad field nosuch=1"},
         UsageCase{"arm-server", "--road nosuch", "arm-server: --road: nosuch is not pcie-reset"},
         UsageCase{"arm-server", "--acpi-dump ''", "arm-server: --acpi-dump: \"\" is not a file name"},
         UsageCase{"arm-server", "--module-dir ''", "arm-server: --module-dir: \"\" is not a file name"},
@@ -55,17 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"x86-server", "--boots 0", "x86-server: --boots: 0 is not 1-1000"},
         UsageCase{"x86-server", "--nv-size 12", "x86-server: --nv-size: 12 is not 8, 16, 32 or 64"},
         UsageCase{"x86-server", "--cpus 257", "x86-server: --cpus: 257 is not 1-256"},
-        UsageCase{"x86-server", "--link-up-after sometimes", "x86-server: --link-up-after: sometimes is not 0-1000 or never"},
+        UsageCase{"x86-server", "--link-up-after sometimes",
+                  "x86-server: --link-up-after: sometimes is not 0-1000 or never"},
         UsageCase{"x86-server", "--state ''", "x86-server: --state: \"\" is not a file name"},
         UsageCase{"x86-server", "--setup-change 0x1234=1",
                   "x86-server: --setup-change: 0x1234=1 names no question of the socket pages"},
-        UsageCase{"x86-server", "--setup-change 0x7010", "x86-server: --setup-change: 0x7010 is not R=V with R 0-0xffff and V 0-0xff"},
+        UsageCase{"x86-server", "--setup-change 0x7010",
+                  "x86-server: --setup-change: 0x7010 is not R=V with R 0-0xffff and V 0-0xff"},
         UsageCase{"x86-server", "--load-nv /dev/null --boots 2",
-                  "x86-server: --load-nv with --boots 2 needs --event: the later boots compare the NV memory in the OS"},
+                  "x86-server: --load-nv with --boots 2 needs --event: the later boots compare the NV memory "
+                  "in the OS"},
         UsageCase{"x86-server", "--tpm tpm30", "x86-server: --tpm: tpm30 is not none, tpm12, tpm20 or tcm"},
         UsageCase{"x86-server", "--dump-nv", "x86-server: --dump-nv needs a value FILE"},
-        UsageCase{"x86-flash-build", "--fit-count x --out f", "x86-flash-build: --fit-count: x is not 0-16777215"},
-        UsageCase{"x86-flash-build", "--hash sha999 --out f", "x86-flash-build: --hash: sha999 is not an algorithm"},
+        UsageCase{"x86-flash-build", "--fit-count x --out f",
+                  "x86-flash-build: --fit-count: x is not 0-16777215"},
+        UsageCase{"x86-flash-build", "--hash sha999 --out f",
+                  "x86-flash-build: --hash: sha999 is not an algorithm"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
         UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
@@ -84,7 +91,8 @@ TEST_P(RunnerHelpTest, HelpAndHPrintTheUsageAndExit0) {
     EXPECT_EQ(late.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest, ::testing::Values("arm-server", "x86-server", "x86-flash-build"),
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
+                         ::testing::Values("arm-server", "x86-server", "x86-flash-build"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              std::string name = i.param;
                              for (char &c : name) {

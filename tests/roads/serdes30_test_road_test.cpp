@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned kLane = 8;     // lane 4 of macro 2
+constexpr unsigned kLane = 8;  // lane 4 of macro 2
 constexpr unsigned kMacroLane = 4;
 
 class Serdes30TestRoad : public testing::Test {
@@ -47,19 +47,19 @@ class Serdes30TestRoad : public testing::Test {
     tool::Client client{proc};
 };
 
-TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31)
-{
+TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31) {
     int status = 1;
     const std::string out = Run(&status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out,
-              "arm-server: road serdes-tool: chip 0 lane 8 loopback par_tx2rx, prbs31 tx and rx, prbs status\n"
-              "arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, reply 35 bytes: lane[8] set loop par_tx2rx "
-              "success\n"
-              "arm-server: road serdes-tool: prbs31 tx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n"
-              "arm-server: road serdes-tool: prbs31 rx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n"
-              "arm-server: road serdes-tool: prbs status: ioctl 0, reply 73 bytes: \n PhySds 08(02,04) prbs: en 1, "
-              "type prbs31, state 0, cnt 0x0   ;  alos: 0\n");
+    EXPECT_EQ(
+        out,
+        "arm-server: road serdes-tool: chip 0 lane 8 loopback par_tx2rx, prbs31 tx and rx, prbs status\n"
+        "arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, reply 35 bytes: lane[8] set loop par_tx2rx "
+        "success\n"
+        "arm-server: road serdes-tool: prbs31 tx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n"
+        "arm-server: road serdes-tool: prbs31 rx: ioctl 0, reply 21 bytes: \nserdes 8 prbs_set ok\n"
+        "arm-server: road serdes-tool: prbs status: ioctl 0, reply 73 bytes: \n PhySds 08(02,04) prbs: en 1, "
+        "type prbs31, state 0, cnt 0x0   ;  alos: 0\n");
     // No polarity swap on the loop: the saved polarities stay.
     EXPECT_EQ((bank.macro(0, 2).peek(0x4004 + 512 * kMacroLane) >> 8) & 1, 0);
     EXPECT_EQ((bank.macro(0, 2).peek(0x4098 + 512 * kMacroLane) >> 8) & 1, 0);
@@ -84,8 +84,7 @@ TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31)
     client.Close();
 }
 
-TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused)
-{
+TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused) {
     // The lane's receiver centre path powered down: the loopback refuses the lane.
     sim::Serdes30Macro &m = bank.macro(0, 2);
     const std::uint32_t csr49 = 0x40E2 + 512 * kMacroLane;
@@ -93,15 +92,15 @@ TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused)
     int status = 0;
     const std::string out = Run(&status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(out.find("arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, status 0x235, reply 34 bytes: lane[8] set loop "
+    EXPECT_NE(out.find("arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, status 0x235, reply 34 bytes: "
+                       "lane[8] set loop "
                        "par_tx2rx failed\narm-server: failed: road serdes-tool: loop par_tx2rx\n"),
               std::string::npos)
         << out;
 }
 
 // The tool reaches the monitors, the eye scans and the dumps of the brought-up lane.
-TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
-{
+TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps) {
     ASSERT_GE(client.Open(), 0);
     struct Case {
         const char *name;
@@ -117,7 +116,9 @@ TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
     ram.cmd_type = 2;
     tool::Cmd cs_cfg;
     cs_cfg.cmd_type = 4;
-    const Case cases[] = {{"voltage", tool::kVoltage, hvcc}, {"eye", tool::kEye, eye4}, {"ram", tool::kDump, ram},
+    const Case cases[] = {{"voltage", tool::kVoltage, hvcc},
+                          {"eye", tool::kEye, eye4},
+                          {"ram", tool::kDump, ram},
                           {"cs cfg", tool::kDump, cs_cfg}};
     const char *const expected[] = {
         "\n[chip0 sds8] hvcc voltage value: 900 mV\n",
@@ -141,8 +142,7 @@ TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps)
 // The tool road's macro init brought macro 2 up from the product rows 4 to 11 in order: lanes 4 to
 // 7 run PLL1 on plan 12 (25.78125 Gb/s), lanes 8 to 11 PLL0 on plan 10, and the later lanes' records
 // leave PLL1 alone. The hardware and the saved plans agree, before and after a reload of serlane.
-TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
-{
+TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt) {
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load == 0 ? "after the macro init" : "after rmmod and insmod");
         if (load == 1) {
@@ -157,10 +157,11 @@ TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
         const std::string clk = client.Call(tool::kDump, cs_cfg).text;
         const std::size_t pll1 = clk.find("CS or PLL1");
         ASSERT_NE(pll1, std::string::npos) << clk;
-        EXPECT_EQ(clk.substr(pll1), "CS or PLL1 PLAN_ID = 12 \nPLL1 is locked\nDIV CSR is 0xd0a9  0x8211\n"
-                                    "HSCLK = REF1 * Na_div * Nb / (S * M * Kb)\n"
-                                    "      = 156250(khz) * 3 * 55 / (1 * 2 * 1)\n      = 12890625\n"
-                                    " mclk = 1289062   mclk_32b = 805664\nSerial clk = HSCLK * 2 * MODE");
+        EXPECT_EQ(clk.substr(pll1),
+                  "CS or PLL1 PLAN_ID = 12 \nPLL1 is locked\nDIV CSR is 0xd0a9  0x8211\n"
+                  "HSCLK = REF1 * Na_div * Nb / (S * M * Kb)\n"
+                  "      = 156250(khz) * 3 * 55 / (1 * 2 * 1)\n      = 12890625\n"
+                  " mclk = 1289062   mclk_32b = 805664\nSerial clk = HSCLK * 2 * MODE");
         const std::string head =
             "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n\n";
         const std::string plan12 = "12\t25781250\t156250\t0\t12890625\t0x90a9\t0x8251\t0x8008\t0x8006\t8\n";
@@ -177,15 +178,15 @@ TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
 
 // rmmod and insmod over the brought-up 30G macros: the load-time sync rebuilds each lane's plans
 // from the hardware.
-TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware)
-{
+TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware) {
     ASSERT_GE(client.Open(), 0);
     for (unsigned macro : {3u, 1u, 0u}) {
         tool::Cmd init;
         init.rw = tool::kWrite;
         init.macro_id = macro;
         init.init_param = 4;
-        ASSERT_EQ(client.Call(tool::kPower, init).text, "macro[" + std::to_string(macro) + "] init success\n");
+        ASSERT_EQ(client.Call(tool::kPower, init).text,
+                  "macro[" + std::to_string(macro) + "] init success\n");
     }
     client.Close();
     ASSERT_EQ(kernel.rmmod("serlane"), 0);

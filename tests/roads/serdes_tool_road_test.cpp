@@ -21,7 +21,8 @@ struct RoadCase {
 const RoadCase kCases[] = {
     {"Healthy", [](sim::Serdes30Bank &) {}, 0,
      "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
-     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"
+     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power "
+     "up\n"
      "arm-server: road serdes-tool: macro init: ioctl 0, reply 22 bytes: macro[2] init success\n"
      "arm-server: road serdes-tool: lane power down: ioctl 0, reply 27 bytes: lane[4] power down success\n"
      "arm-server: road serdes-tool: lane power up: ioctl 0, reply 25 bytes: lane[4] power up success\n"
@@ -30,19 +31,21 @@ const RoadCase kCases[] = {
     // The Ethernet clock missing from the board: PLL0 of macro 2 cannot lock.
     {"NoEthernetClock", [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_board_clocks(100000, 100000); }, 1,
      "arm-server: road serdes-tool: macro power up: ioctl 0, reply 26 bytes: macro[2] power up success\n"
-     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power up\n"
-     "arm-server: road serdes-tool: macro init: ioctl 0, status 0x212244, reply 21 bytes: macro[2] init failed\n"
+     "arm-server: road serdes-tool: lane power read: ioctl 0, reply 33 bytes: lane[4] power status is:power "
+     "up\n"
+     "arm-server: road serdes-tool: macro init: ioctl 0, status 0x212244, reply 21 bytes: macro[2] init "
+     "failed\n"
      "arm-server: failed: road serdes-tool: macro init\n"},
     {"SilentClockSliceSequencer",
      [](sim::Serdes30Bank &bank) { bank.macro(0, 2).set_cs_sequencer_silent(true); }, 1,
-     "arm-server: road serdes-tool: macro power up: ioctl 0, status 0x12, reply 25 bytes: macro[2] power up failed\n"
+     "arm-server: road serdes-tool: macro power up: ioctl 0, status 0x12, reply 25 bytes: macro[2] power up "
+     "failed\n"
      "arm-server: failed: road serdes-tool: macro power up\n"},
 };
 
 class SerdesToolRoad : public testing::TestWithParam<RoadCase> {};
 
-TEST_P(SerdesToolRoad, FailsTheRoadOnAHandlerStatus)
-{
+TEST_P(SerdesToolRoad, FailsTheRoadOnAHandlerStatus) {
     const RoadCase &c = GetParam();
     sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
     sim::Serdes30Bank bank(soc);

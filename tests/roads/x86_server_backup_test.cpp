@@ -27,7 +27,8 @@ class X86ServerBackupRoad : public ::testing::Test {
         const std::string path = dir.path() + "/pattern" + std::to_string(seed) + ".img";
         std::ofstream out(path, std::ios::binary);
         std::vector<char> mib(1 << 20);
-        const std::uint64_t offsets[] = {0, (3ull << 30) + 4096, (5ull << 30) + 0x123000, kNvSize - mib.size()};
+        const std::uint64_t offsets[] = {0, (3ull << 30) + 4096, (5ull << 30) + 0x123000,
+                                         kNvSize - mib.size()};
         for (std::uint64_t offset : offsets) {
             for (std::size_t i = 0; i < mib.size(); ++i) {
                 mib[i] = static_cast<char>(i * 7 + offset / 4096 + seed);
@@ -40,7 +41,8 @@ class X86ServerBackupRoad : public ::testing::Test {
         return path;
     }
     RAM_BACKUP_CONFIG_DATA Record(unsigned port, std::uint64_t lba) {
-        x86_board::SataDisk disk(state.path() + "/backup-port" + std::to_string(port) + ".img", 0x100000 + kNvSize / 512 + 0x800);
+        x86_board::SataDisk disk(state.path() + "/backup-port" + std::to_string(port) + ".img",
+                                 0x100000 + kNvSize / 512 + 0x800);
         RAM_BACKUP_CONFIG_DATA record;
         auto bytes = disk.peek(lba * 512, sizeof(record));
         std::memcpy(&record, bytes.data(), sizeof(record));
@@ -66,8 +68,8 @@ class X86ServerBackupRoad : public ::testing::Test {
 };
 
 TEST_F(X86ServerBackupRoad, AcLossOnTwoDisksComesBackIdenticalInTheNextBoot) {
-    RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --cpus 16 --boots 2 --load-nv " + Pattern(1) +
-                               " --event ac");
+    RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --cpus 16 --boots 2 --load-nv " +
+                               Pattern(1) + " --event ac");
     ASSERT_EQ(r.status, 0) << r.lines.back();
     EXPECT_EQ(r.lines.back(), "x86-server: NV memory identical");
     EXPECT_TRUE(Has(r, "bmc-event 1 BIOS,[BBU]This is a force power off or AC power loss RAM Backup,"));
@@ -91,7 +93,8 @@ TEST_F(X86ServerBackupRoad, AcLossOnTwoDisksComesBackIdenticalInTheNextBoot) {
 
 TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
     const std::string pattern = Pattern(2);
-    RunnerOutput first = X86Server("--state " + state.path() + " --disks 1 --load-nv " + pattern + " --event s5");
+    RunnerOutput first =
+        X86Server("--state " + state.path() + " --disks 1 --load-nv " + pattern + " --event s5");
     ASSERT_EQ(first.status, 0) << first.lines.back();
     EXPECT_TRUE(Has(first, "bmc-event 1 BIOS,[BBU]This is a normal power off RAM Backup,"));
     EXPECT_TRUE(With(first, "logic cores").empty());  // a normal power-off parks no processor
@@ -124,11 +127,12 @@ TEST(X86ServerBackupOptions, RefusedProcessorCountsAndAMissingImage) {
         EXPECT_EQ(X86Server(std::string("--cpus ") + cpus).status, 2) << cpus;
     }
     ibv_test::TempDir state;
-    RunnerOutput r = X86Server("--state " + state.path() + " --load-nv " + state.path() + "/none.img --event ac");
+    RunnerOutput r =
+        X86Server("--state " + state.path() + " --load-nv " + state.path() + "/none.img --event ac");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(),
-              "x86-server: failed: NV memory image " + state.path() + "/none.img cannot be read: No such file or directory");
+    EXPECT_EQ(r.lines.back(), "x86-server: failed: NV memory image " + state.path() +
+                                  "/none.img cannot be read: No such file or directory");
 }
 
 }  // namespace

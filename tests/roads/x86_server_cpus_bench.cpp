@@ -25,7 +25,8 @@ void BM_AcLossBoot(benchmark::State &state) {
         RunnerOutput r = X86Server(args);
         rusage after{};
         getrusage(RUSAGE_CHILDREN, &after);
-        if (r.status != 0 || std::find(r.lines.begin(), r.lines.end(), "x86-server: node off") == r.lines.end()) {
+        if (r.status != 0 ||
+            std::find(r.lines.begin(), r.lines.end(), "x86-server: node off") == r.lines.end()) {
             state.SkipWithError(("x86-server " + args + " failed").c_str());
             return;
         }

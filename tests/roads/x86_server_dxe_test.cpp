@@ -7,7 +7,6 @@
 
 #include "x86_server_run.h"
 
-
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -44,7 +43,8 @@ std::vector<Boot> Boots(const RunnerOutput &r) {
             EXPECT_EQ(b.size(), 67u) << line;
             boots.back().tpm_items.push_back(b.size() > 15 ? b[15] : -1);
         } else if (line.rfind("bmc-request 30 92 E1 B4 00 17 05 ", 0) == 0) {
-            boots.back().fdm_pcie.push_back(line.substr(std::string("bmc-request 30 92 E1 B4 00 17 05 ").size(), 5));
+            boots.back().fdm_pcie.push_back(
+                line.substr(std::string("bmc-request 30 92 E1 B4 00 17 05 ").size(), 5));
         }
     }
     return boots;

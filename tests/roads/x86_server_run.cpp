@@ -42,7 +42,6 @@ std::vector<std::string> Events(const RunnerOutput &r) {
     return out;
 }
 
-
 std::string FileContents(const std::string &path) {
     namespace fs = std::filesystem;
     std::error_code ec;

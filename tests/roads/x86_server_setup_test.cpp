@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> VariableData(const std::string &state, const std::string &file) {
     std::ifstream in(fs::path(state) / "variables" / file, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return bytes.size() < 4 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end());
+    return bytes.size() < 4 ? std::vector<std::uint8_t>{}
+                            : std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end());
 }
 
 std::vector<int> At(const std::vector<std::uint8_t> &data, std::initializer_list<std::size_t> offsets) {
@@ -37,7 +38,8 @@ TEST(X86ServerSetupRoad, PresetFiveReachesTheStoredStorages) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("setup-change 0x7010=0x5\n"), std::string::npos);
     EXPECT_NE(r.out.find("dbg SocketSetpCallbackRoutine Index = 6. QuestionId = 5.\\n\n"), std::string::npos);
-    const auto pm = VariableData(state, "A1047342-BDBA-4DAE-A67A-40979B65C7F8-SocketPowerManagementConfig.var");
+    const auto pm =
+        VariableData(state, "A1047342-BDBA-4DAE-A67A-40979B65C7F8-SocketPowerManagementConfig.var");
     ASSERT_EQ(pm.size(), 510u);
     EXPECT_EQ(At(pm, {14, 15, 12, 81, 82, 464, 465}), (std::vector<int>{1, 0, 2, 2, 7, 1, 0x28}));
     EXPECT_EQ(At(VariableData(state, "2B9B22DE-2AD4-4ABC-957D-5F18C504A05C-SocketMpLinkConfig.var"), {32}),
@@ -48,7 +50,8 @@ TEST(X86ServerSetupRoad, PresetFiveReachesTheStoredStorages) {
 }
 
 TEST(X86ServerSetupRoad, ABadChangeIsAUsageError) {
-    auto r = roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --setup-change 0x7010 2>&1");
+    auto r =
+        roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --setup-change 0x7010 2>&1");
     EXPECT_EQ(r.status, 2);
 }
 

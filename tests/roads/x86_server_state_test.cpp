@@ -27,7 +27,8 @@ void Write(const std::string &path, const std::string &bytes) {
 }
 
 std::string Le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
 }
 
 struct StateCase {
@@ -86,28 +87,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Write(s + kVar, Le32(0x6) + "data");
                       return "--disks 0";
                   },
-                  "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
+                  "x86-server: failed: load variables: variable file "
+                  "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
                   "attributes 0x00000006 are not a non-volatile variable's"},
         StateCase{"VariableFileWithAReservedBit",
                   [](const std::string &s) {
                       Write(s + kVar, Le32(0x107) + "data");
                       return "--disks 0";
                   },
-                  "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
+                  "x86-server: failed: load variables: variable file "
+                  "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
                   "attributes 0x00000107 are not a non-volatile variable's"},
         StateCase{"VariableFileLargerThanTheStoreTakes",
                   [](const std::string &s) {
                       Write(s + kVar, Le32(0x7) + std::string(64 * 1024 + 1, 'v'));
                       return "--disks 0";
                   },
-                  "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
+                  "x86-server: failed: load variables: variable file "
+                  "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
                   "N bytes of data, the store takes N"},
         StateCase{"VariableFileIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + kVar);
                       return "--disks 0";
                   },
-                  "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-Probe.var "
+                  "x86-server: failed: load variables: variable file "
+                  "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var "
                   "is not a regular file"},
         StateCase{"VariablesIsAFile",
                   [](const std::string &s) {
@@ -164,7 +169,8 @@ TEST(X86ServerScratch, MissingOrUnwritableTmpdirIsOneLine) {
     const std::string file = dir.path() + "/file";
     Write(file, "x");
     for (const std::string &tmpdir : {dir.path() + "/none", file}) {
-        const std::string cmd = "env TMPDIR=" + tmpdir + " " + std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --disks 0";
+        const std::string cmd =
+            "env TMPDIR=" + tmpdir + " " + std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --disks 0";
         FILE *p = popen((cmd + " 2>&1").c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string out;

@@ -63,11 +63,12 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
                   "bmc-event 1 BIOS,[BBU]RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx,",
                   static_cast<unsigned long long>(x86_board::NvMemory::kPreferredBase),
                   static_cast<unsigned long long>(kNvSize));
-    EXPECT_EQ(Events(first), (std::vector<std::string>{
-                                 "bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
-                                 "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
-                                 "bmc-event 1 BIOS,[BBU]This is a double valid HDD RAM Restore,",
-                                 "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,", address}));
+    EXPECT_EQ(Events(first),
+              (std::vector<std::string>{
+                  "bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
+                  "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
+                  "bmc-event 1 BIOS,[BBU]This is a double valid HDD RAM Restore,",
+                  "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,", address}));
 
     // The dump is the NV memory: the prepared chunks, zero elsewhere, kept sparse.
     int fd = ::open(dump.c_str(), O_RDONLY | O_CLOEXEC);
@@ -78,7 +79,8 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
     EXPECT_EQ(static_cast<std::uint64_t>(st.st_blocks) * 512, 3 * 4096u);
     for (const auto &[offset, bytes] : content) {
         std::vector<std::uint8_t> got(bytes.size());
-        ASSERT_EQ(::pread(fd, got.data(), got.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(got.size()));
+        ASSERT_EQ(::pread(fd, got.data(), got.size(), static_cast<off_t>(offset)),
+                  static_cast<ssize_t>(got.size()));
         EXPECT_EQ(got, bytes) << "at " << offset;
     }
     ::close(fd);
@@ -86,9 +88,10 @@ TEST_F(X86ServerRoad, RestoresPreparedDisksOnceAndDumpsTheNvMemory) {
     RunnerOutput second = X86Server("--state " + state.path() + " --disks 2");
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(Events(second),
-              (std::vector<std::string>{"bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
-                                        "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
-                                        "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,"}));
+              (std::vector<std::string>{
+                  "bmc-event 1 BIOS,[BBU]Current node is ready for RAM Backup,",
+                  "bmc-event 1 BIOS,[BBU]---Start to execute RAM Restore procedures---,",
+                  "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,"}));
 }
 
 // Blocks of the dump file that hold data.
@@ -103,13 +106,15 @@ TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
     for (const char *event : {"warm", "ac"}) {
         PrepareDoubleBackup(content);
         const std::string dump = state.path() + "/out-" + event + ".img";
-        RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
+        RunnerOutput r =
+            X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
         ASSERT_EQ(r.status, 0) << event;
         const auto events = Events(r);
         const std::string restored = "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,";
         if (std::string(event) == "warm") {
             ASSERT_EQ(events.size(), 8u) << event;
-            EXPECT_EQ(events[7], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+            EXPECT_EQ(events[7],
+                      "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
             EXPECT_EQ(std::count(events.begin(), events.end(), restored), 1);
         } else {
             // The second boot restored what the AC loss's backup saved.
@@ -128,8 +133,10 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
     const auto events = Events(r);
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], "bmc-event 1 BIOS,[BBU]NV-Memory size is changed. RAM Restore won't be executed,");
-    EXPECT_EQ(events.back(), "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
+    EXPECT_EQ(events[events.size() - 2],
+              "bmc-event 1 BIOS,[BBU]NV-Memory size is changed. RAM Restore won't be executed,");
+    EXPECT_EQ(events.back(),
+              "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
 }
 
 // A failed restore ends the run before the OS: the event never fires, so no backup overwrites the
@@ -176,17 +183,19 @@ TEST(X86ServerPei, LinkUpAfterTwoRetrainsAndTheBoardTypeQuery) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 93 E1 B4 00 27"),
               std::vector<std::string>{"bmc-request 30 93 E1 B4 00 27 58 00 06 00 02"});
-    EXPECT_EQ(LinesStartingWith(r, "dbg [Retrain Q50] "),
-              (std::vector<std::string>{"dbg [Retrain Q50] Get Slot ID from CPLD: 0x6\\n",
-                                        "dbg [Retrain Q50] Get Board Type from BMC: 0x11\\n",
-                                        "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
-                                        "dbg [Retrain Q50] Check Link Status: Fail, Start to Retrain Link...\\n",
-                                        "dbg [Retrain Q50] Retrain Link Count: 0x1\\n",
-                                        "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
-                                        "dbg [Retrain Q50] Check Link Status: Fail\\n",
-                                        "dbg [Retrain Q50] Retrain Link Count: 0x2\\n",
-                                        "dbg [Retrain Q50] Check Link Status: Pass\\n"}));
-    EXPECT_EQ(LinesStartingWith(r, "dbg BiosVersion: "), std::vector<std::string>{"dbg BiosVersion: 5.28.0001\\n"});
+    EXPECT_EQ(
+        LinesStartingWith(r, "dbg [Retrain Q50] "),
+        (std::vector<std::string>{"dbg [Retrain Q50] Get Slot ID from CPLD: 0x6\\n",
+                                  "dbg [Retrain Q50] Get Board Type from BMC: 0x11\\n",
+                                  "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
+                                  "dbg [Retrain Q50] Check Link Status: Fail, Start to Retrain Link...\\n",
+                                  "dbg [Retrain Q50] Retrain Link Count: 0x1\\n",
+                                  "dbg [Retrain Q50] Check Data Link Layer Link Active: Fail\\n",
+                                  "dbg [Retrain Q50] Check Link Status: Fail\\n",
+                                  "dbg [Retrain Q50] Retrain Link Count: 0x2\\n",
+                                  "dbg [Retrain Q50] Check Link Status: Pass\\n"}));
+    EXPECT_EQ(LinesStartingWith(r, "dbg BiosVersion: "),
+              std::vector<std::string>{"dbg BiosVersion: 5.28.0001\\n"});
 }
 
 TEST(X86ServerPei, FdmRecordsOfTheTwoSocketBoard) {
@@ -198,7 +207,9 @@ TEST(X86ServerPei, FdmRecordsOfTheTwoSocketBoard) {
     for (std::size_t i = 3; i < fdm.size(); ++i) {
         EXPECT_EQ(fdm[i].rfind("bmc-request 30 92 E1 B4 00 17 05 ", 0), 0u) << fdm[i];
     }
-    EXPECT_EQ(fdm[0].rfind("bmc-request 30 92 E1 B4 00 17 01 39 02 00 00 15 2A 3F 54 69 00 80 95 AA BF D4 E9 00", 0), 0u);
+    EXPECT_EQ(fdm[0].rfind(
+                  "bmc-request 30 92 E1 B4 00 17 01 39 02 00 00 15 2A 3F 54 69 00 80 95 AA BF D4 E9 00", 0),
+              0u);
     // The board's Setup has every RAS switch off.
     EXPECT_EQ(fdm[1], "bmc-request 30 92 E1 B4 00 17 02 08 00 00 00 00 00 00 00 FF");
     EXPECT_EQ(fdm[2], "bmc-request 30 92 E1 B4 00 17 03 01 05");
@@ -222,8 +233,9 @@ TEST(X86Server, HelpAndRefusedOptions) {
     EXPECT_EQ(help.status, 0);
     ASSERT_FALSE(help.lines.empty());
     EXPECT_EQ(help.lines[0].rfind("usage: x86-server", 0), 0u);
-    for (const char *args : {"--nv-size 12", "--disks 3", "--event off", "--boots 0", "--frobnicate x", "--state",
-                             "--slot-id 8", "--board-type 0x100", "--link-up-after sometimes", "--link-up-after -1"}) {
+    for (const char *args :
+         {"--nv-size 12", "--disks 3", "--event off", "--boots 0", "--frobnicate x", "--state", "--slot-id 8",
+          "--board-type 0x100", "--link-up-after sometimes", "--link-up-after -1"}) {
         RunnerOutput r = X86Server(args);
         EXPECT_EQ(r.status, 2) << args;
     }
@@ -273,7 +285,8 @@ TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {
 }
 
 TEST(X86Server, RefusedCpldSettings) {
-    for (const char *args : {"--cpld 0x6A", "--cpld 0x6A=0x100", "--cpld 0x10000=1", "--cpld =1", "--cpld 6=x"}) {
+    for (const char *args :
+         {"--cpld 0x6A", "--cpld 0x6A=0x100", "--cpld 0x10000=1", "--cpld =1", "--cpld 6=x"}) {
         RunnerOutput r = X86Server(args);
         EXPECT_EQ(r.status, 2) << args;
     }
@@ -286,17 +299,18 @@ TEST(X86ServerLinux, BrdagentRoadWritesAndReadsACpldRegister) {
     std::vector<std::string> road = LinesStartingWith(r, "x86-server: ");
     auto at = std::find(road.begin(), road.end(), "x86-server: insmod ksafemem : ok (0)");
     ASSERT_NE(at, road.end());
-    EXPECT_EQ(std::vector<std::string>(at, road.end()),
-              (std::vector<std::string>{
-                  "x86-server: insmod ksafemem : ok (0)",
-                  "x86-server: insmod bsp_knl : ok (0)",
-                  "x86-server: insmod brdagent : ok (0)",
-                  "x86-server: road brdagent: open /dev/brdagent: fd 3",
-                  "x86-server: road brdagent: writecpldreg 0x10 0x1ff: ret 0, \"cpldreg addr 0x10 value 0x1ff\", "
-                  "cpld 0x10 = 0xff",
-                  "x86-server: road brdagent: readcpldreg 0x10: ret 0, \"cpldreg addr 0x10 value 0xff\"",
-                  "x86-server: road brdagent: ioctl number 171: ret -1",
-              }));
+    EXPECT_EQ(
+        std::vector<std::string>(at, road.end()),
+        (std::vector<std::string>{
+            "x86-server: insmod ksafemem : ok (0)",
+            "x86-server: insmod bsp_knl : ok (0)",
+            "x86-server: insmod brdagent : ok (0)",
+            "x86-server: road brdagent: open /dev/brdagent: fd 3",
+            "x86-server: road brdagent: writecpldreg 0x10 0x1ff: ret 0, \"cpldreg addr 0x10 value 0x1ff\", "
+            "cpld 0x10 = 0xff",
+            "x86-server: road brdagent: readcpldreg 0x10: ret 0, \"cpldreg addr 0x10 value 0xff\"",
+            "x86-server: road brdagent: ioctl number 171: ret -1",
+        }));
     // The kernel log as it is written, behind its virtual time as arm-server shows it: the road's
     // warning, then, after the road's last line, the unload lines.
     std::vector<std::size_t> kernel;
@@ -314,11 +328,13 @@ TEST(X86ServerLinux, BrdagentRoadWritesAndReadsACpldRegister) {
         }
         return r.lines.size();
     };
-    const std::size_t warn = with("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
+    const std::size_t warn =
+        with("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
     ASSERT_LT(warn, r.lines.size());
     EXPECT_EQ(r.lines[warn].substr(r.lines[warn].size() - 12), "[MARLOW_BSP]");
     const std::size_t last_step =
-        std::find(r.lines.begin(), r.lines.end(), "x86-server: road brdagent: ioctl number 171: ret -1") - r.lines.begin();
+        std::find(r.lines.begin(), r.lines.end(), "x86-server: road brdagent: ioctl number 171: ret -1") -
+        r.lines.begin();
     EXPECT_LT(warn, last_step);
     const std::size_t unload = with("Unregister ukapi interface finished.");
     ASSERT_LT(unload, r.lines.size());
@@ -337,7 +353,8 @@ TEST(X86ServerPei, BootGuardVerifiesFvMainAndReportsBothLines) {
     RunnerOutput r = X86Server("--disks 0");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"), kBootGuardEvents);
-    EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 0F 00 42 49 4F 53 2C 42 6F 6F 74 20 47").size(), 2u);
+    EXPECT_EQ(
+        LinesStartingWith(r, "bmc-request 30 92 E1 B4 00 0F 00 42 49 4F 53 2C 42 6F 6F 74 20 47").size(), 2u);
     EXPECT_EQ(LinesStartingWith(r, "dbg [BootGuard] FvMain HASH verify PASS.\\n").size(), 1u);
     EXPECT_TRUE(LinesStartingWith(r, "perf ").empty()) << "no measurement unless asked";
 }
@@ -351,7 +368,8 @@ TEST(X86ServerPei, PerfPrintsTheFvHashMeasurement) {
     unsigned long long end = 0;
     char token[16] = {};
     char module[16] = {};
-    ASSERT_EQ(std::sscanf(lines[0].c_str(), "perf %15s %15s %llu %llu", token, module, &start, &end), 4) << lines[0];
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "perf %15s %15s %llu %llu", token, module, &start, &end), 4)
+        << lines[0];
     EXPECT_STREQ(token, "FvHash");
     EXPECT_STREQ(module, "-");
     EXPECT_GE(end, start);
@@ -360,9 +378,10 @@ TEST(X86ServerPei, PerfPrintsTheFvHashMeasurement) {
 TEST(X86ServerPei, TamperedFvMainIsReportedAsPostIbbFail) {
     RunnerOutput r = X86Server("--disks 0 --tamper-fvmain");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"),
-              (std::vector<std::string>{kBootGuardEvents[0],
-                                        "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1"}));
+    EXPECT_EQ(
+        LinesStartingWith(r, "bmc-event 0 BIOS,Boot Guard"),
+        (std::vector<std::string>{kBootGuardEvents[0],
+                                  "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!,EvtCode:21700BE1"}));
     EXPECT_EQ(LinesStartingWith(r, "dbg [BootGuard] WARNING: Enter Recovery Mode.\\n").size(), 1u);
 }
 
@@ -381,7 +400,8 @@ TEST_F(X86ServerRoad, FlashFromTheToolBootsAndItsFacesShow) {
 
     RunnerOutput no_set = X86Server("--disks 0 --flash " + set1);
     ASSERT_EQ(no_set.status, 0);
-    EXPECT_EQ(LinesStartingWith(no_set, "dbg [BootGuard] Fail to get the instance number of Ibb.\\n").size(), 1u);
+    EXPECT_EQ(LinesStartingWith(no_set, "dbg [BootGuard] Fail to get the instance number of Ibb.\\n").size(),
+              1u);
     EXPECT_EQ(LinesStartingWith(no_set, "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!").size(), 1u);
 
     RunnerOutput short_flash = X86Server("--disks 0 --flash " + state.path() + "/missing.bin");

@@ -84,15 +84,15 @@ TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
     EXPECT_THAT(lines, Not(Contains(::testing::HasSubstr("ca.der"))));
 
     // The variable file: attributes 3, then one list holding the certificate's DER.
-    const std::string stored =
-        Read(fs::path(dir.path()) / "state" / "variables" / "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var");
+    const std::string stored = Read(fs::path(dir.path()) / "state" / "variables" /
+                                    "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var");
     ASSERT_EQ(stored.size(), 4 + 44 + der.size());
     EXPECT_EQ(stored.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
     EXPECT_EQ(stored.substr(4 + 44), der);
     // A standard reader of signature lists (efitools) finds the one certificate in it.
     std::ofstream(fs::path(dir.path()) / "stored.esl", std::ios::binary) << stored.substr(4);
-    const auto listed = roads::run_command("sig-list-to-certs " + dir.path() + "/stored.esl " + dir.path() +
-                                           "/listed 2>&1");
+    const auto listed =
+        roads::run_command("sig-list-to-certs " + dir.path() + "/stored.esl " + dir.path() + "/listed 2>&1");
     ASSERT_EQ(listed.status, 0) << listed.out;
     EXPECT_EQ(Read(fs::path(dir.path()) / "listed-0.der"), der) << listed.out;
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "listed-1.der")) << listed.out;
@@ -109,7 +109,8 @@ TEST_F(X86ServerTlsRoad, AScriptLineItDoesNotKnowFailsTheBoot) {
     std::ofstream(script) << "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\nchoose Nothing Here\n";
     auto r = Run();
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(Lines(r.out), Contains("x86-server: failed: boot 1: setup: " + script + ":2: no row Nothing Here on form 1"));
+    EXPECT_THAT(Lines(r.out), Contains("x86-server: failed: boot 1: setup: " + script +
+                                       ":2: no row Nothing Here on form 1"));
 }
 
 }  // namespace

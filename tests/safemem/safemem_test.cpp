@@ -19,8 +19,7 @@ struct PrintCase {
 // size and size + 1 of what the text needs.
 class SnprintfEdges : public ::testing::TestWithParam<PrintCase> {};
 
-TEST_P(SnprintfEdges, ResultAndDestination)
-{
+TEST_P(SnprintfEdges, ResultAndDestination) {
     const PrintCase &c = GetParam();
     char buf[16];
     std::memset(buf, 'X', sizeof(buf));
@@ -30,20 +29,20 @@ TEST_P(SnprintfEdges, ResultAndDestination)
 }
 
 INSTANTIATE_TEST_SUITE_P(Safemem, SnprintfEdges,
-                         ::testing::Values(PrintCase{6, 5, "abcde", 5, "abcde"},   // exact fit
-                                           PrintCase{6, 4, "abcde", -1, "abcd"},   // count = len - 1: cut
-                                           PrintCase{6, 6, "abcde", 5, "abcde"},   // count = size
-                                           PrintCase{6, 7, "abcde", 5, "abcde"},   // count = size + 1
-                                           PrintCase{5, 5, "abcde", -1, ""},       // size too small
-                                           PrintCase{5, 6, "abcde", -1, ""},       // count = size + 1
-                                           PrintCase{5, 4, "abcde", -1, "abcd"},   // count = size - 1
+                         ::testing::Values(PrintCase{6, 5, "abcde", 5, "abcde"},  // exact fit
+                                           PrintCase{6, 4, "abcde", -1, "abcd"},  // count = len - 1: cut
+                                           PrintCase{6, 6, "abcde", 5, "abcde"},  // count = size
+                                           PrintCase{6, 7, "abcde", 5, "abcde"},  // count = size + 1
+                                           PrintCase{5, 5, "abcde", -1, ""},      // size too small
+                                           PrintCase{5, 6, "abcde", -1, ""},      // count = size + 1
+                                           PrintCase{5, 4, "abcde", -1, "abcd"},  // count = size - 1
                                            PrintCase{1, 0, "abcde", -1, ""}),
                          [](const ::testing::TestParamInfo<PrintCase> &i) {
-                             return "size" + std::to_string(i.param.size) + "count" + std::to_string(i.param.count);
+                             return "size" + std::to_string(i.param.size) + "count" +
+                                    std::to_string(i.param.count);
                          });
 
-TEST(Safemem, PrintRejectsBadArguments)
-{
+TEST(Safemem, PrintRejectsBadArguments) {
     char buf[8] = "keep";
     EXPECT_EQ(snprintf_s(nullptr, 8, 7, "x"), -1);
     EXPECT_EQ(snprintf_s(buf, 0, 0, "x"), -1);
@@ -52,8 +51,7 @@ TEST(Safemem, PrintRejectsBadArguments)
     EXPECT_STREQ(buf, "");
 }
 
-TEST(Safemem, SprintfFitsOrEmpties)
-{
+TEST(Safemem, SprintfFitsOrEmpties) {
     char buf[6];
     EXPECT_EQ(sprintf_s(buf, sizeof(buf), "%d-%s", 12, "ab"), 5);
     EXPECT_STREQ(buf, "12-ab");
@@ -61,8 +59,7 @@ TEST(Safemem, SprintfFitsOrEmpties)
     EXPECT_STREQ(buf, "");
 }
 
-TEST(Safemem, MemcpyEdges)
-{
+TEST(Safemem, MemcpyEdges) {
     char dst[4] = {1, 2, 3, 4};
     const char src[5] = {9, 8, 7, 6, 5};
     EXPECT_EQ(memcpy_s(dst, 4, src, 3), 0);  // size - 1
@@ -78,8 +75,7 @@ TEST(Safemem, MemcpyEdges)
     EXPECT_EQ(memcpy_s(overlap + 1, 7, overlap, 3), SAFEMEM_EOVERLAP_AND_RESET);
 }
 
-TEST(Safemem, MemsetEdges)
-{
+TEST(Safemem, MemsetEdges) {
     unsigned char buf[5] = {0, 0, 0, 0, 0x55};
     EXPECT_EQ(memset_s(buf, 4, 0xAB, 4), 0);
     EXPECT_EQ(buf[3], 0xAB);
@@ -88,8 +84,7 @@ TEST(Safemem, MemsetEdges)
     EXPECT_EQ(buf[4], 0x55);
 }
 
-TEST(Safemem, StrncpyLeavesEmptyDestinationWhenSourceDoesNotFit)
-{
+TEST(Safemem, StrncpyLeavesEmptyDestinationWhenSourceDoesNotFit) {
     char buf[4];
     EXPECT_EQ(strncpy_s(buf, 4, "abc", 3), 0);  // text + terminator = size
     EXPECT_STREQ(buf, "abc");
@@ -103,8 +98,7 @@ TEST(Safemem, StrncpyLeavesEmptyDestinationWhenSourceDoesNotFit)
     EXPECT_STREQ(buf, "xyz");
 }
 
-TEST(Safemem, SscanfReturnsZeroOnceEveryConversionConverted)
-{
+TEST(Safemem, SscanfReturnsZeroOnceEveryConversionConverted) {
     unsigned int u = 7;
     EXPECT_EQ(sscanf_s("42", "%u", &u), 0);
     EXPECT_EQ(u, 42u);

@@ -19,7 +19,9 @@ FaultyAccess::FaultyAccess() : info_(g_chip0_serdes_info) {
     g_active = this;
 }
 
-FaultyAccess::~FaultyAccess() { g_active = nullptr; }
+FaultyAccess::~FaultyAccess() {
+    g_active = nullptr;
+}
 
 // A failed access answers as the window callback does for a busy record it cannot have.
 u32 FaultyAccess::Write(u32 chip, u32 macro, u32 reg, u32 data) {

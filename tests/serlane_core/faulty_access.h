@@ -25,7 +25,9 @@ class FaultyAccess {
     CHIP_MACRO_INFO_S &macro(u32 m) { return macros_.at(m); }
     // The wrapped topology, for a test that swaps one of its other services too.
     CHIP_SERDES_INFO_S &topology() { return info_; }
-    CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) const { return CHIP_SERDES_INFO_ALL_S{&info_, 0, macro, ds}; }
+    CHIP_SERDES_INFO_ALL_S Ctx(u32 macro, u32 ds = 0) const {
+        return CHIP_SERDES_INFO_ALL_S{&info_, 0, macro, ds};
+    }
 
     static u32 Write(u32 chip, u32 macro, u32 reg, u32 data);
     static u32 Read(u32 chip, u32 macro, u32 reg, u32 *data);

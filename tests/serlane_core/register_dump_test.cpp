@@ -12,7 +12,7 @@ class RegisterDump : public SerlaneCore {
   protected:
     void SetUp() override {
         SerlaneCore::SetUp();
-        model.reinstall();  // the chip's initialisation registered the real 16G model
+        model.reinstall();                      // the chip's initialisation registered the real 16G model
         serdes.poke(0x0000, 0x00A5);            // CS_CSR0
         serdes.poke(0x0004, 0x1234);            // CS_CSR1
         serdes.poke(2 * 0x4200, 0x0B07);        // DS_TX_CSR0 of lane 1

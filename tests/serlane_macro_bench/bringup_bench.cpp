@@ -36,7 +36,8 @@ void BM_BringUpAllMacrosOfFourChips(benchmark::State &state) {
         bool ok = chip0_serdes_base_addr_init(CHIP_VER_CS) == 0;
         for (u32 chip = 0; chip < kChips; ++chip) {
             ok = ok && chip0_serdes_software_init(chip, 0, nullptr, 0) == 0 &&
-                 chip0_serdes_get_init_value(chip, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[chip]) == 0;
+                 chip0_serdes_get_init_value(chip, 0, CHIP0_SERDES_ALL_LANE_NUM,
+                                             g_tavix_serdes_init_value[chip]) == 0;
             for (unsigned m = Class::kFirstMacro; m < Class::kFirstMacro + Class::kMacros; ++m) {
                 bank->macro(chip, m).clear_log();
             }
@@ -47,7 +48,8 @@ void BM_BringUpAllMacrosOfFourChips(benchmark::State &state) {
         u32 status = 0;
         for (u32 chip = 0; chip < kChips; ++chip) {
             status |= Class::ClockInit(chip);
-            status |= chip0_serdes_par_init(chip, Class::kLanes, &g_tavix_serdes_init_value[chip][Class::kFirstLane]);
+            status |= chip0_serdes_par_init(chip, Class::kLanes,
+                                            &g_tavix_serdes_init_value[chip][Class::kFirstLane]);
         }
         const Clock::time_point t1 = Clock::now();
         const vclock::Nanos v1 = vclock::Clock::instance().now();

@@ -35,7 +35,9 @@ struct Class30G {
         return status;
     }
     static const u8 *Image() { return g_tavix_lr_adapt_tq7; }
-    static u32 LoadImage(CHIP_SERDES_INFO_ALL_S *ctx) { return tavsd_load_fw_tq7(ctx, g_tavix_lr_adapt_tq7, g_tavix_lr_adapt_tq7_len); }
+    static u32 LoadImage(CHIP_SERDES_INFO_ALL_S *ctx) {
+        return tavsd_load_fw_tq7(ctx, g_tavix_lr_adapt_tq7, g_tavix_lr_adapt_tq7_len);
+    }
 };
 
 // The 16G class: macros 4 to 10 carry lanes 28 to 67; bring-up needs no clock step of its own.

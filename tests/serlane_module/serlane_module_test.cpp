@@ -117,8 +117,8 @@ TEST_F(SerlaneModule, AFailedLoadReportsTheToolDeviceRemovalAsModuleExitDoes) {
     const std::vector<std::string> exit_lines = LogTexts();
     ASSERT_FALSE(exit_lines.empty());
     const std::string removal = exit_lines.back();
-    EXPECT_TRUE(
-        std::regex_match(removal, std::regex("prdct0_serdes_module_exit: [0-9]+ unregister g_serdestool_cdev ok!")))
+    EXPECT_TRUE(std::regex_match(
+        removal, std::regex("prdct0_serdes_module_exit: [0-9]+ unregister g_serdestool_cdev ok!")))
         << removal;
 
     const struct {

@@ -17,7 +17,8 @@ TEST(ModuleSync, EachChipsSyncWalksEveryMacroWithoutFailingTheLoad) {
     hk::clear_log();
     ASSERT_EQ(kernel.insmod("serlane", "chipn=2"), 0);
     const std::string log = hk::log_text();
-    const std::regex down("\\[tavsd_get_cs_clk_freq_tq[57]r?2?\\]\\[\\d+\\], macro_id(\\d+) pll_id[01] has been power down\n");
+    const std::regex down(
+        "\\[tavsd_get_cs_clk_freq_tq[57]r?2?\\]\\[\\d+\\], macro_id(\\d+) pll_id[01] has been power down\n");
     auto n = std::distance(std::sregex_iterator(log.begin(), log.end(), down), std::sregex_iterator());
     EXPECT_EQ(n, 2 * 11 * 2) << log;  // two chips, eleven macros, two PLLs
     EXPECT_EQ(log.find("chip0_serdes_software_sync_all"), std::string::npos) << log;

@@ -135,7 +135,7 @@ TEST_F(SyncTest, PlanSearchReportsOnlyTheAccessesOfAMatchedPlan) {
         u32 status;
         u32 plan;
     } cases[] = {
-        {4321000, 0, 99},       // no plan: pll_clk keeps its value
+        {4321000, 0, 99},                // no plan: pll_clk keeps its value
         {5000000, 0x2152 | 0x3215, 13},  // first 16G plan at 100 MHz: failed read, failed writes
     };
     for (const auto &c : cases) {

@@ -127,13 +127,13 @@ TEST_P(ToolStatusTest, ReachesTheToolInItsRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, ToolStatusTest,
-    ::testing::Values(StatusCase{"Success", tool::kPower, PowerWrite(4, 1, 1, SERDES_POWER_UP), 120, false, 0, 0},
-                      StatusCase{"LaneRefused", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 120, true, 0,
-                                 0x73},
-                      StatusCase{"RangePastTheLastLane", tool::kPower, PowerWrite(66, 3, 1, 1), 120, false, 1, 1},
-                      StatusCase{"UnknownCommandNumber", 23, Cmd{}, 120, false, 1, -1},
-                      StatusCase{"ShortRecord", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 116, true, 0,
-                                 0x5A5A}),
+    ::testing::Values(
+        StatusCase{"Success", tool::kPower, PowerWrite(4, 1, 1, SERDES_POWER_UP), 120, false, 0, 0},
+        StatusCase{"LaneRefused", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 120, true, 0, 0x73},
+        StatusCase{"RangePastTheLastLane", tool::kPower, PowerWrite(66, 3, 1, 1), 120, false, 1, 1},
+        StatusCase{"UnknownCommandNumber", 23, Cmd{}, 120, false, 1, -1},
+        StatusCase{"ShortRecord", tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN), 116, true, 0,
+                   0x5A5A}),
     [](const ::testing::TestParamInfo<StatusCase> &i) { return std::string(i.param.name); });
 
 // Records the copy-in refuses, each with its log line and the ioctl result 1.

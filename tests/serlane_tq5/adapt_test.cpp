@@ -78,7 +78,8 @@ TEST_F(Tq5Adapt, TuningPulsesSleepByWaitTimeAndMode) {
                   c.status);
         EXPECT_EQ(Now() - t0, c.slept);
         const std::uint16_t bit = c.fine ? 0x0100 : 0x0008;
-        EXPECT_EQ(WritesOf(5), c.status != 0 ? Writes{} : (Writes{{LaneApi(2, 1), bit}, {LaneApi(2, 1), 0x0000}}));
+        EXPECT_EQ(WritesOf(5),
+                  c.status != 0 ? Writes{} : (Writes{{LaneApi(2, 1), bit}, {LaneApi(2, 1), 0x0000}}));
     }
 }
 
@@ -190,7 +191,8 @@ TEST_F(Tq5Adapt, RedoRunsCtleToItsEndAndLeavesDfeOn) {
     };
     const Case cases[] = {
         {"healthy", sim::Serdes16Answer::kCount, 0, nullptr},
-        {"no soft reset ack", sim::Serdes16Answer::kSoftResetAck, 0x53, "Dataslice firmware reset timeout!\n"},
+        {"no soft reset ack", sim::Serdes16Answer::kSoftResetAck, 0x53,
+         "Dataslice firmware reset timeout!\n"},
         {"CTLE never done", sim::Serdes16Answer::kCtleDone, 0x53, "CTLE adaptation timeout!\n"},
     };
     TAVIX_ADAPT_PROCESS_S p{};

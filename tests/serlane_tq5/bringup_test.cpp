@@ -20,7 +20,8 @@ class Tq5BringupTest : public Tq5Test {
   protected:
     void SetUp() override {
         Tq5Test::SetUp();
-        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]),
+                  0u);
         hk::clear_log();
     }
     static u32 ParInit16G() {
@@ -112,9 +113,9 @@ TEST_F(Tq5BringupTest, ProductRowsOnTwoChipsSetTheClockSliceAndResistorSelects) 
         for (const MacroCase &c : macros) {
             SCOPED_TRACE(testing::Message() << "chip " << chip << " macro " << c.macro);
             sim::Serdes16Macro &m = bank.macro(chip, c.macro);
-            EXPECT_EQ((m.peek(0x0026) >> 4) & 0xFu, 15u);    // CS_CSR19 PLL1CPPROPCRNTSEL [7:4]
+            EXPECT_EQ((m.peek(0x0026) >> 4) & 0xFu, 15u);             // CS_CSR19 PLL1CPPROPCRNTSEL [7:4]
             EXPECT_EQ((m.peek(0x0028) >> 11) & 0x1Fu, c.dlfcintsel);  // CS_CSR20 PLL1DLFCINTSEL [15:11]
-            EXPECT_EQ((m.peek(0x0062) >> 8) & 0x7Fu, 16u);   // CS_CSR49 ADCCOMPCLKPREDIV [14:8]
+            EXPECT_EQ((m.peek(0x0062) >> 8) & 0x7Fu, 16u);            // CS_CSR49 ADCCOMPCLKPREDIV [14:8]
             const u32 ressel = (chip == 0 && c.macro == 6) ? 1u : 2u;
             for (u32 l = 0; l < Lanes(c.macro); ++l) {
                 EXPECT_EQ((m.peek(LaneReg(0x40BE, l)) >> 4) & 3u, ressel) << "RXTERM_RESSEL lane " << l;
@@ -135,7 +136,8 @@ class Tq5MacroStepTest : public Tq5BringupTest {
         PinsUp(kMacro);
         ctx = Ctx(kMacro);
         all.assign(CHIP0_SERDES_ALL_MACRO_NUM, TAVIX_MACRO_INIT_S{});
-        ASSERT_EQ(chip0_serdes_par_init_data(0, Lanes(kMacro), &g_tavix_serdes_init_value[0][kFirstLane], all.data()),
+        ASSERT_EQ(chip0_serdes_par_init_data(0, Lanes(kMacro), &g_tavix_serdes_init_value[0][kFirstLane],
+                                             all.data()),
                   0u);
     }
     TAVIX_MACRO_INIT_S &Record() { return all[kMacro]; }
@@ -175,11 +177,29 @@ TEST_F(Tq5MacroStepTest, WithheldFirmwareAnswersFailTheirStep) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"PLL0 never locks", sim::Serdes16Answer::kPllLock, 0, 1, 0x13, 0, 15,
+        {"PLL0 never locks",
+         sim::Serdes16Answer::kPllLock,
+         0,
+         1,
+         0x13,
+         0,
+         15,
          {"\nchip_id0 macro5 pll0 is out of lock  ", " chip0 macro5 cs_ds_id0 dump log, log_type[0]: "}},
-        {"TOP_FSM_DONE_API withheld", sim::Serdes16Answer::kTopFsmDone, 0, 1, 0x133, 0, 0,
+        {"TOP_FSM_DONE_API withheld",
+         sim::Serdes16Answer::kTopFsmDone,
+         0,
+         1,
+         0x133,
+         0,
+         0,
          {"wait TOP_FSM_DONE_API turn to 0x1 fail"}},
-        {"lane 3 never calibrates", sim::Serdes16Answer::kLaneCalib, 3, 3, 0x21, 13, 15,
+        {"lane 3 never calibrates",
+         sim::Serdes16Answer::kLaneCalib,
+         3,
+         3,
+         0x21,
+         13,
+         15,
          {"\nchip_id0 macro_id5 ds3 fw calib timeout, return:0x1",
           " chip0 macro5 cs_ds_id3 dump log, log_type[1]: "}},
     };
@@ -231,8 +251,12 @@ TEST_F(Tq5MacroStepTest, UseModeChoosesThePmaModeAndItsSettings) {
         std::uint16_t pin_ready;   // DS_TX_CSR48 bits 14 and 3
     };
     const Case cases[] = {
-        {TAVIX_USE_MODE_PCIE, 0, 0x3777, 0x4008}, {9, 0, 0x3777, 0x4008},  {TAVIX_USE_MODE_SATA, 1, 0, 0x4008},
-        {10, 1, 0, 0x4008},                       {12, 1, 0, 0x4008},      {TAVIX_USE_MODE_NORMAL, 2, 0, 0},
+        {TAVIX_USE_MODE_PCIE, 0, 0x3777, 0x4008},
+        {9, 0, 0x3777, 0x4008},
+        {TAVIX_USE_MODE_SATA, 1, 0, 0x4008},
+        {10, 1, 0, 0x4008},
+        {12, 1, 0, 0x4008},
+        {TAVIX_USE_MODE_NORMAL, 2, 0, 0},
         {TAVIX_USE_MODE_ETH, 2, 0, 0},
     };
     for (const Case &c : cases) {
@@ -293,7 +317,7 @@ TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleased
     ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
     Macro(kMacro).withhold(sim::Serdes16Answer::kLaneCalib, 2, true);
     EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record()), 0x26u);
-    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 3u, 0u);         // soft reset released, DFE off
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 3u, 0u);       // soft reset released, DFE off
     EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr2, 2)) & 0x8000u, 0u);  // CTLE off
     EXPECT_TRUE(LogHas("\nchip_id0 macro_id5 ds2 fw calib timeout, return:0x1"));
     // A soft reset the firmware never acknowledges: step 3, the lane powered but stopped.
@@ -365,8 +389,8 @@ TEST_F(Tq5MacroStepTest, LaneResetWhosePowerUpFailsStopsThere) {
     EXPECT_EQ(status & 0xFu, 2u) << hk::log_text();
     EXPECT_NE(status, 2u);
     EXPECT_TRUE(LogHas("tavsd_set_ds_power_tq5r2(chip_info, ds_id, SERDES_POWER_UP)")) << hk::log_text();
-    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, kLane)) & 2u, 2u);         // in firmware soft reset
-    EXPECT_EQ(Macro(kMacro).peek(LaneApi(0, kLane)) & 0x8000u, 0u);             // no calibration asked
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, kLane)) & 2u, 2u);  // in firmware soft reset
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(0, kLane)) & 0x8000u, 0u);      // no calibration asked
     for (const hwbus::Access &a : Macro(kMacro).log()) {
         if (!a.is_write) {
             continue;

@@ -11,9 +11,15 @@ TEST(Tq5CalibTable, SelectorPicksAColumnOrRefusesAnUnknownPair) {
         u32 band_gap_en, pll_bit_map, status, column;
     };
     const Case cases[] = {
-        {1, 3, 0, TQ5_CALIB_COL_A}, {1, 0, 0, TQ5_CALIB_COL_B}, {0, 3, 0, TQ5_CALIB_COL_C},
-        {0, 1, 0, TQ5_CALIB_COL_D}, {0, 2, 0, TQ5_CALIB_COL_E}, {0, 0, 0, TQ5_CALIB_COL_F},
-        {1, 1, 2, 99},              {1, 2, 2, 99},              {2, 3, 2, 99},
+        {1, 3, 0, TQ5_CALIB_COL_A},
+        {1, 0, 0, TQ5_CALIB_COL_B},
+        {0, 3, 0, TQ5_CALIB_COL_C},
+        {0, 1, 0, TQ5_CALIB_COL_D},
+        {0, 2, 0, TQ5_CALIB_COL_E},
+        {0, 0, 0, TQ5_CALIB_COL_F},
+        {1, 1, 2, 99},
+        {1, 2, 2, 99},
+        {2, 3, 2, 99},
         {0, 4, 2, 99},
     };
     for (const Case &c : cases) {

@@ -28,11 +28,12 @@ TEST_F(Tq5ClkReport, DividersGiveTheHighSpeedClock) {
     Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 13);
     const TAVIX_SERDES_PLAN_INFO_S &plan = g_chip0_serdes_info.chip_serdes_plan[13].info;
     u32 status = 99;
-    EXPECT_EQ(Report(0, &status),
-              "\npll0 is out of lock  \nCS_CSR0:0x0882  CS_CSR1:0x0020\nHSCLK = REF0 * Na_div * Nb / (S * M * Kb)"
-              "\n      = 100000(khz) * 2 * 40 / (1 * 1 * 1)\n      = 8000000\n mclk = " +
-                  std::to_string(plan.mclk_khz) + "(khz) vco = " + std::to_string(plan.vco_freq_khz) +
-                  "(khz)\nSerial clk= HSCLK * MODE");
+    EXPECT_EQ(
+        Report(0, &status),
+        "\npll0 is out of lock  \nCS_CSR0:0x0882  CS_CSR1:0x0020\nHSCLK = REF0 * Na_div * Nb / (S * M * Kb)"
+        "\n      = 100000(khz) * 2 * 40 / (1 * 1 * 1)\n      = 8000000\n mclk = " +
+            std::to_string(plan.mclk_khz) + "(khz) vco = " + std::to_string(plan.vco_freq_khz) +
+            "(khz)\nSerial clk= HSCLK * MODE");
     EXPECT_EQ(status, 0u);
     // HSCLKDIV code 3 has no divider: the calculation stops, the clock stays 0.
     ASSERT_EQ(tavsd_write_reg(&ctx, TAVIX_MCU_ID, CS_CSR1r, TQ5_CS_CSR1_ALLf, 0x0C20), 0u);
@@ -47,8 +48,11 @@ TEST_F(Tq5ClkReport, SecondPllKeepsItsReferenceDividerInItsFirstWord) {
     ASSERT_EQ(tavsd_write_reg(&ctx, TAVIX_MCU_ID, CS_CSR4r, TQ5_CS_CSR4_ALLf, 0x0400), 0u);
     u32 status = 99;
     const std::string text = Report(1, &status);
-    EXPECT_EQ(text.rfind("\npll1 is locked  \nCS_CSR3:0xc020  CS_CSR4:0x0400\nHSCLK = REF1 * Na_div * Nb / (S * M * Kb)", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "\npll1 is locked  \nCS_CSR3:0xc020  CS_CSR4:0x0400\nHSCLK = REF1 * Na_div * Nb / (S * M * Kb)",
+            0),
+        0u)
         << text;
     EXPECT_NE(text.find("= 100000(khz) * 1 * 14 / (1 * 2 * 2)\n      = 350000\n"), std::string::npos) << text;
     // Without a sink only the reads count.

@@ -83,11 +83,16 @@ TEST_F(Tq5CoreServices, WriteWithReadBackRoundsAndTheirLog) {
 TEST_F(Tq5CoreServices, BoundedWaitNamesTheFieldWhenItTimesOut) {
     Macro(6).set_cs_sequencer_silent(true);
     vclock::Nanos t0 = Now();
-    EXPECT_EQ(tavsd_wait_reg_value(&ctx, 0, CS_DEBUG_CSR4r, TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50, TIMEOUT_10US), 1u);
+    EXPECT_EQ(
+        tavsd_wait_reg_value(&ctx, 0, CS_DEBUG_CSR4r, TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50, TIMEOUT_10US),
+        1u);
     EXPECT_GE(Now() - t0, 50 * 10 * vclock::kUs);
-    EXPECT_TRUE(LogHas("\nchip0 macro_id6 cs/ds0 wait CS_FSM_PWR_SEQ_DONE turn to 0x1 fail,real value 0x0! "));
+    EXPECT_TRUE(
+        LogHas("\nchip0 macro_id6 cs/ds0 wait CS_FSM_PWR_SEQ_DONE turn to 0x1 fail,real value 0x0! "));
     Macro(6).set_cs_sequencer_silent(false);
-    EXPECT_EQ(tavsd_wait_reg_value(&ctx, 0, CS_DEBUG_CSR4r, TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50, TIMEOUT_10US), 0u);
+    EXPECT_EQ(
+        tavsd_wait_reg_value(&ctx, 0, CS_DEBUG_CSR4r, TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50, TIMEOUT_10US),
+        0u);
 }
 
 // Sign-magnitude taps and two's-complement eye values of the 16G fields.

@@ -77,8 +77,10 @@ TEST_F(Tq5CsCalib, CheckClearsThePlansOfAFailedClockSlice) {
     };
     const Case cases[] = {
         {"healthy", sim::Serdes16Answer::kCount, 0, 0, 13, 15, nullptr},
-        {"PLL0 never locks", sim::Serdes16Answer::kPllLock, 0, 1, 0, 15, "\nchip_id0 macro5 pll0 is out of lock  "},
-        {"PLL1 never locks", sim::Serdes16Answer::kPllLock, 1, 1, 13, 0, "\nchip_id0 macro5 pll1 is out of lock  "},
+        {"PLL0 never locks", sim::Serdes16Answer::kPllLock, 0, 1, 0, 15,
+         "\nchip_id0 macro5 pll0 is out of lock  "},
+        {"PLL1 never locks", sim::Serdes16Answer::kPllLock, 1, 1, 13, 0,
+         "\nchip_id0 macro5 pll1 is out of lock  "},
         {"sequence never done", sim::Serdes16Answer::kTopFsmDone, 0, 0x13, 0, 0, nullptr},
     };
     for (const Case &c : cases) {
@@ -98,7 +100,8 @@ TEST_F(Tq5CsCalib, CheckClearsThePlansOfAFailedClockSlice) {
         if (c.line != nullptr) {
             // The clock-slice registers follow, the dividers first.
             EXPECT_TRUE(LogHas(c.line));
-            EXPECT_TRUE(LogHas("\n chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n8a98 8430 "))
+            EXPECT_TRUE(LogHas(
+                "\n chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n8a98 8430 "))
                 << hk::log_text();
         } else {
             EXPECT_FALSE(LogHas("is out of lock"));
@@ -129,7 +132,8 @@ TEST_F(Tq5CsCalib, AFailedOutOfLockReadCountsAsLocked) {
         ASSERT_EQ(tavsd_reg_write_ensure(&ctx, TAVIX_MCU_ID, CSAPI_CSR0r, TQ5_CS_CALIB_EN_APIf, 0), 0u);
         ASSERT_EQ(tavsd_cs_calib_start_tq5r2(&ctx, 0, 3), 0u);
         FaultyAccess faulty;
-        faulty.fail([&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.lock_reg; });
+        faulty.fail(
+            [&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.lock_reg; });
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(5);
         EXPECT_EQ(tavsd_cs_api_chk_tq5r2(&fctx, 3), 0u) << hk::log_text();
         EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0), 13u);

@@ -26,9 +26,11 @@ struct Machine {
 
     Machine() {
         hk::set_log_echo(nullptr);
-        ok = chip0_serdes_base_addr_init(CHIP_VER_CS) == 0 && chip0_serdes_software_init(0, 0, nullptr, 0) == 0 &&
-             chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]) == 0 &&
-             chip_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][36]) == 0;
+        ok =
+            chip0_serdes_base_addr_init(CHIP_VER_CS) == 0 &&
+            chip0_serdes_software_init(0, 0, nullptr, 0) == 0 &&
+            chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]) == 0 &&
+            chip_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][36]) == 0;
         sim::Serdes16Macro &m = bank.macro(0, kMacro);
         const std::uint16_t v = m.peek(kDsRxCsr10);
         m.poke(kDsRxCsr10, static_cast<std::uint16_t>((v & ~0x0C00u) | 0x0400u));  // rate mode 1
@@ -53,7 +55,8 @@ void BM_Tq5FullEyeScanRateMode1(benchmark::State &state) {
     for (auto _ : state) {
         m.bank.macro(0, kMacro).clear_log();
         u32 count = 0;
-        if (tavsd_eye_scan_full_data_tq5r2(&m.ctx, 0, &cfg, points.data(), 800, &count) != 0 || count != 780) {
+        if (tavsd_eye_scan_full_data_tq5r2(&m.ctx, 0, &cfg, points.data(), 800, &count) != 0 ||
+            count != 780) {
             state.SkipWithError("scan failed");
             break;
         }

@@ -54,15 +54,15 @@ class Tq5Dump : public Tq5Test {
 };
 
 TEST_F(Tq5Dump, ClockSliceValuesOnlyDumpHasItsHeaderAndEveryClockSliceRegister) {
-    Macro(5).poke(0x0002, 0x1234);   // CS_CSR1
-    Macro(5).poke(0x01FE, 0xBEEF);   // CS_DEBUG_CSR63
+    Macro(5).poke(0x0002, 0x1234);  // CS_CSR1
+    Macro(5).poke(0x01FE, 0xBEEF);  // CS_DEBUG_CSR63
     TAVIX_SERDES_DUMP_S sink = Sink(8192, TAVIX_DUMP_LOG_ONLY_VALUE);
     Macro(5).clear_log();
     tavsd_dump_cs_reg_tq5r2(&ctx, 1, &sink);
     std::vector<std::uint16_t> values(128, 0);
     values[1] = 0x1234;
-    values[2] = 0x0002;   // PLL0OUTOFLOCK
-    values[5] = 0x0002;   // PLL1OUTOFLOCK
+    values[2] = 0x0002;  // PLL0OUTOFLOCK
+    values[5] = 0x0002;  // PLL1OUTOFLOCK
     // CS_FSM_PWR_SEQ_DONE is still down: the PWRDB pin rose just now.
     values[127] = 0xBEEF;
     EXPECT_EQ(Text(), "\nChip0 Macro5 CS1 RegValue" + Values(values));
@@ -78,7 +78,7 @@ TEST_F(Tq5Dump, LaneDumpReadsItsThreeRangesWithTheirIds) {
     const auto reads = Reads();
     ASSERT_EQ(reads.size(), 64u + 16 + 63 + 33 + 16 + 1 + 12 + 18);
     EXPECT_EQ(reads.front(), LaneReg(0x4080, 2));
-    EXPECT_EQ(reads[64 + 16 + 63 + 33], 0x3FFE0u);   // CP_CSR0, lane id 0
+    EXPECT_EQ(reads[64 + 16 + 63 + 33], 0x3FFE0u);  // CP_CSR0, lane id 0
     EXPECT_EQ(reads[64 + 16 + 63 + 33 + 16], 0x1FFFEu);
     EXPECT_EQ(reads.back(), 0x1FFE4u - 2 * 36);
     EXPECT_EQ(Text().rfind("\nChip0 Macro5 DS2 RegValue", 0), 0u);
@@ -173,7 +173,8 @@ TEST_F(Tq5Dump, McuRamDumpIsEightWordsALineAndReadsEveryWord) {
 // The core's kernel-log dump runs through slots 25 and 27.
 TEST_F(Tq5Dump, KernelLogDumpOfAClockSlice) {
     EXPECT_EQ(tavsd_dump_to_log(&ctx, 0, TAVIX_LOG_CS), 0u);
-    EXPECT_TRUE(LogHas(" chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n0000 0000 0002 "));
+    EXPECT_TRUE(LogHas(
+        " chip0 macro5 cs_ds_id0 dump log, log_type[0]: \nChip0 Macro5 CS0 RegValue\n0000 0000 0002 "));
 }
 
 }  // namespace

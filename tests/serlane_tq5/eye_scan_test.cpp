@@ -49,7 +49,8 @@ TEST_F(Tq5EyeScan, FullScanAsTextPrintsEveryPointOfRateModeZero) {
     std::vector<char> text(64 * 1024);
     u32 off = 0;
     TAVIX_EYE_MODE_SEL_S cfg = Vertical();
-    ASSERT_EQ(tavsd_eye_scan_full_tq5r2(&ctx, kLane, &cfg, text.data(), static_cast<u32>(text.size()), &off), 0u)
+    ASSERT_EQ(tavsd_eye_scan_full_tq5r2(&ctx, kLane, &cfg, text.data(), static_cast<u32>(text.size()), &off),
+              0u)
         << hk::log_text();
     std::istringstream in(std::string(text.data(), off));
     std::string line;
@@ -84,7 +85,8 @@ TEST_F(Tq5EyeScan, FullScanIntoAnArrayNeedsRoomBeyondTheLastPoint) {
     std::vector<TAVIX_FULL_EYE_POINT_S> one(1);
     u32 count = 1;
     TAVIX_EYE_MODE_SEL_S cfg = Vertical();
-    EXPECT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, one.data(), 1, &count), (((2u << 4) | 5u) << 4) | 4u);
+    EXPECT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, one.data(), 1, &count),
+              (((2u << 4) | 5u) << 4) | 4u);
     EXPECT_EQ(count, 1u);
 }
 
@@ -103,8 +105,8 @@ TEST_F(Tq5EyeScan, FullScanPhaseRangeByRateMode) {
         std::vector<TAVIX_FULL_EYE_POINT_S> points(6 * per_window + 1);
         u32 count = 0;
         TAVIX_EYE_MODE_SEL_S cfg = Vertical();
-        ASSERT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, points.data(), static_cast<u32>(points.size()),
-                                                 &count),
+        ASSERT_EQ(tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &cfg, points.data(),
+                                                 static_cast<u32>(points.size()), &count),
                   0u)
             << hk::log_text();
         ASSERT_EQ(count, 6 * per_window);

@@ -36,9 +36,10 @@ TEST_F(Tq5Firmware, RegistrationFillsItsSlotsAndLeavesTheRestEmpty) {
     EXPECT_EQ(t->module_reg_ptr, g_tavix_tq5r2_reg);
     EXPECT_EQ(t->reg_num, 1893u);
     auto slot = [t](unsigned i) { return reinterpret_cast<void *const *>(&t->tavsd_set_macro_powerup)[i]; };
-    const std::vector<unsigned> filled = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                                          26, 27, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 71, 73, 74, 75, 76, 77,
-                                          46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 66, 67, 68, 69, 78, 79};
+    const std::vector<unsigned> filled = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+        26, 27, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 71, 73, 74, 75, 76, 77, 46,
+        47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 62, 63, 64, 66, 67, 68, 69, 78, 79};
     for (unsigned i = 0; i < TAVSD_CFG_FUNC_SLOT_NUM; ++i) {
         bool want = std::find(filled.begin(), filled.end(), i) != filled.end();
         EXPECT_EQ(slot(i) != nullptr, want) << "slot " << i;
@@ -83,7 +84,8 @@ TEST_F(Tq5Firmware, ImageLoadWritesEveryWordOfMcuRamWithTheMcuHeld) {
         for (u32 i = 0; i < 16384; ++i) {
             std::uint16_t want = 0;
             if (i < c.data_words) {
-                want = static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < c.len ? image[2 * i + 1] << 8 : 0));
+                want = static_cast<std::uint16_t>(image[2 * i] |
+                                                  (2 * i + 1 < c.len ? image[2 * i + 1] << 8 : 0));
             }
             ASSERT_EQ(ram[i], want) << c.len << " word " << i;
         }
@@ -127,7 +129,8 @@ TEST_F(Tq5Firmware, UpgradeHandsOutTheBuiltInImageOrLoadsTheGivenOne) {
     EXPECT_TRUE(Macro(5).log().empty());
     EXPECT_EQ(tavsd_upgrade_fw_tq5r2(&ctx, 0, nullptr, &len), 1u);
     EXPECT_EQ(tavsd_upgrade_fw_tq5r2(&ctx, 0, &buff, nullptr), 1u);
-    EXPECT_TRUE(LogMatches("Serdes para err tavsd_upgrade_fw_tq5r2 \\d+: \\(buff == NULL \\|\\| buff_len == NULL\\)"));
+    EXPECT_TRUE(LogMatches(
+        "Serdes para err tavsd_upgrade_fw_tq5r2 \\d+: \\(buff == NULL \\|\\| buff_len == NULL\\)"));
     std::vector<u8> image(64, 0xA5);
     u8 *given = image.data();
     u32 given_len = 64;

@@ -14,7 +14,8 @@ class Tq5KeyInfo : public Tq5BroughtUp {
     std::string Report(u32 lane, u32 selector, u32 *status) {
         std::vector<char> text(4096);
         u32 off = 0;
-        *status = tavsd_get_key_info_tq5r2(&ctx, lane, selector, text.data(), static_cast<u32>(text.size()), &off);
+        *status =
+            tavsd_get_key_info_tq5r2(&ctx, lane, selector, text.data(), static_cast<u32>(text.size()), &off);
         return std::string(text.data(), off);
     }
 };
@@ -59,7 +60,8 @@ TEST_F(Tq5KeyInfo, BriefAndPcieLogLines) {
     // The rest as the firmware keeps it: one calibration, PCIe mode at half rate, then lane 2's
     // first three words (one adaptation, one calibration, no soft reset).
     EXPECT_EQ(Report(1, kPcieLog, &status),
-              "\n[m05d1]0000 0000 0 a000 0040 0 3777 710 666   0_  0 011 015 4660 001 000 000 000 001 001 001 000 00 00 "
+              "\n[m05d1]0000 0000 0 a000 0040 0 3777 710 666   0_  0 011 015 4660 001 000 000 000 001 001 "
+              "001 000 00 00 "
               "00");
     EXPECT_EQ(status, 0u);
     // A sink already full receives nothing; the reads still count.
@@ -78,7 +80,9 @@ TEST_F(Tq5KeyInfo, LaneReportsNameTheirStates) {
     u32 off = 0;
     ASSERT_EQ(tavsd_get_rx_cfg_tq5r2(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
     const std::string rx(text.data(), off);
-    EXPECT_NE(rx.find("\nmcu_reset 0 TOPAPI_CSR0: 0x8000  DS_TOP_FSM_API: 15 [ERR FSM VALUE!] "), std::string::npos) << rx;
+    EXPECT_NE(rx.find("\nmcu_reset 0 TOPAPI_CSR0: 0x8000  DS_TOP_FSM_API: 15 [ERR FSM VALUE!] "),
+              std::string::npos)
+        << rx;
     EXPECT_NE(rx.find("\n Rx pattern is Custom!  PRBS Chk en is Enable"), std::string::npos) << rx;
     off = 0;
     ASSERT_EQ(tavsd_get_tx_cfg_tq5r2(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
@@ -87,7 +91,8 @@ TEST_F(Tq5KeyInfo, LaneReportsNameTheirStates) {
 }
 
 // Reads of the lane's registers at the given addresses (lane 0 addresses), in order.
-std::vector<std::uint32_t> ReadsOf(sim::Serdes16Macro &m, unsigned lane, const std::vector<std::uint32_t> &addrs) {
+std::vector<std::uint32_t> ReadsOf(sim::Serdes16Macro &m, unsigned lane,
+                                   const std::vector<std::uint32_t> &addrs) {
     std::vector<std::uint32_t> out;
     for (const hwbus::Access &a : m.log()) {
         for (std::uint32_t addr : addrs) {
@@ -121,8 +126,9 @@ TEST_F(Tq5KeyInfo, OffsetsAreReadInTheirOrder) {
     u32 status = 99;
     (void)Report(3, kKeyInfo, &status);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(ReadsOf(Macro(5), 3, regs), (std::vector<std::uint32_t>{0x4098, 0x40B8, 0x40B8, 0x40B8, 0x40BA, 0x40BA,
-                                                                      0x40BA, 0x40BC, 0x40C6, 0x40C6, 0x40E6}));
+    EXPECT_EQ(ReadsOf(Macro(5), 3, regs),
+              (std::vector<std::uint32_t>{0x4098, 0x40B8, 0x40B8, 0x40B8, 0x40BA, 0x40BA, 0x40BA, 0x40BC,
+                                          0x40C6, 0x40C6, 0x40E6}));
 }
 
 // The TX report's taps are those the lane transmits with: on a PCIe lane (PCIE_SAS_PIN_EN 1) the

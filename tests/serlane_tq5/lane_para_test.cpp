@@ -37,8 +37,8 @@ TEST_F(Tq5LanePara, TxFirRangeChecksNameTheFirstTapOutOfRange) {
         u32 status;
     };
     const Case cases[] = {
-        {Fir(0, -15, 63, 0, 0), 0}, {Fir(0, 15, 0, 0, 0), 0},     {Fir(0, -16, 0, 0, 0), 0x41},
-        {Fir(0, 16, 0, 0, 0), 0x41}, {Fir(0, 0, 64, 0, 0), 0x31}, {Fir(16, 16, 64, 16, 16), 0x11},
+        {Fir(0, -15, 63, 0, 0), 0},     {Fir(0, 15, 0, 0, 0), 0},      {Fir(0, -16, 0, 0, 0), 0x41},
+        {Fir(0, 16, 0, 0, 0), 0x41},    {Fir(0, 0, 64, 0, 0), 0x31},   {Fir(16, 16, 64, 16, 16), 0x11},
         {Fir(16, 16, 64, 0, 16), 0x21}, {Fir(16, 16, 64, 0, 0), 0x31}, {Fir(16, 0, 0, 0, 0), 0x51},
     };
     for (const Case &c : cases) {
@@ -48,10 +48,12 @@ TEST_F(Tq5LanePara, TxFirRangeChecksNameTheFirstTapOutOfRange) {
             EXPECT_TRUE(WritesOf(5).empty());
         }
     }
-    EXPECT_TRUE(LogMatches("Serdes para err tavsd_set_tx_fir_input_check_tq5r2 \\d+: "
-                           "\\(ds_pre_post->fir_pre1 > 15\\) \\|\\| \\(ds_pre_post->fir_pre1 < -15\\)"));
-    EXPECT_TRUE(LogMatches("Serdes chk err tavsd_set_tx_fir_tq5r2 \\d+: tavsd_set_tx_fir_input_check_tq5r2\\(ds_pre_post\\) "
-                           "ret 0x4"));
+    EXPECT_TRUE(
+        LogMatches("Serdes para err tavsd_set_tx_fir_input_check_tq5r2 \\d+: "
+                   "\\(ds_pre_post->fir_pre1 > 15\\) \\|\\| \\(ds_pre_post->fir_pre1 < -15\\)"));
+    EXPECT_TRUE(LogMatches(
+        "Serdes chk err tavsd_set_tx_fir_tq5r2 \\d+: tavsd_set_tx_fir_input_check_tq5r2\\(ds_pre_post\\) "
+        "ret 0x4"));
 }
 
 // Rate mode 0 has all taps, 1 only the outer ones, 2 and 3 none; negative taps are sign-magnitude.
@@ -90,7 +92,7 @@ TEST_F(Tq5LanePara, TxFirTapsByRateMode) {
 }
 
 TEST_F(Tq5LanePara, TxFirReadOfATrainedLaneComesFromTheTrainingFields) {
-    Macro(5).poke(LaneReg(0x4060, 2), 0x6000);          // PCIE_SAS_PIN_EN
+    Macro(5).poke(LaneReg(0x4060, 2), 0x6000);                             // PCIE_SAS_PIN_EN
     Macro(5).poke(LaneReg(0x4038, 2), (0x12u << 11) | (30u << 5) | 0x03);  // post1 -2, main 30, pre1 3
     TAVIX_TX_FIR_PARA_S out = Fir(9, 9, 9, 9, 9);
     TAVIX_SERDES_FIR_MODE_E mode = TAVIX_SERDES_FIR_MODE_FS_BASE_ON_32;
@@ -112,8 +114,9 @@ TEST_F(Tq5LanePara, TapMapThatNeverCompletesFailsAfterEveryTapIsWritten) {
     TAVIX_TX_FIR_PARA_S fir = Fir(1, -2, 50, 3, -1);
     EXPECT_EQ(tavsd_set_tx_fir_tq5r2(&ctx, 3, TAVIX_SERDES_FIR_MODE_MANUAL, &fir), 0x15u);
     EXPECT_EQ(Macro(5).peek(LaneReg(kDsTxCsr1, 3)), (50u << 10) | (3u << 5) | 0x11);
-    EXPECT_TRUE(LogMatches("tavsd_wait_reg_value\\(chip_info, ds_id, DS_TX_CSR26r, TQ5_TXTAPMAPDONEf, 1, LOOP_CNT_50, "
-                           "TIMEOUT_2US\\) ret 0x1"));
+    EXPECT_TRUE(LogMatches(
+        "tavsd_wait_reg_value\\(chip_info, ds_id, DS_TX_CSR26r, TQ5_TXTAPMAPDONEf, 1, LOOP_CNT_50, "
+        "TIMEOUT_2US\\) ret 0x1"));
 }
 
 TEST_F(Tq5LanePara, SwingKeepsOnlyItsLevelOnReadBack) {
@@ -206,8 +209,8 @@ TEST_F(Tq5LanePara, CdrImpedanceSpineAlosAndFirmwareState) {
     EXPECT_EQ(tavsd_get_cdr_cfg_tq5r2(&ctx, 7, &back), 0u);
     EXPECT_EQ(back.cphsofst, 0x20);
     EXPECT_EQ(back.ephsofst, 0x81);
-    EXPECT_EQ(back.phsgn, 0x07);          // 3-bit field
-    EXPECT_EQ(back.freqgn_cdrmode, 0x01); // 1-bit field
+    EXPECT_EQ(back.phsgn, 0x07);           // 3-bit field
+    EXPECT_EQ(back.freqgn_cdrmode, 0x01);  // 1-bit field
     Macro(5).poke(LaneReg(0x40C8, 7), 0x4015);
     TAVIX_SERDES_RX_IMPEDANCE_S rx{};
     EXPECT_EQ(tavsd_get_rx_impedance_tq5r2(&ctx, 7, &rx), 0u);
@@ -234,8 +237,8 @@ TEST_F(Tq5LanePara, CdrImpedanceSpineAlosAndFirmwareState) {
 TEST_F(Tq5LanePara, PllClockFromItsDividers) {
     Macro(5).set_pll_locked(0, true);
     Macro(5).poke(0x0000, (1u << 11) | (8u << 4) | 2u);  // VCODIVNA 1, VCODIVKA 0, FBDIVP 8, FBDIVS 2
-    Macro(5).poke(0x0002, 1u << 5);                       // REFCLKDIV 1, HSCLKDIV 0
-    Macro(5).poke(0x0010, 0x8000);                        // PLL0PWRDB
+    Macro(5).poke(0x0002, 1u << 5);                      // REFCLKDIV 1, HSCLKDIV 0
+    Macro(5).poke(0x0010, 0x8000);                       // PLL0PWRDB
     u32 khz = 0;
     EXPECT_EQ(tavsd_get_cs_clk_freq_tq5r2(&ctx, 0, 100000, 156250, &khz), 0u);
     EXPECT_EQ(khz, 8000000u);
@@ -265,9 +268,9 @@ TEST_F(Tq5LanePara, SpreadSpectrumFieldsOfEachPll) {
 }
 
 TEST_F(Tq5LanePara, SyncFromHardwareFillsTheSavedState) {
-    Macro(5).poke(0x0000, 0x4000);                       // PLL0REFCLKSEL
-    Macro(5).poke(LaneReg(kDsTxCsr2, 3), 0x01C5);        // TXPOLARITY, TXCLKSEL 3, TXALIGNMODE 5
-    Macro(5).poke(LaneReg(kDsTxCsr0, 3), 0x8000 | 0x13); // TXFIRPRE1 -3
+    Macro(5).poke(0x0000, 0x4000);                        // PLL0REFCLKSEL
+    Macro(5).poke(LaneReg(kDsTxCsr2, 3), 0x01C5);         // TXPOLARITY, TXCLKSEL 3, TXALIGNMODE 5
+    Macro(5).poke(LaneReg(kDsTxCsr0, 3), 0x8000 | 0x13);  // TXFIRPRE1 -3
     Macro(5).poke(LaneReg(kDsRxCsr41, 3), 0x1234);
     Save(5, TAVIX_SAVE_TYPE_RXTERMCAL, 0, 9);
     ASSERT_EQ(tavsd_sync_from_hw_tq5r2(&ctx), 0u);
@@ -278,9 +281,11 @@ TEST_F(Tq5LanePara, SyncFromHardwareFillsTheSavedState) {
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, 3), 3u);
     EXPECT_EQ(Saved(5, TAVIX_SAVE_TYPE_DS_ALIGNMODE, 3), 5u);
     TAVIX_SAVE_DATA_U data{};
-    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 5, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, 3, &data), 0u);
+    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 5, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, 3, &data),
+              0u);
     EXPECT_EQ(data.tx_fir.fir_pre1, -3);
-    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 5, TAVIX_READ, TAVIX_SAVE_TYPE_DS_RX_PARA, 3, &data), 0u);
+    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 5, TAVIX_READ, TAVIX_SAVE_TYPE_DS_RX_PARA, 3, &data),
+              0u);
     EXPECT_EQ(data.ctle_data.CTLEACTGN1, 1);
     EXPECT_EQ(data.ctle_data.CTLEACTGN4, 4);
 }

@@ -177,7 +177,6 @@ TEST_F(Tq5Monitor, DpmReportOfAPoweredDownAndARunningMacro) {
     EXPECT_EQ(tavsd_get_dpm_info_tq5r2(&ctx, small, sizeof(small), &off), 1u);
 }
 
-
 TEST_F(Tq5Monitor, SuppliesAsTheRunningFirmwareReportsThem) {
     ASSERT_EQ(tavsd_load_firmware_tq5r2(&ctx, 1), 0u);
     ASSERT_EQ(tavsd_release_mcu_tq5r2(&ctx), 0u);
@@ -206,19 +205,23 @@ TEST_F(Tq5Monitor, SuppliesReadBothWordsWhateverOutPointersAreGiven) {
         u32 status;
     };
     const Case cases[] = {
-        {"high only", true, false, 0, 0},        {"low only", false, true, 0, 0},
-        {"neither", false, false, 0, 0},         {"high dropped, its read fails", false, true, high, 0x243},
+        {"high only", true, false, 0, 0},
+        {"low only", false, true, 0, 0},
+        {"neither", false, false, 0, 0},
+        {"high dropped, its read fails", false, true, high, 0x243},
         {"low dropped, its read fails", true, false, low, 0x243},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FaultyAccess faulty;
-        faulty.fail([&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.failing; });
+        faulty.fail(
+            [&](bool is_write, u32 macro, u32 reg) { return !is_write && macro == 5 && reg == c.failing; });
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(5);
         Macro(5).clear_log();
         u16 hvcc = 0, lvcc = 0;
-        EXPECT_EQ(tavsd_get_hvcc_lvcc_tq5r2(&fctx, 2, c.want_high ? &hvcc : nullptr, c.want_low ? &lvcc : nullptr),
-                  c.status);
+        EXPECT_EQ(
+            tavsd_get_hvcc_lvcc_tq5r2(&fctx, 2, c.want_high ? &hvcc : nullptr, c.want_low ? &lvcc : nullptr),
+            c.status);
         std::vector<std::uint32_t> reads;
         for (const hwbus::Access &a : Macro(5).log()) {
             if (!a.is_write) {

@@ -48,7 +48,8 @@ TEST_F(Tq5PrbsLoopback, GeneratorStartsWithItsPatternAndStopsClean) {
     ASSERT_EQ(tavsd_get_tx_prbs_tq5r2(&ctx, kLane, &type), 0u);
     EXPECT_EQ(type, 9u);
 
-    Macro(5).poke(LaneReg(kDsTxCsr2, kLane), static_cast<std::uint16_t>(Reg(kDsTxCsr2) | 0xC7u));  // clock select 3
+    Macro(5).poke(LaneReg(kDsTxCsr2, kLane),
+                  static_cast<std::uint16_t>(Reg(kDsTxCsr2) | 0xC7u));  // clock select 3
     ASSERT_EQ(tavsd_set_tx_prbs_tq5r2(&ctx, kLane, SERDES_PRBS_DISABLE, 0, 0), 0u);
     EXPECT_EQ(Reg(kDsTxCsr2) & 0xF7u, 0u);
     ASSERT_EQ(tavsd_get_tx_prbs_tq5r2(&ctx, kLane, &type), 0u);
@@ -96,10 +97,11 @@ TEST_F(Tq5PrbsLoopback, CheckerCountsMismatchesAndClearsOnRead) {
 TEST_F(Tq5PrbsLoopback, EachLoopbackReadsBackAsSetAndTheOffTypeRestoresTheSavedAlignMode) {
     Save(5, TAVIX_SAVE_TYPE_DS_ALIGNMODE, kLane, 5);
     Save(5, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, kLane, 1);
-    Macro(5).poke(LaneReg(kDsRxCsr10, kLane), 0x0040);  // CDR_MODE 1: the RX-to-TX loopback needs no alignment
+    Macro(5).poke(LaneReg(kDsRxCsr10, kLane),
+                  0x0040);  // CDR_MODE 1: the RX-to-TX loopback needs no alignment
     for (SERDES_LOOPBACK_TYPE_E t :
-         {SERDES_LOOPBACK_PARALLEL_TX_TO_RX, SERDES_LOOPBACK_SERIAL_TX_TO_RX, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX,
-          SERDES_LOOPBACK_PARALLEL_RX_TO_TX}) {
+         {SERDES_LOOPBACK_PARALLEL_TX_TO_RX, SERDES_LOOPBACK_SERIAL_TX_TO_RX,
+          SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, SERDES_LOOPBACK_PARALLEL_RX_TO_TX}) {
         SCOPED_TRACE(t);
         ASSERT_EQ(tavsd_set_loopback_tq5r2(&ctx, kLane, SERDES_LOOPBACL_ALL_DISABLE, 0), 0u);
         ASSERT_EQ(tavsd_set_loopback_tq5r2(&ctx, kLane, t, 0), 0u);
@@ -108,7 +110,7 @@ TEST_F(Tq5PrbsLoopback, EachLoopbackReadsBackAsSetAndTheOffTypeRestoresTheSavedA
     Macro(5).clear_log();
     ASSERT_EQ(tavsd_set_loopback_tq5r2(&ctx, kLane, SERDES_LOOPBACL_ALL_DISABLE, 0), 0u);
     EXPECT_EQ(Loopback(), SERDES_LOOPBACL_ALL_DISABLE);
-    EXPECT_EQ(Reg(kDsTxCsr2) & 0x7u, 5u);  // saved TXALIGNMODE
+    EXPECT_EQ(Reg(kDsTxCsr2) & 0x7u, 5u);   // saved TXALIGNMODE
     EXPECT_EQ(Reg(kDsRxCsr10) & 0x8u, 0u);  // CDRFREEZE ends 0...
     bool froze = false;
     for (const auto &[addr, value] : WritesOf(5)) {
@@ -126,7 +128,8 @@ TEST_F(Tq5PrbsLoopback, EachLoopbackReadsBackAsSetAndTheOffTypeRestoresTheSavedA
 
 TEST_F(Tq5PrbsLoopback, RxToTxAlignsTheTransmitterToTheReceiverPhase) {
     Macro(5).poke(LaneReg(kDsRxCsr51, kLane), 50);  // EPHASE_SSC 50: (50 + 16) mod 64 = 2
-    ASSERT_EQ(tavsd_set_loopback_tq5r2(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_RX_TO_TX, 0), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_set_loopback_tq5r2(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_RX_TO_TX, 0), 0u)
+        << hk::log_text();
     EXPECT_EQ((Reg(kDsTxCsr24) >> 8) & 0x7Fu, 4u);
     EXPECT_EQ(Reg(kDsTxCsr2) & 0x30u, 0x10u);  // TXDATASEL 1: the receiver's data goes out
     EXPECT_EQ(Loopback(), SERDES_LOOPBACK_PARALLEL_RX_TO_TX);

@@ -28,8 +28,12 @@ constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
 constexpr std::uint32_t kCpCsr9 = 0x3FFF2;
 constexpr std::uint32_t kCpCsr10 = 0x3FFF4;
 constexpr std::uint32_t kCpCsr15 = 0x3FFFE;
-inline std::uint32_t LaneApi(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
-inline std::uint32_t LaneReg(std::uint32_t lane0_addr, unsigned lane) { return lane0_addr + 512 * lane; }
+inline std::uint32_t LaneApi(unsigned csr, unsigned lane) {
+    return 0x1FFC2 + 2 * csr - 36 * lane;
+}
+inline std::uint32_t LaneReg(std::uint32_t lane0_addr, unsigned lane) {
+    return lane0_addr + 512 * lane;
+}
 
 using Writes = serlane_test::RegWrites;
 
@@ -54,7 +58,8 @@ class Tq5BroughtUp : public Tq5Test {
   protected:
     void SetUp() override {
         Tq5Test::SetUp();
-        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]),
+                  0u);
         ASSERT_EQ(chip_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][36]), 0u);
         ctx = Ctx(5);
         hk::clear_log();

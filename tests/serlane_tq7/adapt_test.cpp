@@ -85,7 +85,8 @@ TEST_F(Tq7Adapt, RedoOnHaltedFirmwareTimesOut) {
         c.halt(Macro(2));
         hk::clear_log();
         EXPECT_EQ(Process(3, TAVIX_ADAPT_PROCESS_REDO_ADAPT), 0x53u) << c.name;
-        EXPECT_TRUE(LogMatches("\\[tavsd_adapt_redo_tq7\\]\\[\\d+\\]Dataslice firmware reset timeout!")) << c.name;
+        EXPECT_TRUE(LogMatches("\\[tavsd_adapt_redo_tq7\\]\\[\\d+\\]Dataslice firmware reset timeout!"))
+            << c.name;
     }
 }
 
@@ -131,8 +132,7 @@ struct CtrlCase {
 TEST_F(Tq7Adapt, CtleDfeControlsSwitchOnlyForKnownValues) {
     Save(2, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 4, 1);
     const CtrlCase cases[] = {
-        {1, 1, 1, 1, 1, 1}, {3, 3, 0, 0, 0, 0}, {1, 2, 1, 1, 1, 1},
-        {2, 0, 0, 0, 1, 1}, {0, 4, 0, 0, 1, 1},
+        {1, 1, 1, 1, 1, 1}, {3, 3, 0, 0, 0, 0}, {1, 2, 1, 1, 1, 1}, {2, 0, 0, 0, 1, 1}, {0, 4, 0, 0, 1, 1},
     };
     for (const CtrlCase &c : cases) {
         for (u32 start : {0u, 1u}) {
@@ -172,8 +172,9 @@ TEST_F(Tq7Adapt, ApiWordsOnTheVsrBranchDoNotReleaseTheMcuAgain) {
     Save(2, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 7, 1);
     // The image is in place: the unforced load in the slot only releases the MCU.
     ASSERT_EQ(tavsd_load_firmware_tq7(&ctx, TAVIX_FIRMWARE_RAM_CTLE_DFE, 1), 0u);
-    std::vector<CHIP_MACRO_INFO_S> macros(g_chip0_serdes_info.chip_macro_info,
-                                          g_chip0_serdes_info.chip_macro_info + g_chip0_serdes_info.chip_macro_num);
+    std::vector<CHIP_MACRO_INFO_S> macros(
+        g_chip0_serdes_info.chip_macro_info,
+        g_chip0_serdes_info.chip_macro_info + g_chip0_serdes_info.chip_macro_num);
     CHIP_SERDES_INFO_S info = g_chip0_serdes_info;
     info.chip_macro_info = macros.data();
     struct Case {

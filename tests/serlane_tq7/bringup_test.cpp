@@ -13,7 +13,7 @@ namespace {
 using namespace serlane_tq7_test;
 
 constexpr std::uint32_t kCsApiCsr10 = 0x1FFFA;  // CORECLK_FREQM100_API
-constexpr std::uint32_t kCsCsr17 = 0x0022;       // PLL1PWRDB [15]
+constexpr std::uint32_t kCsCsr17 = 0x0022;      // PLL1PWRDB [15]
 
 TEST_F(Tq7BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
     ASSERT_EQ(ClockInit(), 0u);
@@ -70,11 +70,8 @@ TEST_F(Tq7BringupTest, FrequencySearchMovesAtMostTwoHalfStepsTowardTheSmallerErr
         u32 half_bit;
     };
     const Case cases[] = {
-        {{40, 30, 35}, 1, -1, 1},
-        {{40, 50}, 2, 0, 0},
-        {{-40, -30, -20}, 4, 1, 0},
-        {{-40, -30, -35}, 3, 0, 1},
-        {{40, 30, 30}, 0, -1, 0},  // an equal error is no worse
+        {{40, 30, 35}, 1, -1, 1},   {{40, 50}, 2, 0, 0},      {{-40, -30, -20}, 4, 1, 0},
+        {{-40, -30, -35}, 3, 0, 1}, {{40, 30, 30}, 0, -1, 0},  // an equal error is no worse
     };
     CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
     for (const Case &c : cases) {
@@ -82,9 +79,9 @@ TEST_F(Tq7BringupTest, FrequencySearchMovesAtMostTwoHalfStepsTowardTheSmallerErr
         const u32 f0 = (Macro(2).peek(0x0018) >> 5) & 0x1F;
         Macro(2).script_lld_errors(c.errors);
         ASSERT_EQ(tavsd_vco_hw_calib_adjust(&ctx, 0), 0u);
-        EXPECT_EQ(Macro(2).peek(0x0020) & 7u, c.code);                          // PLL0SPARE
-        EXPECT_EQ((Macro(2).peek(0x0018) >> 5) & 0x1F, f0 + c.freqcal_move);    // PLL0VCOFREQCAL
-        EXPECT_EQ((Macro(2).peek(0x001A) >> 11) & 1, c.half_bit);               // PLL0VCODIVSPARE bit 1
+        EXPECT_EQ(Macro(2).peek(0x0020) & 7u, c.code);                        // PLL0SPARE
+        EXPECT_EQ((Macro(2).peek(0x0018) >> 5) & 0x1F, f0 + c.freqcal_move);  // PLL0VCOFREQCAL
+        EXPECT_EQ((Macro(2).peek(0x001A) >> 11) & 1, c.half_bit);             // PLL0VCODIVSPARE bit 1
         Macro(2).poke(0x0018, static_cast<std::uint16_t>((Macro(2).peek(0x0018) & ~0x03E0) | (f0 << 5)));
         Macro(2).poke(0x001A, 0);
     }
@@ -197,7 +194,7 @@ TEST_F(Tq7BringupTest, RecordWithoutClockSliceOrLaneFlagsTouchesOnlyThePower) {
     TAVIX_MACRO_INIT_S rec{};
     rec.macro_init_flag = 1;
     ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u);
-    EXPECT_FALSE(Writes(1).empty());  // a new macro is powered before the flag is looked at
+    EXPECT_FALSE(Writes(1).empty());             // a new macro is powered before the flag is looked at
     EXPECT_EQ(Macro(1).peek(0x1FFE6) >> 15, 0);  // no calibration asked
     Macro(1).clear_log();
     for (u32 step = 1; step < 4; ++step) {
@@ -234,7 +231,7 @@ TEST_F(Tq7BringupTest, UnrequestedLanesAreCalibratedWithTheLastRequestedLanesSet
     }
     EXPECT_EQ(Saved(3, TAVIX_SAVE_TYPE_DS_TX_PN, 2), 1u);
     EXPECT_TRUE(LogHas("bandgap_calib_en=1\r\n"));  // the shared-sensor macro's first calibration
-    EXPECT_EQ(Macro(3).peek(kCpCsr8) & 1u, 0u);       // no adaptation image: the MCU stays held
+    EXPECT_EQ(Macro(3).peek(kCpCsr8) & 1u, 0u);     // no adaptation image: the MCU stays held
     EXPECT_FALSE(LogHas("start load TAVIX_FIRMWARE_RAM_CTLE_DFE"));
 }
 
@@ -250,7 +247,7 @@ TEST_F(Tq7BringupTest, ClockSliceTimersFollowTheReferenceClock) {
         SCOPED_TRACE(c.macro);
         CHIP_SERDES_INFO_ALL_S ctx = Ctx(c.macro);
         ASSERT_EQ(tavsd_cs_set_time_value_tq7(&ctx), 0u);
-        EXPECT_EQ(Macro(c.macro).peek(0x01E0), (c.timer << 4) | 3);        // MISC_CALIB_TIMER, divider 3
+        EXPECT_EQ(Macro(c.macro).peek(0x01E0), (c.timer << 4) | 3);  // MISC_CALIB_TIMER, divider 3
         EXPECT_EQ(Macro(c.macro).peek(0x01A4) & 0x7FFC, (c.timer << 5) | (3 << 2));  // CS_TIMER
         EXPECT_EQ((Macro(c.macro).peek(0x0062) >> 8) & 0x7F, c.prediv);
         EXPECT_EQ(Macro(c.macro).peek(0x1FFFA), c.coreclk);
@@ -302,7 +299,8 @@ TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
 // signal detection on (the values of its 16 fields) and the other four lanes, calibrated with them,
 // have their transmitter and receiver powered down again.
 TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
-    std::vector<TAVIX_API_SERDES_INIT_S> rows(&g_tavix_serdes_init_value[0][4], &g_tavix_serdes_init_value[0][8]);
+    std::vector<TAVIX_API_SERDES_INIT_S> rows(&g_tavix_serdes_init_value[0][4],
+                                              &g_tavix_serdes_init_value[0][8]);
     for (TAVIX_API_SERDES_INIT_S &r : rows) {
         r.serdes_rate_type[0] = 0;
     }
@@ -322,16 +320,17 @@ TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
     };
     // (register of lane 0, bits written, their values)
     const Field sigdet[] = {
-        {0x40CC, 0xF600, 0x8000 | (3u << 13) | 0x0400 | 0x0200},  // PWRDB, CLKDIV 3, DLYSEL 0, CALPWRDB, CLKBUFEN
-        {0x40CE, 0x3F00, (2u << 10) | (2u << 8)},                  // VTHRES 2, HYST 2
-        {0x40D0, 0x2F7F, 0x2000 | (6u << 8) | 1u},                 // TXRXSTAT, WIN 6, PMAMODE/MANUAL/THRSELMAN 0, EN
-        {0x40D2, 0x7000, 0},                                       // THRCFGSEL 0
-        {0x40D6, 0x07FF, 0x20},                                    // THRS3 32
-        {0x419C, 0x0010, 0x0010},                                  // RXTXEEEEN
+        {0x40CC, 0xF600,
+         0x8000 | (3u << 13) | 0x0400 | 0x0200},    // PWRDB, CLKDIV 3, DLYSEL 0, CALPWRDB, CLKBUFEN
+        {0x40CE, 0x3F00, (2u << 10) | (2u << 8)},   // VTHRES 2, HYST 2
+        {0x40D0, 0x2F7F, 0x2000 | (6u << 8) | 1u},  // TXRXSTAT, WIN 6, PMAMODE/MANUAL/THRSELMAN 0, EN
+        {0x40D2, 0x7000, 0},                        // THRCFGSEL 0
+        {0x40D6, 0x07FF, 0x20},                     // THRS3 32
+        {0x419C, 0x0010, 0x0010},                   // RXTXEEEEN
     };
     for (unsigned ds = 0; ds < 8; ++ds) {
         SCOPED_TRACE(ds);
-        EXPECT_EQ(m.peek(DsclkCsr0(ds)) >> 15, 1u);                     // DSPWRDB: the lane's clock
+        EXPECT_EQ(m.peek(DsclkCsr0(ds)) >> 15, 1u);  // DSPWRDB: the lane's clock
         CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
         SERDES_POWER_TYPE_E tx = SERDES_POWER_DOWN, rx = SERDES_POWER_DOWN;
         ASSERT_EQ(tavsd_get_tx_power_tq7(&ctx, ds, &tx), 0u);
@@ -367,6 +366,7 @@ TEST_P(Tq7PllLockBudget, SlowPllOneLockInsideOrOutsideTheBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Budget, Tq7PllLockBudget,
-                         ::testing::Values(LockCase{1990 * vclock::kMs, true}, LockCase{2000 * vclock::kMs, false}));
+                         ::testing::Values(LockCase{1990 * vclock::kMs, true},
+                                           LockCase{2000 * vclock::kMs, false}));
 
 }  // namespace

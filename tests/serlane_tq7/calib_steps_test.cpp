@@ -10,7 +10,7 @@ namespace {
 using namespace serlane_tq7_test;
 
 constexpr std::uint32_t kCsApiCsr3 = 0x1FFEC;
-constexpr std::uint32_t kCsCsr18 = 0x0024;   // PLL1CPCALRSTLVL [6:4]
+constexpr std::uint32_t kCsCsr18 = 0x0024;  // PLL1CPCALRSTLVL [6:4]
 constexpr std::uint32_t kCsCsr58 = 0x0074;
 
 TEST(Tq7CalibTables, CaseAndBypassTablesHoldTheirRows) {
@@ -158,8 +158,8 @@ TEST_F(Tq7LaneCfgTest, CtleZerosFollowTheLaneRate) {
         u32 plan;
         u8 za2, za3;
     };
-    for (const Case &c : {Case{1, 1, 0}, Case{2, 2, 0}, Case{3, 2, 0}, Case{4, 5, 2}, Case{5, 5, 2},
-                          Case{6, 5, 5}}) {
+    for (const Case &c :
+         {Case{1, 1, 0}, Case{2, 2, 0}, Case{3, 2, 0}, Case{4, 5, 2}, Case{5, 5, 2}, Case{6, 5, 5}}) {
         SCOPED_TRACE(c.plan);
         d.serdes_rate_type = c.plan;
         d.rx_ctle_cfg = TAVIX_SERDES_CTLE_FIELD_S{};

@@ -14,7 +14,8 @@ constexpr std::uint32_t kRxCsr12 = 0x4098;  // RXRATEMODE [12:10], TAP1EN [5], T
 class Tq7EyeTest : public Tq7Macro2LaneTest {
   protected:
     void SetRate(unsigned rate) {
-        Macro(2).poke(LaneReg(kRxCsr12), static_cast<std::uint16_t>((Reg(kRxCsr12) & ~0x1C00) | (rate << 10)));
+        Macro(2).poke(LaneReg(kRxCsr12),
+                      static_cast<std::uint16_t>((Reg(kRxCsr12) & ~0x1C00) | (rate << 10)));
     }
     u32 Records(TAVIX_SERDES_EYE_SCAN_MODE_E mode, u32 tap1_type, u32 buf_len, u32 *valid) {
         points.assign(buf_len, TAVIX_FULL_EYE_POINT_S{9, 9, 9, 9, 9});
@@ -130,10 +131,11 @@ TEST_F(Tq7EyeTest, ClockReportShowsTheDividerArithmetic) {
     u32 off = 0;
     CHIP_SERDES_INFO_ALL_S cs = Ctx(2);
     ASSERT_EQ(tavsd_get_clk_cfg_tq7(&cs, 0, 156250, buf.data(), 4096, &off), 0u);
-    EXPECT_EQ(buf.substr(0, off),
-              "\nPLL0 is locked\nDIV CSR is 0xca62  0x8610\nHSCLK = REF1 * Na_div * Nb / (S * M * Kb)\n"
-              "      = 156250(khz) * 2 * 32 / (1 * 1 * 2)\n      = 5000000\n mclk = 500000   mclk_32b = 625000\n"
-              "Serial clk = HSCLK * 2 * MODE");
+    EXPECT_EQ(
+        buf.substr(0, off),
+        "\nPLL0 is locked\nDIV CSR is 0xca62  0x8610\nHSCLK = REF1 * Na_div * Nb / (S * M * Kb)\n"
+        "      = 156250(khz) * 2 * 32 / (1 * 1 * 2)\n      = 5000000\n mclk = 500000   mclk_32b = 625000\n"
+        "Serial clk = HSCLK * 2 * MODE");
     // VCODIVNA 3 counts as 2 and REFCLKDIV 0 as 1 (the caller's part); HSCLKDIV 7 gives kb 4.
     TAVIX_CLK_RLT_VAL_S r{};
     r.m = 1;
@@ -157,8 +159,8 @@ TEST_F(Tq7EyeTest, CombinedDumpResumesAcrossSections) {
     const std::string all(buf.data(), off);
     EXPECT_EQ(cur, 0u);
     std::size_t at = 0;
-    for (const char *h : {"\nChip0 Macro2 CS0 RegValue", "\nChip0 Macro2 DS4 RegValue", "\nChip0 Macro2 CS0 APIValue",
-                          "\nChip0 Macro2 DS4 APIValue"}) {
+    for (const char *h : {"\nChip0 Macro2 CS0 RegValue", "\nChip0 Macro2 DS4 RegValue",
+                          "\nChip0 Macro2 CS0 APIValue", "\nChip0 Macro2 DS4 APIValue"}) {
         at = all.find(h, at);
         EXPECT_NE(at, std::string::npos) << h;
     }
@@ -220,11 +222,12 @@ TEST_F(Tq7EyeTest, KeyReportOfABroughtUpLane) {
     u32 off = 0;
     ASSERT_EQ(tavsd_get_key_info_tq7(&ctx, kLane, (2u << 30) | 1250000, buf.data(), 4096, &off), 0u);
     // Lane 8's product row: TX taps pre1 0, main 63 and CTLE set B; the default eye.
-    EXPECT_EQ(buf.substr(0, off),
-              "\nM2DS4 tx_prbx_type: PRBS31\nM2DS4 TX_FFE: pre2=0,pre1=0,main=63,post1=0,post2=0"
-              "\nM2DS4 ALOS=0 LPBK=0 CTLE:ACTGN=3340 BST=710 PASSGN=0 ZA=555 SQH=211 RMBAND=211 CMBAND=211 "
-              "HFZEN=000\nM2DS4 DFE Fix:Tap1 cen=0,Tap1 edg=0,Tap2=0,Tap3=0,Tap4=0,Tap5=0,Tap6=0,Tap7=0,Tap8=0,"
-              "Tap9=0\nM2DS4 four eye:upPoint:60,downPoint:-60,leftPoint:-20,rightPoint:20");
+    EXPECT_EQ(
+        buf.substr(0, off),
+        "\nM2DS4 tx_prbx_type: PRBS31\nM2DS4 TX_FFE: pre2=0,pre1=0,main=63,post1=0,post2=0"
+        "\nM2DS4 ALOS=0 LPBK=0 CTLE:ACTGN=3340 BST=710 PASSGN=0 ZA=555 SQH=211 RMBAND=211 CMBAND=211 "
+        "HFZEN=000\nM2DS4 DFE Fix:Tap1 cen=0,Tap1 edg=0,Tap2=0,Tap3=0,Tap4=0,Tap5=0,Tap6=0,Tap7=0,Tap8=0,"
+        "Tap9=0\nM2DS4 four eye:upPoint:60,downPoint:-60,leftPoint:-20,rightPoint:20");
 }
 
 // A measurement that fails half-way leaves the monitor as it was, and the paused DFE adaptation is

@@ -31,10 +31,11 @@ void BM_FullEyeSweep(benchmark::State &state) {
     auto bank = std::make_unique<sim::Serdes30Bank>(*soc);
     auto kernel = std::make_unique<hk::Kernel>(soc->bus(), PLATFORM_MODULE_DIR);
     hk::set_log_echo(nullptr);
-    bool ok = chip0_serdes_base_addr_init(CHIP_VER_CS) == 0 && chip0_serdes_software_init(0, 0, nullptr, 0) == 0 &&
-              chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]) == 0 &&
-              chip0_serdes_clock_init(0, kMacro, nullptr) == 0 &&
-              chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]) == 0;
+    bool ok =
+        chip0_serdes_base_addr_init(CHIP_VER_CS) == 0 && chip0_serdes_software_init(0, 0, nullptr, 0) == 0 &&
+        chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]) == 0 &&
+        chip0_serdes_clock_init(0, kMacro, nullptr) == 0 &&
+        chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]) == 0;
     sim::Serdes30Macro &macro = bank->macro(0, kMacro);
     const std::uint32_t csr12 = 0x4098 + 512 * kLane;
     macro.poke(csr12, static_cast<std::uint16_t>(macro.peek(csr12) & ~0x1C00));  // full rate
@@ -54,8 +55,8 @@ void BM_FullEyeSweep(benchmark::State &state) {
         TAVIX_EYE_MODE_SEL_S sel{mode, 25781250, {1, 0}};
         u32 valid = 0;
         const Clock::time_point t0 = Clock::now();
-        const u32 status =
-            tavsd_eye_scan_full_data_tq7(&ctx, kLane, &sel, points.data(), static_cast<u32>(points.size()), &valid);
+        const u32 status = tavsd_eye_scan_full_data_tq7(&ctx, kLane, &sel, points.data(),
+                                                        static_cast<u32>(points.size()), &valid);
         const Clock::time_point t1 = Clock::now();
         state.PauseTiming();
         if (status != 0) {
@@ -89,8 +90,11 @@ void BM_FullEyeSweep(benchmark::State &state) {
     chip0_serdes_base_addr_free();
 }
 // Inner vertical (198 points) and outer horizontal (1914 points).
-BENCHMARK(BM_FullEyeSweep)->Arg(TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER)->Arg(TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_HOR)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FullEyeSweep)
+    ->Arg(TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER)
+    ->Arg(TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_HOR)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -74,7 +74,8 @@ TEST_F(Tq7Firmware, ImageLoadWritesEveryWordOfMcuRamWithTheMcuHeld) {
         for (u32 i = 0; i < 16384; ++i) {
             std::uint16_t want = 0;
             if (i < c.image_words) {
-                want = static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < c.len ? image[2 * i + 1] << 8 : 0));
+                want = static_cast<std::uint16_t>(image[2 * i] |
+                                                  (2 * i + 1 < c.len ? image[2 * i + 1] << 8 : 0));
             }
             ASSERT_EQ(w[1 + i], (std::pair<std::uint32_t, std::uint16_t>{kMcuRamBase + 2 * i, want}))
                 << c.len << " word " << i;

@@ -10,7 +10,9 @@ namespace {
 using namespace serlane_tq7_test;
 
 constexpr unsigned kLane = 2;
-inline std::uint32_t LaneReg(std::uint32_t lane0_addr) { return lane0_addr + 512 * kLane; }
+inline std::uint32_t LaneReg(std::uint32_t lane0_addr) {
+    return lane0_addr + 512 * kLane;
+}
 constexpr std::uint32_t kTxCsr0 = 0x4000;
 constexpr std::uint32_t kTxCsr1 = 0x4002;
 constexpr std::uint32_t kTxCsr11 = 0x4016;
@@ -38,7 +40,11 @@ TEST_F(Tq7LaneParamTest, TxFirSplitsThePostCursorAndMasksUnusedTaps) {
     const Case cases[] = {
         {{0, 0, 40, -30, 0, 0, 0}, 0x0000, (40 << 10) | (0x1F << 5) | 0x1F, 0xFC, {0, 0, 40, -30, 0, 0, 0}},
         {{0, 0, 40, 0, 0, 0, 0}, 0x0000, 40 << 10, 0xF0, {0, 0, 40, 0, 0, 0, 0}},
-        {{-3, 2, 30, 20, 0, 0, 0}, (0x13 << 5) | 2, (30 << 10) | (15 << 5) | 5, 0xFF, {-3, 2, 30, 20, 0, 0, 0}},
+        {{-3, 2, 30, 20, 0, 0, 0},
+         (0x13 << 5) | 2,
+         (30 << 10) | (15 << 5) | 5,
+         0xFF,
+         {-3, 2, 30, 20, 0, 0, 0}},
         {{0, 0, 63, -7, 0, 0, 0}, 0x0000, (63 << 10) | (0x17 << 5), 0xF4, {0, 0, 63, -7, 0, 0, 0}},
     };
     for (const Case &c : cases) {
@@ -174,8 +180,9 @@ TEST_F(Tq7LaneParamTest, TxReportShowsBothPostCursorFieldsAndNamesOutOfRangeCode
 }
 
 TEST_F(Tq7LaneParamTest, RxReportNamesTheLoopbackAndThePattern) {
-    Macro(1).poke(LaneReg(0x4046), static_cast<std::uint16_t>(Reg(0x4046) | 0x0800));  // serial loopback, pre-driver
-    Macro(1).poke(LaneReg(0x40A0), 0x002B);  // checker on, pattern 11
+    Macro(1).poke(LaneReg(0x4046),
+                  static_cast<std::uint16_t>(Reg(0x4046) | 0x0800));  // serial loopback, pre-driver
+    Macro(1).poke(LaneReg(0x40A0), 0x002B);                           // checker on, pattern 11
     u32 status = 1;
     const std::string text = Report(tavsd_get_rx_cfg_tq7, &ctx, &status);
     EXPECT_EQ(status, 0u);

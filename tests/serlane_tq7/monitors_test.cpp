@@ -10,10 +10,12 @@ namespace {
 
 using namespace serlane_tq7_test;
 
-constexpr std::uint32_t kCsCsr8 = 0x0010;        // PLL0PWRDB [15]
-constexpr std::uint32_t kCsCsr58 = 0x0074;       // DPMFINETUNEEN [14]
-constexpr std::uint32_t kTempRd = 0x01E6;        // TEMPRD [9:0]
-inline std::uint32_t LaneApi12(unsigned lane) { return 0x1FFDA - 36 * lane; }
+constexpr std::uint32_t kCsCsr8 = 0x0010;   // PLL0PWRDB [15]
+constexpr std::uint32_t kCsCsr58 = 0x0074;  // DPMFINETUNEEN [14]
+constexpr std::uint32_t kTempRd = 0x01E6;   // TEMPRD [9:0]
+inline std::uint32_t LaneApi12(unsigned lane) {
+    return 0x1FFDA - 36 * lane;
+}
 
 class Tq7MonitorTest : public Tq7Test {
   protected:
@@ -66,9 +68,10 @@ TEST_F(Tq7MonitorTest, AdcEngineRefusesBeforeTouchingTheAdcAndScalesTheAverage) 
     sim::Serdes30AdcInputs in;
     in.hvcc_mv = 800;
     Macro(1).set_adc_inputs(in);
-    for (const auto &[reg, field, value] :
-         {std::tuple{DSCLK_CSR7r, TQ7_DSTOPLVLATBOUTENf, 1u}, {DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 2u},
-          {DS_TX_CSR16r, TQ7_TXDRVREGATBCTRLf, 5u}, {DS_TX_CSR16r, TQ7_TXTOPATBCTRLf, 1u}}) {
+    for (const auto &[reg, field, value] : {std::tuple{DSCLK_CSR7r, TQ7_DSTOPLVLATBOUTENf, 1u},
+                                            {DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 2u},
+                                            {DS_TX_CSR16r, TQ7_TXDRVREGATBCTRLf, 5u},
+                                            {DS_TX_CSR16r, TQ7_TXTOPATBCTRLf, 1u}}) {
         ASSERT_EQ(tavsd_write_reg(&ctx, 2, reg, field, value), 0u);
     }
     para.decm_factor = 2;
@@ -91,8 +94,8 @@ TEST_F(Tq7MonitorTest, SuppliesAreRoutedMeasuredAndReleased) {
     u16 hvcc = 0;
     u16 lvcc = 0;
     ASSERT_EQ(tavsd_get_hvcc_lvcc_tq7(&ctx, 2, &hvcc, &lvcc), 0u);
-    EXPECT_EQ(hvcc, 900);  // 450 mV: code 576, 450 scaled, doubled
-    EXPECT_EQ(lvcc, 798);  // 720 mV: code 921, 719 scaled, times 10 / 9
+    EXPECT_EQ(hvcc, 900);                                    // 450 mV: code 576, 450 scaled, doubled
+    EXPECT_EQ(lvcc, 798);                                    // 720 mV: code 921, 719 scaled, times 10 / 9
     EXPECT_EQ(Macro(1).peek(0x410E + 512 * 2) & 0xF800, 0);  // test bus released
     EXPECT_EQ(tavsd_get_hvcc_lvcc_tq7(&ctx, 2, nullptr, &lvcc), 0u);
 }
@@ -121,7 +124,8 @@ TEST_F(Tq7MonitorTest, PllClockAndLockOfAPllThatIsDownOrUnlocked) {
     hk::clear_log();
     EXPECT_EQ(tavsd_get_cs_clk_freq_tq7(&ctx, 0, 100000, 156250, &khz), 5u);
     EXPECT_EQ(khz, 0u);
-    EXPECT_TRUE(LogMatches("\\[tavsd_get_cs_clk_freq_tq7\\]\\[\\d+\\], macro_id1 pll_id0 has been power down\n"));
+    EXPECT_TRUE(
+        LogMatches("\\[tavsd_get_cs_clk_freq_tq7\\]\\[\\d+\\], macro_id1 pll_id0 has been power down\n"));
     Macro(1).poke(kCsCsr8, 0x8000);
     khz = 1234;
     EXPECT_EQ(tavsd_get_cs_clk_freq_tq7(&ctx, 0, 100000, 156250, &khz), 6u);
@@ -191,8 +195,9 @@ TEST_F(Tq7BringupTest, DpmInfoReportsBothCornersOfTheSharedSensorMacro) {
     std::string buf(4096, '\0');
     u32 off = 0;
     ASSERT_EQ(tavsd_get_dpm_info_tq7(&ctx, buf.data(), 4096, &off), 0u) << hk::log_text();
-    EXPECT_EQ(buf.substr(0, off), " macro03 cs_p = 0.08, cs_n = 0.07, cs_c = 0.07, temp = 25\n"
-                                  " macro03 ss_p = -0.11, ss_n = 0.42, ss_c = 0.15, temp = 25\n");
+    EXPECT_EQ(buf.substr(0, off),
+              " macro03 cs_p = 0.08, cs_n = 0.07, cs_c = 0.07, temp = 25\n"
+              " macro03 ss_p = -0.11, ss_n = 0.42, ss_c = 0.15, temp = 25\n");
     // The background fine-tune runs again afterwards.
     EXPECT_EQ(Macro(3).peek(kCsCsr58) & 0x4000, 0x4000);
     // Sums past 65535 wrap before the subtraction: PMOS code 700 gives (7389 - 44000) / 15.
@@ -255,7 +260,9 @@ TEST_F(Tq7BringupTest, ReloadRecoversPlansAndTxFirFromTheHardware) {
         const u32 ds = lane < 4 ? lane : lane < 12 ? lane - 4 : (lane - 12) % 8;
         EXPECT_EQ(Saved(macro, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds), lane < 8 ? 12u : lane < 12 ? 10u : 5u);
         TAVIX_SAVE_DATA_U fir{};
-        ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, macro, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, ds, &fir), 0u);
+        ASSERT_EQ(
+            g_chip0_serdes_info.save_process_ptr(0, macro, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, ds, &fir),
+            0u);
         const bool qolx8 = lane >= 8 && lane < 12;
         EXPECT_EQ(fir.tx_fir.fir_pre1, qolx8 ? 0 : -10);
         EXPECT_EQ(fir.tx_fir.fir_main, qolx8 ? 63u : 53u);

@@ -119,8 +119,8 @@ TEST_F(Tq7Power, MacroPowerUpPollsTheClockSliceFiftyTimes) {
 
 // A failed read of the clock slice's version leaves the version 0 (the done flag of the other
 // versions is polled) and its own status is the power-up's status; the sequence still runs through.
-u32 FailVersionRead(u32 chip, u32 macro, TAVIX_WR_CTRL_E wr, TAVIX_TOP_SET_TYPE_E type, u32 offset, u32 *match,
-                    TAVIX_TOP_SET_U *data) {
+u32 FailVersionRead(u32 chip, u32 macro, TAVIX_WR_CTRL_E wr, TAVIX_TOP_SET_TYPE_E type, u32 offset,
+                    u32 *match, TAVIX_TOP_SET_U *data) {
     if (type == TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION) {
         return 0x13;
     }

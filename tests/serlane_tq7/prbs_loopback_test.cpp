@@ -45,10 +45,11 @@ class Tq7PrbsTest : public Tq7Macro2LaneTest {
 };
 
 TEST_F(Tq7PrbsTest, GeneratorStartsAndStopsAndRefusesTypesPastTheUserPattern) {
-    Macro(2).poke(DsclkCsr0(kLane), static_cast<std::uint16_t>(Macro(2).peek(DsclkCsr0(kLane)) | 0x2000));  // QOLXEN
+    Macro(2).poke(DsclkCsr0(kLane),
+                  static_cast<std::uint16_t>(Macro(2).peek(DsclkCsr0(kLane)) | 0x2000));  // QOLXEN
     ASSERT_EQ(tavsd_set_tx_prbs_tq7(&ctx, kLane, SERDES_PRBS_TYPE_E(8), 0, 0), 0u);
-    EXPECT_EQ(Reg(kTxCsr4) & 0x1F, 0x17);              // enabled, pattern 7
-    EXPECT_EQ((Reg(kTxCsr2) >> 4) & 3, 2);             // TX data from the generator
+    EXPECT_EQ(Reg(kTxCsr4) & 0x1F, 0x17);                    // enabled, pattern 7
+    EXPECT_EQ((Reg(kTxCsr2) >> 4) & 3, 2);                   // TX data from the generator
     EXPECT_EQ(Macro(2).peek(DsclkCsr0(kLane)) & 0x2000, 0);  // a start clears QOLXEN
     SERDES_PRBS_TYPE_E t = SERDES_PRBS_TYPE_E(0);
     ASSERT_EQ(tavsd_get_tx_prbs_tq7(&ctx, kLane, &t), 0u);
@@ -65,8 +66,9 @@ TEST_F(Tq7PrbsTest, GeneratorStartsAndStopsAndRefusesTypesPastTheUserPattern) {
     EXPECT_EQ(static_cast<u32>(t), 0u);
     EXPECT_TRUE(LogHas("value >= SERDES_PRBS_END - 1\r\n"));
     Macro(2).clear_log();
-    for (auto fn : {+[](CTX_S *c, u32 ds) { return tavsd_set_tx_prbs_tq7(c, ds, SERDES_PRBS_TYPE_E(10), 0, 0); },
-                    +[](CTX_S *c, u32 ds) { return tavsd_set_rx_prbs_tq7(c, ds, SERDES_PRBS_TYPE_E(10)); }}) {
+    for (auto fn :
+         {+[](CTX_S *c, u32 ds) { return tavsd_set_tx_prbs_tq7(c, ds, SERDES_PRBS_TYPE_E(10), 0, 0); },
+          +[](CTX_S *c, u32 ds) { return tavsd_set_rx_prbs_tq7(c, ds, SERDES_PRBS_TYPE_E(10)); }}) {
         hk::clear_log();
         EXPECT_EQ(fn(&ctx, kLane) & 0xF, 1u);
         EXPECT_TRUE(LogHas("prbs_type >= SERDES_PRBS_END\r\n"));
@@ -87,7 +89,10 @@ TEST_F(Tq7PrbsTest, CheckerStartCoordinatesWithTheLaneFirmware) {
         {"mcu held", true, 0, 0, {}},
         {"dfe running", false, dfe, static_cast<std::uint16_t>(sr | ctle), {0, dfe}},
         // CTLE just restarted: not done yet.
-        {"ctle running", false, ctle, static_cast<std::uint16_t>(sr | dfe),
+        {"ctle running",
+         false,
+         ctle,
+         static_cast<std::uint16_t>(sr | dfe),
          {static_cast<std::uint16_t>(ctle | sr), ctle}},
         {"soft reset held", false, sr, 0, {}},
     };
@@ -128,8 +133,10 @@ TEST_F(Tq7PrbsTest, CheckerRefusesALaneWithoutPower) {
         u32 status;
         const char *line;
     };
-    for (const Case &c : {Case{LaneReg(kRxCsr49), 0x4, 1, "\nchip_id0 macro_id2 ds_id4, prbs refuse when RXCENPWRDB power down!"},
-                          Case{DsclkCsr0(kLane), 0x8000, 2, "\nchip_id0 macro_id2 ds_id4, prbs refuse when DSPWRDB power down!"}}) {
+    for (const Case &c : {Case{LaneReg(kRxCsr49), 0x4, 1,
+                               "\nchip_id0 macro_id2 ds_id4, prbs refuse when RXCENPWRDB power down!"},
+                          Case{DsclkCsr0(kLane), 0x8000, 2,
+                               "\nchip_id0 macro_id2 ds_id4, prbs refuse when DSPWRDB power down!"}}) {
         const std::uint16_t v = Macro(2).peek(c.addr);
         Macro(2).poke(c.addr, static_cast<std::uint16_t>(v & ~c.bit));
         Macro(2).clear_log();
@@ -191,14 +198,16 @@ TEST_F(Tq7PrbsTest, LoopbackSwitchPassesThroughTheCurrentDisablePath) {
     SERDES_LOOPBACK_TYPE_E lb = SERDES_LOOPBACK_TYPE_E(0);
     // RX to TX remembers the adaptation enables and writes them back after its change.
     SetApi0(0x10, 0x8020);
-    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_RX_TO_TX, 0), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_RX_TO_TX, 0), 0u)
+        << hk::log_text();
     ASSERT_EQ(tavsd_get_loopback_tq7(&ctx, kLane, &lb), 0u);
     EXPECT_EQ(static_cast<u32>(lb), 2u);
     EXPECT_EQ((Reg(kTxCsr2) >> 4) & 0xF, 0x5);  // TX data and clock from the receiver
     EXPECT_EQ(Macro(2).peek(LaneApi0(kLane)) & 0x8030, 0x10);
     // Then TX to RX: the RX-to-TX disable first, then the enable with the firmware held.
     Macro(2).clear_log();
-    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_TX_TO_RX, 0), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_PARALLEL_TX_TO_RX, 0), 0u)
+        << hk::log_text();
     ASSERT_EQ(tavsd_get_loopback_tq7(&ctx, kLane, &lb), 0u);
     EXPECT_EQ(static_cast<u32>(lb), 1u);
     std::vector<std::uint16_t> thrs;
@@ -209,7 +218,7 @@ TEST_F(Tq7PrbsTest, LoopbackSwitchPassesThroughTheCurrentDisablePath) {
     }
     EXPECT_EQ(thrs, (std::vector<std::uint16_t>{0x20, 0}));
     EXPECT_EQ(Reg(kRxCsr43) & 0x7FF, 0);
-    EXPECT_EQ(Reg(kRxCsr12) & 0x88, 0x88);       // parallel loopback and CDR freeze
+    EXPECT_EQ(Reg(kRxCsr12) & 0x88, 0x88);  // parallel loopback and CDR freeze
     EXPECT_EQ((Reg(kTxCsr2) >> 4) & 0xF, 0);
     EXPECT_EQ(Macro(2).peek(LaneApi0(kLane)) & 0x8000, 0x8000);  // firmware held while it runs
     // The same type again writes nothing; type 0 releases the firmware.
@@ -252,13 +261,14 @@ TEST_F(Tq7PrbsTest, SerialLoopbackOverwritesFirAndCtleAndItsDisableRestoresTheSa
     ASSERT_EQ(tavsd_get_tx_fir_tq7(&ctx, kLane, nullptr, &fir_before), 0u);
     ASSERT_EQ(tavsd_get_rx_para_tq7(&ctx, kLane, &ctle_before), 0u);
     Macro(2).poke(LaneReg(0x41DE), 0x3A5C);  // DSSPARE4: TX delays
-    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, 0), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, 0), 0u)
+        << hk::log_text();
     SERDES_LOOPBACK_TYPE_E lb = SERDES_LOOPBACK_TYPE_E(0);
     ASSERT_EQ(tavsd_get_loopback_tq7(&ctx, kLane, &lb), 0u);
     EXPECT_EQ(static_cast<u32>(lb), 5u);
-    EXPECT_EQ(Reg(0x4014) & 0xFF, 0x3A);               // TXCPDDLCAL
+    EXPECT_EQ(Reg(0x4014) & 0xFF, 0x3A);                     // TXCPDDLCAL
     EXPECT_EQ(Macro(2).peek(LaneReg(0x411A)) & 0x3C, 0x10);  // delay controls I 5 and Q 12, cut to two bits
-    EXPECT_EQ(Reg(0x4016) & 0xFF, 0x80);               // TX tap powers
+    EXPECT_EQ(Reg(0x4016) & 0xFF, 0x80);                     // TX tap powers
     TAVIX_SERDES_CTLE_FIELD_S ctle{};
     ASSERT_EQ(tavsd_get_rx_para_tq7(&ctx, kLane, &ctle), 0u);
     EXPECT_EQ(ctle.CTLEACTGN1, 7);
@@ -284,13 +294,16 @@ TEST_F(Tq7PrbsTest, PostCursorAboveFifteenSurvivesAReloadAndTheSerialLoopback) {
     (void)chip0_serdes_software_uninit(0);
     ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
     TAVIX_SAVE_DATA_U saved{};
-    ASSERT_EQ(g_chip0_serdes_info.save_process_ptr(0, 2, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, kLane, &saved), 0u);
+    ASSERT_EQ(
+        g_chip0_serdes_info.save_process_ptr(0, 2, TAVIX_READ, TAVIX_SAVE_TYPE_DS_TX_PARA, kLane, &saved),
+        0u);
     EXPECT_EQ(saved.tx_fir.fir_pre1, -4);
     EXPECT_EQ(saved.tx_fir.fir_main, 40u);
     EXPECT_EQ(saved.tx_fir.fir_post1, 20);
     EXPECT_EQ(saved.tx_fir.fir_post2, 0);
 
-    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, 0), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX, 0), 0u)
+        << hk::log_text();
     EXPECT_EQ(Reg(0x4002), 0u);  // the loopback's own all-zero taps
     EXPECT_EQ(tavsd_set_loopback_tq7(&ctx, kLane, SERDES_LOOPBACK_TYPE_E(0), 0), 0u) << hk::log_text();
     EXPECT_EQ(Reg(0x4002), (40u << 10) | (15u << 5) | 5u);  // DS_TX_CSR1: MAIN, POST1, POST1X

@@ -16,8 +16,8 @@ struct PllDividers {
     bool operator==(const PllDividers &) const = default;
 };
 inline void PrintTo(const PllDividers &d, std::ostream *os) {
-    *os << "{S " << d.fbdivs << ", P " << d.fbdivp << ", KA " << d.ka << ", NA " << d.na << ", REFDIV " << d.refdiv
-        << ", HSDIV " << d.hsdiv << "}";
+    *os << "{S " << d.fbdivs << ", P " << d.fbdivp << ", KA " << d.ka << ", NA " << d.na << ", REFDIV "
+        << d.refdiv << ", HSDIV " << d.hsdiv << "}";
 }
 // From a word in the layout of CS_CSR0 (S 3:0, P 8:4, KA 10:9, NA 12:11), the reference divider and a
 // word in the layout of CS_CSR1 (HSCLKDIV 13:10).
@@ -51,7 +51,8 @@ class Tq7BringupTest : public Tq7Test {
             saved_clk_sel_[m] = g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value;
             g_chip0_serdes_reuse_cfg[m].clk_cfg[0].value = clk_sel_cs[m];
         }
-        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]), 0u);
+        ASSERT_EQ(chip0_serdes_get_init_value(0, 0, CHIP0_SERDES_ALL_LANE_NUM, g_tavix_serdes_init_value[0]),
+                  0u);
         hk::clear_log();
     }
 
@@ -73,7 +74,8 @@ class Tq7BringupTest : public Tq7Test {
     u32 ParInitAll() { return chip0_serdes_par_init(0, 28, g_tavix_serdes_init_value[0]); }
     // Macro 2 alone: its eight lanes are product rows 4 to 11.
     u32 BringUpMacro2() {
-        return chip0_serdes_clock_init(0, 2, nullptr) | chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]);
+        return chip0_serdes_clock_init(0, 2, nullptr) |
+               chip0_serdes_par_init(0, 8, &g_tavix_serdes_init_value[0][4]);
     }
 
     u32 saved_clk_sel_[4] = {};

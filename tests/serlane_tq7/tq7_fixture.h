@@ -21,9 +21,15 @@ namespace serlane_tq7_test {
 // Register addresses the tests look at.
 constexpr std::uint32_t kMcuRamBase = 0x18000;
 constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
-inline std::uint32_t LaneApi0(unsigned lane) { return 0x1FFC2 - 36 * lane; }
-inline std::uint32_t LaneApi14(unsigned lane) { return 0x1FFDE - 36 * lane; }
-inline std::uint32_t DsclkCsr0(unsigned lane) { return 0x4100 + 512 * lane; }
+inline std::uint32_t LaneApi0(unsigned lane) {
+    return 0x1FFC2 - 36 * lane;
+}
+inline std::uint32_t LaneApi14(unsigned lane) {
+    return 0x1FFDE - 36 * lane;
+}
+inline std::uint32_t DsclkCsr0(unsigned lane) {
+    return 0x4100 + 512 * lane;
+}
 
 class Tq7Test : public serlane_test::MacroClassTest<sim::Serdes30Bank> {
   protected:

@@ -13,8 +13,7 @@ class ArmSocChips : public ::testing::TestWithParam<std::tuple<ChipVersion, unsi
 
 // Every chip the board carries answers at its windows (SerDes, configuration and miscellaneous
 // blocks); an absent chip's windows belong to nobody and read all ones.
-TEST_P(ArmSocChips, PresentChipsAnswerAndAbsentChipsReadAllOnes)
-{
+TEST_P(ArmSocChips, PresentChipsAnswerAndAbsentChipsReadAllOnes) {
     auto [v, chips] = GetParam();
     sim::ArmSoc soc(v, chips);
     ASSERT_EQ(soc.chips(), chips);
@@ -50,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(SocketCounts, ArmSocChips,
                          ::testing::Combine(::testing::Values(ChipVersion::Es, ChipVersion::Cs),
                                             ::testing::Values(1u, 2u, 4u)));
 
-TEST(ArmSoc, CarriesOneToFourChips)
-{
+TEST(ArmSoc, CarriesOneToFourChips) {
     EXPECT_THROW(sim::ArmSoc(ChipVersion::Cs, 0), std::invalid_argument);
     EXPECT_THROW(sim::ArmSoc(ChipVersion::Cs, sim::kChips + 1), std::invalid_argument);
 }

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(Bus, NestedWindowsReachTheInnermostModelAndUnclaimedReadsAllOnes)
-{
+TEST(Bus, NestedWindowsReachTheInnermostModelAndUnclaimedReadsAllOnes) {
     hwbus::Bus bus("test");
     sim::RegisterFile outer("outer", 0x10000);
     sim::RegisterFile inner("inner", 0x1000);
@@ -30,8 +29,7 @@ TEST(Bus, NestedWindowsReachTheInnermostModelAndUnclaimedReadsAllOnes)
     EXPECT_EQ(bus.read(0x104010, 4), 0u);  // now the outer block's
 }
 
-TEST(Bus, InterceptorsRunFirstAndCanFallThrough)
-{
+TEST(Bus, InterceptorsRunFirstAndCanFallThrough) {
     hwbus::Bus bus("test");
     sim::RegisterFile regs("regs", 0x100);
     bus.map(0x1000, 0x100, &regs);
@@ -52,11 +50,9 @@ TEST(Bus, InterceptorsRunFirstAndCanFallThrough)
     EXPECT_EQ(bus.read(0x1004, 4), 7u);
 }
 
-
 // A refused access is a bus error: all ones read, the write dropped, the device untouched, and
 // the error on the bus's record.
-TEST(Bus, RefusedAccessesAreRecordedBusErrors)
-{
+TEST(Bus, RefusedAccessesAreRecordedBusErrors) {
     hwbus::Bus bus("test");
     sim::RegisterFile regs("regs", 0x104);
     bus.map(0x1000, 0x104, &regs);
@@ -100,8 +96,7 @@ TEST(Bus, RefusedAccessesAreRecordedBusErrors)
 
 // A route is direct only where one model answers the whole range; after any change to the map or
 // the interceptors it is stale, and an access through it still reaches the right model.
-TEST(Bus, RoutesAreDirectOnlyWhereOneModelAnswersAndGoStaleOnChange)
-{
+TEST(Bus, RoutesAreDirectOnlyWhereOneModelAnswersAndGoStaleOnChange) {
     hwbus::Bus bus("test");
     sim::RegisterFile outer("outer", 0x10000);
     sim::RegisterFile inner("inner", 0x1000);
@@ -113,12 +108,12 @@ TEST(Bus, RoutesAreDirectOnlyWhereOneModelAnswersAndGoStaleOnChange)
         bool direct;
         sim::RegisterFile *dev;
     } cases[] = {
-        {0x100000, 0x4000, true, &outer},    // below the nested block
-        {0x104000, 0x1000, true, &inner},    // the nested block itself
-        {0x100000, 0x10000, false, nullptr}, // holds the nested block
-        {0x10F000, 0x2000, false, nullptr},  // runs past the outer window
-        {0x200000, 0x1000, true, nullptr},   // nobody's
-        {0x0FF000, 0x2000, false, nullptr},  // starts in nobody's, ends in outer
+        {0x100000, 0x4000, true, &outer},     // below the nested block
+        {0x104000, 0x1000, true, &inner},     // the nested block itself
+        {0x100000, 0x10000, false, nullptr},  // holds the nested block
+        {0x10F000, 0x2000, false, nullptr},   // runs past the outer window
+        {0x200000, 0x1000, true, nullptr},    // nobody's
+        {0x0FF000, 0x2000, false, nullptr},   // starts in nobody's, ends in outer
     };
     for (const auto &c : cases) {
         hwbus::Bus::Route r = bus.route(c.base, c.size);

@@ -13,15 +13,13 @@ class PciFunctionTest : public ::testing::Test {
     hwbus::Bus pci{"pci"};
     PciFunction fn{"sata", 0x8086, 0xA1D2, 0x010601};
     const std::uint64_t at = PciFunction::address(0, 0x11, 5);
-    void SetUp() override
-    {
+    void SetUp() override {
         pci.map(at, PciFunction::kConfigSize, &fn);
         fn.set_memory_bar(5, 0x2000, 0x92A04000);
     }
 };
 
-TEST_F(PciFunctionTest, IdentityAndClassAreReadOnly)
-{
+TEST_F(PciFunctionTest, IdentityAndClassAreReadOnly) {
     EXPECT_EQ(at, 0x8D000u);
     EXPECT_EQ(pci.read(at, 4), 0xA1D28086u);
     EXPECT_EQ(pci.read(at + 0x0A, 2), 0x0106u);
@@ -34,8 +32,7 @@ TEST_F(PciFunctionTest, IdentityAndClassAreReadOnly)
     EXPECT_EQ(pci.read(at + 0x0A, 2), 0x0104u);
 }
 
-TEST_F(PciFunctionTest, BarSizesItselfAndTakesAnAlignedBase)
-{
+TEST_F(PciFunctionTest, BarSizesItselfAndTakesAnAlignedBase) {
     EXPECT_EQ(pci.read(at + 0x24, 4), 0x92A04000u);
     pci.write(at + 0x24, 4, 0xFFFFFFFF);
     EXPECT_EQ(pci.read(at + 0x24, 4), 0xFFFFE000u);  // 8 KiB
@@ -46,8 +43,7 @@ TEST_F(PciFunctionTest, BarSizesItselfAndTakesAnAlignedBase)
     EXPECT_EQ(pci.read(at + 0x10, 4), 0u);  // not implemented
 }
 
-TEST_F(PciFunctionTest, StatusErrorsClearByWritingOnesAndCommandIsWritable)
-{
+TEST_F(PciFunctionTest, StatusErrorsClearByWritingOnesAndCommandIsWritable) {
     fn.poke(PciFunction::kCommandStatus, 0x20100000);  // master abort received, capability list
     pci.write(at + 0x04, 4, 0x20000006);
     EXPECT_EQ(pci.read(at + 0x04, 4), 0x00100006u);
@@ -66,24 +62,24 @@ struct BarSizingCase {
 };
 
 const BarSizingCase kBarSizingCases[] = {
-    {"Mem64Low", [](PciFunction &f) { f.set_memory_bar64(0, 1u << 20, 0x3800'0010'0000ull); }, 0x10, 0x0010'0004,
-     0xFFF0'0004},
+    {"Mem64Low", [](PciFunction &f) { f.set_memory_bar64(0, 1u << 20, 0x3800'0010'0000ull); }, 0x10,
+     0x0010'0004, 0xFFF0'0004},
     {"Mem64High", [](PciFunction &f) { f.set_memory_bar64(0, 1u << 20, 0x3800'0010'0000ull); }, 0x14, 0x3800,
      0xFFFF'FFFF},
-    {"Mem64Over4GiB", [](PciFunction &f) { f.set_memory_bar64(0, 0x2'0000'0000ull, 0x4'0000'0000ull); }, 0x14, 0x4,
-     0xFFFF'FFFE},
+    {"Mem64Over4GiB", [](PciFunction &f) { f.set_memory_bar64(0, 0x2'0000'0000ull, 0x4'0000'0000ull); }, 0x14,
+     0x4, 0xFFFF'FFFE},
     {"PrefetchableMem64", [](PciFunction &f) { f.set_memory_bar64(2, 0x4000, 0xB000'0000, true); }, 0x18,
      0xB000'000C, 0xFFFF'C00C},
-    {"UpperThatTakesNothing", [](PciFunction &f) { f.set_memory_bar64(2, 0x4000, 0xB000'0000, true, false); }, 0x1C,
-     0, 0},
+    {"UpperThatTakesNothing", [](PciFunction &f) { f.set_memory_bar64(2, 0x4000, 0xB000'0000, true, false); },
+     0x1C, 0, 0},
     {"Io16", [](PciFunction &f) { f.set_io_bar(4, 0x20, 0x3000); }, 0x20, 0x3001, 0x0000'FFE1},
-    {"Io32", [](PciFunction &f) { f.set_io_bar(4, 0x100, 0x1234'0000, false); }, 0x20, 0x1234'0001, 0xFFFF'FF01},
+    {"Io32", [](PciFunction &f) { f.set_io_bar(4, 0x100, 0x1234'0000, false); }, 0x20, 0x1234'0001,
+     0xFFFF'FF01},
 };
 
 class BarSizingTest : public PciFunctionTest, public ::testing::WithParamInterface<BarSizingCase> {};
 
-TEST_P(BarSizingTest, AllOnesReadBackTheSizeAndTheTypeBits)
-{
+TEST_P(BarSizingTest, AllOnesReadBackTheSizeAndTheTypeBits) {
     GetParam().set_up(fn);
     const std::uint64_t reg = at + GetParam().offset;
     EXPECT_EQ(pci.read(reg, 4), GetParam().holds);
@@ -96,8 +92,7 @@ TEST_P(BarSizingTest, AllOnesReadBackTheSizeAndTheTypeBits)
 INSTANTIATE_TEST_SUITE_P(Kinds, BarSizingTest, ::testing::ValuesIn(kBarSizingCases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST_F(PciFunctionTest, BridgeWindowsAreWritableAndItsBarsStayUnimplemented)
-{
+TEST_F(PciFunctionTest, BridgeWindowsAreWritableAndItsBarsStayUnimplemented) {
     PciFunction::BridgeWindows w;
     w.primary = 0x15;
     w.secondary = 0x16;

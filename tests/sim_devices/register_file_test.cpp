@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(RegisterFile, MasksShapeWhatAWriteLeaves)
-{
+TEST(RegisterFile, MasksShapeWhatAWriteLeaves) {
     sim::RegisterFile r("r", 0x100);
     r.set_reset(0x0, 0xA5A50000);
     r.set_read_only(0x0, 0xFFFF0000);
@@ -24,8 +23,7 @@ TEST(RegisterFile, MasksShapeWhatAWriteLeaves)
     EXPECT_EQ(r.peek(0x8), 0x00000102u);
 }
 
-TEST(RegisterFile, NarrowAccessesTouchPartOfTheRegister)
-{
+TEST(RegisterFile, NarrowAccessesTouchPartOfTheRegister) {
     sim::RegisterFile r("r", 0x100);
     r.poke(0x10, 0x11223344);
     EXPECT_EQ(r.read(0x11, 1), 0x33u);
@@ -34,8 +32,7 @@ TEST(RegisterFile, NarrowAccessesTouchPartOfTheRegister)
     EXPECT_EQ(r.peek(0x10), 0xAB223344u);
 }
 
-TEST(RegisterFile, StatusArrivesAfterNReadsAndTheLogKeepsOrder)
-{
+TEST(RegisterFile, StatusArrivesAfterNReadsAndTheLogKeepsOrder) {
     sim::RegisterFile r("r", 0x100);
     r.value_after_reads(0x20, 2, 0x1);
     EXPECT_EQ(r.read(0x20, 4), 0u);
@@ -51,8 +48,7 @@ TEST(RegisterFile, StatusArrivesAfterNReadsAndTheLogKeepsOrder)
     EXPECT_TRUE(r.log().empty());
 }
 
-TEST(RegisterFile, HooksSeeWritesAndRunBeforeReads)
-{
+TEST(RegisterFile, HooksSeeWritesAndRunBeforeReads) {
     sim::RegisterFile r("r", 0x100);
     std::uint32_t written = 0;
     r.on_write(0x30, [&](std::uint32_t v) { written = v; });
@@ -62,10 +58,8 @@ TEST(RegisterFile, HooksSeeWritesAndRunBeforeReads)
     EXPECT_EQ(r.read(0x34, 4), 42u);
 }
 
-
 // Each half of a 64-bit access is its own register: masks, late values and hooks apply per half.
-TEST(RegisterFile, SixtyFourBitAccessesHonourBothHalves)
-{
+TEST(RegisterFile, SixtyFourBitAccessesHonourBothHalves) {
     sim::RegisterFile r("r", 0x100);
     r.set_reset(0x40, 0xA5A50000);
     r.set_read_only(0x40, 0xFFFF0000);
@@ -80,7 +74,8 @@ TEST(RegisterFile, SixtyFourBitAccessesHonourBothHalves)
     r.write(0x40, 8, 0x12345630'87654321ULL);
     EXPECT_EQ(r.peek(0x40), 0xA5A54320u);  // read-only top, self-clearing bit 0
     EXPECT_EQ(r.peek(0x44), 0x003456C0u);  // read-only top byte kept; the ones written clear bits 5:4 only
-    EXPECT_EQ(hooked, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x40, 0x87654321}, {0x44, 0x12345630}}));
+    EXPECT_EQ(hooked,
+              (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x40, 0x87654321}, {0x44, 0x12345630}}));
 
     std::vector<std::uint64_t> reads;
     r.on_read(0x48, [&] { reads.push_back(0x48); });
@@ -98,16 +93,15 @@ TEST(RegisterFile, SixtyFourBitAccessesHonourBothHalves)
                                                    {false, 0x48, 8, 0x0000C0DE'0000600DULL}}));
 }
 
-TEST(RegisterFile, AcceptsOnlyAlignedAccessesInsideItsWindow)
-{
+TEST(RegisterFile, AcceptsOnlyAlignedAccessesInsideItsWindow) {
     sim::RegisterFile r("r", 0x104);  // its last register is 32 bits wide
     const struct {
         std::uint64_t offset;
         unsigned width;
         bool accepted;
     } cases[] = {
-        {0x00, 8, true},  {0x0F, 1, true},   {0x0E, 2, true},  {0x100, 4, true},
-        {0x01, 2, false}, {0x02, 4, false},  {0x04, 8, false}, {0x100, 8, false},
+        {0x00, 8, true},   {0x0F, 1, true},  {0x0E, 2, true},       {0x100, 4, true},
+        {0x01, 2, false},  {0x02, 4, false}, {0x04, 8, false},      {0x100, 8, false},
         {0x104, 1, false}, {0x00, 3, false}, {~0ULL - 3, 4, false},
     };
     for (const auto &c : cases) {

@@ -29,7 +29,9 @@ class SerdesWindowTest : public ::testing::Test {
         unsigned macro;
         sim::SerdesWindow &window;
     };
-    std::vector<Model> Models() { return {{"30G macro 1", 1, bank30.macro(0, 1)}, {"16G macro 5", 5, bank16.macro(0, 5)}}; }
+    std::vector<Model> Models() {
+        return {{"30G macro 1", 1, bank30.macro(0, 1)}, {"16G macro 5", 5, bank16.macro(0, 5)}};
+    }
     std::uint64_t Base(unsigned macro) { return sim::serdes_base(soc.version(), 0, macro); }
 };
 
@@ -95,9 +97,9 @@ TEST_F(SerdesWindowTest, AccessPastTheLastRegisterIsRefusedWhateverTheMapping) {
         m.window.clear_log();
         EXPECT_EQ(wide.read(0x100000 + sim::kSerdesWindow, 4), 0xFFFFFFFFu);
         wide.write(0x100000 + sim::kSerdesWindow + 2 * kRamWord, 4, 0x5555);
-        EXPECT_EQ(wide.errors(), (std::vector<hwbus::Access>{{false, 0x100000 + sim::kSerdesWindow, 4, 0xFFFFFFFF},
-                                                             {true, 0x100000 + sim::kSerdesWindow + 2 * kRamWord, 4,
-                                                              0x5555}}));
+        EXPECT_EQ(wide.errors(), (std::vector<hwbus::Access>{
+                                     {false, 0x100000 + sim::kSerdesWindow, 4, 0xFFFFFFFF},
+                                     {true, 0x100000 + sim::kSerdesWindow + 2 * kRamWord, 4, 0x5555}}));
         EXPECT_TRUE(m.window.log().empty());
     }
 }

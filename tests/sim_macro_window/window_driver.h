@@ -23,7 +23,9 @@ class WindowDriver {
   public:
     virtual ~WindowDriver() = default;
 
-    std::uint16_t Read(std::uint32_t addr) { return static_cast<std::uint16_t>(window().read(2ull * addr, 4)); }
+    std::uint16_t Read(std::uint32_t addr) {
+        return static_cast<std::uint16_t>(window().read(2ull * addr, 4));
+    }
     void Write(std::uint32_t addr, std::uint16_t v) { window().write(2ull * addr, 4, v); }
     static void Sleep(vclock::Nanos d) { vclock::Clock::instance().sleep_for(d); }
 
@@ -31,7 +33,8 @@ class WindowDriver {
         for (std::uint32_t i = 0; i < kRamWords; ++i) {
             std::uint16_t w = 0;
             if (2 * i < image.size()) {
-                w = static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0));
+                w = static_cast<std::uint16_t>(image[2 * i] |
+                                               (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0));
             }
             Write(kRamBase + 2 * i, w);
         }

@@ -30,8 +30,12 @@ constexpr std::uint32_t kTopApi = 0x1FFFE;
 constexpr std::uint32_t kCsApi0 = 0x1FFE6;
 constexpr std::uint32_t kCsApi1 = 0x1FFE8;
 constexpr std::uint16_t kAllPwrSeqDone = 1u << 6;
-inline std::uint32_t Lane(std::uint32_t addr, unsigned lane) { return addr + 512 * lane; }
-inline std::uint32_t Api(unsigned csr, unsigned lane) { return 0x1FFC2 + 2 * csr - 36 * lane; }
+inline std::uint32_t Lane(std::uint32_t addr, unsigned lane) {
+    return addr + 512 * lane;
+}
+inline std::uint32_t Api(unsigned csr, unsigned lane) {
+    return 0x1FFC2 + 2 * csr - 36 * lane;
+}
 constexpr std::uint32_t kDsTxCsr0 = 0x4000, kDsTxCsr12 = 0x4018, kDsTxCsr26 = 0x4034, kDsTxCsr35 = 0x4046,
                         kDsTxCsr48 = 0x4060, kDsRxCsr0 = 0x4080, kDsRxCsr40 = 0x40D0, kRxExtCsr15 = 0x419E,
                         kDsclkCsr0 = 0x4100, kDsclkCsr3 = 0x4106, kDsclkCsr30 = 0x413C, kDsclkCsr31 = 0x413E;

@@ -87,8 +87,8 @@ TEST_F(Serdes16MacroTest, LaneSequencerRaisesEachBlocksDoneFlag) {
     struct Case {
         const char *what;
         std::uint32_t reg;
-        std::uint16_t value;      // new power register value
-        std::uint32_t flag_reg;   // where its done flag sits
+        std::uint16_t value;     // new power register value
+        std::uint32_t flag_reg;  // where its done flag sits
         std::uint16_t flag;
     };
     const Case cases[] = {
@@ -171,8 +171,8 @@ TEST_F(Serdes16MacroTest, FirmwareAnswersCalibrationSoftResetAndAdaptation) {
     SetPll(0, kPlan13Csr0, kPlan13Csr1);
     PowerLane(3, 0);
     LoadKnown();
-    Write(kCsApi0, 0x8000);       // clock-slice calibration
-    Write(Api(0, 3), 0x8000);     // lane 3 calibration
+    Write(kCsApi0, 0x8000);    // clock-slice calibration
+    Write(Api(0, 3), 0x8000);  // lane 3 calibration
     Release();
     Sleep(2 * kMs - 1 * kUs);
     EXPECT_EQ(Read(kTopApi), 0x0000);
@@ -187,8 +187,8 @@ TEST_F(Serdes16MacroTest, FirmwareAnswersCalibrationSoftResetAndAdaptation) {
     Sleep(50 * kUs);
     EXPECT_EQ(Read(Api(12, 3)), 0x0048);
     Write(Api(0, 3), 0x0000);
-    Write(Api(5, 3), 0x0001);     // out of soft reset, DFE on
-    Write(Api(2, 3), 0x8000);     // CTLE on
+    Write(Api(5, 3), 0x0001);  // out of soft reset, DFE on
+    Write(Api(2, 3), 0x8000);  // CTLE on
     EXPECT_EQ(Read(Api(12, 3)), 0x0040);
     Sleep(20 * kMs);
     EXPECT_EQ(Read(Api(12, 3)), 0x0070);  // CTLE done, adaptation done
@@ -227,7 +227,8 @@ TEST_F(Serdes16MacroTest, ClockSliceCalibrationLocksEachPoweredPllWithItsVcoInBa
         w(c.pll == 0 ? kCsCsr8 : kCsCsr17, c.powered ? 0x8000 : 0x0000);
         const auto image = sim::make_firmware_image(sim::kTq5Image);
         for (std::uint32_t i = 0; 2 * i < image.size(); ++i) {
-            w(kRamBase + 2 * i, static_cast<std::uint16_t>(image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0)));
+            w(kRamBase + 2 * i, static_cast<std::uint16_t>(
+                                    image[2 * i] | (2 * i + 1 < image.size() ? image[2 * i + 1] << 8 : 0)));
         }
         w(kCsApi0, 0x8000);
         w(kCpCsr8, 1);
@@ -291,9 +292,10 @@ TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
         {"soft reset", [](Serdes16MacroTest &t) { t.Write(Api(5, 2), 0x0002); }, 0x0008},
         {"lane powered down", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x4000); }, 0x0000},
         {"lane reset pin falls", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
-        {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); }, 0x0000},
-        {"withheld",
-         [](Serdes16MacroTest &t) { t.macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, true); }, 0x0000},
+        {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); },
+         0x0000},
+        {"withheld", [](Serdes16MacroTest &t) { t.macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, true); },
+         0x0000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,7 +335,7 @@ TEST_F(Serdes16MacroTest, SoftResetStopsTheLaneAndItsReleaseRereadsTheRequests) 
     Sleep(20 * kMs);
     EXPECT_EQ(Read(Api(12, 4)), 0x0030);
     EXPECT_EQ(Read(Api(11, 4)), 0xA000);  // DFE running
-    Write(Api(5, 4), 0x0003);  // soft reset: the lane stops
+    Write(Api(5, 4), 0x0003);             // soft reset: the lane stops
     EXPECT_EQ(Read(Api(12, 4)), 0x0000);
     EXPECT_EQ(Read(Api(11, 4)), 0x0000);
     Write(Api(0, 4), 0x8000);  // a calibration asked for in soft reset waits for its release

@@ -18,8 +18,7 @@ constexpr std::uint64_t kLinkInfo = 0x3060;
 constexpr std::uint64_t kDebugPipe8 = 0x324C;
 
 // Port 0 x8 on macro 5 and port 4 x8 on macro 6, both trained by firmware.
-const sim::PcieBoard &board()
-{
+const sim::PcieBoard &board() {
     static const sim::PcieBoard b{{
         {0, 3, 4, 8, {0x68, 0x200, 0x68, 0x10, 0x68, 0x200}},
         {4, 3, 4, 8, {0x68, 0x200, 0x68, 0x10, 0x68, 0x200}},
@@ -28,25 +27,22 @@ const sim::PcieBoard &board()
 }
 
 class Serdes16PcieLanes : public ::testing::Test {
-protected:
-    void pins(unsigned macro, bool high)
-    {
+  protected:
+    void pins(unsigned macro, bool high) {
         soc.bus().write(sim::cfg_base(soc.version(), 0, macro) + kGrstbPin, 4, high ? 1 : 0);
         soc.bus().write(sim::cfg_base(soc.version(), 0, macro) + kPwrdbPin, 4, high ? 1 : 0);
     }
-    void lane(unsigned macro, unsigned l, std::uint16_t v)
-    {
+    void lane(unsigned macro, unsigned l, std::uint16_t v) {
         soc.bus().write(sim::serdes_base(soc.version(), 0, macro) + 2ull * (kDsclkCsr30 + 0x200 * l), 4, v);
     }
-    void lanes(unsigned macro, unsigned n, std::uint16_t v)
-    {
+    void lanes(unsigned macro, unsigned n, std::uint16_t v) {
         for (unsigned l = 0; l < n; ++l) {
             lane(macro, l, v);
         }
     }
-    std::uint32_t rd(unsigned port, std::uint64_t off)
-    {
-        return static_cast<std::uint32_t>(soc.bus().read(sim::pcie_chip_base(0) + sim::pcie_port_window(port) + off, 4));
+    std::uint32_t rd(unsigned port, std::uint64_t off) {
+        return static_cast<std::uint32_t>(
+            soc.bus().read(sim::pcie_chip_base(0) + sim::pcie_port_window(port) + off, 4));
     }
     static void sleep_ms(int ms) { vclock::Clock::instance().sleep_for(ms * vclock::kMs); }
 
@@ -54,8 +50,7 @@ protected:
     sim::Serdes16Bank bank{soc};
 };
 
-TEST_F(Serdes16PcieLanes, APortTrainsOnlyWithAllItsLanesPoweredAndDropsWhenOneGoes)
-{
+TEST_F(Serdes16PcieLanes, APortTrainsOnlyWithAllItsLanesPoweredAndDropsWhenOneGoes) {
     sim::PcieController &pcie = soc.pcie(0);
     ASSERT_EQ(rd(0, kDebugPipe8), 0xFFu);  // as firmware left it: eight receivers detected
     // The macros are still in reset: wiring them in drops both links.

@@ -21,8 +21,12 @@ std::vector<std::uint16_t> Words(Serdes16Bench &t, std::uint32_t base, unsigned 
     }
     return w;
 }
-std::vector<std::uint16_t> Record(Serdes16Bench &t, unsigned lane) { return Words(t, 0x1FCE8 + 28 * lane, 14); }
-std::vector<std::uint16_t> LinkLog(Serdes16Bench &t, unsigned lane) { return Words(t, 0x1FC56 + 12 * lane, 6); }
+std::vector<std::uint16_t> Record(Serdes16Bench &t, unsigned lane) {
+    return Words(t, 0x1FCE8 + 28 * lane, 14);
+}
+std::vector<std::uint16_t> LinkLog(Serdes16Bench &t, unsigned lane) {
+    return Words(t, 0x1FC56 + 12 * lane, 6);
+}
 
 // Lane 3 powered on PLL 0, calibrated by the running firmware, PCIe mode at quarter rate.
 class CalibratedLane : public Serdes16Bench {
@@ -46,10 +50,10 @@ class CalibratedLane : public Serdes16Bench {
 constexpr std::uint16_t kMv1200 = 0xB004, kMv900 = 0x8403;
 const std::vector<std::uint16_t> kNothing = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kMv1200, kMv900, 0, 0};
 const std::vector<std::uint16_t> kClosed = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kMv1200, kMv900, 0xFFFF, 0};
-const std::vector<std::uint16_t> kOpen = {0x1E00, 0, 0, 0x0C0C, 0x1E1E, 0, 0, 0xF400, 0xE20C, 0x001E,
-                                          kMv1200, kMv900, 0, 0};
-const std::vector<std::uint16_t> kOpenAfterCtle = {0x1E00, 0x0C0C, 0x1E1E, 0x0C0C, 0x1E1E, 0, 0, 0xF400, 0xE20C,
-                                                   0x001E, kMv1200, kMv900, 0, 0};
+const std::vector<std::uint16_t> kOpen = {0x1E00, 0,      0,      0x0C0C,  0x1E1E, 0, 0,
+                                          0xF400, 0xE20C, 0x001E, kMv1200, kMv900, 0, 0};
+const std::vector<std::uint16_t> kOpenAfterCtle = {0x1E00, 0x0C0C, 0x1E1E, 0x0C0C,  0x1E1E, 0, 0,
+                                                   0xF400, 0xE20C, 0x001E, kMv1200, kMv900, 0, 0};
 
 TEST(Serdes16Records, AdaptationEndRecordsWhatTheLaneGives) {
     const std::function<void(CalibratedLane &)> dfe = [](CalibratedLane &t) { t.Write(Api(5, 3), 0x0001); };
@@ -63,30 +67,44 @@ TEST(Serdes16Records, AdaptationEndRecordsWhatTheLaneGives) {
         {"DFE only, as PCIe lanes run", dfe, kOpen, {0x0100, 0x0100, 0, 0, 0, 0x0200}},
         {"no signal",
          [&dfe](CalibratedLane &t) { t.macro.set_lane_signal(3, false), dfe(t); },
-         kClosed, {0x0100, 0x0100, 0, 0x0100, 0, 0x0200}},
+         kClosed,
+         {0x0100, 0x0100, 0, 0x0100, 0, 0x0200}},
         {"spine moved to the unlocked PLL",
          [&dfe](CalibratedLane &t) { t.Write(Lane(kDsclkCsr0, 3), 0x2000), dfe(t); },
-         kClosed, {0x0100, 0x0100, 0, 0, 0, 0x0200}},
+         kClosed,
+         {0x0100, 0x0100, 0, 0, 0, 0x0200}},
         {"lane powered down",
          [&dfe](CalibratedLane &t) { t.Write(Lane(kDsclkCsr30, 3), 0x4000), dfe(t); },
-         kClosed, {0x0100, 0x0100, 0, 0, 0, 0x0200}},
+         kClosed,
+         {0x0100, 0x0100, 0, 0, 0, 0x0200}},
         {"normal mode at full rate",
-         [&dfe](CalibratedLane &t) { t.Write(Lane(kDsTxCsr48, 3), 0x2000), t.Write(Lane(kDsRxCsr10, 3), 0), dfe(t); },
-         kOpen, {0x0100, 0x0100, 0, 0, 0x0200, 0}},
+         [&dfe](CalibratedLane &t) {
+             t.Write(Lane(kDsTxCsr48, 3), 0x2000), t.Write(Lane(kDsRxCsr10, 3), 0), dfe(t);
+         },
+         kOpen,
+         {0x0100, 0x0100, 0, 0, 0x0200, 0}},
         {"CTLE, then DFE",
          [](CalibratedLane &t) { t.Write(Api(2, 3), 0x8000), t.Write(Api(5, 3), 0x0001), t.Sleep(20 * kMs); },
-         kOpenAfterCtle, {0x0100, 0x0100, 0, 0, 0, 0x0200}},
+         kOpenAfterCtle,
+         {0x0100, 0x0100, 0, 0, 0, 0x0200}},
         {"CTLE not yet done",
-         [](CalibratedLane &t) { t.Write(Api(2, 3), 0x8000), t.Write(Api(5, 3), 0x0001), t.Sleep(20 * kMs - kUs); },
-         kNothing, {0, 0x0100, 0, 0, 0, 0}},
+         [](CalibratedLane &t) {
+             t.Write(Api(2, 3), 0x8000), t.Write(Api(5, 3), 0x0001), t.Sleep(20 * kMs - kUs);
+         },
+         kNothing,
+         {0, 0x0100, 0, 0, 0, 0}},
         {"CTLE without DFE",
          [](CalibratedLane &t) { t.Write(Api(2, 3), 0x8000), t.Sleep(20 * kMs); },
-         {0, 0x0C0C, 0x1E1E, 0, 0, 0, 0, 0, 0, 0, kMv1200, kMv900, 0, 0}, {0, 0x0100, 0, 0, 0, 0}},
+         {0, 0x0C0C, 0x1E1E, 0, 0, 0, 0, 0, 0, 0, kMv1200, kMv900, 0, 0},
+         {0, 0x0100, 0, 0, 0, 0}},
         {"DFE asked for in soft reset",
          [](CalibratedLane &t) { t.Write(Api(5, 3), 0x0003); },
-         kNothing, {0, 0x0100, 0, 0, 0, 0}},
-        {"firmware silent", [&dfe](CalibratedLane &t) { t.macro.set_firmware_silent(true), dfe(t); },
-         kNothing, {0, 0x0100, 0, 0, 0, 0}},
+         kNothing,
+         {0, 0x0100, 0, 0, 0, 0}},
+        {"firmware silent",
+         [&dfe](CalibratedLane &t) { t.macro.set_firmware_silent(true), dfe(t); },
+         kNothing,
+         {0, 0x0100, 0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +137,8 @@ TEST_F(Serdes16RecordsTest, LinkLogCountsFromTheImageLoadAcrossSoftResetsAndMcuR
     EXPECT_EQ(LinkLog(*this, 3), (std::vector<std::uint16_t>{0x0100, 0x0100, 0x0100, 0, 0, 0x0200}));
     Sleep(kUs);
     EXPECT_EQ(LinkLog(*this, 3), (std::vector<std::uint16_t>{0x0200, 0x0200, 0x0100, 0, 0, 0x0200}));
-    EXPECT_EQ(Record(*this, 3), (std::vector<std::uint16_t>{0x1400, 0, 0, 0x0808, 0x1414, 0, 0, 0xF800, 0xEC08,
-                                                             0x0014, kMv1200, kMv900, 0, 0}));
+    EXPECT_EQ(Record(*this, 3), (std::vector<std::uint16_t>{0x1400, 0, 0, 0x0808, 0x1414, 0, 0, 0xF800,
+                                                            0xEC08, 0x0014, kMv1200, kMv900, 0, 0}));
     // A withheld acknowledgement is not counted.
     macro.withhold(sim::Serdes16Answer::kSoftResetAck, 3, true);
     Write(Api(5, 3), 0x0003);

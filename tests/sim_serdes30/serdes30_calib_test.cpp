@@ -31,9 +31,15 @@ constexpr std::uint16_t kTopDone = 1u << 15;
 constexpr std::uint16_t kDsCalibEn = 1u << 7;
 constexpr std::uint16_t kDsCalibDone = 1u << 6;
 constexpr std::uint16_t kDsSoftReset = 1u << 15;
-inline std::uint32_t TxCsr0(unsigned lane) { return 0x4000 + 512 * lane; }
-inline std::uint32_t TxCsr13(unsigned lane) { return 0x401A + 512 * lane; }
-inline std::uint32_t TxCsr27(unsigned lane) { return 0x4036 + 512 * lane; }
+inline std::uint32_t TxCsr0(unsigned lane) {
+    return 0x4000 + 512 * lane;
+}
+inline std::uint32_t TxCsr13(unsigned lane) {
+    return 0x401A + 512 * lane;
+}
+inline std::uint32_t TxCsr27(unsigned lane) {
+    return 0x4036 + 512 * lane;
+}
 
 class Serdes30CalibTest : public Serdes30MacroTest {
   protected:
@@ -42,7 +48,9 @@ class Serdes30CalibTest : public Serdes30MacroTest {
         // The reset dividers of both PLLs ask 48 x 2 of the reference: 15 GHz from 156.25 MHz.
         macro.set_board_clocks(156250, 100000);
     }
-    void PowerLane(unsigned lane) { Write(Dsclk0(lane), static_cast<std::uint16_t>(Read(Dsclk0(lane)) | 0x8000)); }
+    void PowerLane(unsigned lane) {
+        Write(Dsclk0(lane), static_cast<std::uint16_t>(Read(Dsclk0(lane)) | 0x8000));
+    }
     // Loads the calibration image (which clears the API words), writes the requests, releases.
     void StartCalib(const std::vector<std::pair<std::uint32_t, std::uint16_t>> &requests) {
         Load(sim::make_firmware_image(sim::kTq7CalibImage));
@@ -177,7 +185,7 @@ TEST_F(Serdes30CalibTest, LockDetectorMeasuresTheVcoPositionOrTheScript) {
     EXPECT_EQ(measure(), 0x1000 | 40);
     Write(kCsCsr13, 0);
     Write(kCsCsr12, static_cast<std::uint16_t>((Read(kCsCsr12) & ~0x03E0) | (26u << 5)));
-    EXPECT_EQ(measure(), 160);  // four half steps below
+    EXPECT_EQ(measure(), 160);                                             // four half steps below
     Write(kCsCsr28, static_cast<std::uint16_t>(Read(kCsCsr28) | 0x4000));  // PLL1 now
     EXPECT_EQ(measure(), 0);
     macro.script_lld_errors({40, -30});

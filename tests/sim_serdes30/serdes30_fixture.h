@@ -19,9 +19,15 @@ using namespace serdes_window_test;  // kMs, kUs, the MCU control registers
 constexpr std::uint32_t kCpCsr13 = 0x3FFFA;
 constexpr std::uint32_t kCsDebugCsr4 = 0x0188;
 constexpr std::uint32_t kCsSpare1 = 0x01DC;
-inline std::uint32_t Api0(unsigned lane) { return 0x1FFC2 - 36 * lane; }
-inline std::uint32_t Api14(unsigned lane) { return 0x1FFDE - 36 * lane; }
-inline std::uint32_t Dsclk0(unsigned lane) { return 0x4100 + 512 * lane; }
+inline std::uint32_t Api0(unsigned lane) {
+    return 0x1FFC2 - 36 * lane;
+}
+inline std::uint32_t Api14(unsigned lane) {
+    return 0x1FFDE - 36 * lane;
+}
+inline std::uint32_t Dsclk0(unsigned lane) {
+    return 0x4100 + 512 * lane;
+}
 
 class Serdes30MacroTest : public ::testing::Test, public serdes_window_test::WindowDriver {
   protected:

@@ -10,7 +10,7 @@ namespace {
 using namespace serdes30_test;
 
 TEST_F(Serdes30MacroTest, ResetValuesComeFromTheFieldMapAndStatusBitsAreReadOnly) {
-    EXPECT_EQ(Read(0x0000), 0x88A2);  // CS_CSR0
+    EXPECT_EQ(Read(0x0000), 0x88A2);            // CS_CSR0
     EXPECT_EQ(Read(0x4100 + 512 * 5), 0x14AC);  // DSCLK_CSR0 of lane 5, sequencer done
     EXPECT_EQ(Read(kCpCsr8), 0x000A);
     EXPECT_EQ(Read(0x3FFF8), 0x0040);
@@ -96,9 +96,9 @@ TEST_F(Serdes30MacroTest, LaneSequencerDropsOnAnyPowerFieldChangeAndReturns) {
         std::uint32_t lane0_addr;
         std::uint16_t bit;
     };
-    const Field fields[] = {{0x4100, 0x8000}, {0x4100, 0x0008}, {0x4100, 0x0004}, {0x4000, 0x8000},
-                            {0x408A, 0x8000}, {0x40E0, 0x0020}, {0x40E0, 0x0010}, {0x40E2, 0x0004},
-                            {0x40D8, 0x4000}};
+    const Field fields[] = {{0x4100, 0x8000}, {0x4100, 0x0008}, {0x4100, 0x0004},
+                            {0x4000, 0x8000}, {0x408A, 0x8000}, {0x40E0, 0x0020},
+                            {0x40E0, 0x0010}, {0x40E2, 0x0004}, {0x40D8, 0x4000}};
     for (const Field &f : fields) {
         const std::uint32_t addr = f.lane0_addr + 3 * 512;
         Write(addr, Read(addr) ^ f.bit);
@@ -128,8 +128,8 @@ TEST_F(Serdes30MacroTest, FirmwareIsTheImageInRamOnlyWhenWhollyLoaded) {
     changed[5000] ^= 1;
     auto same_text = sim::make_firmware_image(sim::kTq7AdaptImage.text, 32768, 7, 314);
     const ImageCase cases[] = {
-        {"calib", calib, Serdes30Firmware::Calib},     {"adapt", adapt, Serdes30Firmware::Adapt},
-        {"partial", partial, Serdes30Firmware::None},  {"one_bit", changed, Serdes30Firmware::None},
+        {"calib", calib, Serdes30Firmware::Calib},        {"adapt", adapt, Serdes30Firmware::Adapt},
+        {"partial", partial, Serdes30Firmware::None},     {"one_bit", changed, Serdes30Firmware::None},
         {"same_text", same_text, Serdes30Firmware::None}, {"empty", {}, Serdes30Firmware::None},
     };
     for (const ImageCase &c : cases) {

@@ -10,7 +10,9 @@ namespace {
 using namespace serdes30_test;
 
 constexpr unsigned kLane = 3;
-inline std::uint32_t L(std::uint32_t lane0_addr) { return lane0_addr + 512 * kLane; }
+inline std::uint32_t L(std::uint32_t lane0_addr) {
+    return lane0_addr + 512 * kLane;
+}
 constexpr std::uint32_t kTxCsr2 = 0x4004;   // TXDATASEL [5:4]
 constexpr std::uint32_t kTxCsr4 = 0x4008;   // PRBSGENEN [4], PRBSGENPATSEL [3:0]
 constexpr std::uint32_t kRxCsr12 = 0x4098;  // TXRXPARLPBKEN [7]
@@ -32,8 +34,8 @@ TEST_F(Serdes30MacroTest, CheckerCountsWhatReachesItAndClearsOnRead) {
         std::uint32_t errors;
         std::uint16_t word;
     };
-    for (const Case &c : {Case{700, 0x8000 | 700}, Case{2048, 0x8000 | (1 << 11) | 0}, Case{16376, 0x8000 | (3 << 11) | 2046},
-                          Case{0xFFFFFFFF, 0xFFFE}}) {
+    for (const Case &c : {Case{700, 0x8000 | 700}, Case{2048, 0x8000 | (1 << 11) | 0},
+                          Case{16376, 0x8000 | (3 << 11) | 2046}, Case{0xFFFFFFFF, 0xFFFE}}) {
         macro.inject_prbs_errors(kLane, c.errors);
         EXPECT_EQ(Read(L(kRxCsr20)), c.word) << c.errors;
         EXPECT_EQ(Read(L(kRxCsr20)), 0x0000);
@@ -72,7 +74,7 @@ TEST_F(Serdes30MacroTest, EyeMonitorIsReadyOncePoweredAndAlignedAndAScanEndsItse
     Sleep(200 * kUs);
     EXPECT_EQ(Read(L(kRxCsr17)) & 0x4000, 0);
     EXPECT_EQ(Read(L(0x40AE)), 0x1FF & static_cast<std::uint16_t>(-20));  // EMRESULT0
-    EXPECT_EQ(Read(L(0x40B0)), 20);                                      // EMRESULT1
+    EXPECT_EQ(Read(L(0x40B0)), 20);                                       // EMRESULT1
     Write(L(kRxCsr17), 0x0000);
     EXPECT_EQ(Read(L(kRxCsr17)) & 0x2000, 0);  // powered down: not ready, alignment lost
 }
@@ -82,10 +84,10 @@ TEST_F(Serdes30MacroTest, AdcConvertsTheRoutedVoltageScaledByTheDecimation) {
     Write(0x003A, 6 << 10);
     Write(0x0046, 0x0001);
     Write(0x0060, 2 << 3);
-    Write(0x000E, 1 << 12);      // ADC powered
-    Write(0x0064, 1u << 14);     // decimation 1: 512 steps
+    Write(0x000E, 1 << 12);   // ADC powered
+    Write(0x0064, 1u << 14);  // decimation 1: 512 steps
     const std::uint16_t comp = Read(0x0066) & 0x4000;
-    Write(0x0034, 0x8000);       // reset released
+    Write(0x0034, 0x8000);  // reset released
     EXPECT_EQ(Read(0x0066) & 0x4000, comp);
     Sleep(20 * kUs);
     EXPECT_EQ(Read(0x0066), static_cast<std::uint16_t>((comp ^ 0x4000) | (322 * 512 / 800)));
@@ -93,9 +95,9 @@ TEST_F(Serdes30MacroTest, AdcConvertsTheRoutedVoltageScaledByTheDecimation) {
 
 TEST_F(Serdes30MacroTest, TemperatureTaskWritesTheCode) {
     macro.set_temperature(85);
-    Write(0x0034, 1);           // DPMDETTASKSEL 1
-    Write(0x0074, 0x0000);      // task 0
-    Write(0x0074, 0x8000);      // start
+    Write(0x0034, 1);       // DPMDETTASKSEL 1
+    Write(0x0074, 0x0000);  // task 0
+    Write(0x0074, 0x8000);  // start
     Sleep(200 * kUs);
     EXPECT_EQ(Read(0x0076) & 0x8000, 0x8000);
     EXPECT_EQ(Read(0x01E6) & 0x3FF, (85 + 40) * 2 + 466);
@@ -105,15 +107,15 @@ TEST_F(Serdes30MacroTest, AdaptationImageReportsTheTopStateAndDoneWhileDfeIsPaus
     Load(sim::make_firmware_image(sim::kTq7AdaptImage));
     Release();
     const std::uint32_t api12 = 0x1FFDA - 36 * kLane;
-    Write(Api0(kLane), 0x0030);  // CTLE and DFE on
+    Write(Api0(kLane), 0x0030);       // CTLE and DFE on
     EXPECT_EQ(Read(api12) >> 8, 3u);  // CTLE running
     Sleep(25 * kMs);
     EXPECT_EQ(Read(api12) >> 8, 5u);  // DFE running
     EXPECT_EQ(Read(Api14(kLane)) & 0x20, 0x20);
-    Write(Api0(kLane), 0x0020);       // DFE paused
+    Write(Api0(kLane), 0x0020);  // DFE paused
     EXPECT_EQ(Read(api12) >> 8, 6u);
     EXPECT_EQ(Read(Api14(kLane)) & 0x20, 0x20);
-    Write(Api0(kLane), 0x8020);       // soft reset
+    Write(Api0(kLane), 0x8020);  // soft reset
     EXPECT_EQ(Read(api12) >> 8, 0u);
 }
 

@@ -13,7 +13,8 @@ using Pair = std::pair<std::uint8_t, std::uint8_t>;
 using Pairs = std::vector<Pair>;
 
 EFI_GUID kSignalPpi = {0x6F3BDEE2, 0x6FCF, 0x492E, {0x80, 0xAC, 0x7C, 0x78, 0x6D, 0x9F, 0xC3, 0x97}};
-const EFI_GUID kDefaultSettingsHob = {0x56EE1230, 0x93B6, 0x444D, {0xA6, 0xD4, 0xB9, 0x1B, 0xCA, 0x04, 0x5A, 0x91}};
+const EFI_GUID kDefaultSettingsHob = {
+    0x56EE1230, 0x93B6, 0x444D, {0xA6, 0xD4, 0xB9, 0x1B, 0xCA, 0x04, 0x5A, 0x91}};
 
 const Pairs kUartPairs = {{0x07, 0x05}, {0x60, 0x03}, {0x61, 0xF8}, {0x70, 0x03}, {0x30, 0x01}};
 const Pairs kKcsPairs = {{0x07, 0x0D}, {0x60, 0x0C}, {0x61, 0xA2}, {0x30, 0x01}, {0x00, 0x00}};
@@ -39,12 +40,14 @@ class SioTest : public ibv_test::MachineTest {
                 PeiServicesInstallPpi(&g_feature_desc);
             }
         });
-        io_probe_ = platform.io().add_interceptor([this](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *value) {
-            if (is_write && (addr == 0x2E || addr == 0x2F)) {
-                port_2e_writes.push_back({static_cast<std::uint8_t>(addr), static_cast<std::uint8_t>(*value)});
-            }
-            return false;
-        });
+        io_probe_ = platform.io().add_interceptor(
+            [this](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *value) {
+                if (is_write && (addr == 0x2E || addr == 0x2F)) {
+                    port_2e_writes.push_back(
+                        {static_cast<std::uint8_t>(addr), static_cast<std::uint8_t>(*value)});
+                }
+                return false;
+            });
     }
     ~SioTest() override { platform.io().remove_interceptor(io_probe_); }
 
@@ -181,9 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
         ComBaseCase{"Stored3F8Stays", 0x3F8, false, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
         ComBaseCase{"ZeroAfterCmosLoss", 0x0000, false, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
         ComBaseCase{"JumperResets2F8", 0x2F8, true, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
-        ComBaseCase{"HobResets2F8WithoutAskingTheBmc", 0x2F8, false, 1, false, false, 0x3F8, 0x3C030010, 0, 0},
+        ComBaseCase{"HobResets2F8WithoutAskingTheBmc", 0x2F8, false, 1, false, false, 0x3F8, 0x3C030010, 0,
+                    0},
         ComBaseCase{"HobByteOtherThanOneIsIgnored", 0x2F8, false, 2, false, false, 0x2F8, 0x3C030001, 1, 0},
-        ComBaseCase{"CmosRecoveryIsNoDefaultBoot", 0x2F8, true, std::nullopt, true, false, 0x2F8, 0x3C030001, 0, 0},
+        ComBaseCase{"CmosRecoveryIsNoDefaultBoot", 0x2F8, true, std::nullopt, true, false, 0x2F8, 0x3C030001,
+                    0, 0},
         ComBaseCase{"BmcRecoveryAsksTwiceAndKeepsTheBase", 0x2F8, true, std::nullopt, false, true, 0x2F8,
                     0x3C030001, 2, 1}),
     [](const auto &param_info) { return std::string(param_info.param.name); });

@@ -50,10 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
     Timers, ArchTimerTest,
     ::testing::Values(
         TimerCase{"Programmed", true, 100'000'000, {sim::kSysRegIdPfr1El1, sim::kSysRegCntFrqEl0}, ""},
-        TimerCase{"FrequencyNotProgrammed", true, 0, {sim::kSysRegIdPfr1El1, sim::kSysRegCntFrqEl0},
+        TimerCase{"FrequencyNotProgrammed",
+                  true,
+                  0,
+                  {sim::kSysRegIdPfr1El1, sim::kSysRegCntFrqEl0},
                   "ARM Architectural Timer frequency is not set.\n"},
-        TimerCase{"NoTimer", false, 100'000'000, {sim::kSysRegIdPfr1El1},
-                  "ARM Architectural Timer is not available in the CPU, hence this library cannot be used.\n"}),
+        TimerCase{
+            "NoTimer",
+            false,
+            100'000'000,
+            {sim::kSysRegIdPfr1El1},
+            "ARM Architectural Timer is not available in the CPU, hence this library cannot be used.\n"}),
     [](const ::testing::TestParamInfo<TimerCase> &p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -44,8 +44,8 @@ TEST_F(EntryTest, TwoSocketBoardInstallsEveryFittingTableWithRightChecksums) {
     Make();
     EnterDxe();
     ASSERT_EQ(Run(), EFI_SUCCESS);
-    EXPECT_EQ(Installed(),
-              (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "SPCR", "MCFG"}));
+    EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT",
+                                                     "SPCR", "MCFG"}));
     for (const auto &t : machine->acpi().tables()) {
         EXPECT_EQ(uefi_host::acpi_sum(t.bytes), 0) << t.signature;
     }
@@ -59,7 +59,8 @@ TEST_F(EntryTest, TwoSocketBoardInstallsEveryFittingTableWithRightChecksums) {
     ASSERT_EQ(gBS->LocateProtocol(&guid, nullptr, reinterpret_cast<VOID **>(&gnvs)), EFI_SUCCESS);
     const Bytes &dsdt = tables[0].bytes;
     auto at = std::search(dsdt.begin(), dsdt.end(), kRegionName.begin(), kRegionName.end()) - dsdt.begin();
-    EXPECT_EQ(U32(dsdt, at + 1 + 6), static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(gnvs->Area)));
+    EXPECT_EQ(U32(dsdt, at + 1 + 6),
+              static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(gnvs->Area)));
     EXPECT_EQ(machine->acpi().rsdp().size(), 36u);
 }
 
@@ -69,7 +70,8 @@ TEST_F(EntryTest, SingleSocketBoardChoosesItsVariants) {
     Make(o);
     EnterDxe();
     ASSERT_EQ(Run(), EFI_SUCCESS);
-    EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "MCFG"}));
+    EXPECT_EQ(Installed(),
+              (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "MCFG"}));
     auto tables = machine->acpi().tables();
     EXPECT_EQ(U32(tables[4].bytes, ACPI_OEM_REVISION_OFFSET), 5u);
     EXPECT_EQ(tables[5].bytes.size(), Template("IortOneSocketSmmu").size());

@@ -34,9 +34,9 @@ TEST_F(GnvsTest, AreaHoldsBoardBytesAndIsPublished) {
     expected[1] = 0xAA;
     expected[2] = 0xCC;
     expected[3] = 0xDD;
-    expected[4] = 1;      // EnableSmmu
-    expected[5] = 1;      // socket NUMA mode
-    expected[6] = 1;      // TPM from the CPLD
+    expected[4] = 1;  // EnableSmmu
+    expected[5] = 1;  // socket NUMA mode
+    expected[6] = 1;  // TPM from the CPLD
     expected[7] = 0x77;
     expected[11] = 1;
     expected[12] = 1;     // socket 1 present
@@ -100,8 +100,10 @@ TEST_F(GnvsTest, FailedProtocolInstallKeepsTheAreaForTheDsdt) {
     EXPECT_NE(Uart().find("Install GNVS Protocol (Out of Resources).\n"), std::string::npos) << Uart();
     Bytes dsdt = Template("Dsdt");
     ASSERT_EQ(UpdateDsdt(dsdt.data()), EFI_SUCCESS);
-    auto at = std::search(dsdt.begin(), dsdt.end(), kRegionName.begin(), kRegionName.end()) - dsdt.begin() + 1;
-    EXPECT_EQ(U32(dsdt, at + 6), static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(g_mGlobalDataArea.Area)));
+    auto at =
+        std::search(dsdt.begin(), dsdt.end(), kRegionName.begin(), kRegionName.end()) - dsdt.begin() + 1;
+    EXPECT_EQ(U32(dsdt, at + 6),
+              static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(g_mGlobalDataArea.Area)));
 }
 
 TEST_F(GnvsTest, NoAreaLeavesTheRegionAndByte5Alone) {
@@ -202,7 +204,8 @@ TEST_F(CoreCountTest, DisagreementReadsTwiceAndLogsBothBytes) {
     EnterDxe();
     EXPECT_EQ(MarlowGetCoreCountFromEfuse(), 64u);
     EXPECT_EQ(dev().djtag().reads(), (std::vector<std::uint32_t>{0xC033, 0xC035, 0xC033, 0xC035}));
-    EXPECT_NE(Uart().find("ERROR get core count form efuse fail CpldInfo_1(40) CpldInfo_2(30)\n"), std::string::npos)
+    EXPECT_NE(Uart().find("ERROR get core count form efuse fail CpldInfo_1(40) CpldInfo_2(30)\n"),
+              std::string::npos)
         << Uart();
     EXPECT_NE(Uart().find("[MarlowGetCoreCountFromEfuse] set core count to 40 from cpldreg(0x2ff = 0) \n"),
               std::string::npos);
@@ -214,9 +217,8 @@ TEST_F(CoreCountTest, DjtagReadSequenceAndTimeout) {
     dev().djtag().set_efuse(0x1234, 0xA5A5A5A5);
     EXPECT_EQ(DJTAG_READ(0x1234), 0xA5A5A5A5u);
     // Enable, the mask, the register, then start (offsets from the DJTAG block at 0x9401D000).
-    EXPECT_EQ(dev().djtag().writes(),
-              (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x800, 1}, {0x818, 0x40FFFF}, {0x810, 0x1234},
-                                                                    {0x81C, 1}}));
+    EXPECT_EQ(dev().djtag().writes(), (std::vector<std::pair<std::uint64_t, std::uint32_t>>{
+                                          {0x800, 1}, {0x818, 0x40FFFF}, {0x810, 0x1234}, {0x81C, 1}}));
     dev().djtag().set_never_ready(true);
     EXPECT_EQ(DJTAG_READ(0x1234), 0xFFFFFFFFu);
 }

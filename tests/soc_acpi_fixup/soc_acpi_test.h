@@ -37,10 +37,18 @@ inline Bytes TableVolume() {
 // The name of the DSDT's operation region, after the OperationRegion opcode's second byte.
 inline const Bytes kRegionName = {0x80, 'G', 'N', 'V', 'S'};
 
-inline std::uint32_t U32(const Bytes &b, std::size_t off) { return AcpiRead32(b.data() + off); }
-inline std::uint64_t U64(const Bytes &b, std::size_t off) { return AcpiRead64(b.data() + off); }
-inline std::uint32_t Len(const Bytes &b) { return U32(b, ACPI_LENGTH_OFFSET); }
-inline std::string Sig(const Bytes &b) { return std::string(b.begin(), b.begin() + 4); }
+inline std::uint32_t U32(const Bytes &b, std::size_t off) {
+    return AcpiRead32(b.data() + off);
+}
+inline std::uint64_t U64(const Bytes &b, std::size_t off) {
+    return AcpiRead64(b.data() + off);
+}
+inline std::uint32_t Len(const Bytes &b) {
+    return U32(b, ACPI_LENGTH_OFFSET);
+}
+inline std::string Sig(const Bytes &b) {
+    return std::string(b.begin(), b.begin() + 4);
+}
 
 class SocAcpiTest : public ::testing::Test {
   protected:

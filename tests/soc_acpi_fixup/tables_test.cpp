@@ -212,7 +212,8 @@ TEST_F(SratTest, TwoSocketsMemoryAndCores) {
     // 4 memory ranges, 128 GICC affinities, 2 ITS affinities.
     EXPECT_EQ(Len(t), 48u + 4 * 40 + 128 * 18 + 2 * 12);
     const std::uint64_t s1 = 0x200000000000ull;
-    const std::uint64_t bases[4] = {0x2000000000ull, 0x3000000000ull, s1 + 0x2000000000ull, s1 + 0x3000000000ull};
+    const std::uint64_t bases[4] = {0x2000000000ull, 0x3000000000ull, s1 + 0x2000000000ull,
+                                    s1 + 0x3000000000ull};
     for (unsigned i = 0; i < 4; ++i) {
         std::size_t m = 48 + 40 * i;
         EXPECT_EQ(t[m], 1);
@@ -320,7 +321,7 @@ TEST_F(SratTest, InterleavedSocketUsesDieProximity) {
     Bytes t = Template("Srat");
     ASSERT_EQ(UpdateSrat(t.data()), EFI_SUCCESS);
     std::size_t g = 48 + 4 * 40;
-    EXPECT_EQ(U32(t, g + 40 * 18 + SRAT_GICC_PROXIMITY), 0u);  // die 3 on socket 0
+    EXPECT_EQ(U32(t, g + 40 * 18 + SRAT_GICC_PROXIMITY), 0u);   // die 3 on socket 0
     EXPECT_EQ(U32(t, g + 100 * 18 + SRAT_GICC_PROXIMITY), 2u);  // die 7: (7 / 4) * 2
 }
 
@@ -444,7 +445,8 @@ TEST_F(IortTest, IdMappingsRewrittenWhenTheSwitchIsSet) {
     std::size_t rc1 = rc0 + 0x24 + 4 * 20;
     auto row = [&](std::size_t node, unsigned i) {
         std::size_t m = node + 0x24 + 20 * i;
-        return std::vector<std::uint32_t>{U32(t, m), U32(t, m + 4), U32(t, m + 8), U32(t, m + 12), U32(t, m + 16)};
+        return std::vector<std::uint32_t>{U32(t, m), U32(t, m + 4), U32(t, m + 8), U32(t, m + 12),
+                                          U32(t, m + 16)};
     };
     EXPECT_EQ(row(rc0, 0), (std::vector<std::uint32_t>{0x8000, 0x4000, 0x8000, 48, 0}));
     EXPECT_EQ(row(rc0, 1), (std::vector<std::uint32_t>{0xDB00, 0x100, 0xDB00, 48, 0}));

@@ -61,14 +61,21 @@ Cert MakeCert(const std::string &dir, const CertSpec &spec) {
     std::ofstream(std::filesystem::path(dir) / "index.txt").flush();
     std::ofstream(std::filesystem::path(dir) / "serial") << "01\n";
     switch (spec.key) {
-    case KeyKind::Rsa2048: Run(dir, "openssl genrsa -out key.pem 2048"); break;
-    case KeyKind::Rsa1024: Run(dir, "openssl genrsa -out key.pem 1024"); break;
-    case KeyKind::EcP256: Run(dir, "openssl ecparam -name prime256v1 -genkey -noout -out key.pem"); break;
+        case KeyKind::Rsa2048:
+            Run(dir, "openssl genrsa -out key.pem 2048");
+            break;
+        case KeyKind::Rsa1024:
+            Run(dir, "openssl genrsa -out key.pem 1024");
+            break;
+        case KeyKind::EcP256:
+            Run(dir, "openssl ecparam -name prime256v1 -genkey -noout -out key.pem");
+            break;
     }
-    Run(dir, "openssl req -new -utf8 -key key.pem -config ca.cnf -subj '/CN=" + spec.common_name + "' -out req.csr");
+    Run(dir, "openssl req -new -utf8 -key key.pem -config ca.cnf -subj '/CN=" + spec.common_name +
+                 "' -out req.csr");
     Run(dir, "openssl ca -selfsign -batch -notext -config ca.cnf -keyfile key.pem -in req.csr -startdate " +
-                 spec.start + " -enddate " + spec.end + " -md " + spec.digest + (spec.v3 ? " -extensions v3" : "") +
-                 " -out cert.pem");
+                 spec.start + " -enddate " + spec.end + " -md " + spec.digest +
+                 (spec.v3 ? " -extensions v3" : "") + " -out cert.pem");
     Run(dir, "openssl x509 -in cert.pem -outform der -out cert.der");
     Cert cert;
     cert.pem = ReadText(std::filesystem::path(dir) / "cert.pem");

@@ -10,11 +10,11 @@
 
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using tls_test::CertSpec;
 using tls_test::DayText;
 using tls_test::KeyKind;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 constexpr std::uint8_t kOwner[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
@@ -58,7 +58,8 @@ CertSpec Named(CertSpec s, std::string name, bool printable) {
 
 const CertSpec kValid = Spec("20200101000000Z", "20301231000000Z");
 
-class CertificateCheckTest : public tls_test::CertMachineTest, public ::testing::WithParamInterface<CheckCase> {};
+class CertificateCheckTest : public tls_test::CertMachineTest,
+                             public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(CertificateCheckTest, StoredListGivesFlagsEventsAndPcds) {
     const CheckCase &c = GetParam();
@@ -102,14 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         // Start and end in this year: only the end counts, so a later start passes.
         CheckCase{"StartLaterThisYearEndsThisYear",
-                  Spec(DayText(2030, 12, 1, 10), "20301231000000Z"), 0, 0x01, {}, false, false},
+                  Spec(DayText(2030, 12, 1, 10), "20301231000000Z"),
+                  0,
+                  0x01,
+                  {},
+                  false,
+                  false},
         CheckCase{"Sha1IsWeakAlgorithm", Digest(kValid, "sha1"), 0, 0x09, {}, false, true},
         CheckCase{"Rsa1024IsWeakKey", With(kValid, KeyKind::Rsa1024), 0, 0x05, {}, false, true},
         CheckCase{"VersionOneIsTooOld", V1(kValid), 0, 0x11, {}, false, true},
         CheckCase{"EcP256Sha256IsStrong", With(kValid, KeyKind::EcP256), 0, 0x01, {}, false, false},
         // A 1999 root: UTCTime 99 is 1999, so it is valid, not "not yet valid".
         CheckCase{"Root1999IsValid", Spec("19990101000000Z", "20351231000000Z"), 30, 0x01, {}, false, false},
-        CheckCase{"GeneralizedTimeEndIsRead", Spec("20200101000000Z", "20551231000000Z"), 30, 0x01, {}, false, false},
+        CheckCase{"GeneralizedTimeEndIsRead",
+                  Spec("20200101000000Z", "20551231000000Z"),
+                  30,
+                  0x01,
+                  {},
+                  false,
+                  false},
         // notBefore as GeneralizedTime is not found: zero dates, which count as expired.
         CheckCase{"GeneralizedTimeStartGivesZeroDates",
                   Spec("20500101000000Z", "20551231000000Z"),
@@ -118,17 +130,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0 BIOS, Test CA Certificate has expired 65535 days,EvtCode:21700BE1\n"},
                   true,
                   false},
-        CheckCase{"PrintableStringName", Named(kValid, "Print CA", true), 30, 0x01,
-                  {"0 BIOS, Print CA Certificate will expire in 30 days,EvtCode:21700BE1\n"}, true, false},
-        CheckCase{"Utf8NameGoesOutAsAscii", Named(kValid, "T\xC3\xABst \xE4\xB8\xAD CA", false), 30, 0x01,
-                  {"0 BIOS, T?st ? CA Certificate will expire in 30 days,EvtCode:21700BE1\n"}, true, false},
-        CheckCase{"FiftyCharacterNameGoesOutWhole", Named(kValid, kFiftyChars, false), 30, 0x01,
-                  {Expire30(kFiftyChars)}, true, false},
-        CheckCase{"LongerNameIsCutAtFifty", Named(kValid, kFiftyChars + "y", false), 30, 0x01,
-                  {Expire30(kFiftyChars)}, true, false},
+        CheckCase{"PrintableStringName",
+                  Named(kValid, "Print CA", true),
+                  30,
+                  0x01,
+                  {"0 BIOS, Print CA Certificate will expire in 30 days,EvtCode:21700BE1\n"},
+                  true,
+                  false},
+        CheckCase{"Utf8NameGoesOutAsAscii",
+                  Named(kValid, "T\xC3\xABst \xE4\xB8\xAD CA", false),
+                  30,
+                  0x01,
+                  {"0 BIOS, T?st ? CA Certificate will expire in 30 days,EvtCode:21700BE1\n"},
+                  true,
+                  false},
+        CheckCase{"FiftyCharacterNameGoesOutWhole",
+                  Named(kValid, kFiftyChars, false),
+                  30,
+                  0x01,
+                  {Expire30(kFiftyChars)},
+                  true,
+                  false},
+        CheckCase{"LongerNameIsCutAtFifty",
+                  Named(kValid, kFiftyChars + "y", false),
+                  30,
+                  0x01,
+                  {Expire30(kFiftyChars)},
+                  true,
+                  false},
         // The cut counts characters, not UTF-8 bytes: the 50th is a three-byte character.
-        CheckCase{"CutCountsCharacters", Named(kValid, kFiftyChars.substr(0, 49) + "\xE4\xB8\xADZ", false),
-                  30, 0x01, {Expire30(kFiftyChars.substr(0, 49) + "?")}, true, false}),
+        CheckCase{"CutCountsCharacters",
+                  Named(kValid, kFiftyChars.substr(0, 49) + "\xE4\xB8\xADZ", false),
+                  30,
+                  0x01,
+                  {Expire30(kFiftyChars.substr(0, 49) + "?")},
+                  true,
+                  false}),
     [](const ::testing::TestParamInfo<CheckCase> &p) { return std::string(p.param.name); });
 
 class CertificateCheckEdgeTest : public tls_test::CertMachineTest {};
@@ -137,14 +174,15 @@ TEST_F(CertificateCheckEdgeTest, EachCertificateOfARunIsJudgedOnItsOwnDates) {
     SetWarningDays(30);
     auto first = tls_test::X509List(Make(kValid).der, kOwner);
     // The second one's dates cannot be found; it must not inherit the first one's.
-    auto second = tls_test::X509List(Make(Named(Spec("20500101000000Z", "20551231000000Z"), "Late CA", false)).der,
-                                     kOwner);
+    auto second = tls_test::X509List(
+        Make(Named(Spec("20500101000000Z", "20551231000000Z"), "Late CA", false)).der, kOwner);
     auto content = ibv_test::Cat(first, second);
     Enter(uefi_host::Phase::Dxe);
     UINT8 flags = ZEL_CERT_FLAG_REPORT;
     ASSERT_EQ(ZelCheckCertificateWhetherValid(content.data(), content.size(), &flags), EFI_SUCCESS);
-    EXPECT_THAT(EventTexts(), ElementsAre(kExpire30,
-                                          "0 BIOS, Late CA Certificate has expired 65535 days,EvtCode:21700BE1\n"));
+    EXPECT_THAT(
+        EventTexts(),
+        ElementsAre(kExpire30, "0 BIOS, Late CA Certificate has expired 65535 days,EvtCode:21700BE1\n"));
     EXPECT_TRUE(Logged("ZelCheckCertificateWhetherValid_Certificate Name = Late CA \n"));
 }
 
@@ -181,7 +219,8 @@ TEST_F(CertificateCheckEdgeTest, NoBmcTimeFallsBackToRtcAndStillReports) {
     Enter(uefi_host::Phase::Dxe);
     UINT8 flags = ZEL_CERT_FLAG_REPORT;
     ASSERT_EQ(ZelCheckCertificateWhetherValid(list.data(), list.size(), &flags), EFI_SUCCESS);
-    EXPECT_THAT(EventTexts(), ElementsAre("0 BIOS, Test CA Certificate will expire in 30 days,EvtCode:21700BE1\n"));
+    EXPECT_THAT(EventTexts(),
+                ElementsAre("0 BIOS, Test CA Certificate will expire in 30 days,EvtCode:21700BE1\n"));
     EXPECT_TRUE(Logged("Current Time = [2030] [12] [ 1] \n"));
 }
 
@@ -231,7 +270,8 @@ struct WalkCase {
     int names;
 };
 
-class CertificateWalkTest : public tls_test::CertMachineTest, public ::testing::WithParamInterface<WalkCase> {};
+class CertificateWalkTest : public tls_test::CertMachineTest,
+                            public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(CertificateWalkTest, WalkStopsInsideTheContent) {
     const WalkCase &c = GetParam();
@@ -262,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, CertificateWalkTest,
     ::testing::Values(WalkCase{"Whole", 0, 0, -1, 1}, WalkCase{"ListPastTheEnd", 1, 0, -1, 0},
                       WalkCase{"HeaderLeavesNoRoom", 0, 0x7FFFFFF0, -1, 0},
-                      WalkCase{"SignatureOnlyAnOwner", 0, 0, 16, 0}, WalkCase{"SignatureSizeZero", 0, 0, 0, 0},
-                      WalkCase{"TwoSmallerEntries", 0, 0, 300, 2}),
+                      WalkCase{"SignatureOnlyAnOwner", 0, 0, 16, 0},
+                      WalkCase{"SignatureSizeZero", 0, 0, 0, 0}, WalkCase{"TwoSmallerEntries", 0, 0, 300, 2}),
     [](const ::testing::TestParamInfo<WalkCase> &p) { return std::string(p.param.name); });
 
 TEST(CertificateDateTest, SelSecondsBecomeTheCalendarDate) {
@@ -272,8 +312,7 @@ TEST(CertificateDateTest, SelSecondsBecomeTheCalendarDate) {
         std::vector<int> date;  // year, month, day, hour, minute, second
     };
     const Row rows[] = {
-        {1735646400, {2024, 12, 31, 12, 0, 0}},
-        {0, {1970, 1, 1, 0, 0, 0}},
+        {1735646400, {2024, 12, 31, 12, 0, 0}},   {0, {1970, 1, 1, 0, 0, 0}},
         {951782400, {2000, 2, 29, 0, 0, 0}},       // 400-year leap day
         {4107542399u, {2100, 2, 28, 23, 59, 59}},  // 2100 is no leap year
         {4107542400u, {2100, 3, 1, 0, 0, 0}},
@@ -281,7 +320,8 @@ TEST(CertificateDateTest, SelSecondsBecomeTheCalendarDate) {
     for (const auto &row : rows) {
         ZEL_CERT_DATE date{};
         ASSERT_TRUE(ZelSecondsToDate(row.seconds, &date)) << row.seconds;
-        EXPECT_EQ(std::vector<int>({date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second}), row.date)
+        EXPECT_EQ(std::vector<int>({date.Year, date.Month, date.Day, date.Hour, date.Minute, date.Second}),
+                  row.date)
             << row.seconds;
     }
 }
@@ -313,8 +353,10 @@ TEST(CertificateDateTest, ScanReadsOnlyDigitDatesInsideTheCertificate) {
         out.insert(out.end(), after.begin(), after.end());
         return out;
     };
-    EXPECT_EQ(scan(validity("200101000000Z", 0x17, "301231000000Z")), std::vector<int>({2020, 1, 1, 2030, 12, 31}));
-    EXPECT_EQ(scan(validity("990101000000Z", 0x18, "20551231000000Z")), std::vector<int>({1999, 1, 1, 2055, 12, 31}));
+    EXPECT_EQ(scan(validity("200101000000Z", 0x17, "301231000000Z")),
+              std::vector<int>({2020, 1, 1, 2030, 12, 31}));
+    EXPECT_EQ(scan(validity("990101000000Z", 0x18, "20551231000000Z")),
+              std::vector<int>({1999, 1, 1, 2055, 12, 31}));
     EXPECT_EQ(scan(validity("201301000000Z", 0x17, "30AB31000000Z")), std::vector<int>({0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(scan(validity("200100000000Z", 0x17, "301232000000Z")), std::vector<int>({0, 0, 0, 0, 0, 0}));
     // The notAfter digits cut off by the end of the certificate are not read.

@@ -16,7 +16,8 @@
 namespace tls_test {
 
 inline constexpr std::uint32_t kSel20301201 = 1922313600;  // 2030-12-01 00:00
-inline const EFI_GUID kSetupGuid = {0xA04A27F4, 0xDF00, 0x4D42, {0xB5, 0x52, 0x39, 0x51, 0x13, 0x02, 0x11, 0x3D}};
+inline const EFI_GUID kSetupGuid = {
+    0xA04A27F4, 0xDF00, 0x4D42, {0xB5, 0x52, 0x39, 0x51, 0x13, 0x02, 0x11, 0x3D}};
 inline constexpr UINTN kPcdTlsCertExpired = 0x10001008;
 inline constexpr UINTN kPcdTlsCertWeak = 0x10001009;
 
@@ -34,11 +35,11 @@ class CertMachineTest : public ibv_test::MachineTest {
         platform.put_variable(u"Setup", kSetupGuid, 7, setup);
     }
 
-    Cert Make(const CertSpec &spec) {
-        return MakeCert(dir.path() + "/c" + std::to_string(made++), spec);
-    }
+    Cert Make(const CertSpec &spec) { return MakeCert(dir.path() + "/c" + std::to_string(made++), spec); }
 
-    bool PcdSet(UINTN token) const { return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token) != 0; }
+    bool PcdSet(UINTN token) const {
+        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token) != 0;
+    }
 
     std::vector<std::string> EventTexts() {
         std::vector<std::string> out;

@@ -16,8 +16,9 @@ class CryptoServicesTest : public tls_test::CertMachineTest {
     CRYPTO_SERVICES_PROTOCOL *Locate() {
         Enter(uefi_host::Phase::Dxe);
         CRYPTO_SERVICES_PROTOCOL *crypto = nullptr;
-        EXPECT_EQ(gBS->LocateProtocol(&gCryptoServicesProtocolGuid, nullptr, reinterpret_cast<VOID **>(&crypto)),
-                  EFI_SUCCESS);
+        EXPECT_EQ(
+            gBS->LocateProtocol(&gCryptoServicesProtocolGuid, nullptr, reinterpret_cast<VOID **>(&crypto)),
+            EFI_SUCCESS);
         return crypto;
     }
 };
@@ -32,7 +33,8 @@ TEST_F(CryptoServicesTest, PemConvertsToTheSameDerAndDerDoesNot) {
     ASSERT_NE(crypto, nullptr);
     UINT8 *der = nullptr;
     UINTN der_size = 0;
-    ASSERT_TRUE(crypto->PemToDer(reinterpret_cast<const UINT8 *>(cert.pem.data()), cert.pem.size(), &der, &der_size));
+    ASSERT_TRUE(
+        crypto->PemToDer(reinterpret_cast<const UINT8 *>(cert.pem.data()), cert.pem.size(), &der, &der_size));
     EXPECT_EQ(std::vector<std::uint8_t>(der, der + der_size), cert.der);
     gBS->FreePool(der);
     EXPECT_FALSE(crypto->PemToDer(cert.der.data(), cert.der.size(), &der, &der_size));

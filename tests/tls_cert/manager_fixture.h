@@ -14,10 +14,12 @@
 
 namespace tls_test {
 
-inline const EFI_GUID kFormSet = {0xB0EAE4F8, 0x9A04, 0x4C6D, {0xA7, 0x48, 0x79, 0x3D, 0xAA, 0x0F, 0x65, 0xDF}};
+inline const EFI_GUID kFormSet = {
+    0xB0EAE4F8, 0x9A04, 0x4C6D, {0xA7, 0x48, 0x79, 0x3D, 0xAA, 0x0F, 0x65, 0xDF}};
 inline const EFI_GUID kTlsCaCertificateGuid = {
     0xFD2340D0, 0x3DAB, 0x4349, {0xA6, 0xC7, 0x3B, 0x4F, 0x12, 0xB4, 0x8E, 0xAE}};
-inline const EFI_GUID kFormSetPcdSpace = {0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
+inline const EFI_GUID kFormSetPcdSpace = {
+    0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
 
 class ManagerTest : public CertMachineTest {
   protected:
@@ -37,11 +39,14 @@ class ManagerTest : public CertMachineTest {
     }
 
     void WriteFile(const std::string &name, const std::string &bytes) {
-        std::filesystem::create_directories(std::filesystem::path(volume_dir / std::filesystem::path(name)).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(volume_dir / std::filesystem::path(name)).parent_path());
         std::ofstream(std::filesystem::path(volume_dir) / name, std::ios::binary) << bytes;
     }
 
-    static std::string Text(const std::vector<std::uint8_t> &der) { return std::string(der.begin(), der.end()); }
+    static std::string Text(const std::vector<std::uint8_t> &der) {
+        return std::string(der.begin(), der.end());
+    }
 
     // Boots to the end of DXE with the TLS driver.
     void Boot() {

@@ -17,13 +17,15 @@
 
 namespace {
 
-using tls_test::CertSpec;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using tls_test::CertSpec;
 
 const std::u16string kCaConfirm = u"SubjectName:CN=Test CA\nIssuerName:CN=Test CA";
-const std::string kImported = "0 BIOS,User(Administrator), Import TLS Certificate successfully,EvtCode:21700BE0\n";
-const std::string kDeleted = "0 BIOS,User(Administrator), Delete TLS Certificate successfully,EvtCode:21700BE0\n";
+const std::string kImported =
+    "0 BIOS,User(Administrator), Import TLS Certificate successfully,EvtCode:21700BE0\n";
+const std::string kDeleted =
+    "0 BIOS,User(Administrator), Delete TLS Certificate successfully,EvtCode:21700BE0\n";
 
 // The owner GUID: the first 16 bytes of SHA-256 over the subject and issuer texts, NULs counted.
 std::array<std::uint8_t, 16> Owner(const std::u16string &subject, const std::u16string &issuer) {
@@ -88,7 +90,8 @@ TEST_F(TlsCertManagerTest, FormSetGuidGoesToThePcdAndRowsHaveTheirHelp) {
     EXPECT_EQ(std::memcmp(pcd, &tls_test::kFormSet, 16), 0);
     EXPECT_EQ(hii.string(browser.handle(), 3), u"Maintain certificate files for TLS processing.");
     EXPECT_EQ(hii.string(browser.handle(), 1, "zh-CN"), u"简体中文");
-    EXPECT_EQ(hii.string(browser.handle(), 12, "ja-JP"), u"証明書のバージョンが古すぎます。インストールに失敗しました。");
+    EXPECT_EQ(hii.string(browser.handle(), 12, "ja-JP"),
+              u"証明書のバージョンが古すぎます。インストールに失敗しました。");
     EXPECT_EQ(hii.string(browser.handle(), 5, "zh-CN"), u"导入证书。");
     EXPECT_EQ(hii.string(browser.handle(), 9, "en-US"), u"");
     // The form's handle carries the manager's vendor device path.
@@ -97,9 +100,10 @@ TEST_F(TlsCertManagerTest, FormSetGuidGoesToThePcdAndRowsHaveTheirHelp) {
                                   reinterpret_cast<VOID **>(&path)),
               EFI_SUCCESS);
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(path);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 24),
-              (std::vector<std::uint8_t>{0x01, 0x04, 0x14, 0x00, 0xC0, 0xB0, 0xCE, 0x3A, 0x72, 0x3C, 0xE4, 0x11,
-                                         0x9A, 0x56, 0x74, 0xD4, 0x35, 0x05, 0x26, 0x46, 0x7F, 0xFF, 0x04, 0x00}));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(bytes, bytes + 24),
+        (std::vector<std::uint8_t>{0x01, 0x04, 0x14, 0x00, 0xC0, 0xB0, 0xCE, 0x3A, 0x72, 0x3C, 0xE4, 0x11,
+                                   0x9A, 0x56, 0x74, 0xD4, 0x35, 0x05, 0x26, 0x46, 0x7F, 0xFF, 0x04, 0x00}));
 }
 
 TEST_F(TlsCertManagerTest, ParentDirectoryAndCancelledConfirmation) {
@@ -163,10 +167,12 @@ TEST_F(TlsCertManagerTest, ExpiredIsRefusedAfterItsEventWeakIsAppendedWithAWarni
                             u"The certificate is Expired, install fail!.",
                             u"SubjectName:CN=Weak CA\nIssuerName:CN=Weak CA",
                             u"Risk Warning!!!Level of Publickey or Algorithm security is too low!."));
-    EXPECT_EQ(Store()->data, ibv_test::Cat(ListOf(strong_cert.der, u"Strong CA"), ListOf(weak_cert.der, u"Weak CA")));
+    EXPECT_EQ(Store()->data,
+              ibv_test::Cat(ListOf(strong_cert.der, u"Strong CA"), ListOf(weak_cert.der, u"Weak CA")));
     EXPECT_EQ(Store()->attributes, 3u);
-    EXPECT_THAT(EventTexts(), ElementsAre(kImported, "0 BIOS, Test CA Certificate has expired 1 days,EvtCode:21700BE1\n",
-                                          kImported));
+    EXPECT_THAT(EventTexts(),
+                ElementsAre(kImported, "0 BIOS, Test CA Certificate has expired 1 days,EvtCode:21700BE1\n",
+                            kImported));
 
     // The next boot's check reports what is stored.
     bmc().clear_requests();
@@ -206,7 +212,8 @@ TEST_F(TlsCertManagerTest, DeletePageRowsDeleteAndTheLastDeletesTheVariable) {
     ASSERT_EQ(browser.form(), 0x101);
     EXPECT_THAT(Prompts(), ElementsAre(u"CN=Test CA", u"CN=Other CA"));
     EXPECT_EQ(browser.rows()[1].question, 0x9001);
-    EXPECT_EQ(hii.string(browser.handle(), browser.rows()[1].help), u"SubjectName:CN=Other CA\nIssuerName:CN=Other CA");
+    EXPECT_EQ(hii.string(browser.handle(), browser.rows()[1].help),
+              u"SubjectName:CN=Other CA\nIssuerName:CN=Other CA");
 
     // A refusal keeps it; Enter removes it.
     hii.script_keys(u"n");
@@ -214,7 +221,8 @@ TEST_F(TlsCertManagerTest, DeletePageRowsDeleteAndTheLastDeletesTheVariable) {
     EXPECT_TRUE(Logged("User canceled.\n"));
     EXPECT_EQ(Prompts().size(), 2u);
     ASSERT_EQ(Choose(u"CN=Test CA"), EFI_SUCCESS);
-    EXPECT_THAT(DialogTexts(), ElementsAre(u"Confirm to delete certificate?", u"Confirm to delete certificate?"));
+    EXPECT_THAT(DialogTexts(),
+                ElementsAre(u"Confirm to delete certificate?", u"Confirm to delete certificate?"));
     EXPECT_THAT(Prompts(), ElementsAre(u"CN=Other CA"));
     EXPECT_EQ(Store()->data, ListOf(other_cert.der, u"Other CA"));
     EXPECT_THAT(EventTexts(), ElementsAre(kDeleted));
@@ -263,7 +271,9 @@ TEST_F(TlsCertManagerTest, ConfigAccessRefusesWhatItDoesNotServe) {
     ASSERT_EQ(gBS->HandleProtocol(hii.list(browser.handle())->device, &gEfiHiiConfigAccessProtocolGuid,
                                   reinterpret_cast<VOID **>(&access)),
               EFI_SUCCESS);
-    auto text = [](const std::u16string &s) { return const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(s.c_str())); };
+    auto text = [](const std::u16string &s) {
+        return const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(s.c_str()));
+    };
     const std::u16string request = u"GUID=00";
     EFI_STRING progress = nullptr;
     EFI_STRING results = nullptr;
@@ -296,12 +306,15 @@ TEST_F(TlsCertManagerTest, ConfigAccessRefusesWhatItDoesNotServe) {
     EFI_BROWSER_ACTION_REQUEST action = 0;
     EXPECT_EQ(access->Callback(access, EFI_BROWSER_ACTION_CHANGED, 0x500, EFI_IFR_TYPE_REF, &value, &action),
               EFI_UNSUPPORTED);
-    EXPECT_EQ(access->Callback(access, EFI_BROWSER_ACTION_CHANGING, 0x500, EFI_IFR_TYPE_REF, nullptr, &action),
-              EFI_INVALID_PARAMETER);
-    EXPECT_EQ(access->Callback(nullptr, EFI_BROWSER_ACTION_CHANGING, 0x500, EFI_IFR_TYPE_REF, &value, &action),
-              EFI_INVALID_PARAMETER);
-    EXPECT_EQ(access->Callback(access, EFI_BROWSER_ACTION_CHANGING, 0x1234, EFI_IFR_TYPE_ACTION, &value, &action),
-              EFI_SUCCESS);
+    EXPECT_EQ(
+        access->Callback(access, EFI_BROWSER_ACTION_CHANGING, 0x500, EFI_IFR_TYPE_REF, nullptr, &action),
+        EFI_INVALID_PARAMETER);
+    EXPECT_EQ(
+        access->Callback(nullptr, EFI_BROWSER_ACTION_CHANGING, 0x500, EFI_IFR_TYPE_REF, &value, &action),
+        EFI_INVALID_PARAMETER);
+    EXPECT_EQ(
+        access->Callback(access, EFI_BROWSER_ACTION_CHANGING, 0x1234, EFI_IFR_TYPE_ACTION, &value, &action),
+        EFI_SUCCESS);
     EXPECT_TRUE(Logged("Callback Action: 0 QuestionId: 00001234 DEFAULT\n"));
 }
 

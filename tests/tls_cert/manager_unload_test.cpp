@@ -17,7 +17,8 @@ class TlsDriverUnloadTest : public tls_test::ManagerTest {
     UINTN ConfigAccessHandles() {
         UINTN count = 0;
         EFI_HANDLE *handles = nullptr;
-        if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiHiiConfigAccessProtocolGuid, nullptr, &count, &handles))) {
+        if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &gEfiHiiConfigAccessProtocolGuid, nullptr, &count,
+                                              &handles))) {
             return 0;
         }
         gBS->FreePool(handles);
@@ -65,8 +66,9 @@ TEST_F(TlsDriverWithoutHiiTest, TlsLoadsWithoutTheForm) {
     EXPECT_TRUE(Logged("TLS certificate manager not started\n"));
     UINTN count = 0;
     EFI_HANDLE *handles = nullptr;
-    EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiHiiConfigAccessProtocolGuid, nullptr, &count, &handles),
-              EFI_NOT_FOUND);
+    EXPECT_EQ(
+        gBS->LocateHandleBuffer(ByProtocol, &gEfiHiiConfigAccessProtocolGuid, nullptr, &count, &handles),
+        EFI_NOT_FOUND);
 }
 
 }  // namespace

@@ -32,10 +32,13 @@ class AcpiTableProtocolTest : public ::testing::Test {
     void SetUp() override {
         platform.enter_phase(uefi_host::Phase::Dxe);
         ASSERT_EQ(store.install_protocol(), EFI_SUCCESS);
-        ASSERT_EQ(gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&protocol)),
-                  EFI_SUCCESS);
+        ASSERT_EQ(
+            gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&protocol)),
+            EFI_SUCCESS);
     }
-    EFI_STATUS Install(Bytes t, UINTN *key) { return protocol->InstallAcpiTable(protocol, t.data(), t.size(), key); }
+    EFI_STATUS Install(Bytes t, UINTN *key) {
+        return protocol->InstallAcpiTable(protocol, t.data(), t.size(), key);
+    }
 
     uefi_host::Platform platform;
     uefi_host::AcpiTableStore store;

@@ -26,9 +26,9 @@ class FirmwareVolumeTest : public ::testing::Test {
     }
 
     static Bytes Image() {
-        uefi_host::FvFile a{kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {1, 2, 3}},
-                                                                 {0x10, {9}},
-                                                                 {EFI_SECTION_RAW, {4, 5, 6, 7, 8}}}};
+        uefi_host::FvFile a{kFileA,
+                            EFI_FV_FILETYPE_FREEFORM,
+                            {{EFI_SECTION_RAW, {1, 2, 3}}, {0x10, {9}}, {EFI_SECTION_RAW, {4, 5, 6, 7, 8}}}};
         uefi_host::FvFile b{kFileB, EFI_FV_FILETYPE_RAW, {{EFI_SECTION_RAW, {0xAA}}}};
         return uefi_host::build_firmware_volume({a, b});
     }

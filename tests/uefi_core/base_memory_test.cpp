@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetMemTest, NonZeroValueFillsALargeBufferWhole) {
     std::vector<std::uint8_t> buffer(kMiB + 3, 0);
     SetMem(buffer.data(), kMiB + 2, 0x3C);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end() - 1), std::vector<std::uint8_t>(kMiB + 2, 0x3C));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end() - 1),
+              std::vector<std::uint8_t>(kMiB + 2, 0x3C));
     EXPECT_EQ(buffer.back(), 0);
 }
 

@@ -24,7 +24,8 @@ class CodeBaseServicesTest : public ::testing::Test {
             if (i == skip && short_by == 0) {
                 continue;
             }
-            std::vector<std::uint8_t> data(s.Size - (i == skip ? short_by : 0), static_cast<std::uint8_t>(i + 1));
+            std::vector<std::uint8_t> data(s.Size - (i == skip ? short_by : 0),
+                                           static_cast<std::uint8_t>(i + 1));
             platform.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
     }
@@ -34,23 +35,37 @@ class CodeBaseServicesTest : public ::testing::Test {
 
 std::vector<std::string> gRan;
 
-VOID EFIAPI HighA(EFI_EVENT, H2O_CP_HANDLE) { gRan.push_back("high-a"); }
-VOID EFIAPI HighB(EFI_EVENT, H2O_CP_HANDLE) { gRan.push_back("high-b"); }
-VOID EFIAPI Medium(EFI_EVENT, H2O_CP_HANDLE) { gRan.push_back("medium"); }
-VOID EFIAPI EnumAfter(EFI_EVENT, H2O_CP_HANDLE) { gRan.push_back("enum-after"); }
-VOID EFIAPI ReadyToBoot(EFI_EVENT, VOID *) { gRan.push_back("ready-to-boot"); }
+VOID EFIAPI HighA(EFI_EVENT, H2O_CP_HANDLE) {
+    gRan.push_back("high-a");
+}
+VOID EFIAPI HighB(EFI_EVENT, H2O_CP_HANDLE) {
+    gRan.push_back("high-b");
+}
+VOID EFIAPI Medium(EFI_EVENT, H2O_CP_HANDLE) {
+    gRan.push_back("medium");
+}
+VOID EFIAPI EnumAfter(EFI_EVENT, H2O_CP_HANDLE) {
+    gRan.push_back("enum-after");
+}
+VOID EFIAPI ReadyToBoot(EFI_EVENT, VOID *) {
+    gRan.push_back("ready-to-boot");
+}
 
 TEST_F(CodeBaseServicesTest, CheckpointsRunByPriorityInBootManagerOrder) {
     gRan.clear();
     H2O_CP_HANDLE handle = nullptr;
     H2O_CP_HANDLE gone = nullptr;
-    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, Medium, H2O_CP_MEDIUM, &handle), EFI_SUCCESS);
-    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, HighA, H2O_CP_HIGH, &handle), EFI_SUCCESS);
-    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, HighB, H2O_CP_HIGH, &handle), EFI_SUCCESS);
+    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, Medium, H2O_CP_MEDIUM, &handle),
+              EFI_SUCCESS);
+    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, HighA, H2O_CP_HIGH, &handle),
+              EFI_SUCCESS);
+    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, HighB, H2O_CP_HIGH, &handle),
+              EFI_SUCCESS);
     ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpReadyToBootBeforeGuid, HighB, H2O_CP_HIGH, &gone), EFI_SUCCESS);
     ASSERT_EQ(H2OCpUnregisterHandler(gone), EFI_SUCCESS);
     EXPECT_EQ(H2OCpUnregisterHandler(gone), EFI_INVALID_PARAMETER);
-    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpBootDeviceEnumAfterGuid, EnumAfter, H2O_CP_LOW, &handle), EFI_SUCCESS);
+    ASSERT_EQ(H2OCpRegisterHandler(&gH2OBdsCpBootDeviceEnumAfterGuid, EnumAfter, H2O_CP_LOW, &handle),
+              EFI_SUCCESS);
     EFI_EVENT event = nullptr;
     ASSERT_EQ(EfiCreateEventReadyToBootEx(TPL_CALLBACK, ReadyToBoot, nullptr, &event), EFI_SUCCESS);
     EXPECT_EQ(H2OCpRegisterHandler(&gH2OBdsCpBootDeviceEnumAfterGuid, nullptr, H2O_CP_LOW, &handle),
@@ -70,8 +85,9 @@ TEST_F(CodeBaseServicesTest, EntireConfigPlacesEveryStorageAndFailsWholeOnAShort
                     gSetupStorageLayout[i].Size, static_cast<std::uint8_t>(i + 1));
     }
     EXPECT_EQ(whole, expected);
-    EXPECT_EQ(gSetupStorageLayout[gSetupStorageCount - 1].Offset + gSetupStorageLayout[gSetupStorageCount - 1].Size,
-              10823u + 1141u);
+    EXPECT_EQ(
+        gSetupStorageLayout[gSetupStorageCount - 1].Offset + gSetupStorageLayout[gSetupStorageCount - 1].Size,
+        10823u + 1141u);
 
     PutStorages(3, 1);  // SocketMemoryConfig one byte short
     std::vector<std::uint8_t> untouched(SETUP_ENTIRE_CONFIG_SIZE, 0xEE);
@@ -92,7 +108,8 @@ TEST_F(CodeBaseServicesTest, OptionDataReadsWithinOneStorage) {
 TEST_F(CodeBaseServicesTest, BootOptionRecordsAnswerForKnownOptionsOnly) {
     platform.set_boot_option(0x0003, 3, 0x0102030405060708ULL);
     H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *records = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(&gH2OBdsBootOptionRecordProtocolGuid, nullptr, reinterpret_cast<VOID **>(&records)),
+    ASSERT_EQ(gBS->LocateProtocol(&gH2OBdsBootOptionRecordProtocolGuid, nullptr,
+                                  reinterpret_cast<VOID **>(&records)),
               EFI_SUCCESS);
     H2O_BDS_BOOT_OPTION_RECORD record{};
     ASSERT_EQ(records->GetBootOptionRecord(records, 3, &record), EFI_SUCCESS);

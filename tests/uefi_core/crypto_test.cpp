@@ -47,10 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         HashCase{"Sha256", Sha256HashAll, SHA256_DIGEST_SIZE,
                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         HashCase{"Sha384", Sha384HashAll, SHA384_DIGEST_SIZE,
-                 "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
-        HashCase{"Sha512", Sha512HashAll, SHA512_DIGEST_SIZE,
-                 "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
-                 "454d4423643ce80e2a9ac94fa54ca49f"},
+                 "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c"
+                 "825a7"},
+        HashCase{
+            "Sha512", Sha512HashAll, SHA512_DIGEST_SIZE,
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+            "454d4423643ce80e2a9ac94fa54ca49f"},
         HashCase{"Sm3", Sm3HashAll, SM3_256_DIGEST_SIZE,
                  "66c7f0f462eeedd9d1f2d46bdc10e4e24167c4875cf2f7a2297da02b8f4ba8e0"}),
     [](const auto &param_info) { return std::string(param_info.param.name); });

@@ -37,7 +37,8 @@ void End(std::vector<UINT8> &path) {
 }
 
 std::u16string Take(CHAR16 *text) {
-    std::u16string out = text != nullptr ? std::u16string(reinterpret_cast<const char16_t *>(text)) : u"<null>";
+    std::u16string out =
+        text != nullptr ? std::u16string(reinterpret_cast<const char16_t *>(text)) : u"<null>";
     if (text != nullptr) {
         FreePool(text);
     }
@@ -48,7 +49,8 @@ class DevicePathTextTest : public ::testing::Test {
   protected:
     void SetUp() override {
         platform.enter_phase(uefi_host::Phase::Dxe);
-        ASSERT_EQ(gBS->LocateProtocol(&gEfiDevicePathToTextProtocolGuid, nullptr, reinterpret_cast<VOID **>(&to_text)),
+        ASSERT_EQ(gBS->LocateProtocol(&gEfiDevicePathToTextProtocolGuid, nullptr,
+                                      reinterpret_cast<VOID **>(&to_text)),
                   EFI_SUCCESS);
     }
     uefi_host::Platform platform;
@@ -73,9 +75,10 @@ TEST_F(DevicePathTextTest, SataDiskAndItsPartition) {
     auto *disk_path = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(disk.data());
     EXPECT_EQ(Take(to_text->ConvertDevicePathToText(disk_path, FALSE, FALSE)),
               u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x1,0xFFFF,0x0)");
-    EXPECT_EQ(Take(to_text->ConvertDeviceNodeToText(NextDevicePathNode(disk_path), FALSE, FALSE)), u"Pci(0x11,0x5)");
-    EXPECT_EQ(Take(ConvertDevicePathToText(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(partition.data()), FALSE,
-                                           FALSE)),
+    EXPECT_EQ(Take(to_text->ConvertDeviceNodeToText(NextDevicePathNode(disk_path), FALSE, FALSE)),
+              u"Pci(0x11,0x5)");
+    EXPECT_EQ(Take(ConvertDevicePathToText(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(partition.data()),
+                                           FALSE, FALSE)),
               u"PciRoot(0x0)/Pci(0x11,0x5)/Sata(0x1,0xFFFF,0x0)/HD(2,MBR,0xA1B2C3D4,0x800,0x100000)");
     EXPECT_EQ(GetDevicePathSize(disk_path), disk.size());
 }
@@ -84,8 +87,9 @@ TEST_F(DevicePathTextTest, ANodeShorterThanItsHeaderIsRefused) {
     std::vector<UINT8> path = {HARDWARE_DEVICE_PATH, HW_PCI_DP, 2, 0};
     End(path);
     EXPECT_EQ(GetDevicePathSize(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data())), 0u);
-    EXPECT_EQ(ConvertDevicePathToText(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data()), FALSE, FALSE),
-              nullptr);
+    EXPECT_EQ(
+        ConvertDevicePathToText(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(path.data()), FALSE, FALSE),
+        nullptr);
 }
 
 TEST(PrintXY, KeepsPositionColoursAndFormattedText) {

@@ -22,7 +22,8 @@ class DriverModelTest : public ::testing::Test {
 
     EFI_HANDLE NewHandle(void *iface) {
         EFI_HANDLE h = nullptr;
-        EXPECT_EQ(gBS->InstallProtocolInterface(&h, &kTestProtocolGuid, EFI_NATIVE_INTERFACE, iface), EFI_SUCCESS);
+        EXPECT_EQ(gBS->InstallProtocolInterface(&h, &kTestProtocolGuid, EFI_NATIVE_INTERFACE, iface),
+                  EFI_SUCCESS);
         return h;
     }
 
@@ -64,7 +65,8 @@ TEST_F(DriverModelTest, ByDriverIsExclusiveAndGetProtocolTakesNothing) {
     // Once the owner closes, another driver may own it.
     EXPECT_EQ(gBS->CloseProtocol(controller, &kTestProtocolGuid, agent_a, controller), EFI_SUCCESS);
     EXPECT_EQ(gBS->CloseProtocol(controller, &kTestProtocolGuid, agent_a, controller), EFI_NOT_FOUND);
-    EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_b, controller, EFI_OPEN_PROTOCOL_BY_DRIVER),
+    EXPECT_EQ(gBS->OpenProtocol(controller, &kTestProtocolGuid, &iface, agent_b, controller,
+                                EFI_OPEN_PROTOCOL_BY_DRIVER),
               EFI_SUCCESS);
     // An exclusive owner still lets others look.
     EFI_HANDLE agent_c = NewHandle(nullptr);
@@ -81,8 +83,9 @@ TEST_F(DriverModelTest, ByDriverIsExclusiveAndGetProtocolTakesNothing) {
     // A protocol the handle lacks.
     EFI_GUID other = kTestProtocolGuid;
     other.Data1 ^= 1;
-    EXPECT_EQ(gBS->OpenProtocol(controller, &other, &iface, agent_a, controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL),
-              EFI_UNSUPPORTED);
+    EXPECT_EQ(
+        gBS->OpenProtocol(controller, &other, &iface, agent_a, controller, EFI_OPEN_PROTOCOL_GET_PROTOCOL),
+        EFI_UNSUPPORTED);
     EXPECT_EQ(iface, nullptr);
 }
 
@@ -99,13 +102,15 @@ RecordingDriver *Self(EFI_DRIVER_BINDING_PROTOCOL *This) {
     return reinterpret_cast<RecordingDriver *>(This);
 }
 
-EFI_STATUS EFIAPI RecSupported(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE Controller, EFI_DEVICE_PATH_PROTOCOL *) {
+EFI_STATUS EFIAPI RecSupported(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE Controller,
+                               EFI_DEVICE_PATH_PROTOCOL *) {
     g_calls.push_back(std::string(Self(This)->name) + " supported");
     return gBS->OpenProtocol(Controller, &kTestProtocolGuid, nullptr, This->DriverBindingHandle, Controller,
                              EFI_OPEN_PROTOCOL_TEST_PROTOCOL);
 }
 
-EFI_STATUS EFIAPI RecStart(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE Controller, EFI_DEVICE_PATH_PROTOCOL *) {
+EFI_STATUS EFIAPI RecStart(EFI_DRIVER_BINDING_PROTOCOL *This, EFI_HANDLE Controller,
+                           EFI_DEVICE_PATH_PROTOCOL *) {
     VOID *iface = nullptr;
     EFI_STATUS status = gBS->OpenProtocol(Controller, &kTestProtocolGuid, &iface, This->DriverBindingHandle,
                                           Controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
@@ -123,9 +128,10 @@ TEST_F(DriverModelTest, HigherVersionIsOfferedFirstAndOwnsTheController) {
     RecordingDriver low{{RecSupported, RecStart, RecStop, 0x10, nullptr, nullptr}, "low"};
     RecordingDriver high{{RecSupported, RecStart, RecStop, 0xFFFFFFF0, nullptr, nullptr}, "high"};
     for (RecordingDriver *d : {&low, &high}) {
-        ASSERT_EQ(gBS->InstallProtocolInterface(&d->binding.DriverBindingHandle, &gEfiDriverBindingProtocolGuid,
-                                                EFI_NATIVE_INTERFACE, &d->binding),
-                  EFI_SUCCESS);
+        ASSERT_EQ(
+            gBS->InstallProtocolInterface(&d->binding.DriverBindingHandle, &gEfiDriverBindingProtocolGuid,
+                                          EFI_NATIVE_INTERFACE, &d->binding),
+            EFI_SUCCESS);
         d->binding.ImageHandle = d->binding.DriverBindingHandle;
     }
     int device = 0;
@@ -136,7 +142,8 @@ TEST_F(DriverModelTest, HigherVersionIsOfferedFirstAndOwnsTheController) {
     // Connecting again offers only the driver that did not start.
     g_calls.clear();
     gBS->ConnectController(controller, nullptr, nullptr, TRUE);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"low supported", "low start " + std::to_string(EFI_ACCESS_DENIED)}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"low supported", "low start " + std::to_string(EFI_ACCESS_DENIED)}));
     g_calls.clear();
     EXPECT_EQ(gBS->DisconnectController(controller, nullptr, nullptr), EFI_SUCCESS);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"high stop"}));
@@ -197,7 +204,8 @@ class PciBusTest : public ::testing::Test {
     EFI_PCI_IO_PROTOCOL *FindNic(EFI_HANDLE *handle_out = nullptr) {
         UINTN count = 0;
         EFI_HANDLE *handles = nullptr;
-        EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiPciIoProtocolGuid, nullptr, &count, &handles), EFI_SUCCESS);
+        EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiPciIoProtocolGuid, nullptr, &count, &handles),
+                  EFI_SUCCESS);
         EFI_PCI_IO_PROTOCOL *found = nullptr;
         for (UINTN i = 0; i < count; ++i) {
             EFI_PCI_IO_PROTOCOL *io = nullptr;
@@ -238,11 +246,12 @@ TEST_F(PciBusTest, FunctionHandleGivesConfigBarAndLocation) {
     EXPECT_EQ(io->Mem.Read(io, EfiPciIoWidthUint32, 2, 0, 1, &value), EFI_UNSUPPORTED);
     EXPECT_EQ(io->Mem.Read(io, EfiPciIoWidthUint32, 1, 0, 1, &value), EFI_UNSUPPORTED);
     EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
-    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)), EFI_SUCCESS);
+    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)),
+              EFI_SUCCESS);
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(path);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 22),
-              (std::vector<std::uint8_t>{0x02, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 5, 0, 0, 0, 0x01, 0x01, 6, 0, 0, 0,
-                                         0x7F, 0xFF, 4, 0}));
+              (std::vector<std::uint8_t>{0x02, 0x01, 12,   0, 0xD0, 0x41, 0x03, 0x0A, 5,    0, 0,
+                                         0,    0x01, 0x01, 6, 0,    0,    0,    0x7F, 0xFF, 4, 0}));
 }
 
 TEST_F(PciBusTest, AttributesSetTheCommandRegister) {

@@ -136,8 +136,9 @@ TEST_P(OutsideImportTest, RefusesTheImageBeforeItRuns) {
     EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
     ASSERT_EQ(platform.debug_log().size(), 1u);
     EXPECT_EQ(platform.debug_log()[0].level, static_cast<UINTN>(DEBUG_ERROR));
-    EXPECT_EQ(platform.debug_log()[0].text, std::string("Image ") + c.image + " refused: it imports " + c.symbol +
-                                                ", which neither its libraries nor the service tables provide\n");
+    EXPECT_EQ(platform.debug_log()[0].text,
+              std::string("Image ") + c.image + " refused: it imports " + c.symbol +
+                  ", which neither its libraries nor the service tables provide\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Imports, OutsideImportTest,

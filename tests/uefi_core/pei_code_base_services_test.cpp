@@ -42,7 +42,8 @@ struct KernelConfigCase {
     EFI_STATUS status;
 };
 
-class KernelConfigTest : public PeiCodeBaseServicesTest, public ::testing::WithParamInterface<KernelConfigCase> {};
+class KernelConfigTest : public PeiCodeBaseServicesTest,
+                         public ::testing::WithParamInterface<KernelConfigCase> {};
 
 TEST_P(KernelConfigTest, FirstBytesOfSetup) {
     const KernelConfigCase &c = GetParam();

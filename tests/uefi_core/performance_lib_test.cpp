@@ -32,7 +32,8 @@ class PerformanceLibTest : public ::testing::Test {
   protected:
     void Enable(bool on) {
         platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                             uefi_host::PcdType::U8, on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
+                             uefi_host::PcdType::U8,
+                             on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
     }
     // The log as the library hands it out, key by key.
     std::vector<Row> Walk() {
@@ -95,12 +96,12 @@ TEST_F(PerformanceLibTest, EndClosesTheLatestOpenMeasurementOfTheSameNames) {
     EXPECT_EQ(EndPerformanceMeasurement(&handle_a, "T", "M", 20), RETURN_SUCCESS);
     EXPECT_EQ(EndPerformanceMeasurement(&handle_a, "T", "M", 21), RETURN_SUCCESS);
     EXPECT_EQ(EndPerformanceMeasurement(&handle_a, "T", "M", 22), RETURN_NOT_FOUND);  // none open
-    EXPECT_EQ(EndPerformanceMeasurement(nullptr, "T", "M", 23), RETURN_NOT_FOUND);     // other module
+    EXPECT_EQ(EndPerformanceMeasurement(nullptr, "T", "M", 23), RETURN_NOT_FOUND);    // other module
     EXPECT_EQ(EndPerformanceMeasurement(nullptr, "T", nullptr, 24), RETURN_SUCCESS);
     EXPECT_EQ(Walk(), (std::vector<Row>{{&handle_a, "T", "M", 10, 21},
-                                       {&handle_b, "T", "M", 11, 0},
-                                       {&handle_a, "T", "M", 12, 20},
-                                       {nullptr, "T", "", 13, 24}}));
+                                        {&handle_b, "T", "M", 11, 0},
+                                        {&handle_a, "T", "M", 12, 20},
+                                        {nullptr, "T", "", 13, 24}}));
     // A key past the end reads nothing.
     const VOID *handle = &handle_b;
     const CHAR8 *token = nullptr;

@@ -26,10 +26,10 @@ template <typename T>
 std::vector<ExchangeCase<T>> ExchangeCases() {
     const T top = static_cast<T>(~T{0});
     return {
-        {5, 5, 9, 5, 9},          // match: swapped, the old value returned
-        {5, 4, 9, 5, 5},          // miss: unchanged, the current value returned
-        {0, 0, top, 0, top},      // the top value stored whole
-        {top, top, 1, top, 1},    // and compared whole
+        {5, 5, 9, 5, 9},        // match: swapped, the old value returned
+        {5, 4, 9, 5, 5},        // miss: unchanged, the current value returned
+        {0, 0, top, 0, top},    // the top value stored whole
+        {top, top, 1, top, 1},  // and compared whole
         {top, static_cast<T>(top - 1), 1, top, top},
     };
 }

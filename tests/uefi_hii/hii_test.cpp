@@ -24,15 +24,15 @@ const EFI_GUID kFormSet = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}}
 // 0x101: labels, then a disable-if TRUE hiding a goto.
 Bytes Forms() {
     return Package(EFI_HII_PACKAGE_FORMS,
-                   Cat({FormSet(kFormSet, 2, 3), Form(1, 2), Goto(0x500, 4, 5, 0x100), Goto(0x600, 6, 7, 0x101), End(),
-                        Form(0x100, 4), Label(0x1000), Label(0x1FFF), End(), Form(0x101, 6), Label(0x1000),
-                        Label(0x1FFF), Op(EFI_IFR_DISABLE_IF_OP, {}, true), Op(EFI_IFR_TRUE_OP, {}),
-                        Goto(0x700, 4, 5, 1), End(), End(), End()}));
+                   Cat({FormSet(kFormSet, 2, 3), Form(1, 2), Goto(0x500, 4, 5, 0x100),
+                        Goto(0x600, 6, 7, 0x101), End(), Form(0x100, 4), Label(0x1000), Label(0x1FFF), End(),
+                        Form(0x101, 6), Label(0x1000), Label(0x1FFF), Op(EFI_IFR_DISABLE_IF_OP, {}, true),
+                        Op(EFI_IFR_TRUE_OP, {}), Goto(0x700, 4, 5, 1), End(), End(), End()}));
 }
 
 Bytes Strings() {
-    return Cat({StringPackage("en-US", {u"English", u"Manager", u"Help", u"Import", u"Import.", u"Delete",
-                                        u"Delete."}),
+    return Cat({StringPackage(
+                    "en-US", {u"English", u"Manager", u"Help", u"Import", u"Import.", u"Delete", u"Delete."}),
                 StringPackage("zh-CN", {u"\u4E2D\u6587", u"\u7BA1\u7406"})});
 }
 
@@ -62,8 +62,8 @@ class HiiTest : public ::testing::Test {
 
     EFI_HII_HANDLE Add() {
         platform.enter_phase(uefi_host::Phase::Dxe);
-        EXPECT_EQ(gBS->InstallProtocolInterface(&device, &gEfiHiiConfigAccessProtocolGuid, EFI_NATIVE_INTERFACE,
-                                                &gAccess),
+        EXPECT_EQ(gBS->InstallProtocolInterface(&device, &gEfiHiiConfigAccessProtocolGuid,
+                                                EFI_NATIVE_INTERFACE, &gAccess),
                   EFI_SUCCESS);
         forms = Array(Forms());
         strings = Array(Strings());
@@ -97,9 +97,12 @@ TEST_F(HiiTest, StringsFollowPlatformLangAndFallBackToTheFirstLanguage) {
     EXPECT_EQ(Get(handle, 99, nullptr), u"<null>");
 
     // A new string goes into every language under the next free id; an existing one is replaced.
-    EXPECT_EQ(HiiSetString(handle, 0, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"Row")), nullptr), 8);
+    EXPECT_EQ(
+        HiiSetString(handle, 0, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"Row")), nullptr), 8);
     EXPECT_EQ(Get(handle, 8, "zh-CN"), u"Row");
-    EXPECT_EQ(HiiSetString(handle, 8, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"Row 2")), "en-US"), 8);
+    EXPECT_EQ(
+        HiiSetString(handle, 8, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"Row 2")), "en-US"),
+        8);
     EXPECT_EQ(Get(handle, 8, "en-US"), u"Row 2");
     EXPECT_EQ(Get(handle, 8, "zh-CN"), u"Row");
 }
@@ -184,7 +187,8 @@ TEST_F(HiiTest, UpdateFormReplacesWhatLiesBetweenTheLabels) {
 TEST_F(HiiTest, DialogsAnswerFromTheKeyScriptThenWithEnter) {
     platform.enter_phase(uefi_host::Phase::Dxe);
     H2O_DIALOG_PROTOCOL *dialog = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(&gH2ODialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&dialog)), EFI_SUCCESS);
+    ASSERT_EQ(gBS->LocateProtocol(&gH2ODialogProtocolGuid, nullptr, reinterpret_cast<VOID **>(&dialog)),
+              EFI_SUCCESS);
     hii.script_keys(u"n");
     EFI_INPUT_KEY key{};
     CHAR16 text[] = u"Confirm?";

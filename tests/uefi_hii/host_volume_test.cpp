@@ -38,14 +38,16 @@ class HostVolumeTest : public ::testing::Test {
         platform.enter_phase(uefi_host::Phase::Dxe);
         UINTN count = 0;
         EFI_HANDLE *handles = nullptr;
-        EXPECT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &count, &handles),
-                  EFI_SUCCESS);
+        EXPECT_EQ(
+            gBS->LocateHandleBuffer(ByProtocol, &gEfiSimpleFileSystemProtocolGuid, nullptr, &count, &handles),
+            EFI_SUCCESS);
         EXPECT_EQ(count, 1u);
         handle = handles[0];
         FreePool(handles);
         EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *sfs = nullptr;
-        EXPECT_EQ(gBS->HandleProtocol(handle, &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&sfs)),
-                  EFI_SUCCESS);
+        EXPECT_EQ(
+            gBS->HandleProtocol(handle, &gEfiSimpleFileSystemProtocolGuid, reinterpret_cast<VOID **>(&sfs)),
+            EFI_SUCCESS);
         EFI_FILE_PROTOCOL *file = nullptr;
         EXPECT_EQ(sfs->OpenVolume(sfs, &file), EFI_SUCCESS);
         return file;
@@ -69,7 +71,8 @@ class HostVolumeTest : public ::testing::Test {
     }
 
     static EFI_STATUS Open(EFI_FILE_PROTOCOL *dir, const char16_t *name, EFI_FILE_PROTOCOL **out) {
-        return dir->Open(dir, out, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(name)), EFI_FILE_MODE_READ, 0);
+        return dir->Open(dir, out, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(name)),
+                         EFI_FILE_MODE_READ, 0);
     }
 
     fs::path root;
@@ -126,7 +129,8 @@ TEST_F(HostVolumeTest, LabelAndFaultModes) {
     alignas(8) std::uint8_t buffer[256];
     UINTN size = sizeof(buffer);
     ASSERT_EQ(top->GetInfo(top, &gEfiFileSystemInfoGuid, &size, buffer), EFI_SUCCESS);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(buffer + SIZE_OF_EFI_FILE_SYSTEM_INFO)), u"CERTS");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(buffer + SIZE_OF_EFI_FILE_SYSTEM_INFO)),
+              u"CERTS");
     EFI_FILE_PROTOCOL *file = nullptr;
     EXPECT_EQ(Open(top, u"\\sub\\x.cer", &file), EFI_DEVICE_ERROR);
     ASSERT_EQ(Open(top, u"b.txt", &file), EFI_SUCCESS);
@@ -150,7 +154,8 @@ TEST_F(HostVolumeTest, RemovableBlockDeviceAndDevicePaths) {
     EFI_FILE_PROTOCOL *top = Root();
     top->Close(top);
     EFI_BLOCK_IO_PROTOCOL *block = nullptr;
-    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&block)), EFI_SUCCESS);
+    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&block)),
+              EFI_SUCCESS);
     EXPECT_TRUE(block->Media->RemovableMedia);
     std::vector<std::uint8_t> sector(block->Media->BlockSize, 0xEE);
     ASSERT_EQ(block->ReadBlocks(block, block->Media->MediaId, 0, sector.size(), sector.data()), EFI_SUCCESS);
@@ -158,13 +163,15 @@ TEST_F(HostVolumeTest, RemovableBlockDeviceAndDevicePaths) {
     EXPECT_EQ(sector, std::vector<std::uint8_t>(sector.size(), 0));
 
     EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
-    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)), EFI_SUCCESS);
+    ASSERT_EQ(gBS->HandleProtocol(handle, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)),
+              EFI_SUCCESS);
     CHAR16 *text = ConvertDevicePathToText(path, FALSE, FALSE);
     ASSERT_NE(text, nullptr);
     const std::u16string volume(reinterpret_cast<const char16_t *>(text));
     FreePool(text);
     EXPECT_EQ(volume.substr(0, 6), u"VenHw(");
-    EFI_DEVICE_PATH_PROTOCOL *file = FileDevicePath(handle, reinterpret_cast<const CHAR16 *>(u"\\sub\\x.cer"));
+    EFI_DEVICE_PATH_PROTOCOL *file =
+        FileDevicePath(handle, reinterpret_cast<const CHAR16 *>(u"\\sub\\x.cer"));
     ASSERT_NE(file, nullptr);
     text = ConvertDevicePathToText(file, FALSE, FALSE);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(text)), volume + u"/\\sub\\x.cer");

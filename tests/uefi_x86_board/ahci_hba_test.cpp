@@ -41,7 +41,9 @@ class AhciHbaTest : public ::testing::Test {
         uefi_host::remove_machine_memory(platform, base);
         std::free(mem);
     }
-    std::uint32_t rd(std::uint32_t reg) { return static_cast<std::uint32_t>(platform.mmio().read(kAbar + reg, 4)); }
+    std::uint32_t rd(std::uint32_t reg) {
+        return static_cast<std::uint32_t>(platform.mmio().read(kAbar + reg, 4));
+    }
     void wr(std::uint32_t reg, std::uint32_t v) { platform.mmio().write(kAbar + reg, 4, v); }
     std::uint32_t prd(unsigned port, std::uint32_t reg) { return rd(AhciHba::port_reg(port, reg)); }
     void pwr(unsigned port, std::uint32_t reg, std::uint32_t v) { wr(AhciHba::port_reg(port, reg), v); }

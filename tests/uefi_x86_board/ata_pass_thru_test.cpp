@@ -41,8 +41,9 @@ class AtaPassThruTest : public ::testing::Test {
             return out;
         }
         out.resize(size / sizeof(EFI_HANDLE));
-        EXPECT_EQ(gSmst->SmmLocateHandle(ByProtocol, &gEfiAtaPassThruProtocolGuid, nullptr, &size, out.data()),
-                  EFI_SUCCESS);
+        EXPECT_EQ(
+            gSmst->SmmLocateHandle(ByProtocol, &gEfiAtaPassThruProtocolGuid, nullptr, &size, out.data()),
+            EFI_SUCCESS);
         return out;
     }
 };
@@ -57,8 +58,8 @@ TEST_F(AtaPassThruTest, ComesUpAfterTheSmmDriversWithTheControllersPath) {
     ASSERT_EQ(gSmst->SmmHandleProtocol(handles[0], &gEfiDevicePathProtocolGuid, &path), EFI_SUCCESS);
     const auto *bytes = static_cast<const std::uint8_t *>(path);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 22),
-              (std::vector<std::uint8_t>{0x02, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0, 0x01, 0x01, 6, 0, 5,
-                                         0x11, 0x7F, 0xFF, 4, 0}));
+              (std::vector<std::uint8_t>{0x02, 0x01, 12,   0, 0xD0, 0x41, 0x03, 0x0A, 0,    0, 0,
+                                         0,    0x01, 0x01, 6, 0,    5,    0x11, 0x7F, 0xFF, 4, 0}));
 }
 
 TEST_F(AtaPassThruTest, EnumeratesPortsWithADeviceInUefiFashion) {
@@ -66,8 +67,9 @@ TEST_F(AtaPassThruTest, EnumeratesPortsWithADeviceInUefiFashion) {
     const auto handles = Handles();
     ASSERT_EQ(handles.size(), 1u);
     EFI_ATA_PASS_THRU_PROTOCOL *ata = nullptr;
-    ASSERT_EQ(gSmst->SmmHandleProtocol(handles[0], &gEfiAtaPassThruProtocolGuid, reinterpret_cast<VOID **>(&ata)),
-              EFI_SUCCESS);
+    ASSERT_EQ(
+        gSmst->SmmHandleProtocol(handles[0], &gEfiAtaPassThruProtocolGuid, reinterpret_cast<VOID **>(&ata)),
+        EFI_SUCCESS);
     std::vector<std::pair<EFI_STATUS, UINT16>> ports;
     UINT16 port = 0xFFFF;
     for (int i = 0; i < 3; ++i) {

@@ -35,8 +35,9 @@ TEST(BootGuardBoard, ProfilesFuseTheAcmStatusAndTheMeBit) {
         std::uint64_t msr;
         std::uint32_t me;
     };
-    for (const Row &row : {Row{BootGuardProfile::Legacy, 0x00, 0x0000}, Row{BootGuardProfile::MeasuredOnly, 0x20, 0x1000},
-                           Row{BootGuardProfile::Verified, 0x60, 0x1000}}) {
+    for (const Row &row :
+         {Row{BootGuardProfile::Legacy, 0x00, 0x0000}, Row{BootGuardProfile::MeasuredOnly, 0x20, 0x1000},
+          Row{BootGuardProfile::Verified, 0x60, 0x1000}}) {
         uefi_host::Platform platform;
         x86_board::BoardConfig config;
         config.boot_guard = row.profile;
@@ -98,7 +99,8 @@ TEST(BootGuardBoard, ImageLaysOutTheFitAndSignsBothVolumesPerAlgorithm) {
         EXPECT_EQ(image[ibb + layout::kIbbSetType], 0);
         EXPECT_EQ(Le(image, ibb + 60, 2), row.alg);
         ASSERT_EQ(Le(image, ibb + 62, 2), row.digest);
-        const auto backup = x86_board::TpmDigest(row.alg, &image[At(layout::kFvBackupBase)], layout::kFvBackupSize);
+        const auto backup =
+            x86_board::TpmDigest(row.alg, &image[At(layout::kFvBackupBase)], layout::kFvBackupSize);
         EXPECT_EQ(std::vector<std::uint8_t>(&image[ibb + 64], &image[ibb + 64 + row.digest]), backup);
         const std::size_t list = ibb + 68 + row.digest;
         const std::size_t obb = list + Le(image, list, 2);
@@ -129,7 +131,8 @@ TEST(BootGuardBoard, FacesChangeOnlyWhatTheyName) {
     const std::size_t ibb = At(layout::kBpmBase) + 20;
     EXPECT_EQ(Le(other, At(layout::kFitBase) + 8, 3), 17u);
     EXPECT_EQ(other[ibb + layout::kIbbSetType], 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(&other[ibb + 64], &other[ibb + 96]), std::vector<std::uint8_t>(32, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(&other[ibb + 64], &other[ibb + 96]),
+              std::vector<std::uint8_t>(32, 0));
 
     x86_board::FlashImageOptions none;
     none.hash_alg = x86_board::kTpmAlgNull;
@@ -140,8 +143,13 @@ TEST(BootGuardBoard, FacesChangeOnlyWhatTheyName) {
 
 TEST(BootGuardBoard, AlgorithmNames) {
     std::uint16_t alg = 0;
-    for (const auto &[text, id] : std::vector<std::pair<std::string, std::uint16_t>>{
-             {"sha1", 4}, {"sha256", 0xB}, {"sha384", 0xC}, {"sha512", 0xD}, {"sm3", 0x12}, {"none", 0x10}, {"0x99", 0x99}}) {
+    for (const auto &[text, id] : std::vector<std::pair<std::string, std::uint16_t>>{{"sha1", 4},
+                                                                                     {"sha256", 0xB},
+                                                                                     {"sha384", 0xC},
+                                                                                     {"sha512", 0xD},
+                                                                                     {"sm3", 0x12},
+                                                                                     {"none", 0x10},
+                                                                                     {"0x99", 0x99}}) {
         EXPECT_TRUE(x86_board::ParseHashAlg(text, alg)) << text;
         EXPECT_EQ(alg, id) << text;
     }

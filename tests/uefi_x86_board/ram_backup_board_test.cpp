@@ -75,12 +75,12 @@ TEST(SataDisk, FaultsFailTheirTransfersAndAreLogged) {
     EXPECT_TRUE(disk.write(0, 512, buf.data()));
     EXPECT_FALSE(disk.flush());
     EXPECT_TRUE(disk.flush());
-    EXPECT_FALSE(disk.read(99, 1024, buf.data()));  // covers sector 100
+    EXPECT_FALSE(disk.read(99, 1024, buf.data()));     // covers sector 100
     EXPECT_FALSE(disk.read(0x1000, 512, buf.data()));  // past the end
     using Op = SataDisk::Op;
     const std::vector<std::tuple<Op, std::uint64_t, std::uint64_t, bool>> want = {
-        {Op::Read, 0, 512, false},  {Op::Read, 0, 512, false}, {Op::Read, 0, 512, true},
-        {Op::Write, 0, 512, false}, {Op::Write, 0, 512, true}, {Op::Flush, 0, 0, false},
+        {Op::Read, 0, 512, false},  {Op::Read, 0, 512, false},   {Op::Read, 0, 512, true},
+        {Op::Write, 0, 512, false}, {Op::Write, 0, 512, true},   {Op::Flush, 0, 0, false},
         {Op::Flush, 0, 0, true},    {Op::Read, 99, 1024, false}, {Op::Read, 0x1000, 512, false}};
     std::vector<std::tuple<Op, std::uint64_t, std::uint64_t, bool>> got;
     for (const auto &a : disk.access_log()) {
@@ -152,7 +152,8 @@ TEST_F(RamBackupBoardTest, MachineMemoryHoldsTheNvMemoryAndThisBootsAllocations)
     void *pool = AllocatePool(100);
     EXPECT_TRUE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
     int host_only = 0;
-    EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(&host_only), 4));
+    EXPECT_FALSE(
+        uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(&host_only), 4));
     FreePool(pool);
     EXPECT_FALSE(uefi_host::machine_memory_contains(platform, reinterpret_cast<std::uint64_t>(pool), 100));
 }
@@ -180,14 +181,16 @@ TEST_F(RamBackupBoardTest, BlockIoHandlesInPortOrderWithPartitionsAndTheSystemDi
     platform.enter_phase(uefi_host::Phase::Dxe);
     UINTN count = 0;
     EFI_HANDLE *handles = nullptr;
-    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles), EFI_SUCCESS);
+    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles),
+              EFI_SUCCESS);
     std::vector<std::u16string> texts;
     std::vector<bool> partitions;
     for (UINTN i = 0; i < count; ++i) {
         EFI_DEVICE_PATH_PROTOCOL *path = nullptr;
         EFI_BLOCK_IO_PROTOCOL *io = nullptr;
-        ASSERT_EQ(gBS->HandleProtocol(handles[i], &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)),
-                  EFI_SUCCESS);
+        ASSERT_EQ(
+            gBS->HandleProtocol(handles[i], &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&path)),
+            EFI_SUCCESS);
         ASSERT_EQ(gBS->HandleProtocol(handles[i], &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&io)),
                   EFI_SUCCESS);
         CHAR16 *text = ConvertDevicePathToText(path, FALSE, FALSE);
@@ -211,7 +214,8 @@ TEST_F(RamBackupBoardTest, PartitionReadsLandAtTheirOffsetAndBlockIoChecksReques
     platform.enter_phase(uefi_host::Phase::Dxe);
     UINTN count = 0;
     EFI_HANDLE *handles = nullptr;
-    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles), EFI_SUCCESS);
+    ASSERT_EQ(gBS->LocateHandleBuffer(ByProtocol, &gEfiBlockIoProtocolGuid, nullptr, &count, &handles),
+              EFI_SUCCESS);
     EFI_BLOCK_IO_PROTOCOL *part = nullptr;
     ASSERT_EQ(gBS->HandleProtocol(handles[1], &gEfiBlockIoProtocolGuid, reinterpret_cast<VOID **>(&part)),
               EFI_SUCCESS);

@@ -105,7 +105,8 @@ TEST_F(SmmProcessorsTest, SoftwareSmiRaisedInsideAnSmiRunsAfterIt) {
     ASSERT_EQ(sw->Register(sw, RecordSw, &other, &h2), EFI_SUCCESS);
     EXPECT_EQ(sw->Register(sw, RecordSw, &eb, &h3), EFI_INVALID_PARAMETER);  // one handler per value
     IoWrite8(0xB2, 0xEB);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"sw 235 port 235 size 16", "sw 235 ends", "sw 66 port 66 size 16"}));
+    EXPECT_EQ(gCalls,
+              (std::vector<std::string>{"sw 235 port 235 size 16", "sw 235 ends", "sw 66 port 66 size 16"}));
     EXPECT_EQ(platform.pending_software_smis(), (std::vector<std::uint8_t>{0xEB, 0x42}));
     ASSERT_EQ(sw->UnRegister(sw, h2), EFI_SUCCESS);
     gCalls.clear();
@@ -161,7 +162,8 @@ TEST_F(SmmProcessorsTest, PowerButtonSmiNeedsTheGlobalEnableAndCarriesItsPhase) 
 }
 
 EFI_STATUS EFIAPI RecordGpi(EFI_HANDLE, CONST VOID *context, VOID *, UINTN *) {
-    gCalls.push_back("gpi " + std::to_string(static_cast<const EFI_SMM_GPI_REGISTER_CONTEXT *>(context)->GpiNum));
+    gCalls.push_back("gpi " +
+                     std::to_string(static_cast<const EFI_SMM_GPI_REGISTER_CONTEXT *>(context)->GpiNum));
     return EFI_SUCCESS;
 }
 
@@ -215,7 +217,8 @@ TEST_F(SmmProcessorsTest, BmcSwitchesTheNodeOffAfterAnAcceptedShutdownUnlessScri
 TEST_F(SmmProcessorsTest, ExitBootServicesInstallsTheSmmProtocol) {
     void *iface = reinterpret_cast<void *>(1);
     EFI_SMM_SYSTEM_TABLE2 *smst = gSmst;
-    EXPECT_EQ(smst->SmmLocateProtocol(&gEdkiiSmmExitBootServicesProtocolGuid, nullptr, &iface), EFI_NOT_FOUND);
+    EXPECT_EQ(smst->SmmLocateProtocol(&gEdkiiSmmExitBootServicesProtocolGuid, nullptr, &iface),
+              EFI_NOT_FOUND);
     platform.exit_boot_services();
     EXPECT_EQ(smst->SmmLocateProtocol(&gEdkiiSmmExitBootServicesProtocolGuid, nullptr, &iface), EFI_SUCCESS);
 }

@@ -74,7 +74,8 @@ TEST_F(SmmServicesTest, GpioLibraryNamesTheWatchdogGpiAndRoundTripsItsPadConfig)
 
     GPIO_CONFIG config{};
     ASSERT_EQ(GpioGetPadConfig(kWatchdogPad, &config), EFI_SUCCESS);
-    EXPECT_EQ(config.Word[0], 0x1u | (GPIO_DIR_IN << 7) | GPIO_CONFIG_INT_CHANGE);  // reset: GPIO input, no route
+    EXPECT_EQ(config.Word[0],
+              0x1u | (GPIO_DIR_IN << 7) | GPIO_CONFIG_INT_CHANGE);  // reset: GPIO input, no route
     config.Word[0] |= GPIO_CONFIG_INT_SMI | GPIO_CONFIG_INT_APIC;
     ASSERT_EQ(GpioSetPadConfig(kWatchdogPad, &config), EFI_SUCCESS);
     EXPECT_EQ(board.gpio().dw0(kWatchdogPad), 0x00000100u | (1u << 18) | (1u << 20) | 0x2u);

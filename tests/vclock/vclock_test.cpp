@@ -11,8 +11,7 @@ using vclock::Clock;
 using vclock::kMs;
 using vclock::kUs;
 
-TEST(VirtualClock, SleepAdvancesExactlyAndRunsActionsInOrder)
-{
+TEST(VirtualClock, SleepAdvancesExactlyAndRunsActionsInOrder) {
     Clock &c = Clock::instance();
     std::vector<std::string> seen;
     c.at(5 * kMs, [&] { seen.push_back("a@" + std::to_string(c.now())); });
@@ -22,8 +21,7 @@ TEST(VirtualClock, SleepAdvancesExactlyAndRunsActionsInOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"b@2000000", "a@5000000"}));
 }
 
-TEST(VirtualClock, ThreadsInterleaveByVirtualTime)
-{
+TEST(VirtualClock, ThreadsInterleaveByVirtualTime) {
     Clock &c = Clock::instance();
     std::mutex m;
     std::vector<std::string> order;
@@ -48,8 +46,7 @@ TEST(VirtualClock, ThreadsInterleaveByVirtualTime)
     EXPECT_EQ(order, (std::vector<std::string>{"a@300", "b@500", "a@600", "a@900"}));
 }
 
-TEST(VirtualClock, WaitReturnsWhenAnotherThreadMakesTheConditionTrue)
-{
+TEST(VirtualClock, WaitReturnsWhenAnotherThreadMakesTheConditionTrue) {
     Clock &c = Clock::instance();
     int tokens = 0;
     vclock::Thread producer([&] {
@@ -71,8 +68,7 @@ TEST(VirtualClock, WaitReturnsWhenAnotherThreadMakesTheConditionTrue)
     producer.join();
 }
 
-TEST(VirtualClock, WaitUntilTimesOut)
-{
+TEST(VirtualClock, WaitUntilTimesOut) {
     Clock &c = Clock::instance();
     EXPECT_FALSE(c.wait_until([] { return false; }, 3 * kMs));
     EXPECT_EQ(c.now(), 3 * kMs);
@@ -81,8 +77,7 @@ TEST(VirtualClock, WaitUntilTimesOut)
 namespace {
 
 // Two conditions that only the other thread could make true.
-void wait_on_each_other()
-{
+void wait_on_each_other() {
     Clock &c = Clock::instance();
     bool a_done = false;
     bool b_done = false;
@@ -98,8 +93,7 @@ void wait_on_each_other()
     b.join();
 }
 
-TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEveryWaiter)
-{
+TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEveryWaiter) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_DEATH(wait_on_each_other(),
                  "vclock: deadlock at virtual time 0 ns: every thread waits and nothing is scheduled\n"
@@ -111,8 +105,7 @@ TEST(VirtualClockDeathTest, ThreadsWaitingOnEachOtherFailWithinASecondNamingEver
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
-TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo)
-{
+TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo) {
     EXPECT_DEATH(
         {
             vclock::set_thread_name("main");
@@ -123,8 +116,7 @@ TEST(VirtualClockDeathTest, AJoinOnADeadlockedThreadIsNamedToo)
 }
 
 // Waits on the clock for a condition that a thread outside it makes true 50 ms of host time later.
-void wait_for_a_host_thread()
-{
+void wait_for_a_host_thread() {
     Clock &c = Clock::instance();
     bool released = false;
     std::thread host([&] {
@@ -139,8 +131,7 @@ void wait_for_a_host_thread()
     host.join();
 }
 
-TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
-{
+TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock) {
     Clock &c = Clock::instance();
     bool flag = false;
     vclock::Thread sleeper([&] {
@@ -161,15 +152,13 @@ TEST(VirtualClock, AWaitWithASleeperOrAHostNotifierIsNoDeadlock)
 }
 
 // A stall that a host thread ends, then a real deadlock while the first stall's grace still runs.
-void stall_then_deadlock()
-{
+void stall_then_deadlock() {
     Clock &c = Clock::instance();
     wait_for_a_host_thread();
     c.wait([] { return false; }, [] { return std::string("nothing"); });
 }
 
-TEST(VirtualClockDeathTest, ADeadlockAfterAStallThatEndedIsStillReported)
-{
+TEST(VirtualClockDeathTest, ADeadlockAfterAStallThatEndedIsStillReported) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_DEATH(stall_then_deadlock(), "vclock:   thread [0-9]+ waits on nothing\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -177,8 +166,7 @@ TEST(VirtualClockDeathTest, ADeadlockAfterAStallThatEndedIsStillReported)
 
 }  // namespace
 
-TEST(VirtualClockDeathTest, AScheduledActionThatSleepsIsRefused)
-{
+TEST(VirtualClockDeathTest, AScheduledActionThatSleepsIsRefused) {
     EXPECT_DEATH(
         {
             Clock &c = Clock::instance();
@@ -189,8 +177,7 @@ TEST(VirtualClockDeathTest, AScheduledActionThatSleepsIsRefused)
         "still and must not sleep or wait");
 }
 
-TEST(VirtualClock, AScheduledActionMayWaitOnAConditionThatAlreadyHolds)
-{
+TEST(VirtualClock, AScheduledActionMayWaitOnAConditionThatAlreadyHolds) {
     Clock &c = Clock::instance();
     bool ran = false;
     c.at(1 * kMs, [&] { ran = c.wait_until([] { return true; }, c.now() + kMs); });
@@ -198,8 +185,7 @@ TEST(VirtualClock, AScheduledActionMayWaitOnAConditionThatAlreadyHolds)
     EXPECT_TRUE(ran);
 }
 
-TEST(VirtualClock, AWaitMetBeforeItsDeadlineLeavesNoWakeUpBehind)
-{
+TEST(VirtualClock, AWaitMetBeforeItsDeadlineLeavesNoWakeUpBehind) {
     Clock &c = Clock::instance();
     const vclock::Nanos start = c.now();
     bool flag = false;

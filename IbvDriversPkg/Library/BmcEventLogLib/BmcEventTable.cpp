@@ -75,11 +75,13 @@ CONST BMC_EVENT_LOG_ENTRY gBmcEventLogTable[BMC_EVENT_LOG_TABLE_ROWS] = {
 
 CONST CHAR8 gBmcEventUnknownAction[] = "BIOS, unknow action, EvtCode:21700BE1\n";
 
-CONST BMC_EVENT_LOG_ENTRY *EFIAPI FindBmcEventLogEntry(IN UINT32 LogType) {
-    for (UINTN Row = 0; Row < BMC_EVENT_LOG_TABLE_ROWS; Row++) {
-        if (gBmcEventLogTable[Row].LogType == LogType) {
-            return &gBmcEventLogTable[Row];
-        }
+CONST BMC_EVENT_LOG_ENTRY *EFIAPI
+FindBmcEventLogEntry (IN UINT32 LogType)
+{
+  for (UINTN Row = 0; Row < BMC_EVENT_LOG_TABLE_ROWS; Row++) {
+    if (gBmcEventLogTable[Row].LogType == LogType) {
+      return &gBmcEventLogTable[Row];
     }
-    return NULL;
+  }
+  return NULL;
 }

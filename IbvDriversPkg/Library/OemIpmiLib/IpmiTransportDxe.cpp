@@ -6,15 +6,21 @@
 
 STATIC IPMI_INTERFACE_PROTOCOL *mDxeIpmi = NULL;
 
-EFI_STATUS EFIAPI IpmiLibExecuteIpmiCmd(IN UINT8 NetFn, IN UINT8 Cmd, IN VOID *Request, IN UINT8 RequestSize,
-                                        OUT VOID *Response, IN OUT UINT8 *ResponseSize) {
-    if (mDxeIpmi == NULL) {
-        EFI_STATUS Status = gBS->LocateProtocol(&gIpmiInterfaceProtocolGuid, NULL, (VOID **)&mDxeIpmi);
-        if (EFI_ERROR(Status)) {
-            mDxeIpmi = NULL;
-            return Status;
-        }
+EFI_STATUS EFIAPI
+IpmiLibExecuteIpmiCmd (IN UINT8      NetFn,
+                       IN UINT8      Cmd,
+                       IN VOID      *Request,
+                       IN UINT8      RequestSize,
+                       OUT VOID     *Response,
+                       IN OUT UINT8 *ResponseSize)
+{
+  if (mDxeIpmi == NULL) {
+    EFI_STATUS Status = gBS->LocateProtocol (&gIpmiInterfaceProtocolGuid, NULL, (VOID **)&mDxeIpmi);
+    if (EFI_ERROR (Status)) {
+      mDxeIpmi = NULL;
+      return Status;
     }
-    return mDxeIpmi->ExecuteIpmiCmd(mDxeIpmi, IPMI_HEADER_WORD(NetFn, Cmd), Request, RequestSize, Response,
-                                    ResponseSize);
+  }
+  return mDxeIpmi->ExecuteIpmiCmd (mDxeIpmi, IPMI_HEADER_WORD (NetFn, Cmd), Request, RequestSize, Response,
+                                   ResponseSize);
 }

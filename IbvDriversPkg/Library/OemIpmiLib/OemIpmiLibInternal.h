@@ -12,10 +12,13 @@
 
 // A response field is read only from an answer with completion code 0 that holds it:
 // EFI_DEVICE_ERROR otherwise.
-EFI_STATUS OemIpmiCheckResponse(IN CONST UINT8 *Response, IN UINT8 ResponseSize, IN UINT8 MinSize);
+EFI_STATUS OemIpmiCheckResponse (IN CONST UINT8 *Response, IN UINT8 ResponseSize, IN UINT8 MinSize);
 
 // Zeroes Request (RequestMax bytes) and Response (255 bytes) and writes the OEM header.
-VOID OemIpmiPrepare(OUT UINT8 *Request, IN UINTN RequestMax, IN UINT8 SubCommand, OUT UINT8 *Response,
-                    OUT UINT8 *ResponseSize);
+VOID OemIpmiPrepare (OUT UINT8 *Request,
+                     IN UINTN   RequestMax,
+                     IN UINT8   SubCommand,
+                     OUT UINT8 *Response,
+                     OUT UINT8 *ResponseSize);
 
 #endif

@@ -22,14 +22,14 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#define WORD_CRC_POLY 0xEDB88320u
-#define WORD_CRC_FOLD_BYTES 16
-#define WORD_CRC_CHAINS 4
+#define WORD_CRC_POLY              0xEDB88320u
+#define WORD_CRC_FOLD_BYTES        16
+#define WORD_CRC_CHAINS            4
 #define WORD_CRC_CLMUL_BLOCK_BYTES 64
 // Below this the reduction of the four streams costs more than the table path.
 #define WORD_CRC_CLMUL_MIN_BYTES 256
-#define WORD_CRC_CLMUL_TARGET __attribute__((target("pclmul")))
-#define WORD_CRC_PATH_UNKNOWN 0xFFFFFFFFu
+#define WORD_CRC_CLMUL_TARGET    __attribute__ ((target ("pclmul")))
+#define WORD_CRC_PATH_UNKNOWN    0xFFFFFFFFu
 
 // Folding a 128-bit accumulator A = L * x^64 + H forward by 128 bits: A * x^128 = L * x^192 +
 // H * x^128. In a register, bit j holds x^(127 - j), so the low quadword is L. PCLMULQDQ of two
@@ -38,201 +38,221 @@
 // operand * K * x^33, hence K = x^(192 - 33) for L and x^(128 - 33) for H, modulo the polynomial in
 // reflected form (x^0 is the top bit). One step of x on from them they are x^160 and x^96, the
 // usual reflected CRC-32 folding constants 0x1751997D0 and 0x0CCAA009E shifted right by one.
-#define WORD_CRC_FOLD_LOW 0xAE689191ull   // x^159 mod P
-#define WORD_CRC_FOLD_HIGH 0xCCAA009Eull  // x^95 mod P
+#define WORD_CRC_FOLD_LOW  0xAE689191ull // x^159 mod P
+#define WORD_CRC_FOLD_HIGH 0xCCAA009Eull // x^95 mod P
 
-STATIC inline UINT32 LoadWord(CONST UINT8 *Bytes) {
-    return (UINT32)Bytes[0] | ((UINT32)Bytes[1] << 8) | ((UINT32)Bytes[2] << 16) | ((UINT32)Bytes[3] << 24);
+STATIC inline UINT32
+LoadWord (CONST UINT8 *Bytes)
+{
+  return (UINT32)Bytes[0] | ((UINT32)Bytes[1] << 8) | ((UINT32)Bytes[2] << 16) | ((UINT32)Bytes[3] << 24);
 }
 
 // f^4(Crc); Table[k] holds a byte's contribution after k + 1 zero-byte steps.
-STATIC inline __attribute__((always_inline)) UINT32 AdvanceFourSteps(CONST UINT32 (*Table)[256], UINT32 Crc) {
-    return Table[3][Crc & 0xFF] ^ Table[2][(Crc >> 8) & 0xFF] ^ Table[1][(Crc >> 16) & 0xFF] ^ Table[0][Crc >> 24];
+STATIC inline __attribute__ ((always_inline)) UINT32
+AdvanceFourSteps (CONST UINT32 (*Table)[256], UINT32 Crc)
+{
+  return Table[3][Crc & 0xFF] ^ Table[2][(Crc >> 8) & 0xFF] ^ Table[1][(Crc >> 16) & 0xFF] ^ Table[0][Crc >> 24];
 }
 
 // f^3(W0) ^ f^2(W1) ^ f(W2) ^ W3: four words as the last four of a run.
-STATIC inline __attribute__((always_inline)) UINT32 JoinFourWords(CONST UINT32 (*Table)[256], UINT32 W0, UINT32 W1,
-                                                                  UINT32 W2, UINT32 W3) {
-    CONST UINT32 *T0 = Table[0];
-    CONST UINT32 *T1 = Table[1];
-    CONST UINT32 *T2 = Table[2];
-    return T2[W0 & 0xFF] ^ T1[(W0 >> 8) & 0xFF] ^ T0[(W0 >> 16) & 0xFF] ^ (W0 >> 24) ^ T1[W1 & 0xFF] ^
-           T0[(W1 >> 8) & 0xFF] ^ (W1 >> 16) ^ T0[W2 & 0xFF] ^ (W2 >> 8) ^ W3;
+STATIC inline __attribute__ ((always_inline)) UINT32
+JoinFourWords (CONST UINT32 (*Table)[256], UINT32 W0, UINT32 W1, UINT32 W2, UINT32 W3)
+{
+  CONST UINT32 *T0 = Table[0];
+  CONST UINT32 *T1 = Table[1];
+  CONST UINT32 *T2 = Table[2];
+  return T2[W0 & 0xFF] ^ T1[(W0 >> 8) & 0xFF] ^ T0[(W0 >> 16) & 0xFF] ^ (W0 >> 24) ^ T1[W1 & 0xFF]
+         ^ T0[(W1 >> 8) & 0xFF] ^ (W1 >> 16) ^ T0[W2 & 0xFF] ^ (W2 >> 8) ^ W3;
 }
 
 // One 16-byte block into Crc.
-STATIC inline __attribute__((always_inline)) UINT32 FoldBlock(CONST UINT32 (*Table)[256], UINT32 Crc,
-                                                              CONST UINT8 *Block) {
-    return AdvanceFourSteps(Table, Crc) ^
-           JoinFourWords(Table, LoadWord(Block), LoadWord(Block + 4), LoadWord(Block + 8), LoadWord(Block + 12));
+STATIC inline __attribute__ ((always_inline)) UINT32
+FoldBlock (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Block)
+{
+  return AdvanceFourSteps (Table, Crc)
+         ^ JoinFourWords (Table, LoadWord (Block), LoadWord (Block + 4), LoadWord (Block + 8), LoadWord (Block + 12));
 }
 
 // a * b modulo the polynomial, both in reflected form.
-STATIC UINT32 MultModP(UINT32 A, UINT32 B) {
-    UINT32 Product = 0;
-    for (UINT32 Mask = 0x80000000u; Mask != 0; Mask >>= 1) {
-        if ((A & Mask) != 0) {
-            Product ^= B;
-        }
-        B = (B & 1) != 0 ? (B >> 1) ^ WORD_CRC_POLY : B >> 1;
+STATIC UINT32
+MultModP (UINT32 A, UINT32 B)
+{
+  UINT32 Product = 0;
+  for (UINT32 Mask = 0x80000000u; Mask != 0; Mask >>= 1) {
+    if ((A & Mask) != 0) {
+      Product ^= B;
     }
-    return Product;
+    B = (B & 1) != 0 ? (B >> 1) ^ WORD_CRC_POLY : B >> 1;
+  }
+  return Product;
 }
 
 // f^Words(Crc): Words zero-byte steps, i.e. Crc * x^(8 * Words).
-STATIC UINT32 AdvanceWords(UINT32 Crc, UINT64 Words) {
-    UINT32 Power = 0x80000000u;  // x^0
-    UINT32 Square = 0x00800000u;  // x^8
-    while (Words != 0) {
-        if ((Words & 1) != 0) {
-            Power = MultModP(Power, Square);
-        }
-        Square = MultModP(Square, Square);
-        Words >>= 1;
+STATIC UINT32
+AdvanceWords (UINT32 Crc, UINT64 Words)
+{
+  UINT32 Power = 0x80000000u;  // x^0
+  UINT32 Square = 0x00800000u; // x^8
+  while (Words != 0) {
+    if ((Words & 1) != 0) {
+      Power = MultModP (Power, Square);
     }
-    return MultModP(Power, Crc);
+    Square = MultModP (Square, Square);
+    Words >>= 1;
+  }
+  return MultModP (Power, Crc);
 }
 
 // Continues Crc over Length bytes with the tables.
-STATIC UINT32 ContinueByTable(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Length) {
-    UINTN Offset = 0;
-    UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
-    if (RunBlocks != 0) {
-        UINTN RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
-        UINT32 Chain[WORD_CRC_CHAINS];
-        Chain[0] = Crc;
-        for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-            Chain[Run] = 0;  // a later run's start value is carried in by the join
-        }
-        for (UINTN Block = 0; Block < RunBytes; Block += WORD_CRC_FOLD_BYTES) {
-            for (UINT32 Run = 0; Run < WORD_CRC_CHAINS; Run++) {
-                Chain[Run] = FoldBlock(Table, Chain[Run], Bytes + Run * RunBytes + Block);
-            }
-        }
-        Crc = Chain[0];
-        for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-            Crc = AdvanceWords(Crc, RunBytes / 4) ^ Chain[Run];
-        }
-        Offset = WORD_CRC_CHAINS * RunBytes;
+STATIC UINT32
+ContinueByTable (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Length)
+{
+  UINTN Offset = 0;
+  UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
+  if (RunBlocks != 0) {
+    UINTN  RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
+    UINT32 Chain[WORD_CRC_CHAINS];
+    Chain[0] = Crc;
+    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
+      Chain[Run] = 0; // a later run's start value is carried in by the join
     }
-    while (Length - Offset >= WORD_CRC_FOLD_BYTES) {
-        Crc = FoldBlock(Table, Crc, Bytes + Offset);
-        Offset += WORD_CRC_FOLD_BYTES;
+    for (UINTN Block = 0; Block < RunBytes; Block += WORD_CRC_FOLD_BYTES) {
+      for (UINT32 Run = 0; Run < WORD_CRC_CHAINS; Run++) {
+        Chain[Run] = FoldBlock (Table, Chain[Run], Bytes + Run * RunBytes + Block);
+      }
     }
-    while (Offset < Length) {
-        // A final partial word is taken with its missing bytes as zero: nothing past Length is read.
-        UINT32 Word = 0;
-        for (UINTN Byte = 0; Byte < 4 && Offset + Byte < Length; Byte++) {
-            Word |= (UINT32)Bytes[Offset + Byte] << (8 * Byte);
-        }
-        Crc = Table[0][Crc & 0xFF] ^ (Crc >> 8) ^ Word;
-        Offset += 4;
+    Crc = Chain[0];
+    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
+      Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain[Run];
     }
-    return Crc;
+    Offset = WORD_CRC_CHAINS * RunBytes;
+  }
+  while (Length - Offset >= WORD_CRC_FOLD_BYTES) {
+    Crc = FoldBlock (Table, Crc, Bytes + Offset);
+    Offset += WORD_CRC_FOLD_BYTES;
+  }
+  while (Offset < Length) {
+    // A final partial word is taken with its missing bytes as zero: nothing past Length is read.
+    UINT32 Word = 0;
+    for (UINTN Byte = 0; Byte < 4 && Offset + Byte < Length; Byte++) {
+      Word |= (UINT32)Bytes[Offset + Byte] << (8 * Byte);
+    }
+    Crc = Table[0][Crc & 0xFF] ^ (Crc >> 8) ^ Word;
+    Offset += 4;
+  }
+  return Crc;
 }
 
 // Loads a 64-byte block as four vectors, vector r holding words r, r + 4, r + 8 and r + 12.
-STATIC WORD_CRC_CLMUL_TARGET inline __attribute__((always_inline)) VOID LoadStreams(CONST UINT8 *Block,
-                                                                                   __m128i *Stream) {
-    __m128i V0 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)Block);
-    __m128i V1 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 16));
-    __m128i V2 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 32));
-    __m128i V3 = _mm_loadu_si128((CONST __m128i *)(CONST VOID *)(Block + 48));
-    __m128i Low01 = _mm_unpacklo_epi32(V0, V1);
-    __m128i Low23 = _mm_unpacklo_epi32(V2, V3);
-    __m128i High01 = _mm_unpackhi_epi32(V0, V1);
-    __m128i High23 = _mm_unpackhi_epi32(V2, V3);
-    Stream[0] = _mm_unpacklo_epi64(Low01, Low23);
-    Stream[1] = _mm_unpackhi_epi64(Low01, Low23);
-    Stream[2] = _mm_unpacklo_epi64(High01, High23);
-    Stream[3] = _mm_unpackhi_epi64(High01, High23);
+STATIC WORD_CRC_CLMUL_TARGET inline __attribute__ ((always_inline)) VOID
+       LoadStreams (CONST UINT8 *Block, __m128i *Stream)
+{
+  __m128i V0 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)Block);
+  __m128i V1 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 16));
+  __m128i V2 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 32));
+  __m128i V3 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 48));
+  __m128i Low01 = _mm_unpacklo_epi32 (V0, V1);
+  __m128i Low23 = _mm_unpacklo_epi32 (V2, V3);
+  __m128i High01 = _mm_unpackhi_epi32 (V0, V1);
+  __m128i High23 = _mm_unpackhi_epi32 (V2, V3);
+  Stream[0] = _mm_unpacklo_epi64 (Low01, Low23);
+  Stream[1] = _mm_unpackhi_epi64 (Low01, Low23);
+  Stream[2] = _mm_unpacklo_epi64 (High01, High23);
+  Stream[3] = _mm_unpackhi_epi64 (High01, High23);
 }
 
 // Crc continued over Blocks whole 64-byte blocks (at least one).
-STATIC WORD_CRC_CLMUL_TARGET UINT32 FoldBlocksByClmul(CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes,
-                                                      UINTN Blocks) {
-    CONST __m128i Fold = _mm_set_epi64x((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
-    __m128i Acc[4];
-    LoadStreams(Bytes, Acc);
-    // Crc * x^(8n) is Crc * x^8 added to the first word, f(Crc) ^ w0.
-    Acc[0] = _mm_xor_si128(Acc[0], _mm_cvtsi32_si128((INT32)(Table[0][Crc & 0xFF] ^ (Crc >> 8))));
-    for (UINTN Block = 1; Block < Blocks; Block++) {
-        __m128i Next[4];
-        LoadStreams(Bytes + Block * WORD_CRC_CLMUL_BLOCK_BYTES, Next);
-        for (UINT32 Stream = 0; Stream < 4; Stream++) {
-            __m128i Low = _mm_clmulepi64_si128(Acc[Stream], Fold, 0x00);
-            __m128i High = _mm_clmulepi64_si128(Acc[Stream], Fold, 0x11);
-            Acc[Stream] = _mm_xor_si128(_mm_xor_si128(Low, High), Next[Stream]);
-        }
-    }
-    // Each stream's 128 bits are four dense words (first word highest), reduced by table steps;
-    // the streams then join as the four words of one block.
-    UINT32 Reduced[4];
+STATIC WORD_CRC_CLMUL_TARGET UINT32
+FoldBlocksByClmul (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Blocks)
+{
+  CONST __m128i Fold = _mm_set_epi64x ((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
+  __m128i       Acc[4];
+  LoadStreams (Bytes, Acc);
+  // Crc * x^(8n) is Crc * x^8 added to the first word, f(Crc) ^ w0.
+  Acc[0] = _mm_xor_si128 (Acc[0], _mm_cvtsi32_si128 ((INT32)(Table[0][Crc & 0xFF] ^ (Crc >> 8))));
+  for (UINTN Block = 1; Block < Blocks; Block++) {
+    __m128i Next[4];
+    LoadStreams (Bytes + Block * WORD_CRC_CLMUL_BLOCK_BYTES, Next);
     for (UINT32 Stream = 0; Stream < 4; Stream++) {
-        UINT32 Words[4];
-        _mm_storeu_si128((__m128i *)Words, Acc[Stream]);
-        UINT32 Value = Words[0];
-        for (UINT32 Word = 1; Word < 4; Word++) {
-            Value = AdvanceFourSteps(Table, Value) ^ Words[Word];
-        }
-        Reduced[Stream] = Value;
+      __m128i Low = _mm_clmulepi64_si128 (Acc[Stream], Fold, 0x00);
+      __m128i High = _mm_clmulepi64_si128 (Acc[Stream], Fold, 0x11);
+      Acc[Stream] = _mm_xor_si128 (_mm_xor_si128 (Low, High), Next[Stream]);
     }
-    return JoinFourWords(Table, Reduced[0], Reduced[1], Reduced[2], Reduced[3]);
+  }
+  // Each stream's 128 bits are four dense words (first word highest), reduced by table steps;
+  // the streams then join as the four words of one block.
+  UINT32 Reduced[4];
+  for (UINT32 Stream = 0; Stream < 4; Stream++) {
+    UINT32 Words[4];
+    _mm_storeu_si128 ((__m128i *)Words, Acc[Stream]);
+    UINT32 Value = Words[0];
+    for (UINT32 Word = 1; Word < 4; Word++) {
+      Value = AdvanceFourSteps (Table, Value) ^ Words[Word];
+    }
+    Reduced[Stream] = Value;
+  }
+  return JoinFourWords (Table, Reduced[0], Reduced[1], Reduced[2], Reduced[3]);
 }
 
 // The path CalculateWordCrc32 takes on this processor, WORD_CRC_PATH_UNKNOWN until first asked.
 STATIC UINT32 mWordCrc32Path = WORD_CRC_PATH_UNKNOWN;
 
-BOOLEAN EFIAPI WordCrc32ClmulSupported(VOID) {
-    UINT32 Eax;
-    UINT32 Ebx;
-    UINT32 Ecx;
-    UINT32 Edx;
-    if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0) {
-        return FALSE;
-    }
-    return (Ecx & bit_PCLMUL) != 0;
+BOOLEAN EFIAPI
+WordCrc32ClmulSupported (VOID)
+{
+  UINT32 Eax;
+  UINT32 Ebx;
+  UINT32 Ecx;
+  UINT32 Edx;
+  if (__get_cpuid (1, &Eax, &Ebx, &Ecx, &Edx) == 0) {
+    return FALSE;
+  }
+  return (Ecx & bit_PCLMUL) != 0;
 }
 
-UINT32 EFIAPI CalculateWordCrc32ByPath(IN CONST VOID *Data, IN UINTN Length, IN WORD_CRC32_PATH Path) {
-    if (Data == NULL || Length == 0) {
-        return 0;
+UINT32 EFIAPI
+CalculateWordCrc32ByPath (IN CONST VOID *Data, IN UINTN Length, IN WORD_CRC32_PATH Path)
+{
+  if (Data == NULL || Length == 0) {
+    return 0;
+  }
+  UINT32 Table[4][256];
+  for (UINT32 Index = 0; Index < 256; Index++) {
+    UINT32 Value = Index;
+    for (UINT32 Bit = 0; Bit < 8; Bit++) {
+      Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
     }
-    UINT32 Table[4][256];
+    Table[0][Index] = Value;
+  }
+  for (UINT32 Step = 1; Step < 4; Step++) {
     for (UINT32 Index = 0; Index < 256; Index++) {
-        UINT32 Value = Index;
-        for (UINT32 Bit = 0; Bit < 8; Bit++) {
-            Value = (Value & 1) != 0 ? (Value >> 1) ^ WORD_CRC_POLY : Value >> 1;
-        }
-        Table[0][Index] = Value;
+      UINT32 Prev = Table[Step - 1][Index];
+      Table[Step][Index] = (Prev >> 8) ^ Table[0][Prev & 0xFF];
     }
-    for (UINT32 Step = 1; Step < 4; Step++) {
-        for (UINT32 Index = 0; Index < 256; Index++) {
-            UINT32 Prev = Table[Step - 1][Index];
-            Table[Step][Index] = (Prev >> 8) ^ Table[0][Prev & 0xFF];
-        }
-    }
+  }
 
-    CONST UINT8 *Bytes = (CONST UINT8 *)Data;
-    UINT32 Crc = 0xFFFFFFFFu;
-    UINTN Offset = 0;
-    if (Path == WordCrc32ByClmul && Length >= WORD_CRC_CLMUL_MIN_BYTES) {
-        UINTN Blocks = Length / WORD_CRC_CLMUL_BLOCK_BYTES;
-        Crc = FoldBlocksByClmul(Table, Crc, Bytes, Blocks);
-        Offset = Blocks * WORD_CRC_CLMUL_BLOCK_BYTES;
-    }
-    Crc = ContinueByTable(Table, Crc, Bytes + Offset, Length - Offset);
-    return Crc ^ 0xFFFFFFFFu;
+  CONST UINT8 *Bytes = (CONST UINT8 *)Data;
+  UINT32       Crc = 0xFFFFFFFFu;
+  UINTN        Offset = 0;
+  if (Path == WordCrc32ByClmul && Length >= WORD_CRC_CLMUL_MIN_BYTES) {
+    UINTN Blocks = Length / WORD_CRC_CLMUL_BLOCK_BYTES;
+    Crc = FoldBlocksByClmul (Table, Crc, Bytes, Blocks);
+    Offset = Blocks * WORD_CRC_CLMUL_BLOCK_BYTES;
+  }
+  Crc = ContinueByTable (Table, Crc, Bytes + Offset, Length - Offset);
+  return Crc ^ 0xFFFFFFFFu;
 }
 
-UINT32 EFIAPI CalculateWordCrc32(IN CONST VOID *Data, IN UINTN Length) {
-    // CPUID can cost as much as checksumming a MiB (it traps under a hypervisor), so it is asked
-    // once. Processors checksumming side by side may each ask and store the same answer.
-    // The compare-exchanges read the cached answer, and store it only over the unknown mark.
-    UINT32 Path = InterlockedCompareExchange32(&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, WORD_CRC_PATH_UNKNOWN);
-    if (Path == WORD_CRC_PATH_UNKNOWN) {
-        Path = WordCrc32ClmulSupported() ? WordCrc32ByClmul : WordCrc32ByTable;
-        InterlockedCompareExchange32(&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, Path);
-    }
-    return CalculateWordCrc32ByPath(Data, Length, (WORD_CRC32_PATH)Path);
+UINT32 EFIAPI
+CalculateWordCrc32 (IN CONST VOID *Data, IN UINTN Length)
+{
+  // CPUID can cost as much as checksumming a MiB (it traps under a hypervisor), so it is asked
+  // once. Processors checksumming side by side may each ask and store the same answer.
+  // The compare-exchanges read the cached answer, and store it only over the unknown mark.
+  UINT32 Path = InterlockedCompareExchange32 (&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, WORD_CRC_PATH_UNKNOWN);
+  if (Path == WORD_CRC_PATH_UNKNOWN) {
+    Path = WordCrc32ClmulSupported () ? WordCrc32ByClmul : WordCrc32ByTable;
+    InterlockedCompareExchange32 (&mWordCrc32Path, WORD_CRC_PATH_UNKNOWN, Path);
+  }
+  return CalculateWordCrc32ByPath (Data, Length, (WORD_CRC32_PATH)Path);
 }

@@ -7,13 +7,13 @@
 #include <Uefi/UefiBaseType.h>
 
 typedef enum {
-    WordCrc32ByTable,
-    WordCrc32ByClmul
+  WordCrc32ByTable,
+  WordCrc32ByClmul
 } WORD_CRC32_PATH;
 
-BOOLEAN EFIAPI WordCrc32ClmulSupported(VOID);
+BOOLEAN EFIAPI WordCrc32ClmulSupported (VOID);
 
 // Path WordCrc32ByClmul only where WordCrc32ClmulSupported() is TRUE.
-UINT32 EFIAPI CalculateWordCrc32ByPath(IN CONST VOID *Data, IN UINTN Length, IN WORD_CRC32_PATH Path);
+UINT32 EFIAPI CalculateWordCrc32ByPath (IN CONST VOID *Data, IN UINTN Length, IN WORD_CRC32_PATH Path);
 
 #endif

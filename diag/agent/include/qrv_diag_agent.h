@@ -37,10 +37,10 @@ typedef void (*QRV_CmdUsageFn)(const char *pszCmd, uint32_t flag);
 
 /* Registration record (104 bytes). */
 typedef struct {
-    char pszCmd[QRV_CMD_NAME_LEN];  /* command name, NUL-terminated */
-    char desc[QRV_CMD_DESC_LEN];    /* shown by help, NUL-terminated */
-    QRV_CmdFn fnCmd;                /* called as fnCmd(argc, argv) in a command thread */
-    QRV_CmdUsageFn fnUsage;         /* optional, called as fnUsage(pszCmd, 0) */
+    char pszCmd[QRV_CMD_NAME_LEN]; /* command name, NUL-terminated */
+    char desc[QRV_CMD_DESC_LEN];   /* shown by help, NUL-terminated */
+    QRV_CmdFn fnCmd;               /* called as fnCmd(argc, argv) in a command thread */
+    QRV_CmdUsageFn fnUsage;        /* optional, called as fnUsage(pszCmd, 0) */
 } QRV_CmdReg;
 
 /* One registry entry; a registry is an array of QRV_CMD_MAX of them. */
@@ -69,7 +69,8 @@ QRV_API int QRV_AgentIsValidCmd(const QRV_CmdReg *reg);
 QRV_API QRV_CmdEntry *QRV_AgentGetCmdByName(QRV_CmdEntry *registry, const char *name);
 QRV_API QRV_CmdEntry *QRV_AgentGetFreeCmd(QRV_CmdEntry *registry, QRV_CmdEntry **entry);
 QRV_API int QRV_AgentRegCmd(QRV_CmdEntry *registry, const QRV_CmdReg *reg, pthread_spinlock_t *lock);
-QRV_API int QRV_AgentUnRegCmd(QRV_CmdEntry *registry, const char *name, uint32_t length, pthread_spinlock_t *lock);
+QRV_API int QRV_AgentUnRegCmd(QRV_CmdEntry *registry, const char *name, uint32_t length,
+                              pthread_spinlock_t *lock);
 
 /* Process helpers. */
 QRV_API int QRV_System(const char *cmd);

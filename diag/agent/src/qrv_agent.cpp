@@ -29,8 +29,8 @@ QRV_API uint16_t g_qrvAgentServerPort = QRV_SERVER_PORT;
 namespace {
 
 pthread_mutex_t g_qrvInitMutex = PTHREAD_MUTEX_INITIALIZER;
-uint32_t g_qrvInitCount = 0;      /* atomic: read by host threads without the mutex */
-uint32_t g_qrvGeneration = 0;     /* atomic: raised by every failed initialisation */
+uint32_t g_qrvInitCount = 0;       /* atomic: read by host threads without the mutex */
+uint32_t g_qrvGeneration = 0;      /* atomic: raised by every failed initialisation */
 uint32_t g_qrvAgentGeneration = 0; /* atomic: the generation of the latest initialisation */
 /* Threads of the agent still running; a later initialisation waits for those of a failed one
  * before it clears the agent block under them. */
@@ -47,12 +47,9 @@ int QRV_AgentHandleMsgPrompt(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender
 int QRV_AgentCmdHelp(void *ctx, uint32_t argc, char *argv[]);
 
 const QRV_MsgHandler g_qrvAgentMsgTable[] = {
-    {QRV_MSG_LOGIN, QRV_AgentHandleMsgLogin},
-    {QRV_MSG_CMD, QRV_AgentHandleMsgCmd},
-    {QRV_MSG_DATA, QRV_AgentHandleMsgData},
-    {QRV_MSG_KEEPALIVE, QRV_AgentHandleMsgKeepAlive},
-    {QRV_MSG_PROMPT, QRV_AgentHandleMsgPrompt},
-    {0, NULL},
+    {QRV_MSG_LOGIN, QRV_AgentHandleMsgLogin},   {QRV_MSG_CMD, QRV_AgentHandleMsgCmd},
+    {QRV_MSG_DATA, QRV_AgentHandleMsgData},     {QRV_MSG_KEEPALIVE, QRV_AgentHandleMsgKeepAlive},
+    {QRV_MSG_PROMPT, QRV_AgentHandleMsgPrompt}, {0, NULL},
 };
 
 const QRV_InnerCmd g_qrvAgentInnerCmds[] = {
@@ -60,23 +57,19 @@ const QRV_InnerCmd g_qrvAgentInnerCmds[] = {
     {"", "", NULL},
 };
 
-uint32_t QRV_Load(const uint32_t *p)
-{
+uint32_t QRV_Load(const uint32_t *p) {
     return __atomic_load_n(p, __ATOMIC_ACQUIRE);
 }
 
-void QRV_Store(uint32_t *p, uint32_t v)
-{
+void QRV_Store(uint32_t *p, uint32_t v) {
     __atomic_store_n(p, v, __ATOMIC_RELEASE);
 }
 
-int QRV_Tid(void)
-{
+int QRV_Tid(void) {
     return (int)syscall(SYS_gettid);
 }
 
-QRV_CmdThrd *QRV_CurrentSlot(void)
-{
+QRV_CmdThrd *QRV_CurrentSlot(void) {
     if (t_qrvSlot >= QRV_CMD_THREAD_NUM) {
         return NULL;
     }
@@ -84,15 +77,13 @@ QRV_CmdThrd *QRV_CurrentSlot(void)
 }
 
 /* Option 0 names the registry, any other option the second registry. */
-QRV_CmdEntry *QRV_RegistryFor(const QRV_Msg *cmd)
-{
+QRV_CmdEntry *QRV_RegistryFor(const QRV_Msg *cmd) {
     return cmd->head.msgOption == 0 ? g_qrvAgent.registry : g_qrvAgent.registry2;
 }
 
 /* Looks a name up and takes a reference on the entry while the registry lock is held, so that a
  * removal can never free the entry between the lookup and its use. */
-QRV_CmdEntry *QRV_AgentRefCmd(QRV_CmdEntry *registry, const char *name)
-{
+QRV_CmdEntry *QRV_AgentRefCmd(QRV_CmdEntry *registry, const char *name) {
     QRV_CmdEntry *e;
 
     (void)pthread_spin_lock(&g_qrvAgent.lock);
@@ -104,23 +95,19 @@ QRV_CmdEntry *QRV_AgentRefCmd(QRV_CmdEntry *registry, const char *name)
     return e;
 }
 
-void QRV_AgentUnrefCmd(QRV_CmdEntry *e)
-{
+void QRV_AgentUnrefCmd(QRV_CmdEntry *e) {
     (void)__atomic_sub_fetch(&e->refCnt, 1, __ATOMIC_SEQ_CST);
 }
 
-bool QRV_EntryActive(QRV_CmdEntry *e)
-{
+bool QRV_EntryActive(QRV_CmdEntry *e) {
     return __atomic_load_n(&e->state, __ATOMIC_SEQ_CST) == QRV_CMD_STATE_ACTIVE;
 }
 
-void QRV_ThreadEnds(void)
-{
+void QRV_ThreadEnds(void) {
     (void)__atomic_sub_fetch(&g_qrvLiveThreads, 1, __ATOMIC_SEQ_CST);
 }
 
-int QRV_StartAgentThread(void *(*func)(void *), void *arg)
-{
+int QRV_StartAgentThread(void *(*func)(void *), void *arg) {
     (void)__atomic_add_fetch(&g_qrvLiveThreads, 1, __ATOMIC_SEQ_CST);
     if (QRV_AgentThreadCreate(func, arg, NULL) != QRV_OK) {
         QRV_ThreadEnds();
@@ -129,14 +116,12 @@ int QRV_StartAgentThread(void *(*func)(void *), void *arg)
     return QRV_OK;
 }
 
-void QRV_CloseAgentSocket(QRV_AgentInfo *agent)
-{
+void QRV_CloseAgentSocket(QRV_AgentInfo *agent) {
     (void)shutdown(agent->fd, SHUT_RDWR);
     (void)close(agent->fd);
 }
 
-int QRV_AgentPrint(const char *format, va_list ap)
-{
+int QRV_AgentPrint(const char *format, va_list ap) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     QRV_Msg *out;
     int ret;
@@ -167,8 +152,7 @@ int QRV_AgentPrint(const char *format, va_list ap)
     return QRV_OK;
 }
 
-int QRV_AgentFlushCurrentBuf(void)
-{
+int QRV_AgentFlushCurrentBuf(void) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     int ret;
 
@@ -182,24 +166,21 @@ int QRV_AgentFlushCurrentBuf(void)
     return ret;
 }
 
-int QRV_AgentHandleMsgLogin(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_AgentHandleMsgLogin(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender) {
     (void)ctx;
     (void)msg;
     (void)sender;
     return QRV_OK;
 }
 
-int QRV_AgentHandleMsgData(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_AgentHandleMsgData(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender) {
     (void)ctx;
     (void)msg;
     (void)sender;
     return QRV_OK;
 }
 
-int QRV_AgentHandleMsgKeepAlive(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_AgentHandleMsgKeepAlive(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender) {
     (void)ctx;
     (void)msg;
     (void)sender;
@@ -207,8 +188,7 @@ int QRV_AgentHandleMsgKeepAlive(void *ctx, QRV_Msg *msg, struct sockaddr_in *sen
 }
 
 /* Queues a command into the first idle slot; waits up to 40000 ms for one. */
-int QRV_AgentHandleMsgCmd(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_AgentHandleMsgCmd(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_AgentInfo *agent = static_cast<QRV_AgentInfo *>(ctx);
     uint64_t arrived = QRV_Getmillisec();
 
@@ -231,8 +211,7 @@ int QRV_AgentHandleMsgCmd(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
     }
 }
 
-int QRV_AgentHandleMsgPrompt(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_AgentHandleMsgPrompt(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_AgentInfo *agent = static_cast<QRV_AgentInfo *>(ctx);
 
     for (uint32_t i = 0; i < QRV_CMD_THREAD_NUM; i++) {
@@ -247,8 +226,7 @@ int QRV_AgentHandleMsgPrompt(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender
     return QRV_ERR;
 }
 
-int QRV_AgentCmdHelp(void *ctx, uint32_t argc, char *argv[])
-{
+int QRV_AgentCmdHelp(void *ctx, uint32_t argc, char *argv[]) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     QRV_CmdEntry *registry;
 
@@ -280,8 +258,7 @@ int QRV_AgentCmdHelp(void *ctx, uint32_t argc, char *argv[])
     return QRV_OK;
 }
 
-void QRV_AgentRunCmd(QRV_CmdThrd *slot)
-{
+void QRV_AgentRunCmd(QRV_CmdThrd *slot) {
     QRV_Args *args = &slot->args;
     QRV_CmdEntry *e;
 
@@ -303,8 +280,7 @@ void QRV_AgentRunCmd(QRV_CmdThrd *slot)
     QRV_AgentUnrefCmd(e);
 }
 
-void QRV_AgentCmdDone(QRV_CmdThrd *slot)
-{
+void QRV_AgentCmdDone(QRV_CmdThrd *slot) {
     QRV_Msg *out = &slot->outMsg;
 
     (void)QRV_AgentFlushCurrentBuf();
@@ -319,8 +295,7 @@ void QRV_AgentCmdDone(QRV_CmdThrd *slot)
     }
 }
 
-void *QRV_AgentCmdThread(void *arg)
-{
+void *QRV_AgentCmdThread(void *arg) {
     uint32_t slotNo = (uint32_t)(uintptr_t)arg;
     uint32_t myGen = QRV_Load(&g_qrvAgentGeneration);
     QRV_CmdThrd *slot = &g_qrvAgent.slots[slotNo];
@@ -346,28 +321,24 @@ void *QRV_AgentCmdThread(void *arg)
 
 }  // namespace
 
-int QRV_AgentIsInit(void)
-{
+int QRV_AgentIsInit(void) {
     return QRV_Load(&g_qrvInitCount) != 0;
 }
 
 extern "C" {
 
-QRV_API int QRV_AgentSendSocket(int fd, const struct sockaddr_in *addr, QRV_Msg *msg)
-{
+QRV_API int QRV_AgentSendSocket(int fd, const struct sockaddr_in *addr, QRV_Msg *msg) {
     int ret = QRV_SendSocket(fd, addr, msg);
 
     (void)usleep(QRV_AGENT_SEND_PAUSE_US);
     return ret;
 }
 
-QRV_API int QRV_AgentThreadCreate(void *(*func)(void *), void *arg, pthread_t *tid)
-{
+QRV_API int QRV_AgentThreadCreate(void *(*func)(void *), void *arg, pthread_t *tid) {
     return QRV_CreateThread(func, arg, tid);
 }
 
-QRV_API int QRV_AgentLogin(QRV_AgentInfo *agent)
-{
+QRV_API int QRV_AgentLogin(QRV_AgentInfo *agent) {
     QRV_Msg *login = &agent->loginMsg;
     int ret;
 
@@ -387,8 +358,7 @@ QRV_API int QRV_AgentLogin(QRV_AgentInfo *agent)
     return QRV_OK;
 }
 
-QRV_API int QRV_AgentLogout(QRV_AgentInfo *agent)
-{
+QRV_API int QRV_AgentLogout(QRV_AgentInfo *agent) {
     QRV_Msg logout;
 
     (void)memset_s(&logout, sizeof(logout), 0, sizeof(logout));
@@ -403,8 +373,7 @@ QRV_API int QRV_AgentLogout(QRV_AgentInfo *agent)
     return QRV_OK;
 }
 
-QRV_API void *QRV_AgentKeepAlive(void *arg)
-{
+QRV_API void *QRV_AgentKeepAlive(void *arg) {
     QRV_AgentInfo *agent = static_cast<QRV_AgentInfo *>(arg);
     uint32_t myGen = QRV_Load(&g_qrvAgentGeneration);
     QRV_Msg msg;
@@ -432,8 +401,7 @@ QRV_API void *QRV_AgentKeepAlive(void *arg)
     return NULL;
 }
 
-QRV_API void *QRV_AgentSocketRecv(void *arg)
-{
+QRV_API void *QRV_AgentSocketRecv(void *arg) {
     QRV_AgentInfo *agent = static_cast<QRV_AgentInfo *>(arg);
     uint32_t myGen = QRV_Load(&g_qrvAgentGeneration);
 
@@ -453,8 +421,7 @@ QRV_API void *QRV_AgentSocketRecv(void *arg)
     return NULL;
 }
 
-QRV_API int QRV_AgentInit(unsigned int uiCurPid, const char *pAppName)
-{
+QRV_API int QRV_AgentInit(unsigned int uiCurPid, const char *pAppName) {
     QRV_AgentInfo *agent = &g_qrvAgent;
     const char *base;
 
@@ -515,8 +482,7 @@ fail:
     return QRV_ERR;
 }
 
-QRV_API int QRV_DiagnoseAgentInit(unsigned int uiCurPid, const char *pAppName)
-{
+QRV_API int QRV_DiagnoseAgentInit(unsigned int uiCurPid, const char *pAppName) {
     int ret;
 
     (void)pthread_mutex_lock(&g_qrvInitMutex);
@@ -546,8 +512,7 @@ QRV_API int QRV_DiagnoseAgentInit(unsigned int uiCurPid, const char *pAppName)
     return ret == QRV_OK ? QRV_OK : QRV_ERR;
 }
 
-QRV_API int QRV_DbgPrintBuf(const char *format, ...)
-{
+QRV_API int QRV_DbgPrintBuf(const char *format, ...) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     va_list ap;
     int ret;
@@ -577,8 +542,7 @@ QRV_API int QRV_DbgPrintBuf(const char *format, ...)
     return (int)slot->outLen;
 }
 
-QRV_API int QRV_AgentFlushBuf(const char *data, uint32_t length)
-{
+QRV_API int QRV_AgentFlushBuf(const char *data, uint32_t length) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     QRV_Msg *out;
 
@@ -616,8 +580,7 @@ QRV_API int QRV_AgentFlushBuf(const char *data, uint32_t length)
     return QRV_OK;
 }
 
-QRV_API void QRV_DbgPrint(const char *format, ...)
-{
+QRV_API void QRV_DbgPrint(const char *format, ...) {
     va_list ap;
 
     if (!QRV_AgentIsInit()) {
@@ -636,8 +599,7 @@ QRV_API void QRV_DbgPrint(const char *format, ...)
     }
 }
 
-QRV_API QRV_CmdEntry *QRV_AgentGetCurrentCmd(void)
-{
+QRV_API QRV_CmdEntry *QRV_AgentGetCurrentCmd(void) {
     QRV_CmdThrd *slot = QRV_CurrentSlot();
     const char *name;
     QRV_CmdEntry *e;
@@ -656,8 +618,7 @@ QRV_API QRV_CmdEntry *QRV_AgentGetCurrentCmd(void)
     return e;
 }
 
-QRV_API void QRV_DbgShowUsageAndErrMsg(const char *format, ...)
-{
+QRV_API void QRV_DbgShowUsageAndErrMsg(const char *format, ...) {
     QRV_CmdThrd *slot;
     QRV_CmdEntry *e;
     bool hasMsg = format != NULL && format[0] != '\0';

@@ -22,15 +22,13 @@
 
 namespace {
 
-bool QRV_IsDangerChar(char c)
-{
+bool QRV_IsDangerChar(char c) {
     return c == '$' || c == '&' || c == ';' || c == '>' || c == '<' || c == '`' || c == '!' || c == '\n' ||
            c == '|';
 }
 
 /* Refuses a text holding a shell meta-character: 1, else 0. */
-int QRV_CheckCmdString(const char *cmd)
-{
+int QRV_CheckCmdString(const char *cmd) {
     for (const char *p = cmd; *p != '\0'; p++) {
         if (p[0] == '|' && p[1] == '|') {
             return QRV_ERR;
@@ -44,8 +42,7 @@ int QRV_CheckCmdString(const char *cmd)
 }
 
 /* One directory, as mkdir -p takes it: an existing directory is fine. */
-bool QRV_MakeOneDir(const char *path)
-{
+bool QRV_MakeOneDir(const char *path) {
     struct stat st;
 
     if (mkdir(path, 0777) == 0) {
@@ -55,8 +52,7 @@ bool QRV_MakeOneDir(const char *path)
 }
 
 /* Every component of the path with mkdir(2), never through a shell. */
-bool QRV_MakeDirs(char *path)
-{
+bool QRV_MakeDirs(char *path) {
     size_t len = strlen(path);
 
     if (len == 0) {
@@ -79,8 +75,7 @@ bool QRV_MakeDirs(char *path)
 
 extern "C" {
 
-QRV_API int QRV_System(const char *cmd)
-{
+QRV_API int QRV_System(const char *cmd) {
     pid_t pid;
     int status = 0;
 
@@ -106,16 +101,14 @@ QRV_API int QRV_System(const char *cmd)
     return status;
 }
 
-QRV_API int QRV_CmdExec(const char *cmd)
-{
+QRV_API int QRV_CmdExec(const char *cmd) {
     if (cmd == NULL) {
         return -EINVAL;
     }
     return QRV_System(cmd);
 }
 
-QRV_API int QRV_CmdMkdir(const char *path, int maxLen)
-{
+QRV_API int QRV_CmdMkdir(const char *path, int maxLen) {
     char *cmd;
     char *dirs;
     int ret;
@@ -152,8 +145,7 @@ QRV_API int QRV_CmdMkdir(const char *path, int maxLen)
     return ret;
 }
 
-QRV_API int QRV_CreateThread(void *(*func)(void *), void *arg, pthread_t *tid)
-{
+QRV_API int QRV_CreateThread(void *(*func)(void *), void *arg, pthread_t *tid) {
     pthread_t t;
 
     if (func == NULL || pthread_create(&t, NULL, func, arg) != 0) {
@@ -166,8 +158,7 @@ QRV_API int QRV_CreateThread(void *(*func)(void *), void *arg, pthread_t *tid)
     return QRV_OK;
 }
 
-QRV_API int QRV_SetProcessName(const char *name)
-{
+QRV_API int QRV_SetProcessName(const char *name) {
     if (name == NULL) {
         QRV_LOG(QRV_LOG_ERR, "[The pointer of new name is NULL.][%s,%d]");
         return EFAULT;
@@ -183,8 +174,7 @@ QRV_API int QRV_SetProcessName(const char *name)
     return QRV_OK;
 }
 
-QRV_API int QRV_SemDown(sem_t *sem)
-{
+QRV_API int QRV_SemDown(sem_t *sem) {
     int ret;
 
     do {

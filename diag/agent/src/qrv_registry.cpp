@@ -16,14 +16,12 @@ namespace {
 
 const char *const g_qrvReservedCmds[] = {"help", "ls", "quit", "exit", "attach"};
 
-uint32_t QRV_EntryState(const QRV_CmdEntry *e)
-{
+uint32_t QRV_EntryState(const QRV_CmdEntry *e) {
     return __atomic_load_n(&e->state, __ATOMIC_SEQ_CST);
 }
 
 /* A name that may lack its terminator, as text for a log line. */
-void QRV_NameText(const char *name, char out[QRV_CMD_NAME_LEN + 1])
-{
+void QRV_NameText(const char *name, char out[QRV_CMD_NAME_LEN + 1]) {
     size_t len = strnlen(name, QRV_CMD_NAME_LEN);
     (void)memcpy_s(out, QRV_CMD_NAME_LEN + 1, name, len);
     out[len] = '\0';
@@ -33,8 +31,7 @@ void QRV_NameText(const char *name, char out[QRV_CMD_NAME_LEN + 1])
 
 extern "C" {
 
-QRV_API QRV_CmdEntry *QRV_AgentGetCmdByName(QRV_CmdEntry *registry, const char *name)
-{
+QRV_API QRV_CmdEntry *QRV_AgentGetCmdByName(QRV_CmdEntry *registry, const char *name) {
     if (registry == NULL || name == NULL) {
         return NULL;
     }
@@ -47,8 +44,7 @@ QRV_API QRV_CmdEntry *QRV_AgentGetCmdByName(QRV_CmdEntry *registry, const char *
     return NULL;
 }
 
-QRV_API QRV_CmdEntry *QRV_AgentGetFreeCmd(QRV_CmdEntry *registry, QRV_CmdEntry **entry)
-{
+QRV_API QRV_CmdEntry *QRV_AgentGetFreeCmd(QRV_CmdEntry *registry, QRV_CmdEntry **entry) {
     if (registry == NULL) {
         return NULL;
     }
@@ -63,8 +59,7 @@ QRV_API QRV_CmdEntry *QRV_AgentGetFreeCmd(QRV_CmdEntry *registry, QRV_CmdEntry *
     return NULL;
 }
 
-QRV_API int QRV_AgentIsValidCmd(const QRV_CmdReg *reg)
-{
+QRV_API int QRV_AgentIsValidCmd(const QRV_CmdReg *reg) {
     char name[QRV_CMD_NAME_LEN + 1];
     size_t len;
 
@@ -97,8 +92,7 @@ QRV_API int QRV_AgentIsValidCmd(const QRV_CmdReg *reg)
     return QRV_OK;
 }
 
-QRV_API int QRV_AgentRegCmd(QRV_CmdEntry *registry, const QRV_CmdReg *reg, pthread_spinlock_t *lock)
-{
+QRV_API int QRV_AgentRegCmd(QRV_CmdEntry *registry, const QRV_CmdReg *reg, pthread_spinlock_t *lock) {
     QRV_CmdEntry *e;
 
     if (registry == NULL || reg == NULL || lock == NULL) {
@@ -113,7 +107,8 @@ QRV_API int QRV_AgentRegCmd(QRV_CmdEntry *registry, const QRV_CmdReg *reg, pthre
     e = QRV_AgentGetFreeCmd(registry, NULL);
     if (e == NULL) {
         (void)pthread_spin_unlock(lock);
-        QRV_LOG(QRV_LOG_ERR, "[RegCmd: %s fail, max support cmd num: %u.][%s,%d]", reg->pszCmd, (unsigned)QRV_CMD_MAX);
+        QRV_LOG(QRV_LOG_ERR, "[RegCmd: %s fail, max support cmd num: %u.][%s,%d]", reg->pszCmd,
+                (unsigned)QRV_CMD_MAX);
         return QRV_ERR;
     }
     __atomic_store_n(&e->state, QRV_CMD_STATE_FILLING, __ATOMIC_SEQ_CST);
@@ -127,8 +122,8 @@ QRV_API int QRV_AgentRegCmd(QRV_CmdEntry *registry, const QRV_CmdReg *reg, pthre
     return QRV_OK;
 }
 
-QRV_API int QRV_AgentUnRegCmd(QRV_CmdEntry *registry, const char *name, uint32_t length, pthread_spinlock_t *lock)
-{
+QRV_API int QRV_AgentUnRegCmd(QRV_CmdEntry *registry, const char *name, uint32_t length,
+                              pthread_spinlock_t *lock) {
     QRV_CmdEntry *e;
 
     if (length == 0) {
@@ -155,8 +150,7 @@ QRV_API int QRV_AgentUnRegCmd(QRV_CmdEntry *registry, const char *name, uint32_t
     return QRV_OK;
 }
 
-QRV_API int QRV_RegCmd(const QRV_CmdReg *reg)
-{
+QRV_API int QRV_RegCmd(const QRV_CmdReg *reg) {
     QRV_CmdReg copy;
     char name[QRV_CMD_NAME_LEN + 1];
 
@@ -165,7 +159,8 @@ QRV_API int QRV_RegCmd(const QRV_CmdReg *reg)
     }
     if (!QRV_AgentIsInit()) {
         QRV_NameText(reg->pszCmd, name);
-        QRV_LOG(QRV_LOG_ERR, "[Agent is not init cmd<%s> desc<%.*s>.][%s,%d]", name, (int)QRV_CMD_DESC_LEN, reg->desc);
+        QRV_LOG(QRV_LOG_ERR, "[Agent is not init cmd<%s> desc<%.*s>.][%s,%d]", name, (int)QRV_CMD_DESC_LEN,
+                reg->desc);
         return QRV_ERR;
     }
     if (memcpy_s(&copy, sizeof(copy), reg, sizeof(*reg)) != 0) {
@@ -184,8 +179,7 @@ QRV_API int QRV_RegCmd(const QRV_CmdReg *reg)
     return QRV_OK;
 }
 
-QRV_API void QRV_UnRegCmd(const char *name)
-{
+QRV_API void QRV_UnRegCmd(const char *name) {
     char *tmp;
 
     if (name == NULL || name[0] == '\0') {

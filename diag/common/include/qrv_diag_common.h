@@ -65,16 +65,16 @@ extern "C" {
 /* The header as the program sees it (host order). On the wire it is 24 little-endian bytes at the
  * offsets of the wire format, written and read by QRV_MsgHeadPack / QRV_MsgHeadUnpack. */
 typedef struct {
-    uint8_t msgType;    /* 0 */
-    uint8_t msgOption;  /* 1 */
-    uint8_t version;    /* 2 */
-    uint8_t unused;     /* 3 */
-    uint16_t dataLen;   /* 4 */
-    uint16_t headLen;   /* 6 */
-    uint32_t clientid;  /* 8 */
-    uint32_t agentid;   /* 12 */
-    uint32_t magic;     /* 16 */
-    uint32_t crc32;     /* 20 */
+    uint8_t msgType;   /* 0 */
+    uint8_t msgOption; /* 1 */
+    uint8_t version;   /* 2 */
+    uint8_t unused;    /* 3 */
+    uint16_t dataLen;  /* 4 */
+    uint16_t headLen;  /* 6 */
+    uint32_t clientid; /* 8 */
+    uint32_t agentid;  /* 12 */
+    uint32_t magic;    /* 16 */
+    uint32_t crc32;    /* 20 */
 } QRV_MsgHead;
 
 /* One message: the header and a data area of 1024 bytes (1048 bytes). */
@@ -115,7 +115,8 @@ QRV_API unsigned long QRV_UsrGetJiffies(void);
 QRV_API uint64_t QRV_Getmillisec(void);
 
 /* Every log text of the channel ends with "[%s,%d]" (function, line). */
-#define QRV_LOG(level, fmt, ...) QRV_UsrLog((level), __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__, __func__, __LINE__)
+#define QRV_LOG(level, fmt, ...) \
+    QRV_UsrLog((level), __LINE__, fmt __VA_OPT__(, ) __VA_ARGS__, __func__, __LINE__)
 
 /* Header and wire layout. */
 QRV_API void QRV_InitMsgHead(QRV_MsgHead *head);
@@ -142,7 +143,8 @@ QRV_API int QRV_Login(int fd, const struct sockaddr_in *server, QRV_Msg *login, 
 QRV_API int QRV_Logout(int fd, const struct sockaddr_in *server, QRV_Msg *logout);
 
 /* Dispatch and commands. */
-QRV_API int QRV_HandleSocketMsg(void *ctx, const QRV_MsgHandler *table, QRV_Msg *msg, struct sockaddr_in *sender);
+QRV_API int QRV_HandleSocketMsg(void *ctx, const QRV_MsgHandler *table, QRV_Msg *msg,
+                                struct sockaddr_in *sender);
 QRV_API int QRV_GetArgs(QRV_Msg *msg, QRV_Args *args, uint32_t maxArgs);
 QRV_API int QRV_ExecuteAsInnerCmd(void *ctx, const QRV_InnerCmd *table, uint32_t argc, char *argv[]);
 QRV_API void QRV_StrToLower(char *text, uint32_t length);

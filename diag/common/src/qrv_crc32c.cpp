@@ -10,8 +10,7 @@ struct QRV_Crc32cTable {
     uint32_t entry[256];
 };
 
-constexpr QRV_Crc32cTable QRV_MakeCrc32cTable()
-{
+constexpr QRV_Crc32cTable QRV_MakeCrc32cTable() {
     QRV_Crc32cTable table{};
     for (uint32_t i = 0; i < 256; i++) {
         uint32_t crc = i;
@@ -32,8 +31,7 @@ static_assert(g_qrvCrc32c.entry[255] == 0xAD7D5351U);
 
 extern "C" {
 
-QRV_API uint32_t QRV_Crc32cContinueSoft(uint32_t crc, const void *data, size_t length)
-{
+QRV_API uint32_t QRV_Crc32cContinueSoft(uint32_t crc, const void *data, size_t length) {
     const uint8_t *p = static_cast<const uint8_t *>(data);
 
     for (size_t i = 0; i < length; i++) {
@@ -42,16 +40,14 @@ QRV_API uint32_t QRV_Crc32cContinueSoft(uint32_t crc, const void *data, size_t l
     return crc;
 }
 
-QRV_API uint32_t QRV_Crc32cContinue(uint32_t crc, const void *data, size_t length)
-{
+QRV_API uint32_t QRV_Crc32cContinue(uint32_t crc, const void *data, size_t length) {
     if (data == NULL || length == 0) {
         return crc;
     }
     return QRV_Crc32cContinueSoft(crc, data, length);
 }
 
-QRV_API uint32_t QRV_CreateCrc32(const void *data, size_t length)
-{
+QRV_API uint32_t QRV_CreateCrc32(const void *data, size_t length) {
     return ~QRV_Crc32cContinue(0xFFFFFFFFU, data, length);
 }
 

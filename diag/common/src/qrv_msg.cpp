@@ -25,27 +25,23 @@ static_assert(offsetof(QRV_Msg, data) == QRV_MSG_HEAD_LEN);
 
 namespace {
 
-void QRV_PutLe16(uint8_t *p, uint16_t v)
-{
+void QRV_PutLe16(uint8_t *p, uint16_t v) {
     p[0] = (uint8_t)(v & 0xFFU);
     p[1] = (uint8_t)(v >> 8);
 }
 
-void QRV_PutLe32(uint8_t *p, uint32_t v)
-{
+void QRV_PutLe32(uint8_t *p, uint32_t v) {
     p[0] = (uint8_t)(v & 0xFFU);
     p[1] = (uint8_t)((v >> 8) & 0xFFU);
     p[2] = (uint8_t)((v >> 16) & 0xFFU);
     p[3] = (uint8_t)(v >> 24);
 }
 
-uint16_t QRV_GetLe16(const uint8_t *p)
-{
+uint16_t QRV_GetLe16(const uint8_t *p) {
     return (uint16_t)(p[0] | (p[1] << 8));
 }
 
-uint32_t QRV_GetLe32(const uint8_t *p)
-{
+uint32_t QRV_GetLe32(const uint8_t *p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
@@ -53,8 +49,7 @@ uint32_t QRV_GetLe32(const uint8_t *p)
 
 extern "C" {
 
-QRV_API void QRV_InitMsgHead(QRV_MsgHead *head)
-{
+QRV_API void QRV_InitMsgHead(QRV_MsgHead *head) {
     if (head == NULL) {
         return;
     }
@@ -70,12 +65,12 @@ QRV_API void QRV_InitMsgHead(QRV_MsgHead *head)
     head->crc32 = 0;
 }
 
-QRV_API void QRV_PrintMsgHead(const QRV_MsgHead *head)
-{
+QRV_API void QRV_PrintMsgHead(const QRV_MsgHead *head) {
     if (head == NULL) {
         return;
     }
-    QRV_LOG(QRV_LOG_INFO, "[Diagnose msg head print: pMsgHead(%p),msgType(%u),msgOption(%u),version(%u).][%s,%d]",
+    QRV_LOG(QRV_LOG_INFO,
+            "[Diagnose msg head print: pMsgHead(%p),msgType(%u),msgOption(%u),version(%u).][%s,%d]",
             (const void *)head, (unsigned)head->msgType, (unsigned)head->msgOption, (unsigned)head->version);
     QRV_LOG(QRV_LOG_INFO, "[Diagnose msg head print: unused(%u),dataLen(%u),headLen(%u).][%s,%d]",
             (unsigned)head->unused, (unsigned)head->dataLen, (unsigned)head->headLen);
@@ -83,8 +78,7 @@ QRV_API void QRV_PrintMsgHead(const QRV_MsgHead *head)
             head->clientid, head->agentid, head->magic, head->crc32);
 }
 
-QRV_API void QRV_MsgHeadPack(const QRV_MsgHead *head, uint8_t wire[QRV_MSG_HEAD_LEN])
-{
+QRV_API void QRV_MsgHeadPack(const QRV_MsgHead *head, uint8_t wire[QRV_MSG_HEAD_LEN]) {
     wire[0] = head->msgType;
     wire[1] = head->msgOption;
     wire[2] = head->version;
@@ -97,8 +91,7 @@ QRV_API void QRV_MsgHeadPack(const QRV_MsgHead *head, uint8_t wire[QRV_MSG_HEAD_
     QRV_PutLe32(wire + 20, head->crc32);
 }
 
-QRV_API void QRV_MsgHeadUnpack(const uint8_t wire[QRV_MSG_HEAD_LEN], QRV_MsgHead *head)
-{
+QRV_API void QRV_MsgHeadUnpack(const uint8_t wire[QRV_MSG_HEAD_LEN], QRV_MsgHead *head) {
     head->msgType = wire[0];
     head->msgOption = wire[1];
     head->version = wire[2];
@@ -112,8 +105,7 @@ QRV_API void QRV_MsgHeadUnpack(const uint8_t wire[QRV_MSG_HEAD_LEN], QRV_MsgHead
 }
 
 /* wire is a full 1048-byte receive buffer holding recvLen received bytes. */
-QRV_API int QRV_ParseRecvMsg(uint8_t *wire, size_t recvLen, QRV_Msg *msg)
-{
+QRV_API int QRV_ParseRecvMsg(uint8_t *wire, size_t recvLen, QRV_Msg *msg) {
     QRV_MsgHead head;
     uint32_t originCrc;
     uint32_t checkCrc;
@@ -122,7 +114,8 @@ QRV_API int QRV_ParseRecvMsg(uint8_t *wire, size_t recvLen, QRV_Msg *msg)
         return QRV_RECV_SKIP;
     }
     if ((size_t)(recvLen - QRV_MSG_HEAD_LEN) > QRV_MSG_DATA_LEN) {
-        QRV_LOG(QRV_LOG_ERR, "[Diagnose socket recvfrom fail recvLen<%d> errno<%d>.][%s,%d]", (int)recvLen, errno);
+        QRV_LOG(QRV_LOG_ERR, "[Diagnose socket recvfrom fail recvLen<%d> errno<%d>.][%s,%d]", (int)recvLen,
+                errno);
         return QRV_RECV_SKIP;
     }
     QRV_MsgHeadUnpack(wire, &head);
@@ -142,8 +135,8 @@ QRV_API int QRV_ParseRecvMsg(uint8_t *wire, size_t recvLen, QRV_Msg *msg)
     QRV_PutLe32(wire + 20, 0);
     checkCrc = QRV_CreateCrc32(wire, (size_t)QRV_MSG_HEAD_LEN + head.dataLen);
     if (checkCrc != originCrc) {
-        QRV_LOG(QRV_LOG_ERR, "[Diagnose recv msg check crc fail, checkCrc(%u), originCrc(%u).][%s,%d]", checkCrc,
-                originCrc);
+        QRV_LOG(QRV_LOG_ERR, "[Diagnose recv msg check crc fail, checkCrc(%u), originCrc(%u).][%s,%d]",
+                checkCrc, originCrc);
         QRV_PrintMsgHead(&head);
         return QRV_RECV_CRC_FAIL;
     }
@@ -152,8 +145,8 @@ QRV_API int QRV_ParseRecvMsg(uint8_t *wire, size_t recvLen, QRV_Msg *msg)
     return QRV_RECV_VALID;
 }
 
-QRV_API int QRV_HandleSocketMsg(void *ctx, const QRV_MsgHandler *table, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+QRV_API int QRV_HandleSocketMsg(void *ctx, const QRV_MsgHandler *table, QRV_Msg *msg,
+                                struct sockaddr_in *sender) {
     if (table == NULL || msg == NULL) {
         return QRV_ERR;
     }
@@ -165,8 +158,7 @@ QRV_API int QRV_HandleSocketMsg(void *ctx, const QRV_MsgHandler *table, QRV_Msg 
     return QRV_ERR;
 }
 
-QRV_API int QRV_GetArgs(QRV_Msg *msg, QRV_Args *args, uint32_t maxArgs)
-{
+QRV_API int QRV_GetArgs(QRV_Msg *msg, QRV_Args *args, uint32_t maxArgs) {
     uint32_t dataLen;
     uint32_t limit;
     uint32_t n = 0;
@@ -201,8 +193,7 @@ QRV_API int QRV_GetArgs(QRV_Msg *msg, QRV_Args *args, uint32_t maxArgs)
     return QRV_OK;
 }
 
-QRV_API int QRV_ExecuteAsInnerCmd(void *ctx, const QRV_InnerCmd *table, uint32_t argc, char *argv[])
-{
+QRV_API int QRV_ExecuteAsInnerCmd(void *ctx, const QRV_InnerCmd *table, uint32_t argc, char *argv[]) {
     if (argc < 1) {
         return -1;
     }
@@ -217,8 +208,7 @@ QRV_API int QRV_ExecuteAsInnerCmd(void *ctx, const QRV_InnerCmd *table, uint32_t
     return QRV_ERR;
 }
 
-QRV_API void QRV_StrToLower(char *text, uint32_t length)
-{
+QRV_API void QRV_StrToLower(char *text, uint32_t length) {
     if (text == NULL || length == 0) {
         return;
     }

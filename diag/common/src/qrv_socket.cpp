@@ -23,8 +23,7 @@
 
 extern "C" {
 
-QRV_API int QRV_InitSocketAddr(struct sockaddr_in *addr, uint16_t port)
-{
+QRV_API int QRV_InitSocketAddr(struct sockaddr_in *addr, uint16_t port) {
     if (addr == NULL) {
         return QRV_ERR;
     }
@@ -35,8 +34,7 @@ QRV_API int QRV_InitSocketAddr(struct sockaddr_in *addr, uint16_t port)
     return QRV_OK;
 }
 
-QRV_API int QRV_SetSocketOpt(int fd)
-{
+QRV_API int QRV_SetSocketOpt(int fd) {
     struct timeval tv;
     int bufSize = QRV_SOCKET_RCVBUF;
 
@@ -57,8 +55,7 @@ QRV_API int QRV_SetSocketOpt(int fd)
     return QRV_OK;
 }
 
-QRV_API int QRV_InitSocket(int *fd, uint16_t port)
-{
+QRV_API int QRV_InitSocket(int *fd, uint16_t port) {
     struct sockaddr_in addr;
     int ret;
     int s;
@@ -90,8 +87,7 @@ QRV_API int QRV_InitSocket(int *fd, uint16_t port)
     return QRV_OK;
 }
 
-QRV_API int QRV_IsSocketAddrEqual(const struct sockaddr_in *a, const struct sockaddr_in *b)
-{
+QRV_API int QRV_IsSocketAddrEqual(const struct sockaddr_in *a, const struct sockaddr_in *b) {
     if (a == NULL || b == NULL) {
         return QRV_ERR;
     }
@@ -101,8 +97,7 @@ QRV_API int QRV_IsSocketAddrEqual(const struct sockaddr_in *a, const struct sock
     return QRV_ERR;
 }
 
-QRV_API int QRV_SendSocket(int fd, const struct sockaddr_in *dest, QRV_Msg *msg)
-{
+QRV_API int QRV_SendSocket(int fd, const struct sockaddr_in *dest, QRV_Msg *msg) {
     uint8_t wire[QRV_MSG_LEN];
     size_t len;
 
@@ -137,8 +132,7 @@ QRV_API int QRV_SendSocket(int fd, const struct sockaddr_in *dest, QRV_Msg *msg)
     return QRV_ERR;
 }
 
-QRV_API int QRV_IsKnownRecvErrno(int err)
-{
+QRV_API int QRV_IsKnownRecvErrno(int err) {
     if (err == EAGAIN) {
         return QRV_OK;
     }
@@ -146,15 +140,13 @@ QRV_API int QRV_IsKnownRecvErrno(int err)
     return QRV_ERR;
 }
 
-QRV_API void QRV_PrintErrInfo(int flag, int count)
-{
+QRV_API void QRV_PrintErrInfo(int flag, int count) {
     if (flag != 0) {
         QRV_LOG(QRV_LOG_ERR, "[Diagnose socket recvfrom failCnt<%d> errno<%d>.][%s,%d]", count, errno);
     }
 }
 
-QRV_API int QRV_RecvSocket(int fd, struct sockaddr_in *sender, QRV_Msg *msg, int logFlag)
-{
+QRV_API int QRV_RecvSocket(int fd, struct sockaddr_in *sender, QRV_Msg *msg, int logFlag) {
     uint8_t wire[QRV_MSG_LEN];
     struct sockaddr_in local;
     int attempts = 0;
@@ -200,8 +192,7 @@ QRV_API int QRV_RecvSocket(int fd, struct sockaddr_in *sender, QRV_Msg *msg, int
     return QRV_ERR;
 }
 
-QRV_API int QRV_Login(int fd, const struct sockaddr_in *server, QRV_Msg *login, QRV_Msg *reply)
-{
+QRV_API int QRV_Login(int fd, const struct sockaddr_in *server, QRV_Msg *login, QRV_Msg *reply) {
     struct sockaddr_in from;
 
     if (server == NULL || login == NULL || reply == NULL) {
@@ -221,8 +212,8 @@ QRV_API int QRV_Login(int fd, const struct sockaddr_in *server, QRV_Msg *login, 
             continue;
         }
         if (reply->head.msgType != QRV_MSG_LOGIN) {
-            QRV_LOG(QRV_LOG_ERR, "[Diagnose msgType<%d> is wrong, failCnt<%d>.][%s,%d]", (int)reply->head.msgType,
-                    failCnt);
+            QRV_LOG(QRV_LOG_ERR, "[Diagnose msgType<%d> is wrong, failCnt<%d>.][%s,%d]",
+                    (int)reply->head.msgType, failCnt);
             continue;
         }
         if (reply->head.msgOption == QRV_OPT_LOGIN_FAIL) {
@@ -240,8 +231,7 @@ QRV_API int QRV_Login(int fd, const struct sockaddr_in *server, QRV_Msg *login, 
     return QRV_ERR;
 }
 
-QRV_API int QRV_Logout(int fd, const struct sockaddr_in *server, QRV_Msg *logout)
-{
+QRV_API int QRV_Logout(int fd, const struct sockaddr_in *server, QRV_Msg *logout) {
     if (server == NULL || logout == NULL) {
         return QRV_ERR;
     }

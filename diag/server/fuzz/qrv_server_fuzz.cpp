@@ -17,20 +17,17 @@ QRV_ServerCtx g_ctx;
 bool g_ready = false;
 uint64_t g_nowMs = 0;
 
-uint64_t FuzzClock()
-{
+uint64_t FuzzClock() {
     return g_nowMs;
 }
 
-void PutLe32(uint8_t *p, uint32_t v)
-{
+void PutLe32(uint8_t *p, uint32_t v) {
     for (int i = 0; i < 4; i++) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
-void Frame(uint8_t *wire, size_t len)
-{
+void Frame(uint8_t *wire, size_t len) {
     if (len < QRV_MSG_HEAD_LEN) {
         return;
     }
@@ -51,13 +48,11 @@ void Frame(uint8_t *wire, size_t len)
 }  // namespace
 
 // The server paces its sends by 1 ms; the fuzz target does not wait.
-extern "C" int usleep(useconds_t)
-{
+extern "C" int usleep(useconds_t) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!g_ready) {
         if (QRV_ServerInit(&g_ctx, 0) != QRV_OK) {
             __builtin_trap();

@@ -51,9 +51,9 @@ typedef struct {
     QRV_ClientInfo clients[QRV_SERVER_CLIENT_NUM];
     QRV_AgentEntry agents[QRV_SERVER_AGENT_NUM];
     struct sockaddr_in lastSender;
-    QRV_Msg recvMsg;  /* the datagram being handled; handlers build answers in it */
-    QRV_Msg printMsg; /* used by QRV_ServerPrint */
-    QRV_Args args;    /* 128 argv slots */
+    QRV_Msg recvMsg;         /* the datagram being handled; handlers build answers in it */
+    QRV_Msg printMsg;        /* used by QRV_ServerPrint */
+    QRV_Args args;           /* 128 argv slots */
     QRV_ServerClockFn getMs; /* QRV_Getmillisec; a test may put a clock of its own here */
 } QRV_ServerCtx;
 
@@ -67,7 +67,8 @@ int QRV_ServerInit(QRV_ServerCtx *ctx, uint16_t port);
 int QRV_ServerRecvOnce(QRV_ServerCtx *ctx);
 void QRV_ServerRecvLoop(QRV_ServerCtx *ctx);
 /* Handle one datagram as the loop does after recvfrom (validation, then dispatch). */
-int QRV_ServerHandleDatagram(QRV_ServerCtx *ctx, const uint8_t *data, size_t len, const struct sockaddr_in *sender);
+int QRV_ServerHandleDatagram(QRV_ServerCtx *ctx, const uint8_t *data, size_t len,
+                             const struct sockaddr_in *sender);
 
 /* Handlers (context, received message, sender). */
 int QRV_ServerHandleMsgLogin(void *ctx, QRV_Msg *msg, struct sockaddr_in *sender);

@@ -20,12 +20,9 @@
 namespace {
 
 const QRV_MsgHandler g_qrvServerMsgTable[] = {
-    {QRV_MSG_LOGIN, QRV_ServerHandleMsgLogin},
-    {QRV_MSG_CMD, QRV_ServerHandleMsgCmd},
-    {QRV_MSG_DATA, QRV_ServerHandleMsgData},
-    {QRV_MSG_KEEPALIVE, QRV_ServerHandleMsgKeepAlive},
-    {QRV_MSG_PROMPT, QRV_ServerHandleMsgPrompt},
-    {0, NULL},
+    {QRV_MSG_LOGIN, QRV_ServerHandleMsgLogin},   {QRV_MSG_CMD, QRV_ServerHandleMsgCmd},
+    {QRV_MSG_DATA, QRV_ServerHandleMsgData},     {QRV_MSG_KEEPALIVE, QRV_ServerHandleMsgKeepAlive},
+    {QRV_MSG_PROMPT, QRV_ServerHandleMsgPrompt}, {0, NULL},
 };
 
 const QRV_InnerCmd g_qrvServerInnerCmds[] = {
@@ -35,20 +32,18 @@ const QRV_InnerCmd g_qrvServerInnerCmds[] = {
     {"", "", NULL},
 };
 
-QRV_ServerCtx *QRV_ServerCtxOf(void *ctx)
-{
+QRV_ServerCtx *QRV_ServerCtxOf(void *ctx) {
     return static_cast<QRV_ServerCtx *>(ctx);
 }
 
-uint64_t QRV_ServerNow(QRV_ServerCtx *ctx)
-{
+uint64_t QRV_ServerNow(QRV_ServerCtx *ctx) {
     return ctx->getMs != NULL ? ctx->getMs() : QRV_Getmillisec();
 }
 
 /* The online client with this id; with a sender, only when it comes from the recorded address
  * (a null sender is a lookup by id only). */
-QRV_ClientInfo *QRV_ServerFindClient(QRV_ServerCtx *ctx, uint32_t clientId, const struct sockaddr_in *sender)
-{
+QRV_ClientInfo *QRV_ServerFindClient(QRV_ServerCtx *ctx, uint32_t clientId,
+                                     const struct sockaddr_in *sender) {
     for (uint32_t i = 0; i < QRV_SERVER_CLIENT_NUM; i++) {
         QRV_ClientInfo *c = &ctx->clients[i];
         if (c->state == QRV_ENTRY_ONLINE && c->clientId == clientId &&
@@ -59,8 +54,7 @@ QRV_ClientInfo *QRV_ServerFindClient(QRV_ServerCtx *ctx, uint32_t clientId, cons
     return NULL;
 }
 
-QRV_AgentEntry *QRV_ServerFindAgent(QRV_ServerCtx *ctx, uint32_t appId, const struct sockaddr_in *sender)
-{
+QRV_AgentEntry *QRV_ServerFindAgent(QRV_ServerCtx *ctx, uint32_t appId, const struct sockaddr_in *sender) {
     for (uint32_t i = 0; i < QRV_SERVER_AGENT_NUM; i++) {
         QRV_AgentEntry *a = &ctx->agents[i];
         if (a->state == QRV_ENTRY_ONLINE && a->appId == appId &&
@@ -72,8 +66,7 @@ QRV_AgentEntry *QRV_ServerFindAgent(QRV_ServerCtx *ctx, uint32_t appId, const st
 }
 
 /* A free client entry is taken from the end of the table, a free agent entry from the start. */
-QRV_ClientInfo *QRV_ServerLastFreeClient(QRV_ServerCtx *ctx)
-{
+QRV_ClientInfo *QRV_ServerLastFreeClient(QRV_ServerCtx *ctx) {
     for (uint32_t i = QRV_SERVER_CLIENT_NUM; i > 0; i--) {
         if (ctx->clients[i - 1].state != QRV_ENTRY_ONLINE) {
             return &ctx->clients[i - 1];
@@ -82,8 +75,7 @@ QRV_ClientInfo *QRV_ServerLastFreeClient(QRV_ServerCtx *ctx)
     return NULL;
 }
 
-QRV_AgentEntry *QRV_ServerFirstFreeAgent(QRV_ServerCtx *ctx)
-{
+QRV_AgentEntry *QRV_ServerFirstFreeAgent(QRV_ServerCtx *ctx) {
     for (uint32_t i = 0; i < QRV_SERVER_AGENT_NUM; i++) {
         if (ctx->agents[i].state != QRV_ENTRY_ONLINE) {
             return &ctx->agents[i];
@@ -96,8 +88,7 @@ QRV_AgentEntry *QRV_ServerFirstFreeAgent(QRV_ServerCtx *ctx)
 
 extern "C" {
 
-int QRV_ServerDropPrivilege(void)
-{
+int QRV_ServerDropPrivilege(void) {
     int ret;
 
     if (geteuid() == 0) {
@@ -134,8 +125,7 @@ int QRV_ServerDropPrivilege(void)
     return QRV_OK;
 }
 
-int QRV_ServerRunInBack(void)
-{
+int QRV_ServerRunInBack(void) {
     pid_t pid = fork();
 
     if (pid < 0) {
@@ -156,8 +146,7 @@ int QRV_ServerRunInBack(void)
     return QRV_OK;
 }
 
-int QRV_ServerInit(QRV_ServerCtx *ctx, uint16_t port)
-{
+int QRV_ServerInit(QRV_ServerCtx *ctx, uint16_t port) {
     if (ctx == NULL) {
         return QRV_ERR;
     }
@@ -171,8 +160,7 @@ int QRV_ServerInit(QRV_ServerCtx *ctx, uint16_t port)
     return QRV_OK;
 }
 
-int QRV_ServerRecvOnce(QRV_ServerCtx *ctx)
-{
+int QRV_ServerRecvOnce(QRV_ServerCtx *ctx) {
     if (QRV_RecvSocket(ctx->fd, &ctx->lastSender, &ctx->recvMsg, 0) != QRV_OK) {
         return QRV_ERR;
     }
@@ -181,15 +169,14 @@ int QRV_ServerRecvOnce(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-void QRV_ServerRecvLoop(QRV_ServerCtx *ctx)
-{
+void QRV_ServerRecvLoop(QRV_ServerCtx *ctx) {
     for (;;) {
         (void)QRV_ServerRecvOnce(ctx);
     }
 }
 
-int QRV_ServerHandleDatagram(QRV_ServerCtx *ctx, const uint8_t *data, size_t len, const struct sockaddr_in *sender)
-{
+int QRV_ServerHandleDatagram(QRV_ServerCtx *ctx, const uint8_t *data, size_t len,
+                             const struct sockaddr_in *sender) {
     uint8_t wire[QRV_MSG_LEN] = {0};
 
     if (ctx == NULL || sender == NULL || (data == NULL && len != 0)) {
@@ -210,8 +197,7 @@ int QRV_ServerHandleDatagram(QRV_ServerCtx *ctx, const uint8_t *data, size_t len
     return QRV_OK;
 }
 
-void QRV_ServerSweepClients(QRV_ServerCtx *ctx)
-{
+void QRV_ServerSweepClients(QRV_ServerCtx *ctx) {
     uint64_t now = QRV_ServerNow(ctx);
 
     for (uint32_t i = 0; i < QRV_SERVER_CLIENT_NUM; i++) {
@@ -222,8 +208,7 @@ void QRV_ServerSweepClients(QRV_ServerCtx *ctx)
     }
 }
 
-void QRV_ServerSweepAgents(QRV_ServerCtx *ctx)
-{
+void QRV_ServerSweepAgents(QRV_ServerCtx *ctx) {
     uint64_t now = QRV_ServerNow(ctx);
 
     for (uint32_t i = 0; i < QRV_SERVER_AGENT_NUM; i++) {
@@ -234,8 +219,7 @@ void QRV_ServerSweepAgents(QRV_ServerCtx *ctx)
     }
 }
 
-int QRV_ServerPrint(QRV_ServerCtx *ctx, const char *format, ...)
-{
+int QRV_ServerPrint(QRV_ServerCtx *ctx, const char *format, ...) {
     QRV_Msg *out = &ctx->printMsg;
     va_list ap;
     int ret;
@@ -260,8 +244,7 @@ int QRV_ServerPrint(QRV_ServerCtx *ctx, const char *format, ...)
     return QRV_OK;
 }
 
-int QRV_ServerHandleClientCmdDone(QRV_ServerCtx *ctx)
-{
+int QRV_ServerHandleClientCmdDone(QRV_ServerCtx *ctx) {
     QRV_Msg *out = &ctx->printMsg;
 
     QRV_InitMsgHead(&out->head);
@@ -277,8 +260,7 @@ int QRV_ServerHandleClientCmdDone(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-int QRV_ServerSendLoginResult(QRV_ServerCtx *ctx, uint8_t option)
-{
+int QRV_ServerSendLoginResult(QRV_ServerCtx *ctx, uint8_t option) {
     ctx->recvMsg.head.msgType = QRV_MSG_LOGIN;
     ctx->recvMsg.head.msgOption = option;
     if (QRV_SendSocket(ctx->fd, &ctx->lastSender, &ctx->recvMsg) != QRV_OK) {
@@ -288,8 +270,7 @@ int QRV_ServerSendLoginResult(QRV_ServerCtx *ctx, uint8_t option)
     return QRV_OK;
 }
 
-int QRV_ServerSendAttachResult(QRV_ServerCtx *ctx, uint8_t option)
-{
+int QRV_ServerSendAttachResult(QRV_ServerCtx *ctx, uint8_t option) {
     ctx->recvMsg.head.msgType = QRV_MSG_LOGIN;
     ctx->recvMsg.head.msgOption = option;
     if (QRV_SendSocket(ctx->fd, &ctx->lastSender, &ctx->recvMsg) != QRV_OK) {
@@ -299,8 +280,7 @@ int QRV_ServerSendAttachResult(QRV_ServerCtx *ctx, uint8_t option)
     return QRV_OK;
 }
 
-int QRV_ServerClientLogin(QRV_ServerCtx *ctx)
-{
+int QRV_ServerClientLogin(QRV_ServerCtx *ctx) {
     QRV_MsgHead *head = &ctx->recvMsg.head;
     uint32_t clientId;
     QRV_ClientInfo *c;
@@ -333,8 +313,7 @@ int QRV_ServerClientLogin(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-int QRV_ServerAgentLogin(QRV_ServerCtx *ctx)
-{
+int QRV_ServerAgentLogin(QRV_ServerCtx *ctx) {
     QRV_Msg *msg = &ctx->recvMsg;
     uint32_t appId = msg->head.agentid;
     QRV_AgentEntry *a;
@@ -369,8 +348,7 @@ int QRV_ServerAgentLogin(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-int QRV_ServerClientLogout(QRV_ServerCtx *ctx)
-{
+int QRV_ServerClientLogout(QRV_ServerCtx *ctx) {
     uint32_t clientId = ctx->recvMsg.head.clientid;
     QRV_ClientInfo *c = QRV_ServerFindClient(ctx, clientId, &ctx->lastSender);
     int ret;
@@ -385,8 +363,7 @@ int QRV_ServerClientLogout(QRV_ServerCtx *ctx)
     return ret;
 }
 
-int QRV_ServerAgentLogout(QRV_ServerCtx *ctx)
-{
+int QRV_ServerAgentLogout(QRV_ServerCtx *ctx) {
     uint32_t appId = ctx->recvMsg.head.agentid;
     QRV_AgentEntry *a = QRV_ServerFindAgent(ctx, appId, &ctx->lastSender);
     int ret;
@@ -400,8 +377,7 @@ int QRV_ServerAgentLogout(QRV_ServerCtx *ctx)
     return ret;
 }
 
-int QRV_ServerHandleMsgLogin(void *context, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_ServerHandleMsgLogin(void *context, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
 
     (void)sender;
@@ -419,8 +395,7 @@ int QRV_ServerHandleMsgLogin(void *context, QRV_Msg *msg, struct sockaddr_in *se
     }
 }
 
-int QRV_ServerHandleMsgKeepAlive(void *context, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_ServerHandleMsgKeepAlive(void *context, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
     QRV_MsgHead *head = &msg->head;
 
@@ -459,8 +434,7 @@ int QRV_ServerHandleMsgKeepAlive(void *context, QRV_Msg *msg, struct sockaddr_in
     return QRV_OK;
 }
 
-int QRV_ServerHandleMsgCmd(void *context, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_ServerHandleMsgCmd(void *context, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
     int ret;
 
@@ -492,8 +466,7 @@ int QRV_ServerHandleMsgCmd(void *context, QRV_Msg *msg, struct sockaddr_in *send
     }
 }
 
-int QRV_ServerHandleMsgData(void *context, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_ServerHandleMsgData(void *context, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
 
     (void)sender;
@@ -507,8 +480,7 @@ int QRV_ServerHandleMsgData(void *context, QRV_Msg *msg, struct sockaddr_in *sen
     return QRV_ERR;
 }
 
-int QRV_ServerHandleMsgPrompt(void *context, QRV_Msg *msg, struct sockaddr_in *sender)
-{
+int QRV_ServerHandleMsgPrompt(void *context, QRV_Msg *msg, struct sockaddr_in *sender) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
 
     (void)sender;
@@ -522,8 +494,7 @@ int QRV_ServerHandleMsgPrompt(void *context, QRV_Msg *msg, struct sockaddr_in *s
     return QRV_ERR;
 }
 
-int QRV_ServerTransClientToAgent(QRV_ServerCtx *ctx)
-{
+int QRV_ServerTransClientToAgent(QRV_ServerCtx *ctx) {
     QRV_Msg *msg = &ctx->recvMsg;
     QRV_ClientInfo *c = QRV_ServerFindClient(ctx, msg->head.clientid, &ctx->lastSender);
     QRV_AgentEntry *a;
@@ -538,7 +509,8 @@ int QRV_ServerTransClientToAgent(QRV_ServerCtx *ctx)
     }
     a = QRV_ServerFindAgent(ctx, c->attachedAppId, NULL);
     if (a == NULL) {
-        (void)QRV_ServerPrint(ctx, "Can't find attached AppId<%d>. make sure the agent is alive, and try again.\n",
+        (void)QRV_ServerPrint(ctx,
+                              "Can't find attached AppId<%d>. make sure the agent is alive, and try again.\n",
                               (int)c->attachedAppId);
         return QRV_ERR;
     }
@@ -550,8 +522,7 @@ int QRV_ServerTransClientToAgent(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-int QRV_ServerTransAgentToClient(QRV_ServerCtx *ctx)
-{
+int QRV_ServerTransAgentToClient(QRV_ServerCtx *ctx) {
     QRV_Msg *msg = &ctx->recvMsg;
     QRV_ClientInfo *c;
 
@@ -575,8 +546,7 @@ int QRV_ServerTransAgentToClient(QRV_ServerCtx *ctx)
     return QRV_OK;
 }
 
-int QRV_ServerCmdList(void *context, uint32_t argc, char *argv[])
-{
+int QRV_ServerCmdList(void *context, uint32_t argc, char *argv[]) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
 
     (void)argc;
@@ -591,8 +561,7 @@ int QRV_ServerCmdList(void *context, uint32_t argc, char *argv[])
     return QRV_OK;
 }
 
-int QRV_ServerCmdAttach(void *context, uint32_t argc, char *argv[])
-{
+int QRV_ServerCmdAttach(void *context, uint32_t argc, char *argv[]) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
     uint64_t value = 0;
     int32_t appId;
@@ -617,7 +586,8 @@ int QRV_ServerCmdAttach(void *context, uint32_t argc, char *argv[])
     }
     c = QRV_ServerFindClient(ctx, ctx->recvMsg.head.clientid, &ctx->lastSender);
     if (c == NULL) {
-        (void)QRV_ServerPrint(ctx, "Invalid client Id<%u>, please login again.\n", ctx->recvMsg.head.clientid);
+        (void)QRV_ServerPrint(ctx, "Invalid client Id<%u>, please login again.\n",
+                              ctx->recvMsg.head.clientid);
         return -1;
     }
     if (appId == 0) {
@@ -642,8 +612,7 @@ int QRV_ServerCmdAttach(void *context, uint32_t argc, char *argv[])
     return -1;
 }
 
-int QRV_ServerCmdHelp(void *context, uint32_t argc, char *argv[])
-{
+int QRV_ServerCmdHelp(void *context, uint32_t argc, char *argv[]) {
     QRV_ServerCtx *ctx = QRV_ServerCtxOf(context);
     QRV_ClientInfo *c;
 

@@ -10,8 +10,7 @@ QRV_ServerCtx g_qrvServerCtx;
 
 }  // namespace
 
-int main(void)
-{
+int main(void) {
     int maxFd;
 
     if (QRV_ServerDropPrivilege() != QRV_OK) {

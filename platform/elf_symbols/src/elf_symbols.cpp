@@ -14,8 +14,7 @@ namespace {
 
 // A copy of a T that lies wholly inside the file, or nullopt.
 template <typename T>
-std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset)
-{
+std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset) {
     if (offset > file.size() || file.size() - offset < sizeof(T)) {
         return std::nullopt;
     }
@@ -26,8 +25,7 @@ std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset)
 
 }  // namespace
 
-std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
-{
+std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         return std::nullopt;  // reading it would throw
@@ -48,7 +46,9 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
         eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {
         return std::nullopt;
     }
-    auto section = [&](unsigned index) { return read_at<Elf64_Shdr>(file, eh->e_shoff + index * sizeof(Elf64_Shdr)); };
+    auto section = [&](unsigned index) {
+        return read_at<Elf64_Shdr>(file, eh->e_shoff + index * sizeof(Elf64_Shdr));
+    };
     std::vector<Symbol> out;
     for (unsigned i = 0; i < eh->e_shnum; ++i) {
         auto sh = section(i);
@@ -63,7 +63,8 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
             return std::nullopt;
         }
         // Entry 0 is the reserved null symbol.
-        for (std::uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= sh->sh_size; off += sizeof(Elf64_Sym)) {
+        for (std::uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= sh->sh_size;
+             off += sizeof(Elf64_Sym)) {
             auto sym = read_at<Elf64_Sym>(file, sh->sh_offset + off);
             if (!sym || sym->st_name >= strtab->sh_size) {
                 return std::nullopt;
@@ -82,8 +83,7 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path)
     return out;
 }
 
-std::string file_problem(const std::string &path)
-{
+std::string file_problem(const std::string &path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         return "is a directory";
@@ -109,13 +109,13 @@ std::string file_problem(const std::string &path)
         }
     }
     if (need > file.size()) {
-        return "is truncated: " + std::to_string(file.size()) + " bytes, its segments need " + std::to_string(need);
+        return "is truncated: " + std::to_string(file.size()) + " bytes, its segments need " +
+               std::to_string(need);
     }
     return "";
 }
 
-std::string object_file_of(const void *addr)
-{
+std::string object_file_of(const void *addr) {
     Dl_info info{};
     if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) {
         return {};
@@ -123,8 +123,7 @@ std::string object_file_of(const void *addr)
     return info.dli_fname;
 }
 
-std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name))
-{
+std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name)) {
     std::set<std::string> out;
     if (auto syms = dynamic_symbols(object_file_of(addr))) {
         for (const auto &sym : *syms) {
@@ -136,8 +135,7 @@ std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std:
     return out;
 }
 
-bool import_needs_no_provider(const Symbol &sym)
-{
+bool import_needs_no_provider(const Symbol &sym) {
     return sanitizer_runtime_name(sym.name) || (sym.weak && dlsym(RTLD_DEFAULT, sym.name.c_str()) == nullptr);
 }
 

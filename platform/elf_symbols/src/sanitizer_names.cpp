@@ -22,8 +22,7 @@ constexpr std::string_view kPrefixes[] = {std::string_view()};
 
 }  // namespace
 
-bool sanitizer_runtime_name(std::string_view name)
-{
+bool sanitizer_runtime_name(std::string_view name) {
     for (std::string_view prefix : kPrefixes) {
         if (!prefix.empty() && name.starts_with(prefix)) {
             return dlsym(RTLD_DEFAULT, std::string(name).c_str()) != nullptr;

@@ -6,19 +6,16 @@ namespace hwbus {
 
 namespace {
 
-std::uint64_t next_generation()
-{
+std::uint64_t next_generation() {
     static std::atomic<std::uint64_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::uint64_t width_mask(unsigned width)
-{
+std::uint64_t width_mask(unsigned width) {
     return width >= 8 ? ~0ULL : ((1ULL << (8 * width)) - 1);
 }
 
-bool overlaps(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size)
-{
+bool overlaps(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint64_t b_size) {
     return a - b < b_size || b - a < a_size;
 }
 
@@ -26,8 +23,7 @@ bool overlaps(std::uint64_t a, std::uint64_t a_size, std::uint64_t b, std::uint6
 
 Bus::Bus(std::string name) : name_(std::move(name)), generation_(next_generation()) {}
 
-void Bus::map(std::uint64_t base, std::uint64_t size, Device *dev, std::string label)
-{
+void Bus::map(std::uint64_t base, std::uint64_t size, Device *dev, std::string label) {
     if (size == 0 || base + size < base) {
         throw std::invalid_argument(name_ + ": bad range for " + label);
     }
@@ -36,8 +32,7 @@ void Bus::map(std::uint64_t base, std::uint64_t size, Device *dev, std::string l
     changed_locked();
 }
 
-void Bus::changed_locked()
-{
+void Bus::changed_locked() {
     for (Range &outer : ranges_) {
         outer.has_inner = false;
         for (const Range &inner : ranges_) {
@@ -50,15 +45,13 @@ void Bus::changed_locked()
     generation_.store(next_generation(), std::memory_order_release);
 }
 
-void Bus::unmap(Device *dev)
-{
+void Bus::unmap(Device *dev) {
     std::lock_guard<std::mutex> g(mutex_);
     std::erase_if(ranges_, [dev](const Range &r) { return r.dev == dev; });
     changed_locked();
 }
 
-const Bus::Range *Bus::find(std::uint64_t addr) const
-{
+const Bus::Range *Bus::find(std::uint64_t addr) const {
     // Accesses come in runs on one window: a hit on a window with nothing nested inside it is final.
     if (last_ < ranges_.size()) {
         const Range &r = ranges_[last_];
@@ -77,14 +70,12 @@ const Bus::Range *Bus::find(std::uint64_t addr) const
     return best;
 }
 
-bool Bus::claimed(std::uint64_t addr) const
-{
+bool Bus::claimed(std::uint64_t addr) const {
     std::lock_guard<std::mutex> g(mutex_);
     return find(addr) != nullptr;
 }
 
-Bus::Route Bus::route(std::uint64_t base, std::uint64_t size) const
-{
+Bus::Route Bus::route(std::uint64_t base, std::uint64_t size) const {
     std::lock_guard<std::mutex> g(mutex_);
     Route r;
     r.generation = generation_.load(std::memory_order_relaxed);
@@ -110,8 +101,7 @@ Bus::Route Bus::route(std::uint64_t base, std::uint64_t size) const
     return r;
 }
 
-Bus::Target Bus::target(std::uint64_t addr) const
-{
+Bus::Target Bus::target(std::uint64_t addr) const {
     Target t;
     std::lock_guard<std::mutex> g(mutex_);
     for (auto &[id, fn] : interceptors_) {
@@ -125,8 +115,7 @@ Bus::Target Bus::target(std::uint64_t addr) const
 }
 
 bool Bus::reach(Device *dev, std::uint64_t base, bool is_write, std::uint64_t addr, unsigned width,
-                std::uint64_t *value)
-{
+                std::uint64_t *value) {
     if (dev == nullptr) {
         if (!is_write) {
             *value = width_mask(width);
@@ -149,8 +138,7 @@ bool Bus::reach(Device *dev, std::uint64_t base, bool is_write, std::uint64_t ad
     return true;
 }
 
-bool Bus::access(bool is_write, std::uint64_t addr, unsigned width, std::uint64_t *value)
-{
+bool Bus::access(bool is_write, std::uint64_t addr, unsigned width, std::uint64_t *value) {
     auto [hooks, dev, base] = target(addr);
     for (auto &fn : hooks) {
         std::uint64_t v = *value;
@@ -164,21 +152,18 @@ bool Bus::access(bool is_write, std::uint64_t addr, unsigned width, std::uint64_
     return reach(dev, base, is_write, addr, width, value);
 }
 
-std::uint64_t Bus::read(std::uint64_t addr, unsigned width)
-{
+std::uint64_t Bus::read(std::uint64_t addr, unsigned width) {
     std::uint64_t v = 0;
     access(false, addr, width, &v);
     return v;
 }
 
-void Bus::write(std::uint64_t addr, unsigned width, std::uint64_t value)
-{
+void Bus::write(std::uint64_t addr, unsigned width, std::uint64_t value) {
     value &= width_mask(width);
     access(true, addr, width, &value);
 }
 
-bool Bus::read(const Route &r, std::uint64_t addr, unsigned width, std::uint64_t *value)
-{
+bool Bus::read(const Route &r, std::uint64_t addr, unsigned width, std::uint64_t *value) {
     *value = 0;
     if (r.direct && fresh(r)) {
         return reach(r.dev, r.dev_base, false, addr, width, value);
@@ -186,8 +171,7 @@ bool Bus::read(const Route &r, std::uint64_t addr, unsigned width, std::uint64_t
     return access(false, addr, width, value);
 }
 
-bool Bus::write(const Route &r, std::uint64_t addr, unsigned width, std::uint64_t value)
-{
+bool Bus::write(const Route &r, std::uint64_t addr, unsigned width, std::uint64_t value) {
     value &= width_mask(width);
     if (r.direct && fresh(r)) {
         return reach(r.dev, r.dev_base, true, addr, width, &value);
@@ -195,8 +179,7 @@ bool Bus::write(const Route &r, std::uint64_t addr, unsigned width, std::uint64_
     return access(true, addr, width, &value);
 }
 
-int Bus::add_interceptor(Interceptor fn)
-{
+int Bus::add_interceptor(Interceptor fn) {
     std::lock_guard<std::mutex> g(mutex_);
     int id = next_id_++;
     interceptors_[id] = std::move(fn);
@@ -204,21 +187,18 @@ int Bus::add_interceptor(Interceptor fn)
     return id;
 }
 
-void Bus::remove_interceptor(int id)
-{
+void Bus::remove_interceptor(int id) {
     std::lock_guard<std::mutex> g(mutex_);
     interceptors_.erase(id);
     changed_locked();
 }
 
-std::vector<Access> Bus::errors() const
-{
+std::vector<Access> Bus::errors() const {
     std::lock_guard<std::mutex> g(mutex_);
     return errors_;
 }
 
-void Bus::clear_errors()
-{
+void Bus::clear_errors() {
     std::lock_guard<std::mutex> g(mutex_);
     errors_.clear();
 }

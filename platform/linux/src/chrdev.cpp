@@ -17,8 +17,7 @@ namespace hk::detail {
 namespace {
 
 // Read, write and execute rights of mode for a caller; root passes, as with CAP_DAC_OVERRIDE.
-bool may_open(const DevNode &n, unsigned uid, unsigned gid, int flags)
-{
+bool may_open(const DevNode &n, unsigned uid, unsigned gid, int flags) {
     if (uid == 0) {
         return true;
     }
@@ -31,8 +30,7 @@ bool may_open(const DevNode &n, unsigned uid, unsigned gid, int flags)
 
 }  // namespace
 
-int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out)
-{
+int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out) {
     State &s = state();
     cdev *cd = nullptr;
     DevNode info;
@@ -81,8 +79,7 @@ int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, st
     return 0;
 }
 
-int release_file(struct file *f)
-{
+int release_file(struct file *f) {
     int ret = 0;
     if (f->f_op != nullptr && f->f_op->release != nullptr) {
         ret = f->f_op->release(f->f_inode, f);
@@ -99,8 +96,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-int register_chrdev_region(dev_t from, unsigned int count, const char *name)
-{
+int register_chrdev_region(dev_t from, unsigned int count, const char *name) {
     (void)count;
     if (consume_fault("chrdev_region")) {
         return -EBUSY;
@@ -114,8 +110,7 @@ int register_chrdev_region(dev_t from, unsigned int count, const char *name)
     return 0;
 }
 
-int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name)
-{
+int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name) {
     (void)count;
     if (consume_fault("chrdev_region")) {
         return -EBUSY;
@@ -133,27 +128,23 @@ int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, 
     return -EBUSY;
 }
 
-void unregister_chrdev_region(dev_t from, unsigned int count)
-{
+void unregister_chrdev_region(dev_t from, unsigned int count) {
     (void)count;
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.majors.erase(MAJOR(from));
 }
 
-void cdev_init(struct cdev *cdev, const struct file_operations *fops)
-{
+void cdev_init(struct cdev *cdev, const struct file_operations *fops) {
     std::memset(cdev, 0, sizeof(*cdev));
     cdev->ops = fops;
 }
 
-struct cdev *cdev_alloc(void)
-{
+struct cdev *cdev_alloc(void) {
     return static_cast<struct cdev *>(kzalloc(sizeof(struct cdev), GFP_KERNEL));
 }
 
-int cdev_add(struct cdev *cdev, dev_t dev, unsigned int count)
-{
+int cdev_add(struct cdev *cdev, dev_t dev, unsigned int count) {
     if (consume_fault("cdev_add")) {
         return -ENOMEM;
     }
@@ -173,8 +164,7 @@ int cdev_add(struct cdev *cdev, dev_t dev, unsigned int count)
     return 0;
 }
 
-void cdev_del(struct cdev *cdev)
-{
+void cdev_del(struct cdev *cdev) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (cdev->added == 0) {
@@ -186,10 +176,10 @@ void cdev_del(struct cdev *cdev)
     cdev->added = 0;
 }
 
-int register_chrdev(unsigned int major, const char *name, const struct file_operations *fops)
-{
+int register_chrdev(unsigned int major, const char *name, const struct file_operations *fops) {
     dev_t dev = 0;
-    int ret = major == 0 ? alloc_chrdev_region(&dev, 0, 256, name) : register_chrdev_region(MKDEV(major, 0), 256, name);
+    int ret = major == 0 ? alloc_chrdev_region(&dev, 0, 256, name)
+                         : register_chrdev_region(MKDEV(major, 0), 256, name);
     if (ret != 0) {
         return ret;
     }
@@ -208,8 +198,7 @@ int register_chrdev(unsigned int major, const char *name, const struct file_oper
     return major == 0 ? static_cast<int>(MAJOR(dev)) : 0;
 }
 
-void unregister_chrdev(unsigned int major, const char *name)
-{
+void unregister_chrdev(unsigned int major, const char *name) {
     (void)name;
     State &s = state();
     struct cdev *cd = nullptr;
@@ -227,8 +216,7 @@ void unregister_chrdev(unsigned int major, const char *name)
     unregister_chrdev_region(MKDEV(major, 0), 256);
 }
 
-struct device_class *class_create(struct module *owner, const char *name)
-{
+struct device_class *class_create(struct module *owner, const char *name) {
     if (consume_fault("class_create")) {
         return static_cast<struct device_class *>(ERR_PTR(-ENOMEM));
     }
@@ -238,8 +226,7 @@ struct device_class *class_create(struct module *owner, const char *name)
     return cls;
 }
 
-void class_destroy(struct device_class *cls)
-{
+void class_destroy(struct device_class *cls) {
     if (cls == nullptr || IS_ERR(cls)) {
         return;
     }
@@ -248,9 +235,8 @@ void class_destroy(struct device_class *cls)
     delete cls;
 }
 
-struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata, const char *fmt,
-                             ...)
-{
+struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata,
+                             const char *fmt, ...) {
     if (consume_fault("device_create")) {
         return static_cast<struct device *>(ERR_PTR(-ENOMEM));
     }
@@ -287,8 +273,7 @@ struct device *device_create(struct device_class *cls, struct device *parent, de
     return dev;
 }
 
-void device_destroy(struct device_class *cls, dev_t devt)
-{
+void device_destroy(struct device_class *cls, dev_t devt) {
     (void)cls;
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -302,16 +287,14 @@ void device_destroy(struct device_class *cls, dev_t devt)
     }
 }
 
-struct file *filp_open(const char *filename, int flags, umode_t mode)
-{
+struct file *filp_open(const char *filename, int flags, umode_t mode) {
     (void)mode;
     struct file *f = nullptr;
     int ret = open_node(filename, 0, 0, flags, &f);
     return ret != 0 ? static_cast<struct file *>(ERR_PTR(ret)) : f;
 }
 
-int filp_close(struct file *filp, void *id)
-{
+int filp_close(struct file *filp, void *id) {
     (void)id;
     if (filp == nullptr || IS_ERR(filp)) {
         return -EINVAL;
@@ -319,16 +302,14 @@ int filp_close(struct file *filp, void *id)
     return release_file(filp);
 }
 
-loff_t no_llseek(struct file *file, loff_t offset, int whence)
-{
+loff_t no_llseek(struct file *file, loff_t offset, int whence) {
     (void)file;
     (void)offset;
     (void)whence;
     return -ESPIPE;
 }
 
-int nonseekable_open(struct inode *inode, struct file *filp)
-{
+int nonseekable_open(struct inode *inode, struct file *filp) {
     (void)inode;
     (void)filp;
     return 0;

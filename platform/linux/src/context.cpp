@@ -26,8 +26,7 @@ struct Tasks {
     int next_pid = 0;
 };
 
-Tasks &tasks()
-{
+Tasks &tasks() {
     static Tasks *t = new Tasks;
     return *t;
 }
@@ -36,8 +35,7 @@ Tasks &tasks()
 // (a test's own thread, which loads the modules) is insmod.
 struct ThreadTask {
     std::unique_ptr<task_struct> task;
-    ~ThreadTask()
-    {
+    ~ThreadTask() {
         if (task) {
             unregister_task(task.get());
         }
@@ -45,8 +43,7 @@ struct ThreadTask {
 };
 thread_local ThreadTask tl_task;
 
-int next_kernel_pid()
-{
+int next_kernel_pid() {
     Tasks &ts = tasks();
     std::lock_guard<std::mutex> g(ts.mutex);
     return ++ts.next_pid;
@@ -56,22 +53,19 @@ int next_kernel_pid()
 
 thread_local int tl_atomic_depth = 0;
 
-void register_task(task_struct *t)
-{
+void register_task(task_struct *t) {
     Tasks &ts = tasks();
     std::lock_guard<std::mutex> g(ts.mutex);
     ts.live.insert(t);
 }
 
-void unregister_task(task_struct *t)
-{
+void unregister_task(task_struct *t) {
     Tasks &ts = tasks();
     std::lock_guard<std::mutex> g(ts.mutex);
     ts.live.erase(t);
 }
 
-std::string task_name(const void *t)
-{
+std::string task_name(const void *t) {
     Tasks &ts = tasks();
     std::lock_guard<std::mutex> g(ts.mutex);
     auto *task = static_cast<task_struct *>(const_cast<void *>(t));
@@ -81,15 +75,15 @@ std::string task_name(const void *t)
     return std::string(task->comm) + "/" + std::to_string(task->pid);
 }
 
-int new_kernel_pid() { return next_kernel_pid(); }
+int new_kernel_pid() {
+    return next_kernel_pid();
+}
 
-void set_current(task_struct *t)
-{
+void set_current(task_struct *t) {
     tl_current = t;
 }
 
-bool take_signal(task_struct *t)
-{
+bool take_signal(task_struct *t) {
     return __atomic_load_n(&t->hk_sigpending, __ATOMIC_ACQUIRE) != 0 || take_injected_signal();
 }
 
@@ -97,8 +91,7 @@ bool take_signal(task_struct *t)
 
 using namespace hk::detail;
 
-void hk::detail::die(const std::vector<std::string> &lines, const char *level)
-{
+void hk::detail::die(const std::vector<std::string> &lines, const char *level) {
     std::fflush(stdout);  // what the process printed before the oops stays in a piped output
     for (const std::string &l : lines) {
         printk("%s%s\n", level, l.c_str());
@@ -110,8 +103,7 @@ void hk::detail::die(const std::vector<std::string> &lines, const char *level)
 
 namespace {
 
-std::string who(const task_struct *t)
-{
+std::string who(const task_struct *t) {
     return "pid: " + std::to_string(t->pid) + ", name: " + t->comm;
 }
 
@@ -119,8 +111,7 @@ std::string who(const task_struct *t)
 
 extern "C" {
 
-struct task_struct *hk_current(void)
-{
+struct task_struct *hk_current(void) {
     if (tl_current != nullptr) {
         return tl_current;
     }
@@ -137,44 +128,47 @@ struct task_struct *hk_current(void)
     return tl_task.task.get();
 }
 
-void hk_bug(const char *file, int line, const char *what)
-{
+void hk_bug(const char *file, int line, const char *what) {
     die({std::string("kernel BUG at ") + file + ":" + std::to_string(line) + ": " + what}, KERN_EMERG);
 }
 
 // The kernel only warns here; a test fails instead, so the fault cannot pass unseen.
-void __might_sleep(const char *file, int line)
-{
+void __might_sleep(const char *file, int line) {
     (void)current;  // a thread that may sleep runs as a task that signals can reach
     if (tl_irq_depth > 0 || tl_atomic_depth > 0) {
-        die({std::string("BUG: sleeping function called from invalid context at ") + file + ":" + std::to_string(line),
-             "in_atomic(): 1, irqs_disabled(): " + std::to_string(tl_irq_depth > 0 ? 1 : 0) + ", non_block: 0, " +
-                 who(current)});
+        die({std::string("BUG: sleeping function called from invalid context at ") + file + ":" +
+                 std::to_string(line),
+             "in_atomic(): 1, irqs_disabled(): " + std::to_string(tl_irq_depth > 0 ? 1 : 0) +
+                 ", non_block: 0, " + who(current)});
     }
 }
 
 }  // extern "C"
 
-void hk::detail::check_schedulable()
-{
+void hk::detail::check_schedulable() {
     if (tl_irq_depth > 0 || tl_atomic_depth > 0) {
         char count[16];
         std::snprintf(count, sizeof(count), "0x%08x",
                       static_cast<unsigned>(tl_irq_depth * 0x10000 + tl_atomic_depth));
-        die({std::string("BUG: scheduling while atomic: ") + current->comm + "/" + std::to_string(current->pid) + "/" +
-                 count,
+        die({std::string("BUG: scheduling while atomic: ") + current->comm + "/" +
+                 std::to_string(current->pid) + "/" + count,
              "Call trace: (host kernel)"});
     }
 }
 
 extern "C" {
 
-int in_interrupt(void) { return tl_irq_depth > 0; }
-int in_irq(void) { return tl_irq_depth > 0; }
-int in_atomic(void) { return tl_irq_depth > 0 || tl_atomic_depth > 0; }
+int in_interrupt(void) {
+    return tl_irq_depth > 0;
+}
+int in_irq(void) {
+    return tl_irq_depth > 0;
+}
+int in_atomic(void) {
+    return tl_irq_depth > 0 || tl_atomic_depth > 0;
+}
 
-int signal_pending(struct task_struct *p)
-{
+int signal_pending(struct task_struct *p) {
     return __atomic_load_n(&p->hk_sigpending, __ATOMIC_ACQUIRE);
 }
 
@@ -182,15 +176,13 @@ int signal_pending(struct task_struct *p)
 
 namespace hk {
 
-void run_in_irq(void (*fn)(void *), void *arg)
-{
+void run_in_irq(void (*fn)(void *), void *arg) {
     ++tl_irq_depth;
     fn(arg);
     --tl_irq_depth;
 }
 
-int send_signal(const std::string &task)
-{
+int send_signal(const std::string &task) {
     int reached = 0;
     {
         // Under the clock's lock, so a waiter's condition sees the signal or is woken after it.

@@ -25,8 +25,7 @@ struct Lines {
     std::map<unsigned, std::vector<Action>> actions;
 };
 
-Lines &lines()
-{
+Lines &lines() {
     static auto *l = new Lines;
     return *l;
 }
@@ -37,8 +36,7 @@ struct Delivery {
     bool handled;
 };
 
-void deliver(void *arg)
-{
+void deliver(void *arg) {
     auto *d = static_cast<Delivery *>(arg);
     for (const Action &a : *d->actions) {
         if (a.handler(static_cast<int>(d->irq), a.dev_id) == IRQ_HANDLED) {
@@ -51,8 +49,8 @@ void deliver(void *arg)
 
 extern "C" {
 
-int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, const char *name, void *dev_id)
-{
+int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, const char *name,
+                void *dev_id) {
     might_sleep();
     if (handler == nullptr || ((flags & IRQF_SHARED) != 0 && dev_id == nullptr)) {
         return -EINVAL;
@@ -72,8 +70,7 @@ int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, co
     return 0;
 }
 
-const void *free_irq(unsigned int irq, void *dev_id)
-{
+const void *free_irq(unsigned int irq, void *dev_id) {
     might_sleep();
     Lines &l = lines();
     std::lock_guard<std::recursive_mutex> g(l.mutex);
@@ -98,8 +95,7 @@ const void *free_irq(unsigned int irq, void *dev_id)
 
 namespace hk {
 
-int raise_irq(unsigned irq)
-{
+int raise_irq(unsigned irq) {
     Lines &l = lines();
     std::lock_guard<std::recursive_mutex> g(l.mutex);
     auto it = l.actions.find(irq);
@@ -112,8 +108,7 @@ int raise_irq(unsigned irq)
     return d.handled ? 1 : 0;
 }
 
-int irq_handlers(unsigned irq)
-{
+int irq_handlers(unsigned irq) {
     Lines &l = lines();
     std::lock_guard<std::recursive_mutex> g(l.mutex);
     auto it = l.actions.find(irq);

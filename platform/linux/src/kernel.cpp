@@ -9,9 +9,7 @@
 
 namespace hk::detail {
 
-
-State &state()
-{
+State &state() {
     static State *s = new State;
     return *s;
 }
@@ -23,16 +21,14 @@ namespace hk {
 using detail::State;
 using detail::state;
 
-Kernel::Kernel(hwbus::Bus &mmio, std::string module_dir) : module_dir_(std::move(module_dir))
-{
+Kernel::Kernel(hwbus::Bus &mmio, std::string module_dir) : module_dir_(std::move(module_dir)) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.mmio = &mmio;
     s.kernel = this;
 }
 
-Kernel::~Kernel()
-{
+Kernel::~Kernel() {
     std::vector<std::string> names = modules();
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         rmmod(*it);
@@ -46,8 +42,7 @@ Kernel::~Kernel()
     detail::report_leaks();
 }
 
-void start_clean()
-{
+void start_clean() {
     State &s = state();
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -64,29 +59,24 @@ void start_clean()
     vclock::Clock::instance().reset();
 }
 
-Kernel *Kernel::current()
-{
+Kernel *Kernel::current() {
     return state().kernel;
 }
 
-int Kernel::insmod(const std::string &name, const std::string &params)
-{
+int Kernel::insmod(const std::string &name, const std::string &params) {
     return detail::load_module(module_dir_, name, params);
 }
 
-int Kernel::rmmod(const std::string &name)
-{
+int Kernel::rmmod(const std::string &name) {
     return detail::unload_module(name);
 }
 
-bool Kernel::loaded(const std::string &name) const
-{
+bool Kernel::loaded(const std::string &name) const {
     auto v = modules();
     return std::find(v.begin(), v.end(), name) != v.end();
 }
 
-std::vector<std::string> Kernel::modules() const
-{
+std::vector<std::string> Kernel::modules() const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::vector<std::string> out;
@@ -96,8 +86,7 @@ std::vector<std::string> Kernel::modules() const
     return out;
 }
 
-std::optional<ModuleParam> Kernel::param(const std::string &module, const std::string &name) const
-{
+std::optional<ModuleParam> Kernel::param(const std::string &module, const std::string &name) const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     for (auto &m : s.modules) {
@@ -113,13 +102,11 @@ std::optional<ModuleParam> Kernel::param(const std::string &module, const std::s
     return std::nullopt;
 }
 
-void *Kernel::symbol(const std::string &name) const
-{
+void *Kernel::symbol(const std::string &name) const {
     return reinterpret_cast<void *>(kallsyms_lookup_name(name.c_str()));
 }
 
-std::optional<DevNode> Kernel::node(const std::string &path) const
-{
+std::optional<DevNode> Kernel::node(const std::string &path) const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = s.nodes.find(path);
@@ -129,8 +116,7 @@ std::optional<DevNode> Kernel::node(const std::string &path) const
     return it->second.info;
 }
 
-std::vector<DevNode> Kernel::nodes() const
-{
+std::vector<DevNode> Kernel::nodes() const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::vector<DevNode> out;
@@ -140,8 +126,7 @@ std::vector<DevNode> Kernel::nodes() const
     return out;
 }
 
-std::size_t Kernel::live_allocations() const
-{
+std::size_t Kernel::live_allocations() const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::size_t held_pages = 0;
@@ -151,8 +136,7 @@ std::size_t Kernel::live_allocations() const
     return s.allocations.size() + held_pages;
 }
 
-std::size_t Kernel::live_mappings() const
-{
+std::size_t Kernel::live_mappings() const {
     return detail::live_ioremaps();
 }
 

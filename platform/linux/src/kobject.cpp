@@ -14,25 +14,21 @@
 
 namespace {
 
-std::string file_path(const struct kobject *kobj, const struct attribute *attr)
-{
+std::string file_path(const struct kobject *kobj, const struct attribute *attr) {
     return std::string(kobj->hk_path) + "/" + attr->name;
 }
 
-ssize_t kobj_attr_show(struct kobject *kobj, struct attribute *attr, char *buf)
-{
+ssize_t kobj_attr_show(struct kobject *kobj, struct attribute *attr, char *buf) {
     auto *ka = reinterpret_cast<struct kobj_attribute *>(attr);
     return ka->show != nullptr ? ka->show(kobj, ka, buf) : -EIO;
 }
 
-ssize_t kobj_attr_store(struct kobject *kobj, struct attribute *attr, const char *buf, size_t count)
-{
+ssize_t kobj_attr_store(struct kobject *kobj, struct attribute *attr, const char *buf, size_t count) {
     auto *ka = reinterpret_cast<struct kobj_attribute *>(attr);
     return ka->store != nullptr ? ka->store(kobj, ka, buf, count) : -EIO;
 }
 
-void dynamic_release(struct kobject *kobj)
-{
+void dynamic_release(struct kobject *kobj) {
     kfree(kobj->name);
     kfree(kobj);
 }
@@ -47,8 +43,7 @@ extern "C" {
 
 const struct sysfs_ops kobj_sysfs_ops = {kobj_attr_show, kobj_attr_store};
 
-int sysfs_create_file(struct kobject *kobj, const struct attribute *attr)
-{
+int sysfs_create_file(struct kobject *kobj, const struct attribute *attr) {
     if (kobj == nullptr || attr == nullptr || kobj->hk_in_sysfs == 0) {
         return -EINVAL;
     }
@@ -74,15 +69,14 @@ int sysfs_create_file(struct kobject *kobj, const struct attribute *attr)
     return sysfs_add(file_path(kobj, attr), std::move(f));
 }
 
-void sysfs_remove_file(struct kobject *kobj, const struct attribute *attr)
-{
+void sysfs_remove_file(struct kobject *kobj, const struct attribute *attr) {
     if (kobj != nullptr && attr != nullptr) {
         sysfs_remove(file_path(kobj, attr));
     }
 }
 
-int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct kobject *parent, const char *fmt, ...)
-{
+int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct kobject *parent,
+                         const char *fmt, ...) {
     char name[64];
     va_list ap;
     va_start(ap, fmt);
@@ -133,8 +127,7 @@ int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct k
     return 0;
 }
 
-struct kobject *kobject_create_and_add(const char *name, struct kobject *parent)
-{
+struct kobject *kobject_create_and_add(const char *name, struct kobject *parent) {
     auto *kobj = static_cast<struct kobject *>(kzalloc(sizeof(struct kobject), GFP_KERNEL));
     if (kobj == nullptr) {
         return nullptr;
@@ -148,8 +141,7 @@ struct kobject *kobject_create_and_add(const char *name, struct kobject *parent)
     return kobj;
 }
 
-struct kobject *kobject_get(struct kobject *kobj)
-{
+struct kobject *kobject_get(struct kobject *kobj) {
     if (kobj != nullptr) {
         std::lock_guard<std::recursive_mutex> g(state().mutex);
         ++kobj->hk_refs;
@@ -157,15 +149,13 @@ struct kobject *kobject_get(struct kobject *kobj)
     return kobj;
 }
 
-void kobject_del(struct kobject *kobj)
-{
+void kobject_del(struct kobject *kobj) {
     if (kobj != nullptr && kobject_sysfs_detach(kobj)) {
         kobject_put(kobj->parent);
     }
 }
 
-void kobject_put(struct kobject *kobj)
-{
+void kobject_put(struct kobject *kobj) {
     if (kobj == nullptr) {
         return;
     }
@@ -185,8 +175,8 @@ void kobject_put(struct kobject *kobj)
 
 namespace hk::detail {
 
-void kobject_sysfs_attach(struct kobject *kobj, const std::string &dir, const char *name, struct kobj_type *ktype)
-{
+void kobject_sysfs_attach(struct kobject *kobj, const std::string &dir, const char *name,
+                          struct kobj_type *ktype) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::snprintf(kobj->hk_path, sizeof(kobj->hk_path), "%s", dir.c_str());
@@ -197,8 +187,7 @@ void kobject_sysfs_attach(struct kobject *kobj, const std::string &dir, const ch
     s.kobject_dirs.insert(dir);
 }
 
-bool kobject_sysfs_detach(struct kobject *kobj)
-{
+bool kobject_sysfs_detach(struct kobject *kobj) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (kobj->hk_in_sysfs == 0) {

@@ -32,18 +32,18 @@ struct KThread {
     std::unique_ptr<vclock::Thread> thread;
 };
 
-vclock::Clock &clk() { return vclock::Clock::instance(); }
+vclock::Clock &clk() {
+    return vclock::Clock::instance();
+}
 
 // Every thread created and not yet stopped; guarded by the clock's lock.
-std::vector<KThread *> &created()
-{
+std::vector<KThread *> &created() {
     static std::vector<KThread *> threads;
     return threads;
 }
 
 // The loaded object that holds code at addr, or null.
-const void *object_of(const void *addr)
-{
+const void *object_of(const void *addr) {
     Dl_info info{};
     struct link_map *map = nullptr;
     if (dladdr1(addr, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0) {
@@ -52,8 +52,7 @@ const void *object_of(const void *addr)
     return map;
 }
 
-void run(KThread *k)
-{
+void run(KThread *k) {
     hk::detail::set_current(&k->task);
     clk().wait([k] { return k->woken || k->should_stop; },
                [k] { return std::string(k->task.comm) + " created, not yet woken"; });
@@ -76,8 +75,7 @@ void run(KThread *k)
 
 extern "C" {
 
-struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, const char *namefmt, ...)
-{
+struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, const char *namefmt, ...) {
     might_sleep();
     if (hk::detail::consume_fault("kthread_create")) {
         return static_cast<struct task_struct *>(ERR_PTR(-ENOMEM));
@@ -102,8 +100,7 @@ struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, cons
     return &k->task;
 }
 
-int wake_up_process(struct task_struct *p)
-{
+int wake_up_process(struct task_struct *p) {
     auto *k = static_cast<KThread *>(p->hk_kthread);
     if (k == nullptr) {
         return 0;
@@ -119,8 +116,7 @@ int wake_up_process(struct task_struct *p)
     return 1;
 }
 
-int kthread_stop(struct task_struct *p)
-{
+int kthread_stop(struct task_struct *p) {
     might_sleep();
     auto *k = static_cast<KThread *>(p->hk_kthread);
     if (k == nullptr) {
@@ -142,8 +138,7 @@ int kthread_stop(struct task_struct *p)
     return result;
 }
 
-bool kthread_should_stop(void)
-{
+bool kthread_should_stop(void) {
     auto *k = static_cast<KThread *>(current->hk_kthread);
     if (k == nullptr) {
         return false;
@@ -154,8 +149,7 @@ bool kthread_should_stop(void)
 
 }  // extern "C"
 
-std::vector<std::string> hk::detail::kthreads_running_in(void *module_handle)
-{
+std::vector<std::string> hk::detail::kthreads_running_in(void *module_handle) {
     struct link_map *module = nullptr;
     std::vector<std::string> out;
     if (dlinfo(module_handle, RTLD_DI_LINKMAP, &module) != 0) {

@@ -12,8 +12,7 @@
 namespace {
 
 // A line's virtual time as the kernel log shows it: "[    0.012345] ".
-std::string stamp(vclock::Nanos time)
-{
+std::string stamp(vclock::Nanos time) {
     char out[40];
     std::snprintf(out, sizeof(out), "[%5llu.%06llu] ", static_cast<unsigned long long>(time / vclock::kSec),
                   static_cast<unsigned long long>(time % vclock::kSec / vclock::kUs));
@@ -30,8 +29,7 @@ struct Log {
     bool has_partial = false;
     std::FILE *echo = nullptr;
 
-    void finish_locked(int level, const std::string &text, vclock::Nanos time)
-    {
+    void finish_locked(int level, const std::string &text, vclock::Nanos time) {
         lines.push_back({level, text});
         times.push_back(time);
         if (echo != nullptr) {
@@ -39,8 +37,7 @@ struct Log {
             std::fflush(echo);
         }
     }
-    void flush_partial_locked()
-    {
+    void flush_partial_locked() {
         if (has_partial) {
             finish_locked(partial_level, partial, partial_time);
             partial.clear();
@@ -49,16 +46,14 @@ struct Log {
     }
 };
 
-Log &the_log()
-{
+Log &the_log() {
     static Log *log = new Log;
     return *log;
 }
 
 }  // namespace
 
-extern "C" int vprintk(const char *fmt, va_list args)
-{
+extern "C" int vprintk(const char *fmt, va_list args) {
     char buf[1024];
     va_list copy;
     va_copy(copy, args);
@@ -117,8 +112,7 @@ extern "C" int vprintk(const char *fmt, va_list args)
     return n;
 }
 
-extern "C" int printk(const char *fmt, ...)
-{
+extern "C" int printk(const char *fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     int n = vprintk(fmt, ap);
@@ -126,15 +120,13 @@ extern "C" int printk(const char *fmt, ...)
     return n;
 }
 
-extern "C" void dump_stack(void)
-{
+extern "C" void dump_stack(void) {
     printk("Call trace: (host kernel)\n");
 }
 
 namespace hk {
 
-std::vector<LogLine> log_lines()
-{
+std::vector<LogLine> log_lines() {
     Log &log = the_log();
     std::lock_guard<std::mutex> g(log.mutex);
     std::vector<LogLine> out = log.lines;
@@ -144,8 +136,7 @@ std::vector<LogLine> log_lines()
     return out;
 }
 
-std::string log_text()
-{
+std::string log_text() {
     std::string out;
     for (const LogLine &l : log_lines()) {
         out += l.text;
@@ -154,8 +145,7 @@ std::string log_text()
     return out;
 }
 
-std::string dmesg_text()
-{
+std::string dmesg_text() {
     std::vector<LogLine> lines;
     std::vector<vclock::Nanos> times;
     {
@@ -177,8 +167,7 @@ std::string dmesg_text()
     return out;
 }
 
-void clear_log()
-{
+void clear_log() {
     Log &log = the_log();
     std::lock_guard<std::mutex> g(log.mutex);
     log.lines.clear();
@@ -187,8 +176,7 @@ void clear_log()
     log.has_partial = false;
 }
 
-void set_log_echo(std::FILE *f)
-{
+void set_log_echo(std::FILE *f) {
     Log &log = the_log();
     std::lock_guard<std::mutex> g(log.mutex);
     log.echo = f;

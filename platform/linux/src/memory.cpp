@@ -12,8 +12,7 @@
 namespace hk::detail {
 namespace {
 
-void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc)
-{
+void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc) {
     if (consume_fault(from_vmalloc ? "vmalloc" : "kmalloc")) {
         return nullptr;
     }
@@ -27,8 +26,7 @@ void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc)
 }
 
 // Frees what kmalloc (or vmalloc, as asked) returned; false when p is none of those.
-bool tracked_free(const void *p, bool from_vmalloc)
-{
+bool tracked_free(const void *p, bool from_vmalloc) {
     State &s = state();
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -47,8 +45,7 @@ bool tracked_free(const void *p, bool from_vmalloc)
 
 }  // namespace
 
-void report_leaks()
-{
+void report_leaks() {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::size_t held_pages = 0;
@@ -83,8 +80,7 @@ using hk::detail::tracked_free;
 
 extern "C" {
 
-void *kmalloc(size_t size, gfp_t flags)
-{
+void *kmalloc(size_t size, gfp_t flags) {
     if ((flags & __GFP_DIRECT_RECLAIM) != 0) {
         might_sleep();
     }
@@ -94,29 +90,25 @@ void *kmalloc(size_t size, gfp_t flags)
     return tracked_alloc(size, (flags & __GFP_ZERO) != 0, false);
 }
 
-void *kzalloc(size_t size, gfp_t flags)
-{
+void *kzalloc(size_t size, gfp_t flags) {
     return kmalloc(size, flags | __GFP_ZERO);
 }
 
-void *kcalloc(size_t n, size_t size, gfp_t flags)
-{
+void *kcalloc(size_t n, size_t size, gfp_t flags) {
     if (size != 0 && n > SIZE_MAX / size) {
         return nullptr;
     }
     return kzalloc(n * size, flags);
 }
 
-size_t ksize(const void *p)
-{
+size_t ksize(const void *p) {
     auto &s = hk::detail::state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = s.allocations.find(p);
     return it == s.allocations.end() ? 0 : it->second.size;
 }
 
-void *krealloc(const void *p, size_t new_size, gfp_t flags)
-{
+void *krealloc(const void *p, size_t new_size, gfp_t flags) {
     void *n = kmalloc(new_size, flags);
     if (n != nullptr && !ZERO_OR_NULL_PTR(p)) {
         size_t old = ksize(p);
@@ -128,8 +120,7 @@ void *krealloc(const void *p, size_t new_size, gfp_t flags)
     return n;
 }
 
-void kfree(const void *p)
-{
+void kfree(const void *p) {
     if (ZERO_OR_NULL_PTR(p)) {
         return;
     }
@@ -138,8 +129,7 @@ void kfree(const void *p)
     }
 }
 
-char *kstrdup(const char *s, gfp_t gfp)
-{
+char *kstrdup(const char *s, gfp_t gfp) {
     if (s == nullptr) {
         return nullptr;
     }
@@ -151,20 +141,17 @@ char *kstrdup(const char *s, gfp_t gfp)
     return d;
 }
 
-void *vmalloc(unsigned long size)
-{
+void *vmalloc(unsigned long size) {
     might_sleep();
     return size == 0 ? nullptr : tracked_alloc(size, false, true);
 }
 
-void *vzalloc(unsigned long size)
-{
+void *vzalloc(unsigned long size) {
     might_sleep();
     return size == 0 ? nullptr : tracked_alloc(size, true, true);
 }
 
-void vfree(const void *addr)
-{
+void vfree(const void *addr) {
     if (addr == nullptr) {
         return;
     }

@@ -5,8 +5,7 @@
 
 namespace hk {
 
-int mknod(const std::string &path, std::uint64_t devt, unsigned mode)
-{
+int mknod(const std::string &path, std::uint64_t devt, unsigned mode) {
     detail::State &s = detail::state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (s.nodes.count(path) != 0) {

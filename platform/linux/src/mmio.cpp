@@ -35,8 +35,7 @@ struct Cookies {
     std::map<std::uint64_t, Mapping> live;  // offset of the first page in the reserve -> mapping
 };
 
-Cookies &cookies()
-{
+Cookies &cookies() {
     static Cookies *c = [] {
         auto *n = new Cookies;
         void *p = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -68,8 +67,7 @@ __attribute__((tls_model("initial-exec"))) thread_local Remembered tl_windows;
 
 // A data abort on a kernel address, as the fault handler reports it; oops_esr 0 stops after the
 // first line (a cookie nobody mapped).
-[[noreturn]] void bad_access(std::uint64_t a, unsigned long long oops_esr, const char *what)
-{
+[[noreturn]] void bad_access(std::uint64_t a, unsigned long long oops_esr, const char *what) {
     printk(KERN_ALERT "Unable to handle kernel paging request at virtual address %016llx\n",
            static_cast<unsigned long long>(a));
     if (oops_esr != 0) {
@@ -79,8 +77,7 @@ __attribute__((tls_model("initial-exec"))) thread_local Remembered tl_windows;
 }
 
 // The live window holding [a, a + width); a kernel BUG when there is none.
-Window &window_slow(Remembered &r, hwbus::Bus *bus, std::uint64_t a, unsigned width)
-{
+Window &window_slow(Remembered &r, hwbus::Bus *bus, std::uint64_t a, unsigned width) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     std::uint64_t epoch = g_epoch.load(std::memory_order_relaxed);
@@ -108,8 +105,7 @@ Window &window_slow(Remembered &r, hwbus::Bus *bus, std::uint64_t a, unsigned wi
     bad_access(a, 0, "MMIO access outside any ioremap window");
 }
 
-Window &window(hwbus::Bus *bus, const volatile void *addr, unsigned width)
-{
+Window &window(hwbus::Bus *bus, const volatile void *addr, unsigned width) {
     auto a = reinterpret_cast<std::uint64_t>(addr);
     Remembered &r = tl_windows;
     if (r.epoch == g_epoch.load(std::memory_order_acquire) && r.bus == bus) {
@@ -123,16 +119,14 @@ Window &window(hwbus::Bus *bus, const volatile void *addr, unsigned width)
 }
 
 // Device memory takes naturally aligned accesses only.
-void check_shape(std::uint64_t a, unsigned width, bool is_write)
-{
+void check_shape(std::uint64_t a, unsigned width, bool is_write) {
     if (a % width != 0) {
         bad_access(a, is_write ? 0x96000061ULL : 0x96000021ULL, "unaligned MMIO access (alignment fault)");
     }
 }
 
 // A device refused the access: the interconnect answers with an error response.
-[[noreturn]] void external_abort(std::uint64_t a, bool is_write)
-{
+[[noreturn]] void external_abort(std::uint64_t a, bool is_write) {
     printk(KERN_EMERG "Internal error: synchronous external abort: %016llx [#1] SMP\n",
            is_write ? 0x96000050ULL : 0x96000010ULL);
     char what[64];
@@ -141,8 +135,7 @@ void check_shape(std::uint64_t a, unsigned width, bool is_write)
     hk_bug(__FILE__, __LINE__, what);
 }
 
-std::uint64_t bus_read(const volatile void *addr, unsigned width)
-{
+std::uint64_t bus_read(const volatile void *addr, unsigned width) {
     hwbus::Bus *bus = state().mmio;
     Window &w = window(bus, addr, width);
     auto a = reinterpret_cast<std::uint64_t>(addr);
@@ -160,8 +153,7 @@ std::uint64_t bus_read(const volatile void *addr, unsigned width)
     return value;
 }
 
-void bus_write(volatile void *addr, unsigned width, std::uint64_t value)
-{
+void bus_write(volatile void *addr, unsigned width, std::uint64_t value) {
     hwbus::Bus *bus = state().mmio;
     Window &w = window(bus, addr, width);
     auto a = reinterpret_cast<std::uint64_t>(addr);
@@ -179,15 +171,13 @@ void bus_write(volatile void *addr, unsigned width, std::uint64_t value)
 
 }  // namespace
 
-std::size_t live_ioremaps()
-{
+std::size_t live_ioremaps() {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     return cookies().live.size();
 }
 
-void reset_ioremaps()
-{
+void reset_ioremaps() {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     cookies().live.clear();
@@ -200,8 +190,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-void __iomem *ioremap(phys_addr_t phys, size_t size)
-{
+void __iomem *ioremap(phys_addr_t phys, size_t size) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (consume_fault("ioremap")) {
@@ -229,8 +218,7 @@ void __iomem *ioremap(phys_addr_t phys, size_t size)
     return c.base + at + in_page;
 }
 
-void iounmap(volatile void __iomem *addr)
-{
+void iounmap(volatile void __iomem *addr) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     Cookies &c = cookies();
@@ -251,13 +239,29 @@ void iounmap(volatile void __iomem *addr)
     g_epoch.fetch_add(1, std::memory_order_release);
 }
 
-u8 readb(const volatile void __iomem *addr) { return static_cast<u8>(bus_read(addr, 1)); }
-u16 readw(const volatile void __iomem *addr) { return static_cast<u16>(bus_read(addr, 2)); }
-u32 readl(const volatile void __iomem *addr) { return static_cast<u32>(bus_read(addr, 4)); }
-u64 readq(const volatile void __iomem *addr) { return bus_read(addr, 8); }
-void writeb(u8 value, volatile void __iomem *addr) { bus_write(addr, 1, value); }
-void writew(u16 value, volatile void __iomem *addr) { bus_write(addr, 2, value); }
-void writel(u32 value, volatile void __iomem *addr) { bus_write(addr, 4, value); }
-void writeq(u64 value, volatile void __iomem *addr) { bus_write(addr, 8, value); }
+u8 readb(const volatile void __iomem *addr) {
+    return static_cast<u8>(bus_read(addr, 1));
+}
+u16 readw(const volatile void __iomem *addr) {
+    return static_cast<u16>(bus_read(addr, 2));
+}
+u32 readl(const volatile void __iomem *addr) {
+    return static_cast<u32>(bus_read(addr, 4));
+}
+u64 readq(const volatile void __iomem *addr) {
+    return bus_read(addr, 8);
+}
+void writeb(u8 value, volatile void __iomem *addr) {
+    bus_write(addr, 1, value);
+}
+void writew(u16 value, volatile void __iomem *addr) {
+    bus_write(addr, 2, value);
+}
+void writel(u32 value, volatile void __iomem *addr) {
+    bus_write(addr, 4, value);
+}
+void writeq(u64 value, volatile void __iomem *addr) {
+    bus_write(addr, 8, value);
+}
 
 }  // extern "C"

@@ -24,8 +24,7 @@ namespace {
 
 // One directory per process: a forked child (a death test) makes its own, and leaves its parent's
 // to the parent.
-std::string private_dir()
-{
+std::string private_dir() {
     static std::mutex lock;
     static std::string dir;
     static pid_t made_by = 0;
@@ -42,18 +41,16 @@ std::string private_dir()
     return dir;
 }
 
-std::string private_copy(const std::string &src, const std::string &name)
-{
+std::string private_copy(const std::string &src, const std::string &name) {
     static std::atomic<int> seq{0};
-    std::string dst = private_dir() + "/" + name + "." + std::to_string(getpid()) + "." +
-                      std::to_string(seq++) + ".ko";
+    std::string dst =
+        private_dir() + "/" + name + "." + std::to_string(getpid()) + "." + std::to_string(seq++) + ".ko";
     std::error_code ec;
     std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
     return ec ? std::string() : dst;
 }
 
-bool set_param(Param &p, const std::string &text)
-{
+bool set_param(Param &p, const std::string &text) {
     errno = 0;
     char *end = nullptr;
     const char *s = text.c_str();
@@ -89,10 +86,12 @@ bool set_param(Param &p, const std::string &text)
                 return false;
             }
             if (p.type == HK_PARAM_int) {
-                if (v < INT32_MIN || v > INT32_MAX) return false;
+                if (v < INT32_MIN || v > INT32_MAX)
+                    return false;
                 *static_cast<int *>(p.value) = static_cast<int>(v);
             } else if (p.type == HK_PARAM_short) {
-                if (v < INT16_MIN || v > INT16_MAX) return false;
+                if (v < INT16_MIN || v > INT16_MAX)
+                    return false;
                 *static_cast<short *>(p.value) = static_cast<short>(v);
             } else {
                 *static_cast<long *>(p.value) = static_cast<long>(v);
@@ -109,15 +108,18 @@ bool set_param(Param &p, const std::string &text)
             }
             switch (p.type) {
                 case HK_PARAM_uint:
-                    if (v > UINT32_MAX) return false;
+                    if (v > UINT32_MAX)
+                        return false;
                     *static_cast<unsigned *>(p.value) = static_cast<unsigned>(v);
                     return true;
                 case HK_PARAM_ushort:
-                    if (v > UINT16_MAX) return false;
+                    if (v > UINT16_MAX)
+                        return false;
                     *static_cast<unsigned short *>(p.value) = static_cast<unsigned short>(v);
                     return true;
                 case HK_PARAM_byte:
-                    if (v > UINT8_MAX) return false;
+                    if (v > UINT8_MAX)
+                        return false;
                     *static_cast<unsigned char *>(p.value) = static_cast<unsigned char>(v);
                     return true;
                 case HK_PARAM_ulong:
@@ -132,8 +134,7 @@ bool set_param(Param &p, const std::string &text)
 
 }  // namespace
 
-std::string param_value(const Param &p)
-{
+std::string param_value(const Param &p) {
     switch (p.type) {
         case HK_PARAM_charp: {
             const char *v = *static_cast<char **>(p.value);
@@ -162,8 +163,7 @@ std::string param_value(const Param &p)
     }
 }
 
-int load_module(const std::string &dir, const std::string &name, const std::string &params)
-{
+int load_module(const std::string &dir, const std::string &name, const std::string &params) {
     State &s = state();
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -224,7 +224,8 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
             continue;
         }
         if (!set_param(*p, value)) {
-            printk(KERN_ERR "%s: '%s' invalid for parameter '%s'\n", name.c_str(), value.c_str(), key.c_str());
+            printk(KERN_ERR "%s: '%s' invalid for parameter '%s'\n", name.c_str(), value.c_str(),
+                   key.c_str());
             if (mod->self != nullptr) {
                 module_sysfs_del(mod->self);
             }
@@ -254,7 +255,8 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         return ret;
     }
     if (ret > 0) {
-        printk(KERN_WARNING "%s: 'init_module'->init suspiciously returned %d, it should follow 0/-E convention\n",
+        printk(KERN_WARNING
+               "%s: 'init_module'->init suspiciously returned %d, it should follow 0/-E convention\n",
                name.c_str(), ret);
         printk(KERN_WARNING "%s: loading module anyway...\n", name.c_str());
     }
@@ -263,8 +265,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     return 0;
 }
 
-int unload_module(const std::string &name)
-{
+int unload_module(const std::string &name) {
     State &s = state();
     Module *mod = nullptr;
     {
@@ -315,8 +316,7 @@ int unload_module(const std::string &name)
 
 using hk::detail::state;
 
-extern "C" void hk_module_param(const char *name, void *value, enum hk_param_type type, umode_t perm)
-{
+extern "C" void hk_module_param(const char *name, void *value, enum hk_param_type type, umode_t perm) {
     hk::detail::Module *m = state().loading;
     if (m == nullptr) {
         return;
@@ -332,8 +332,7 @@ extern "C" void hk_module_param(const char *name, void *value, enum hk_param_typ
     m->params.push_back({name, value, type, perm, {}});
 }
 
-extern "C" void hk_module_param_desc(const char *name, const char *desc)
-{
+extern "C" void hk_module_param_desc(const char *name, const char *desc) {
     hk::detail::Module *m = state().loading;
     if (m == nullptr) {
         return;
@@ -347,8 +346,7 @@ extern "C" void hk_module_param_desc(const char *name, const char *desc)
     m->params.push_back({name, nullptr, 0, 0, desc});
 }
 
-extern "C" void hk_module_export(const char *name, void *addr)
-{
+extern "C" void hk_module_export(const char *name, void *addr) {
     if (hk::detail::Module *m = state().loading) {
         m->exports.emplace_back(name, addr);
     }
@@ -356,8 +354,7 @@ extern "C" void hk_module_export(const char *name, void *addr)
 
 namespace {
 
-hk::detail::Module *owner_of(struct module *m)
-{
+hk::detail::Module *owner_of(struct module *m) {
     for (auto &mod : state().modules) {
         if (mod->self == m) {
             return mod.get();
@@ -368,8 +365,7 @@ hk::detail::Module *owner_of(struct module *m)
 
 }  // namespace
 
-extern "C" bool try_module_get(struct module *m)
-{
+extern "C" bool try_module_get(struct module *m) {
     if (m == nullptr) {
         return true;
     }
@@ -387,8 +383,7 @@ extern "C" bool try_module_get(struct module *m)
     return true;
 }
 
-extern "C" void module_put(struct module *m)
-{
+extern "C" void module_put(struct module *m) {
     if (m == nullptr) {
         return;
     }

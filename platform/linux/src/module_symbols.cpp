@@ -20,27 +20,26 @@ namespace {
 // (lib/string.c, lib/vsprintf.c, the stack protector's handler). __isoc99_* are the C library's
 // names for sscanf and vsscanf under its C99 headers.
 constexpr const char *kLibraryFunctions[] = {
-    "memcpy",  "memset",  "memmove",  "memcmp",   "memchr",  "bcmp",     "strlen",      "strnlen",
-    "strcmp",  "strncmp", "strcpy",   "strncpy",  "strcat",  "strncat",  "strchr",      "strrchr",
-    "strstr",  "strspn",  "strcspn",  "strpbrk",  "strsep",  "strcasecmp", "strncasecmp", "sprintf",
-    "snprintf", "vsprintf", "vsnprintf", "sscanf", "vsscanf", "__isoc99_sscanf", "__isoc99_vsscanf",
-    "__stack_chk_fail",
+    "memcpy",           "memset",           "memmove",   "memcmp",     "memchr",      "bcmp",
+    "strlen",           "strnlen",          "strcmp",    "strncmp",    "strcpy",      "strncpy",
+    "strcat",           "strncat",          "strchr",    "strrchr",    "strstr",      "strspn",
+    "strcspn",          "strpbrk",          "strsep",    "strcasecmp", "strncasecmp", "sprintf",
+    "snprintf",         "vsprintf",         "vsnprintf", "sscanf",     "vsscanf",     "__isoc99_sscanf",
+    "__isoc99_vsscanf", "__stack_chk_fail",
 };
 
 // The module entry points every module defines; they are the loader's, not exports.
-bool entry_point(const std::string &name)
-{
+bool entry_point(const std::string &name) {
     return name == "init_module" || name == "cleanup_module" || name == "hk_this_module";
 }
 
 // The kernel's own symbols: every C-linkage name this library exports (its version script keeps
 // the runtime's internals local, the C++ names are the harness) and the library functions above.
-const std::set<std::string> &kernel_symbols()
-{
+const std::set<std::string> &kernel_symbols() {
     static const std::set<std::string> names = [] {
-        std::set<std::string> out = elf_symbols::defined_names_of(
-            reinterpret_cast<const void *>(&kallsyms_lookup_name),
-            [](const std::string &n) { return !n.starts_with("_Z"); });
+        std::set<std::string> out =
+            elf_symbols::defined_names_of(reinterpret_cast<const void *>(&kallsyms_lookup_name),
+                                          [](const std::string &n) { return !n.starts_with("_Z"); });
         out.insert(std::begin(kLibraryFunctions), std::end(kLibraryFunctions));
         return out;
     }();
@@ -49,8 +48,7 @@ const std::set<std::string> &kernel_symbols()
 
 }  // namespace
 
-Module *exporter_of(const std::string &name, void **addr)
-{
+Module *exporter_of(const std::string &name, void **addr) {
     for (auto &m : state().modules) {
         if (m->state == ModuleState::Going) {
             continue;
@@ -66,8 +64,7 @@ Module *exporter_of(const std::string &name, void **addr)
 }
 
 int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
-                         std::vector<Module *> &uses)
-{
+                         std::vector<Module *> &uses) {
     std::lock_guard<std::recursive_mutex> g(state().mutex);
     int ret = 0;
     for (const auto &sym : symbols) {
@@ -109,8 +106,7 @@ int check_module_symbols(const std::string &name, const std::vector<elf_symbols:
 
 }  // namespace hk::detail
 
-extern "C" unsigned long kallsyms_lookup_name(const char *name)
-{
+extern "C" unsigned long kallsyms_lookup_name(const char *name) {
     using namespace hk::detail;
     std::lock_guard<std::recursive_mutex> g(state().mutex);
     void *addr = nullptr;

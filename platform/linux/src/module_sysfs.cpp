@@ -15,14 +15,13 @@ struct kobj_type g_module_ktype = {nullptr, nullptr, nullptr};
 
 namespace hk::detail {
 
-void module_sysfs_add(struct ::module *mod)
-{
+void module_sysfs_add(struct ::module *mod) {
     mod->mkobj.mod = mod;
-    kobject_sysfs_attach(&mod->mkobj.kobj, std::string("/sys/module/") + mod->name, mod->name, &g_module_ktype);
+    kobject_sysfs_attach(&mod->mkobj.kobj, std::string("/sys/module/") + mod->name, mod->name,
+                         &g_module_ktype);
 }
 
-void module_sysfs_del(struct ::module *mod)
-{
+void module_sysfs_del(struct ::module *mod) {
     struct kobject *kobj = &mod->mkobj.kobj;
     int refs;
     {

@@ -29,8 +29,7 @@ struct Registry {
     std::map<std::pair<int, std::uint32_t>, hk::detail::NetlinkUserSocket *> bound;
 };
 
-Registry &registry()
-{
+Registry &registry() {
     static auto *r = new Registry;
     return *r;
 }
@@ -39,8 +38,7 @@ Registry &registry()
 
 namespace hk::detail {
 
-int netlink_bind_user(NetlinkUserSocket *s, std::uint32_t portid, int pid)
-{
+int netlink_bind_user(NetlinkUserSocket *s, std::uint32_t portid, int pid) {
     State &st = state();
     std::lock_guard<std::recursive_mutex> g(st.mutex);
     Registry &r = registry();
@@ -62,8 +60,7 @@ int netlink_bind_user(NetlinkUserSocket *s, std::uint32_t portid, int pid)
     return 0;
 }
 
-void netlink_release_user(NetlinkUserSocket *s)
-{
+void netlink_release_user(NetlinkUserSocket *s) {
     State &st = state();
     std::lock_guard<std::recursive_mutex> g(st.mutex);
     if (s->portid != 0) {
@@ -72,8 +69,7 @@ void netlink_release_user(NetlinkUserSocket *s)
     }
 }
 
-long netlink_send_user(NetlinkUserSocket *s, const std::vector<std::uint8_t> &bytes)
-{
+long netlink_send_user(NetlinkUserSocket *s, const std::vector<std::uint8_t> &bytes) {
     sock *ksk = nullptr;
     {
         State &st = state();
@@ -124,8 +120,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-struct sk_buff *alloc_skb(unsigned int size, gfp_t priority)
-{
+struct sk_buff *alloc_skb(unsigned int size, gfp_t priority) {
     if ((priority & __GFP_DIRECT_RECLAIM) != 0) {
         might_sleep();
     }
@@ -146,8 +141,7 @@ struct sk_buff *alloc_skb(unsigned int size, gfp_t priority)
     return skb;
 }
 
-void kfree_skb(struct sk_buff *skb)
-{
+void kfree_skb(struct sk_buff *skb) {
     if (skb == nullptr) {
         return;
     }
@@ -155,10 +149,11 @@ void kfree_skb(struct sk_buff *skb)
     kfree(skb);
 }
 
-void consume_skb(struct sk_buff *skb) { kfree_skb(skb); }
+void consume_skb(struct sk_buff *skb) {
+    kfree_skb(skb);
+}
 
-void *skb_put(struct sk_buff *skb, unsigned int len)
-{
+void *skb_put(struct sk_buff *skb, unsigned int len) {
     if (len > skb->truesize - skb->len) {
         hk_bug(__FILE__, __LINE__, "skb_put past the end of the buffer (skb_over_panic)");
     }
@@ -167,8 +162,7 @@ void *skb_put(struct sk_buff *skb, unsigned int len)
     return at;
 }
 
-struct sock *netlink_kernel_create(struct net *net, int unit, struct netlink_kernel_cfg *cfg)
-{
+struct sock *netlink_kernel_create(struct net *net, int unit, struct netlink_kernel_cfg *cfg) {
     (void)net;
     if (unit < 0 || unit >= MAX_LINKS) {
         return nullptr;
@@ -186,8 +180,7 @@ struct sock *netlink_kernel_create(struct net *net, int unit, struct netlink_ker
     return sk;
 }
 
-void netlink_kernel_release(struct sock *sk)
-{
+void netlink_kernel_release(struct sock *sk) {
     if (sk == nullptr) {
         return;
     }
@@ -197,8 +190,7 @@ void netlink_kernel_release(struct sock *sk)
     delete sk;
 }
 
-int netlink_unicast(struct sock *ssk, struct sk_buff *skb, u32 portid, int nonblock)
-{
+int netlink_unicast(struct sock *ssk, struct sk_buff *skb, u32 portid, int nonblock) {
     (void)nonblock;
     int ret = -ECONNREFUSED;
     {
@@ -214,13 +206,11 @@ int netlink_unicast(struct sock *ssk, struct sk_buff *skb, u32 portid, int nonbl
     return ret;
 }
 
-bool netlink_capable(const struct sk_buff *skb, int cap)
-{
+bool netlink_capable(const struct sk_buff *skb, int cap) {
     return cap >= 0 && cap < 64 && ((NETLINK_CB(skb).hk_caps >> cap) & 1) != 0;
 }
 
-bool capable(int cap)
-{
+bool capable(int cap) {
     return cap >= 0 && cap < 64 && ((current->hk_cap_effective >> cap) & 1) != 0;
 }
 

@@ -13,8 +13,7 @@ namespace hk::detail {
 namespace {
 
 // The block holding [kaddr, kaddr + len), or end().
-std::map<unsigned long, PageBlock>::iterator block_of(State &s, unsigned long kaddr, unsigned long len)
-{
+std::map<unsigned long, PageBlock>::iterator block_of(State &s, unsigned long kaddr, unsigned long len) {
     auto it = s.pages.upper_bound(kaddr);
     if (it == s.pages.begin()) {
         return s.pages.end();
@@ -26,8 +25,7 @@ std::map<unsigned long, PageBlock>::iterator block_of(State &s, unsigned long ka
     return it;
 }
 
-void release_if_unused(State &s, std::map<unsigned long, PageBlock>::iterator it)
-{
+void release_if_unused(State &s, std::map<unsigned long, PageBlock>::iterator it) {
     if (!it->second.kernel_held && it->second.user_refs == 0) {
         std::free(reinterpret_cast<void *>(it->first));
         s.pages.erase(it);
@@ -36,8 +34,7 @@ void release_if_unused(State &s, std::map<unsigned long, PageBlock>::iterator it
 
 }  // namespace
 
-bool page_block_get(unsigned long kaddr, unsigned long len)
-{
+bool page_block_get(unsigned long kaddr, unsigned long len) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = block_of(s, kaddr, len);
@@ -48,8 +45,7 @@ bool page_block_get(unsigned long kaddr, unsigned long len)
     return true;
 }
 
-void page_block_put(unsigned long kaddr)
-{
+void page_block_put(unsigned long kaddr) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = block_of(s, kaddr, 0);
@@ -66,8 +62,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order)
-{
+unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order) {
     if ((gfp_mask & __GFP_DIRECT_RECLAIM) != 0) {
         might_sleep();
     }
@@ -88,10 +83,11 @@ unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order)
     return reinterpret_cast<unsigned long>(p);
 }
 
-unsigned long get_zeroed_page(gfp_t gfp_mask) { return __get_free_pages(gfp_mask | __GFP_ZERO, 0); }
+unsigned long get_zeroed_page(gfp_t gfp_mask) {
+    return __get_free_pages(gfp_mask | __GFP_ZERO, 0);
+}
 
-void free_pages(unsigned long addr, unsigned int order)
-{
+void free_pages(unsigned long addr, unsigned int order) {
     if (addr == 0) {
         return;
     }
@@ -113,11 +109,12 @@ void free_pages(unsigned long addr, unsigned int order)
     release_if_unused(s, it);
 }
 
-void free_page(unsigned long addr) { free_pages(addr, 0); }
+void free_page(unsigned long addr) {
+    free_pages(addr, 0);
+}
 
 int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned long pfn, unsigned long size,
-                    pgprot_t prot)
-{
+                    pgprot_t prot) {
     (void)prot;
     if (consume_fault("remap_pfn_range")) {
         return -EAGAIN;
@@ -131,8 +128,7 @@ int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned lon
     return 0;
 }
 
-int hk_vma_map_pages(struct vm_area_struct *vma, unsigned long kaddr)
-{
+int hk_vma_map_pages(struct vm_area_struct *vma, unsigned long kaddr) {
     if (!page_block_get(kaddr, vma->vm_end - vma->vm_start)) {
         return -EFAULT;
     }
@@ -144,8 +140,7 @@ int hk_vma_map_pages(struct vm_area_struct *vma, unsigned long kaddr)
 
 }  // extern "C"
 
-void hk::on_free_pages(std::function<void(unsigned long addr, unsigned order)> fn)
-{
+void hk::on_free_pages(std::function<void(unsigned long addr, unsigned order)> fn) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.free_pages_watch = std::move(fn);

@@ -25,55 +25,47 @@ struct Topology {
     unsigned next_irq = 32;
 };
 
-Topology &topo()
-{
+Topology &topo() {
     static auto *t = new Topology;
     return *t;
 }
 
 // Rescan and removal of functions, held across a whole rescan or removal.
-std::recursive_mutex &rescan_remove_lock()
-{
+std::recursive_mutex &rescan_remove_lock() {
     static auto *m = new std::recursive_mutex;
     return *m;
 }
 
 // Driver binding and references; the configuration accessors take no lock (they may run in an
 // interrupt handler, and the bus serialises accesses itself).
-std::recursive_mutex &pci_lock()
-{
+std::recursive_mutex &pci_lock() {
     static auto *m = new std::recursive_mutex;
     return *m;
 }
 
-std::uint64_t cfg_addr(const pci_dev *dev, int where)
-{
+std::uint64_t cfg_addr(const pci_dev *dev, int where) {
     return topo().ecam + (static_cast<std::uint64_t>(dev->bus->number) << 20) +
            (static_cast<std::uint64_t>(dev->devfn) << 12) + static_cast<std::uint64_t>(where);
 }
 
-std::uint64_t cfg_read(const pci_dev *dev, int where, unsigned width)
-{
+std::uint64_t cfg_read(const pci_dev *dev, int where, unsigned width) {
     hwbus::Bus *bus = hk::detail::state().mmio;
     return bus != nullptr ? bus->read(cfg_addr(dev, where), width) : ~0ULL;
 }
 
-void cfg_write(const pci_dev *dev, int where, unsigned width, std::uint64_t v)
-{
+void cfg_write(const pci_dev *dev, int where, unsigned width, std::uint64_t v) {
     hwbus::Bus *bus = hk::detail::state().mmio;
     if (bus != nullptr) {
         bus->write(cfg_addr(dev, where), width, v);
     }
 }
 
-bool bad_offset(const pci_dev *dev, int where, unsigned width)
-{
+bool bad_offset(const pci_dev *dev, int where, unsigned width) {
     return where < 0 || (static_cast<unsigned>(where) & (width - 1)) != 0 ||
            static_cast<unsigned>(where) + width > static_cast<unsigned>(dev->cfg_size);
 }
 
-pci_bus *bus_numbered(unsigned n)
-{
+pci_bus *bus_numbered(unsigned n) {
     for (auto &b : topo().buses) {
         if (b->number == n) {
             return b.get();
@@ -82,8 +74,7 @@ pci_bus *bus_numbered(unsigned n)
     return nullptr;
 }
 
-pci_dev *find_dev(unsigned bus, unsigned devfn)
-{
+pci_dev *find_dev(unsigned bus, unsigned devfn) {
     for (auto &d : topo().devs) {
         if (d->bus->number == bus && d->devfn == devfn) {
             return d.get();
@@ -92,16 +83,16 @@ pci_dev *find_dev(unsigned bus, unsigned devfn)
     return nullptr;
 }
 
-bool id_matches(const pci_device_id *id, const pci_dev *dev)
-{
+bool id_matches(const pci_device_id *id, const pci_dev *dev) {
     auto m = [](u32 want, u32 have) { return want == PCI_ANY_ID || want == have; };
-    return m(id->vendor, dev->vendor) && m(id->device, dev->device) && m(id->subvendor, dev->subsystem_vendor) &&
-           m(id->subdevice, dev->subsystem_device) && ((dev->class_ ^ id->class_) & id->class_mask) == 0;
+    return m(id->vendor, dev->vendor) && m(id->device, dev->device) &&
+           m(id->subvendor, dev->subsystem_vendor) && m(id->subdevice, dev->subsystem_device) &&
+           ((dev->class_ ^ id->class_) & id->class_mask) == 0;
 }
 
-const pci_device_id *match(const pci_driver *drv, const pci_dev *dev)
-{
-    for (const pci_device_id *id = drv->id_table; id != nullptr && (id->vendor != 0 || id->device != 0); ++id) {
+const pci_device_id *match(const pci_driver *drv, const pci_dev *dev) {
+    for (const pci_device_id *id = drv->id_table; id != nullptr && (id->vendor != 0 || id->device != 0);
+         ++id) {
         if (id_matches(id, dev)) {
             return id;
         }
@@ -109,8 +100,7 @@ const pci_device_id *match(const pci_driver *drv, const pci_dev *dev)
     return nullptr;
 }
 
-void try_probe(pci_driver *drv, pci_dev *dev)
-{
+void try_probe(pci_driver *drv, pci_dev *dev) {
     const pci_device_id *id = dev->driver == nullptr ? match(drv, dev) : nullptr;
     if (id == nullptr) {
         return;
@@ -124,8 +114,7 @@ void try_probe(pci_driver *drv, pci_dev *dev)
 }
 
 // Capability list walk with a guard against lists that loop.
-u8 walk_caps(pci_dev *dev, int cap)
-{
+u8 walk_caps(pci_dev *dev, int cap) {
     u16 status = static_cast<u16>(cfg_read(dev, PCI_STATUS, 2));
     if ((status & PCI_STATUS_CAP_LIST) == 0) {
         return 0;
@@ -146,8 +135,7 @@ u8 walk_caps(pci_dev *dev, int cap)
 }
 
 // The function at devfn on bus as its configuration header shows it, or null when none answers.
-std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn)
-{
+std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn) {
     pci_dev probe{};
     probe.bus = bus;
     probe.devfn = devfn;
@@ -173,7 +161,8 @@ std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn)
     d->current_state = PCI_D0;
     d->irq = topo().next_irq++;
     d->hk_intx_irq = d->irq;
-    std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", bus->number, PCI_SLOT(devfn), PCI_FUNC(devfn));
+    std::snprintf(d->dev.name, sizeof(d->dev.name), "0000:%02x:%02x.%u", bus->number, PCI_SLOT(devfn),
+                  PCI_FUNC(devfn));
     hk::detail::device_sysfs_add(&d->dev, std::string("/sys/bus/pci/devices/") + d->dev.name);
     return d;
 }
@@ -182,8 +171,7 @@ std::unique_ptr<pci_dev> probe_function(pci_bus *bus, unsigned devfn)
 
 namespace hk::pci {
 
-void enumerate(std::uint64_t ecam_base, unsigned buses)
-{
+void enumerate(std::uint64_t ecam_base, unsigned buses) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     Topology &t = topo();
     for (auto &d : t.devs) {
@@ -221,23 +209,22 @@ void enumerate(std::uint64_t ecam_base, unsigned buses)
     }
 }
 
-unsigned count() { return static_cast<unsigned>(topo().devs.size()); }
+unsigned count() {
+    return static_cast<unsigned>(topo().devs.size());
+}
 
-int refs(unsigned bus, unsigned devfn)
-{
+int refs(unsigned bus, unsigned devfn) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     pci_dev *d = find_dev(bus, devfn);
     return d != nullptr ? d->hk_refs : -1;
 }
 
-int enable_count(unsigned bus, unsigned devfn)
-{
+int enable_count(unsigned bus, unsigned devfn) {
     pci_dev *d = find_dev(bus, devfn);
     return d != nullptr ? atomic_read(&d->enable_cnt) : -1;
 }
 
-const char *driver_name(unsigned bus, unsigned devfn)
-{
+const char *driver_name(unsigned bus, unsigned devfn) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     pci_dev *d = find_dev(bus, devfn);
     return d != nullptr && d->driver != nullptr ? d->driver->name : nullptr;
@@ -247,8 +234,7 @@ const char *driver_name(unsigned bus, unsigned devfn)
 
 extern "C" {
 
-struct pci_dev *pci_get_domain_bus_and_slot(int domain, unsigned int bus, unsigned int devfn)
-{
+struct pci_dev *pci_get_domain_bus_and_slot(int domain, unsigned int bus, unsigned int devfn) {
     if (domain != 0) {
         return nullptr;
     }
@@ -256,8 +242,7 @@ struct pci_dev *pci_get_domain_bus_and_slot(int domain, unsigned int bus, unsign
     return pci_dev_get(find_dev(bus, devfn));
 }
 
-struct pci_dev *pci_dev_get(struct pci_dev *dev)
-{
+struct pci_dev *pci_dev_get(struct pci_dev *dev) {
     if (dev != nullptr) {
         std::lock_guard<std::recursive_mutex> g(pci_lock());
         ++dev->hk_refs;
@@ -265,8 +250,7 @@ struct pci_dev *pci_dev_get(struct pci_dev *dev)
     return dev;
 }
 
-void pci_dev_put(struct pci_dev *dev)
-{
+void pci_dev_put(struct pci_dev *dev) {
     if (dev == nullptr) {
         return;
     }
@@ -277,47 +261,44 @@ void pci_dev_put(struct pci_dev *dev)
     --dev->hk_refs;
 }
 
-#define HK_PCI_ACCESSORS(suffix, type, width)                                                 \
-    int pci_read_config_##suffix(const struct pci_dev *dev, int where, type *val)             \
-    {                                                                                         \
-        if (hk::detail::consume_fault("pci_read_config")) {                                   \
-            *val = static_cast<type>(~0ULL);                                                  \
-            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
-        }                                                                                     \
-        *val = static_cast<type>(cfg_read(dev, where, width));                                \
-        return PCIBIOS_SUCCESSFUL;                                                            \
-    }                                                                                         \
-    int pci_write_config_##suffix(const struct pci_dev *dev, int where, type val)             \
-    {                                                                                         \
-        if (hk::detail::consume_fault("pci_write_config")) {                                  \
-            return PCIBIOS_DEVICE_NOT_FOUND;                                                  \
-        }                                                                                     \
-        cfg_write(dev, where, width, val);                                                    \
-        return PCIBIOS_SUCCESSFUL;                                                            \
-    }                                                                                         \
-    int pci_user_read_config_##suffix(struct pci_dev *dev, int where, type *val)              \
-    {                                                                                         \
-        if (bad_offset(dev, where, width)) {                                                  \
-            return -EINVAL;                                                                   \
-        }                                                                                     \
-        return pci_read_config_##suffix(dev, where, val);                                     \
-    }                                                                                         \
-    int pci_user_write_config_##suffix(struct pci_dev *dev, int where, type val)              \
-    {                                                                                         \
-        if (bad_offset(dev, where, width)) {                                                  \
-            return -EINVAL;                                                                   \
-        }                                                                                     \
-        return pci_write_config_##suffix(dev, where, val);                                    \
+#define HK_PCI_ACCESSORS(suffix, type, width)                                       \
+    int pci_read_config_##suffix(const struct pci_dev *dev, int where, type *val) { \
+        if (hk::detail::consume_fault("pci_read_config")) {                         \
+            *val = static_cast<type>(~0ULL);                                        \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                        \
+        }                                                                           \
+        *val = static_cast<type>(cfg_read(dev, where, width));                      \
+        return PCIBIOS_SUCCESSFUL;                                                  \
+    }                                                                               \
+    int pci_write_config_##suffix(const struct pci_dev *dev, int where, type val) { \
+        if (hk::detail::consume_fault("pci_write_config")) {                        \
+            return PCIBIOS_DEVICE_NOT_FOUND;                                        \
+        }                                                                           \
+        cfg_write(dev, where, width, val);                                          \
+        return PCIBIOS_SUCCESSFUL;                                                  \
+    }                                                                               \
+    int pci_user_read_config_##suffix(struct pci_dev *dev, int where, type *val) {  \
+        if (bad_offset(dev, where, width)) {                                        \
+            return -EINVAL;                                                         \
+        }                                                                           \
+        return pci_read_config_##suffix(dev, where, val);                           \
+    }                                                                               \
+    int pci_user_write_config_##suffix(struct pci_dev *dev, int where, type val) {  \
+        if (bad_offset(dev, where, width)) {                                        \
+            return -EINVAL;                                                         \
+        }                                                                           \
+        return pci_write_config_##suffix(dev, where, val);                          \
     }
 
 HK_PCI_ACCESSORS(byte, u8, 1)
 HK_PCI_ACCESSORS(word, u16, 2)
 HK_PCI_ACCESSORS(dword, u32, 4)
 
-u8 pci_find_capability(struct pci_dev *dev, int cap) { return walk_caps(dev, cap); }
+u8 pci_find_capability(struct pci_dev *dev, int cap) {
+    return walk_caps(dev, cap);
+}
 
-u16 pci_find_ext_capability(struct pci_dev *dev, int cap)
-{
+u16 pci_find_ext_capability(struct pci_dev *dev, int cap) {
     if (dev->cfg_size <= PCI_CFG_SPACE_SIZE) {
         return 0;
     }
@@ -339,8 +320,7 @@ u16 pci_find_ext_capability(struct pci_dev *dev, int cap)
     return 0;
 }
 
-int pci_enable_device(struct pci_dev *dev)
-{
+int pci_enable_device(struct pci_dev *dev) {
     if (hk::detail::consume_fault("pci_enable_device")) {
         return -EIO;
     }
@@ -352,8 +332,7 @@ int pci_enable_device(struct pci_dev *dev)
     return 0;
 }
 
-void pci_disable_device(struct pci_dev *dev)
-{
+void pci_disable_device(struct pci_dev *dev) {
     if (atomic_read(&dev->enable_cnt) <= 0) {
         printk(KERN_WARNING "%s: disabling already-disabled device\n", dev->dev.name);
         return;
@@ -366,24 +345,23 @@ void pci_disable_device(struct pci_dev *dev)
     dev->is_busmaster = 0;
 }
 
-int pci_is_enabled(struct pci_dev *dev) { return atomic_read(&dev->enable_cnt) > 0; }
+int pci_is_enabled(struct pci_dev *dev) {
+    return atomic_read(&dev->enable_cnt) > 0;
+}
 
-void pci_set_master(struct pci_dev *dev)
-{
+void pci_set_master(struct pci_dev *dev) {
     u16 cmd = static_cast<u16>(cfg_read(dev, PCI_COMMAND, 2));
     cfg_write(dev, PCI_COMMAND, 2, cmd | PCI_COMMAND_MASTER);
     dev->is_busmaster = 1;
 }
 
-void pci_clear_master(struct pci_dev *dev)
-{
+void pci_clear_master(struct pci_dev *dev) {
     u16 cmd = static_cast<u16>(cfg_read(dev, PCI_COMMAND, 2));
     cfg_write(dev, PCI_COMMAND, 2, cmd & ~PCI_COMMAND_MASTER);
     dev->is_busmaster = 0;
 }
 
-int pci_register_driver(struct pci_driver *drv)
-{
+int pci_register_driver(struct pci_driver *drv) {
     might_sleep();
     if (hk::detail::consume_fault("pci_register_driver")) {
         return -ENOMEM;
@@ -396,8 +374,7 @@ int pci_register_driver(struct pci_driver *drv)
     return 0;
 }
 
-void device_release_driver(struct device *d)
-{
+void device_release_driver(struct device *d) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     pci_dev *dev = nullptr;
     for (auto &f : topo().devs) {
@@ -416,8 +393,7 @@ void device_release_driver(struct device *d)
     dev_set_drvdata(&dev->dev, nullptr);
 }
 
-void pci_unregister_driver(struct pci_driver *drv)
-{
+void pci_unregister_driver(struct pci_driver *drv) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     for (auto &d : topo().devs) {
         if (d->driver == drv) {
@@ -436,22 +412,21 @@ void pci_unregister_driver(struct pci_driver *drv)
     }
 }
 
-void pci_lock_rescan_remove(void)
-{
+void pci_lock_rescan_remove(void) {
     might_sleep();
     rescan_remove_lock().lock();
 }
 
-void pci_unlock_rescan_remove(void) { rescan_remove_lock().unlock(); }
+void pci_unlock_rescan_remove(void) {
+    rescan_remove_lock().unlock();
+}
 
-struct pci_dev *pci_get_slot(struct pci_bus *bus, unsigned int devfn)
-{
+struct pci_dev *pci_get_slot(struct pci_bus *bus, unsigned int devfn) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     return bus != nullptr ? pci_dev_get(find_dev(bus->number, devfn)) : nullptr;
 }
 
-unsigned int pci_rescan_bus(struct pci_bus *bus)
-{
+unsigned int pci_rescan_bus(struct pci_bus *bus) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     Topology &t = topo();
     std::vector<pci_dev *> added;
@@ -480,8 +455,7 @@ unsigned int pci_rescan_bus(struct pci_bus *bus)
     return bus->number;
 }
 
-void pci_stop_and_remove_bus_device(struct pci_dev *dev)
-{
+void pci_stop_and_remove_bus_device(struct pci_dev *dev) {
     std::lock_guard<std::recursive_mutex> g(pci_lock());
     if (dev->driver != nullptr) {
         if (dev->driver->remove != nullptr) {
@@ -500,8 +474,7 @@ void pci_stop_and_remove_bus_device(struct pci_dev *dev)
     }
 }
 
-int pci_enable_msi(struct pci_dev *dev)
-{
+int pci_enable_msi(struct pci_dev *dev) {
     u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
     if (pos == 0 || dev->no_msi || dev->msi_enabled) {
         return -EINVAL;
@@ -523,8 +496,7 @@ int pci_enable_msi(struct pci_dev *dev)
     return 0;
 }
 
-void pci_disable_msi(struct pci_dev *dev)
-{
+void pci_disable_msi(struct pci_dev *dev) {
     u8 pos = walk_caps(dev, PCI_CAP_ID_MSI);
     if (pos == 0 || !dev->msi_enabled) {
         return;

@@ -18,15 +18,13 @@
 namespace {
 
 // Guards every bus's slot list.
-std::recursive_mutex &slot_lock()
-{
+std::recursive_mutex &slot_lock() {
     static auto *m = new std::recursive_mutex;
     return *m;
 }
 
 // Every slot alive, for the harness's reference counts.
-std::vector<struct pci_slot *> &live_slots()
-{
+std::vector<struct pci_slot *> &live_slots() {
     static auto *v = new std::vector<struct pci_slot *>;
     return *v;
 }
@@ -40,10 +38,11 @@ struct kset g_slots_set = [] {
     return k;
 }();
 
-struct pci_slot *to_slot(struct kobject *kobj) { return container_of(kobj, struct pci_slot, kobj); }
+struct pci_slot *to_slot(struct kobject *kobj) {
+    return container_of(kobj, struct pci_slot, kobj);
+}
 
-ssize_t address_show(struct kobject *kobj, struct kobj_attribute *, char *buf)
-{
+ssize_t address_show(struct kobject *kobj, struct kobj_attribute *, char *buf) {
     struct pci_slot *slot = to_slot(kobj);
     return std::snprintf(buf, PAGE_SIZE, "%04x:%02x:%02x\n", pci_domain_nr(slot->bus), slot->bus->number,
                          slot->number);
@@ -52,8 +51,7 @@ ssize_t address_show(struct kobject *kobj, struct kobj_attribute *, char *buf)
 struct kobj_attribute g_address = __ATTR(address, 0444, address_show, nullptr);
 struct attribute *g_slot_attrs[] = {&g_address.attr, nullptr};
 
-void slot_release(struct kobject *kobj)
-{
+void slot_release(struct kobject *kobj) {
     struct pci_slot *slot = to_slot(kobj);
     {
         std::lock_guard<std::recursive_mutex> g(slot_lock());
@@ -77,8 +75,7 @@ struct kobj_type g_slot_ktype = {slot_release, &kobj_sysfs_ops, g_slot_attrs};
 
 namespace hk::pci {
 
-int slot_refs(const char *name)
-{
+int slot_refs(const char *name) {
     std::string path = std::string(g_slots_set.kobj.hk_path) + "/" + name;
     std::lock_guard<std::recursive_mutex> g(slot_lock());
     for (struct pci_slot *slot : live_slots()) {
@@ -96,8 +93,8 @@ extern "C" {
 
 struct kset *pci_slots_kset = &g_slots_set;
 
-struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char *name, struct hotplug_slot *hotplug)
-{
+struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char *name,
+                                 struct hotplug_slot *hotplug) {
     might_sleep();
     if (parent == nullptr || name == nullptr) {
         return static_cast<struct pci_slot *>(ERR_PTR(-EINVAL));
@@ -128,8 +125,7 @@ struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char
     return slot;
 }
 
-void pci_destroy_slot(struct pci_slot *slot)
-{
+void pci_destroy_slot(struct pci_slot *slot) {
     if (slot != nullptr) {
         kobject_put(&slot->kobj);
     }

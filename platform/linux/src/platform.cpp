@@ -12,26 +12,23 @@
 namespace {
 
 // Registration order, as the bus keeps its lists.
-std::vector<platform_device *> &devices()
-{
+std::vector<platform_device *> &devices() {
     static auto *v = new std::vector<platform_device *>;
     return *v;
 }
 
-std::vector<platform_driver *> &drivers()
-{
+std::vector<platform_driver *> &drivers() {
     static auto *v = new std::vector<platform_driver *>;
     return *v;
 }
 
-bool matches(const platform_device *pdev, const platform_driver *drv)
-{
-    return pdev->name != nullptr && drv->driver.name != nullptr && std::strcmp(pdev->name, drv->driver.name) == 0;
+bool matches(const platform_device *pdev, const platform_driver *drv) {
+    return pdev->name != nullptr && drv->driver.name != nullptr &&
+           std::strcmp(pdev->name, drv->driver.name) == 0;
 }
 
 // Probes without the bus lock: probe and remove may register further devices.
-void try_bind(platform_device *pdev, platform_driver *drv)
-{
+void try_bind(platform_device *pdev, platform_driver *drv) {
     if (pdev->hk_driver != nullptr || !matches(pdev, drv)) {
         return;
     }
@@ -43,8 +40,7 @@ void try_bind(platform_device *pdev, platform_driver *drv)
     }
 }
 
-void unbind(platform_device *pdev)
-{
+void unbind(platform_device *pdev) {
     platform_driver *drv = pdev->hk_driver;
     if (drv == nullptr) {
         return;
@@ -56,8 +52,7 @@ void unbind(platform_device *pdev)
 }
 
 template <typename T>
-void erase(std::vector<T *> &v, T *x)
-{
+void erase(std::vector<T *> &v, T *x) {
     for (auto it = v.begin(); it != v.end(); ++it) {
         if (*it == x) {
             v.erase(it);
@@ -72,8 +67,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-int platform_device_register(struct platform_device *pdev)
-{
+int platform_device_register(struct platform_device *pdev) {
     if (consume_fault("platform_device_register")) {
         return -ENOMEM;
     }
@@ -99,8 +93,7 @@ int platform_device_register(struct platform_device *pdev)
     return 0;
 }
 
-void platform_device_unregister(struct platform_device *pdev)
-{
+void platform_device_unregister(struct platform_device *pdev) {
     if (pdev == nullptr || pdev->hk_registered == 0) {
         return;
     }
@@ -110,8 +103,7 @@ void platform_device_unregister(struct platform_device *pdev)
     pdev->hk_registered = 0;
 }
 
-int platform_driver_register(struct platform_driver *drv)
-{
+int platform_driver_register(struct platform_driver *drv) {
     if (consume_fault("platform_driver_register")) {
         return -ENOMEM;
     }
@@ -131,8 +123,7 @@ int platform_driver_register(struct platform_driver *drv)
     return 0;
 }
 
-void platform_driver_unregister(struct platform_driver *drv)
-{
+void platform_driver_unregister(struct platform_driver *drv) {
     if (drv == nullptr || drv->hk_registered == 0) {
         return;
     }

@@ -66,7 +66,7 @@ struct PageBlock {
 // A sysfs file as user processes see it: owner root, mode, and what reading and writing do.
 struct SysfsFile {
     unsigned mode;
-    std::function<long(char *page)> show;  // fills a PAGE_SIZE page: length or -errno
+    std::function<long(char *page)> show;                         // fills a PAGE_SIZE page: length or -errno
     std::function<long(const char *buf, std::size_t len)> store;  // buf is NUL-terminated
 };
 
@@ -85,9 +85,9 @@ struct State {
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
     std::map<unsigned, std::string> majors;
     std::map<const void *, Allocation> allocations;
-    std::map<unsigned long, PageBlock> pages;  // kernel address -> block
-    std::map<std::string, SysfsFile> sysfs;    // absolute path -> file
-    std::set<std::string> kobject_dirs;        // directories kobjects hold
+    std::map<unsigned long, PageBlock> pages;                       // kernel address -> block
+    std::map<std::string, SysfsFile> sysfs;                         // absolute path -> file
+    std::set<std::string> kobject_dirs;                             // directories kobjects hold
     std::function<void(unsigned long, unsigned)> free_pages_watch;  // hk::on_free_pages
     std::function<void(const char *)> symbol_get_watch;             // hk::on_symbol_get
 };
@@ -123,7 +123,8 @@ void sysfs_remove(const std::string &path);
 void sysfs_remove_dir(const std::string &dir);
 bool sysfs_dir_exists(const std::string &dir);
 // A kobject that stands for its owner's directory dir from now on, with the owner's one reference.
-void kobject_sysfs_attach(struct ::kobject *kobj, const std::string &dir, const char *name, struct ::kobj_type *ktype);
+void kobject_sysfs_attach(struct ::kobject *kobj, const std::string &dir, const char *name,
+                          struct ::kobj_type *ktype);
 // The kobject's directory goes with every file in it; false when it was not in sysfs.
 bool kobject_sysfs_detach(struct ::kobject *kobj);
 // A device's directory (its kobject held by the device itself), and its removal with every file.

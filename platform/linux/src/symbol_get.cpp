@@ -6,8 +6,7 @@
 
 extern "C" {
 
-void *__symbol_get(const char *name)
-{
+void *__symbol_get(const char *name) {
     using namespace hk::detail;
     void *addr = nullptr;
     std::function<void(const char *)> watch;
@@ -25,8 +24,7 @@ void *__symbol_get(const char *name)
     return addr;
 }
 
-void __symbol_put(const char *name)
-{
+void __symbol_put(const char *name) {
     using namespace hk::detail;
     std::lock_guard<std::recursive_mutex> g(state().mutex);
     void *addr = nullptr;
@@ -39,8 +37,7 @@ void __symbol_put(const char *name)
 
 }  // extern "C"
 
-void hk::on_symbol_get(std::function<void(const char *name)> fn)
-{
+void hk::on_symbol_get(std::function<void(const char *name)> fn) {
     hk::detail::State &s = hk::detail::state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     s.symbol_get_watch = std::move(fn);

@@ -22,17 +22,17 @@ using hk::detail::tl_atomic_depth;
 
 namespace {
 
-vclock::Clock &clk() { return vclock::Clock::instance(); }
+vclock::Clock &clk() {
+    return vclock::Clock::instance();
+}
 
 // Identifies the calling host thread: tasks can be shared (threads of one user process).
-const void *this_thread()
-{
+const void *this_thread() {
     static thread_local char token;
     return &token;
 }
 
-bool try_take(int *count)
-{
+bool try_take(int *count) {
     if (*count > 0) {
         --*count;
         return true;
@@ -40,26 +40,23 @@ bool try_take(int *count)
     return false;
 }
 
-std::string mutex_name(const struct mutex *lock)
-{
+std::string mutex_name(const struct mutex *lock) {
     return lock->name != nullptr ? lock->name : "(unnamed)";
 }
 
-[[noreturn]] void recursive_locking(const struct mutex *lock)
-{
+[[noreturn]] void recursive_locking(const struct mutex *lock) {
     task_struct *me = current;
     std::string name = " (" + mutex_name(lock) + ")";
-    hk::detail::die({"============================================",
-                     "WARNING: possible recursive locking detected",
-                     "--------------------------------------------",
-                     std::string(me->comm) + "/" + std::to_string(me->pid) + " is trying to acquire lock:", name,
-                     "but task is already holding lock:", name,
-                     "BUG: recursive mutex_lock: " + std::string(me->comm) + "/" + std::to_string(me->pid)});
+    hk::detail::die(
+        {"============================================", "WARNING: possible recursive locking detected",
+         "--------------------------------------------",
+         std::string(me->comm) + "/" + std::to_string(me->pid) + " is trying to acquire lock:", name,
+         "but task is already holding lock:", name,
+         "BUG: recursive mutex_lock: " + std::string(me->comm) + "/" + std::to_string(me->pid)});
 }
 
 // Takes the mutex, or gives up with -EINTR when interruptible and a signal reaches the task first.
-int lock_mutex(struct mutex *lock, bool interruptible)
-{
+int lock_mutex(struct mutex *lock, bool interruptible) {
     task_struct *me = current;
     const void *self = this_thread();
     {
@@ -84,8 +81,7 @@ int lock_mutex(struct mutex *lock, bool interruptible)
     return interrupted ? -EINTR : 0;
 }
 
-int down_common(struct semaphore *sem, bool interruptible)
-{
+int down_common(struct semaphore *sem, bool interruptible) {
     task_struct *me = current;
     bool interrupted = false;
     clk().wait(
@@ -104,28 +100,29 @@ int down_common(struct semaphore *sem, bool interruptible)
 
 extern "C" {
 
-void spin_lock_init(spinlock_t *lock)
-{
+void spin_lock_init(spinlock_t *lock) {
     __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
 }
 
 // locked is 0 (free), 1 (held) or 2 (held, and a spinner waits on the clock for it). The spinner
 // takes part in virtual time as a waiter, so a holder that delays lets time move.
-void spin_lock(spinlock_t *lock)
-{
+void spin_lock(spinlock_t *lock) {
     if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
         clk().wait([lock] { return __atomic_exchange_n(&lock->locked, 2, __ATOMIC_ACQUIRE) == 0; },
-                   [lock] { return "spinlock held by " + task_name(__atomic_load_n(&lock->owner, __ATOMIC_RELAXED)); });
+                   [lock] {
+                       return "spinlock held by " +
+                              task_name(__atomic_load_n(&lock->owner, __ATOMIC_RELAXED));
+                   });
     }
     __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
     ++tl_atomic_depth;
 }
 
-int spin_trylock(spinlock_t *lock)
-{
+int spin_trylock(spinlock_t *lock) {
     int expected = 0;
-    if (!__atomic_compare_exchange_n(&lock->locked, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+    if (!__atomic_compare_exchange_n(&lock->locked, &expected, 1, false, __ATOMIC_ACQUIRE,
+                                     __ATOMIC_RELAXED)) {
         return 0;
     }
     __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
@@ -133,8 +130,7 @@ int spin_trylock(spinlock_t *lock)
     return 1;
 }
 
-void spin_unlock(spinlock_t *lock)
-{
+void spin_unlock(spinlock_t *lock) {
     --tl_atomic_depth;
     __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
     if (__atomic_exchange_n(&lock->locked, 0, __ATOMIC_RELEASE) == 2) {
@@ -142,48 +138,54 @@ void spin_unlock(spinlock_t *lock)
     }
 }
 
-void spin_lock_bh(spinlock_t *lock) { spin_lock(lock); }
-void spin_unlock_bh(spinlock_t *lock) { spin_unlock(lock); }
-void spin_lock_irq(spinlock_t *lock) { spin_lock(lock); }
-void spin_unlock_irq(spinlock_t *lock) { spin_unlock(lock); }
+void spin_lock_bh(spinlock_t *lock) {
+    spin_lock(lock);
+}
+void spin_unlock_bh(spinlock_t *lock) {
+    spin_unlock(lock);
+}
+void spin_lock_irq(spinlock_t *lock) {
+    spin_lock(lock);
+}
+void spin_unlock_irq(spinlock_t *lock) {
+    spin_unlock(lock);
+}
 
-unsigned long hk_spin_lock_irqsave(spinlock_t *lock)
-{
+unsigned long hk_spin_lock_irqsave(spinlock_t *lock) {
     spin_lock(lock);
     return 0;
 }
 
-void spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags)
-{
+void spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags) {
     (void)flags;
     spin_unlock(lock);
 }
 
-void local_irq_disable(void) { ++tl_atomic_depth; }
-void local_irq_enable(void) { --tl_atomic_depth; }
+void local_irq_disable(void) {
+    ++tl_atomic_depth;
+}
+void local_irq_enable(void) {
+    --tl_atomic_depth;
+}
 
-void __mutex_init(struct mutex *lock, const char *name)
-{
+void __mutex_init(struct mutex *lock, const char *name) {
     lock->locked = 0;
     lock->owner = nullptr;
     lock->holder = nullptr;
     lock->name = name;
 }
 
-void mutex_lock(struct mutex *lock)
-{
+void mutex_lock(struct mutex *lock) {
     might_sleep();
     lock_mutex(lock, false);
 }
 
-int mutex_lock_interruptible(struct mutex *lock)
-{
+int mutex_lock_interruptible(struct mutex *lock) {
     might_sleep();
     return lock_mutex(lock, true);
 }
 
-int mutex_trylock(struct mutex *lock)
-{
+int mutex_trylock(struct mutex *lock) {
     std::lock_guard<std::mutex> g(clk().lock());
     if (lock->locked != 0) {
         return 0;
@@ -194,8 +196,7 @@ int mutex_trylock(struct mutex *lock)
     return 1;
 }
 
-void mutex_unlock(struct mutex *lock)
-{
+void mutex_unlock(struct mutex *lock) {
     {
         std::lock_guard<std::mutex> g(clk().lock());
         lock->locked = 0;
@@ -205,42 +206,40 @@ void mutex_unlock(struct mutex *lock)
     clk().notify();
 }
 
-int mutex_is_locked(struct mutex *lock)
-{
+int mutex_is_locked(struct mutex *lock) {
     std::lock_guard<std::mutex> g(clk().lock());
     return lock->locked;
 }
 
-void mutex_destroy(struct mutex *lock) { (void)lock; }
+void mutex_destroy(struct mutex *lock) {
+    (void)lock;
+}
 
-void sema_init(struct semaphore *sem, int val)
-{
+void sema_init(struct semaphore *sem, int val) {
     std::lock_guard<std::mutex> g(clk().lock());
     sem->count = val;
 }
 
-void down(struct semaphore *sem)
-{
+void down(struct semaphore *sem) {
     might_sleep();
     down_common(sem, false);
 }
 
-int down_interruptible(struct semaphore *sem)
-{
+int down_interruptible(struct semaphore *sem) {
     might_sleep();
     return down_common(sem, true);
 }
 
-int down_killable(struct semaphore *sem) { return down_interruptible(sem); }
+int down_killable(struct semaphore *sem) {
+    return down_interruptible(sem);
+}
 
-int down_trylock(struct semaphore *sem)
-{
+int down_trylock(struct semaphore *sem) {
     std::lock_guard<std::mutex> g(clk().lock());
     return try_take(&sem->count) ? 0 : 1;
 }
 
-int down_timeout(struct semaphore *sem, long timeout)
-{
+int down_timeout(struct semaphore *sem, long timeout) {
     might_sleep();
     vclock::Nanos deadline = clk().now() + static_cast<vclock::Nanos>(timeout) * (1000000000ULL / HZ);
     return clk().wait_until([sem] { return try_take(&sem->count); }, deadline,
@@ -249,8 +248,7 @@ int down_timeout(struct semaphore *sem, long timeout)
                : -ETIME;
 }
 
-void up(struct semaphore *sem)
-{
+void up(struct semaphore *sem) {
     {
         std::lock_guard<std::mutex> g(clk().lock());
         ++sem->count;

@@ -17,16 +17,14 @@ char g_dir[PATH_MAX];
 pid_t g_owner = 0;  // a forked child (a death test) must not remove its parent's directory
 struct sigaction g_previous_abort;
 
-void remove_dir()
-{
+void remove_dir() {
     if (g_owner == getpid()) {
         std::error_code ec;
         std::filesystem::remove_all(g_dir, ec);
     }
 }
 
-void on_abort(int sig)
-{
+void on_abort(int sig) {
     remove_dir();
     sigaction(SIGABRT, &g_previous_abort, nullptr);
     raise(sig);
@@ -34,8 +32,7 @@ void on_abort(int sig)
 
 }  // namespace
 
-void remove_dir_at_exit(const std::string &dir)
-{
+void remove_dir_at_exit(const std::string &dir) {
     if (g_owner == getpid() || dir.size() >= sizeof(g_dir)) {
         return;
     }
@@ -47,7 +44,7 @@ void remove_dir_at_exit(const std::string &dir)
         return;
     }
     std::atexit(remove_dir);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_abort;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGABRT, &sa, &g_previous_abort);

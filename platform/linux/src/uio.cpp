@@ -38,17 +38,17 @@ struct Listener {
     u32 event_count;
 };
 
-std::vector<uio_device *> &minors()
-{
+std::vector<uio_device *> &minors() {
     static auto *v = new std::vector<uio_device *>(kMinors, nullptr);
     return *v;
 }
 
-vclock::Clock &clk() { return vclock::Clock::instance(); }
+vclock::Clock &clk() {
+    return vclock::Clock::instance();
+}
 
 // The line's handler: the driver's handler decides whether readers hear of the interrupt.
-irqreturn_t uio_interrupt(int irq, void *dev_id)
-{
+irqreturn_t uio_interrupt(int irq, void *dev_id) {
     auto *idev = static_cast<uio_device *>(dev_id);
     uio_info *info = idev->info;
     if (info == nullptr || info->handler == nullptr) {
@@ -61,10 +61,11 @@ irqreturn_t uio_interrupt(int irq, void *dev_id)
     return ret;
 }
 
-std::string class_dir(int minor) { return "/sys/class/uio/uio" + std::to_string(minor); }
+std::string class_dir(int minor) {
+    return "/sys/class/uio/uio" + std::to_string(minor);
+}
 
-int uio_open(struct inode *inode, struct file *filp)
-{
+int uio_open(struct inode *inode, struct file *filp) {
     uio_device *idev = nullptr;
     {
         std::lock_guard<std::recursive_mutex> g(hk::detail::state().mutex);
@@ -93,8 +94,7 @@ int uio_open(struct inode *inode, struct file *filp)
     return ret;
 }
 
-int uio_release(struct inode *inode, struct file *filp)
-{
+int uio_release(struct inode *inode, struct file *filp) {
     auto *l = static_cast<Listener *>(filp->private_data);
     uio_device *idev = l->idev;
     int ret = 0;
@@ -110,8 +110,7 @@ int uio_release(struct inode *inode, struct file *filp)
     return ret;
 }
 
-ssize_t uio_read(struct file *filp, char __user *buf, size_t count, loff_t *ppos)
-{
+ssize_t uio_read(struct file *filp, char __user *buf, size_t count, loff_t *ppos) {
     (void)ppos;
     auto *l = static_cast<Listener *>(filp->private_data);
     uio_device *idev = l->idev;
@@ -131,8 +130,11 @@ ssize_t uio_read(struct file *filp, char __user *buf, size_t count, loff_t *ppos
         }
         might_sleep();
         task_struct *me = current;
-        clk().wait([&] { return idev->event.load() != l->event_count || idev->info == nullptr || signal_pending(me); },
-                   [] { return std::string("uio read (waiting for an event)"); });
+        clk().wait(
+            [&] {
+                return idev->event.load() != l->event_count || idev->info == nullptr || signal_pending(me);
+            },
+            [] { return std::string("uio read (waiting for an event)"); });
         if (idev->info == nullptr) {
             return -EIO;
         }
@@ -148,8 +150,7 @@ ssize_t uio_read(struct file *filp, char __user *buf, size_t count, loff_t *ppos
     return sizeof(s32);
 }
 
-ssize_t uio_write(struct file *filp, const char __user *buf, size_t count, loff_t *ppos)
-{
+ssize_t uio_write(struct file *filp, const char __user *buf, size_t count, loff_t *ppos) {
     (void)ppos;
     auto *l = static_cast<Listener *>(filp->private_data);
     uio_info *info = l->idev->info;
@@ -170,8 +171,7 @@ ssize_t uio_write(struct file *filp, const char __user *buf, size_t count, loff_
     return ret != 0 ? ret : static_cast<ssize_t>(sizeof(s32));
 }
 
-int uio_mmap(struct file *filp, struct vm_area_struct *vma)
-{
+int uio_mmap(struct file *filp, struct vm_area_struct *vma) {
     auto *l = static_cast<Listener *>(filp->private_data);
     uio_info *info = l->idev->info;
     if (info == nullptr) {
@@ -194,19 +194,19 @@ int uio_mmap(struct file *filp, struct vm_area_struct *vma)
         return info->mmap(info, vma);
     }
     switch (mem.memtype) {
-    case UIO_MEM_PHYS:
-        if ((mem.addr & ~PAGE_MASK) != 0) {
-            return -ENODEV;
-        }
-        vma->vm_flags |= VM_IO | VM_DONTEXPAND | VM_DONTDUMP;
-        return remap_pfn_range(vma, vma->vm_start, static_cast<unsigned long>(mem.addr >> PAGE_SHIFT),
-                               vma->vm_end - vma->vm_start, vma->vm_page_prot);
-    case UIO_MEM_LOGICAL:
-    case UIO_MEM_VIRTUAL:
-        // Pages are taken with a reference, so the mapping keeps them after the driver lets go.
-        return hk_vma_map_pages(vma, static_cast<unsigned long>(mem.addr));
-    default:
-        return -EINVAL;
+        case UIO_MEM_PHYS:
+            if ((mem.addr & ~PAGE_MASK) != 0) {
+                return -ENODEV;
+            }
+            vma->vm_flags |= VM_IO | VM_DONTEXPAND | VM_DONTDUMP;
+            return remap_pfn_range(vma, vma->vm_start, static_cast<unsigned long>(mem.addr >> PAGE_SHIFT),
+                                   vma->vm_end - vma->vm_start, vma->vm_page_prot);
+        case UIO_MEM_LOGICAL:
+        case UIO_MEM_VIRTUAL:
+            // Pages are taken with a reference, so the mapping keeps them after the driver lets go.
+            return hk_vma_map_pages(vma, static_cast<unsigned long>(mem.addr));
+        default:
+            return -EINVAL;
     }
 }
 
@@ -224,26 +224,24 @@ const struct file_operations uio_fops = {
     .release = uio_release,
 };
 
-long show_text(char *page, const std::string &text)
-{
+long show_text(char *page, const std::string &text) {
     return std::snprintf(page, PAGE_SIZE, "%s\n", text.c_str());
 }
 
-void add_class_files(uio_device *idev)
-{
+void add_class_files(uio_device *idev) {
     using hk::detail::SysfsFile;
     std::string dir = class_dir(idev->minor);
     uio_info *info = idev->info;
     std::string name = info->name != nullptr ? info->name : "";
     std::string version = info->version != nullptr ? info->version : "";
-    hk::detail::sysfs_add(dir + "/name", SysfsFile{0444, [name](char *p) { return show_text(p, name); }, nullptr});
+    hk::detail::sysfs_add(dir + "/name",
+                          SysfsFile{0444, [name](char *p) { return show_text(p, name); }, nullptr});
     hk::detail::sysfs_add(dir + "/version",
                           SysfsFile{0444, [version](char *p) { return show_text(p, version); }, nullptr});
-    hk::detail::sysfs_add(dir + "/event", SysfsFile{0444,
-                                                    [idev](char *p) {
-                                                        return show_text(p, std::to_string(idev->event.load()));
-                                                    },
-                                                    nullptr});
+    hk::detail::sysfs_add(
+        dir + "/event",
+        SysfsFile{0444, [idev](char *p) { return show_text(p, std::to_string(idev->event.load())); },
+                  nullptr});
     for (int mi = 0; mi < MAX_UIO_MAPS; ++mi) {
         const uio_mem &m = info->mem[mi];
         if (m.size == 0) {
@@ -259,10 +257,14 @@ void add_class_files(uio_device *idev)
                       static_cast<unsigned long long>((m.addr & ~PAGE_MASK) + m.offs));
         std::string offs = text;
         std::string mname = m.name != nullptr ? m.name : "";
-        hk::detail::sysfs_add(md + "/addr", SysfsFile{0444, [addr](char *p) { return show_text(p, addr); }, nullptr});
-        hk::detail::sysfs_add(md + "/size", SysfsFile{0444, [size](char *p) { return show_text(p, size); }, nullptr});
-        hk::detail::sysfs_add(md + "/offset", SysfsFile{0444, [offs](char *p) { return show_text(p, offs); }, nullptr});
-        hk::detail::sysfs_add(md + "/name", SysfsFile{0444, [mname](char *p) { return show_text(p, mname); }, nullptr});
+        hk::detail::sysfs_add(md + "/addr",
+                              SysfsFile{0444, [addr](char *p) { return show_text(p, addr); }, nullptr});
+        hk::detail::sysfs_add(md + "/size",
+                              SysfsFile{0444, [size](char *p) { return show_text(p, size); }, nullptr});
+        hk::detail::sysfs_add(md + "/offset",
+                              SysfsFile{0444, [offs](char *p) { return show_text(p, offs); }, nullptr});
+        hk::detail::sysfs_add(md + "/name",
+                              SysfsFile{0444, [mname](char *p) { return show_text(p, mname); }, nullptr});
     }
 }
 
@@ -272,8 +274,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-int uio_register_device(struct device *parent, struct uio_info *info)
-{
+int uio_register_device(struct device *parent, struct uio_info *info) {
     if (parent == nullptr || info == nullptr || info->name == nullptr || info->version == nullptr) {
         return -EINVAL;
     }
@@ -304,7 +305,8 @@ int uio_register_device(struct device *parent, struct uio_info *info)
     info->uio_dev = idev;
     add_class_files(idev);
     if (info->irq > 0 && info->handler != nullptr) {
-        int ret = request_irq(static_cast<unsigned>(info->irq), uio_interrupt, info->irq_flags, info->name, idev);
+        int ret =
+            request_irq(static_cast<unsigned>(info->irq), uio_interrupt, info->irq_flags, info->name, idev);
         if (ret != 0) {
             uio_unregister_device(info);
             return ret;
@@ -314,8 +316,7 @@ int uio_register_device(struct device *parent, struct uio_info *info)
     return 0;
 }
 
-void uio_unregister_device(struct uio_info *info)
-{
+void uio_unregister_device(struct uio_info *info) {
     if (info == nullptr || info->uio_dev == nullptr) {
         return;
     }
@@ -343,8 +344,7 @@ void uio_unregister_device(struct uio_info *info)
     clk().notify();  // readers waiting for an event see the device gone
 }
 
-void uio_event_notify(struct uio_info *info)
-{
+void uio_event_notify(struct uio_info *info) {
     uio_device *idev = info->uio_dev;
     if (idev == nullptr) {
         return;

@@ -42,8 +42,7 @@ struct hk::UserProcess::Impl {
 
     // The byte at addr, or null when a kernel access faults there (a page not present included:
     // the kernel does not fault pages in for its user copies here).
-    std::uint8_t *byte(std::uint64_t addr)
-    {
+    std::uint8_t *byte(std::uint64_t addr) {
         if (faults.count(addr) != 0) {
             return nullptr;
         }
@@ -52,8 +51,7 @@ struct hk::UserProcess::Impl {
 
     // The byte at addr in memory the process maps (kernel pages included), fault marks ignored.
     // A user touch (fault_in) of an absent page asks the driver's fault handler for it first.
-    std::uint8_t *mapped(std::uint64_t addr, bool fault_in)
-    {
+    std::uint8_t *mapped(std::uint64_t addr, bool fault_in) {
         DevMap *dm = devmap(addr, 1);
         if (dm != nullptr) {
             if (dm->backing != HK_VMA_PAGES) {
@@ -80,8 +78,7 @@ struct hk::UserProcess::Impl {
     bool fault(DevMap &dm, std::uint64_t index);
 
     // The device mapping holding [addr, addr + width), or null.
-    DevMap *devmap(std::uint64_t addr, unsigned width)
-    {
+    DevMap *devmap(std::uint64_t addr, unsigned width) {
         auto it = devmaps.upper_bound(addr);
         if (it == devmaps.begin()) {
             return nullptr;
@@ -91,8 +88,7 @@ struct hk::UserProcess::Impl {
     }
 
     // Drops the present pages of [first, last) of a mapping.
-    static void zap(DevMap &dm, std::size_t first, std::size_t last)
-    {
+    static void zap(DevMap &dm, std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last && i < dm.pages.size(); ++i) {
             if (dm.pages[i] != 0) {
                 hk::detail::page_block_put(dm.pages[i]);
@@ -110,15 +106,13 @@ thread_local hk::UserProcess::Impl *tl_process = nullptr;
 
 // Makes a process the current task for the length of one system call.
 class Syscall {
-public:
-    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process), saved_name_(vclock::thread_name())
-    {
+  public:
+    explicit Syscall(hk::UserProcess::Impl *p) : saved_(tl_process), saved_name_(vclock::thread_name()) {
         tl_process = p;
         hk::detail::set_current(&p->task);
         vclock::set_thread_name(p->task.comm);  // a deadlock report names the process
     }
-    ~Syscall()
-    {
+    ~Syscall() {
         // Back in user space: a pending signal is delivered (the process has no handlers to run).
         __atomic_store_n(&tl_process->task.hk_sigpending, 0, __ATOMIC_RELEASE);
         tl_process = saved_;
@@ -126,14 +120,13 @@ public:
         vclock::set_thread_name(saved_name_);
     }
 
-private:
+  private:
     hk::UserProcess::Impl *saved_;
     std::string saved_name_;
 };
 
 // Processes may be made on several threads at once.
-int next_pid()
-{
+int next_pid() {
     static std::atomic<int> pid{1000};
     return ++pid;
 }
@@ -142,8 +135,7 @@ int next_pid()
 
 // A user touch of an absent page: the driver's fault handler supplies it (with a reference the
 // mapping keeps) or the touch gets SIGBUS.
-bool hk::UserProcess::Impl::fault(DevMap &dm, std::uint64_t index)
-{
+bool hk::UserProcess::Impl::fault(DevMap &dm, std::uint64_t index) {
     if (dm.vma.vm_ops == nullptr || dm.vma.vm_ops->fault == nullptr) {
         throw hk::SigBus("SIGBUS: page of a mapping without a fault handler");
     }
@@ -163,8 +155,7 @@ bool hk::UserProcess::Impl::fault(DevMap &dm, std::uint64_t index)
     return true;
 }
 
-void hk::UserProcess::Impl::drop_devmap(std::map<std::uint64_t, DevMap>::iterator it)
-{
+void hk::UserProcess::Impl::drop_devmap(std::map<std::uint64_t, DevMap>::iterator it) {
     zap(it->second, 0, it->second.pages.size());
     file *f = it->second.f;
     devmaps.erase(it);
@@ -179,8 +170,7 @@ void hk::UserProcess::Impl::drop_devmap(std::map<std::uint64_t, DevMap>::iterato
 
 namespace hk {
 
-UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(new Impl)
-{
+UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(new Impl) {
     impl_->task.pid = next_pid();
     impl_->task.tgid = impl_->task.pid;
     impl_->task.uid = uid;
@@ -190,8 +180,7 @@ UserProcess::UserProcess(unsigned uid, unsigned gid, std::string comm) : impl_(n
     detail::register_task(&impl_->task);
 }
 
-UserProcess::~UserProcess()
-{
+UserProcess::~UserProcess() {
     for (auto &[fd, f] : impl_->fds) {
         if (impl_->map_holds.count(f) != 0) {
             impl_->closed.insert(f);  // the mapping releases it
@@ -211,16 +200,17 @@ UserProcess::~UserProcess()
     delete impl_;
 }
 
-int UserProcess::pid() const { return impl_->task.pid; }
-
-void UserProcess::set_capability(int cap, bool on)
-{
-    std::uint64_t bit = 1ULL << cap;
-    impl_->task.hk_cap_effective = on ? (impl_->task.hk_cap_effective | bit) : (impl_->task.hk_cap_effective & ~bit);
+int UserProcess::pid() const {
+    return impl_->task.pid;
 }
 
-std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset)
-{
+void UserProcess::set_capability(int cap, bool on) {
+    std::uint64_t bit = 1ULL << cap;
+    impl_->task.hk_cap_effective =
+        on ? (impl_->task.hk_cap_effective | bit) : (impl_->task.hk_cap_effective & ~bit);
+}
+
+std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset) {
     auto it = impl_->fds.find(fd);
     if (it == impl_->fds.end()) {
         return -EBADF;
@@ -250,7 +240,8 @@ std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset)
     if (vma.hk_backing == HK_VMA_NONE && !faults_in) {
         return -ENXIO;
     }
-    Impl::DevMap dm{span, vma.hk_backing == HK_VMA_NONE ? HK_VMA_PAGES : vma.hk_backing, vma.hk_phys, {}, vma, f};
+    Impl::DevMap dm{span, vma.hk_backing == HK_VMA_NONE ? HK_VMA_PAGES : vma.hk_backing, vma.hk_phys, {}, vma,
+                    f};
     if (dm.backing == HK_VMA_PAGES) {
         dm.pages.assign(span / PAGE_SIZE, 0);
         for (std::size_t i = 0; vma.hk_backing == HK_VMA_PAGES && i < dm.pages.size(); ++i) {
@@ -268,8 +259,7 @@ std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset)
     return static_cast<std::int64_t>(vma.vm_start);
 }
 
-int UserProcess::munmap(std::uint64_t addr)
-{
+int UserProcess::munmap(std::uint64_t addr) {
     auto it = impl_->devmaps.find(addr);
     if (it == impl_->devmaps.end()) {
         return -EINVAL;
@@ -278,8 +268,7 @@ int UserProcess::munmap(std::uint64_t addr)
     return 0;
 }
 
-int UserProcess::zap(std::uint64_t addr, std::size_t len)
-{
+int UserProcess::zap(std::uint64_t addr, std::size_t len) {
     Impl::DevMap *dm = impl_->devmap(addr, 1);
     if (dm == nullptr || (addr - dm->vma.vm_start) % PAGE_SIZE != 0) {
         return -EINVAL;
@@ -289,8 +278,7 @@ int UserProcess::zap(std::uint64_t addr, std::size_t len)
     return 0;
 }
 
-std::uint64_t UserProcess::load(std::uint64_t addr, unsigned width)
-{
+std::uint64_t UserProcess::load(std::uint64_t addr, unsigned width) {
     const Impl::DevMap *dm = impl_->devmap(addr, width);
     if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
         hwbus::Bus *bus = detail::state().mmio;
@@ -301,8 +289,7 @@ std::uint64_t UserProcess::load(std::uint64_t addr, unsigned width)
     return v;
 }
 
-void UserProcess::store(std::uint64_t addr, unsigned width, std::uint64_t value)
-{
+void UserProcess::store(std::uint64_t addr, unsigned width, std::uint64_t value) {
     const Impl::DevMap *dm = impl_->devmap(addr, width);
     if (dm != nullptr && dm->backing == HK_VMA_PHYS) {
         hwbus::Bus *bus = detail::state().mmio;
@@ -314,8 +301,7 @@ void UserProcess::store(std::uint64_t addr, unsigned width, std::uint64_t value)
     poke(addr, &value, width);
 }
 
-long UserProcess::read_file(const std::string &path, std::string *out)
-{
+long UserProcess::read_file(const std::string &path, std::string *out) {
     std::function<long(char *)> show;
     {
         detail::State &s = detail::state();
@@ -350,8 +336,7 @@ long UserProcess::read_file(const std::string &path, std::string *out)
     return n;
 }
 
-long UserProcess::write_file(const std::string &path, const std::string &text)
-{
+long UserProcess::write_file(const std::string &path, const std::string &text) {
     std::function<long(const char *, std::size_t)> store;
     {
         detail::State &s = detail::state();
@@ -384,8 +369,7 @@ long UserProcess::write_file(const std::string &path, const std::string &text)
     return store(page.data(), len);
 }
 
-int UserProcess::netlink_socket(int unit)
-{
+int UserProcess::netlink_socket(int unit) {
     if (unit < 0 || unit >= 32) {
         return -EPROTONOSUPPORT;
     }
@@ -396,8 +380,7 @@ int UserProcess::netlink_socket(int unit)
     return fd;
 }
 
-int UserProcess::netlink_bind(int fd, std::uint32_t portid)
-{
+int UserProcess::netlink_bind(int fd, std::uint32_t portid) {
     auto it = impl_->sockets.find(fd);
     if (it == impl_->sockets.end()) {
         return -EBADF;
@@ -405,14 +388,12 @@ int UserProcess::netlink_bind(int fd, std::uint32_t portid)
     return detail::netlink_bind_user(it->second, portid, impl_->task.tgid);
 }
 
-std::uint32_t UserProcess::netlink_portid(int fd) const
-{
+std::uint32_t UserProcess::netlink_portid(int fd) const {
     auto it = impl_->sockets.find(fd);
     return it == impl_->sockets.end() ? 0 : it->second->portid;
 }
 
-long UserProcess::netlink_send(int fd, const std::vector<std::uint8_t> &datagram)
-{
+long UserProcess::netlink_send(int fd, const std::vector<std::uint8_t> &datagram) {
     auto it = impl_->sockets.find(fd);
     if (it == impl_->sockets.end()) {
         return -EBADF;
@@ -421,8 +402,7 @@ long UserProcess::netlink_send(int fd, const std::vector<std::uint8_t> &datagram
     return detail::netlink_send_user(it->second, datagram);
 }
 
-std::optional<std::vector<std::uint8_t>> UserProcess::netlink_recv(int fd)
-{
+std::optional<std::vector<std::uint8_t>> UserProcess::netlink_recv(int fd) {
     auto it = impl_->sockets.find(fd);
     if (it == impl_->sockets.end()) {
         return std::nullopt;
@@ -437,8 +417,7 @@ std::optional<std::vector<std::uint8_t>> UserProcess::netlink_recv(int fd)
     return d;
 }
 
-std::uint64_t UserProcess::map(std::size_t len)
-{
+std::uint64_t UserProcess::map(std::size_t len) {
     std::uint64_t base = impl_->next;
     impl_->regions[base] = std::vector<std::uint8_t>(len, 0);
     // Round up and leave an unmapped page after every mapping.
@@ -446,8 +425,7 @@ std::uint64_t UserProcess::map(std::size_t len)
     return base;
 }
 
-void UserProcess::poke(std::uint64_t addr, const void *src, std::size_t len)
-{
+void UserProcess::poke(std::uint64_t addr, const void *src, std::size_t len) {
     const auto *s = static_cast<const std::uint8_t *>(src);
     for (std::size_t i = 0; i < len; ++i) {
         std::uint8_t *b = impl_->mapped(addr + i, true);
@@ -458,8 +436,7 @@ void UserProcess::poke(std::uint64_t addr, const void *src, std::size_t len)
     }
 }
 
-void UserProcess::peek(std::uint64_t addr, void *dst, std::size_t len) const
-{
+void UserProcess::peek(std::uint64_t addr, void *dst, std::size_t len) const {
     auto *d = static_cast<std::uint8_t *>(dst);
     for (std::size_t i = 0; i < len; ++i) {
         const std::uint8_t *b = impl_->mapped(addr + i, true);
@@ -470,17 +447,17 @@ void UserProcess::peek(std::uint64_t addr, void *dst, std::size_t len) const
     }
 }
 
-std::vector<std::uint8_t> UserProcess::peek(std::uint64_t addr, std::size_t len) const
-{
+std::vector<std::uint8_t> UserProcess::peek(std::uint64_t addr, std::size_t len) const {
     std::vector<std::uint8_t> out(len);
     peek(addr, out.data(), len);
     return out;
 }
 
-void UserProcess::fault_at(std::uint64_t addr) { impl_->faults.insert(addr); }
+void UserProcess::fault_at(std::uint64_t addr) {
+    impl_->faults.insert(addr);
+}
 
-int UserProcess::open(const std::string &path, int flags)
-{
+int UserProcess::open(const std::string &path, int flags) {
     Syscall sc(impl_);
     file *f = nullptr;
     int ret = detail::open_node(path, impl_->task.uid, impl_->task.gid, flags, &f);
@@ -492,8 +469,7 @@ int UserProcess::open(const std::string &path, int flags)
     return fd;
 }
 
-long UserProcess::ioctl(int fd, unsigned int cmd, std::uint64_t arg)
-{
+long UserProcess::ioctl(int fd, unsigned int cmd, std::uint64_t arg) {
     auto it = impl_->fds.find(fd);
     if (it == impl_->fds.end()) {
         return -EBADF;
@@ -506,8 +482,7 @@ long UserProcess::ioctl(int fd, unsigned int cmd, std::uint64_t arg)
     return f->f_op->unlocked_ioctl(f, cmd, static_cast<unsigned long>(arg));
 }
 
-long UserProcess::read(int fd, std::uint64_t buf, std::size_t len)
-{
+long UserProcess::read(int fd, std::uint64_t buf, std::size_t len) {
     auto it = impl_->fds.find(fd);
     if (it == impl_->fds.end()) {
         return -EBADF;
@@ -520,8 +495,7 @@ long UserProcess::read(int fd, std::uint64_t buf, std::size_t len)
     return f->f_op->read(f, reinterpret_cast<char *>(buf), len, &f->f_pos);
 }
 
-long UserProcess::write(int fd, std::uint64_t buf, std::size_t len)
-{
+long UserProcess::write(int fd, std::uint64_t buf, std::size_t len) {
     auto it = impl_->fds.find(fd);
     if (it == impl_->fds.end()) {
         return -EBADF;
@@ -534,8 +508,7 @@ long UserProcess::write(int fd, std::uint64_t buf, std::size_t len)
     return f->f_op->write(f, reinterpret_cast<const char *>(buf), len, &f->f_pos);
 }
 
-int UserProcess::close(int fd)
-{
+int UserProcess::close(int fd) {
     auto sk = impl_->sockets.find(fd);
     if (sk != impl_->sockets.end()) {
         detail::netlink_release_user(sk->second);
@@ -564,8 +537,7 @@ namespace {
 // Applies fn to each byte of [addr, addr + n) of the current process until one faults; returns
 // how many bytes were reached.
 template <typename Fn>
-unsigned long walk_user(std::uint64_t addr, unsigned long n, Fn fn)
-{
+unsigned long walk_user(std::uint64_t addr, unsigned long n, Fn fn) {
     unsigned long done = 0;
     if (tl_process != nullptr) {
         while (done < n) {
@@ -583,32 +555,30 @@ unsigned long walk_user(std::uint64_t addr, unsigned long n, Fn fn)
 
 extern "C" {
 
-unsigned long copy_from_user(void *to, const void __user *from, unsigned long n)
-{
+unsigned long copy_from_user(void *to, const void __user *from, unsigned long n) {
     might_fault();
     auto *d = static_cast<std::uint8_t *>(to);
-    unsigned long done =
-        walk_user(reinterpret_cast<std::uint64_t>(from), n, [d](std::uint8_t *b, unsigned long i) { d[i] = *b; });
+    unsigned long done = walk_user(reinterpret_cast<std::uint64_t>(from), n,
+                                   [d](std::uint8_t *b, unsigned long i) { d[i] = *b; });
     // As the kernel does: whatever could not be copied reads as zero.
     std::memset(d + done, 0, n - done);
     return n - done;
 }
 
-unsigned long copy_to_user(void __user *to, const void *from, unsigned long n)
-{
+unsigned long copy_to_user(void __user *to, const void *from, unsigned long n) {
     might_fault();
     const auto *s = static_cast<const std::uint8_t *>(from);
-    return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [s](std::uint8_t *b, unsigned long i) { *b = s[i]; });
+    return n - walk_user(reinterpret_cast<std::uint64_t>(to), n,
+                         [s](std::uint8_t *b, unsigned long i) { *b = s[i]; });
 }
 
-unsigned long clear_user(void __user *to, unsigned long n)
-{
+unsigned long clear_user(void __user *to, unsigned long n) {
     might_fault();
-    return n - walk_user(reinterpret_cast<std::uint64_t>(to), n, [](std::uint8_t *b, unsigned long) { *b = 0; });
+    return n -
+           walk_user(reinterpret_cast<std::uint64_t>(to), n, [](std::uint8_t *b, unsigned long) { *b = 0; });
 }
 
-long strncpy_from_user(char *dst, const char __user *src, long count)
-{
+long strncpy_from_user(char *dst, const char __user *src, long count) {
     might_fault();
     auto s = reinterpret_cast<std::uint64_t>(src);
     if (tl_process == nullptr) {
@@ -627,8 +597,7 @@ long strncpy_from_user(char *dst, const char __user *src, long count)
     return count;
 }
 
-int access_ok(const void __user *addr, unsigned long size)
-{
+int access_ok(const void __user *addr, unsigned long size) {
     (void)addr;
     (void)size;
     return 1;

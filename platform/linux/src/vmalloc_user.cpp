@@ -15,16 +15,14 @@ namespace hk::detail {
 namespace {
 
 // Kernel addresses of live vmalloc_user areas (their pages are page blocks).
-std::set<unsigned long> &user_areas()
-{
+std::set<unsigned long> &user_areas() {
     static auto *s = new std::set<unsigned long>;
     return *s;
 }
 
 }  // namespace
 
-bool vfree_user_area(const void *addr)
-{
+bool vfree_user_area(const void *addr) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto a = reinterpret_cast<unsigned long>(addr);
@@ -46,8 +44,7 @@ using namespace hk::detail;
 
 extern "C" {
 
-void *vmalloc_user(unsigned long size)
-{
+void *vmalloc_user(unsigned long size) {
     might_sleep();
     if (size == 0 || consume_fault("vmalloc")) {
         return nullptr;
@@ -65,8 +62,7 @@ void *vmalloc_user(unsigned long size)
     return p;
 }
 
-struct page *vmalloc_to_page(const void *addr)
-{
+struct page *vmalloc_to_page(const void *addr) {
     auto a = reinterpret_cast<unsigned long>(addr) & ~(PAGE_SIZE - 1);
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -81,17 +77,17 @@ struct page *vmalloc_to_page(const void *addr)
     return reinterpret_cast<struct page *>(a);
 }
 
-void get_page(struct page *page)
-{
+void get_page(struct page *page) {
     if (!page_block_get(reinterpret_cast<unsigned long>(page), PAGE_SIZE)) {
         hk_bug(__FILE__, __LINE__, "get_page of a page no block holds");
     }
 }
 
-void put_page(struct page *page) { page_block_put(reinterpret_cast<unsigned long>(page)); }
+void put_page(struct page *page) {
+    page_block_put(reinterpret_cast<unsigned long>(page));
+}
 
-int remap_vmalloc_range(struct vm_area_struct *vma, void *addr, unsigned long pgoff)
-{
+int remap_vmalloc_range(struct vm_area_struct *vma, void *addr, unsigned long pgoff) {
     if (consume_fault("remap_vmalloc_range")) {
         return -ENOMEM;
     }
@@ -115,8 +111,7 @@ int remap_vmalloc_range(struct vm_area_struct *vma, void *addr, unsigned long pg
     return 0;
 }
 
-pgprot_t phys_mem_access_prot(struct file *file, unsigned long pfn, unsigned long size, pgprot_t vma_prot)
-{
+pgprot_t phys_mem_access_prot(struct file *file, unsigned long pfn, unsigned long size, pgprot_t vma_prot) {
     (void)file;
     (void)pfn;
     (void)size;

@@ -17,10 +17,10 @@ extern "C" {
 #endif
 
 #define SAFEMEM_EOK 0
-#define SAFEMEM_EINVAL 22          /* a null pointer or a zero / oversized destMax */
-#define SAFEMEM_EINVAL_AND_RESET 150 /* as EINVAL, the destination was cleared */
-#define SAFEMEM_ERANGE 34          /* the data does not fit the destination */
-#define SAFEMEM_ERANGE_AND_RESET 162 /* as ERANGE, the destination was cleared */
+#define SAFEMEM_EINVAL 22              /* a null pointer or a zero / oversized destMax */
+#define SAFEMEM_EINVAL_AND_RESET 150   /* as EINVAL, the destination was cleared */
+#define SAFEMEM_ERANGE 34              /* the data does not fit the destination */
+#define SAFEMEM_ERANGE_AND_RESET 162   /* as ERANGE, the destination was cleared */
 #define SAFEMEM_EOVERLAP_AND_RESET 182 /* source and destination overlap, destination cleared */
 
 /* Largest destMax accepted: anything above it is taken as a corrupted size. */
@@ -38,8 +38,7 @@ int strncpy_s(char *strDest, size_t destMax, const char *strSrc, size_t count);
 int strcpy_s(char *strDest, size_t destMax, const char *strSrc);
 
 /* Prints into destMax bytes; a text that does not fit leaves the destination empty and gives -1. */
-int sprintf_s(char *strDest, size_t destMax, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+int sprintf_s(char *strDest, size_t destMax, const char *format, ...) __attribute__((format(printf, 3, 4)));
 /* Prints at most count characters. With count < destMax a longer text is cut at count characters
  * (still terminated) and the result is -1. With count >= destMax the text must fit in destMax - 1
  * characters, else the destination is left empty and the result is -1. */

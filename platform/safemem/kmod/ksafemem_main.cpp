@@ -12,14 +12,11 @@ EXPORT_SYMBOL(snprintf_s);
 EXPORT_SYMBOL(vsnprintf_s);
 EXPORT_SYMBOL(sscanf_s);
 
-static int __init ksafemem_init(void)
-{
+static int __init ksafemem_init(void) {
     return 0;
 }
 
-static void __exit ksafemem_exit(void)
-{
-}
+static void __exit ksafemem_exit(void) {}
 
 module_init(ksafemem_init);
 module_exit(ksafemem_exit);

@@ -7,22 +7,19 @@
 
 namespace {
 
-bool overlaps(const void *a, size_t alen, const void *b, size_t blen)
-{
+bool overlaps(const void *a, size_t alen, const void *b, size_t blen) {
     auto pa = reinterpret_cast<uintptr_t>(a);
     auto pb = reinterpret_cast<uintptr_t>(b);
     return pa < pb + blen && pb < pa + alen;
 }
 
-bool bad_dest(const void *dest, size_t destMax, size_t limit)
-{
+bool bad_dest(const void *dest, size_t destMax, size_t limit) {
     return dest == nullptr || destMax == 0 || destMax > limit;
 }
 
 }  // namespace
 
-extern "C" int memcpy_s(void *dest, size_t destMax, const void *src, size_t count)
-{
+extern "C" int memcpy_s(void *dest, size_t destMax, const void *src, size_t count) {
     if (bad_dest(dest, destMax, SAFEMEM_MEM_MAX_LEN)) {
         return SAFEMEM_EINVAL;
     }
@@ -45,8 +42,7 @@ extern "C" int memcpy_s(void *dest, size_t destMax, const void *src, size_t coun
     return SAFEMEM_EOK;
 }
 
-extern "C" int memset_s(void *dest, size_t destMax, int c, size_t count)
-{
+extern "C" int memset_s(void *dest, size_t destMax, int c, size_t count) {
     if (bad_dest(dest, destMax, SAFEMEM_MEM_MAX_LEN)) {
         return SAFEMEM_EINVAL;
     }
@@ -58,8 +54,7 @@ extern "C" int memset_s(void *dest, size_t destMax, int c, size_t count)
     return SAFEMEM_EOK;
 }
 
-extern "C" int strncpy_s(char *strDest, size_t destMax, const char *strSrc, size_t count)
-{
+extern "C" int strncpy_s(char *strDest, size_t destMax, const char *strSrc, size_t count) {
     if (bad_dest(strDest, destMax, SAFEMEM_STRING_MAX_LEN)) {
         return SAFEMEM_EINVAL;
     }
@@ -81,8 +76,7 @@ extern "C" int strncpy_s(char *strDest, size_t destMax, const char *strSrc, size
     return SAFEMEM_EOK;
 }
 
-extern "C" int strcpy_s(char *strDest, size_t destMax, const char *strSrc)
-{
+extern "C" int strcpy_s(char *strDest, size_t destMax, const char *strSrc) {
     if (bad_dest(strDest, destMax, SAFEMEM_STRING_MAX_LEN)) {
         return SAFEMEM_EINVAL;
     }
@@ -93,8 +87,7 @@ extern "C" int strcpy_s(char *strDest, size_t destMax, const char *strSrc)
     return strncpy_s(strDest, destMax, strSrc, strnlen(strSrc, destMax));
 }
 
-extern "C" int vsnprintf_s(char *strDest, size_t destMax, size_t count, const char *format, va_list argList)
-{
+extern "C" int vsnprintf_s(char *strDest, size_t destMax, size_t count, const char *format, va_list argList) {
     if (bad_dest(strDest, destMax, SAFEMEM_STRING_MAX_LEN)) {
         return -1;
     }
@@ -118,8 +111,7 @@ extern "C" int vsnprintf_s(char *strDest, size_t destMax, size_t count, const ch
     return len;
 }
 
-extern "C" int snprintf_s(char *strDest, size_t destMax, size_t count, const char *format, ...)
-{
+extern "C" int snprintf_s(char *strDest, size_t destMax, size_t count, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int ret = vsnprintf_s(strDest, destMax, count, format, ap);
@@ -127,8 +119,7 @@ extern "C" int snprintf_s(char *strDest, size_t destMax, size_t count, const cha
     return ret;
 }
 
-extern "C" int sprintf_s(char *strDest, size_t destMax, const char *format, ...)
-{
+extern "C" int sprintf_s(char *strDest, size_t destMax, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int ret = vsnprintf_s(strDest, destMax, destMax, format, ap);

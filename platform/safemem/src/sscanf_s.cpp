@@ -17,8 +17,7 @@ struct Rewrite {
     int nargs = 0;
     int assigning = 0;
 
-    bool put(const char *s, size_t n)
-    {
+    bool put(const char *s, size_t n) {
         if (len + n >= sizeof(fmt)) {
             return false;
         }
@@ -27,8 +26,7 @@ struct Rewrite {
         fmt[len] = '\0';
         return true;
     }
-    bool arg(void *p)
-    {
+    bool arg(void *p) {
         if (nargs == kMaxArgs || p == nullptr) {
             return false;
         }
@@ -37,14 +35,12 @@ struct Rewrite {
     }
 };
 
-bool is_length_char(char c)
-{
+bool is_length_char(char c) {
     return std::strchr("hljztLq", c) != nullptr;
 }
 
 // Rewrites one conversion starting after '%'; *pp is advanced past it.
-bool rewrite_conversion(Rewrite &rw, const char **pp, va_list &ap)
-{
+bool rewrite_conversion(Rewrite &rw, const char **pp, va_list &ap) {
     const char *p = *pp;
     bool suppress = false;
     if (*p == '*') {
@@ -122,8 +118,7 @@ bool rewrite_conversion(Rewrite &rw, const char **pp, va_list &ap)
 
 }  // namespace
 
-extern "C" int sscanf_s(const char *buffer, const char *format, ...)
-{
+extern "C" int sscanf_s(const char *buffer, const char *format, ...) {
     if (buffer == nullptr || format == nullptr) {
         return -1;
     }

@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-
 namespace uefi_host {
 namespace {
 

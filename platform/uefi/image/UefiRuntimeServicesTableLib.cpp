@@ -3,7 +3,8 @@
 
 EFI_RUNTIME_SERVICES *gRT = NULL;
 
-EFI_STATUS EFIAPI UefiRuntimeServicesTableLibConstructor(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable) {
+EFI_STATUS EFIAPI UefiRuntimeServicesTableLibConstructor(IN EFI_HANDLE ImageHandle,
+                                                         IN EFI_SYSTEM_TABLE *SystemTable) {
     (void)ImageHandle;
     gRT = SystemTable->RuntimeServices;
     return EFI_SUCCESS;

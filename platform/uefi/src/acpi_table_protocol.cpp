@@ -10,7 +10,8 @@
 #include <list>
 
 EFI_GUID gEfiAcpiTableProtocolGuid = EFI_ACPI_TABLE_PROTOCOL_GUID;
-EFI_GUID gEfiAcpiSdtProtocolGuid = {0xEB97088E, 0xCFDF, 0x49C6, {0xBE, 0x4B, 0xD9, 0x06, 0xA5, 0xB2, 0x0E, 0x86}};
+EFI_GUID gEfiAcpiSdtProtocolGuid = {
+    0xEB97088E, 0xCFDF, 0x49C6, {0xBE, 0x4B, 0xD9, 0x06, 0xA5, 0xB2, 0x0E, 0x86}};
 EFI_GUID gEfiAcpi20TableGuid = {0x8868E871, 0xE4F1, 0x11D3, {0xBC, 0x22, 0x00, 0x80, 0xC7, 0x3C, 0x88, 0x81}};
 
 namespace uefi_host {
@@ -124,7 +125,8 @@ EFI_STATUS EFIAPI Install(IN EFI_ACPI_TABLE_PROTOCOL *This, IN VOID *Buffer, IN 
     if (Size < 8) {
         return EFI_INVALID_PARAMETER;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t *>(Buffer), static_cast<std::uint8_t *>(Buffer) + Size);
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t *>(Buffer),
+                                    static_cast<std::uint8_t *>(Buffer) + Size);
     if (Get32(bytes, 4) != Size) {
         return EFI_INVALID_PARAMETER;
     }
@@ -153,8 +155,8 @@ EFI_STATUS EFIAPI Uninstall(IN EFI_ACPI_TABLE_PROTOCOL *This, IN UINTN Key) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI GetAcpiTable(IN UINTN Index, OUT EFI_ACPI_SDT_HEADER **Table, OUT EFI_ACPI_TABLE_VERSION *Version,
-                               OUT UINTN *TableKey) {
+EFI_STATUS EFIAPI GetAcpiTable(IN UINTN Index, OUT EFI_ACPI_SDT_HEADER **Table,
+                               OUT EFI_ACPI_TABLE_VERSION *Version, OUT UINTN *TableKey) {
     AcpiTableStore::State *s = g_state;
     if (s == nullptr || Table == nullptr || Version == nullptr || TableKey == nullptr) {
         return EFI_INVALID_PARAMETER;
@@ -179,12 +181,13 @@ EFI_STATUS EFIAPI AcpiTableDxeEntry(IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *) {
         return EFI_NOT_READY;
     }
     EFI_HANDLE handle = nullptr;
-    EFI_STATUS status = gBS->InstallProtocolInterface(&handle, &gEfiAcpiTableProtocolGuid, EFI_NATIVE_INTERFACE,
-                                                      &g_state->protocol);
+    EFI_STATUS status = gBS->InstallProtocolInterface(&handle, &gEfiAcpiTableProtocolGuid,
+                                                      EFI_NATIVE_INTERFACE, &g_state->protocol);
     if (EFI_ERROR(status)) {
         return status;
     }
-    return gBS->InstallProtocolInterface(&handle, &gEfiAcpiSdtProtocolGuid, EFI_NATIVE_INTERFACE, &g_state->sdt);
+    return gBS->InstallProtocolInterface(&handle, &gEfiAcpiSdtProtocolGuid, EFI_NATIVE_INTERFACE,
+                                         &g_state->sdt);
 }
 
 }  // namespace
@@ -194,9 +197,9 @@ AcpiTableStore::AcpiTableStore() : state_(new State) {
     state_->protocol.UninstallAcpiTable = Uninstall;
     state_->sdt.AcpiVersion = EFI_ACPI_TABLE_VERSION_2_0;
     state_->sdt.GetAcpiTable = GetAcpiTable;
-    for (EFI_ACPI_SDT_UNSUPPORTED *member : {&state_->sdt.RegisterNotify, &state_->sdt.Open, &state_->sdt.OpenSdt,
-                                             &state_->sdt.Close, &state_->sdt.GetChild, &state_->sdt.GetOption,
-                                             &state_->sdt.SetOption, &state_->sdt.FindPath}) {
+    for (EFI_ACPI_SDT_UNSUPPORTED *member :
+         {&state_->sdt.RegisterNotify, &state_->sdt.Open, &state_->sdt.OpenSdt, &state_->sdt.Close,
+          &state_->sdt.GetChild, &state_->sdt.GetOption, &state_->sdt.SetOption, &state_->sdt.FindPath}) {
         *member = SdtUnsupported;
     }
     g_state = state_;

@@ -83,7 +83,8 @@ EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT
 }
 
 EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer) {
-    return FreeLowPages(Buffer) || CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+    return FreeLowPages(Buffer) || CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS
+                                                                          : EFI_INVALID_PARAMETER;
 }
 
 Event *FindEvent(EFI_EVENT event) {

@@ -32,11 +32,13 @@ UINTN EFIAPI DevicePathNodeLength(IN CONST VOID *Node) {
 
 EFI_DEVICE_PATH_PROTOCOL *EFIAPI NextDevicePathNode(IN CONST VOID *Node) {
     const auto *bytes = static_cast<const UINT8 *>(Node);
-    return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(const_cast<UINT8 *>(bytes + DevicePathNodeLength(Node)));
+    return reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL *>(
+        const_cast<UINT8 *>(bytes + DevicePathNodeLength(Node)));
 }
 
 BOOLEAN EFIAPI IsDevicePathEnd(IN CONST VOID *Node) {
-    return DevicePathType(Node) == END_DEVICE_PATH_TYPE && DevicePathSubType(Node) == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+    return DevicePathType(Node) == END_DEVICE_PATH_TYPE &&
+           DevicePathSubType(Node) == END_ENTIRE_DEVICE_PATH_SUBTYPE;
 }
 
 UINTN EFIAPI GetDevicePathSize(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
@@ -50,7 +52,8 @@ UINTN EFIAPI GetDevicePathSize(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath) {
         }
         node = NextDevicePathNode(node);
     }
-    return static_cast<UINTN>(reinterpret_cast<const UINT8 *>(node) - reinterpret_cast<const UINT8 *>(DevicePath)) +
+    return static_cast<UINTN>(reinterpret_cast<const UINT8 *>(node) -
+                              reinterpret_cast<const UINT8 *>(DevicePath)) +
            DevicePathNodeLength(node);
 }
 
@@ -83,8 +86,8 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *node) {
     if (type == MESSAGING_DEVICE_PATH && sub == MSG_SATA_DP && len >= sizeof(SATA_DEVICE_PATH)) {
         SATA_DEVICE_PATH sata;
         std::memcpy(&sata, node, sizeof(sata));
-        std::snprintf(text, sizeof(text), "Sata(0x%X,0x%X,0x%X)", sata.HBAPortNumber, sata.PortMultiplierPortNumber,
-                      sata.Lun);
+        std::snprintf(text, sizeof(text), "Sata(0x%X,0x%X,0x%X)", sata.HBAPortNumber,
+                      sata.PortMultiplierPortNumber, sata.Lun);
         return text;
     }
     if (type == MEDIA_DEVICE_PATH && sub == MEDIA_HARDDRIVE_DP && len >= sizeof(HARDDRIVE_DEVICE_PATH)) {
@@ -163,12 +166,14 @@ void InstallDevicePathToText(Platform::Impl &impl) {
 
 }  // namespace uefi_host
 
-CHAR16 *EFIAPI ConvertDevicePathToText(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath, IN BOOLEAN, IN BOOLEAN) {
+CHAR16 *EFIAPI ConvertDevicePathToText(IN CONST EFI_DEVICE_PATH_PROTOCOL *DevicePath, IN BOOLEAN,
+                                       IN BOOLEAN) {
     if (DevicePath == nullptr || GetDevicePathSize(DevicePath) == 0) {
         return nullptr;
     }
     std::string text;
-    for (const EFI_DEVICE_PATH_PROTOCOL *node = DevicePath; !IsDevicePathEnd(node); node = NextDevicePathNode(node)) {
+    for (const EFI_DEVICE_PATH_PROTOCOL *node = DevicePath; !IsDevicePathEnd(node);
+         node = NextDevicePathNode(node)) {
         if (DevicePathType(node) == END_DEVICE_PATH_TYPE) {
             text += ",";  // end of one instance
             continue;

@@ -11,18 +11,21 @@ namespace uefi_host {
 
 namespace {
 
-constexpr UINT32 kValidOpenAttributes[] = {
-    EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL, EFI_OPEN_PROTOCOL_GET_PROTOCOL,
-    EFI_OPEN_PROTOCOL_TEST_PROTOCOL,      EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER,
-    EFI_OPEN_PROTOCOL_BY_DRIVER,          EFI_OPEN_PROTOCOL_EXCLUSIVE,
-    EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE};
+constexpr UINT32 kValidOpenAttributes[] = {EFI_OPEN_PROTOCOL_BY_HANDLE_PROTOCOL,
+                                           EFI_OPEN_PROTOCOL_GET_PROTOCOL,
+                                           EFI_OPEN_PROTOCOL_TEST_PROTOCOL,
+                                           EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER,
+                                           EFI_OPEN_PROTOCOL_BY_DRIVER,
+                                           EFI_OPEN_PROTOCOL_EXCLUSIVE,
+                                           EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE};
 
 bool Owns(UINT32 attributes) {
     return (attributes & (EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE)) != 0;
 }
 
 EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface,
-                                 IN EFI_HANDLE AgentHandle, IN EFI_HANDLE ControllerHandle, IN UINT32 Attributes) {
+                                 IN EFI_HANDLE AgentHandle, IN EFI_HANDLE ControllerHandle,
+                                 IN UINT32 Attributes) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
@@ -49,7 +52,8 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     // agent owns it. The owner asking again is told it already has it.
     const bool wants_ownership = Owns(Attributes) || Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
     for (const ProtocolOpen &open : impl.protocol_opens) {
-        if (!wants_ownership || open.handle != Handle || !guid_equal(open.guid, *Protocol) || !Owns(open.attributes)) {
+        if (!wants_ownership || open.handle != Handle || !guid_equal(open.guid, *Protocol) ||
+            !Owns(open.attributes)) {
             continue;
         }
         if (Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER) {
@@ -92,8 +96,8 @@ EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE Handle, IN EFI_GUID *P
         }
     }
     *EntryCount = entries.size();
-    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(
-        impl.AllocPool(std::max<std::size_t>(1, entries.size()) * sizeof(EFI_OPEN_PROTOCOL_INFORMATION_ENTRY)));
+    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(impl.AllocPool(
+        std::max<std::size_t>(1, entries.size()) * sizeof(EFI_OPEN_PROTOCOL_INFORMATION_ENTRY)));
     if (out == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -111,7 +115,8 @@ std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(Platform::Impl &imp
     }
     for (EFI_HANDLE h : handles) {
         void *iface = nullptr;
-        if (!EFI_ERROR(impl.dxe_db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) && iface != nullptr) {
+        if (!EFI_ERROR(impl.dxe_db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) &&
+            iface != nullptr) {
             bindings.push_back(static_cast<EFI_DRIVER_BINDING_PROTOCOL *>(iface));
         }
     }

@@ -62,8 +62,8 @@ bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std:
     }
     EFI_FIRMWARE_VOLUME_HEADER fv;
     std::memcpy(&fv, image.data(), sizeof(fv));
-    if (fv.Signature != EFI_FVH_SIGNATURE || fv.FvLength > image.size() || fv.HeaderLength < kFvHeaderLength ||
-        fv.HeaderLength > fv.FvLength) {
+    if (fv.Signature != EFI_FVH_SIGNATURE || fv.FvLength > image.size() ||
+        fv.HeaderLength < kFvHeaderLength || fv.HeaderLength > fv.FvLength) {
         return false;
     }
     bool erased_is_one = (fv.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
@@ -135,8 +135,9 @@ EFI_STATUS EFIAPI FvReadFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CO
 }
 
 EFI_STATUS EFIAPI FvReadSection(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CONST EFI_GUID *NameGuid,
-                                IN EFI_SECTION_TYPE SectionType, IN UINTN SectionInstance, IN OUT VOID **Buffer,
-                                IN OUT UINTN *BufferSize, OUT UINT32 *AuthenticationStatus) {
+                                IN EFI_SECTION_TYPE SectionType, IN UINTN SectionInstance,
+                                IN OUT VOID **Buffer, IN OUT UINTN *BufferSize,
+                                OUT UINT32 *AuthenticationStatus) {
     const Volume *v = VolumeOf(This);
     if (v == nullptr || NameGuid == nullptr || Buffer == nullptr || BufferSize == nullptr ||
         AuthenticationStatus == nullptr) {
@@ -181,8 +182,9 @@ EFI_STATUS EFIAPI FvWriteFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, IN UINT3
     return EFI_WRITE_PROTECTED;
 }
 
-EFI_STATUS EFIAPI FvGetNextFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, IN OUT VOID *, IN OUT EFI_FV_FILETYPE *,
-                                OUT EFI_GUID *, OUT EFI_FV_FILE_ATTRIBUTES *, OUT UINTN *) {
+EFI_STATUS EFIAPI FvGetNextFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, IN OUT VOID *,
+                                IN OUT EFI_FV_FILETYPE *, OUT EFI_GUID *, OUT EFI_FV_FILE_ATTRIBUTES *,
+                                OUT UINTN *) {
     return EFI_UNSUPPORTED;
 }
 
@@ -273,8 +275,8 @@ bool parse_guid(const std::string &text, EFI_GUID *out) {
     unsigned d1 = 0, d2 = 0, d3 = 0, b[8] = {};
     char tail = 0;
     if (text.size() != 36 ||
-        std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%c", &d1, &d2, &d3, &b[0], &b[1], &b[2],
-                    &b[3], &b[4], &b[5], &b[6], &b[7], &tail) != 11) {
+        std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x%c", &d1, &d2, &d3, &b[0], &b[1],
+                    &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &tail) != 11) {
         return false;
     }
     out->Data1 = d1;
@@ -296,11 +298,11 @@ void add_firmware_volume(Platform &platform, std::vector<std::uint8_t> image) {
 EFI_HANDLE install_firmware_volume(const std::vector<std::uint8_t> &image) {
     Volume &v = g_volumes.emplace_back();
     v.image = image;
-    v.protocol = {FvGetAttributes, FvSetAttributes, FvReadFile, FvReadSection, FvWriteFile,
-                  FvGetNextFile,   0,               nullptr,    FvGetInfo,     FvSetInfo};
+    v.protocol = {FvGetAttributes, FvSetAttributes, FvReadFile, FvReadSection, FvWriteFile, FvGetNextFile, 0,
+                  nullptr,         FvGetInfo,       FvSetInfo};
     EFI_HANDLE handle = nullptr;
-    if (EFI_ERROR(gBS->InstallProtocolInterface(&handle, &gEfiFirmwareVolume2ProtocolGuid, EFI_NATIVE_INTERFACE,
-                                                &v.protocol))) {
+    if (EFI_ERROR(gBS->InstallProtocolInterface(&handle, &gEfiFirmwareVolume2ProtocolGuid,
+                                                EFI_NATIVE_INTERFACE, &v.protocol))) {
         g_volumes.pop_back();
         return nullptr;
     }

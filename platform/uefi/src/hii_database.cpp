@@ -95,7 +95,8 @@ H2O_DIALOG_PROTOCOL gHostDialog = {HostConfirmDialog};
 
 HiiHost::HiiHost(Platform &platform) : platform_(platform) {}
 
-EFI_HII_HANDLE HiiHost::add(const EFI_GUID &guid, EFI_HANDLE device, const std::vector<const std::uint8_t *> &arrays) {
+EFI_HII_HANDLE HiiHost::add(const EFI_GUID &guid, EFI_HANDLE device,
+                            const std::vector<const std::uint8_t *> &arrays) {
     auto list = std::make_unique<HiiPackageList>();
     list->guid = guid;
     list->device = device;
@@ -209,7 +210,7 @@ std::vector<HiiRow> HiiHost::rows(EFI_HII_HANDLE handle, EFI_FORM_ID form) const
     }
     const auto &ifr = l->ifr;
     int depth = 0;
-    int form_depth = -1;   // depth inside the wanted form, -1 outside
+    int form_depth = -1;    // depth inside the wanted form, -1 outside
     int hidden_depth = -1;  // depth of an always-true disable-if or suppress-if
     for (std::size_t at = 0; at + 2 <= ifr.size();) {
         const std::uint8_t op = ifr[at];
@@ -234,7 +235,8 @@ std::vector<HiiRow> HiiHost::rows(EFI_HII_HANDLE handle, EFI_FORM_ID form) const
                 if (condition && at + length + 2 <= ifr.size() && ifr[at + length] == EFI_IFR_TRUE_OP) {
                     hidden_depth = depth;
                 } else if (op == EFI_IFR_REF_OP || op == EFI_IFR_ACTION_OP || op == EFI_IFR_ONE_OF_OP ||
-                           op == EFI_IFR_CHECKBOX_OP || op == EFI_IFR_NUMERIC_OP || op == EFI_IFR_SUBTITLE_OP) {
+                           op == EFI_IFR_CHECKBOX_OP || op == EFI_IFR_NUMERIC_OP ||
+                           op == EFI_IFR_SUBTITLE_OP) {
                     HiiRow row;
                     row.opcode = op;
                     row.prompt = Le16(&ifr[at + 2]);

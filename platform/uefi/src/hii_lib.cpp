@@ -26,7 +26,8 @@ UINT8 *Append(VOID *handle, const void *op, std::size_t size) {
     }
     auto &bytes = static_cast<OpCodeBuffer *>(handle)->bytes;
     const std::size_t at = bytes.size();
-    bytes.insert(bytes.end(), static_cast<const std::uint8_t *>(op), static_cast<const std::uint8_t *>(op) + size);
+    bytes.insert(bytes.end(), static_cast<const std::uint8_t *>(op),
+                 static_cast<const std::uint8_t *>(op) + size);
     return bytes.data() + at;
 }
 
@@ -77,7 +78,8 @@ EFI_HII_HANDLE EFIAPI HiiAddPackages(IN CONST EFI_GUID *PackageListGuid, IN EFI_
     std::vector<const std::uint8_t *> arrays;
     va_list args;
     va_start(args, DeviceHandle);
-    for (const VOID *array = va_arg(args, const VOID *); array != nullptr; array = va_arg(args, const VOID *)) {
+    for (const VOID *array = va_arg(args, const VOID *); array != nullptr;
+         array = va_arg(args, const VOID *)) {
         arrays.push_back(static_cast<const std::uint8_t *>(array));
     }
     va_end(args);
@@ -90,8 +92,8 @@ VOID EFIAPI HiiRemovePackages(IN EFI_HII_HANDLE HiiHandle) {
     }
 }
 
-EFI_STRING_ID EFIAPI HiiSetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID StringId, IN CONST EFI_STRING String,
-                                  IN CONST CHAR8 *SupportedLanguages) {
+EFI_STRING_ID EFIAPI HiiSetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID StringId,
+                                  IN CONST EFI_STRING String, IN CONST CHAR8 *SupportedLanguages) {
     HiiHost *hii = Hii();
     uefi_host::HiiPackageList *list = hii == nullptr ? nullptr : hii->list(HiiHandle);
     if (list == nullptr || String == nullptr) {
@@ -133,16 +135,17 @@ EFI_STRING_ID EFIAPI HiiSetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID 
     return id;
 }
 
-EFI_STRING EFIAPI HiiGetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID StringId, IN CONST CHAR8 *Language) {
+EFI_STRING EFIAPI HiiGetString(IN EFI_HII_HANDLE HiiHandle, IN EFI_STRING_ID StringId,
+                               IN CONST CHAR8 *Language) {
     HiiHost *hii = Hii();
     if (hii == nullptr || hii->list(HiiHandle) == nullptr || StringId == 0) {
         return nullptr;
     }
     std::u16string text = hii->string(HiiHandle, StringId, Language == nullptr ? "" : Language);
-    if (text.empty() && hii->string(HiiHandle, StringId, hii->list(HiiHandle)->languages.empty()
-                                                              ? ""
-                                                              : hii->list(HiiHandle)->languages.front())
-                            .empty()) {
+    if (text.empty() &&
+        hii->string(HiiHandle, StringId,
+                    hii->list(HiiHandle)->languages.empty() ? "" : hii->list(HiiHandle)->languages.front())
+            .empty()) {
         return nullptr;
     }
     auto *out = static_cast<CHAR16 *>(AllocatePool((text.size() + 1) * sizeof(CHAR16)));
@@ -169,8 +172,8 @@ std::vector<std::uint8_t> *BrowserStorage(const EFI_GUID *guid, const CHAR16 *na
 
 }  // namespace
 
-BOOLEAN EFIAPI HiiGetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
-                                 OUT UINT8 *Buffer) {
+BOOLEAN EFIAPI HiiGetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName,
+                                 IN UINTN BufferSize, OUT UINT8 *Buffer) {
     std::vector<std::uint8_t> *data = BrowserStorage(VariableGuid, VariableName);
     if (data == nullptr || Buffer == nullptr || BufferSize > data->size()) {
         return FALSE;
@@ -179,8 +182,8 @@ BOOLEAN EFIAPI HiiGetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR1
     return TRUE;
 }
 
-BOOLEAN EFIAPI HiiSetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName, IN UINTN BufferSize,
-                                 IN CONST UINT8 *Buffer, IN CONST CHAR16 *) {
+BOOLEAN EFIAPI HiiSetBrowserData(IN CONST EFI_GUID *VariableGuid, IN CONST CHAR16 *VariableName,
+                                 IN UINTN BufferSize, IN CONST UINT8 *Buffer, IN CONST CHAR16 *) {
     std::vector<std::uint8_t> *data = BrowserStorage(VariableGuid, VariableName);
     if (data == nullptr || Buffer == nullptr || BufferSize > data->size()) {
         return FALSE;
@@ -212,8 +215,9 @@ UINT8 *EFIAPI HiiCreateGuidOpCode(IN VOID *OpCodeHandle, IN CONST EFI_GUID *Guid
     return Append(OpCodeHandle, op.data(), op.size());
 }
 
-UINT8 *EFIAPI HiiCreateActionOpCode(IN VOID *OpCodeHandle, IN EFI_QUESTION_ID QuestionId, IN EFI_STRING_ID Prompt,
-                                    IN EFI_STRING_ID Help, IN UINT8 QuestionFlags, IN EFI_STRING_ID QuestionConfig) {
+UINT8 *EFIAPI HiiCreateActionOpCode(IN VOID *OpCodeHandle, IN EFI_QUESTION_ID QuestionId,
+                                    IN EFI_STRING_ID Prompt, IN EFI_STRING_ID Help, IN UINT8 QuestionFlags,
+                                    IN EFI_STRING_ID QuestionConfig) {
     EFI_IFR_ACTION op{};
     op.Header.OpCode = EFI_IFR_ACTION_OP;
     op.Header.Length = sizeof(op);
@@ -273,9 +277,10 @@ EFI_STATUS EFIAPI HiiUpdateForm(IN EFI_HII_HANDLE HiiHandle, IN EFI_GUID *FormSe
             if (to == form_end) {
                 to = form_end - 2;
             }
-            ifr.erase(ifr.begin() + static_cast<std::ptrdiff_t>(from), ifr.begin() + static_cast<std::ptrdiff_t>(to));
-            ifr.insert(ifr.begin() + static_cast<std::ptrdiff_t>(from), start.begin() + static_cast<std::ptrdiff_t>(start_label.size()),
-                       start.end());
+            ifr.erase(ifr.begin() + static_cast<std::ptrdiff_t>(from),
+                      ifr.begin() + static_cast<std::ptrdiff_t>(to));
+            ifr.insert(ifr.begin() + static_cast<std::ptrdiff_t>(from),
+                       start.begin() + static_cast<std::ptrdiff_t>(start_label.size()), start.end());
             return EFI_SUCCESS;
         }
         at += length;

@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // {6C2E95B0-6A3C-4F38-9E0F-3E5D7C2A1B40} with the volume's index in the last byte.
-constexpr EFI_GUID kHostVolumeVendor = {0x6C2E95B0, 0x6A3C, 0x4F38, {0x9E, 0x0F, 0x3E, 0x5D, 0x7C, 0x2A, 0x1B, 0x40}};
+constexpr EFI_GUID kHostVolumeVendor = {
+    0x6C2E95B0, 0x6A3C, 0x4F38, {0x9E, 0x0F, 0x3E, 0x5D, 0x7C, 0x2A, 0x1B, 0x40}};
 
 struct Volume;
 
@@ -213,14 +214,15 @@ EFI_STATUS EFIAPI FileSetPosition(IN EFI_FILE_PROTOCOL *This, IN UINT64 Position
     return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI FileGetInfo(IN EFI_FILE_PROTOCOL *This, IN EFI_GUID *InformationType, IN OUT UINTN *BufferSize,
-                              OUT VOID *Buffer) {
+EFI_STATUS EFIAPI FileGetInfo(IN EFI_FILE_PROTOCOL *This, IN EFI_GUID *InformationType,
+                              IN OUT UINTN *BufferSize, OUT VOID *Buffer) {
     auto *self = reinterpret_cast<HostFile *>(This);
     if (self == nullptr || InformationType == nullptr || BufferSize == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     if (guid_equal(*InformationType, gEfiFileInfoGuid)) {
-        const std::string name = self->path.substr(self->path.rfind('/') == std::string::npos ? 0 : self->path.rfind('/') + 1);
+        const std::string name =
+            self->path.substr(self->path.rfind('/') == std::string::npos ? 0 : self->path.rfind('/') + 1);
         return GiveBuffer(FileInfo(HostPath(*self->volume, self->path), name), BufferSize, Buffer);
     }
     if (guid_equal(*InformationType, gEfiFileSystemInfoGuid)) {
@@ -251,7 +253,7 @@ EFI_STATUS EFIAPI FileFlush(IN EFI_FILE_PROTOCOL *) {
 HostFile *NewFile(Volume *v, const std::string &path) {
     v->open_files.push_back(std::make_unique<HostFile>());
     HostFile *file = v->open_files.back().get();
-    file->proto = {0x00010000, FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
+    file->proto = {0x00010000,      FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
                    FileGetPosition, FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
     file->volume = v;
     file->path = path;
@@ -330,7 +332,8 @@ std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolume
         v->media.ReadOnly = TRUE;
         v->media.BlockSize = 512;
         v->media.LastBlock = 2047;
-        v->block = {EFI_BLOCK_IO_PROTOCOL_REVISION3, &v->media, BlockReset, BlockRead, BlockWrite, BlockFlush};
+        v->block = {
+            EFI_BLOCK_IO_PROTOCOL_REVISION3, &v->media, BlockReset, BlockRead, BlockWrite, BlockFlush};
         VENDOR_DEVICE_PATH vendor{};
         vendor.Header.Type = HARDWARE_DEVICE_PATH;
         vendor.Header.SubType = HW_VENDOR_DP;
@@ -339,7 +342,8 @@ std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolume
         vendor.Guid.Data4[7] = static_cast<UINT8>(kHostVolumeVendor.Data4[7] + state->index);
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(&vendor);
         v->device_path.assign(bytes, bytes + sizeof(vendor));
-        v->device_path.insert(v->device_path.end(), {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
+        v->device_path.insert(v->device_path.end(),
+                              {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
         EFI_HANDLE handle = nullptr;
         platform.install_dxe_protocol(&handle, gEfiDevicePathProtocolGuid, v->device_path.data());
         platform.install_dxe_protocol(&handle, gEfiBlockIoProtocolGuid, &v->block);
@@ -357,8 +361,8 @@ EFI_DEVICE_PATH_PROTOCOL *EFIAPI FileDevicePath(IN EFI_HANDLE Device, IN CONST C
     }
     std::vector<std::uint8_t> path;
     EFI_DEVICE_PATH_PROTOCOL *device = nullptr;
-    if (Device != nullptr &&
-        !EFI_ERROR(gBS->HandleProtocol(Device, &gEfiDevicePathProtocolGuid, reinterpret_cast<VOID **>(&device)))) {
+    if (Device != nullptr && !EFI_ERROR(gBS->HandleProtocol(Device, &gEfiDevicePathProtocolGuid,
+                                                            reinterpret_cast<VOID **>(&device)))) {
         const auto *bytes = reinterpret_cast<const std::uint8_t *>(device);
         path.assign(bytes, bytes + GetDevicePathSize(device) - sizeof(EFI_DEVICE_PATH_PROTOCOL));
     }

@@ -18,9 +18,15 @@ constexpr const char *kCompilerIntrinsics[] = {"memcpy", "memset", "memmove", "m
 
 // The code base's OpenSSL library as the certificate drivers link it: decoding a certificate and
 // reading its version, key and signature algorithm.
-constexpr const char *kOpensslLib[] = {"d2i_X509",          "X509_free",           "X509_get_version",
-                                       "X509_get_X509_PUBKEY", "X509_PUBKEY_get0_param", "X509_get0_signature",
-                                       "X509_ALGOR_get0",   "OBJ_length",          "OBJ_get0_data"};
+constexpr const char *kOpensslLib[] = {"d2i_X509",
+                                       "X509_free",
+                                       "X509_get_version",
+                                       "X509_get_X509_PUBKEY",
+                                       "X509_PUBKEY_get0_param",
+                                       "X509_get0_signature",
+                                       "X509_ALGOR_get0",
+                                       "OBJ_length",
+                                       "OBJ_get0_data"};
 
 // A plain name (a C function, a GUID or table global) or a function of the global namespace
 // (_Z<length><name>...); namespaced, special and runtime names begin otherwise.
@@ -33,8 +39,8 @@ bool GlobalNamespaceName(const std::string &name) {
 
 const std::set<std::string> &FirmwareLibraryNames() {
     static const std::set<std::string> names = [] {
-        std::set<std::string> out =
-            elf_symbols::defined_names_of(reinterpret_cast<const void *>(&ForbiddenImports), GlobalNamespaceName);
+        std::set<std::string> out = elf_symbols::defined_names_of(
+            reinterpret_cast<const void *>(&ForbiddenImports), GlobalNamespaceName);
         out.insert(std::begin(kCompilerIntrinsics), std::end(kCompilerIntrinsics));
         out.insert(std::begin(kOpensslLib), std::end(kOpensslLib));
         return out;

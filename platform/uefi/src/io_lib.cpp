@@ -127,7 +127,8 @@ UINT8 *EFIAPI MmioReadBuffer8(IN UINTN StartAddress, IN UINTN Length, OUT UINT8 
 
 UINT32 *EFIAPI MmioReadBuffer32(IN UINTN StartAddress, IN UINTN Length, OUT UINT32 *Buffer) {
     if (Buffer == nullptr || (StartAddress & 3) != 0 || (Length & 3) != 0 ||
-        (reinterpret_cast<UINTN>(Buffer) & 3) != 0 || (Length != 0 && Length - 1 > MAX_ADDRESS - StartAddress)) {
+        (reinterpret_cast<UINTN>(Buffer) & 3) != 0 ||
+        (Length != 0 && Length - 1 > MAX_ADDRESS - StartAddress)) {
         return nullptr;
     }
     BusReadBuffer(StartAddress, Length, Buffer);

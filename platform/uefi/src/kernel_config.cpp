@@ -9,13 +9,15 @@
 
 EFI_GUID gSetupVariableGuid = {0xA04A27F4, 0xDF00, 0x4D42, {0xB5, 0x52, 0x39, 0x51, 0x13, 0x02, 0x11, 0x3D}};
 
-EFI_STATUS EFIAPI GetKernelConfigurationData(IN CONST EFI_PEI_SERVICES **PeiServices, OUT VOID *KernelConfig) {
+EFI_STATUS EFIAPI GetKernelConfigurationData(IN CONST EFI_PEI_SERVICES **PeiServices,
+                                             OUT VOID *KernelConfig) {
     if (PeiServices == nullptr || KernelConfig == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     EFI_PEI_READ_ONLY_VARIABLE2_PPI *variables = nullptr;
-    EFI_STATUS status = (*PeiServices)->LocatePpi(PeiServices, &gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr,
-                                                  reinterpret_cast<VOID **>(&variables));
+    EFI_STATUS status = (*PeiServices)
+                            ->LocatePpi(PeiServices, &gEfiPeiReadOnlyVariable2PpiGuid, 0, nullptr,
+                                        reinterpret_cast<VOID **>(&variables));
     if (EFI_ERROR(status)) {
         return status;
     }

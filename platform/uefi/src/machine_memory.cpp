@@ -35,10 +35,12 @@ void remove_machine_memory(Platform &platform, std::uint64_t base) {
 bool machine_memory_contains(Platform &platform, std::uint64_t address, std::uint64_t length) {
     Platform::Impl &impl = platform.impl();
     auto it = impl.machine_regions.upper_bound(address);
-    if (it != impl.machine_regions.begin() && Inside(std::prev(it)->first, std::prev(it)->second.first, address, length)) {
+    if (it != impl.machine_regions.begin() &&
+        Inside(std::prev(it)->first, std::prev(it)->second.first, address, length)) {
         return true;
     }
-    return InsideAllocation(impl.pages, EFI_PAGE_SIZE, address, length) || InsideAllocation(impl.pools, 1, address, length);
+    return InsideAllocation(impl.pages, EFI_PAGE_SIZE, address, length) ||
+           InsideAllocation(impl.pools, 1, address, length);
 }
 
 }  // namespace uefi_host

@@ -13,8 +13,10 @@
 
 EFI_GUID gEfiDriverBindingProtocolGuid = {
     0x18A031AB, 0xB443, 0x4D1A, {0xA5, 0xC0, 0x0C, 0x09, 0x26, 0x1E, 0x9F, 0x71}};
-EFI_GUID gEfiPciIoProtocolGuid = {0x4CF5B200, 0x68B8, 0x4CA5, {0x9E, 0xEC, 0xB2, 0x3E, 0x3F, 0x50, 0x02, 0x9A}};
-EFI_GUID gEfiIioUdsProtocolGuid = {0xA7CED760, 0xC71C, 0x4E1A, {0xAC, 0xB1, 0x89, 0x60, 0x4D, 0x52, 0x16, 0xCB}};
+EFI_GUID gEfiPciIoProtocolGuid = {
+    0x4CF5B200, 0x68B8, 0x4CA5, {0x9E, 0xEC, 0xB2, 0x3E, 0x3F, 0x50, 0x02, 0x9A}};
+EFI_GUID gEfiIioUdsProtocolGuid = {
+    0xA7CED760, 0xC71C, 0x4E1A, {0xAC, 0xB1, 0x89, 0x60, 0x4D, 0x52, 0x16, 0xCB}};
 
 namespace uefi_host {
 
@@ -76,8 +78,8 @@ void StoreItem(VOID *buffer, UINTN index, unsigned bytes, std::uint64_t v) {
     std::memcpy(static_cast<std::uint8_t *>(buffer) + index * bytes, &v, bytes);
 }
 
-EFI_STATUS ConfigAccess(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT32 Offset, UINTN Count,
-                        VOID *Buffer, bool write) {
+EFI_STATUS ConfigAccess(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT32 Offset,
+                        UINTN Count, VOID *Buffer, bool write) {
     unsigned bytes = WidthBytes(Width);
     if (This == nullptr || Buffer == nullptr || bytes == 0 || bytes == 8) {
         return EFI_INVALID_PARAMETER;
@@ -128,8 +130,8 @@ bool BarWindow(PciIoDevice *d, UINT8 BarIndex, bool want_io, std::uint64_t *base
     return *base != 0;
 }
 
-EFI_STATUS BarAccess(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT8 BarIndex, UINT64 Offset,
-                     UINTN Count, VOID *Buffer, bool io, bool write) {
+EFI_STATUS BarAccess(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Width, UINT8 BarIndex,
+                     UINT64 Offset, UINTN Count, VOID *Buffer, bool io, bool write) {
     unsigned bytes = WidthBytes(Width);
     if (This == nullptr || Buffer == nullptr || bytes == 0) {
         return EFI_INVALID_PARAMETER;
@@ -154,8 +156,8 @@ EFI_STATUS EFIAPI MemRead(IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_W
                           IN UINT64 Offset, IN UINTN Count, IN OUT VOID *Buffer) {
     return BarAccess(This, Width, BarIndex, Offset, Count, Buffer, false, false);
 }
-EFI_STATUS EFIAPI MemWrite(IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_WIDTH Width, IN UINT8 BarIndex,
-                           IN UINT64 Offset, IN UINTN Count, IN OUT VOID *Buffer) {
+EFI_STATUS EFIAPI MemWrite(IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_WIDTH Width,
+                           IN UINT8 BarIndex, IN UINT64 Offset, IN UINTN Count, IN OUT VOID *Buffer) {
     return BarAccess(This, Width, BarIndex, Offset, Count, Buffer, false, true);
 }
 EFI_STATUS EFIAPI IoRead(IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_WIDTH Width, IN UINT8 BarIndex,
@@ -182,7 +184,8 @@ EFI_STATUS EFIAPI GetLocation(IN EFI_PCI_IO_PROTOCOL *This, OUT UINTN *SegmentNu
 
 // The decode attributes are the command register's I/O, memory and bus-master bits.
 UINT64 AttributesFromCommand(std::uint64_t command) {
-    return ((command & 1) != 0 ? EFI_PCI_IO_ATTRIBUTE_IO : 0) | ((command & 2) != 0 ? EFI_PCI_IO_ATTRIBUTE_MEMORY : 0) |
+    return ((command & 1) != 0 ? EFI_PCI_IO_ATTRIBUTE_IO : 0) |
+           ((command & 2) != 0 ? EFI_PCI_IO_ATTRIBUTE_MEMORY : 0) |
            ((command & 4) != 0 ? EFI_PCI_IO_ATTRIBUTE_BUS_MASTER : 0);
 }
 
@@ -192,8 +195,9 @@ std::uint16_t CommandFromAttributes(UINT64 attributes) {
                                       ((attributes & EFI_PCI_IO_ATTRIBUTE_BUS_MASTER) != 0 ? 4 : 0));
 }
 
-EFI_STATUS EFIAPI Attributes(IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_ATTRIBUTE_OPERATION Operation,
-                             IN UINT64 Attributes, OUT UINT64 *Result) {
+EFI_STATUS EFIAPI Attributes(IN EFI_PCI_IO_PROTOCOL *This,
+                             IN EFI_PCI_IO_PROTOCOL_ATTRIBUTE_OPERATION Operation, IN UINT64 Attributes,
+                             OUT UINT64 *Result) {
     if (This == nullptr) {
         return EFI_INVALID_PARAMETER;
     }

@@ -6,7 +6,8 @@
 #include <Library/PerformanceLib.h>
 #include <Library/TimerLib.h>
 
-EFI_GUID gEfiMdePkgTokenSpaceGuid = {0x914AEBE7, 0x4635, 0x459B, {0xAA, 0x1C, 0x11, 0xE2, 0x19, 0xB0, 0x3A, 0x10}};
+EFI_GUID gEfiMdePkgTokenSpaceGuid = {
+    0x914AEBE7, 0x4635, 0x459B, {0xAA, 0x1C, 0x11, 0xE2, 0x19, 0xB0, 0x3A, 0x10}};
 
 namespace {
 
@@ -21,7 +22,8 @@ UINT64 Stamp(UINT64 TimeStamp) {
 }  // namespace
 
 BOOLEAN EFIAPI PerformanceMeasurementEnabled(VOID) {
-    return (PcdGet8(PcdPerformanceLibraryPropertyMask) & PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED) != 0;
+    return (PcdGet8(PcdPerformanceLibraryPropertyMask) & PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED) !=
+           0;
 }
 
 RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle, IN CONST CHAR8 *Token,

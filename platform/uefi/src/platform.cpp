@@ -236,8 +236,9 @@ void *Platform::Impl::OpenImage(const std::string &name, const std::string &file
     }
     std::vector<std::string> refused = ForbiddenImports(file);
     for (const std::string &sym : refused) {
-        platform.add_debug_line(DEBUG_ERROR, "Image " + name + " refused: it imports " + sym +
-                                                 ", which neither its libraries nor the service tables provide\n");
+        platform.add_debug_line(DEBUG_ERROR,
+                                "Image " + name + " refused: it imports " + sym +
+                                    ", which neither its libraries nor the service tables provide\n");
     }
     if (!refused.empty()) {
         return nullptr;
@@ -393,8 +394,8 @@ void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std
 void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
                                std::size_t max_size) {
     max_size = std::max(max_size, contents.size());
-    Pcd pcd{PcdType::Ptr, contents.size(), contents.size(), std::vector<std::uint8_t>(max_size, 0), max_size,
-            std::move(contents)};
+    Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
+            max_size,     std::move(contents)};
     std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
     impl_->pcds[{space, token}] = std::move(pcd);
 }

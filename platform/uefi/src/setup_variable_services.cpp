@@ -24,7 +24,8 @@ EFI_STATUS EFIAPI CommonGetDefaultVariable(IN CONST CHAR16 *VariableName, IN CON
     for (const CHAR16 *p = VariableName; *p != 0; ++p) {
         name.push_back(*p);
     }
-    const std::vector<std::uint8_t> *data = hii == nullptr ? nullptr : hii->default_of(DefaultId, name, *VendorGuid);
+    const std::vector<std::uint8_t> *data =
+        hii == nullptr ? nullptr : hii->default_of(DefaultId, name, *VendorGuid);
     if (data == nullptr) {
         return EFI_NOT_FOUND;
     }

@@ -90,9 +90,8 @@ EFI_STATUS EFIAPI ResetDevice(IN EFI_ATA_PASS_THRU_PROTOCOL *, IN UINT16, IN UIN
 
 std::vector<std::uint8_t> ControllerPath(std::uint8_t device, std::uint8_t function) {
     // PciRoot(0x0) (ACPI HID PNP0A03, UID 0), Pci(device, function), end.
-    return {0x02, 0x01, 12, 0, 0xD0, 0x41, 0x03, 0x0A, 0, 0, 0, 0,
-            0x01, 0x01, 6,  0, function, device,
-            0x7F, 0xFF, 4,  0};
+    return {0x02, 0x01, 12,   0, 0xD0, 0x41,     0x03,   0x0A, 0,    0, 0,
+            0,    0x01, 0x01, 6, 0,    function, device, 0x7F, 0xFF, 4, 0};
 }
 
 // Reads the controller as a platform AHCI driver would; false when it is not an AHCI controller.
@@ -122,8 +121,8 @@ void add_smm_ata_pass_thru(Platform &platform, std::uint8_t bus, std::uint8_t de
             return;
         }
         fresh->mode = {EFI_ATA_PASS_THRU_ATTRIBUTES_PHYSICAL | EFI_ATA_PASS_THRU_ATTRIBUTES_LOGICAL, 2};
-        fresh->protocol = {&fresh->mode, PassThru, GetNextPort, GetNextDevice, BuildDevicePath,
-                           GetDevice, ResetPort, ResetDevice};
+        fresh->protocol = {&fresh->mode,    PassThru,  GetNextPort, GetNextDevice,
+                           BuildDevicePath, GetDevice, ResetPort,   ResetDevice};
         fresh->path = ControllerPath(device, function);
         fresh->handle = nullptr;
         platform.install_smm_protocol(&fresh->handle, gEfiAtaPassThruProtocolGuid, &fresh->protocol);

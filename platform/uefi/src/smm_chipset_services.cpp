@@ -26,8 +26,10 @@ namespace {
 
 constexpr UINTN kGpiGroups = 16;  // groups of the GPIO window
 
-EFI_STATUS EFIAPI GpiRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *, IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
-                              IN CONST EFI_SMM_GPI_REGISTER_CONTEXT *Context, OUT EFI_HANDLE *DispatchHandle) {
+EFI_STATUS EFIAPI GpiRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *,
+                              IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
+                              IN CONST EFI_SMM_GPI_REGISTER_CONTEXT *Context,
+                              OUT EFI_HANDLE *DispatchHandle) {
     if (Function == nullptr || Context == nullptr || DispatchHandle == nullptr ||
         Context->GpiNum >= kGpiGroups * GPIO_GPI_PER_GROUP) {
         return EFI_INVALID_PARAMETER;
@@ -50,7 +52,7 @@ EFI_STATUS EFIAPI GpiUnRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *, IN EF
     return EFI_INVALID_PARAMETER;
 }
 
-EFI_SMM_GPI_DISPATCH2_PROTOCOL gGpiDispatch = {GpiRegister, GpiUnRegister, kGpiGroups * GPIO_GPI_PER_GROUP};
+EFI_SMM_GPI_DISPATCH2_PROTOCOL gGpiDispatch = {GpiRegister, GpiUnRegister, kGpiGroups *GPIO_GPI_PER_GROUP};
 
 EFI_STATUS EFIAPI CpuServiceUnsupported(IN CONST EFI_SMM_CPU_SERVICE_PROTOCOL *) {
     return EFI_UNSUPPORTED;
@@ -64,8 +66,9 @@ EFI_STATUS EFIAPI WhoAmI(IN CONST EFI_SMM_CPU_SERVICE_PROTOCOL *, OUT UINTN *Pro
     return EFI_SUCCESS;
 }
 
-EFI_SMM_CPU_SERVICE_PROTOCOL gCpuService = {CpuServiceUnsupported, CpuServiceUnsupported, CpuServiceUnsupported,
-                                            CpuServiceUnsupported, WhoAmI,  CpuServiceUnsupported};
+EFI_SMM_CPU_SERVICE_PROTOCOL gCpuService = {
+    CpuServiceUnsupported, CpuServiceUnsupported, CpuServiceUnsupported, CpuServiceUnsupported, WhoAmI,
+    CpuServiceUnsupported};
 
 EFI_STATUS EFIAPI ChipsetResetSystem(IN EFI_RESET_TYPE ResetType) {
     switch (ResetType) {

@@ -60,7 +60,8 @@ EFI_STATUS Remove(EFI_HANDLE handle) {
     return EFI_INVALID_PARAMETER;
 }
 
-EFI_STATUS EFIAPI SwRegister(IN CONST EFI_SMM_SW_DISPATCH2_PROTOCOL *, IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
+EFI_STATUS EFIAPI SwRegister(IN CONST EFI_SMM_SW_DISPATCH2_PROTOCOL *,
+                             IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
                              IN OUT EFI_SMM_SW_REGISTER_CONTEXT *Context, OUT EFI_HANDLE *Handle) {
     if (Context == nullptr || Context->SwSmiInputValue > kMaxSwiValue) {
         return EFI_INVALID_PARAMETER;
@@ -74,18 +75,21 @@ EFI_STATUS EFIAPI SwUnRegister(IN CONST EFI_SMM_SW_DISPATCH2_PROTOCOL *, IN EFI_
 
 EFI_STATUS EFIAPI PowerButtonRegister(IN CONST EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *,
                                       IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
-                                      IN EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT *Context, OUT EFI_HANDLE *Handle) {
+                                      IN EFI_SMM_POWER_BUTTON_REGISTER_CONTEXT *Context,
+                                      OUT EFI_HANDLE *Handle) {
     if (Context == nullptr || Context->Phase >= EfiPowerButtonMax) {
         return EFI_INVALID_PARAMETER;
     }
     return Add(Source::PowerButton, Function, static_cast<UINT64>(Context->Phase), 0, Handle);
 }
 
-EFI_STATUS EFIAPI PowerButtonUnRegister(IN CONST EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *, IN EFI_HANDLE Handle) {
+EFI_STATUS EFIAPI PowerButtonUnRegister(IN CONST EFI_SMM_POWER_BUTTON_DISPATCH2_PROTOCOL *,
+                                        IN EFI_HANDLE Handle) {
     return Remove(Handle);
 }
 
-EFI_STATUS EFIAPI SxRegister(IN CONST EFI_SMM_SX_DISPATCH2_PROTOCOL *, IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
+EFI_STATUS EFIAPI SxRegister(IN CONST EFI_SMM_SX_DISPATCH2_PROTOCOL *,
+                             IN EFI_SMM_HANDLER_ENTRY_POINT2 Function,
                              IN CONST EFI_SMM_SX_REGISTER_CONTEXT *Context, OUT EFI_HANDLE *Handle) {
     if (Context == nullptr || Context->Type >= EfiMaximumSleepType || Context->Phase != SxEntry) {
         return EFI_INVALID_PARAMETER;

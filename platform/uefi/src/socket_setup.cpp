@@ -30,12 +30,13 @@ constexpr QuestionByte kPmQuestions[] = {{0x7010, 462}, {0x700D, 464}, {0x7017, 
 
 SocketSetup *gCurrent = nullptr;
 
-EFI_STATUS EFIAPI StandInExtract(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, IN CONST EFI_STRING, OUT EFI_STRING *,
-                                 OUT EFI_STRING *) {
+EFI_STATUS EFIAPI StandInExtract(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, IN CONST EFI_STRING,
+                                 OUT EFI_STRING *, OUT EFI_STRING *) {
     return EFI_NOT_FOUND;
 }
 
-EFI_STATUS EFIAPI StandInRoute(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, IN CONST EFI_STRING, OUT EFI_STRING *) {
+EFI_STATUS EFIAPI StandInRoute(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *, IN CONST EFI_STRING,
+                               OUT EFI_STRING *) {
     return EFI_NOT_FOUND;
 }
 
@@ -134,7 +135,8 @@ bool SocketSetup::has_question(EFI_QUESTION_ID question) {
 EFI_STATUS SocketSetup::change(EFI_QUESTION_ID question, std::uint8_t value) {
     for (const auto &q : kPmQuestions) {
         if (q.question == question) {
-            std::vector<std::uint8_t> *pm = hii_.storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig");
+            std::vector<std::uint8_t> *pm =
+                hii_.storage(gEfiSocketPowermanagementVarGuid, u"SocketPowerManagementConfig");
             if (pm != nullptr && q.offset < pm->size()) {
                 (*pm)[q.offset] = value;
             }

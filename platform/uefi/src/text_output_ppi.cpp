@@ -3,17 +3,19 @@
 
 #include <Ppi/TextOutput.h>
 
-EFI_GUID gPeiTextOutputPpiGuid = {0xE71E6750, 0x9C6C, 0x4BAB, {0x89, 0x45, 0x55, 0xB7, 0xFC, 0xB1, 0xCA, 0x60}};
+EFI_GUID gPeiTextOutputPpiGuid = {
+    0xE71E6750, 0x9C6C, 0x4BAB, {0x89, 0x45, 0x55, 0xB7, 0xFC, 0xB1, 0xCA, 0x60}};
 
 namespace uefi_host {
 namespace {
 
-EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVICES **, IN UINTN Column, IN UINTN Row,
-                                IN UINT32, IN UINT32, IN CONST CHAR8 *Text) {
+EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVICES **, IN UINTN Column,
+                                IN UINTN Row, IN UINT32, IN UINT32, IN CONST CHAR8 *Text) {
     if (Text == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) || Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
+    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) ||
+        Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
         return EFI_UNSUPPORTED;
     }
     std::u16string text;
@@ -27,8 +29,9 @@ EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVI
 }
 
 PEI_TEXT_OUTPUT_PPI g_text_output = {WriteStringAt};
-EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
-                                             &gPeiTextOutputPpiGuid, &g_text_output};
+EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {
+    EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gPeiTextOutputPpiGuid,
+    &g_text_output};
 
 }  // namespace
 

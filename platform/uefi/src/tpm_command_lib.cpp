@@ -36,7 +36,8 @@ std::uint32_t Be32(const std::uint8_t *p) {
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
-std::vector<std::uint8_t> Command(std::uint16_t tag, std::uint32_t code, const std::vector<std::uint8_t> &params = {}) {
+std::vector<std::uint8_t> Command(std::uint16_t tag, std::uint32_t code,
+                                  const std::vector<std::uint8_t> &params = {}) {
     std::vector<std::uint8_t> c;
     PutBe(c, tag, 2);
     PutBe(c, 10 + params.size(), 4);
@@ -47,13 +48,14 @@ std::vector<std::uint8_t> Command(std::uint16_t tag, std::uint32_t code, const s
 
 // Sends through the protocol of the device's kind; the response must carry the expected tag,
 // return code 0 and at least min_size bytes (by its own size field).
-EFI_STATUS Submit(bool tpm2, std::vector<std::uint8_t> command, std::uint16_t response_tag, std::size_t min_size,
-                  std::vector<std::uint8_t> *response) {
+EFI_STATUS Submit(bool tpm2, std::vector<std::uint8_t> command, std::uint16_t response_tag,
+                  std::size_t min_size, std::vector<std::uint8_t> *response) {
     response->assign(kResponseRoom, 0);
     EFI_STATUS status;
     if (tpm2) {
         EFI_TCG2_PROTOCOL *tcg2 = nullptr;
-        if (EFI_ERROR(gBS->LocateProtocol(&gEfiTcg2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(&tcg2)))) {
+        if (EFI_ERROR(
+                gBS->LocateProtocol(&gEfiTcg2ProtocolGuid, nullptr, reinterpret_cast<VOID **>(&tcg2)))) {
             return EFI_NOT_FOUND;
         }
         status = tcg2->SubmitCommand(tcg2, static_cast<UINT32>(command.size()), command.data(), kResponseRoom,
@@ -63,8 +65,8 @@ EFI_STATUS Submit(bool tpm2, std::vector<std::uint8_t> command, std::uint16_t re
         if (EFI_ERROR(gBS->LocateProtocol(&gEfiTcgProtocolGuid, nullptr, reinterpret_cast<VOID **>(&tcg)))) {
             return EFI_NOT_FOUND;
         }
-        status = tcg->PassThroughToTpm(tcg, static_cast<UINT32>(command.size()), command.data(), kResponseRoom,
-                                       response->data());
+        status = tcg->PassThroughToTpm(tcg, static_cast<UINT32>(command.size()), command.data(),
+                                       kResponseRoom, response->data());
     }
     if (EFI_ERROR(status)) {
         return status;
@@ -84,8 +86,8 @@ EFI_STATUS Tpm2GetProperty(std::uint32_t property, std::uint8_t value_bytes[4]) 
     PutBe(params, property, 4);
     PutBe(params, 1, 4);
     std::vector<std::uint8_t> r;
-    EFI_STATUS status =
-        Submit(true, Command(kTpm2NoSessions, kTpm2GetCapability, params), kTpm2NoSessions, kPropertyResponseSize, &r);
+    EFI_STATUS status = Submit(true, Command(kTpm2NoSessions, kTpm2GetCapability, params), kTpm2NoSessions,
+                               kPropertyResponseSize, &r);
     if (EFI_ERROR(status)) {
         return status;
     }
@@ -136,7 +138,8 @@ EFI_STATUS EFIAPI Tpm2GetCapabilityManufactureID(OUT UINT32 *ManufactureId) {
     return status;
 }
 
-EFI_STATUS EFIAPI Tpm2GetCapabilityFirmwareVersion(OUT UINT32 *FirmwareVersion1, OUT UINT32 *FirmwareVersion2) {
+EFI_STATUS EFIAPI Tpm2GetCapabilityFirmwareVersion(OUT UINT32 *FirmwareVersion1,
+                                                   OUT UINT32 *FirmwareVersion2) {
     if (FirmwareVersion1 == nullptr || FirmwareVersion2 == nullptr) {
         return EFI_INVALID_PARAMETER;
     }

@@ -9,7 +9,8 @@
 #include <vector>
 
 EFI_GUID gEfiTcgProtocolGuid = {0xF541796D, 0xA62E, 0x4954, {0xA7, 0x75, 0x95, 0x84, 0xF6, 0x1B, 0x9C, 0xDD}};
-EFI_GUID gEfiTcg2ProtocolGuid = {0x607F766C, 0x7455, 0x42BE, {0x93, 0x0B, 0xE4, 0xD7, 0x6D, 0xB2, 0x72, 0x0F}};
+EFI_GUID gEfiTcg2ProtocolGuid = {
+    0x607F766C, 0x7455, 0x42BE, {0x93, 0x0B, 0xE4, 0xD7, 0x6D, 0xB2, 0x72, 0x0F}};
 
 namespace uefi_host {
 
@@ -55,18 +56,19 @@ EFI_STATUS EFIAPI NotProvided() {
     return EFI_UNSUPPORTED;
 }
 
-EFI_STATUS EFIAPI TcgPassThroughToTpm(IN EFI_TCG_PROTOCOL *, IN UINT32 InputSize, IN UINT8 *Input, IN UINT32 OutputSize,
-                                      IN UINT8 *Output) {
+EFI_STATUS EFIAPI TcgPassThroughToTpm(IN EFI_TCG_PROTOCOL *, IN UINT32 InputSize, IN UINT8 *Input,
+                                      IN UINT32 OutputSize, IN UINT8 *Output) {
     return TisSubmitCommand(Input, InputSize, Output, OutputSize);
 }
 
-EFI_STATUS EFIAPI Tcg2SubmitCommand(IN EFI_TCG2_PROTOCOL *, IN UINT32 InputSize, IN UINT8 *Input, IN UINT32 OutputSize,
-                                    IN UINT8 *Output) {
+EFI_STATUS EFIAPI Tcg2SubmitCommand(IN EFI_TCG2_PROTOCOL *, IN UINT32 InputSize, IN UINT8 *Input,
+                                    IN UINT32 OutputSize, IN UINT8 *Output) {
     return TisSubmitCommand(Input, InputSize, Output, OutputSize);
 }
 
 EFI_TCG_PROTOCOL g_tcg = {TcgStatusCheck, NotProvided, NotProvided, TcgPassThroughToTpm, NotProvided};
-EFI_TCG2_PROTOCOL g_tcg2 = {NotProvided, NotProvided, NotProvided, Tcg2SubmitCommand, NotProvided, NotProvided, NotProvided};
+EFI_TCG2_PROTOCOL g_tcg2 = {NotProvided, NotProvided, NotProvided, Tcg2SubmitCommand,
+                            NotProvided, NotProvided, NotProvided};
 
 }  // namespace
 

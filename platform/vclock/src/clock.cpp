@@ -22,7 +22,8 @@ constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
 constexpr auto kDeadlockGrace = std::chrono::milliseconds(400);
 
 struct Waiter {
-    Waiter(const std::function<bool()> *p, Nanos d, const Describe *w = nullptr) : pred(p), deadline(d), what(w) {}
+    Waiter(const std::function<bool()> *p, Nanos d, const Describe *w = nullptr)
+        : pred(p), deadline(d), what(w) {}
 
     const std::function<bool()> *pred;  // null for a plain sleep or a join
     Nanos deadline;
@@ -33,7 +34,7 @@ struct Waiter {
     // Its own: a release wakes this thread alone, not every waiting one (hundreds of halted
     // processors would all wake at each step of the clock).
     std::condition_variable cv;
-    std::list<Waiter *>::iterator listed;                // in State::waiters while it waits
+    std::list<Waiter *>::iterator listed;               // in State::waiters while it waits
     std::multimap<Nanos, Waiter *>::iterator timed_at;  // in State::timed while due at a deadline
     bool timed = false;
 };
@@ -42,8 +43,8 @@ struct State {
     std::mutex mutex;
     Nanos now = 0;
     std::atomic<Nanos> now_seen{0};  // now, for readers that may already hold the lock
-    int runnable = 0;  // participating threads that are not waiting
-    int outside = 0;   // threads in an OutsideWait
+    int runnable = 0;                // participating threads that are not waiting
+    int outside = 0;                 // threads in an OutsideWait
     std::list<Waiter *> waiters;
     std::multimap<Nanos, Waiter *> timed;  // the unreleased waiters with a deadline, earliest first
     std::multimap<Nanos, std::function<void()>> actions;
@@ -58,8 +59,7 @@ struct State {
     std::condition_variable watchdog_cv;
 };
 
-State &state()
-{
+State &state() {
     static State *s = new State;  // never destroyed: threads may exit after static destruction
     return *s;
 }
@@ -76,8 +76,7 @@ struct Participation {
 thread_local Participation tl_part;
 thread_local bool tl_in_action = false;
 
-void register_locked(State &s)
-{
+void register_locked(State &s) {
     if (!tl_part.registered) {
         tl_part.registered = true;
         tl_part.number = ++s.next_thread;
@@ -86,13 +85,11 @@ void register_locked(State &s)
     }
 }
 
-std::string who_locked()
-{
+std::string who_locked() {
     return tl_part.name.empty() ? "thread " + std::to_string(tl_part.number) : tl_part.name;
 }
 
-void wake_locked(State &s, Waiter &w)
-{
+void wake_locked(State &s, Waiter &w) {
     w.done = true;
     if (w.timed) {
         s.timed.erase(w.timed_at);
@@ -103,8 +100,7 @@ void wake_locked(State &s, Waiter &w)
     w.cv.notify_one();  // under the lock: the waiter cannot leave (and free w) before this returns
 }
 
-void enqueue_locked(State &s, Waiter &w)
-{
+void enqueue_locked(State &s, Waiter &w) {
     w.listed = s.waiters.insert(s.waiters.end(), &w);
     if (w.deadline != kNever) {
         w.timed_at = s.timed.emplace(w.deadline, &w);
@@ -113,15 +109,13 @@ void enqueue_locked(State &s, Waiter &w)
 }
 
 // Blocks until w is released, then forgets it.
-void wait_released_locked(State &s, Lock &lk, Waiter &w)
-{
+void wait_released_locked(State &s, Lock &lk, Waiter &w) {
     w.cv.wait(lk, [&w] { return w.done; });
     s.waiters.erase(w.listed);
 }
 
 // Re-evaluates waiting conditions; the caller holds the lock.
-void evaluate_locked(State &s)
-{
+void evaluate_locked(State &s) {
     for (Waiter *w : s.waiters) {
         if (!w->done && w->pred != nullptr && (*w->pred)()) {
             w->satisfied = true;
@@ -131,8 +125,7 @@ void evaluate_locked(State &s)
 }
 
 // Every taking-part thread waits on a condition that only another of them could make true.
-bool deadlocked_locked(const State &s)
-{
+bool deadlocked_locked(const State &s) {
     if (s.runnable > 0 || s.outside > 0 || !s.actions.empty()) {
         return false;
     }
@@ -146,10 +139,10 @@ bool deadlocked_locked(const State &s)
     return on_condition;
 }
 
-[[noreturn]] void report_deadlock_locked(const State &s)
-{
+[[noreturn]] void report_deadlock_locked(const State &s) {
     std::fflush(stdout);  // a run's own lines before the report stay in a piped output
-    std::fprintf(stderr, "vclock: deadlock at virtual time %llu ns: every thread waits and nothing is scheduled\n",
+    std::fprintf(stderr,
+                 "vclock: deadlock at virtual time %llu ns: every thread waits and nothing is scheduled\n",
                  static_cast<unsigned long long>(s.now));
     std::vector<std::string> lines;  // sorted, so a report reads the same on every run
     for (const Waiter *w : s.waiters) {
@@ -164,8 +157,7 @@ bool deadlocked_locked(const State &s)
     std::abort();
 }
 
-void watchdog()
-{
+void watchdog() {
     State &s = state();
     Lock lk(s.mutex);
     for (;;) {
@@ -183,8 +175,7 @@ void watchdog()
 }
 
 // Starts the grace period of a stall that looks like a deadlock.
-void watch_stall_locked(State &s)
-{
+void watch_stall_locked(State &s) {
     if (!deadlocked_locked(s)) {
         return;
     }
@@ -198,8 +189,7 @@ void watch_stall_locked(State &s)
 }
 
 // Moves time forward while no participating thread can run.
-void advance_locked(State &s, Lock &lk)
-{
+void advance_locked(State &s, Lock &lk) {
     if (s.advancing) {
         return;
     }
@@ -234,15 +224,17 @@ void advance_locked(State &s, Lock &lk)
     s.advancing = false;
 }
 
-void block_locked(State &s, Lock &lk, Waiter &w)
-{
+void block_locked(State &s, Lock &lk, Waiter &w) {
     if (tl_in_action) {
         std::fflush(stdout);
-        std::string what = w.what != nullptr && *w.what ? (*w.what)() : w.pred != nullptr ? "a condition" : "a sleep";
-        std::fprintf(stderr,
-                     "vclock: an action scheduled with Clock::at tried to block on %s; actions run while time "
-                     "stands still and must not sleep or wait\n",
-                     what.c_str());
+        std::string what = w.what != nullptr && *w.what ? (*w.what)()
+                           : w.pred != nullptr          ? "a condition"
+                                                        : "a sleep";
+        std::fprintf(
+            stderr,
+            "vclock: an action scheduled with Clock::at tried to block on %s; actions run while time "
+            "stands still and must not sleep or wait\n",
+            what.c_str());
         std::fflush(stderr);
         std::abort();
     }
@@ -254,14 +246,12 @@ void block_locked(State &s, Lock &lk, Waiter &w)
     wait_released_locked(s, lk, w);
 }
 
-void leave_locked(State &s, Lock &lk)
-{
+void leave_locked(State &s, Lock &lk) {
     --s.runnable;
     advance_locked(s, lk);
 }
 
-Participation::~Participation()
-{
+Participation::~Participation() {
     if (registered) {
         State &s = state();
         Lock lk(s.mutex);
@@ -272,49 +262,41 @@ Participation::~Participation()
 
 }  // namespace
 
-void set_thread_name(std::string name)
-{
+void set_thread_name(std::string name) {
     tl_part.name = std::move(name);
 }
 
-std::string thread_name()
-{
+std::string thread_name() {
     return tl_part.name;
 }
 
-Clock &Clock::instance()
-{
+Clock &Clock::instance() {
     static Clock clock;
     return clock;
 }
 
-std::mutex &Clock::lock()
-{
+std::mutex &Clock::lock() {
     return state().mutex;
 }
 
-Nanos Clock::now() const
-{
+Nanos Clock::now() const {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     return s.now;
 }
 
-Nanos Clock::now_unlocked() const
-{
+Nanos Clock::now_unlocked() const {
     return state().now_seen.load(std::memory_order_relaxed);
 }
 
-void Clock::sleep_until(Nanos t)
-{
+void Clock::sleep_until(Nanos t) {
     State &s = state();
     Lock lk(s.mutex);
     Waiter w{nullptr, t};
     block_locked(s, lk, w);
 }
 
-void Clock::sleep_for(Nanos d)
-{
+void Clock::sleep_for(Nanos d) {
     State &s = state();
     Lock lk(s.mutex);
     Nanos t = d >= kNever - s.now ? kNever - 1 : s.now + d;
@@ -322,20 +304,17 @@ void Clock::sleep_for(Nanos d)
     block_locked(s, lk, w);
 }
 
-void Clock::at(Nanos t, std::function<void()> fn)
-{
+void Clock::at(Nanos t, std::function<void()> fn) {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     s.actions.emplace(t, std::move(fn));
 }
 
-void Clock::wait(const std::function<bool()> &pred, const Describe &what)
-{
+void Clock::wait(const std::function<bool()> &pred, const Describe &what) {
     wait_until(pred, kNever, what);
 }
 
-bool Clock::wait_until(const std::function<bool()> &pred, Nanos deadline, const Describe &what)
-{
+bool Clock::wait_until(const std::function<bool()> &pred, Nanos deadline, const Describe &what) {
     State &s = state();
     Lock lk(s.mutex);
     if (pred()) {
@@ -346,15 +325,13 @@ bool Clock::wait_until(const std::function<bool()> &pred, Nanos deadline, const 
     return w.satisfied || pred();
 }
 
-void Clock::notify()
-{
+void Clock::notify() {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     evaluate_locked(s);
 }
 
-void Clock::reset()
-{
+void Clock::reset() {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     s.now = 0;
@@ -362,8 +339,7 @@ void Clock::reset()
     s.actions.clear();
 }
 
-OutsideWait::OutsideWait()
-{
+OutsideWait::OutsideWait() {
     State &s = state();
     Lock lk(s.mutex);
     register_locked(s);
@@ -371,8 +347,7 @@ OutsideWait::OutsideWait()
     leave_locked(s, lk);
 }
 
-OutsideWait::~OutsideWait()
-{
+OutsideWait::~OutsideWait() {
     State &s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     --s.outside;
@@ -382,8 +357,7 @@ OutsideWait::~OutsideWait()
 
 Thread::Thread(std::function<void()> fn) : Thread(std::string(), std::move(fn)) {}
 
-Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(name))
-{
+Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(name)) {
     State &s = state();
     {
         std::lock_guard<std::mutex> g(s.mutex);
@@ -411,15 +385,13 @@ Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(nam
     });
 }
 
-Thread::~Thread()
-{
+Thread::~Thread() {
     if (thread_.joinable()) {
         join();
     }
 }
 
-void Thread::join()
-{
+void Thread::join() {
     // A join waits on another taking-part thread, which the deadlock check sees through: it is a
     // waiter without a deadline, not an OutsideWait.
     State &s = state();

@@ -2,8 +2,7 @@
 
 namespace sim {
 
-ArmFirmwareDevices::ArmFirmwareDevices(hwbus::Bus &bus, const ArmFirmwareConfig &config) : bus_(bus)
-{
+ArmFirmwareDevices::ArmFirmwareDevices(hwbus::Bus &bus, const ArmFirmwareConfig &config) : bus_(bus) {
     sysctrl_ = std::make_unique<RegisterFile>("sysctrl", kSysCtrlSize);
     sysctrl_->set_reset(0x2EC, config.chip_type);
     sysctrl_->set_reset(0x388, config.debug_uart);
@@ -34,8 +33,7 @@ ArmFirmwareDevices::ArmFirmwareDevices(hwbus::Bus &bus, const ArmFirmwareConfig 
     arch_timer_.set_frequency(config.timer_frequency);
 }
 
-ArmFirmwareDevices::~ArmFirmwareDevices()
-{
+ArmFirmwareDevices::~ArmFirmwareDevices() {
     bus_.unmap(&uart_);
     bus_.unmap(status_.get());
     for (auto &c : cap_) {
@@ -46,8 +44,7 @@ ArmFirmwareDevices::~ArmFirmwareDevices()
     bus_.unmap(sysctrl_.get());
 }
 
-std::uint32_t ArmFirmwareDevices::core_status_word(unsigned die, unsigned cluster, unsigned core) const
-{
+std::uint32_t ArmFirmwareDevices::core_status_word(unsigned die, unsigned cluster, unsigned core) const {
     return status_->peek(4ULL * (32 * die + 4 * cluster + core));
 }
 

@@ -20,27 +20,24 @@ constexpr UINT32 kVariableAttributes = 0x7;  // non-volatile, boot and runtime a
 
 ArmFirmwareMachine *g_machine = nullptr;  // the PEI entry below builds this machine's HOB
 
-void put64(std::vector<std::uint8_t> &b, std::size_t off, std::uint64_t v)
-{
+void put64(std::vector<std::uint8_t> &b, std::size_t off, std::uint64_t v) {
     for (int i = 0; i < 8; ++i) {
         b[off + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
 }
 
-EFI_STATUS EFIAPI MemoryMapHobPeim(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERVICES **)
-{
+EFI_STATUS EFIAPI MemoryMapHobPeim(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERVICES **) {
     if (g_machine == nullptr || !g_machine->options().memory_map_hob) {
         return EFI_SUCCESS;
     }
     std::vector<std::uint8_t> data = g_machine->memory_map_hob_data();
     return BuildGuidDataHob(&kMemoryMapGuid, data.data(), data.size()) != nullptr ? EFI_SUCCESS
-                                                                                    : EFI_OUT_OF_RESOURCES;
+                                                                                  : EFI_OUT_OF_RESOURCES;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> default_oem_config()
-{
+std::vector<std::uint8_t> default_oem_config() {
     static const std::uint16_t defaults[][2] = OEM_CONFIG_DEFAULTS;
     std::vector<std::uint8_t> c(OEM_CONFIG_SIZE, 0);
     for (const auto &d : defaults) {
@@ -50,8 +47,7 @@ std::vector<std::uint8_t> default_oem_config()
 }
 
 ArmFirmwareMachine::ArmFirmwareMachine(hwbus::Bus &soc_bus, ArmFirmwareOptions options)
-    : options_(std::move(options)), bridge_(soc_bus)
-{
+    : options_(std::move(options)), bridge_(soc_bus) {
     devices_ = std::make_unique<ArmFirmwareDevices>(soc_bus, options_.devices);
     // The firmware's MMIO is the SoC's physical bus.
     platform_.mmio().map(0, ~0ULL, &bridge_, "soc bus");
@@ -59,8 +55,7 @@ ArmFirmwareMachine::ArmFirmwareMachine(hwbus::Bus &soc_bus, ArmFirmwareOptions o
     g_machine = this;
 }
 
-ArmFirmwareMachine::~ArmFirmwareMachine()
-{
+ArmFirmwareMachine::~ArmFirmwareMachine() {
     if (g_machine == this) {
         g_machine = nullptr;
     }
@@ -68,16 +63,15 @@ ArmFirmwareMachine::~ArmFirmwareMachine()
     platform_.sysreg().unmap(&devices_->arch_timer());
 }
 
-void ArmFirmwareMachine::fail_core(unsigned socket, unsigned die, unsigned cluster, unsigned core)
-{
+void ArmFirmwareMachine::fail_core(unsigned socket, unsigned die, unsigned cluster, unsigned core) {
     std::uint32_t reg = (die == 1 ? 0xD501u : 0xD506u) + 0x16u * socket;
     std::uint32_t byte = reg + 1 + cluster / 2;
     unsigned bit = cluster % 2 == 0 ? core : core + 4;
-    devices_->cpld().set_indirect(byte, static_cast<std::uint8_t>(devices_->cpld().indirect(byte) | (1u << bit)));
+    devices_->cpld().set_indirect(byte,
+                                  static_cast<std::uint8_t>(devices_->cpld().indirect(byte) | (1u << bit)));
 }
 
-std::vector<std::uint8_t> ArmFirmwareMachine::memory_map_hob_data() const
-{
+std::vector<std::uint8_t> ArmFirmwareMachine::memory_map_hob_data() const {
     if (!options_.memory_map_raw.empty()) {
         return options_.memory_map_raw;
     }
@@ -97,7 +91,8 @@ std::vector<std::uint8_t> ArmFirmwareMachine::memory_map_hob_data() const
                       {static_cast<std::uint8_t>(2 * s + 1), socket_base + 0x3000000000ULL, 0x1000000000ULL}};
         }
         for (std::size_t k = 0; k < ranges.size() && k < MEMORY_MAP_ENTRIES; ++k) {
-            std::size_t off = MEMORY_MAP_SOCKET_BLOCK + MEMORY_MAP_SOCKET_STRIDE * s + MEMORY_MAP_ENTRY_SIZE * k;
+            std::size_t off =
+                MEMORY_MAP_SOCKET_BLOCK + MEMORY_MAP_SOCKET_STRIDE * s + MEMORY_MAP_ENTRY_SIZE * k;
             if (off + MEMORY_MAP_ENTRY_SIZE > hob.size()) {
                 break;
             }
@@ -116,8 +111,7 @@ std::vector<std::uint8_t> ArmFirmwareMachine::memory_map_hob_data() const
     return hob;
 }
 
-void ArmFirmwareMachine::put_variables()
-{
+void ArmFirmwareMachine::put_variables() {
     if (options_.oem_config) {
         std::vector<std::uint8_t> c = default_oem_config();
         for (const auto &[off, v] : options_.oem_overrides) {
@@ -134,8 +128,7 @@ void ArmFirmwareMachine::put_variables()
     }
 }
 
-void ArmFirmwareMachine::declare_pcds()
-{
+void ArmFirmwareMachine::declare_pcds() {
     for (UINTN token : {PCD_TOKEN_SMMU_WORKAROUND, PCD_TOKEN_TPM_24, PCD_TOKEN_TPM_25, PCD_TOKEN_TPM_27}) {
         auto it = options_.pcds.find(static_cast<unsigned>(token));
         platform_.declare_pcd(kTokenSpace, token, uefi_host::PcdType::Bool,
@@ -143,8 +136,7 @@ void ArmFirmwareMachine::declare_pcds()
     }
 }
 
-void ArmFirmwareMachine::enter_dxe(const std::vector<std::uint8_t> &volume)
-{
+void ArmFirmwareMachine::enter_dxe(const std::vector<std::uint8_t> &volume) {
     put_variables();
     declare_pcds();
     platform_.enter_phase(uefi_host::Phase::Pei);
@@ -156,8 +148,8 @@ void ArmFirmwareMachine::enter_dxe(const std::vector<std::uint8_t> &volume)
     }
 }
 
-EFI_STATUS ArmFirmwareMachine::boot(const std::vector<std::uint8_t> &volume, const std::vector<std::string> &images)
-{
+EFI_STATUS ArmFirmwareMachine::boot(const std::vector<std::uint8_t> &volume,
+                                    const std::vector<std::string> &images) {
     put_variables();
     declare_pcds();
     platform_.add_pei_entry(MemoryMapHobPeim, "MemoryMapHob");

@@ -30,23 +30,21 @@ constexpr std::uint32_t kFatalMessages = 0x40;
 }  // namespace
 
 HotplugRootPort::HotplugRootPort(hwbus::Bus &bus, std::uint64_t ecam, PciFunction &port)
-    : bus_(bus), ecam_(ecam), port_(port)
-{
+    : bus_(bus), ecam_(ecam), port_(port) {
     port_.set_reset(kSlotCap, kSlotCapValue);
     port_.poke(kSlotCap, kSlotCapValue);
     port_.set_write_1_to_clear(kSlotCtrlStatus, kSlotStatusW1c);
     port_.set_write_1_to_clear(kDpcStatus, kDpcTriggerStatus | kDpcIntStatus);
     port_.set_write_1_to_clear(kRootErrStatus, kRootErrStatusW1c);
     for (unsigned fn = 0; fn < 2; ++fn) {
-        card_[fn] = std::make_unique<PciFunction>("card-0000:01:00." + std::to_string(fn), kSocVendor, kCardDevice,
-                                                  kCardClass);
+        card_[fn] = std::make_unique<PciFunction>("card-0000:01:00." + std::to_string(fn), kSocVendor,
+                                                  kCardDevice, kCardClass);
     }
     // Function 0 says the card has more functions.
     card_[0]->set_reset(PciFunction::kHeaderType, card_[0]->peek(PciFunction::kHeaderType) | 0x00800000);
 }
 
-HotplugRootPort::~HotplugRootPort()
-{
+HotplugRootPort::~HotplugRootPort() {
     std::lock_guard<std::mutex> g(mutex_);
     if (present_) {
         for (auto &c : card_) {
@@ -55,16 +53,16 @@ HotplugRootPort::~HotplugRootPort()
     }
 }
 
-void HotplugRootPort::set_msi_sink(std::function<void(std::uint64_t, std::uint32_t)> sink)
-{
+void HotplugRootPort::set_msi_sink(std::function<void(std::uint64_t, std::uint32_t)> sink) {
     std::lock_guard<std::mutex> g(mutex_);
     sink_ = std::move(sink);
 }
 
-bool HotplugRootPort::msi_enabled() const { return (port_.peek(kRootPortMsi) & 0x00010000) != 0; }
+bool HotplugRootPort::msi_enabled() const {
+    return (port_.peek(kRootPortMsi) & 0x00010000) != 0;
+}
 
-void HotplugRootPort::send_msi()
-{
+void HotplugRootPort::send_msi() {
     std::function<void(std::uint64_t, std::uint32_t)> sink;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -81,8 +79,7 @@ void HotplugRootPort::send_msi()
     }
 }
 
-void HotplugRootPort::raise(std::uint32_t dword, std::uint32_t bits, bool enabled)
-{
+void HotplugRootPort::raise(std::uint32_t dword, std::uint32_t bits, bool enabled) {
     bool fresh;
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -94,8 +91,7 @@ void HotplugRootPort::raise(std::uint32_t dword, std::uint32_t bits, bool enable
     }
 }
 
-void HotplugRootPort::insert_card()
-{
+void HotplugRootPort::insert_card() {
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (present_) {
@@ -113,8 +109,7 @@ void HotplugRootPort::insert_card()
     raise(kSlotCtrlStatus, kPresenceChanged, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlPdce) != 0);
 }
 
-void HotplugRootPort::remove_card()
-{
+void HotplugRootPort::remove_card() {
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (!present_) {
@@ -130,19 +125,16 @@ void HotplugRootPort::remove_card()
     raise(kSlotCtrlStatus, kPresenceChanged, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlPdce) != 0);
 }
 
-void HotplugRootPort::press_button()
-{
+void HotplugRootPort::press_button() {
     std::uint32_t ctrl = port_.peek(kSlotCtrlStatus);
     raise(kSlotCtrlStatus, kButtonPressed, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlAbpe) != 0);
 }
 
-void HotplugRootPort::trigger_dpc()
-{
+void HotplugRootPort::trigger_dpc() {
     raise(kDpcStatus, kDpcTriggerStatus | kDpcIntStatus, (port_.peek(kDpcCtrl) & kDpcIntEnable) != 0);
 }
 
-void HotplugRootPort::receive_error(ErrorMessage m)
-{
+void HotplugRootPort::receive_error(ErrorMessage m) {
     std::uint32_t cmd = port_.peek(kRootErrCmd);
     bool cor = m == ErrorMessage::Correctable;
     std::uint32_t received = cor ? kErrCorReceived : kErrFatalReceived;
@@ -163,14 +155,17 @@ void HotplugRootPort::receive_error(ErrorMessage m)
     }
 }
 
-void HotplugRootPort::spurious_msi() { send_msi(); }
+void HotplugRootPort::spurious_msi() {
+    send_msi();
+}
 
-bool HotplugRootPort::card_present() const
-{
+bool HotplugRootPort::card_present() const {
     std::lock_guard<std::mutex> g(mutex_);
     return present_;
 }
 
-PciFunction &HotplugRootPort::card(unsigned function) { return *card_[function & 1]; }
+PciFunction &HotplugRootPort::card(unsigned function) {
+    return *card_[function & 1];
+}
 
 }  // namespace sim

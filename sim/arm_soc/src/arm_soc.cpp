@@ -5,29 +5,25 @@
 
 namespace sim {
 
-std::uint64_t chip_stride(ChipVersion v)
-{
+std::uint64_t chip_stride(ChipVersion v) {
     return v == ChipVersion::Es ? 0x400000000000ULL : 0x200000000000ULL;
 }
 
-std::uint64_t serdes_base(ChipVersion v, unsigned chip, unsigned macro)
-{
-    std::uint64_t base = macro < 4 ? 0x100200000ULL + macro * kSerdesWindow : 0x148400000ULL + (macro - 4) * kSerdesWindow;
+std::uint64_t serdes_base(ChipVersion v, unsigned chip, unsigned macro) {
+    std::uint64_t base =
+        macro < 4 ? 0x100200000ULL + macro * kSerdesWindow : 0x148400000ULL + (macro - 4) * kSerdesWindow;
     return chip * chip_stride(v) + base;
 }
 
-std::uint64_t cfg_base(ChipVersion v, unsigned chip, unsigned macro)
-{
+std::uint64_t cfg_base(ChipVersion v, unsigned chip, unsigned macro) {
     return chip * chip_stride(v) + 0x200200000ULL + macro * kCfgWindow;
 }
 
-std::uint64_t misc_base(ChipVersion v, unsigned chip)
-{
+std::uint64_t misc_base(ChipVersion v, unsigned chip) {
     return chip * chip_stride(v) + kSocMiscBase;
 }
 
-ArmSoc::ArmSoc(ChipVersion v, unsigned chips, const PcieBoard &pcie_board) : version_(v), chips_(chips)
-{
+ArmSoc::ArmSoc(ChipVersion v, unsigned chips, const PcieBoard &pcie_board) : version_(v), chips_(chips) {
     if (chips == 0 || chips > kChips) {
         throw std::invalid_argument("arm-soc: " + std::to_string(chips) + " chips (1 to " +
                                     std::to_string(kChips) + ")");
@@ -60,8 +56,7 @@ ArmSoc::ArmSoc(ChipVersion v, unsigned chips, const PcieBoard &pcie_board) : ver
 
 ArmSoc::~ArmSoc() = default;
 
-ArmSoc::Chip &ArmSoc::present(unsigned chip)
-{
+ArmSoc::Chip &ArmSoc::present(unsigned chip) {
     if (chip >= chips_) {
         throw std::out_of_range("arm-soc: chip " + std::to_string(chip) + " of " + std::to_string(chips_));
     }

@@ -2,13 +2,11 @@
 
 namespace sim {
 
-void AccessLog::grow()
-{
+void AccessLog::grow() {
     chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kPerChunk));
 }
 
-std::vector<hwbus::Access> AccessLog::all() const
-{
+std::vector<hwbus::Access> AccessLog::all() const {
     std::vector<hwbus::Access> out;
     out.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {

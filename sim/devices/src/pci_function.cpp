@@ -5,9 +5,9 @@
 
 namespace sim {
 
-PciFunction::PciFunction(std::string name, std::uint16_t vendor, std::uint16_t device, std::uint32_t class_code)
-    : RegisterFile(std::move(name), kConfigSize)
-{
+PciFunction::PciFunction(std::string name, std::uint16_t vendor, std::uint16_t device,
+                         std::uint32_t class_code)
+    : RegisterFile(std::move(name), kConfigSize) {
     set_reset(kVendorDevice, static_cast<std::uint32_t>(device) << 16 | vendor);
     set_read_only(kVendorDevice, 0xFFFFFFFF);
     set_read_only(kClassRevision, 0xFFFFFFFF);
@@ -21,14 +21,12 @@ PciFunction::PciFunction(std::string name, std::uint16_t vendor, std::uint16_t d
     set_class_code(class_code);
 }
 
-void PciFunction::set_class_code(std::uint32_t class_code)
-{
+void PciFunction::set_class_code(std::uint32_t class_code) {
     set_reset(kClassRevision, (class_code << 8) | (peek(kClassRevision) & 0xFF));
     poke(kClassRevision, (class_code << 8) | (peek(kClassRevision) & 0xFF));
 }
 
-void PciFunction::set_memory_bar(unsigned index, std::uint32_t size, std::uint32_t base)
-{
+void PciFunction::set_memory_bar(unsigned index, std::uint32_t size, std::uint32_t base) {
     const std::uint32_t offset = kBar0 + 4 * index;
     set_read_only(offset, size - 1);  // type bits 0 (32-bit, not prefetchable) and the size bits
     set_reset(offset, base & ~(size - 1));
@@ -36,8 +34,7 @@ void PciFunction::set_memory_bar(unsigned index, std::uint32_t size, std::uint32
 }
 
 void PciFunction::set_memory_bar64(unsigned index, std::uint64_t size, std::uint64_t base, bool prefetchable,
-                                   bool upper_sizes)
-{
+                                   bool upper_sizes) {
     const std::uint32_t low = kBar0 + 4 * index;
     const std::uint64_t size_mask = size - 1;
     const std::uint32_t type = 0x4u | (prefetchable ? 0x8u : 0u);
@@ -52,8 +49,7 @@ void PciFunction::set_memory_bar64(unsigned index, std::uint64_t size, std::uint
     poke(high, upper);
 }
 
-void PciFunction::set_io_bar(unsigned index, std::uint32_t size, std::uint32_t base, bool io16)
-{
+void PciFunction::set_io_bar(unsigned index, std::uint32_t size, std::uint32_t base, bool io16) {
     const std::uint32_t offset = kBar0 + 4 * index;
     set_read_only(offset, (size - 1) | 0x3u | (io16 ? 0xFFFF0000u : 0u));
     const std::uint32_t value = ((base & ~(size - 1)) & (io16 ? 0xFFFFu : 0xFFFFFFFFu) & ~0x3u) | 0x1u;
@@ -61,14 +57,13 @@ void PciFunction::set_io_bar(unsigned index, std::uint32_t size, std::uint32_t b
     poke(offset, value);
 }
 
-void PciFunction::make_bridge(const BridgeWindows &w)
-{
+void PciFunction::make_bridge(const BridgeWindows &w) {
     set_class_code(0x060400);
     set_reset(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
     poke(kHeaderType, (peek(kHeaderType) & ~0x007F0000u) | 0x00010000u);
     const std::pair<std::uint32_t, std::uint32_t> regs[] = {
-        {kBusNumbers, static_cast<std::uint32_t>(w.subordinate) << 16 | static_cast<std::uint32_t>(w.secondary) << 8 |
-                          w.primary},
+        {kBusNumbers, static_cast<std::uint32_t>(w.subordinate) << 16 |
+                          static_cast<std::uint32_t>(w.secondary) << 8 | w.primary},
         {kMemoryWindow, (w.memory_limit & 0xFFF00000u) | ((w.memory_base >> 16) & 0xFFF0u)},
         // Bit 0 of each prefetchable half says the window decodes 64-bit addresses.
         {kPrefetchWindow, (static_cast<std::uint32_t>(w.prefetch_limit) & 0xFFF00000u) |
@@ -87,13 +82,11 @@ void PciFunction::make_bridge(const BridgeWindows &w)
     set_read_only(kPrefetchWindow, 0x000F000Fu);
 }
 
-std::uint32_t PciFunction::bar_base(unsigned index) const
-{
+std::uint32_t PciFunction::bar_base(unsigned index) const {
     return peek(kBar0 + 4 * index) & ~0xFu;
 }
 
-void PciFunction::write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes)
-{
+void PciFunction::write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint32_t at = offset + static_cast<std::uint32_t>(i);
         std::uint32_t word = at & ~3u;
@@ -104,8 +97,7 @@ void PciFunction::write_bytes(std::uint32_t offset, const std::vector<std::uint8
     }
 }
 
-void PciFunction::add_capability(const Capability &cap)
-{
+void PciFunction::add_capability(const Capability &cap) {
     std::vector<std::uint8_t> bytes{cap.id, 0};
     bytes.insert(bytes.end(), cap.body.begin(), cap.body.end());
     write_bytes(cap.offset, bytes);
@@ -127,9 +119,9 @@ void PciFunction::add_capability(const Capability &cap)
     last_cap_ = cap.offset;
 }
 
-void PciFunction::add_ext_capability(const ExtCapability &cap)
-{
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(cap.id & 0xFF), static_cast<std::uint8_t>(cap.id >> 8),
+void PciFunction::add_ext_capability(const ExtCapability &cap) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(cap.id & 0xFF),
+                                    static_cast<std::uint8_t>(cap.id >> 8),
                                     static_cast<std::uint8_t>(cap.version & 0xF), 0};
     bytes.insert(bytes.end(), cap.body.begin(), cap.body.end());
     write_bytes(cap.offset, bytes);

@@ -17,8 +17,7 @@ namespace {
 const EFI_GUID kGnvsProtocolGuid = GNVS_PROTOCOL_GUID;
 
 // "S:D:C:K": socket 0-1, die 0-1, cluster 0-7, core 0-3.
-bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v)
-{
+bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v) {
     std::size_t start = 0;
     for (int k = 0; k < 4; ++k) {
         std::size_t colon = s.find(':', start);
@@ -39,18 +38,19 @@ bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v)
 
 }  // namespace
 
-void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o)
-{
-    table.push_back(runner::number_option("--chip-type", "X", "chip type the firmware reads (decides 1 or 2 sockets)",
-                                          0, 0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
-    table.push_back(runner::number_option("--board-id", "X", "board id the firmware reads, 0 to 0xff", 0, 0xFF,
-                                          o.firmware.devices.board_id, 0));
+void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
+    table.push_back(runner::number_option("--chip-type", "X",
+                                          "chip type the firmware reads (decides 1 or 2 sockets)", 0,
+                                          0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
+    table.push_back(runner::number_option("--board-id", "X", "board id the firmware reads, 0 to 0xff", 0,
+                                          0xFF, o.firmware.devices.board_id, 0));
     table.push_back({"--oem-config", "OFF=V", "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff)",
                      [&o](const std::string &v) {
                          std::size_t eq = v.find('=');
                          unsigned long off = 0;
                          unsigned long n = 0;
-                         if (eq == std::string::npos || !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).empty() ||
+                         if (eq == std::string::npos ||
+                             !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).empty() ||
                              !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).empty()) {
                              return std::string("is not OFF=V with OFF 0-1022 and V 0-255");
                          }
@@ -61,7 +61,8 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o)
                          o.firmware.oem_config = false;
                          return std::string();
                      }});
-    table.push_back({"--failed-core", "S:D:C:K", "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
+    table.push_back({"--failed-core", "S:D:C:K",
+                     "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
                      [&o](const std::string &v) {
                          std::array<unsigned, 4> core{};
                          if (!parse_failed_core(v, core)) {
@@ -70,15 +71,13 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o)
                          o.failed_cores.push_back(core);
                          return std::string();
                      }});
-    table.push_back({"--acpi-dump", "DIR", "writes each installed table to DIR/NN-SIG.dat", [&o](const std::string &v) {
-                         return runner::take_path(v, o.dump_dir);
-                     }});
+    table.push_back({"--acpi-dump", "DIR", "writes each installed table to DIR/NN-SIG.dat",
+                     [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
 }
 
 namespace {
 
-std::string status_text(EFI_STATUS s)
-{
+std::string status_text(EFI_STATUS s) {
     switch (s) {
         case EFI_SUCCESS:
             return "Success";
@@ -96,8 +95,7 @@ std::string status_text(EFI_STATUS s)
     }
 }
 
-bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t)
-{
+bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
     char name[32];
     std::snprintf(name, sizeof(name), "%02u-%s.dat", index, t.signature.c_str());
     std::ofstream out(std::filesystem::path(dir) / name, std::ios::binary | std::ios::trunc);
@@ -108,8 +106,7 @@ bool dump_table(const std::string &dir, unsigned index, const uefi_host::Install
 }  // namespace
 
 int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,
-                           std::unique_ptr<sim::ArmFirmwareMachine> *machine)
-{
+                           std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
     sim::ArmFirmwareOptions fw = o.firmware;
     switch (fw.devices.chip_type) {
         case 0x28:
@@ -154,9 +151,11 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     for (const auto &t : (*machine)->acpi().tables()) {
         std::uint32_t revision = 0;
         if (t.bytes.size() >= 28) {
-            revision = t.bytes[24] | t.bytes[25] << 8 | t.bytes[26] << 16 | static_cast<std::uint32_t>(t.bytes[27]) << 24;
+            revision = t.bytes[24] | t.bytes[25] << 8 | t.bytes[26] << 16 |
+                       static_cast<std::uint32_t>(t.bytes[27]) << 24;
         }
-        std::printf("arm-server: acpi %s length %zu oem-revision %u\n", t.signature.c_str(), t.bytes.size(), revision);
+        std::printf("arm-server: acpi %s length %zu oem-revision %u\n", t.signature.c_str(), t.bytes.size(),
+                    revision);
         // One line for a directory that takes no table, not one per table.
         if (dump && !dump_table(o.dump_dir, index, t)) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());
@@ -168,8 +167,9 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     VOID *gnvs = nullptr;
     EFI_GUID guid = kGnvsProtocolGuid;
     if (gBS != nullptr && !EFI_ERROR(gBS->LocateProtocol(&guid, nullptr, &gnvs)) && gnvs != nullptr) {
-        std::printf("arm-server: gnvs 0x%llx\n",
-                    static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*static_cast<void **>(gnvs))));
+        std::printf(
+            "arm-server: gnvs 0x%llx\n",
+            static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*static_cast<void **>(gnvs))));
     }
     std::printf("arm-server: SocAcpiFixup: %s\n", status_text(status).c_str());
     if (status != EFI_SUCCESS) {

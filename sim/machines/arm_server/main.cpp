@@ -35,7 +35,7 @@ namespace {
 
 // Lane 4 is the first lane of macro 2, a 30G-class macro.
 constexpr unsigned kRoadMacro = 2;
-constexpr unsigned kRoadLane = 4;  // lane 0 of macro 2
+constexpr unsigned kRoadLane = 4;      // lane 0 of macro 2
 constexpr unsigned kTestRoadLane = 8;  // lane 4 of macro 2, brought up by the tool road's macro init
 
 struct Options {
@@ -54,8 +54,7 @@ const char kSummary[] =
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
 // <prefix>/lib/modules/*.ko.
-std::string default_module_dir(const char *argv0)
-{
+std::string default_module_dir(const char *argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
@@ -64,12 +63,11 @@ std::string default_module_dir(const char *argv0)
     return (exe.parent_path().parent_path() / "lib" / "modules").string();
 }
 
-runner::Runner option_table(Options &o)
-{
+runner::Runner option_table(Options &o) {
     runner::Runner r{kArmServer, kSummary, {}};
     auto &t = r.options;
-    t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1, sim::kChips,
-                                      o.chips));
+    t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1,
+                                      sim::kChips, o.chips));
     t.push_back({"--chip-version", "V", "es, cs or cs-lite (default cs)", [&o](const std::string &v) {
                      const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
                                                           sim::ChipVersion::CsLite};
@@ -78,10 +76,11 @@ runner::Runner option_table(Options &o)
                      o.version = versions[i];
                      return why;
                  }});
-    t.push_back(runner::path_option("--module-dir", "DIR",
-                                    "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
-                                    "images are in DIR/../firmware",
-                                    o.module_dir));
+    t.push_back(
+        runner::path_option("--module-dir", "DIR",
+                            "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
+                            "images are in DIR/../firmware",
+                            o.module_dir));
     t.push_back({"--tool", "\"IOTYPE field=value ...\"",
                  "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
                  "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record",
@@ -91,8 +90,9 @@ runner::Runner option_table(Options &o)
                      o.tool.push_back(c);
                      return why;
                  }});
-    t.push_back({"--road", "pcie-reset", "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
-                                         "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
+    t.push_back({"--road", "pcie-reset",
+                 "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
+                 "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
                  [&o](const std::string &v) {
                      std::size_t i = 0;
                      std::string why = runner::take_word(v, {"pcie-reset"}, i);
@@ -104,19 +104,24 @@ runner::Runner option_table(Options &o)
 }
 
 // The platform's load order.
-std::vector<std::pair<std::string, std::string>> load_order(unsigned chips)
-{
+std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
     const std::string n = std::to_string(chips);
     return {
-        {"ksafemem", ""},  {"serlane", "chipn=" + n}, {"pcxbase", "env_chips=" + n}, {"pcieinf_knl", ""},
-        {"bsp_knl", "cpld=model"}, {"pcieport", ""}, {"pcxagent", ""}, {"pcxep", ""}, {"pcxreset_knl", ""},
+        {"ksafemem", ""},
+        {"serlane", "chipn=" + n},
+        {"pcxbase", "env_chips=" + n},
+        {"pcieinf_knl", ""},
+        {"bsp_knl", "cpld=model"},
+        {"pcieport", ""},
+        {"pcxagent", ""},
+        {"pcxep", ""},
+        {"pcxreset_knl", ""},
     };
 }
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-int load_modules(hk::Kernel &kernel, unsigned chips)
-{
+int load_modules(hk::Kernel &kernel, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
         int ret = kernel.insmod(name, params);
         std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
@@ -129,8 +134,7 @@ int load_modules(hk::Kernel &kernel, unsigned chips)
 }
 
 // The roads, each on what the loads gave; the first failed one ends the run.
-int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug)
-{
+int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
     if (opt.pcie_reset_road) {
         return run_pcie_reset_road();
     }
@@ -161,8 +165,7 @@ int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplu
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     Options opt;
     opt.module_dir = default_module_dir(argv[0]);
     const runner::Runner table = option_table(opt);

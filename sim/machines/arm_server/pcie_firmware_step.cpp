@@ -11,13 +11,12 @@ namespace {
 
 constexpr unsigned kPcieMacros[] = {5, 6};
 constexpr std::uint32_t kSubMacro = 0;
-constexpr std::uint32_t kPowerReinit = 5;     // re-initialise the macro in the use mode asked for
-constexpr std::uint32_t kUseModePcie = 1;     // reuse mode PCIe, no spread spectrum
+constexpr std::uint32_t kPowerReinit = 5;  // re-initialise the macro in the use mode asked for
+constexpr std::uint32_t kUseModePcie = 1;  // reuse mode PCIe, no spread spectrum
 
 }  // namespace
 
-int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir)
-{
+int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
     int status = 0;
     hk::set_log_echo(nullptr);
     {

@@ -32,21 +32,20 @@ struct FillBackList {
     std::uint64_t at;
     std::uint64_t block;  // in the port window
 };
-constexpr FillBackList kLists[] = {{"tl", 472, 0x0}, {"dl", 712, 0x2000}, {"mac", 952, 0x3000}, {"cfg", 1192, 0x1000}};
+constexpr FillBackList kLists[] = {
+    {"tl", 472, 0x0}, {"dl", 712, 0x2000}, {"mac", 952, 0x3000}, {"cfg", 1192, 0x1000}};
 constexpr unsigned kListEntries = 20;
 constexpr std::uint32_t kMacro6FirstLane = 44;
 constexpr unsigned kPortLanes = 8;
 
-std::uint64_t port_window(unsigned port_in_chip)
-{
+std::uint64_t port_window(unsigned port_in_chip) {
     return 0x200000 + 0x80000ULL * (port_in_chip / 8 + 1) + 0x4000 + (port_in_chip % 8) * 0x8000ULL;
 }
 
 class RoadUser {
-public:
+  public:
     RoadUser() : proc_(0, 0, "pcie_recovery") {}
-    bool open()
-    {
+    bool open() {
         fd_ = proc_.open("/dev/uio0", O_RDWR);
         if (fd_ < 0) {
             return false;
@@ -55,15 +54,13 @@ public:
         map4_ = proc_.mmap(fd_, kMap4Size, 4 * kPage);
         return map0_ >= 0 && map4_ >= 0;
     }
-    ~RoadUser()
-    {
+    ~RoadUser() {
         if (fd_ >= 0) {
             (void)proc_.close(fd_);
         }
     }
     // One call through /sys/pcxreset: the call's result, or the write's error.
-    long run(const char *op, unsigned port)
-    {
+    long run(const char *op, unsigned port) {
         long w = proc_.write_file(std::string("/sys/pcxreset/") + op, std::to_string(port));
         if (w < 0) {
             return w;
@@ -74,25 +71,26 @@ public:
         }
         return std::strtol(text.c_str(), nullptr, 10);
     }
-    std::uint64_t status(unsigned port) { return proc_.load(static_cast<std::uint64_t>(map4_) + kRecords + port * kRecordSize, 8); }
-    std::uint32_t record_word(unsigned port, std::uint64_t at)
-    {
-        return static_cast<std::uint32_t>(proc_.load(static_cast<std::uint64_t>(map4_) + kRecords + port * kRecordSize + at, 4));
+    std::uint64_t status(unsigned port) {
+        return proc_.load(static_cast<std::uint64_t>(map4_) + kRecords + port * kRecordSize, 8);
     }
-    std::uint32_t ctrl(std::uint64_t offset)
-    {
-        return static_cast<std::uint32_t>(proc_.load(static_cast<std::uint64_t>(map0_) + offset - kMap0From, 4));
+    std::uint32_t record_word(unsigned port, std::uint64_t at) {
+        return static_cast<std::uint32_t>(
+            proc_.load(static_cast<std::uint64_t>(map4_) + kRecords + port * kRecordSize + at, 4));
+    }
+    std::uint32_t ctrl(std::uint64_t offset) {
+        return static_cast<std::uint32_t>(
+            proc_.load(static_cast<std::uint64_t>(map0_) + offset - kMap0From, 4));
     }
 
-private:
+  private:
     hk::UserProcess proc_;
     int fd_ = -1;
     std::int64_t map0_ = -1;
     std::int64_t map4_ = -1;
 };
 
-int step(RoadUser &user, const char *op, unsigned port)
-{
+int step(RoadUser &user, const char *op, unsigned port) {
     long ret = user.run(op, port);
     std::printf("arm-server: road %s: %s port %u: ret %ld, status 0x%016llX\n", kRoad, op, port, ret,
                 static_cast<unsigned long long>(user.status(port)));
@@ -100,8 +98,7 @@ int step(RoadUser &user, const char *op, unsigned port)
 }
 
 // Each fill-back register of the port against the value its record saved at load.
-int check_fill_back(RoadUser &user, unsigned port)
-{
+int check_fill_back(RoadUser &user, unsigned port) {
     unsigned count = 0;
     unsigned same = 0;
     for (const FillBackList &l : kLists) {
@@ -117,18 +114,17 @@ int check_fill_back(RoadUser &user, unsigned port)
             if (now == saved) {
                 ++same;
             } else {
-                std::printf("arm-server: road %s: port %u %s 0x%X: 0x%08X, saved 0x%08X\n", kRoad, port, l.name, offset,
-                            now, saved);
+                std::printf("arm-server: road %s: port %u %s 0x%X: 0x%08X, saved 0x%08X\n", kRoad, port,
+                            l.name, offset, now, saved);
             }
         }
     }
-    std::printf("arm-server: road %s: port %u fill-back registers: %u of %u at their load-time values\n", kRoad, port,
-                same, count);
+    std::printf("arm-server: road %s: port %u fill-back registers: %u of %u at their load-time values\n",
+                kRoad, port, same, count);
     return finish_road_step(kRoad, "fill-back port " + std::to_string(port), same == count);
 }
 
-int show_lanes_down(unsigned chip)
-{
+int show_lanes_down(unsigned chip) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     if (client.Open() < 0) {
@@ -154,10 +150,10 @@ int show_lanes_down(unsigned chip)
 
 }  // namespace
 
-int run_pcie_reset_road()
-{
-    std::printf("arm-server: road %s: chip 0 port 0 reset, port 4 power-off, port 4 reset, through /sys/pcxreset\n",
-                kRoad);
+int run_pcie_reset_road() {
+    std::printf(
+        "arm-server: road %s: chip 0 port 0 reset, port 4 power-off, port 4 reset, through /sys/pcxreset\n",
+        kRoad);
     RoadUser user;
     if (!user.open()) {
         return finish_road_step(kRoad, "map /dev/uio0", false);

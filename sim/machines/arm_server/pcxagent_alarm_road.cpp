@@ -16,16 +16,14 @@ constexpr const char *kRoad = "pcxagent";
 constexpr const char *kIoAlarm = "/sys/bus/pci/devices/0000:00:00.0/io_expand_alarm.ini";
 constexpr const char *kCommonApi = "/sys/module/pcxagent/externhandle/commonapi";
 
-int step(const std::string &name, bool ok, const std::string &detail)
-{
+int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
     return finish_road_step(kRoad, name, ok);
 }
 
 }  // namespace
 
-int run_pcxagent_alarm_road()
-{
+int run_pcxagent_alarm_road() {
     hk::UserProcess svc(0, 0, "pciemgt_svc");
     int fd = svc.open("/dev/pcxagent", O_RDWR);
     std::uint64_t buf = svc.map(4096);
@@ -42,8 +40,8 @@ int run_pcxagent_alarm_road()
     long wrote = svc.write_file(kIoAlarm, alarm);
     std::string text;
     long read = svc.read_file(kIoAlarm, &text);
-    if (step("io_expand_alarm.ini written and read back", wrote == static_cast<long>(alarm.size()) && text == alarm,
-             "\"" + text + "\"") != 0) {
+    if (step("io_expand_alarm.ini written and read back",
+             wrote == static_cast<long>(alarm.size()) && text == alarm, "\"" + text + "\"") != 0) {
         return 1;
     }
 
@@ -67,6 +65,7 @@ int run_pcxagent_alarm_road()
     }
     read = svc.read_file(kCommonApi, &text);
     svc.close(fd);
-    return step("commonapi read", read == 129 && text.compare(0, 16, std::string("port5 link down") + '\0') == 0,
+    return step("commonapi read",
+                read == 129 && text.compare(0, 16, std::string("port5 link down") + '\0') == 0,
                 std::to_string(read) + " bytes");
 }

@@ -37,15 +37,13 @@ constexpr std::uint16_t kHpie = 0x20;
 constexpr std::uint16_t kPdce = 0x08;
 constexpr std::uint16_t kPdc = 0x08;
 
-int step(const std::string &name, bool ok, const std::string &detail)
-{
+int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
     return finish_road_step(kRoad, name, ok);
 }
 
 // Index of the first log line at or after from that begins with text, or -1.
-long log_find(const std::string &text, std::size_t from = 0)
-{
+long log_find(const std::string &text, std::size_t from = 0) {
     auto lines = hk::log_lines();
     for (std::size_t i = from; i < lines.size(); ++i) {
         if (lines[i].text.rfind(text, 0) == 0) {
@@ -56,14 +54,13 @@ long log_find(const std::string &text, std::size_t from = 0)
 }
 
 class Service {
-public:
+  public:
     Service() : proc_(0, 0, "pciemgt_svc"), fd_(proc_.open("/dev/pcxagent", O_RDWR)), buf_(proc_.map(4096)) {}
     ~Service() { proc_.close(fd_); }
     bool open() const { return fd_ >= 0; }
 
     template <typename T>
-    long op(unsigned cmd, T *rec)
-    {
+    long op(unsigned cmd, T *rec) {
         proc_.poke(buf_, rec, sizeof(*rec));
         long ret = proc_.ioctl(fd_, cmd, buf_);
         proc_.peek(buf_, rec, sizeof(*rec));
@@ -71,8 +68,7 @@ public:
     }
     long op(unsigned cmd, std::uint32_t bdf) { return op(cmd, &bdf); }
 
-    long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value)
-    {
+    long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value) {
         CfgRecord r{bdf, offset, width, 0, *value};
         proc_.poke(buf_, &r, sizeof(r));
         long ret = write ? proc_.write(fd_, buf_, sizeof(r)) : proc_.read(fd_, buf_, sizeof(r));
@@ -82,8 +78,7 @@ public:
     }
 
     // The /dev/uioN whose name is rc_uio, or "".
-    std::string rc_uio()
-    {
+    std::string rc_uio() {
         for (int n = 0; n < 16; ++n) {
             std::string name;
             if (proc_.read_file("/sys/class/uio/uio" + std::to_string(n) + "/name", &name) > 0 &&
@@ -97,18 +92,19 @@ public:
     hk::UserProcess &proc() { return proc_; }
     std::uint64_t buf() const { return buf_; }
 
-private:
+  private:
     hk::UserProcess proc_;
     int fd_;
     std::uint64_t buf_;
 };
 
-std::string ret_text(long ret) { return "ret " + std::to_string(ret); }
+std::string ret_text(long ret) {
+    return "ret " + std::to_string(ret);
+}
 
 }  // namespace
 
-int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
-{
+int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     Service svc;
     if (step("open", svc.open(), "ok") != 0) {
         return 1;
@@ -135,9 +131,8 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
     long r3 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
     char text[128];
     std::snprintf(text, sizeof(text), "slot control 0x%04" PRIX64, back);
-    if (step("enable presence change interrupt", r1 == 0 && r2 == 0 && r3 == 0 && (back & (kHpie | kPdce)) ==
-                                                                                    (kHpie | kPdce),
-             text) != 0) {
+    if (step("enable presence change interrupt",
+             r1 == 0 && r2 == 0 && r3 == 0 && (back & (kHpie | kPdce)) == (kHpie | kPdce), text) != 0) {
         return 1;
     }
 
@@ -150,8 +145,8 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
     svc.proc().close(ufd);
     (void)svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
     bool line = log_find("[Dev (0:0.0) gen present change irq.]", log_from) >= 0;
-    std::snprintf(text, sizeof(text), "rc_uio read %ld events %u, slot control 0x%04" PRIX64 ", line %s", ret, events,
-                  back, line ? "logged" : "missing");
+    std::snprintf(text, sizeof(text), "rc_uio read %ld events %u, slot control 0x%04" PRIX64 ", line %s", ret,
+                  events, back, line ? "logged" : "missing");
     if (step("insert card", ret == 4 && events == 1 && (back & kPdce) == 0 && line, text) != 0) {
         return 1;
     }
@@ -161,10 +156,10 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
     ev.bdf = kRootPort;
     long got = svc.op(0x21, &ev);
     long dropped = svc.op(0x22, &ev);
-    std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got, ev.intType,
-                  ev.data[0] != 0 ? ev.data[0] : '?', dropped);
-    if (step("power request", ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0, text) !=
-        0) {
+    std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got,
+                  ev.intType, ev.data[0] != 0 ? ev.data[0] : '?', dropped);
+    if (step("power request", ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0,
+             text) != 0) {
         return 1;
     }
 
@@ -180,8 +175,8 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port)
     std::uint64_t id0 = 0, id1 = 0;
     r1 = svc.cfg(false, 0x0100, 0, 4, &id0);
     r2 = svc.cfg(false, 0x0101, 0, 4, &id1);
-    std::snprintf(text, sizeof(text), "%s, 01:00.0 id 0x%08" PRIX64 ", 01:00.1 id 0x%08" PRIX64, ret_text(ret).c_str(),
-                  r1 == 0 ? id0 : 0, r2 == 0 ? id1 : 0);
+    std::snprintf(text, sizeof(text), "%s, 01:00.0 id 0x%08" PRIX64 ", 01:00.1 id 0x%08" PRIX64,
+                  ret_text(ret).c_str(), r1 == 0 ? id0 : 0, r2 == 0 ? id1 : 0);
     const std::uint64_t card = (std::uint64_t{sim::HotplugRootPort::kCardDevice} << 16) | 0x7A1C;
     if (step("rescan", ret == 0 && r1 == 0 && r2 == 0 && id0 == card && id1 == card, text) != 0) {
         return 1;

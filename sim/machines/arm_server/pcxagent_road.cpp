@@ -20,14 +20,12 @@ struct CfgRecord {
 
 constexpr const char *kRoad = "pcxagent";
 
-int step(const std::string &name, bool ok, const std::string &detail)
-{
+int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
     return finish_road_step(kRoad, name, ok);
 }
 
-bool log_has(const std::string &text)
-{
+bool log_has(const std::string &text) {
     for (const hk::LogLine &l : hk::log_lines()) {
         if (l.text.rfind(text, 0) == 0) {
             return true;
@@ -38,8 +36,7 @@ bool log_has(const std::string &text)
 
 }  // namespace
 
-int run_pcxagent_road()
-{
+int run_pcxagent_road() {
     hk::UserProcess svc(0, 0, "pciemgt_svc");
     hk::UserProcess peer(0, 0, "pciemgt_peer");
     int fd = svc.open("/dev/pcxagent", O_RDWR);

@@ -14,16 +14,14 @@ namespace {
 
 constexpr const char *kRoad = "pcxep";
 
-int step(const std::string &name, bool ok, const std::string &detail)
-{
+int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
     return finish_road_step(kRoad, name, ok);
 }
 
 }  // namespace
 
-int run_pcxep_road(sim::PcieController &chip0)
-{
+int run_pcxep_road(sim::PcieController &chip0) {
     hk::UserProcess svc(0, 0, "ep_svc");
     hk::UserProcess peer(0, 0, "ep_peer");
     int fd = svc.open("/dev/pcxep_dma", O_RDWR);
@@ -36,7 +34,8 @@ int run_pcxep_road(sim::PcieController &chip0)
     std::vector<hwbus::Access> log = chip0.log();
     bool one = log.size() == 1 && !log[0].is_write && log[0].addr == 0x14820D000ull && log[0].width == 4;
     char text[96];
-    std::snprintf(text, sizeof(text), "%zu bus access(es), first at 0x%" PRIX64, log.size(), log.empty() ? 0 : log[0].addr);
+    std::snprintf(text, sizeof(text), "%zu bus access(es), first at 0x%" PRIX64, log.size(),
+                  log.empty() ? 0 : log[0].addr);
     if (step("32-bit load", one, text) != 0) {
         return 1;
     }

@@ -2,8 +2,7 @@
 
 #include "runner/failure.h"
 
-int finish_road_step(const char *road, const std::string &step, bool ok)
-{
+int finish_road_step(const char *road, const std::string &step, bool ok) {
     if (ok) {
         return 0;
     }

@@ -28,8 +28,7 @@ constexpr std::uint32_t kBothDirections = 2;
 constexpr std::uint32_t kPrbs31 = 8;
 constexpr std::uint32_t kPrbsStatus = 1;
 
-tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type)
-{
+tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type) {
     tool::Cmd c;
     c.chip_id = chip;
     c.cmd_type = sub;
@@ -40,13 +39,12 @@ tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::
     return c;
 }
 
-const char *const kIotypeNames[] = {"POWER", "RESET",   "SYS_RESERVE", "TXCFG",    "RXCFG", "IMPEDANCE",
-                                    "CDR",   "ADAPT",   "DRAVIK",      "DPM",      "FW",    "MAP",
-                                    "MAININFO", "FREQPLAN", "ALOS",    "REG",      "VOLTAGE", "LOOP",
-                                    "PRBS",  "PN",      "EYE",         "SSC",      "DUMP"};
+const char *const kIotypeNames[] = {"POWER",    "RESET",    "SYS_RESERVE", "TXCFG", "RXCFG",   "IMPEDANCE",
+                                    "CDR",      "ADAPT",    "DRAVIK",      "DPM",   "FW",      "MAP",
+                                    "MAININFO", "FREQPLAN", "ALOS",        "REG",   "VOLTAGE", "LOOP",
+                                    "PRBS",     "PN",       "EYE",         "SSC",   "DUMP"};
 
-bool number(const std::string &v, std::uint32_t &out)
-{
+bool number(const std::string &v, std::uint32_t &out) {
     char *end = nullptr;
     errno = 0;
     long long n = std::strtoll(v.c_str(), &end, 0);
@@ -58,8 +56,7 @@ bool number(const std::string &v, std::uint32_t &out)
 }
 
 // Sets one field of the record by its name.
-bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
-{
+bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) {
     if (name == "FieldName") {
         c.field_name = value;
         return value.size() <= 64;
@@ -69,11 +66,21 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
         return false;
     }
     const std::pair<const char *, std::uint32_t *> fields[] = {
-        {"chip_id", &c.chip_id},     {"start_sds_id", &c.start_sds_id}, {"sds_num", &c.sds_num},
-        {"direction", &c.direction}, {"fw_len", &c.fw_len},             {"fw_type", &c.fw_type},
-        {"cur_field_id", &c.cur_field_id}, {"dump_log_type", &c.dump_log_type}, {"cmd_type", &c.cmd_type},
-        {"chnl_sel", &c.chnl_sel},   {"tap1_type", &c.tap1_type},       {"macro_id", &c.macro_id},
-        {"init_param", &c.init_param}, {"val0", &c.val0},               {"rw", &c.rw},
+        {"chip_id", &c.chip_id},
+        {"start_sds_id", &c.start_sds_id},
+        {"sds_num", &c.sds_num},
+        {"direction", &c.direction},
+        {"fw_len", &c.fw_len},
+        {"fw_type", &c.fw_type},
+        {"cur_field_id", &c.cur_field_id},
+        {"dump_log_type", &c.dump_log_type},
+        {"cmd_type", &c.cmd_type},
+        {"chnl_sel", &c.chnl_sel},
+        {"tap1_type", &c.tap1_type},
+        {"macro_id", &c.macro_id},
+        {"init_param", &c.init_param},
+        {"val0", &c.val0},
+        {"rw", &c.rw},
     };
     for (const auto &[field, slot] : fields) {
         if (name == field) {
@@ -90,11 +97,12 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value)
 
 }  // namespace
 
-int run_serdes16_road(unsigned chip)
-{
-    std::printf("arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, init; lane %u "
-                "firmware, reset; lanes %u-%u link log; lane %u eye, loop, prbs\n",
-                chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
+int run_serdes16_road(unsigned chip) {
+    std::printf(
+        "arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, "
+        "init; lane %u "
+        "firmware, reset; lanes %u-%u link log; lane %u eye, loop, prbs\n",
+        chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -171,8 +179,7 @@ int run_serdes16_road(unsigned chip)
     return status;
 }
 
-std::string parse_tool_command(const std::string &text, ToolCommand &out)
-{
+std::string parse_tool_command(const std::string &text, ToolCommand &out) {
     std::istringstream in(text);
     std::string word;
     out = ToolCommand{};
@@ -201,8 +208,7 @@ std::string parse_tool_command(const std::string &text, ToolCommand &out)
     return "";
 }
 
-int run_tool_commands(const std::vector<ToolCommand> &commands)
-{
+int run_tool_commands(const std::vector<ToolCommand> &commands) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -216,7 +222,8 @@ int run_tool_commands(const std::vector<ToolCommand> &commands)
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.Call(c.iotype, cmd)) != 0) {
+        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.Call(c.iotype, cmd)) !=
+            0) {
             status = runner::fail(kArmServer, "tool " + c.text);
         }
     }

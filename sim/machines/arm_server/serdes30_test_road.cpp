@@ -16,8 +16,7 @@ constexpr std::uint32_t kPrbsStatus = 1;  // PRBS sub-command
 constexpr std::uint32_t kDirTx = 0;
 constexpr std::uint32_t kDirRx = 1;
 
-tool::Cmd lane_cmd(unsigned chip, unsigned lane)
-{
+tool::Cmd lane_cmd(unsigned chip, unsigned lane) {
     tool::Cmd c;
     c.chip_id = chip;
     c.start_sds_id = lane;
@@ -25,8 +24,7 @@ tool::Cmd lane_cmd(unsigned chip, unsigned lane)
     return c;
 }
 
-tool::Cmd prbs_set(unsigned chip, unsigned lane, std::uint32_t direction)
-{
+tool::Cmd prbs_set(unsigned chip, unsigned lane, std::uint32_t direction) {
     tool::Cmd c = lane_cmd(chip, lane);
     c.rw = tool::kWrite;
     c.direction = direction;
@@ -36,10 +34,10 @@ tool::Cmd prbs_set(unsigned chip, unsigned lane, std::uint32_t direction)
 
 }  // namespace
 
-int run_serdes30_test_road(unsigned chip, unsigned lane)
-{
-    std::printf("arm-server: road serdes-tool: chip %u lane %u loopback par_tx2rx, prbs31 tx and rx, prbs status\n",
-                chip, lane);
+int run_serdes30_test_road(unsigned chip, unsigned lane) {
+    std::printf(
+        "arm-server: road serdes-tool: chip %u lane %u loopback par_tx2rx, prbs31 tx and rx, prbs status\n",
+        chip, lane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();

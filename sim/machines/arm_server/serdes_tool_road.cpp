@@ -20,8 +20,7 @@ constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's la
 
 }  // namespace
 
-bool tool_call_failed(unsigned iotype, const tool::Reply &r)
-{
+bool tool_call_failed(unsigned iotype, const tool::Reply &r) {
     // The SSC command ORs in the status of the lanes' saved-state merge, whose API slot this chip
     // leaves empty (0x4000, "null function"); with that alone the switch itself took effect.
     constexpr std::int32_t kEmptyApiSlot = 0x4000;
@@ -31,8 +30,7 @@ bool tool_call_failed(unsigned iotype, const tool::Reply &r)
     return r.ret != 0 || r.status != 0;
 }
 
-int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, const tool::Reply &r)
-{
+int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, const tool::Reply &r) {
     char status[32] = "";
     if (r.status != 0) {
         std::snprintf(status, sizeof(status), ", status 0x%x", static_cast<unsigned>(r.status));
@@ -45,17 +43,17 @@ int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, co
     return tool_call_failed(iotype, r) ? 1 : 0;
 }
 
-int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd)
-{
+int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd) {
     tool::Reply r = client.Call(iotype, cmd);
     serdes_tool_report("arm-server: road serdes-tool: ", what, iotype, r);
     return finish_road_step("serdes-tool", what, !tool_call_failed(iotype, r));
 }
 
-int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
-{
-    std::printf("arm-server: road serdes-tool: power up chip %u macro %u, read lane %u, through /dev/serdestool_dev\n",
-                chip, macro, lane);
+int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
+    std::printf(
+        "arm-server: road serdes-tool: power up chip %u macro %u, read lane %u, through "
+        "/dev/serdestool_dev\n",
+        chip, macro, lane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.Open();
@@ -91,7 +89,8 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane)
             set.start_sds_id = lane;
             set.sds_num = 1;
             set.init_param = power;
-            status = serdes_tool_step(client, power == kPowerUp ? "lane power up" : "lane power down", tool::kPower, set);
+            status = serdes_tool_step(client, power == kPowerUp ? "lane power up" : "lane power down",
+                                      tool::kPower, set);
         }
     }
     if (status == 0) {

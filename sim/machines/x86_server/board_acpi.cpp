@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Table(const char *signature) {
 
 EFI_STATUS EFIAPI InstallBoardTables(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
     EFI_ACPI_TABLE_PROTOCOL *acpi = nullptr;
-    if (EFI_ERROR(gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&acpi)))) {
+    if (EFI_ERROR(
+            gBS->LocateProtocol(&gEfiAcpiTableProtocolGuid, nullptr, reinterpret_cast<void **>(&acpi)))) {
         return EFI_NOT_FOUND;
     }
     for (const char *signature : {"APIC", "WDAT", "SSDT"}) {

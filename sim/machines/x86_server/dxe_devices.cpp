@@ -24,10 +24,11 @@ std::optional<std::optional<x86_board::Tpm::Profile>> ParseTpm(const std::string
     return std::nullopt;
 }
 
-DxeDevices::DxeDevices(uefi_host::Platform &platform, std::optional<x86_board::Tpm::Profile> tpm, std::string state_dir)
+DxeDevices::DxeDevices(uefi_host::Platform &platform, std::optional<x86_board::Tpm::Profile> tpm,
+                       std::string state_dir)
     : platform_(platform), nvm_path_((std::filesystem::path(state_dir) / "nic-nvm").string()) {
-    platform_.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize, &nic_.config(),
-                        "i210-config");
+    platform_.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize,
+                        &nic_.config(), "i210-config");
     platform_.mmio().map(nic_.bar_base(), x86_board::I210::kBarSize, &nic_, "i210");
     if (tpm) {
         tpm_ = std::make_unique<x86_board::Tpm>(*tpm);

@@ -21,7 +21,8 @@ class DxeDevices {
   public:
     static constexpr unsigned kNicBus = 4;
 
-    DxeDevices(uefi_host::Platform &platform, std::optional<x86_board::Tpm::Profile> tpm, std::string state_dir);
+    DxeDevices(uefi_host::Platform &platform, std::optional<x86_board::Tpm::Profile> tpm,
+               std::string state_dir);
     ~DxeDevices();
     DxeDevices(const DxeDevices &) = delete;
     DxeDevices &operator=(const DxeDevices &) = delete;

@@ -62,9 +62,11 @@ int RunBrdagentRoad(x86_board::Cpld &cpld) {
     std::uint64_t buf = tool.map(kRecordSize);
     Reply w = RunCommand(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
     char detail[160];
-    std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(), cpld.reg(0x10));
+    std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(),
+                  cpld.reg(0x10));
     if (Step("writecpldreg 0x10 0x1ff",
-             w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF, detail) != 0) {
+             w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF,
+             detail) != 0) {
         return 1;
     }
     Reply r = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"});
@@ -72,7 +74,8 @@ int RunBrdagentRoad(x86_board::Cpld &cpld) {
     if (Step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail) != 0) {
         return 1;
     }
-    Reply bad = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"}, _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
+    Reply bad = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"},
+                           _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
     bool logged = LogHas("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
     return Step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
 }
@@ -90,7 +93,8 @@ int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const
         const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
         for (const char *name : order) {
             int ret = kernel.insmod(name);
-            std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret), ret);
+            std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret),
+                        ret);
             if (ret != 0) {
                 status = runner::fail(kX86Server, std::string("insmod ") + name);
                 break;

@@ -73,11 +73,13 @@ constexpr FirmwareImage kFirmwareImages[] = {
 };
 
 // The memory code's PPR HOB that --ppr seeds: 32 entries of 20 bytes, the first one a repair.
-constexpr EFI_GUID kPprHobGuid = {0x88A3F3DA, 0x996E, 0x4E43, {0xBB, 0xB5, 0x5E, 0xD0, 0x07, 0x0B, 0xBE, 0x61}};
+constexpr EFI_GUID kPprHobGuid = {
+    0x88A3F3DA, 0x996E, 0x4E43, {0xBB, 0xB5, 0x5E, 0xD0, 0x07, 0x0B, 0xBE, 0x61}};
 constexpr std::size_t kPprHobSize = 640;
 
 // The code base's token space whose pointer PCD 2 receives the TLS form set's GUID.
-constexpr EFI_GUID kFormSetPcdSpace = {0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
+constexpr EFI_GUID kFormSetPcdSpace = {
+    0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}};
 
 // What the board's version table carries as the BIOS version (text item 2).
 constexpr char16_t kBiosVersion[] = u"5.28.0001";
@@ -114,7 +116,8 @@ std::vector<std::pair<std::string, std::uint64_t>> DiskImages(const x86_board::R
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (std::size_t port = 0; port < d.backup_ports.size(); ++port) {
         if (d.backup_ports[port]) {
-            out.emplace_back(d.image_dir + "/backup-port" + std::to_string(port) + ".img", backup_sectors * 512);
+            out.emplace_back(d.image_dir + "/backup-port" + std::to_string(port) + ".img",
+                             backup_sectors * 512);
         }
     }
     if (d.system_disk) {
@@ -182,8 +185,9 @@ int Machine::CheckState() {
     if (std::string problem = x86_server::WritableFileProblem(event_log_); !problem.empty()) {
         return Fail("BMC event log " + event_log_ + " " + problem);
     }
-    const std::pair<const char *, const std::string *> inputs[] = {
-        {"flash image", &o_.flash_file}, {"NV memory image", &o_.load_nv}, {"setup script", &o_.setup_script}};
+    const std::pair<const char *, const std::string *> inputs[] = {{"flash image", &o_.flash_file},
+                                                                   {"NV memory image", &o_.load_nv},
+                                                                   {"setup script", &o_.setup_script}};
     for (const auto &[what, file] : inputs) {
         if (!file->empty()) {
             if (std::string problem = x86_server::InputFileProblem(*file); !problem.empty()) {
@@ -271,10 +275,12 @@ int Machine::LoadState() {
     }
     backup_ = std::make_unique<x86_board::RamBackupBoard>(*board_, description_);
     if (!o_.load_nv.empty()) {
-        if (!x86_server::LoadNvImage(o_.load_nv, backup_->nv_memory().data(), backup_->nv_memory().size(), error)) {
+        if (!x86_server::LoadNvImage(o_.load_nv, backup_->nv_memory().data(), backup_->nv_memory().size(),
+                                     error)) {
             return Fail("load NV memory: " + error);
         }
-        if (!x86_server::DumpNvImage(nv_expected_, backup_->nv_memory().data(), backup_->nv_memory().size())) {
+        if (!x86_server::DumpNvImage(nv_expected_, backup_->nv_memory().data(),
+                                     backup_->nv_memory().size())) {
             return Fail("load NV memory: cannot write its copy " + nv_expected_);
         }
     }
@@ -337,7 +343,7 @@ int Machine::EndInOs(unsigned boot) {
     if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
         std::string error;
         nv_difference_ = x86_server::FirstNvDifference(nv_expected_, backup_->nv_memory().data(),
-                                                      backup_->nv_memory().size(), error);
+                                                       backup_->nv_memory().size(), error);
         if (!error.empty()) {
             return Fail("compare NV memory: " + error);
         }
@@ -413,7 +419,8 @@ int Machine::SaveBootState(unsigned boot) {
         // is not a failure.
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
-            return Fail(BootStep(boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
+            return Fail(BootStep(
+                boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
         }
     }
     if (!x86_server::SaveVariables(variables_dir_, platform_, error)) {
@@ -489,8 +496,9 @@ int Machine::Finish(int status) {
         return status;
     }
     // The OS of the last boot: its kernel modules live beside the firmware images.
-    const int linux_status = x86_server::RunLinuxPhase(platform_.mmio(), platform_.io(), board_->cpld(),
-                                                       (fs::path(o_.firmware_dir).parent_path() / "modules").string());
+    const int linux_status =
+        x86_server::RunLinuxPhase(platform_.mmio(), platform_.io(), board_->cpld(),
+                                  (fs::path(o_.firmware_dir).parent_path() / "modules").string());
     if (nv_compared_) {
         if (nv_difference_) {
             std::printf("x86-server: NV memory differs at offset 0x%llx\n",

@@ -41,19 +41,22 @@ runner::Runner OptionTable(Options &o) {
     o.firmware_dir = DefaultFirmwareDir();
     runner::Runner r{kX86Server, kSummary, {}};
     auto &t = r.options;
-    t.push_back(runner::path_option("--state", "DIR",
-                     "disk images, non-volatile variables and the BMC event log kept across runs\n"
-                     "(default: a scratch directory removed at exit)",
-                     o.state_dir));
-    t.push_back({"--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)", [&o](const std::string &v) {
+    t.push_back(
+        runner::path_option("--state", "DIR",
+                            "disk images, non-volatile variables and the BMC event log kept across runs\n"
+                            "(default: a scratch directory removed at exit)",
+                            o.state_dir));
+    t.push_back({"--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)",
+                 [&o](const std::string &v) {
                      std::size_t i = 0;
                      std::string why = runner::take_word(v, {"8", "16", "32", "64"}, i);
                      o.nv_size = (8ull << 30) << i;
                      return why;
                  }});
-    t.push_back(runner::number_option("--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2,
-                       o.disks));
-    t.push_back(runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
+    t.push_back(runner::number_option(
+        "--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2, o.disks));
+    t.push_back(
+        runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
     t.push_back({"--event", "E",
                  "how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac);\n"
                  "given, every boot reaches the OS and ends with it: the AC-down line (ac), the\n"
@@ -66,30 +69,39 @@ runner::Runner OptionTable(Options &o) {
                      o.event_given = true;
                      return why;
                  }});
-    t.push_back(runner::path_option("--load-nv", "FILE",
-                     "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
-                     "directory is what a later boot, in this run or another on the same state,\n"
-                     "compares the restored NV memory with (in the OS, so --event is needed); the\n"
-                     "run ends with \"NV memory identical\" or the first differing offset",
-                     o.load_nv));
-    t.push_back(runner::number_option("--cpus", "N", "SMM processors of the machine, 1 to 256 (default 4)", 1, 256, o.cpus));
-    t.push_back(runner::path_option("--dump-nv", "FILE", "write the NV memory after the last boot to FILE (sparse)", o.dump_nv));
-    t.push_back(runner::path_option("--firmware-dir", "DIR",
-                     "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
-                     "modules are in DIR/../modules",
-                     o.firmware_dir));
-    t.push_back({"--cpld", "R=V", "the board drives CPLD register R to V before the first boot (hex or decimal)",
+    t.push_back(
+        runner::path_option("--load-nv", "FILE",
+                            "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
+                            "directory is what a later boot, in this run or another on the same state,\n"
+                            "compares the restored NV memory with (in the OS, so --event is needed); the\n"
+                            "run ends with \"NV memory identical\" or the first differing offset",
+                            o.load_nv));
+    t.push_back(runner::number_option("--cpus", "N", "SMM processors of the machine, 1 to 256 (default 4)", 1,
+                                      256, o.cpus));
+    t.push_back(runner::path_option("--dump-nv", "FILE",
+                                    "write the NV memory after the last boot to FILE (sparse)", o.dump_nv));
+    t.push_back(
+        runner::path_option("--firmware-dir", "DIR",
+                            "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
+                            "modules are in DIR/../modules",
+                            o.firmware_dir));
+    t.push_back({"--cpld", "R=V",
+                 "the board drives CPLD register R to V before the first boot (hex or decimal)",
                  [&o](const std::string &v) {
                      CpldSetting setting{};
                      std::string why = TakeSetting(v, setting);
                      o.cpld.push_back(setting);
                      return why;
                  }});
-    t.push_back(runner::flag_option("--watchdog", "the BMC's watchdog line asserts once SMM is up, each boot", o.watchdog));
-    t.push_back(runner::flag_option("--ppr", "the memory code leaves a PPR list (one repair) each boot", o.ppr));
-    t.push_back(runner::number_option("--slot-id", "N", "slot id the CPLD reports, 0 to 7 (default 0)", 0, 7, o.slot_id));
-    t.push_back(runner::number_option("--board-type", "X", "board type the BMC reports for both board indexes (default 0x11)", 0,
-                       0xFF, o.board_type, 0));
+    t.push_back(runner::flag_option("--watchdog", "the BMC's watchdog line asserts once SMM is up, each boot",
+                                    o.watchdog));
+    t.push_back(
+        runner::flag_option("--ppr", "the memory code leaves a PPR list (one repair) each boot", o.ppr));
+    t.push_back(runner::number_option("--slot-id", "N", "slot id the CPLD reports, 0 to 7 (default 0)", 0, 7,
+                                      o.slot_id));
+    t.push_back(runner::number_option("--board-type", "X",
+                                      "board type the BMC reports for both board indexes (default 0x11)", 0,
+                                      0xFF, o.board_type, 0));
     t.push_back({"--link-up-after", "N|never",
                  "retrains the link of root port 0:C2:02.0 needs before it comes up, 0 to 1000\n"
                  "(default 0)",
@@ -103,14 +115,17 @@ runner::Runner OptionTable(Options &o) {
                      o.link_up_after = static_cast<unsigned>(n);
                      return why.empty() ? why : "is not 0-1000 or never";
                  }});
-    t.push_back(runner::path_option("--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
-                     o.flash_file));
-    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the Boot Policy Manifest was signed",
-                     o.tamper_fvmain));
-    t.push_back(runner::flag_option("--perf",
-                                    "firmware performance measurement on; after each boot one line per record:\n"
-                                    "perf TOKEN MODULE START END|open (counter ticks; '-': no name)",
-                                    o.perf));
+    t.push_back(runner::path_option(
+        "--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
+        o.flash_file));
+    t.push_back(runner::flag_option("--tamper-fvmain",
+                                    "change one FvMain byte after the Boot Policy Manifest was signed",
+                                    o.tamper_fvmain));
+    t.push_back(
+        runner::flag_option("--perf",
+                            "firmware performance measurement on; after each boot one line per record:\n"
+                            "perf TOKEN MODULE START END|open (counter ticks; '-': no name)",
+                            o.perf));
     t.push_back({"--tpm", "KIND", "the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)",
                  [&o](const std::string &v) {
                      auto tpm = ParseTpm(v);
@@ -127,16 +142,18 @@ runner::Runner OptionTable(Options &o) {
                      o.volumes.push_back(dir);
                      return why;
                  }});
-    t.push_back({"--sel-time", "S", "the BMC's SEL clock in seconds since 1970 (default 0)", [&o](const std::string &v) {
+    t.push_back({"--sel-time", "S", "the BMC's SEL clock in seconds since 1970 (default 0)",
+                 [&o](const std::string &v) {
                      unsigned long n = 0;
                      std::string why = runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n);
                      o.sel_time = static_cast<std::uint32_t>(n);
                      return why;
                  }});
-    t.push_back(runner::path_option("--setup", "SCRIPT",
-                     "browser steps run in setup before ReadyToBoot, each boot; prints the forms'\n"
-                     "rows and the dialogs (commands: formset, select, choose, key)",
-                     o.setup_script));
+    t.push_back(
+        runner::path_option("--setup", "SCRIPT",
+                            "browser steps run in setup before ReadyToBoot, each boot; prints the forms'\n"
+                            "rows and the dialogs (commands: formset, select, choose, key)",
+                            o.setup_script));
     t.push_back({"--setup-change", "Q=V",
                  "in setup, each boot, the socket pages' question Q changes to V; then save",
                  [&o](const std::string &v) {

@@ -38,7 +38,8 @@ bool ParseBracedGuid(const std::string &text, EFI_GUID &guid) {
 void PrintForm(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
     std::printf("form 0x%X\n", browser.form());
     for (const auto &row : browser.rows()) {
-        std::printf("row 0x%X %s | %s\n", row.question, Utf8(hii.string(browser.handle(), row.prompt)).c_str(),
+        std::printf("row 0x%X %s | %s\n", row.question,
+                    Utf8(hii.string(browser.handle(), row.prompt)).c_str(),
                     Utf8(hii.string(browser.handle(), row.help)).c_str());
     }
 }
@@ -46,7 +47,9 @@ void PrintForm(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
 void PrintDialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
     for (; seen < hii.dialogs().size(); ++seen) {
         const auto &d = hii.dialogs()[seen];
-        const std::string key = d.key == u'\r' ? "enter" : d.key == 0x1B ? "esc" : std::string(1, static_cast<char>(d.key));
+        const std::string key = d.key == u'\r'  ? "enter"
+                                : d.key == 0x1B ? "esc"
+                                                : std::string(1, static_cast<char>(d.key));
         std::printf("dialog %u %s -> %s\n", d.operation, Utf8(d.text).c_str(), key.c_str());
     }
 }
@@ -105,7 +108,8 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
             EFI_STATUS status = browser.select(question);
             PrintDialogs(hii, dialogs_seen);
             if (EFI_ERROR(status)) {
-                std::printf("select 0x%X: status 0x%llX\n", question, static_cast<unsigned long long>(status));
+                std::printf("select 0x%X: status 0x%llX\n", question,
+                            static_cast<unsigned long long>(status));
             }
         } else {
             error = where + "unknown command " + command;

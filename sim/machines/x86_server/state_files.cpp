@@ -50,7 +50,9 @@ std::string WritableFileProblem(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const std::string dir = fs::path(path).parent_path().string();
-        return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0 ? "" : std::string("cannot be created: ") + std::strerror(errno);
+        return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0
+                   ? ""
+                   : std::string("cannot be created: ") + std::strerror(errno);
     }
     if (!S_ISREG(st.st_mode)) {
         return "cannot be written: not a regular file";

@@ -79,7 +79,8 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
             return false;
         }
         std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         if (bytes.size() < 4) {
             error = "short variable file " + file;
             return false;
@@ -95,11 +96,12 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
             return false;
         }
         if (bytes.size() - 4 > uefi_host::kMaxVariableSize) {
-            error = "variable file " + file + ": " + std::to_string(bytes.size() - 4) + " bytes of data, the store takes " +
-                    std::to_string(uefi_host::kMaxVariableSize);
+            error = "variable file " + file + ": " + std::to_string(bytes.size() - 4) +
+                    " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize);
             return false;
         }
-        platform.put_variable(name, guid, attributes, std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
+        platform.put_variable(name, guid, attributes,
+                              std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
     }
     return true;
 }
@@ -122,11 +124,12 @@ bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, 
         const fs::path temp_path = fs::path(dir) / (name + ".tmp");
         {
             std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
-            const std::uint8_t head[4] = {static_cast<std::uint8_t>(v.attributes), static_cast<std::uint8_t>(v.attributes >> 8),
-                                          static_cast<std::uint8_t>(v.attributes >> 16),
-                                          static_cast<std::uint8_t>(v.attributes >> 24)};
+            const std::uint8_t head[4] = {
+                static_cast<std::uint8_t>(v.attributes), static_cast<std::uint8_t>(v.attributes >> 8),
+                static_cast<std::uint8_t>(v.attributes >> 16), static_cast<std::uint8_t>(v.attributes >> 24)};
             out.write(reinterpret_cast<const char *>(head), 4);
-            out.write(reinterpret_cast<const char *>(v.data.data()), static_cast<std::streamsize>(v.data.size()));
+            out.write(reinterpret_cast<const char *>(v.data.data()),
+                      static_cast<std::streamsize>(v.data.size()));
             if (!out) {
                 error = "cannot write " + temp_path.string();
                 return false;
@@ -148,8 +151,8 @@ bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, 
 
 bool ParseGuid(const std::string &text, EFI_GUID &guid) {
     unsigned d1, d2, d3, b[8];
-    if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],
-                    &b[4], &b[5], &b[6], &b[7]) != 11) {
+    if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2],
+                    &b[3], &b[4], &b[5], &b[6], &b[7]) != 11) {
         return false;
     }
     guid.Data1 = d1;

@@ -44,6 +44,8 @@ void SerdesWindow::clear_log() {
     log_.clear();
 }
 
-void SerdesWindow::set_log_enabled(bool enabled) { log_enabled_.store(enabled, std::memory_order_relaxed); }
+void SerdesWindow::set_log_enabled(bool enabled) {
+    log_enabled_.store(enabled, std::memory_order_relaxed);
+}
 
 }  // namespace sim

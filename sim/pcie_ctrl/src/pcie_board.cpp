@@ -5,8 +5,7 @@
 
 namespace sim {
 
-const PcieBoard &default_pcie_board()
-{
+const PcieBoard &default_pcie_board() {
     static const PcieBoard board{{
         // port mode speed width   ph    pd     nph   npd   cplh   cpld
         {0, 4, 4, 16, {0x7F, 0x400, 0x7F, 0x20, 0x100, 0x7FF}},
@@ -18,8 +17,7 @@ const PcieBoard &default_pcie_board()
     return board;
 }
 
-const PcieBoard &port_reset_road_pcie_board()
-{
+const PcieBoard &port_reset_road_pcie_board() {
     static const PcieBoard board{{
         // port mode speed width   ph    pd     nph   npd   cplh   cpld
         {0, 3, 4, 8, {0x68, 0x200, 0x68, 0x10, 0x68, 0x200}},

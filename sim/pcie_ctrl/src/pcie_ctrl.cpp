@@ -7,9 +7,9 @@
 namespace sim {
 namespace {
 
-constexpr std::uint64_t kLinkInfo = kPcieMac + 0x60;  // bit 16 link up, 29:24 LTSSM, 11:8 speed, 5:0 width
+constexpr std::uint64_t kLinkInfo = kPcieMac + 0x60;     // bit 16 link up, 29:24 LTSSM, 11:8 speed, 5:0 width
 constexpr std::uint64_t kDebugPipe8 = kPcieMac + 0x24C;  // 15:0 receiver detected, per lane of the port
-constexpr std::uint32_t kLtssmL0 = 0x10;  // ltssm_l0 in the state table
+constexpr std::uint32_t kLtssmL0 = 0x10;                 // ltssm_l0 in the state table
 constexpr unsigned kLanesPerCore = 16;
 constexpr std::uint64_t kLaneBlock = 0x80;
 
@@ -17,24 +17,27 @@ constexpr std::uint64_t kLaneBlock = 0x80;
 
 // One bus window onto the controller's register space.
 class PcieController::Window : public hwbus::Device {
-public:
+  public:
     Window(RegisterFile &regs, std::uint64_t at) : regs_(regs), at_(at) {}
-    std::uint64_t read(std::uint64_t offset, unsigned width) override { return regs_.read(at_ + offset, width); }
-    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override
-    {
+    std::uint64_t read(std::uint64_t offset, unsigned width) override {
+        return regs_.read(at_ + offset, width);
+    }
+    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override {
         regs_.write(at_ + offset, width, value);
     }
-    bool accepts(std::uint64_t offset, unsigned width) const override { return regs_.accepts(at_ + offset, width); }
+    bool accepts(std::uint64_t offset, unsigned width) const override {
+        return regs_.accepts(at_ + offset, width);
+    }
 
-private:
+  private:
     RegisterFile &regs_;
     std::uint64_t at_;
 };
 
 PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &board)
-    : bus_(bus), chip_(chip),
-      regs_(std::make_unique<RegisterFile>("chip" + std::to_string(chip) + ".pcie", kPcieCtrlSpan))
-{
+    : bus_(bus),
+      chip_(chip),
+      regs_(std::make_unique<RegisterFile>("chip" + std::to_string(chip) + ".pcie", kPcieCtrlSpan)) {
     for (const PcieBoardPort &p : board.ports) {
         if (p.port >= kPciePortsPerChip) {
             throw std::invalid_argument("pcie board: port " + std::to_string(p.port));
@@ -55,7 +58,8 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
         set_reset(core_base + 0x80, regs_->peek(core_base + 0x80) | 1u << (2 * pos));
         set_reset(win + kPcieRp + 0x4C, (p.max_width & 0x3F) << 4 | (p.max_speed & 0xF));
         set_reset(win + kPcieRp + 0x70, p.max_speed & 0xF);
-        set_reset(win + kLinkInfo, 1u << 16 | kLtssmL0 << 24 | (p.max_speed & 0xF) << 8 | (p.max_width & 0x3F));
+        set_reset(win + kLinkInfo,
+                  1u << 16 | kLtssmL0 << 24 | (p.max_speed & 0xF) << 8 | (p.max_width & 0x3F));
         set_reset(win + kDebugPipe8, receivers_detected(p.max_width));
         set_reset(win + kPcieTl + 0xB1C, p.credits[1] << 16 | p.credits[0]);
         set_reset(win + kPcieTl + 0xB20, p.credits[3] << 16 | p.credits[2]);
@@ -100,16 +104,14 @@ PcieController::PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &
     }
 }
 
-PcieController::~PcieController()
-{
+PcieController::~PcieController() {
     *alive_ = false;
     for (auto &w : windows_) {
         bus_.unmap(w.get());
     }
 }
 
-std::vector<hwbus::Access> PcieController::log() const
-{
+std::vector<hwbus::Access> PcieController::log() const {
     std::vector<hwbus::Access> out = regs_->log();
     for (hwbus::Access &a : out) {
         a.addr += pcie_chip_base(chip_);
@@ -117,10 +119,10 @@ std::vector<hwbus::Access> PcieController::log() const
     return out;
 }
 
-void PcieController::set_reset(std::uint64_t offset, std::uint32_t value)
-{
+void PcieController::set_reset(std::uint64_t offset, std::uint32_t value) {
     regs_->set_reset(offset, value);
-    auto it = std::find_if(resets_.begin(), resets_.end(), [offset](const auto &r) { return r.first == offset; });
+    auto it =
+        std::find_if(resets_.begin(), resets_.end(), [offset](const auto &r) { return r.first == offset; });
     if (it != resets_.end()) {
         it->second = value;
     } else {
@@ -129,8 +131,7 @@ void PcieController::set_reset(std::uint64_t offset, std::uint32_t value)
 }
 
 // Back to reset values: registers the board set get theirs, every other one 0.
-void PcieController::restore(std::uint64_t offset, std::uint64_t size)
-{
+void PcieController::restore(std::uint64_t offset, std::uint64_t size) {
     for (std::uint64_t r = offset; r < offset + size; r += 4) {
         regs_->poke(r, 0);
     }
@@ -140,21 +141,18 @@ void PcieController::restore(std::uint64_t offset, std::uint64_t size)
     }
 }
 
-void PcieController::drop_link(unsigned port_in_chip)
-{
+void PcieController::drop_link(unsigned port_in_chip) {
     regs_->poke(pcie_port_window(port_in_chip) + kLinkInfo, 0);
     std::uint64_t pipe8 = pcie_port_window(port_in_chip) + kDebugPipe8;
     regs_->poke(pipe8, regs_->peek(pipe8) & ~0xFFFFu);
 }
 
-std::uint32_t PcieController::receivers_detected(unsigned width)
-{
+std::uint32_t PcieController::receivers_detected(unsigned width) {
     return width >= 16 ? 0xFFFFu : (1u << width) - 1;
 }
 
 // A soft reset acts as its bit rises: rewriting a bit that is already held changes nothing.
-void PcieController::on_port_reset(unsigned core, std::uint32_t wrote)
-{
+void PcieController::on_port_reset(unsigned core, std::uint32_t wrote) {
     std::uint32_t rising = wrote & ~held_port_reset_[core];
     held_port_reset_[core] = wrote;
     unsigned ports = core < 2 ? 8 : 4;
@@ -167,8 +165,7 @@ void PcieController::on_port_reset(unsigned core, std::uint32_t wrote)
     }
 }
 
-void PcieController::on_lane_reset(unsigned core, std::uint32_t wrote)
-{
+void PcieController::on_lane_reset(unsigned core, std::uint32_t wrote) {
     std::uint32_t rising = wrote & ~held_lane_reset_[core];
     held_lane_reset_[core] = wrote;
     for (unsigned lane = 0; lane < kLanesPerCore; ++lane) {

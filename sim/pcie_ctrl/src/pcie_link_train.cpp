@@ -32,8 +32,7 @@ struct PcieController::Links {
     std::function<bool(unsigned)> lanes_powered;
 };
 
-void PcieController::init_links(const PcieBoard &board)
-{
+void PcieController::init_links(const PcieBoard &board) {
     links_ = std::make_shared<Links>();
     for (const PcieBoardPort &p : board.ports) {
         Links::Port &l = links_->ports[p.port];
@@ -47,8 +46,7 @@ void PcieController::init_links(const PcieBoard &board)
     regs_->on_write(kPcieGlobal + 0x48, [this](std::uint32_t) { evaluate_links(); });
 }
 
-void PcieController::attach_endpoint(unsigned port, bool attached)
-{
+void PcieController::attach_endpoint(unsigned port, bool attached) {
     {
         std::lock_guard<std::mutex> g(links_->mutex);
         links_->ports[port].attached = attached;
@@ -56,8 +54,7 @@ void PcieController::attach_endpoint(unsigned port, bool attached)
     evaluate_link(port);
 }
 
-void PcieController::set_lanes_powered(std::function<bool(unsigned)> probe)
-{
+void PcieController::set_lanes_powered(std::function<bool(unsigned)> probe) {
     {
         std::lock_guard<std::mutex> g(links_->mutex);
         links_->lanes_powered = std::move(probe);
@@ -65,13 +62,11 @@ void PcieController::set_lanes_powered(std::function<bool(unsigned)> probe)
     evaluate_links();
 }
 
-bool PcieController::link_up(unsigned port) const
-{
+bool PcieController::link_up(unsigned port) const {
     return (regs_->peek(pcie_port_window(port) + kLinkInfo) >> 16 & 1) != 0;
 }
 
-bool PcieController::link_ready(unsigned port)
-{
+bool PcieController::link_ready(unsigned port) {
     unsigned pos = port % 8;
     std::uint64_t cg = pcie_core_global(port / 8);
     if ((regs_->peek(cg + 0x4) >> (2 * pos) & 1) == 0 || (regs_->peek(kPcieGlobal + 0x48) >> port & 1) == 0 ||
@@ -82,7 +77,8 @@ bool PcieController::link_ready(unsigned port)
     if ((regs_->peek(cg + 0xBC) & (lanes << (2 * pos))) != 0) {
         return false;
     }
-    std::uint64_t gate = port < 16 ? regs_->peek(kTlClkOpen01) >> (2 * port) : regs_->peek(kTlClkOpen2) >> (2 * (port - 16));
+    std::uint64_t gate =
+        port < 16 ? regs_->peek(kTlClkOpen01) >> (2 * port) : regs_->peek(kTlClkOpen2) >> (2 * (port - 16));
     if ((gate & lanes) != lanes) {
         return false;
     }
@@ -97,15 +93,13 @@ bool PcieController::link_ready(unsigned port)
     return !powered || powered(port);
 }
 
-unsigned PcieController::strap_lanes(unsigned port) const
-{
+unsigned PcieController::strap_lanes(unsigned port) const {
     unsigned pos = port % 8;
     std::uint64_t cg = pcie_core_global(port / 8);
     return kLanesOfCode[regs_->peek(cg + (pos < 4 ? 0xB4 : 0xB8)) >> (8 * (pos % 4)) & 7];
 }
 
-void PcieController::evaluate_link(unsigned port)
-{
+void PcieController::evaluate_link(unsigned port) {
     bool ready = link_ready(port);
     if (!ready) {
         if (link_up(port)) {
@@ -147,8 +141,7 @@ void PcieController::evaluate_link(unsigned port)
     });
 }
 
-void PcieController::evaluate_links(int core)
-{
+void PcieController::evaluate_links(int core) {
     for (unsigned p = 0; p < kPciePortsPerChip; ++p) {
         if (core < 0 || p / 8 == static_cast<unsigned>(core)) {
             evaluate_link(p);

@@ -10,11 +10,11 @@ namespace sim {
 namespace {
 
 constexpr unsigned kTraceEntries = 64;
-constexpr std::uint64_t kMacLoopback = kPcieMac + 0x4;      // 0 enter loopback, 9:8 check state
-constexpr std::uint64_t kMacTracerCtrl = kPcieMac + 0x50;   // 0 recapture, 1 capture mode
-constexpr std::uint64_t kMacLinkInfo = kPcieMac + 0x60;     // 29:24 LTSSM state
+constexpr std::uint64_t kMacLoopback = kPcieMac + 0x4;     // 0 enter loopback, 9:8 check state
+constexpr std::uint64_t kMacTracerCtrl = kPcieMac + 0x50;  // 0 recapture, 1 capture mode
+constexpr std::uint64_t kMacLinkInfo = kPcieMac + 0x60;    // 29:24 LTSSM state
 constexpr std::uint64_t kMacTraceLow = kPcieMac + 0x84;
-constexpr std::uint64_t kMacTraceWaddr = kPcieMac + 0x88;   // 5:0 next write, 6 rolled back
+constexpr std::uint64_t kMacTraceWaddr = kPcieMac + 0x88;  // 5:0 next write, 6 rolled back
 constexpr std::uint64_t kMacTraceHigh = kPcieMac + 0x2A0;
 constexpr std::uint64_t kMacTraceReady = kPcieMac + 0x2A4;
 constexpr std::uint64_t kMacTraceRaddr = kPcieMac + 0x2F8;
@@ -22,7 +22,8 @@ constexpr std::uint64_t kTlAerInsertUncor = kPcieTl + 0x2A4;
 constexpr std::uint64_t kTlAerInsertCor = kPcieTl + 0x2A8;
 constexpr std::uint64_t kRpAerUncorStatus = kPcieRp + 0x104;
 constexpr std::uint64_t kRpAerCorStatus = kPcieRp + 0x110;
-constexpr std::uint64_t kOdrIdle[3] = {kPcieApIobRxOdr + 0x1A0, kPcieApIobRxOdr + 0x5A0, kPcieApIobRxOdr + 0x9A0};
+constexpr std::uint64_t kOdrIdle[3] = {kPcieApIobRxOdr + 0x1A0, kPcieApIobRxOdr + 0x5A0,
+                                       kPcieApIobRxOdr + 0x9A0};
 constexpr std::uint64_t kIobTxSlvStatus = kPcieApIobTx + 0x220C;
 constexpr std::uint64_t kTlClkOpen01 = kPcieSubctrl + 0x3C8;
 constexpr std::uint64_t kTlClkClose01 = kPcieSubctrl + 0x3CC;
@@ -44,8 +45,7 @@ struct PcieController::PortDfx {
     unsigned before_loopback = 0;
 };
 
-void PcieController::init_dfx()
-{
+void PcieController::init_dfx() {
     alive_ = std::make_shared<std::atomic<bool>>(true);
     dfx_ = std::shared_ptr<PortDfx[]>(new PortDfx[kPciePortsPerChip]);
     set_reset(kOdrIdle[0], 0x77777777);
@@ -56,10 +56,11 @@ void PcieController::init_dfx()
     set_reset(kTlClkClose01, 0xFFFFFFFF);
     set_reset(kTlClkOpen2, 0xFFFF);
     set_reset(kTlClkClose2, 0xFFFF);
-    const std::pair<std::uint64_t, std::pair<std::uint64_t, bool>> gates[] = {{kTlClkOpen01, {kTlClkOpen01, true}},
-                                                                              {kTlClkClose01, {kTlClkOpen01, false}},
-                                                                              {kTlClkOpen2, {kTlClkOpen2, true}},
-                                                                              {kTlClkClose2, {kTlClkOpen2, false}}};
+    const std::pair<std::uint64_t, std::pair<std::uint64_t, bool>> gates[] = {
+        {kTlClkOpen01, {kTlClkOpen01, true}},
+        {kTlClkClose01, {kTlClkOpen01, false}},
+        {kTlClkOpen2, {kTlClkOpen2, true}},
+        {kTlClkClose2, {kTlClkOpen2, false}}};
     for (const auto &gate : gates) {
         const std::pair<std::uint64_t, bool> what = gate.second;
         regs_->on_write(gate.first, [this, what](std::uint32_t w) {
@@ -81,8 +82,7 @@ void PcieController::init_dfx()
     }
 }
 
-void PcieController::trace_ltssm(unsigned port, std::uint64_t entry)
-{
+void PcieController::trace_ltssm(unsigned port, std::uint64_t entry) {
     PortDfx &d = dfx_[port];
     std::lock_guard<std::mutex> g(d.mutex);
     d.ring[d.waddr] = entry;
@@ -91,8 +91,7 @@ void PcieController::trace_ltssm(unsigned port, std::uint64_t entry)
     regs_->poke(pcie_port_window(port) + kMacTraceWaddr, d.waddr | (d.rolled ? 1u << 6 : 0u));
 }
 
-void PcieController::move_ltssm(unsigned port, unsigned state)
-{
+void PcieController::move_ltssm(unsigned port, unsigned state) {
     std::uint64_t info = pcie_port_window(port) + kMacLinkInfo;
     regs_->update(info, 0x3Fu << 24, (state & 0x3F) << 24);
     // The entry carries the state and the rate the link runs at (speed code - 1).
@@ -100,8 +99,7 @@ void PcieController::move_ltssm(unsigned port, unsigned state)
     trace_ltssm(port, (state & 0x3F) | (static_cast<std::uint64_t>(speed != 0 ? speed - 1 : 0) & 3) << 10);
 }
 
-void PcieController::on_trace_raddr(unsigned port, std::uint32_t wrote)
-{
+void PcieController::on_trace_raddr(unsigned port, std::uint32_t wrote) {
     PortDfx &d = dfx_[port];
     std::uint64_t win = pcie_port_window(port);
     std::uint64_t entry;
@@ -118,8 +116,7 @@ void PcieController::on_trace_raddr(unsigned port, std::uint32_t wrote)
     regs_->value_after_reads(win + kMacTraceReady, never ? ~0u : 2u, never ? 0u : 1u);
 }
 
-void PcieController::on_trace_recap(unsigned port, std::uint32_t wrote)
-{
+void PcieController::on_trace_recap(unsigned port, std::uint32_t wrote) {
     if ((wrote & 1) == 0) {
         return;
     }
@@ -131,8 +128,7 @@ void PcieController::on_trace_recap(unsigned port, std::uint32_t wrote)
     regs_->poke(pcie_port_window(port) + kMacTraceWaddr, 0);
 }
 
-void PcieController::on_enter_loopback(unsigned port, std::uint32_t wrote)
-{
+void PcieController::on_enter_loopback(unsigned port, std::uint32_t wrote) {
     PortDfx &d = dfx_[port];
     std::uint64_t win = pcie_port_window(port);
     unsigned first_lane = 2 * (port % 8);
@@ -174,15 +170,13 @@ void PcieController::on_enter_loopback(unsigned port, std::uint32_t wrote)
     });
 }
 
-void PcieController::set_traffic_pending(unsigned port, bool pending)
-{
+void PcieController::set_traffic_pending(unsigned port, bool pending) {
     unsigned pos = port % 8;
     regs_->update(kOdrIdle[port / 8], 7u << (4 * pos), pending ? 0 : 7u << (4 * pos));
     regs_->update(kIobTxSlvStatus, 1u << port, pending ? 0 : 1u << port);
 }
 
-void PcieController::on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_t wrote)
-{
+void PcieController::on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_t wrote) {
     std::uint64_t close_reg = open_reg + 4;
     // The written register holds the mask now; the other one of the pair still holds the gate.
     std::uint32_t gate = regs_->peek(open ? close_reg : open_reg);
@@ -191,19 +185,16 @@ void PcieController::on_tl_clock(std::uint64_t open_reg, bool open, std::uint32_
     regs_->poke(close_reg, gate);
 }
 
-std::uint32_t PcieController::tl_clock_gate(unsigned core) const
-{
+std::uint32_t PcieController::tl_clock_gate(unsigned core) const {
     return regs_->peek(core < 2 ? kTlClkOpen01 : kTlClkOpen2);
 }
 
-void PcieController::fault_trace_never_ready(unsigned port, bool on)
-{
+void PcieController::fault_trace_never_ready(unsigned port, bool on) {
     std::lock_guard<std::mutex> g(dfx_[port].mutex);
     dfx_[port].never_ready = on;
 }
 
-void PcieController::fault_loopback_never(unsigned port, bool on)
-{
+void PcieController::fault_loopback_never(unsigned port, bool on) {
     std::lock_guard<std::mutex> g(dfx_[port].mutex);
     dfx_[port].loopback_never = on;
 }

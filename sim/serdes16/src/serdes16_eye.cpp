@@ -10,7 +10,9 @@ using namespace serdes16_fields;
 
 namespace {
 
-int Signed8(std::uint16_t code) { return code > 127 ? code - 256 : code; }
+int Signed8(std::uint16_t code) {
+    return code > 127 ? code - 256 : code;
+}
 
 // Half the opening of a diamond at a distance from its centre.
 int Opening(int half, int half_other, int at) {
@@ -37,8 +39,8 @@ std::uint16_t Serdes16Macro::lane_eye_read_locked(unsigned lane, std::uint32_t l
 void Serdes16Macro::lane_eye_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before,
                                             std::uint16_t after) {
     LaneEye &e = eye_[lane];
-    if (lane0 != Addr(TQ5_EYESCANSTARTf) || Bit(before, TQ5_EYESCANSTARTf) || !Bit(after, TQ5_EYESCANSTARTf) ||
-        !Bit(after, TQ5_EYEMONPWRDBf)) {
+    if (lane0 != Addr(TQ5_EYESCANSTARTf) || Bit(before, TQ5_EYESCANSTARTf) ||
+        !Bit(after, TQ5_EYESCANSTARTf) || !Bit(after, TQ5_EYEMONPWRDBf)) {
         return;
     }
     const std::uint16_t offsets = lane_reg_locked(lane, TQ5_MPHSOFSTf);

@@ -20,7 +20,9 @@ struct BlockDesc {
     u32 up_done, down_done;
 };
 const BlockDesc kBlockDesc[] = {
-    {TQ5_DSPWRDNBf, {TQ5_DSCLKVREGBLEEDBf, TQ5_SSCDRREGBLEEDf, TQ5_TXDRVREGBLEEDBf}, TQ5_DS_PWRUP_DONEf,
+    {TQ5_DSPWRDNBf,
+     {TQ5_DSCLKVREGBLEEDBf, TQ5_SSCDRREGBLEEDf, TQ5_TXDRVREGBLEEDBf},
+     TQ5_DS_PWRUP_DONEf,
      TQ5_DS_PWRDN_DONEf},
     {TQ5_RXTXPWRDNBf, {TQ5_SSCDRREGBLEEDf, TQ5_TXDRVREGBLEEDBf, 0}, TQ5_TX_PWRUP_DONEf, TQ5_TX_PWRDN_DONEf},
     {TQ5_RXPWRDBf, {TQ5_SSCDRREGBLEEDf, 0, 0}, TQ5_RX_PWRUP_DONEf, TQ5_RX_PWRDN_DONEf},
@@ -28,7 +30,7 @@ const BlockDesc kBlockDesc[] = {
 };
 
 // Status flags the lane sequencer owns, by register.
-constexpr u32 kSeqFlags[] = {TQ5_DS_PWRUP_DONEf,  TQ5_TX_PWRDN_DONEf, TQ5_TX_PWRUP_DONEf, TQ5_RX_PWRDN_DONEf,
+constexpr u32 kSeqFlags[] = {TQ5_DS_PWRUP_DONEf, TQ5_TX_PWRDN_DONEf, TQ5_TX_PWRUP_DONEf,  TQ5_RX_PWRDN_DONEf,
                              TQ5_RX_PWRUP_DONEf, TQ5_DS_PWRDN_DONEf, TQ5_ALL_PWRSEQ_DONEf};
 
 constexpr std::string_view kKnownText = "TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4";
@@ -36,7 +38,8 @@ constexpr std::string_view kKnownText = "TQ5R2 API_v0.1.3 PCIE_SAS_App_rev.4.0.4
 }  // namespace
 
 Serdes16Macro::Serdes16Macro(std::string name, unsigned lanes)
-    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes),
+    : SerdesWindow(std::move(name)),
+      lanes_(lanes > kLanes ? kLanes : lanes),
       reset_(serdes_map::ResetValues(g_tavix_tq5r2_reg, g_tavix_tq5r2_reg_num, kLanes)) {
     regs_ = reset_;
 }
@@ -152,7 +155,8 @@ void Serdes16Macro::start_sequence_locked(unsigned lane, Block b, bool up) {
     s.never = lane_stuck_ || !bleeders_off || (up && !pwrdb_);
 }
 
-void Serdes16Macro::lane_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after) {
+void Serdes16Macro::lane_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before,
+                                        std::uint16_t after) {
     for (unsigned b = 0; b < kBlocks; ++b) {
         u32 id = kBlockDesc[b].power;
         if (Addr(id) == lane0 && ((before ^ after) & Mask(id))) {
@@ -181,7 +185,8 @@ void Serdes16Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
         return;
     }
     if (addr == Addr(TQ5_RAMECCERRf)) {
-        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf));
+        regs_[addr / 2] =
+            serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf));
         return;
     }
     regs_[addr / 2] = value;
@@ -263,7 +268,8 @@ void Serdes16Macro::ram_written_locked(std::uint32_t addr) {
 
 void Serdes16Macro::release_mcu_locked() {
     const std::uint16_t flags = Mask(TQ5_RAMECCERRf) | Mask(TQ5_ROMPARERRf);
-    fw_known_ = serdes_map::VersionText(regs_) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
+    fw_known_ =
+        serdes_map::VersionText(regs_) == kKnownText && (regs_[Addr(TQ5_RAMECCERRf) / 2] & flags) == 0;
     // Requests already in the API words start now.
     cs_calib_ = Request{};
     for (LaneFw &f : lane_fw_) {
@@ -314,7 +320,8 @@ bool Serdes16Macro::pll_calibrates_locked(unsigned pll) const {
 void Serdes16Macro::finish_cs_calib_locked() {
     const u32 pwr[] = {TQ5_PLL0PWRDBf, TQ5_PLL1PWRDBf};
     for (unsigned p = 0; p < 2; ++p) {
-        if (pll_calibrates_locked(p) && field_locked(pwr[p], 0) != 0 && vco_in_band_locked(p) && !withheld_locked(Serdes16Answer::kPllLock, p)) {
+        if (pll_calibrates_locked(p) && field_locked(pwr[p], 0) != 0 && vco_in_band_locked(p) &&
+            !withheld_locked(Serdes16Answer::kPllLock, p)) {
             pll_locked_[p] = true;
         }
     }
@@ -335,7 +342,8 @@ std::uint16_t Serdes16Macro::lane_task_locked(unsigned n, vclock::Nanos now) con
     }
     const bool dfe_en = Bit(regs_[LaneApiAddr(TQ5_DS_DFE_EN_APIf, n) / 2], TQ5_DS_DFE_EN_APIf);
     if (f.ctle.on) {
-        const bool done = now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
+        const bool done =
+            now >= f.ctle.since + timing_.ctle && !withheld_locked(Serdes16Answer::kCtleDone, n);
         if (!done) {
             return 7;
         }
@@ -392,8 +400,9 @@ void Serdes16Macro::step_firmware_locked() {
         regs_[st / 2] = w12;
         const std::uint32_t fsm = LaneApiAddr(TQ5_DS_TOP_FSM_APIf, n);
         const SERDES_REG_S &ff = Field(TQ5_DS_TOP_FSM_APIf);
-        regs_[fsm / 2] = static_cast<std::uint16_t>((regs_[fsm / 2] & ~Mask(TQ5_DS_TOP_FSM_APIf)) |
-                                                    (lane_task_locked(n, now) << ff.pos & Mask(TQ5_DS_TOP_FSM_APIf)));
+        regs_[fsm / 2] =
+            static_cast<std::uint16_t>((regs_[fsm / 2] & ~Mask(TQ5_DS_TOP_FSM_APIf)) |
+                                       (lane_task_locked(n, now) << ff.pos & Mask(TQ5_DS_TOP_FSM_APIf)));
     }
 }
 

@@ -42,7 +42,8 @@ std::uint16_t Serdes16Macro::lane_pattern_read_locked(unsigned lane, std::uint32
         const std::uint16_t gen = lane_reg_locked(lane, TQ5_PRBSGENENf);
         const bool looped = Bit(lane_reg_locked(lane, TQ5_TXRXPARLPBKENf), TQ5_TXRXPARLPBKENf) ||
                             Bit(lane_reg_locked(lane, TQ5_TXRXSERLPBKENf), TQ5_TXRXSERLPBKENf);
-        const bool own = Bit(gen, TQ5_PRBSGENENf) && Get(gen, TQ5_PRBSGENPATSELf) == Get(chk, TQ5_PRBSCHKPATSELf);
+        const bool own =
+            Bit(gen, TQ5_PRBSGENENf) && Get(gen, TQ5_PRBSGENPATSELf) == Get(chk, TQ5_PRBSCHKPATSELf);
         v = (looped && own) ? ErrorWord(p.injected) : ErrorWord(UINT64_MAX);
         if (!peeking_) {
             p.injected = 0;  // clears on read

@@ -28,11 +28,19 @@ constexpr std::uint32_t kEyeErrors = 0x18;
 constexpr std::uint32_t kLinkLog = 0x1FC56;
 constexpr std::uint32_t kLinkLogStride = 12;
 
-std::uint16_t Swap(std::uint16_t v) { return static_cast<std::uint16_t>((v << 8) | (v >> 8)); }
-std::uint16_t Magnitude(int v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 255)); }
-std::uint16_t Pair(std::uint16_t low, std::uint16_t high) { return static_cast<std::uint16_t>(low | high << 8); }
+std::uint16_t Swap(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v << 8) | (v >> 8));
+}
+std::uint16_t Magnitude(int v) {
+    return static_cast<std::uint16_t>(std::clamp(v, 0, 255));
+}
+std::uint16_t Pair(std::uint16_t low, std::uint16_t high) {
+    return static_cast<std::uint16_t>(low | high << 8);
+}
 
-std::uint32_t RecordAddr(unsigned lane, std::uint32_t offset) { return kLaneRecord + kLaneRecordStride * lane + offset; }
+std::uint32_t RecordAddr(unsigned lane, std::uint32_t offset) {
+    return kLaneRecord + kLaneRecordStride * lane + offset;
+}
 std::uint32_t LinkLogAddr(unsigned lane, Serdes16LinkLog word) {
     return kLinkLog + kLinkLogStride * lane + 2 * static_cast<std::uint32_t>(word);
 }
@@ -80,7 +88,8 @@ void Serdes16Macro::record_adaptation_locked(unsigned lane) {
     if (!lane_[lane].signal) {
         count_locked(lane, Serdes16LinkLog::kSignalLost);
     }
-    regs_[LinkLogAddr(lane, Serdes16LinkLog::kUseMode) / 2] = Swap(Get(lane_reg_locked(lane, TQ5_PMA_MODEf), TQ5_PMA_MODEf));
+    regs_[LinkLogAddr(lane, Serdes16LinkLog::kUseMode) / 2] =
+        Swap(Get(lane_reg_locked(lane, TQ5_PMA_MODEf), TQ5_PMA_MODEf));
     regs_[LinkLogAddr(lane, Serdes16LinkLog::kRateMode) / 2] =
         Swap(Get(lane_reg_locked(lane, TQ5_RXRATEMODEf), TQ5_RXRATEMODEf));
 }

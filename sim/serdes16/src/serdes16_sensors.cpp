@@ -76,7 +76,8 @@ void Serdes16Macro::step_sensors_locked() {
     const std::uint32_t temp = Addr(TQ5_TEMPRDf) / 2;
     regs_[start] = Put(regs_[start], TQ5_CSTOPFSM_CAL_STARTf, false);
     regs_[done] = Put(regs_[done], TQ5_CSTOPFSM_CAL_DONEf, true);
-    regs_[temp] = Set(regs_[temp], TQ5_TEMPRDf, static_cast<std::uint16_t>(466 + 2 * (sensors_.temperature + 40)));
+    regs_[temp] =
+        Set(regs_[temp], TQ5_TEMPRDf, static_cast<std::uint16_t>(466 + 2 * (sensors_.temperature + 40)));
 }
 
 void Serdes16Macro::set_adc_code(Serdes16Adc adc, unsigned lane, std::uint16_t code) {

@@ -33,11 +33,11 @@ struct PllFields {
     std::uint16_t task_bit;  // CSTOPFSM_CAL_TASK_SEL bit of its VCO calibration
 };
 constexpr PllFields kPll[2] = {
-    {TQ7_PLL0PWRDBf, TQ7_PLL0REFCLKSELf, TQ7_PLL0REFCLKDIVf, TQ7_PLL0FBDIVPf, TQ7_PLL0FBDIVSf, TQ7_PLL0VCODIVNAf,
-     TQ7_PLL0VCODIVKAf, TQ7_PLL0OUTOFLOCKf, TQ7_PLL0VCOFREQCALf, TQ7_PLL0VCODIVSPAREf,
+    {TQ7_PLL0PWRDBf, TQ7_PLL0REFCLKSELf, TQ7_PLL0REFCLKDIVf, TQ7_PLL0FBDIVPf, TQ7_PLL0FBDIVSf,
+     TQ7_PLL0VCODIVNAf, TQ7_PLL0VCODIVKAf, TQ7_PLL0OUTOFLOCKf, TQ7_PLL0VCOFREQCALf, TQ7_PLL0VCODIVSPAREf,
      TQ7_PLL0VCOCALBYPASS_APIf, 0x800},
-    {TQ7_PLL1PWRDBf, TQ7_PLL1REFCLKSELf, TQ7_PLL1REFCLKDIVf, TQ7_PLL1FBDIVPf, TQ7_PLL1FBDIVSf, TQ7_PLL1VCODIVNAf,
-     TQ7_PLL1VCODIVKAf, TQ7_PLL1OUTOFLOCKf, TQ7_PLL1VCOFREQCALf, TQ7_PLL1VCODIVSPAREf,
+    {TQ7_PLL1PWRDBf, TQ7_PLL1REFCLKSELf, TQ7_PLL1REFCLKDIVf, TQ7_PLL1FBDIVPf, TQ7_PLL1FBDIVSf,
+     TQ7_PLL1VCODIVNAf, TQ7_PLL1VCODIVKAf, TQ7_PLL1OUTOFLOCKf, TQ7_PLL1VCOFREQCALf, TQ7_PLL1VCODIVSPAREf,
      TQ7_PLL1VCOCALBYPASS_APIf, 0x1000},
 };
 
@@ -67,8 +67,8 @@ std::uint32_t Serdes30Macro::vco_khz_locked(unsigned pll) const {
     const PllFields &p = kPll[pll];
     const std::uint64_t ref = board_khz_[field_locked(p.refclksel) & 1u];
     const std::uint64_t n = field_locked(p.fbdivs) + 6 + 4 * field_locked(p.fbdivp);
-    const std::uint64_t vco =
-        ref * n * kNa[field_locked(p.na) & 3u] * kKa[field_locked(p.ka) & 3u] / 10 / kRefDiv[field_locked(p.refdiv) & 3u];
+    const std::uint64_t vco = ref * n * kNa[field_locked(p.na) & 3u] * kKa[field_locked(p.ka) & 3u] / 10 /
+                              kRefDiv[field_locked(p.refdiv) & 3u];
     return static_cast<std::uint32_t>(vco);
 }
 
@@ -154,7 +154,8 @@ void Serdes30Macro::step_clock_slice_locked() {
             diff = lld_scripted_value_;
         } else {
             const unsigned p = field_locked(TQ7_LCVCOCALSELf) & 1u;
-            const int pos = static_cast<int>(2 * field_locked(kPll[p].freqcal) + ((field_locked(kPll[p].divspare) >> 1) & 1u));
+            const int pos = static_cast<int>(2 * field_locked(kPll[p].freqcal) +
+                                             ((field_locked(kPll[p].divspare) >> 1) & 1u));
             // The calibration machine leaves the VCO at its ideal position: code 28, no half step.
             diff = (pos - 2 * 28) * kLldPerHalfStep;
         }

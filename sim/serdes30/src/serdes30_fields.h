@@ -15,8 +15,12 @@ using serdes_map::kLaneStride;
 using serdes_map::kRamBase;
 using serdes_map::kRamEnd;
 
-inline const SERDES_REG_S &Field(u32 id) { return g_tavix_tq7_reg[id]; }
-inline std::uint16_t Mask(u32 id) { return serdes_map::Mask(Field(id)); }
+inline const SERDES_REG_S &Field(u32 id) {
+    return g_tavix_tq7_reg[id];
+}
+inline std::uint16_t Mask(u32 id) {
+    return serdes_map::Mask(Field(id));
+}
 
 }  // namespace sim::serdes30
 

@@ -10,7 +10,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kApiBase = 0x1FEC6;   // the firmware's API words, top of MCU RAM
+constexpr std::uint32_t kApiBase = 0x1FEC6;  // the firmware's API words, top of MCU RAM
 constexpr std::uint32_t kCsVersionAddr = 0x1000;
 using serdes30::Field;
 using serdes30::kLaneBase;
@@ -19,16 +19,20 @@ using serdes30::kRamBase;
 using serdes30::kRamEnd;
 using serdes30::Mask;
 
-std::uint32_t LaneApiAddr(u32 id, unsigned lane) { return Field(id).reg_addr - 36 * lane; }
+std::uint32_t LaneApiAddr(u32 id, unsigned lane) {
+    return Field(id).reg_addr - 36 * lane;
+}
 
 // Clock-slice and lane power fields whose change the sequencers answer.
-constexpr u32 kLanePowerFields[] = {TQ7_DSPWRDBf,    TQ7_BUF0PWRDBf,   TQ7_BUF1PWRDBf,
-                                    TQ7_TXPWRDBf,    TQ7_DFEPWRDBf,    TQ7_RXMONPWRDBf,
-                                    TQ7_RXEDGPWRDBf, TQ7_RXCENPWRDBf,  TQ7_CTLESTG1TO4PWRDBf};
+constexpr u32 kLanePowerFields[] = {TQ7_DSPWRDBf,    TQ7_BUF0PWRDBf,  TQ7_BUF1PWRDBf,
+                                    TQ7_TXPWRDBf,    TQ7_DFEPWRDBf,   TQ7_RXMONPWRDBf,
+                                    TQ7_RXEDGPWRDBf, TQ7_RXCENPWRDBf, TQ7_CTLESTG1TO4PWRDBf};
 constexpr u32 kPllPowerFields[] = {TQ7_PLL0PWRDBf, TQ7_PLL1PWRDBf};
 
 // Weight of MCU RAM word i in the load check: position matters, so a shifted image differs.
-std::uint32_t CheckWeight(std::uint32_t addr) { return ((addr - kRamBase) >> 1) + 1; }
+std::uint32_t CheckWeight(std::uint32_t addr) {
+    return ((addr - kRamBase) >> 1) + 1;
+}
 
 std::uint32_t ImageCheck(const std::vector<std::uint8_t> &image) {
     std::uint32_t check = 0;
@@ -60,7 +64,9 @@ const std::array<KnownImage, 2> &KnownImages() {
 }  // namespace
 
 Serdes30Macro::Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version)
-    : SerdesWindow(std::move(name)), lanes_(lanes > kLanes ? kLanes : lanes), cs_version_(cs_digital_version),
+    : SerdesWindow(std::move(name)),
+      lanes_(lanes > kLanes ? kLanes : lanes),
+      cs_version_(cs_digital_version),
       reset_(serdes_map::ResetValues(g_tavix_tq7_reg, g_tavix_tq7_reg_num, kLanes)) {
     (void)KnownImages();
     regs_ = reset_;
@@ -145,7 +151,8 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     }
     const std::uint32_t flags_addr = Field(TQ7_RAMECCERRf).reg_addr;
     if (addr == flags_addr) {
-        regs_[addr / 2] = serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf));
+        regs_[addr / 2] =
+            serdes_map::ClearOnlyWhereZero(before, value, Mask(TQ7_RAMECCERRf) | Mask(TQ7_ROMPARERRf));
         return;
     }
     if (addr == Field(TQ7_RAMECCERRADDRf).reg_addr || addr == Field(TQ7_ROMPARERRADDRf).reg_addr ||
@@ -167,7 +174,8 @@ void Serdes30Macro::write_locked(std::uint32_t addr, std::uint16_t value) {
     test_written_locked(addr, before, value);
 }
 
-void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before, std::uint16_t after) {
+void Serdes30Macro::power_fields_written_locked(std::uint32_t addr, std::uint16_t before,
+                                                std::uint16_t after) {
     const vclock::Nanos now = vclock::Clock::instance().now();
     for (u32 id : kPllPowerFields) {
         if (addr == Field(id).reg_addr && ((before ^ after) & Mask(id))) {

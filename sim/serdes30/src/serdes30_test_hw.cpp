@@ -22,7 +22,8 @@ constexpr unsigned kSsAdc = Serdes30Macro::kLanes + 1;
 struct AdcFields {
     u32 pwrdb, rstb, comp, data, decm;
 };
-constexpr AdcFields kDsAdc{TQ7_DSADCPWRDBf, TQ7_DSADCRSTBf, TQ7_DSDFCOMPSTATUSf, TQ7_DSDFDATAf, TQ7_DSDECMFACTORf};
+constexpr AdcFields kDsAdc{TQ7_DSADCPWRDBf, TQ7_DSADCRSTBf, TQ7_DSDFCOMPSTATUSf, TQ7_DSDFDATAf,
+                           TQ7_DSDECMFACTORf};
 constexpr AdcFields kCsAdcFields{TQ7_ADCPWRDBf, TQ7_ADCRSTBf, TQ7_CSDFCOMPSTATUSf, TQ7_CSDFDATAf,
                                  TQ7_CSDECMFACTORf};
 constexpr AdcFields kSsAdcFields{TQ7_SSADCPWRDBf, TQ7_SSADCRSTBf, TQ7_SSDFCOMPSTATUSf, TQ7_SSDFDATAf,
@@ -31,13 +32,19 @@ constexpr AdcFields kSsAdcFields{TQ7_SSADCPWRDBf, TQ7_SSADCRSTBf, TQ7_SSDFCOMPST
 const AdcFields &FieldsOf(unsigned adc) {
     return adc == kCsAdc ? kCsAdcFields : adc == kSsAdc ? kSsAdcFields : kDsAdc;
 }
-unsigned LaneOf(unsigned adc) { return adc < Serdes30Macro::kLanes ? adc : 0; }
+unsigned LaneOf(unsigned adc) {
+    return adc < Serdes30Macro::kLanes ? adc : 0;
+}
 
 // Full scale of the ADC inputs, millivolts.
 constexpr std::uint32_t kAdcFullScaleMv = 800;
 
-int Signed9(std::uint32_t v) { return (v & 0x100u) ? static_cast<int>(v) - 512 : static_cast<int>(v); }
-std::uint32_t Code9(int v) { return static_cast<std::uint32_t>(std::clamp(v, -256, 255)) & 0x1FFu; }
+int Signed9(std::uint32_t v) {
+    return (v & 0x100u) ? static_cast<int>(v) - 512 : static_cast<int>(v);
+}
+std::uint32_t Code9(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, -256, 255)) & 0x1FFu;
+}
 
 // PRBSCNTEXP and PRBSCNT for a count: exact below 2048, else a mantissa of 1024 to 2047 shifted.
 std::uint16_t EncodeErrors(std::uint32_t n) {
@@ -95,8 +102,8 @@ std::uint16_t Serdes30Macro::test_read_locked(std::uint32_t addr, std::uint16_t 
         return static_cast<std::uint16_t>((v & ~Mask(TQ7_SIGDETLOSf)) | (los ? Mask(TQ7_SIGDETLOSf) : 0));
     }
     if (lane0 == Field(TQ7_EMREADYf).reg_addr) {
-        const bool ready = field_locked(TQ7_EYEMONPWRDBf, lane) == 1 && field_locked(TQ7_RXMONPWRDBf, lane) == 1 &&
-                           lane_[lane].eye_aligned;
+        const bool ready = field_locked(TQ7_EYEMONPWRDBf, lane) == 1 &&
+                           field_locked(TQ7_RXMONPWRDBf, lane) == 1 && lane_[lane].eye_aligned;
         return static_cast<std::uint16_t>((v & ~Mask(TQ7_EMREADYf)) | (ready ? Mask(TQ7_EMREADYf) : 0));
     }
     return v;
@@ -106,7 +113,8 @@ void Serdes30Macro::test_written_locked(std::uint32_t addr, std::uint16_t before
     const vclock::Nanos now = vclock::Clock::instance().now();
     const auto rose = [&](u32 id, unsigned lane) {
         const SERDES_REG_S &f = Field(id);
-        return addr == static_cast<std::uint32_t>(static_cast<int>(f.reg_addr) + f.offset * static_cast<int>(lane)) &&
+        return addr == static_cast<std::uint32_t>(static_cast<int>(f.reg_addr) +
+                                                  f.offset * static_cast<int>(lane)) &&
                !(before & Mask(id)) && (after & Mask(id));
     };
     for (unsigned adc = 0; adc < adc_.size(); ++adc) {
@@ -178,7 +186,8 @@ std::uint32_t Serdes30Macro::adc_input_mv_locked(unsigned adc) const {
         return 0;
     }
     const std::uint32_t top = field_locked(TQ7_DSTOPATBCTRLf, adc);
-    if (top == 2 && field_locked(TQ7_TXDRVREGATBCTRLf, adc) == 5 && field_locked(TQ7_TXTOPATBCTRLf, adc) == 1) {
+    if (top == 2 && field_locked(TQ7_TXDRVREGATBCTRLf, adc) == 5 &&
+        field_locked(TQ7_TXTOPATBCTRLf, adc) == 1) {
         return in.hvcc_mv / 2;  // through the TX regulator's divider
     }
     if (top == 3 && field_locked(TQ7_DSCLKTOPATBCTRLf, adc) == 1) {
@@ -194,7 +203,8 @@ void Serdes30Macro::finish_adc_locked(unsigned adc) {
         return;  // powered down or reset again before the end
     }
     const std::uint32_t steps = 256u << field_locked(f.decm, lane);
-    const std::uint32_t code = std::min<std::uint32_t>(adc_input_mv_locked(adc) * steps / kAdcFullScaleMv, 0xFFF);
+    const std::uint32_t code =
+        std::min<std::uint32_t>(adc_input_mv_locked(adc) * steps / kAdcFullScaleMv, 0xFFF);
     set_field_locked(f.data, lane, code);
     set_field_locked(f.comp, lane, field_locked(f.comp, lane) ^ 1u);
 }
@@ -224,7 +234,8 @@ void Serdes30Macro::finish_eye_scan_locked(unsigned lane) {
 
 void Serdes30Macro::finish_cs_task_test_locked(std::uint32_t task_sel) {
     if (task_sel == 0 && field_locked(TQ7_DPMDETTASKSELf) == 1) {
-        set_field_locked(TQ7_TEMPRDf, 0, static_cast<std::uint32_t>((temperature_c_ + 40) * 2 + 466) & 0x3FFu);
+        set_field_locked(TQ7_TEMPRDf, 0,
+                         static_cast<std::uint32_t>((temperature_c_ + 40) * 2 + 466) & 0x3FFu);
     }
 }
 

@@ -42,10 +42,11 @@ EXPORT_SYMBOL(bsp_knl_fail_next);
 static bool g_usePorts = true;
 
 /* The injected failure, taken once. */
-static int bsp_fault(void) { return __atomic_exchange_n(&bsp_knl_fail_next, 0, __ATOMIC_ACQ_REL); }
+static int bsp_fault(void) {
+    return __atomic_exchange_n(&bsp_knl_fail_next, 0, __ATOMIC_ACQ_REL);
+}
 
-int BSP_ReadLogicReg(u32 addr, u8 *value)
-{
+int BSP_ReadLogicReg(u32 addr, u8 *value) {
     int f = bsp_fault();
     if (f != 0 || value == NULL || addr >= BSP_CPLD_REGS) {
         return f != 0 ? f : -1;
@@ -61,8 +62,7 @@ int BSP_ReadLogicReg(u32 addr, u8 *value)
 }
 EXPORT_SYMBOL(BSP_ReadLogicReg);
 
-int BSP_WriteLogicReg(u32 addr, u8 value)
-{
+int BSP_WriteLogicReg(u32 addr, u8 value) {
     int f = bsp_fault();
     if (f != 0 || addr >= BSP_CPLD_REGS) {
         return f != 0 ? f : -1;
@@ -78,8 +78,7 @@ int BSP_WriteLogicReg(u32 addr, u8 value)
 }
 EXPORT_SYMBOL(BSP_WriteLogicReg);
 
-int BSP_ReadLogicRam(u32 addr, u8 *value)
-{
+int BSP_ReadLogicRam(u32 addr, u8 *value) {
     int f = bsp_fault();
     if (f != 0 || value == NULL || addr >= BSP_CPLD_RAM) {
         return f != 0 ? f : -1;
@@ -89,8 +88,7 @@ int BSP_ReadLogicRam(u32 addr, u8 *value)
 }
 EXPORT_SYMBOL(BSP_ReadLogicRam);
 
-int BSP_WriteLogicRam(u32 addr, u8 value)
-{
+int BSP_WriteLogicRam(u32 addr, u8 value) {
     int f = bsp_fault();
     if (f != 0 || addr >= BSP_CPLD_RAM) {
         return f != 0 ? f : -1;
@@ -100,15 +98,13 @@ int BSP_WriteLogicRam(u32 addr, u8 value)
 }
 EXPORT_SYMBOL(BSP_WriteLogicRam);
 
-static bool bsp_eeprom_range(const BSP_I2C_RW_OPERATE_S *op)
-{
+static bool bsp_eeprom_range(const BSP_I2C_RW_OPERATE_S *op) {
     return op != NULL && op->data != NULL && op->bus == BSP_EEPROM_BUS && op->chipAddr == BSP_EEPROM_CHIP &&
            (op->offsetLen == 1 || op->offsetLen == 2) && op->offset < BSP_EEPROM_SIZE &&
            op->datasize <= BSP_EEPROM_SIZE - op->offset;
 }
 
-int BSP_ReadI2c(BSP_I2C_RW_OPERATE_S *op)
-{
+int BSP_ReadI2c(BSP_I2C_RW_OPERATE_S *op) {
     int f = bsp_fault();
     if (f != 0 || !bsp_eeprom_range(op)) {
         return f != 0 ? f : -1;
@@ -118,8 +114,7 @@ int BSP_ReadI2c(BSP_I2C_RW_OPERATE_S *op)
 }
 EXPORT_SYMBOL(BSP_ReadI2c);
 
-int BSP_WriteI2c(BSP_I2C_RW_OPERATE_S *op)
-{
+int BSP_WriteI2c(BSP_I2C_RW_OPERATE_S *op) {
     int f = bsp_fault();
     if (f != 0 || !bsp_eeprom_range(op)) {
         return f != 0 ? f : -1;
@@ -129,8 +124,7 @@ int BSP_WriteI2c(BSP_I2C_RW_OPERATE_S *op)
 }
 EXPORT_SYMBOL(BSP_WriteI2c);
 
-int BSP_SpiFlashRead(u32 mtdId, u32 startaddr, u32 datasize, char *buffer)
-{
+int BSP_SpiFlashRead(u32 mtdId, u32 startaddr, u32 datasize, char *buffer) {
     int f = bsp_fault();
     if (f != 0 || buffer == NULL || mtdId != BSP_FLASH_MTD || startaddr >= BSP_FLASH_SIZE ||
         datasize > BSP_FLASH_SIZE - startaddr) {
@@ -141,8 +135,7 @@ int BSP_SpiFlashRead(u32 mtdId, u32 startaddr, u32 datasize, char *buffer)
 }
 EXPORT_SYMBOL(BSP_SpiFlashRead);
 
-static int __init bsp_knl_init(void)
-{
+static int __init bsp_knl_init(void) {
     if (strcmp(cpld, "ports") == 0) {
         g_usePorts = true;
     } else if (strcmp(cpld, "model") == 0) {

@@ -22,16 +22,14 @@ u32 pcieinf_knl_count;
 EXPORT_SYMBOL(pcieinf_knl_records);
 EXPORT_SYMBOL(pcieinf_knl_count);
 
-extern "C" char *PCIEINT_KnlGetPidName(u32 mid)
-{
+extern "C" char *PCIEINT_KnlGetPidName(u32 mid) {
     static char name[] = "pciemgt";
     (void)mid;
     return name;
 }
 EXPORT_SYMBOL(PCIEINT_KnlGetPidName);
 
-extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt, ...)
-{
+extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt, ...) {
     static const char *const prefix[] = {KERN_ERR, KERN_ERR, KERN_WARNING, KERN_INFO, KERN_DEBUG};
     char line_fmt[512];
     va_list ap;
@@ -57,7 +55,9 @@ extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt, ...
 }
 EXPORT_SYMBOL(PCIEINF_KnlLog);
 
-static int __init pcieinf_init(void) { return 0; }
+static int __init pcieinf_init(void) {
+    return 0;
+}
 static void __exit pcieinf_exit(void) {}
 
 module_init(pcieinf_init);

@@ -18,8 +18,7 @@ static struct {
     struct pci_slot *slot;
 } g_portSlots[PCIEPORT_MAX_PORTS];
 
-static struct pci_slot *pcieport_create_slot(struct pci_dev *dev)
-{
+static struct pci_slot *pcieport_create_slot(struct pci_dev *dev) {
     u16 flags = 0;
     u32 sltcap = 0;
     if (dev->pcie_cap == 0 || dev->subordinate == NULL ||
@@ -49,8 +48,7 @@ static struct pci_slot *pcieport_create_slot(struct pci_dev *dev)
     return slot;
 }
 
-static int pcieport_probe(struct pci_dev *dev, const struct pci_device_id *id)
-{
+static int pcieport_probe(struct pci_dev *dev, const struct pci_device_id *id) {
     (void)id;
     for (int i = 0; i < PCIEPORT_MAX_PORTS; ++i) {
         if (g_portSlots[i].port == NULL) {
@@ -62,8 +60,7 @@ static int pcieport_probe(struct pci_dev *dev, const struct pci_device_id *id)
     return -ENOSPC;
 }
 
-static void pcieport_remove(struct pci_dev *dev)
-{
+static void pcieport_remove(struct pci_dev *dev) {
     for (int i = 0; i < PCIEPORT_MAX_PORTS; ++i) {
         if (g_portSlots[i].port == dev) {
             if (g_portSlots[i].slot != NULL) {
@@ -83,9 +80,13 @@ static const struct pci_device_id pcieport_ids[] = {
 
 static struct pci_driver pcieport_driver = {"pcieport", pcieport_ids, pcieport_probe, pcieport_remove};
 
-static int __init pcieport_init(void) { return pci_register_driver(&pcieport_driver); }
+static int __init pcieport_init(void) {
+    return pci_register_driver(&pcieport_driver);
+}
 
-static void __exit pcieport_exit(void) { pci_unregister_driver(&pcieport_driver); }
+static void __exit pcieport_exit(void) {
+    pci_unregister_driver(&pcieport_driver);
+}
 
 module_init(pcieport_init);
 module_exit(pcieport_exit);

@@ -17,8 +17,7 @@ extern "C" int pcie_port_reset_poweroff(u32 port_id);
 static struct kobject *g_pcxreset_kobj;
 static int g_pcxreset_result;
 
-static ssize_t pcxreset_run(const char *buf, size_t count, int (*op)(u32 port_id))
-{
+static ssize_t pcxreset_run(const char *buf, size_t count, int (*op)(u32 port_id)) {
     unsigned int port = 0;
 
     if (kstrtouint(buf, 0, &port) != 0) {
@@ -28,22 +27,21 @@ static ssize_t pcxreset_run(const char *buf, size_t count, int (*op)(u32 port_id
     return (ssize_t)count;
 }
 
-static ssize_t port_reset_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf, size_t count)
-{
+static ssize_t port_reset_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf,
+                                size_t count) {
     (void)kobj;
     (void)attr;
     return pcxreset_run(buf, count, pcie_port_reset);
 }
 
-static ssize_t port_poweroff_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf, size_t count)
-{
+static ssize_t port_poweroff_store(struct kobject *kobj, struct kobj_attribute *attr, const char *buf,
+                                   size_t count) {
     (void)kobj;
     (void)attr;
     return pcxreset_run(buf, count, pcie_port_reset_poweroff);
 }
 
-static ssize_t result_show(struct kobject *kobj, struct kobj_attribute *attr, char *buf)
-{
+static ssize_t result_show(struct kobject *kobj, struct kobj_attribute *attr, char *buf) {
     (void)kobj;
     (void)attr;
     return scnprintf(buf, PAGE_SIZE, "%d\n", g_pcxreset_result);
@@ -53,8 +51,7 @@ static struct kobj_attribute g_port_reset = __ATTR(port_reset, 0200, NULL, port_
 static struct kobj_attribute g_port_poweroff = __ATTR(port_poweroff, 0200, NULL, port_poweroff_store);
 static struct kobj_attribute g_result = __ATTR(result, 0444, result_show, NULL);
 
-static int __init pcxreset_init(void)
-{
+static int __init pcxreset_init(void) {
     int ret;
 
     g_pcxreset_kobj = kobject_create_and_add("pcxreset", NULL);
@@ -75,8 +72,7 @@ static int __init pcxreset_init(void)
     return ret;
 }
 
-static void __exit pcxreset_exit(void)
-{
+static void __exit pcxreset_exit(void) {
     kobject_put(g_pcxreset_kobj);
     g_pcxreset_kobj = NULL;
 }

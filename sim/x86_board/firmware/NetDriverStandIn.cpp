@@ -10,8 +10,8 @@
 
 STATIC EFI_STATUS OpenByDriver(IN EFI_DRIVER_BINDING_PROTOCOL *This, IN EFI_HANDLE Controller,
                                OUT EFI_PCI_IO_PROTOCOL **PciIo) {
-    return gBS->OpenProtocol(Controller, &gEfiPciIoProtocolGuid, (VOID **)PciIo, This->DriverBindingHandle, Controller,
-                             EFI_OPEN_PROTOCOL_BY_DRIVER);
+    return gBS->OpenProtocol(Controller, &gEfiPciIoProtocolGuid, (VOID **)PciIo, This->DriverBindingHandle,
+                             Controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
 }
 
 STATIC EFI_STATUS EFIAPI NetSupported(IN EFI_DRIVER_BINDING_PROTOCOL *This, IN EFI_HANDLE Controller,
@@ -46,7 +46,8 @@ STATIC EFI_STATUS EFIAPI NetStop(IN EFI_DRIVER_BINDING_PROTOCOL *This, IN EFI_HA
     return gBS->CloseProtocol(Controller, &gEfiPciIoProtocolGuid, This->DriverBindingHandle, Controller);
 }
 
-STATIC EFI_DRIVER_BINDING_PROTOCOL mNetBinding = {NetSupported, NetStart, NetStop, NET_STAND_IN_VERSION, NULL, NULL};
+STATIC EFI_DRIVER_BINDING_PROTOCOL mNetBinding = {NetSupported,         NetStart, NetStop,
+                                                  NET_STAND_IN_VERSION, NULL,     NULL};
 
 EFI_STATUS EFIAPI NetDriverStandInEntry(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *) {
     mNetBinding.ImageHandle = ImageHandle;

@@ -33,7 +33,8 @@ void AtaString(std::vector<std::uint16_t> &w, unsigned first, unsigned words, co
     for (unsigned i = 0; i < words; ++i) {
         char a = 2 * i < len ? text[2 * i] : ' ';
         char b = 2 * i + 1 < len ? text[2 * i + 1] : ' ';
-        w[first + i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(a) << 8 | static_cast<std::uint8_t>(b));
+        w[first + i] =
+            static_cast<std::uint16_t>(static_cast<std::uint8_t>(a) << 8 | static_cast<std::uint8_t>(b));
     }
 }
 
@@ -53,7 +54,8 @@ AhciHba::AhciHba(uefi_host::Platform &platform, std::uint64_t abar, std::vector<
     disks_.resize(kMaxPorts, nullptr);
     auto &r = *window_;
     // S64A, SCLO, ISS Gen3, SAM (AHCI only), 32 slots, PMD, NP.
-    r.set_reset(kCap, (1u << 31) | (1u << 24) | (3u << 20) | (1u << 18) | (31u << 8) | (1u << 15) | (kMaxPorts - 1));
+    r.set_reset(
+        kCap, (1u << 31) | (1u << 24) | (3u << 20) | (1u << 18) | (31u << 8) | (1u << 15) | (kMaxPorts - 1));
     r.set_read_only(kCap, 0xFFFFFFFF);
     r.set_reset(kGhc, 1u << 31);
     r.set_read_only(kGhc, 1u << 31);
@@ -312,8 +314,8 @@ void AhciHba::run_command(unsigned port, unsigned slot) {
     Command cmd{};
     cmd.port = port;
     cmd.header_dw0 = sim::load_le32(h + kHdrDw0);
-    const std::uint64_t table =
-        (static_cast<std::uint64_t>(sim::load_le32(h + kHdrCtbau)) << 32) | (sim::load_le32(h + kHdrCtba) & ~0x7Fu);
+    const std::uint64_t table = (static_cast<std::uint64_t>(sim::load_le32(h + kHdrCtbau)) << 32) |
+                                (sim::load_le32(h + kHdrCtba) & ~0x7Fu);
     const unsigned prdtl = cmd.header_dw0 >> 16;
     if (!dma_ok(table, kTablePrds + static_cast<std::uint64_t>(prdtl) * kPrdSize)) {
         raise(port, kIsHbfs);
@@ -356,7 +358,8 @@ void AhciHba::run_command(unsigned port, unsigned slot) {
                                     });
 }
 
-void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Command cmd, std::uint64_t header) {
+void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Command cmd,
+                     std::uint64_t header) {
     std::lock_guard<std::mutex> g(mutex_);
     auto &s = ports_[port];
     if (s.generation != generation) {
@@ -387,7 +390,8 @@ void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Com
         }
         return total;
     };
-    auto complete = [&](std::uint64_t transferred, std::uint8_t fis_type, std::uint32_t offset, std::uint32_t is) {
+    auto complete = [&](std::uint64_t transferred, std::uint8_t fis_type, std::uint32_t offset,
+                        std::uint32_t is) {
         sim::store_le32(Host(header) + kHdrPrdbc, static_cast<std::uint32_t>(transferred));
         std::uint8_t fis[20] = {fis_type, 0x40, kStatusReady, 0};
         if (fis_type == kFisPioSetup) {
@@ -420,7 +424,9 @@ void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Com
         for (unsigned i = 0; i < 256; ++i) {
             sim::store_le16(data + 2 * i, words[i]);
         }
-        if (!each_prd(512, [&](std::uint8_t *host, std::uint64_t at, std::uint64_t n) { std::memcpy(host, data + at, n); })) {
+        if (!each_prd(512, [&](std::uint8_t *host, std::uint64_t at, std::uint64_t n) {
+                std::memcpy(host, data + at, n);
+            })) {
             raise(port, kIsHbfs);
             return;
         }
@@ -437,7 +443,9 @@ void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Com
             return;
         }
         std::vector<std::uint8_t> data(bytes);
-        if (!each_prd(bytes, [&](std::uint8_t *host, std::uint64_t at, std::uint64_t n) { std::memcpy(data.data() + at, host, n); })) {
+        if (!each_prd(bytes, [&](std::uint8_t *host, std::uint64_t at, std::uint64_t n) {
+                std::memcpy(data.data() + at, host, n);
+            })) {
             raise(port, kIsHbfs);
             return;
         }

@@ -82,8 +82,8 @@ EFI_STATUS Bmc::ipmi_request(std::uint8_t netfn, std::uint8_t lun, std::uint8_t 
     return status;
 }
 
-EFI_STATUS Bmc::handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd, const std::vector<std::uint8_t> &request,
-                       std::vector<std::uint8_t> &response) {
+EFI_STATUS Bmc::handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
+                       const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response) {
     requests_.push_back({netfn, lun, cmd, request});
     int sub = SubCommandOf(netfn, request);
     for (Script &s : scripts_) {

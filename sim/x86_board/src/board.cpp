@@ -14,7 +14,8 @@ const EFI_GUID kZelPlatformTokenSpace = {
     0x439D2607, 0x0940, 0x4EB4, {0x9B, 0xF4, 0xB6, 0x1F, 0x17, 0xFE, 0x65, 0x72}};
 
 // {E3F0F623-0AB3-41D3-8FBE-2A3220AE89B5}
-const EFI_GUID kSioTokenSpace = {0xE3F0F623, 0x0AB3, 0x41D3, {0x8F, 0xBE, 0x2A, 0x32, 0x20, 0xAE, 0x89, 0xB5}};
+const EFI_GUID kSioTokenSpace = {
+    0xE3F0F623, 0x0AB3, 0x41D3, {0x8F, 0xBE, 0x2A, 0x32, 0x20, 0xAE, 0x89, 0xB5}};
 
 namespace {
 
@@ -88,7 +89,8 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     });
     platform_.io().map(SmiControl::kPort, 4, &smi_control_, "smi-control");
     platform_.io().map(PostCodePort::kPort, 1, &post_code_, "post-code");
-    platform_.io().map(PciConfigPorts::kAddressPort, PciConfigPorts::kSize, &pci_config_ports_, "pci-config-ports");
+    platform_.io().map(PciConfigPorts::kAddressPort, PciConfigPorts::kSize, &pci_config_ports_,
+                       "pci-config-ports");
     platform_.pci().map(PCI_LIB_ADDRESS(LpcDecode::kBus, LpcDecode::kDevice, LpcDecode::kFunction, 0), 0x1000,
                         &lpc_.bridge(), "lpc-bridge");
     platform_.mmio().map(LpcDecode::kDmiBase, LpcDecode::kDmiSize, &lpc_.dmi(), "dmi-lpc-decode");
@@ -123,8 +125,8 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
             case 1:
                 return uefi_host::CpuidResult{config_.cpu_signature, 0, 0, 0};
             case 6:  // thermal and power management: EAX bit 1 turbo
-                return uefi_host::CpuidResult{misc_enable_.turbo_reported(config_.turbo_present) ? 0x2u : 0u, 0, 0,
-                                              0};
+                return uefi_host::CpuidResult{misc_enable_.turbo_reported(config_.turbo_present) ? 0x2u : 0u,
+                                              0, 0, 0};
             default:
                 return uefi_host::CpuidResult{0, 0, 0, 0};
         }

@@ -54,7 +54,8 @@ void FillVolume(std::vector<std::uint8_t> &b, std::uint64_t base, std::uint64_t 
 }
 
 // A manifest hash structure: HashAlg, Size, digest.
-void AppendHash(std::vector<std::uint8_t> &element, std::uint16_t alg, const std::vector<std::uint8_t> &digest) {
+void AppendHash(std::vector<std::uint8_t> &element, std::uint16_t alg,
+                const std::vector<std::uint8_t> &digest) {
     Append16(element, alg);
     Append16(element, static_cast<std::uint16_t>(digest.size()));
     Append(element, digest.data(), digest.size());
@@ -67,7 +68,8 @@ std::vector<std::uint8_t> ManifestDigest(const FlashImageOptions &o, const std::
     if (o.hash_alg == kTpmAlgNull) {
         return {};
     }
-    std::vector<std::uint8_t> digest = TpmDigest(o.hash_alg, &image[Offset(base)], static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> digest =
+        TpmDigest(o.hash_alg, &image[Offset(base)], static_cast<std::size_t>(size));
     if (digest.empty()) {
         digest.assign(32, 0x5A);
     }
@@ -77,7 +79,8 @@ std::vector<std::uint8_t> ManifestDigest(const FlashImageOptions &o, const std::
     return digest;
 }
 
-std::vector<std::uint8_t> BuildIbbElement(const FlashImageOptions &o, const std::vector<std::uint8_t> &image) {
+std::vector<std::uint8_t> BuildIbbElement(const FlashImageOptions &o,
+                                          const std::vector<std::uint8_t> &image) {
     std::vector<std::uint8_t> e;
     Append(e, "__IBBS__", 8);
     e.resize(kIbbPostIbbHash, 0);

@@ -15,7 +15,9 @@ constexpr std::uint16_t kEnableCnf1 = 1u << 12;
 constexpr std::uint16_t kEnableCnf2 = 1u << 13;
 
 bool DecodedBy(std::uint16_t ranges, std::uint16_t enables, std::uint16_t port) {
-    auto in_com = [port](std::uint16_t code) { return port >= kComRanges[code & 7] && port < kComRanges[code & 7] + 8; };
+    auto in_com = [port](std::uint16_t code) {
+        return port >= kComRanges[code & 7] && port < kComRanges[code & 7] + 8;
+    };
     return ((enables & kEnableComA) != 0 && in_com(ranges & 7)) ||
            ((enables & kEnableComB) != 0 && in_com((ranges >> 4) & 7)) ||
            ((enables & kEnableKbc) != 0 && (port == 0x60 || port == 0x64)) ||

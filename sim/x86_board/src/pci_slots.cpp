@@ -15,7 +15,8 @@ PciSlots::~PciSlots() {
 
 sim::PciFunction &PciSlots::add(unsigned bus, unsigned device, unsigned function, std::uint16_t vendor,
                                 std::uint16_t device_id, std::uint32_t class_code) {
-    std::string name = "pci-" + std::to_string(bus) + ":" + std::to_string(device) + "." + std::to_string(function);
+    std::string name =
+        "pci-" + std::to_string(bus) + ":" + std::to_string(device) + "." + std::to_string(function);
     sim::PciFunction &f = functions_.emplace_back(name, vendor, device_id, class_code);
     pci_.map(sim::PciFunction::address(bus, device, function), sim::PciFunction::kConfigSize, &f, f.name());
     return f;

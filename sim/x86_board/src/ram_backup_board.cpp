@@ -91,7 +91,9 @@ struct RamBackupBoard::BlockDevice {
         return EFI_SUCCESS;
     }
 
-    std::uint64_t DiskLba(EFI_LBA Lba) const { return first_lba + Lba * (media.BlockSize / SataDisk::kSectorSize); }
+    std::uint64_t DiskLba(EFI_LBA Lba) const {
+        return first_lba + Lba * (media.BlockSize / SataDisk::kSectorSize);
+    }
 
     static EFI_STATUS EFIAPI Reset(IN EFI_BLOCK_IO_PROTOCOL *, IN BOOLEAN) { return EFI_SUCCESS; }
     template <bool Write>
@@ -121,8 +123,9 @@ struct RamBackupBoard::BlockDevice {
 
 RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description)
     : board_(board), desc_(std::move(description)), nv_(desc_.nv_memory_size) {
-    const std::uint64_t backup_sectors =
-        desc_.backup_disk_sectors != 0 ? desc_.backup_disk_sectors : 0x100000 + desc_.nv_memory_size / 512 + 0x800;
+    const std::uint64_t backup_sectors = desc_.backup_disk_sectors != 0
+                                             ? desc_.backup_disk_sectors
+                                             : 0x100000 + desc_.nv_memory_size / 512 + 0x800;
     for (std::size_t port = 0; port < desc_.backup_ports.size(); ++port) {
         if (desc_.backup_ports[port]) {
             backup_.push_back(std::make_unique<SataDisk>(
@@ -161,8 +164,8 @@ void RamBackupBoard::add_sata_controllers() {
     constexpr std::uint32_t kModeRegister = 0x9C;
     constexpr std::uint32_t kRaidModeBit = 1u << 16;
     auto &p = board_.platform();
-    secondary_config_ = std::make_unique<sim::PciFunction>("sata-11.5", kVendor, 0xA1D2,
-                                                           desc_.secondary_sata_raid ? kRaidClass : kAhciClass);
+    secondary_config_ = std::make_unique<sim::PciFunction>(
+        "sata-11.5", kVendor, 0xA1D2, desc_.secondary_sata_raid ? kRaidClass : kAhciClass);
     secondary_config_->set_memory_bar(5, static_cast<std::uint32_t>(AhciHba::kAbarSize), kSecondaryAbar);
     secondary_config_->set_reset(kModeRegister, desc_.secondary_sata_raid ? kRaidModeBit : 0);
     secondary_config_->set_read_only(kModeRegister, kRaidModeBit);
@@ -170,8 +173,8 @@ void RamBackupBoard::add_sata_controllers() {
     primary_config_->set_memory_bar(5, static_cast<std::uint32_t>(AhciHba::kAbarSize), kPrimaryAbar);
     p.pci().map(sim::PciFunction::address(0, kSecondarySataDevice, kSecondarySataFunction),
                 sim::PciFunction::kConfigSize, secondary_config_.get(), "sata-11.5");
-    p.pci().map(sim::PciFunction::address(0, kPrimarySataDevice, kPrimarySataFunction), sim::PciFunction::kConfigSize,
-                primary_config_.get(), "sata-17.0");
+    p.pci().map(sim::PciFunction::address(0, kPrimarySataDevice, kPrimarySataFunction),
+                sim::PciFunction::kConfigSize, primary_config_.get(), "sata-17.0");
     std::vector<SataDisk *> ports;
     for (auto &disk : backup_) {
         ports.push_back(disk.get());
@@ -214,8 +217,8 @@ void RamBackupBoard::publish_pcds() {
 
 void RamBackupBoard::publish_block_devices() {
     devices_.clear();
-    auto add = [this](SataDisk *disk, std::vector<std::uint8_t> path, std::uint64_t first_lba, std::uint64_t sectors,
-                      std::uint32_t block_size, bool partition) {
+    auto add = [this](SataDisk *disk, std::vector<std::uint8_t> path, std::uint64_t first_lba,
+                      std::uint64_t sectors, std::uint32_t block_size, bool partition) {
         auto d = std::make_unique<BlockDevice>();
         d->disk = disk;
         d->first_lba = first_lba;
@@ -227,8 +230,12 @@ void RamBackupBoard::publish_block_devices() {
         d->media.IoAlign = 4;
         d->media.LastBlock = sectors / (block_size / SataDisk::kSectorSize) - 1;
         d->media.LogicalBlocksPerPhysicalBlock = 1;
-        d->protocol = {EFI_BLOCK_IO_PROTOCOL_REVISION3, &d->media, BlockDevice::Reset, BlockDevice::Read,
-                       BlockDevice::Write, BlockDevice::Flush};
+        d->protocol = {EFI_BLOCK_IO_PROTOCOL_REVISION3,
+                       &d->media,
+                       BlockDevice::Reset,
+                       BlockDevice::Read,
+                       BlockDevice::Write,
+                       BlockDevice::Flush};
         d->path = std::move(path);
         auto &p = board_.platform();
         p.install_dxe_protocol(&d->handle, gEfiBlockIoProtocolGuid, &d->protocol);

@@ -46,7 +46,8 @@ void RootPort::start_training(vclock::Nanos duration) {
     training_ok_ = up_after_.has_value() && retrains_ >= *up_after_;
     trained_at_ = vclock::Clock::instance().now() + duration;
     if (training_ok_) {
-        trained_speed_ = speeds_.empty() ? 3 : speeds_[std::min<std::size_t>(trainings_ok_, speeds_.size() - 1)];
+        trained_speed_ =
+            speeds_.empty() ? 3 : speeds_[std::min<std::size_t>(trainings_ok_, speeds_.size() - 1)];
         ++trainings_ok_;
     }
 }

@@ -35,7 +35,8 @@ bool AllZero(const std::uint8_t *p, std::size_t n) {
 
 }  // namespace
 
-SataDisk::SataDisk(std::string image_path, std::uint64_t sectors) : path_(std::move(image_path)), sectors_(sectors) {
+SataDisk::SataDisk(std::string image_path, std::uint64_t sectors)
+    : path_(std::move(image_path)), sectors_(sectors) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         Fatal("open", path_);
@@ -60,9 +61,10 @@ void SataDisk::spend_time(std::uint64_t bytes) const {
     vclock::Clock::instance().sleep_for(static_cast<vclock::Nanos>(transfer_nanos(bytes)));
 }
 
-bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next, bool timed) {
-    bool ok = powered_ && bytes % kSectorSize == 0 && lba <= sectors_ && bytes / kSectorSize <= sectors_ - lba &&
-              !touches_bad_lba(lba, bytes);
+bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next,
+                              bool timed) {
+    bool ok = powered_ && bytes % kSectorSize == 0 && lba <= sectors_ &&
+              bytes / kSectorSize <= sectors_ - lba && !touches_bad_lba(lba, bytes);
     if (ok && fail_next > 0) {
         --fail_next;
         ok = false;
@@ -163,8 +165,9 @@ void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std:
     // one punch, not one per block.
     std::uint64_t hole_at = end;
     auto punch = [this, &hole_at, end](std::uint64_t until) {
-        if (hole_at < until && ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                                           static_cast<off_t>(hole_at), static_cast<off_t>(until - hole_at)) != 0) {
+        if (hole_at < until &&
+            ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(hole_at),
+                        static_cast<off_t>(until - hole_at)) != 0) {
             Fatal("punch hole", path_);
         }
         hole_at = end;

@@ -96,7 +96,8 @@ void SuperIo::write(std::uint64_t offset, unsigned width, std::uint64_t value) {
 }
 
 void SuperIo::update_windows() {
-    auto place = [this](hwbus::Device &dev, std::uint8_t ldn, std::optional<std::uint16_t> &at, const char *label) {
+    auto place = [this](hwbus::Device &dev, std::uint8_t ldn, std::optional<std::uint16_t> &at,
+                        const char *label) {
         std::optional<std::uint16_t> want;
         if (ldn_active(ldn) && ldn_base(ldn) != 0) {
             want = ldn_base(ldn);
@@ -125,7 +126,8 @@ void SuperIo::arm_watchdog() {
         watchdog_deadline_.reset();
         return;
     }
-    watchdog_deadline_ = vclock::Clock::instance().now() + static_cast<vclock::Nanos>(watchdog_timeout_) * vclock::kSec;
+    watchdog_deadline_ =
+        vclock::Clock::instance().now() + static_cast<vclock::Nanos>(watchdog_timeout_) * vclock::kSec;
 }
 
 bool SuperIo::watchdog_expired() const {

@@ -43,7 +43,8 @@ void PutBe(std::vector<std::uint8_t> &b, std::uint64_t v, unsigned width) {
 }
 
 // A response: tag, size (filled in), return code, then the body.
-std::vector<std::uint8_t> Response(std::uint16_t tag, std::uint32_t rc, const std::vector<std::uint8_t> &body = {}) {
+std::vector<std::uint8_t> Response(std::uint16_t tag, std::uint32_t rc,
+                                   const std::vector<std::uint8_t> &body = {}) {
     std::vector<std::uint8_t> r;
     PutBe(r, tag, 2);
     PutBe(r, 10 + body.size(), 4);

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char kSummary[] = "  writes the x86 server board's 16 MiB flash image to FILE, for x86-server --flash\n";
+constexpr char kSummary[] =
+    "  writes the x86 server board's 16 MiB flash image to FILE, for x86-server --flash\n";
 
 runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &out) {
     runner::Runner r{"x86-flash-build", kSummary, {}};
@@ -21,15 +22,18 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
                  "algorithm of the manifest's FvBackup and FvMain digests: sha1, sha256, sha384,\n"
                  "sha512, sm3, none or a numeric id (default sha256)",
                  [&options](const std::string &v) {
-                     return x86_board::ParseHashAlg(v.c_str(), options.hash_alg) ? std::string()
-                                                                                : std::string("is not an algorithm");
+                     return x86_board::ParseHashAlg(v.c_str(), options.hash_alg)
+                                ? std::string()
+                                : std::string("is not an algorithm");
                  }});
-    t.push_back(runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
-    t.push_back(runner::number_option("--fit-count", "N",
-                                      "entry count the FIT header announces, 0 to 0xffffff (default: the real one, 5)",
-                                      0, 0xFFFFFF, options.fit_count, 0));
-    t.push_back(runner::number_option("--ibb-set-type", "N", "set type of the IBB element, 0 to 0xff (default 0)", 0,
-                                      0xFF, options.ibb_set_type, 0));
+    t.push_back(
+        runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
+    t.push_back(runner::number_option(
+        "--fit-count", "N", "entry count the FIT header announces, 0 to 0xffffff (default: the real one, 5)",
+        0, 0xFFFFFF, options.fit_count, 0));
+    t.push_back(runner::number_option("--ibb-set-type", "N",
+                                      "set type of the IBB element, 0 to 0xff (default 0)", 0, 0xFF,
+                                      options.ibb_set_type, 0));
     t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the digests were taken",
                                     options.tamper_fvmain));
     return r;

@@ -23,11 +23,11 @@ struct Machine {
     x86_board::Cpld cpld;
     hk::Kernel kernel{mmio, PLATFORM_MODULE_DIR};
 
-    Machine()
-    {
+    Machine() {
         io.map(x86_board::Cpld::kDataPort, 3, &cpld, "cpld");
         hk::set_io_bus(&io);
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("bsp_knl") != 0 || kernel.insmod("brdagent") != 0) {
+        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("bsp_knl") != 0 ||
+            kernel.insmod("brdagent") != 0) {
             __builtin_trap();
         }
     }
@@ -37,14 +37,12 @@ Machine *g_machine;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new Machine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::vector<std::uint8_t> rec(kRecord, 0);
     std::memcpy(rec.data(), data, size < kRecord ? size : kRecord);
     hk::UserProcess proc(0, 0, "bsptool");
@@ -55,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::vector<std::uint8_t> back = proc.peek(buf, kRecord);
     if (ret == 0) {
         // Words (the first 204 bytes) come back as sent; the answer is terminated within its field.
-        if (std::memcmp(back.data(), rec.data(), 204) != 0 || std::memchr(back.data() + 204, 0, 4096) == nullptr) {
+        if (std::memcmp(back.data(), rec.data(), 204) != 0 ||
+            std::memchr(back.data() + 204, 0, 4096) == nullptr) {
             __builtin_trap();
         }
     } else if (ret != -1 || back != rec) {

@@ -26,8 +26,7 @@ static dev_t devno;
 static struct cdev hk_cdev;
 static struct device_class *hk_class;
 
-static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg)
-{
+static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg) {
     (void)f;
     if (cmd == 2) {
         return down_interruptible(&gate);
@@ -67,15 +66,13 @@ static const struct file_operations hk_fops = {
     .unlocked_ioctl = hk_test_ioctl,
 };
 
-static char *hk_devnode(struct device *dev, umode_t *mode)
-{
+static char *hk_devnode(struct device *dev, umode_t *mode) {
     (void)dev;
     *mode = static_cast<umode_t>(node_mode);
     return NULL;
 }
 
-static int __init chardev_init(void)
-{
+static int __init chardev_init(void) {
     sema_init(&gate, 0);
     int ret = alloc_chrdev_region(&devno, 0, 1, "hk_test");
     if (ret != 0) {
@@ -115,8 +112,7 @@ err_region:
     return ret;
 }
 
-static void __exit chardev_exit(void)
-{
+static void __exit chardev_exit(void) {
     device_destroy(hk_class, devno);
     class_destroy(hk_class);
     cdev_del(&hk_cdev);

@@ -2,14 +2,12 @@
 #include <linux/module.h>
 #include <linux/string.h>
 
-extern "C" char *strim(char *s)
-{
+extern "C" char *strim(char *s) {
     return s;
 }
 EXPORT_SYMBOL(strim);
 
-static int __init dup_kernel_export_init(void)
-{
+static int __init dup_kernel_export_init(void) {
     return 0;
 }
 

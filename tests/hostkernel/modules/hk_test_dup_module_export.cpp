@@ -2,14 +2,12 @@
 #include <linux/module.h>
 
 extern "C" int hk_test_answer(void);
-extern "C" int hk_test_answer(void)
-{
+extern "C" int hk_test_answer(void) {
     return 1;
 }
 EXPORT_SYMBOL(hk_test_answer);
 
-static int __init dup_module_export_init(void)
-{
+static int __init dup_module_export_init(void) {
     return 0;
 }
 

@@ -9,34 +9,29 @@ MODULE_PARM_DESC(answer_base, "value the answer starts from");
 static int init_runs;
 
 extern "C" int hk_test_answer(void);
-extern "C" int hk_test_answer(void)
-{
+extern "C" int hk_test_answer(void) {
     return static_cast<int>(answer_base) + 2;
 }
 EXPORT_SYMBOL(hk_test_answer);
 
 extern "C" int hk_test_init_runs(void);
-extern "C" int hk_test_init_runs(void)
-{
+extern "C" int hk_test_init_runs(void) {
     return init_runs;
 }
 EXPORT_SYMBOL(hk_test_init_runs);
 
 extern "C" int hk_test_hidden(void);
-extern "C" int hk_test_hidden(void)
-{
+extern "C" int hk_test_hidden(void) {
     return 7;
 }
 
-static int __init exporter_init(void)
-{
+static int __init exporter_init(void) {
     ++init_runs;
     printk(KERN_INFO "exporter: init %d\n", init_runs);
     return 0;
 }
 
-static void __exit exporter_exit(void)
-{
+static void __exit exporter_exit(void) {
     printk("exporter: exit\n");
 }
 

@@ -3,8 +3,7 @@
 
 extern "C" int hk_test_hidden(void);
 
-static int __init hidden_importer_init(void)
-{
+static int __init hidden_importer_init(void) {
     return hk_test_hidden() == 7 ? 0 : -EINVAL;
 }
 

@@ -3,8 +3,7 @@
 
 extern "C" int hk_test_answer(void);
 
-static int __init importer_init(void)
-{
+static int __init importer_init(void) {
     printk(KERN_INFO "importer: answer %d\n", hk_test_answer());
     return 0;
 }

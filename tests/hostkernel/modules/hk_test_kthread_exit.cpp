@@ -13,8 +13,7 @@ static DEFINE_MUTEX(work_lock);
 static struct task_struct *workers[2];
 static struct task_struct *done;
 
-static int worker(void *data)
-{
+static int worker(void *data) {
     (void)data;
     while (!kthread_should_stop()) {
         mutex_lock(&work_lock);
@@ -24,14 +23,12 @@ static int worker(void *data)
     return 0;
 }
 
-static int finish_at_once(void *data)
-{
+static int finish_at_once(void *data) {
     (void)data;
     return 0;
 }
 
-static int __init kthread_exit_init(void)
-{
+static int __init kthread_exit_init(void) {
     workers[0] = kthread_run(worker, NULL, "hk_worker_%d", 0);
     workers[1] = kthread_run(worker, NULL, "hk_worker_%d", 1);
     done = kthread_run(finish_at_once, NULL, "hk_done");
@@ -42,12 +39,11 @@ static int __init kthread_exit_init(void)
     return 0;
 }
 
-static void __exit kthread_exit_exit(void)
-{
+static void __exit kthread_exit_exit(void) {
     if (stop_at_exit != 0) {
         kthread_stop(workers[0]);
         kthread_stop(workers[1]);
-        kthread_stop(done);  /* returned already: this only reaps it */
+        kthread_stop(done); /* returned already: this only reaps it */
     }
 }
 

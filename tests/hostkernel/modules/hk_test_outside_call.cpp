@@ -31,14 +31,12 @@ void *outside_kept;
 #endif
 
 #if OUTSIDE_CALL == OUTSIDE_PTHREAD
-static void *outside_thread(void *arg)
-{
+static void *outside_thread(void *arg) {
     return arg;
 }
 #endif
 
-static int __init outside_init(void)
-{
+static int __init outside_init(void) {
 #if OUTSIDE_CALL == OUTSIDE_MALLOC || OUTSIDE_CALL == OUTSIDE_WEAK_MALLOC
     return malloc(8) != NULL ? 0 : -ENOMEM;
 #elif OUTSIDE_CALL == OUTSIDE_PRINTF

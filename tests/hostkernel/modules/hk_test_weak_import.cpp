@@ -4,8 +4,7 @@
 
 extern "C" int hk_test_nowhere(void) __attribute__((weak));
 
-static int __init weak_import_init(void)
-{
+static int __init weak_import_init(void) {
     printk(KERN_INFO "weak: %s\n", hk_test_nowhere != NULL ? "present" : "absent");
     return 0;
 }

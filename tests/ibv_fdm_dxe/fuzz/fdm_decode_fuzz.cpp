@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         f->poke(offset, value);
         before[i] = value;
     }
-    platform.pci().map(sim::PciFunction::address(kBus, 0, 0), sim::PciFunction::kConfigSize, f.get(), "fuzzed");
+    platform.pci().map(sim::PciFunction::address(kBus, 0, 0), sim::PciFunction::kConfigSize, f.get(),
+                       "fuzzed");
 
     PCI_RES res;
     std::memset(&res, 0, sizeof(res));

@@ -23,7 +23,8 @@ ibv_fuzz::Machine &TheMachine() {
     return machine;
 }
 
-std::vector<std::uint8_t> Fill(std::size_t size, const std::uint8_t *data, std::size_t length, std::size_t &at) {
+std::vector<std::uint8_t> Fill(std::size_t size, const std::uint8_t *data, std::size_t length,
+                               std::size_t &at) {
     std::vector<std::uint8_t> out(size, 0);
     for (std::size_t i = 0; i < size && length > 0; ++i) {
         out[i] = data[at++ % length];

@@ -7,7 +7,6 @@
 #include "../ppr_hob.h"
 #include "fuzz_machine.h"
 
-
 #include <cstdint>
 #include <vector>
 

@@ -39,11 +39,13 @@ std::uint64_t Le(const std::uint8_t *p, unsigned n) {
 
 // The capacity the data reports, read as the ATA standard gives it.
 std::uint64_t ReportedSectors(const std::uint16_t *w) {
-    std::uint64_t lba48 = (w[83] & 0x400) != 0
-                              ? (static_cast<std::uint64_t>(w[100]) | static_cast<std::uint64_t>(w[101]) << 16 |
-                                 static_cast<std::uint64_t>(w[102]) << 32 | static_cast<std::uint64_t>(w[103]) << 48)
-                              : 0;
-    return lba48 > 0x0FFFFFFF ? lba48 : (static_cast<std::uint64_t>(w[60]) | static_cast<std::uint64_t>(w[61]) << 16);
+    std::uint64_t lba48 =
+        (w[83] & 0x400) != 0
+            ? (static_cast<std::uint64_t>(w[100]) | static_cast<std::uint64_t>(w[101]) << 16 |
+               static_cast<std::uint64_t>(w[102]) << 32 | static_cast<std::uint64_t>(w[103]) << 48)
+            : 0;
+    return lba48 > 0x0FFFFFFF ? lba48
+                              : (static_cast<std::uint64_t>(w[60]) | static_cast<std::uint64_t>(w[61]) << 16);
 }
 
 }  // namespace

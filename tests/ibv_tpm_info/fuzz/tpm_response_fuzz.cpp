@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     // One machine per process: the profile (TPM 2.0 or TCM) is the first byte of the first input.
-    static Machine machine((data[0] & 1) != 0 ? x86_board::Tpm::TcmProfile() : x86_board::Tpm::Tpm20Profile());
+    static Machine machine((data[0] & 1) != 0 ? x86_board::Tpm::TcmProfile()
+                                              : x86_board::Tpm::Tpm20Profile());
     machine.tpm.answer_every_command_with(std::vector<std::uint8_t>(data + 1, data + size));
     machine.board.bmc().clear_requests();
     machine.platform.clear_debug_log();

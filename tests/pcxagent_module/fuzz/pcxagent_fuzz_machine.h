@@ -14,8 +14,7 @@ struct PcxagentFuzzMachine {
     sim::PciTopology pci{soc.bus(), sim::kArmEcamBase, sim::arm_server_pci()};
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 
-    PcxagentFuzzMachine()
-    {
+    PcxagentFuzzMachine() {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         if (kernel.insmod("ksafemem") != 0 || kernel.insmod("pcieinf_knl") != 0 ||
             kernel.insmod("bsp_knl", "cpld=model") != 0 || kernel.insmod("pcxagent") != 0) {
@@ -24,8 +23,7 @@ struct PcxagentFuzzMachine {
         hk::set_log_echo(nullptr);
     }
 
-    void reload()
-    {
+    void reload() {
         if (kernel.rmmod("pcxagent") != 0 || kernel.insmod("pcxagent") != 0) {
             __builtin_trap();
         }

@@ -22,14 +22,12 @@ PcxagentFuzzMachine *g_machine;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new PcxagentFuzzMachine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(64);
@@ -42,44 +40,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::uint32_t w0 = 0;
             std::memcpy(&w0, rec, 4);
             switch (op % 6) {
-            case 0:
-            case 1:
-                (void)proc.ioctl(fd, kOps[rec[23] % (sizeof(kOps) / sizeof(kOps[0]))], buf);
-                break;
-            case 2: {
-                // Small blocks only, so an input cannot ask for gigabytes.
-                std::uint32_t alloc[3] = {w0 % 101, (w0 >> 8) % 1025, static_cast<std::uint32_t>(rec[4]) * 64};
-                proc.poke(buf, alloc, sizeof(alloc));
-                (void)proc.ioctl(fd, 0x1E, buf);
-                break;
-            }
-            case 3:
-                (void)(rec[22] & 1 ? proc.write(fd, buf, rec[21]) : proc.read(fd, buf, rec[21]));
-                break;
-            case 4: {
-                std::uint64_t pgoff = 0;
-                std::memcpy(&pgoff, rec + 4, 8);
-                std::size_t len = (static_cast<std::size_t>(rec[12]) % 4 + 1) * 4096;
-                std::int64_t a = proc.mmap(fd, len, (pgoff & 0x000FFFFFFFFFFFFFull) << 12);
-                if (a > 0) {
-                    maps.emplace_back(static_cast<std::uint64_t>(a), len);
+                case 0:
+                case 1:
+                    (void)proc.ioctl(fd, kOps[rec[23] % (sizeof(kOps) / sizeof(kOps[0]))], buf);
+                    break;
+                case 2: {
+                    // Small blocks only, so an input cannot ask for gigabytes.
+                    std::uint32_t alloc[3] = {w0 % 101, (w0 >> 8) % 1025,
+                                              static_cast<std::uint32_t>(rec[4]) * 64};
+                    proc.poke(buf, alloc, sizeof(alloc));
+                    (void)proc.ioctl(fd, 0x1E, buf);
+                    break;
                 }
-                break;
-            }
-            default:
-                if (!maps.empty()) {
-                    const auto &[addr, len] = maps[rec[0] % maps.size()];
-                    std::uint64_t off = (w0 % len) & ~7ull;
-                    if (rec[5] & 1) {
-                        proc.store(addr + off, 8, w0);
-                    } else {
-                        (void)proc.load(addr + off, 8);
+                case 3:
+                    (void)(rec[22] & 1 ? proc.write(fd, buf, rec[21]) : proc.read(fd, buf, rec[21]));
+                    break;
+                case 4: {
+                    std::uint64_t pgoff = 0;
+                    std::memcpy(&pgoff, rec + 4, 8);
+                    std::size_t len = (static_cast<std::size_t>(rec[12]) % 4 + 1) * 4096;
+                    std::int64_t a = proc.mmap(fd, len, (pgoff & 0x000FFFFFFFFFFFFFull) << 12);
+                    if (a > 0) {
+                        maps.emplace_back(static_cast<std::uint64_t>(a), len);
                     }
-                    if (rec[6] & 1) {
-                        (void)proc.zap(addr, len);
-                    }
+                    break;
                 }
-                break;
+                default:
+                    if (!maps.empty()) {
+                        const auto &[addr, len] = maps[rec[0] % maps.size()];
+                        std::uint64_t off = (w0 % len) & ~7ull;
+                        if (rec[5] & 1) {
+                            proc.store(addr + off, 8, w0);
+                        } else {
+                            (void)proc.load(addr + off, 8);
+                        }
+                        if (rec[6] & 1) {
+                            (void)proc.zap(addr, len);
+                        }
+                    }
+                    break;
             }
         }
     }

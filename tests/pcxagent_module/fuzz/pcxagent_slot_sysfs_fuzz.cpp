@@ -25,14 +25,12 @@ struct SlotInt {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new PcxagentFuzzMachine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(sizeof(SlotInt));
@@ -61,27 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::string file = std::string("/sys/bus/pci/slots/5/") + kFiles[op % 4];
             SlotInt rec{};
             switch ((op >> 2) % 4) {
-            case 0:
-            case 1: {
-                long ret = proc.write_file(file, text);
-                if (ret > 0 && op % 4 < 2) {
-                    ++queued;
+                case 0:
+                case 1: {
+                    long ret = proc.write_file(file, text);
+                    if (ret > 0 && op % 4 < 2) {
+                        ++queued;
+                    }
+                    break;
                 }
-                break;
-            }
-            case 2: {
-                std::string out;
-                (void)proc.read_file(file, &out);
-                break;
-            }
-            default:
-                proc.poke(buf, &rec, sizeof(rec));
-                if ((op & 0x10) != 0 && queued > 0) {
-                    (void)proc.ioctl(fd, 0x21, buf);
-                } else if (proc.ioctl(fd, 0x22, buf) == 0 && queued > 0) {
-                    --queued;
+                case 2: {
+                    std::string out;
+                    (void)proc.read_file(file, &out);
+                    break;
                 }
-                break;
+                default:
+                    proc.poke(buf, &rec, sizeof(rec));
+                    if ((op & 0x10) != 0 && queued > 0) {
+                        (void)proc.ioctl(fd, 0x21, buf);
+                    } else if (proc.ioctl(fd, 0x22, buf) == 0 && queued > 0) {
+                        --queued;
+                    }
+                    break;
             }
         }
         proc.close(fd);

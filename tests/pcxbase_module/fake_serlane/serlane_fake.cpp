@@ -20,8 +20,7 @@ static struct fake_script g_scripts[SERLANE_FAKE_MAX_SCRIPTS];
 static u32 g_script_count;
 static serlane_fake_hook g_hook;
 
-static u32 fake_record(u32 fn, u32 chip, u32 a, u32 b, u32 key)
-{
+static u32 fake_record(u32 fn, u32 chip, u32 a, u32 b, u32 key) {
     unsigned long flags;
     u32 status = 0;
     u32 i;
@@ -50,8 +49,7 @@ static u32 fake_record(u32 fn, u32 chip, u32 a, u32 b, u32 key)
 
 extern "C" {
 
-void serlane_fake_reset(void)
-{
+void serlane_fake_reset(void) {
     unsigned long flags;
 
     spin_lock_irqsave(&g_fake_lock, flags);
@@ -62,14 +60,12 @@ void serlane_fake_reset(void)
 }
 EXPORT_SYMBOL(serlane_fake_reset);
 
-void serlane_fake_set_hook(serlane_fake_hook hook)
-{
+void serlane_fake_set_hook(serlane_fake_hook hook) {
     g_hook = hook;
 }
 EXPORT_SYMBOL(serlane_fake_set_hook);
 
-int serlane_fake_script(u32 fn, u32 chip, u32 key, u32 status)
-{
+int serlane_fake_script(u32 fn, u32 chip, u32 key, u32 status) {
     unsigned long flags;
     int ok = 0;
 
@@ -87,8 +83,7 @@ int serlane_fake_script(u32 fn, u32 chip, u32 key, u32 status)
 }
 EXPORT_SYMBOL(serlane_fake_script);
 
-u32 serlane_fake_call_count(void)
-{
+u32 serlane_fake_call_count(void) {
     unsigned long flags;
     u32 n;
 
@@ -99,8 +94,7 @@ u32 serlane_fake_call_count(void)
 }
 EXPORT_SYMBOL(serlane_fake_call_count);
 
-int serlane_fake_call_get(u32 i, struct serlane_fake_call *out)
-{
+int serlane_fake_call_get(u32 i, struct serlane_fake_call *out) {
     unsigned long flags;
     int ok = 0;
 
@@ -115,8 +109,7 @@ int serlane_fake_call_get(u32 i, struct serlane_fake_call *out)
 EXPORT_SYMBOL(serlane_fake_call_get);
 
 /* The lane functions, with serlane's signatures (the enumerations passed as u32). */
-u32 chip_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id)
-{
+u32 chip_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id) {
     u32 status = fake_record(SERLANE_FAKE_DS_2_PHY, chip_id, macro_id, ds_id, macro_id << 8 | ds_id);
 
     if (status == 0 && phy_sds_id != NULL) {
@@ -126,20 +119,17 @@ u32 chip_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_
 }
 EXPORT_SYMBOL(chip_serdes_get_ds_2_phy);
 
-u32 chip_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, u32 loopback_type)
-{
+u32 chip_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, u32 loopback_type) {
     return fake_record(SERLANE_FAKE_LOOPBACK, chip_id, phy_sds_id, loopback_type, phy_sds_id);
 }
 EXPORT_SYMBOL(chip_serdes_set_loopback);
 
-u32 chip_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, u32 power_type)
-{
+u32 chip_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, u32 power_type) {
     return fake_record(SERLANE_FAKE_POWER, chip_id, phy_sds_id, power_type, phy_sds_id);
 }
 EXPORT_SYMBOL(chip_serdes_set_ds_power);
 
-u32 chip_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, u32 cs_calib_ver)
-{
+u32 chip_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, u32 cs_calib_ver) {
     return fake_record(SERLANE_FAKE_REINIT, chip_id, phy_sds_id, cs_calib_ver, phy_sds_id);
 }
 EXPORT_SYMBOL(chip_serdes_lane_reinit);

@@ -29,7 +29,7 @@ struct serlane_fake_call {
     serlane_fake_u32 b;
 };
 
-#define SERLANE_FAKE_PHY(macro, lane) ((macro) * 16U + (lane))
+#define SERLANE_FAKE_PHY(macro, lane) ((macro)*16U + (lane))
 
 #ifdef __cplusplus
 extern "C" {
@@ -40,13 +40,14 @@ void serlane_fake_set_hook(serlane_fake_hook hook);
 /* Forgets the calls, the scripted statuses and the hook. */
 void serlane_fake_reset(void);
 /* The call of fn on (chip, key) answers status from now on; 0 when the table is full. */
-int serlane_fake_script(serlane_fake_u32 fn, serlane_fake_u32 chip, serlane_fake_u32 key, serlane_fake_u32 status);
+int serlane_fake_script(serlane_fake_u32 fn, serlane_fake_u32 chip, serlane_fake_u32 key,
+                        serlane_fake_u32 status);
 serlane_fake_u32 serlane_fake_call_count(void);
 /* Copies call i; 0 when there is one. */
 int serlane_fake_call_get(serlane_fake_u32 i, struct serlane_fake_call *out);
 /* The lane functions it stands in for. */
-serlane_fake_u32 chip_serdes_get_ds_2_phy(serlane_fake_u32 chip_id, serlane_fake_u32 macro_id, serlane_fake_u32 ds_id,
-                                          serlane_fake_u32 *phy_sds_id);
+serlane_fake_u32 chip_serdes_get_ds_2_phy(serlane_fake_u32 chip_id, serlane_fake_u32 macro_id,
+                                          serlane_fake_u32 ds_id, serlane_fake_u32 *phy_sds_id);
 serlane_fake_u32 chip_serdes_set_loopback(serlane_fake_u32 chip_id, serlane_fake_u32 phy_sds_id,
                                           serlane_fake_u32 loopback_type);
 serlane_fake_u32 chip_serdes_set_ds_power(serlane_fake_u32 chip_id, serlane_fake_u32 phy_sds_id,

@@ -20,9 +20,9 @@ struct Machine {
     int root_fd = -1;
     int user_fd = -1;
 
-    Machine()
-    {
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("serlane_fake") != 0 || kernel.insmod("pcxbase", "env_chips=2") != 0) {
+    Machine() {
+        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("serlane_fake") != 0 ||
+            kernel.insmod("pcxbase", "env_chips=2") != 0) {
             __builtin_trap();
         }
         root_fd = root.netlink_socket(29);
@@ -34,14 +34,12 @@ Machine *g_machine;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new Machine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 1) {
         return 0;
     }

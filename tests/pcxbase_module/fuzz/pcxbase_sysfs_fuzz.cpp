@@ -15,8 +15,7 @@ struct Machine {
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     hk::UserProcess root{0, 0, "pcie_tool"};
 
-    Machine()
-    {
+    Machine() {
         if (kernel.insmod("ksafemem") != 0 || kernel.insmod("serlane_fake") != 0 ||
             kernel.insmod("pcxbase", "env_chips=1") != 0) {
             __builtin_trap();
@@ -39,14 +38,12 @@ const char *const kShows[] = {"/sys/pcie_rc/dfx_ltssm_trace", "/sys/pcie_rc/dfx_
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new Machine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::size_t at = 0;
     while (at + 2 <= size) {
         unsigned sel = data[at];

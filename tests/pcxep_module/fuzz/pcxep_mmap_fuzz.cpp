@@ -21,10 +21,10 @@ struct Window {
 };
 
 constexpr Window kWindows[] = {
-    {"/dev/pcxep_dma", 0x14820C000, 0x4000},        {"/dev/pcxep_ap_int", 0x148210000, 0x3000},
+    {"/dev/pcxep_dma", 0x14820C000, 0x4000},           {"/dev/pcxep_ap_int", 0x148210000, 0x3000},
     {"/dev/pcxep_core_global", 0x148280000, 0x180000}, {"/dev/pcxep_virtio", 0x148A00000, 0x200000},
-    {"/dev/pcxep_virtio_ecam", 0xD7B10000, 0x1000}, {"/dev/pcxep_nvme", 0x148800000, 0x210000},
-    {"/dev/pcxep_qvi", 0x148200000, 0x200000},      {"/dev/pcxep_nvme_ecam", 0xD7B08000, 0x1000},
+    {"/dev/pcxep_virtio_ecam", 0xD7B10000, 0x1000},    {"/dev/pcxep_nvme", 0x148800000, 0x210000},
+    {"/dev/pcxep_qvi", 0x148200000, 0x200000},         {"/dev/pcxep_nvme_ecam", 0xD7B08000, 0x1000},
 };
 
 struct Machine {
@@ -33,8 +33,7 @@ struct Machine {
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
     std::uint64_t last = 0;  // the address of the last bus access seen
 
-    Machine()
-    {
+    Machine() {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         if (kernel.insmod("pcxep") != 0) {
             __builtin_trap();
@@ -50,14 +49,12 @@ Machine *g_machine;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     g_machine = new Machine();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     hk::UserProcess proc(0, 0, "ep_user");
     for (std::size_t i = 0; i + 10 <= size; i += 10) {
         const Window &w = kWindows[data[i] % 8];

@@ -7,8 +7,7 @@ extern "C" u32 chip_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, u32 loopbac
 extern "C" u32 chip_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, u32 power_type);
 extern "C" u32 chip_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, u32 cs_calib_ver);
 
-static int __init importer_init(void)
-{
+static int __init importer_init(void) {
     u32 phy = 0;
     u32 ret = chip_serdes_get_ds_2_phy(0, 10, 3, &phy);
 

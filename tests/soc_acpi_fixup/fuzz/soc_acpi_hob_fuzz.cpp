@@ -23,10 +23,10 @@ std::vector<std::uint8_t> ReadFile(const std::string &path) {
 }
 
 struct Inputs {
-    std::vector<std::uint8_t> srat = ReadFile(std::string(PLATFORM_BINARY_DIR) +
-                                              "/arm_platform/SocAcpiFixup/Tables/Srat.aml");
-    std::vector<std::uint8_t> slit = ReadFile(std::string(PLATFORM_BINARY_DIR) +
-                                              "/arm_platform/SocAcpiFixup/Tables/SlitOneSocket.aml");
+    std::vector<std::uint8_t> srat =
+        ReadFile(std::string(PLATFORM_BINARY_DIR) + "/arm_platform/SocAcpiFixup/Tables/Srat.aml");
+    std::vector<std::uint8_t> slit =
+        ReadFile(std::string(PLATFORM_BINARY_DIR) + "/arm_platform/SocAcpiFixup/Tables/SlitOneSocket.aml");
     hwbus::Bus bus{"soc"};
     std::unique_ptr<sim::ArmFirmwareMachine> machine;
 };

@@ -29,7 +29,8 @@ struct Machine {
         setup[0xAA] = 30;
         platform.put_variable(u"Setup", kSetupGuid, 7, setup);
         platform.enter_phase(uefi_host::Phase::Dxe);
-        gBS->LocateProtocol(&gCryptoServicesProtocolGuid, nullptr, reinterpret_cast<VOID **>(&context.Crypto));
+        gBS->LocateProtocol(&gCryptoServicesProtocolGuid, nullptr,
+                            reinterpret_cast<VOID **>(&context.Crypto));
     }
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};

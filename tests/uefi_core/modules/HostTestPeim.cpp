@@ -12,11 +12,12 @@ STATIC EFI_GUID mRecordGuid = HOST_TEST_PEIM_HOB_GUID;
 // Runs in the copy that registered it, which must still be loaded when PEI ends.
 STATIC EFI_STATUS EFIAPI OnEndOfPei(IN EFI_PEI_SERVICES **, IN EFI_PEI_NOTIFY_DESCRIPTOR *, IN VOID *) {
     HOST_TEST_PEIM_RECORD Record = {mRuns + HOST_TEST_END_OF_PEI_MARK, 0, EFI_SUCCESS};
-    return BuildGuidDataHob(&mRecordGuid, &Record, sizeof(Record)) == NULL ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+    return BuildGuidDataHob(&mRecordGuid, &Record, sizeof(Record)) == NULL ? EFI_OUT_OF_RESOURCES
+                                                                           : EFI_SUCCESS;
 }
 STATIC EFI_PEI_NOTIFY_DESCRIPTOR mEndOfPeiNotify = {
-    EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
-    OnEndOfPei};
+    EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,
+    &gEfiEndOfPeiSignalPpiGuid, OnEndOfPei};
 
 EFI_STATUS EFIAPI HostTestPeimEntry(IN EFI_PEI_FILE_HANDLE FileHandle,
                                     IN CONST EFI_PEI_SERVICES **PeiServices) {

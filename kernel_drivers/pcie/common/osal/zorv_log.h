@@ -17,13 +17,15 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-void zorvlog(int level, const char *module, const char *func, int line, const char *fmt, ...)
-    __attribute__((format(printf, 5, 6)));
+void zorvlog(int level, const char *module, const char *func, int line,
+	     const char *fmt, ...) __attribute__((format(printf, 5, 6)));
 #ifdef __cplusplus
 }
 #endif
 
-#define PCIE_LOG(level, fmt, ...) zorvlog((level), PCIE_MODULE_NAME, __func__, __LINE__, fmt, ##__VA_ARGS__)
+#define PCIE_LOG(level, fmt, ...)                                   \
+	zorvlog((level), PCIE_MODULE_NAME, __func__, __LINE__, fmt, \
+		##__VA_ARGS__)
 #define PCIE_INFO(fmt, ...) PCIE_LOG(ZORV_LOG_INFO, fmt, ##__VA_ARGS__)
 #define PCIE_WARN(fmt, ...) PCIE_LOG(ZORV_LOG_WARN, fmt, ##__VA_ARGS__)
 #define PCIE_DEBUG(fmt, ...) PCIE_LOG(ZORV_LOG_DEBUG, fmt, ##__VA_ARGS__)

@@ -3,7 +3,8 @@
 
 #include "pcie_port_record.h"
 
-#define REC_AT(field, off) static_assert(offsetof(struct rc_ltssm, field) == (off), #field)
+#define REC_AT(field, off) \
+	static_assert(offsetof(struct rc_ltssm, field) == (off), #field)
 
 static_assert(sizeof(struct fill_back_reg) == 12, "fill_back_reg");
 static_assert(sizeof(struct equalization_cfg) == 176, "equalization_cfg");
@@ -11,7 +12,9 @@ static_assert(sizeof(struct port_tl_cfg) == 72, "port_tl_cfg");
 static_assert(sizeof(struct ltssm_cfg) == 464, "ltssm_cfg");
 static_assert(sizeof(struct port_info_cfg) == 960, "port_info_cfg");
 static_assert(sizeof(struct rc_ltssm) == PCIE_RC_LTSSM_SIZE, "rc_ltssm");
-static_assert(PCIE_UIO_SHM_RECORDS + MAX_PORTS * PCIE_RC_LTSSM_SIZE <= PCIE_UIO_SHM_SIZE, "records fit the map");
+static_assert(PCIE_UIO_SHM_RECORDS + MAX_PORTS * PCIE_RC_LTSSM_SIZE <=
+		      PCIE_UIO_SHM_SIZE,
+	      "records fit the map");
 
 REC_AT(port_status, 0);
 REC_AT(ltssm_cfg.port_id, 8);

@@ -12,7 +12,8 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-u32 chip_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id, u32 *phy_sds_id);
+u32 chip_serdes_get_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id,
+			     u32 *phy_sds_id);
 u32 chip_serdes_set_loopback(u32 chip_id, u32 phy_sds_id, u32 loopback_type);
 u32 chip_serdes_set_ds_power(u32 chip_id, u32 phy_sds_id, u32 power_type);
 u32 chip_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id, u32 cs_calib_ver);

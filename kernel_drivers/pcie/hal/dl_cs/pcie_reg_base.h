@@ -31,48 +31,48 @@
 #define PCIE_PCS_LANE_STRIDE 0x80
 
 struct pcie_ctrl {
-    u8 __iomem *apb_base;
-    u8 __iomem *ap_iob_tx;
-    u8 __iomem *ap_iob_rx_com;
-    u8 __iomem *ap_iob_rx_am;
-    u8 __iomem *ap_iob_rx_odr;
-    u8 __iomem *ap_mg;
-    u8 __iomem *ap_dma;
-    u8 __iomem *ap_int;
-    u8 __iomem *ap_qvi_axim;
-    u8 __iomem *pcie_global;
-    u8 __iomem *subctrl_base;
-    u8 __iomem *pcs_base;
-    u8 __iomem *nvme_base;
-    u8 __iomem *virtio_base;
-    u8 __iomem *core_global[PCIE_CORES];
-    u8 __iomem *pcs[PCIE_CORES];
-    u8 __iomem *core_port[PORTS_PER_CHIP];
+	u8 __iomem *apb_base;
+	u8 __iomem *ap_iob_tx;
+	u8 __iomem *ap_iob_rx_com;
+	u8 __iomem *ap_iob_rx_am;
+	u8 __iomem *ap_iob_rx_odr;
+	u8 __iomem *ap_mg;
+	u8 __iomem *ap_dma;
+	u8 __iomem *ap_int;
+	u8 __iomem *ap_qvi_axim;
+	u8 __iomem *pcie_global;
+	u8 __iomem *subctrl_base;
+	u8 __iomem *pcs_base;
+	u8 __iomem *nvme_base;
+	u8 __iomem *virtio_base;
+	u8 __iomem *core_global[PCIE_CORES];
+	u8 __iomem *pcs[PCIE_CORES];
+	u8 __iomem *core_port[PORTS_PER_CHIP];
 };
 
 /* The read and write pair of one block: look the controller up by id (chip or port id), log msg
  * and fail with -1 when it is not configured, else one access at the block's base + offset. */
-#define PCIE_RAW_BLOCK_ACCESS(rd_name, wr_name, lookup, base, msg)        \
-    int rd_name(u32 id, u32 offset, u32 *val)                             \
-    {                                                                     \
-        struct pcie_ctrl *pcie = lookup(id);                              \
-        if (pcie == NULL) {                                               \
-            PCIE_ERR(msg);                                                \
-            return -1;                                                    \
-        }                                                                 \
-        *val = pcie_reg_rd((base) + offset);                              \
-        return 0;                                                         \
-    }                                                                     \
-    int wr_name(u32 id, u32 offset, u32 val)                              \
-    {                                                                     \
-        struct pcie_ctrl *pcie = lookup(id);                              \
-        if (pcie == NULL) {                                               \
-            PCIE_ERR(msg);                                                \
-            return -1;                                                    \
-        }                                                                 \
-        pcie_reg_wr((base) + offset, val);                                \
-        return 0;                                                         \
-    }
+#define PCIE_RAW_BLOCK_ACCESS(rd_name, wr_name, lookup, base, msg) \
+	int rd_name(u32 id, u32 offset, u32 *val)                  \
+	{                                                          \
+		struct pcie_ctrl *pcie = lookup(id);               \
+		if (pcie == NULL) {                                \
+			PCIE_ERR(msg);                             \
+			return -1;                                 \
+		}                                                  \
+		*val = pcie_reg_rd((base) + offset);               \
+		return 0;                                          \
+	}                                                          \
+	int wr_name(u32 id, u32 offset, u32 val)                   \
+	{                                                          \
+		struct pcie_ctrl *pcie = lookup(id);               \
+		if (pcie == NULL) {                                \
+			PCIE_ERR(msg);                             \
+			return -1;                                 \
+		}                                                  \
+		pcie_reg_wr((base) + offset, val);                 \
+		return 0;                                          \
+	}
 
 #ifdef __cplusplus
 extern "C" {

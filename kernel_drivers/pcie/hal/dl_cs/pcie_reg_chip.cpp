@@ -7,81 +7,91 @@
 
 u32 pcie_tl_reg_read(u32 port_id, u32 offset)
 {
-    u32 val = 0;
+	u32 val = 0;
 
-    if (zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, &val) != 0) {
-        PCIE_ERR("read tl reg %x fail\n", offset);
-        return 0xFFFFFFFF;
-    }
-    return val;
+	if (zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, &val) !=
+	    0) {
+		PCIE_ERR("read tl reg %x fail\n", offset);
+		return 0xFFFFFFFF;
+	}
+	return val;
 }
 
 void pcie_tl_reg_write(u32 port_id, u32 offset, u32 val)
 {
-    if (zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, offset, val) != 0) {
-        PCIE_ERR("write tl reg %x fail\n", offset);
-    }
+	if (zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, offset, val) !=
+	    0) {
+		PCIE_ERR("write tl reg %x fail\n", offset);
+	}
 }
 
 int zorv_pcie_dl_reg_read(u32 port_id, u32 offset, u32 *val)
 {
-    if (zorv_pcie_core_port_reg_rd(port_id, PCIE_DL_BLOCK, offset, val) != 0) {
-        PCIE_ERR("read dl reg %x fail\n", offset);
-        return -1;
-    }
-    return 0;
+	if (zorv_pcie_core_port_reg_rd(port_id, PCIE_DL_BLOCK, offset, val) !=
+	    0) {
+		PCIE_ERR("read dl reg %x fail\n", offset);
+		return -1;
+	}
+	return 0;
 }
 
 int zorv_pcie_dl_reg_write(u32 port_id, u32 offset, u32 val)
 {
-    if (zorv_pcie_core_port_reg_wr(port_id, PCIE_DL_BLOCK, offset, val) != 0) {
-        PCIE_ERR("write dl reg %x fail\n", offset);
-        return -1;
-    }
-    return 0;
+	if (zorv_pcie_core_port_reg_wr(port_id, PCIE_DL_BLOCK, offset, val) !=
+	    0) {
+		PCIE_ERR("write dl reg %x fail\n", offset);
+		return -1;
+	}
+	return 0;
 }
 
 u32 pcie_dl_reg_read(u32 port_id, u32 offset)
 {
-    u32 val = 0;
+	u32 val = 0;
 
-    if (zorv_pcie_dl_reg_read(port_id, offset, &val) != 0) {
-        return 0xFFFFFFFF;
-    }
-    return val;
+	if (zorv_pcie_dl_reg_read(port_id, offset, &val) != 0) {
+		return 0xFFFFFFFF;
+	}
+	return val;
 }
 
 void pcie_dl_reg_write(u32 port_id, u32 offset, u32 val)
 {
-    (void)zorv_pcie_dl_reg_write(port_id, offset, val);
+	(void)zorv_pcie_dl_reg_write(port_id, offset, val);
 }
 
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_iob_tx_reg_rd, zorv_pcie_ap_iob_tx_reg_wr, get_pcie_by_chipid, pcie->ap_iob_tx,
-                      "iob_tx get_pcie_by_portid failed\n")
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_iob_rx_odr_reg_rd, zorv_pcie_ap_iob_rx_odr_reg_wr, get_pcie_by_chipid,
-                      pcie->ap_iob_rx_odr, "get_pcie_by_portid failed\n")
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_mg_reg_rd, zorv_pcie_ap_mg_reg_wr, get_pcie_by_chipid, pcie->ap_mg,
-                      "get_pcie_by_portid failed\n")
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_global_reg_rd, zorv_pcie_global_reg_wr, get_pcie_by_portid, pcie->pcie_global,
-                      "pcie_global get_pcie_by_portid failed\n")
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_core_global_reg_rd, zorv_pcie_core_global_reg_wr, get_pcie_by_portid,
-                      pcie->core_global[(id % PORTS_PER_CHIP) / 8], "core_global get_pcie_by_portid failed\n")
+PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_iob_tx_reg_rd, zorv_pcie_ap_iob_tx_reg_wr,
+		      get_pcie_by_chipid, pcie->ap_iob_tx,
+		      "iob_tx get_pcie_by_portid failed\n")
+PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_iob_rx_odr_reg_rd,
+		      zorv_pcie_ap_iob_rx_odr_reg_wr, get_pcie_by_chipid,
+		      pcie->ap_iob_rx_odr, "get_pcie_by_portid failed\n")
+PCIE_RAW_BLOCK_ACCESS(zorv_pcie_ap_mg_reg_rd, zorv_pcie_ap_mg_reg_wr,
+		      get_pcie_by_chipid, pcie->ap_mg,
+		      "get_pcie_by_portid failed\n")
+PCIE_RAW_BLOCK_ACCESS(zorv_pcie_global_reg_rd, zorv_pcie_global_reg_wr,
+		      get_pcie_by_portid, pcie->pcie_global,
+		      "pcie_global get_pcie_by_portid failed\n")
+PCIE_RAW_BLOCK_ACCESS(zorv_pcie_core_global_reg_rd,
+		      zorv_pcie_core_global_reg_wr, get_pcie_by_portid,
+		      pcie->core_global[(id % PORTS_PER_CHIP) / 8],
+		      "core_global get_pcie_by_portid failed\n")
 
 int zorv_pcie_subctrl_reg_wr(u32 port_id, u32 offset, u32 val)
 {
-    struct pcie_ctrl *pcie = get_pcie_by_portid(port_id);
+	struct pcie_ctrl *pcie = get_pcie_by_portid(port_id);
 
-    if (pcie == NULL) {
-        PCIE_ERR("get_pcie_by_portid failed\n");
-        return -1;
-    }
-    pcie_reg_wr(pcie->subctrl_base + offset, val);
-    return 0;
+	if (pcie == NULL) {
+		PCIE_ERR("get_pcie_by_portid failed\n");
+		return -1;
+	}
+	pcie_reg_wr(pcie->subctrl_base + offset, val);
+	return 0;
 }
 
 void zorv_pcie_dbg_subctrl_reg_wr(u32 port_id, u32 offset, u32 val)
 {
-    if (zorv_pcie_subctrl_reg_wr(port_id, offset, val) != 0) {
-        PCIE_ERR("zorv_pcie_dbg_subctrl_reg_wr failed\n");
-    }
+	if (zorv_pcie_subctrl_reg_wr(port_id, offset, val) != 0) {
+		PCIE_ERR("zorv_pcie_dbg_subctrl_reg_wr failed\n");
+	}
 }

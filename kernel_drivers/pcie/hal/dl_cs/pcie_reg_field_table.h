@@ -27,7 +27,8 @@ PCIE_FIELD(GET, zorv_pcie_get_mac_link_up, MAC, 0x60, 16, 16, 0)
 PCIE_FIELD(GET, zorv_pcie_get_info_mac_ltssm_st, MAC, 0x60, 29, 24, 0)
 PCIE_FIELD(GET, zorv_pcie_get_mac_cur_link_width, MAC, 0x60, 5, 0, 0)
 PCIE_FIELD(GET, zorv_pcie_get_mac_cur_link_speed, MAC, 0x60, 11, 8, 0)
-PCIE_FIELD(GET, zorv_pcie_get_mac_reg_ltssm_tracer_output_1, MAC, 0x84, 31, 0, 0)
+PCIE_FIELD(GET, zorv_pcie_get_mac_reg_ltssm_tracer_output_1, MAC, 0x84, 31, 0,
+	   0)
 PCIE_FIELD(GET, zorv_pcie_get_ltssm_tracer_last_waddr, MAC, 0x88, 5, 0, 0)
 PCIE_FIELD(GET, zorv_pcie_get_ltssm_tracer_addr_rollback, MAC, 0x88, 6, 6, 0)
 PCIE_FIELD(GET, zorv_pcie_get_symbol_unlock_counter, MAC, 0x8C, 15, 0, 0)
@@ -37,34 +38,45 @@ PCIE_FIELD(SET, zorv_pcie_set_reg_16g_eq_fix_lp_tx_preset, MAC, 0x9C, 7, 4, 0)
 PCIE_FIELD(GET, zorv_pcie_get_reg_16g_eq_fix_lp_tx_preset, MAC, 0x9C, 7, 4, 0)
 PCIE_FIELD(GET, zorv_pcie_get_reg_8g_tavix_mode_en, MAC, 0xA0, 5, 0, 0)
 PCIE_FIELD(SET, zorv_pcie_set_reg_8g_tavix_mode_en, MAC, 0xA0, 5, 0, 0)
-PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_rcv_lock_af_phase13_ctle_apt_en, MAC, 0xA0, 6, 6, 0)
-PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_rcv_lock_af_phase13_ctle_apt_en, MAC, 0xA0, 6, 6, 0)
-PCIE_FIELD(GET, zorv_pcie_get_rcv_speed_pull_up_rx_preset_en, MAC, 0xA0, 10, 7, 0)
-PCIE_FIELD(SET, zorv_pcie_set_rcv_speed_pull_up_rx_preset_en, MAC, 0xA0, 10, 7, 0)
+PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_rcv_lock_af_phase13_ctle_apt_en, MAC,
+	   0xA0, 6, 6, 0)
+PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_rcv_lock_af_phase13_ctle_apt_en, MAC,
+	   0xA0, 6, 6, 0)
+PCIE_FIELD(GET, zorv_pcie_get_rcv_speed_pull_up_rx_preset_en, MAC, 0xA0, 10, 7,
+	   0)
+PCIE_FIELD(SET, zorv_pcie_set_rcv_speed_pull_up_rx_preset_en, MAC, 0xA0, 10, 7,
+	   0)
 PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_phase23_ctle_apt_en, MAC, 0xA0, 11, 11, 0)
 PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_phase23_ctle_apt_en, MAC, 0xA0, 11, 11, 0)
 PCIE_FIELD(GET, zorv_pcie_get_rcv_lock_hold_rate, MAC, 0xA0, 15, 12, 0)
 PCIE_FIELD(SET, zorv_pcie_set_rcv_lock_hold_rate, MAC, 0xA0, 15, 12, 0)
 PCIE_FIELD(GET, zorv_pcie_get_reg_switch_eq_mode_mask, MAC, 0xA0, 16, 16, 0)
 PCIE_FIELD(SET, zorv_pcie_set_reg_switch_eq_mode_mask, MAC, 0xA0, 16, 16, 0)
-PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_rcv_lock_af_phase13_ctle_apt_en, MAC, 0xA0, 17, 17, 0)
-PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_rcv_lock_af_phase13_ctle_apt_en, MAC, 0xA0, 17, 17, 0)
+PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_rcv_lock_af_phase13_ctle_apt_en, MAC,
+	   0xA0, 17, 17, 0)
+PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_rcv_lock_af_phase13_ctle_apt_en, MAC,
+	   0xA0, 17, 17, 0)
 PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_phase23_ctle_apt_en, MAC, 0xA0, 18, 18, 0)
 PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_phase23_ctle_apt_en, MAC, 0xA0, 18, 18, 0)
 PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_phase01_ctle_apt_en, MAC, 0xA0, 19, 19, 0)
 PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_phase01_ctle_apt_en, MAC, 0xA0, 19, 19, 0)
 PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_phase01_ctle_apt_en, MAC, 0xA0, 20, 20, 0)
 PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_phase01_ctle_apt_en, MAC, 0xA0, 20, 20, 0)
-PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 21, 21, 0)
-PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 21, 21, 0)
-PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 22, 22, 0)
-PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 22, 22, 0)
+PCIE_FIELD(GET, zorv_pcie_get_gen3_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 21,
+	   21, 0)
+PCIE_FIELD(SET, zorv_pcie_set_gen3_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 21,
+	   21, 0)
+PCIE_FIELD(GET, zorv_pcie_get_gen4_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 22,
+	   22, 0)
+PCIE_FIELD(SET, zorv_pcie_set_gen4_eq_phase23_ffe_ctle_adj_en, MAC, 0xA0, 22,
+	   22, 0)
 PCIE_FIELD(GET, zorv_pcie_get_reg_16g_tavix_mode_en, MAC, 0xA0, 29, 24, 0)
 PCIE_FIELD(SET, zorv_pcie_set_reg_16g_tavix_mode_en, MAC, 0xA0, 29, 24, 0)
 PCIE_FIELD(GET, zorv_pcie_get_reg_16g_ds_use_rx_preset_en, MAC, 0xA0, 30, 30, 0)
 PCIE_FIELD(SET, zorv_pcie_set_reg_16g_ds_use_rx_preset_en, MAC, 0xA0, 30, 30, 0)
 PCIE_FIELD(GET, zorv_pcie_get_mac_reg_debug_pipe8, MAC, 0x24C, 31, 0, 0)
-PCIE_FIELD(GET, zorv_pcie_get_mac_reg_ltssm_tracer_output_2, MAC, 0x2A0, 31, 0, 0)
+PCIE_FIELD(GET, zorv_pcie_get_mac_reg_ltssm_tracer_output_2, MAC, 0x2A0, 31, 0,
+	   0)
 PCIE_FIELD(GET, zorv_pcie_get_ltssm_tracer_data_ok, MAC, 0x2A4, 0, 0, 0)
 PCIE_FIELD(GET, zorv_pcie_get_loop_back_link_data_err_cnt, MAC, 0x2B8, 15, 0, 0)
 PCIE_FIELD(SET, zorv_pcie_set_loop_back_link_data_err_cnt, MAC, 0x2B8, 15, 0, 0)
@@ -200,7 +212,8 @@ PCIE_FIELD(GET, zorv_pcie_get_port_valid, GLOB, 0x48, 19, 0, 0)
 
 /* TL block. */
 PCIE_FIELD(SET, zorv_pcie_set_tl_tx_nond0_en, TL, 0x0, 3, 3, 1)
-PCIE_FIELD(SET, zorv_pcie_set_tl_poisoned_tlp_egress_blk_err_st, TL, 0x2A4, 26, 26, 1)
+PCIE_FIELD(SET, zorv_pcie_set_tl_poisoned_tlp_egress_blk_err_st, TL, 0x2A4, 26,
+	   26, 1)
 PCIE_FIELD(SET, zorv_pcie_set_tl_unexp_cpl_st, TL, 0x2A4, 16, 16, 1)
 PCIE_FIELD(SET, zorv_pcie_set_tl_rcv_overflow_st, TL, 0x2A4, 17, 17, 1)
 PCIE_FIELD(SET, zorv_pcie_set_tl_mal_tlp_st, TL, 0x2A4, 18, 18, 1)

@@ -12,48 +12,60 @@ typedef int (*pcie_reg_wr_fn)(u32 id, u32 offset, u32 val);
 
 static u32 field_mask(u32 hi, u32 lo)
 {
-    return (hi - lo == 31) ? 0xFFFFFFFFU : (((1U << (hi - lo + 1)) - 1) << lo);
+	return (hi - lo == 31) ? 0xFFFFFFFFU :
+				 (((1U << (hi - lo + 1)) - 1) << lo);
 }
 
-static int field_get(pcie_reg_rd_fn rd, u32 id, u32 offset, u32 hi, u32 lo, u32 *val)
+static int field_get(pcie_reg_rd_fn rd, u32 id, u32 offset, u32 hi, u32 lo,
+		     u32 *val)
 {
-    u32 reg = 0;
+	u32 reg = 0;
 
-    if (rd(id, offset, &reg) != 0) {
-        return -1;
-    }
-    *val = (reg & field_mask(hi, lo)) >> lo;
-    return 0;
+	if (rd(id, offset, &reg) != 0) {
+		return -1;
+	}
+	*val = (reg & field_mask(hi, lo)) >> lo;
+	return 0;
 }
 
-static int field_set(pcie_reg_rd_fn rd, pcie_reg_wr_fn wr, u32 id, u32 offset, u32 hi, u32 lo, u32 val)
+static int field_set(pcie_reg_rd_fn rd, pcie_reg_wr_fn wr, u32 id, u32 offset,
+		     u32 hi, u32 lo, u32 val)
 {
-    u32 mask = field_mask(hi, lo);
-    u32 old = 0;
+	u32 mask = field_mask(hi, lo);
+	u32 old = 0;
 
-    if (mask == 0xFFFFFFFFU) {
-        return wr(id, offset, val);
-    }
-    if (rd(id, offset, &old) != 0) {
-        return -1;
-    }
-    return wr(id, offset, ((val << lo) & mask) | (old & ~mask));
+	if (mask == 0xFFFFFFFFU) {
+		return wr(id, offset, val);
+	}
+	if (rd(id, offset, &old) != 0) {
+		return -1;
+	}
+	return wr(id, offset, ((val << lo) & mask) | (old & ~mask));
 }
 
 /* Per-block access as the accessors use it. */
-static int mac_rd(u32 id, u32 offset, u32 *val) { return zorv_pcie_core_port_reg_rd(id, PCIE_MAC_BLOCK, offset, val); }
-static int mac_wr(u32 id, u32 offset, u32 val) { return zorv_pcie_core_port_reg_wr(id, PCIE_MAC_BLOCK, offset, val); }
-static int tl_rd(u32 id, u32 offset, u32 *val) { return zorv_pcie_core_port_reg_rd(id, PCIE_TL_BLOCK, offset, val); }
+static int mac_rd(u32 id, u32 offset, u32 *val)
+{
+	return zorv_pcie_core_port_reg_rd(id, PCIE_MAC_BLOCK, offset, val);
+}
+static int mac_wr(u32 id, u32 offset, u32 val)
+{
+	return zorv_pcie_core_port_reg_wr(id, PCIE_MAC_BLOCK, offset, val);
+}
+static int tl_rd(u32 id, u32 offset, u32 *val)
+{
+	return zorv_pcie_core_port_reg_rd(id, PCIE_TL_BLOCK, offset, val);
+}
 /* A TL or DL setter reports success once its read did; a failed write is only logged. */
 static int tl_wr(u32 id, u32 offset, u32 val)
 {
-    (void)zorv_pcie_core_port_reg_wr(id, PCIE_TL_BLOCK, offset, val);
-    return 0;
+	(void)zorv_pcie_core_port_reg_wr(id, PCIE_TL_BLOCK, offset, val);
+	return 0;
 }
 static int dl_wr(u32 id, u32 offset, u32 val)
 {
-    (void)zorv_pcie_dl_reg_write(id, offset, val);
-    return 0;
+	(void)zorv_pcie_dl_reg_write(id, offset, val);
+	return 0;
 }
 
 #define PCIE_BLK_RD_MAC mac_rd
@@ -76,24 +88,30 @@ static int dl_wr(u32 id, u32 offset, u32 val)
 #define PCIE_FIELD_EXPORT_0(name)
 #define PCIE_FIELD_EXPORT_1(name) EXPORT_SYMBOL(name);
 
-#define PCIE_FIELD_DEF_GET(name, block, offset, hi, lo)            \
-    int name(u32 id, u32 *val)                                     \
-    {                                                              \
-        return field_get(PCIE_BLK_RD_##block, id, offset, hi, lo, val); \
-    }
-#define PCIE_FIELD_DEF_SET(name, block, offset, hi, lo)                                   \
-    int name(u32 id, u32 val)                                                             \
-    {                                                                                     \
-        return field_set(PCIE_BLK_RD_##block, PCIE_BLK_WR_##block, id, offset, hi, lo, val); \
-    }
-#define PCIE_FIELD_DEF_LSET(name, block, offset, hi, lo)                                           \
-    int name(u32 port_id, u32 lane, u32 val)                                                       \
-    {                                                                                              \
-        return field_set(PCIE_BLK_RD_##block, PCIE_BLK_WR_##block, port_id,                         \
-                         PCIE_PCS_LANE_BASE + lane * PCIE_PCS_LANE_STRIDE + (offset), hi, lo, val); \
-    }
+#define PCIE_FIELD_DEF_GET(name, block, offset, hi, lo)                   \
+	int name(u32 id, u32 *val)                                        \
+	{                                                                 \
+		return field_get(PCIE_BLK_RD_##block, id, offset, hi, lo, \
+				 val);                                    \
+	}
+#define PCIE_FIELD_DEF_SET(name, block, offset, hi, lo)                        \
+	int name(u32 id, u32 val)                                              \
+	{                                                                      \
+		return field_set(PCIE_BLK_RD_##block, PCIE_BLK_WR_##block, id, \
+				 offset, hi, lo, val);                         \
+	}
+#define PCIE_FIELD_DEF_LSET(name, block, offset, hi, lo)                   \
+	int name(u32 port_id, u32 lane, u32 val)                           \
+	{                                                                  \
+		return field_set(                                          \
+			PCIE_BLK_RD_##block, PCIE_BLK_WR_##block, port_id, \
+			PCIE_PCS_LANE_BASE + lane * PCIE_PCS_LANE_STRIDE + \
+				(offset),                                  \
+			hi, lo, val);                                      \
+	}
 
 #define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) \
-    PCIE_FIELD_DEF_##kind(name, block, offset, hi, lo) PCIE_FIELD_EXPORT_##exported(name)
+	PCIE_FIELD_DEF_##kind(name, block, offset, hi, lo)      \
+		PCIE_FIELD_EXPORT_##exported(name)
 #include "pcie_reg_field_table.h"
 #undef PCIE_FIELD

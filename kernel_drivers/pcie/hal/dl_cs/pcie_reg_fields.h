@@ -10,7 +10,8 @@ extern "C" {
 #define PCIE_FIELD_DECL_GET(name) int name(u32 id, u32 *val);
 #define PCIE_FIELD_DECL_SET(name) int name(u32 id, u32 val);
 #define PCIE_FIELD_DECL_LSET(name) int name(u32 port_id, u32 lane, u32 val);
-#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) PCIE_FIELD_DECL_##kind(name)
+#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) \
+	PCIE_FIELD_DECL_##kind(name)
 #include "pcie_reg_field_table.h"
 #undef PCIE_FIELD
 
@@ -29,8 +30,9 @@ int zorv_pcie_set_global_port_en(u32 port_id, u32 on);
  * port_id: the bits in clear go, those in set come. id is what rd and wr take (port or chip id). */
 typedef int (*pcie_shared_rd_fn)(u32 id, u32 offset, u32 *val);
 typedef int (*pcie_shared_wr_fn)(u32 id, u32 offset, u32 val);
-int zorv_pcie_shared_reg_update(u32 port_id, pcie_shared_rd_fn rd, pcie_shared_wr_fn wr, u32 id, u32 offset, u32 clear,
-                                u32 set);
+int zorv_pcie_shared_reg_update(u32 port_id, pcie_shared_rd_fn rd,
+				pcie_shared_wr_fn wr, u32 id, u32 offset,
+				u32 clear, u32 set);
 /* AP MG 0x40 + 8 x index of a chip (the index is not checked). */
 int zorv_pcie_get_pcie_ce_cnt_cfg(u32 chip_id, u32 index, u32 *val);
 #ifdef __cplusplus

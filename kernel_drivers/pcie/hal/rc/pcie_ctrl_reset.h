@@ -9,16 +9,16 @@
 
 /* PCS lane register operations of the default table. */
 enum op_tpye {
-    OP_END = 0,
-    OP_WR = 1,
-    OP_RO = 2,
-    OP_WC = 3,
+	OP_END = 0,
+	OP_WR = 1,
+	OP_RO = 2,
+	OP_WC = 3,
 };
 
 struct pcs_lane_cfg {
-    u32 offset;
-    u32 val;
-    u32 op_type;
+	u32 offset;
+	u32 val;
+	u32 op_type;
 };
 
 #ifdef __cplusplus

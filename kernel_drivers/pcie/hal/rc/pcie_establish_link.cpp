@@ -24,319 +24,343 @@
 #define TL_ECO_BIT1 0x2
 
 /* Rows by port mode (0, 1) then maximum width (x16, x8, x4, x2). */
-#define CREDITS(ph, pd, nph, npd, cplh, cpld, s, dph, dpd, dnph, dnpd, dcplh, dcpld) \
-    {ph, pd, nph, npd, cplh, cpld, s, s, s, s, s, s, dph, dpd, dnph, dnpd, dcplh, dcpld}
+#define CREDITS(ph, pd, nph, npd, cplh, cpld, s, dph, dpd, dnph, dnpd, dcplh, \
+		dcpld)                                                        \
+	{                                                                     \
+		ph, pd, nph, npd, cplh, cpld, s, s, s, s, s, s, dph, dpd,     \
+			dnph, dnpd, dcplh, dcpld                              \
+	}
 const struct port_tl_cfg g_pcie_tl_credit_data[PCIE_TL_CREDIT_ROWS] = {
-    CREDITS(0x7F, 0x400, 0x7F, 0x20, 0x100, 0x7FF, 3, 0xD0, 0x400, 0xD0, 0x20, 0x100, 0x800),
-    CREDITS(0x68, 0x200, 0x68, 0x10, 0x68, 0x200, 3, 0x68, 0x200, 0x68, 0x10, 0x68, 0x200),
-    CREDITS(0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8, 1, 0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8),
-    CREDITS(0x18, 0x78, 0x18, 0x2, 0x8, 0x20, 1, 0x18, 0x78, 0x18, 0x2, 0x8, 0x20),
-    CREDITS(0x7F, 0x400, 0x7F, 0x20, 0x7F, 0x400, 3, 0xD0, 0x400, 0xD0, 0x20, 0x7F, 0x400),
-    CREDITS(0x68, 0x200, 0x68, 0x10, 0x68, 0x200, 3, 0x68, 0x200, 0x68, 0x10, 0x68, 0x200),
-    CREDITS(0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8, 1, 0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8),
-    CREDITS(0x18, 0x78, 0x18, 0x2, 0x8, 0x20, 1, 0x18, 0x78, 0x18, 0x2, 0x8, 0x20),
+	CREDITS(0x7F, 0x400, 0x7F, 0x20, 0x100, 0x7FF, 3, 0xD0, 0x400, 0xD0,
+		0x20, 0x100, 0x800),
+	CREDITS(0x68, 0x200, 0x68, 0x10, 0x68, 0x200, 3, 0x68, 0x200, 0x68,
+		0x10, 0x68, 0x200),
+	CREDITS(0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8, 1, 0x28, 0xC8, 0x28, 0x4,
+		0x28, 0xC8),
+	CREDITS(0x18, 0x78, 0x18, 0x2, 0x8, 0x20, 1, 0x18, 0x78, 0x18, 0x2, 0x8,
+		0x20),
+	CREDITS(0x7F, 0x400, 0x7F, 0x20, 0x7F, 0x400, 3, 0xD0, 0x400, 0xD0,
+		0x20, 0x7F, 0x400),
+	CREDITS(0x68, 0x200, 0x68, 0x10, 0x68, 0x200, 3, 0x68, 0x200, 0x68,
+		0x10, 0x68, 0x200),
+	CREDITS(0x28, 0xC8, 0x28, 0x4, 0x28, 0xC8, 1, 0x28, 0xC8, 0x28, 0x4,
+		0x28, 0xC8),
+	CREDITS(0x18, 0x78, 0x18, 0x2, 0x8, 0x20, 1, 0x18, 0x78, 0x18, 0x2, 0x8,
+		0x20),
 };
 
 int pcie_get_tl_credit_reg_config(u32 port_id, struct port_tl_cfg *c)
 {
-    int ret = 0;
+	int ret = 0;
 
-    if (c == NULL) {
-        PCIE_ERR("port %u args is null\n", port_id);
-        return -1;
-    }
-    ret |= zorv_pcie_get_tl_ph_vc0_cdt(port_id, &c->ph_vc0_cdt);
-    ret |= zorv_pcie_get_tl_pd_vc0_cdt(port_id, &c->pd_vc0_cdt);
-    ret |= zorv_pcie_get_tl_nph_vc0_cdt(port_id, &c->nph_vc0_cdt);
-    ret |= zorv_pcie_get_tl_npd_vc0_cdt(port_id, &c->npd_vc0_cdt);
-    ret |= zorv_pcie_get_tl_cplh_vc0_cdt(port_id, &c->cplh_vc0_cdt);
-    ret |= zorv_pcie_get_tl_cpld_vc0_cdt(port_id, &c->cpld_vc0_cdt);
-    ret |= zorv_pcie_get_tl_ph_vc0_scale(port_id, &c->ph_vc0_scale);
-    ret |= zorv_pcie_get_tl_pd_vc0_scale(port_id, &c->pd_vc0_scale);
-    ret |= zorv_pcie_get_tl_nph_vc0_scale(port_id, &c->nph_vc0_scale);
-    ret |= zorv_pcie_get_tl_npd_vc0_scale(port_id, &c->npd_vc0_scale);
-    ret |= zorv_pcie_get_tl_cplh_vc0_scale(port_id, &c->cplh_vc0_scale);
-    ret |= zorv_pcie_get_tl_cpld_vc0_scale(port_id, &c->cpld_vc0_scale);
-    ret |= zorv_pcie_get_tl_ph_vc0_cdt_df(port_id, &c->ph_vc0_cdt_df);
-    ret |= zorv_pcie_get_tl_pd_vc0_cdt_df(port_id, &c->pd_vc0_cdt_df);
-    ret |= zorv_pcie_get_tl_nph_vc0_cdt_df(port_id, &c->nph_vc0_cdt_df);
-    ret |= zorv_pcie_get_tl_npd_vc0_cdt_df(port_id, &c->npd_vc0_cdt_df);
-    ret |= zorv_pcie_get_tl_cplh_vc0_cdt_df(port_id, &c->cplh_vc0_cdt_df);
-    ret |= zorv_pcie_get_tl_cpld_vc0_cdt_df(port_id, &c->cpld_vc0_cdt_df);
-    return ret != 0 ? -1 : 0;
+	if (c == NULL) {
+		PCIE_ERR("port %u args is null\n", port_id);
+		return -1;
+	}
+	ret |= zorv_pcie_get_tl_ph_vc0_cdt(port_id, &c->ph_vc0_cdt);
+	ret |= zorv_pcie_get_tl_pd_vc0_cdt(port_id, &c->pd_vc0_cdt);
+	ret |= zorv_pcie_get_tl_nph_vc0_cdt(port_id, &c->nph_vc0_cdt);
+	ret |= zorv_pcie_get_tl_npd_vc0_cdt(port_id, &c->npd_vc0_cdt);
+	ret |= zorv_pcie_get_tl_cplh_vc0_cdt(port_id, &c->cplh_vc0_cdt);
+	ret |= zorv_pcie_get_tl_cpld_vc0_cdt(port_id, &c->cpld_vc0_cdt);
+	ret |= zorv_pcie_get_tl_ph_vc0_scale(port_id, &c->ph_vc0_scale);
+	ret |= zorv_pcie_get_tl_pd_vc0_scale(port_id, &c->pd_vc0_scale);
+	ret |= zorv_pcie_get_tl_nph_vc0_scale(port_id, &c->nph_vc0_scale);
+	ret |= zorv_pcie_get_tl_npd_vc0_scale(port_id, &c->npd_vc0_scale);
+	ret |= zorv_pcie_get_tl_cplh_vc0_scale(port_id, &c->cplh_vc0_scale);
+	ret |= zorv_pcie_get_tl_cpld_vc0_scale(port_id, &c->cpld_vc0_scale);
+	ret |= zorv_pcie_get_tl_ph_vc0_cdt_df(port_id, &c->ph_vc0_cdt_df);
+	ret |= zorv_pcie_get_tl_pd_vc0_cdt_df(port_id, &c->pd_vc0_cdt_df);
+	ret |= zorv_pcie_get_tl_nph_vc0_cdt_df(port_id, &c->nph_vc0_cdt_df);
+	ret |= zorv_pcie_get_tl_npd_vc0_cdt_df(port_id, &c->npd_vc0_cdt_df);
+	ret |= zorv_pcie_get_tl_cplh_vc0_cdt_df(port_id, &c->cplh_vc0_cdt_df);
+	ret |= zorv_pcie_get_tl_cpld_vc0_cdt_df(port_id, &c->cpld_vc0_cdt_df);
+	return ret != 0 ? -1 : 0;
 }
 
 int pcie_set_tl_credit_reg_config(u32 port_id, const struct port_tl_cfg *c)
 {
-    int ret = 0;
+	int ret = 0;
 
-    if (c == NULL) {
-        PCIE_ERR("port %u args is null\n", port_id);
-        return -1;
-    }
-    ret |= zorv_pcie_set_tl_ph_vc0_cdt(port_id, c->ph_vc0_cdt);
-    ret |= zorv_pcie_set_tl_pd_vc0_cdt(port_id, c->pd_vc0_cdt);
-    ret |= zorv_pcie_set_tl_nph_vc0_cdt(port_id, c->nph_vc0_cdt);
-    ret |= zorv_pcie_set_tl_npd_vc0_cdt(port_id, c->npd_vc0_cdt);
-    ret |= zorv_pcie_set_tl_cplh_vc0_cdt(port_id, c->cplh_vc0_cdt);
-    ret |= zorv_pcie_set_tl_cpld_vc0_cdt(port_id, c->cpld_vc0_cdt);
-    ret |= zorv_pcie_set_tl_ph_vc0_scale(port_id, c->ph_vc0_scale);
-    ret |= zorv_pcie_set_tl_pd_vc0_scale(port_id, c->pd_vc0_scale);
-    ret |= zorv_pcie_set_tl_nph_vc0_scale(port_id, c->nph_vc0_scale);
-    ret |= zorv_pcie_set_tl_npd_vc0_scale(port_id, c->npd_vc0_scale);
-    ret |= zorv_pcie_set_tl_cplh_vc0_scale(port_id, c->cplh_vc0_scale);
-    ret |= zorv_pcie_set_tl_cpld_vc0_scale(port_id, c->cpld_vc0_scale);
-    ret |= zorv_pcie_set_tl_ph_vc0_cdt_df(port_id, c->ph_vc0_cdt_df);
-    ret |= zorv_pcie_set_tl_pd_vc0_cdt_df(port_id, c->pd_vc0_cdt_df);
-    ret |= zorv_pcie_set_tl_nph_vc0_cdt_df(port_id, c->nph_vc0_cdt_df);
-    ret |= zorv_pcie_set_tl_npd_vc0_cdt_df(port_id, c->npd_vc0_cdt_df);
-    ret |= zorv_pcie_set_tl_cplh_vc0_cdt_df(port_id, c->cplh_vc0_cdt_df);
-    ret |= zorv_pcie_set_tl_cpld_vc0_cdt_df(port_id, c->cpld_vc0_cdt_df);
-    return ret != 0 ? -1 : 0;
+	if (c == NULL) {
+		PCIE_ERR("port %u args is null\n", port_id);
+		return -1;
+	}
+	ret |= zorv_pcie_set_tl_ph_vc0_cdt(port_id, c->ph_vc0_cdt);
+	ret |= zorv_pcie_set_tl_pd_vc0_cdt(port_id, c->pd_vc0_cdt);
+	ret |= zorv_pcie_set_tl_nph_vc0_cdt(port_id, c->nph_vc0_cdt);
+	ret |= zorv_pcie_set_tl_npd_vc0_cdt(port_id, c->npd_vc0_cdt);
+	ret |= zorv_pcie_set_tl_cplh_vc0_cdt(port_id, c->cplh_vc0_cdt);
+	ret |= zorv_pcie_set_tl_cpld_vc0_cdt(port_id, c->cpld_vc0_cdt);
+	ret |= zorv_pcie_set_tl_ph_vc0_scale(port_id, c->ph_vc0_scale);
+	ret |= zorv_pcie_set_tl_pd_vc0_scale(port_id, c->pd_vc0_scale);
+	ret |= zorv_pcie_set_tl_nph_vc0_scale(port_id, c->nph_vc0_scale);
+	ret |= zorv_pcie_set_tl_npd_vc0_scale(port_id, c->npd_vc0_scale);
+	ret |= zorv_pcie_set_tl_cplh_vc0_scale(port_id, c->cplh_vc0_scale);
+	ret |= zorv_pcie_set_tl_cpld_vc0_scale(port_id, c->cpld_vc0_scale);
+	ret |= zorv_pcie_set_tl_ph_vc0_cdt_df(port_id, c->ph_vc0_cdt_df);
+	ret |= zorv_pcie_set_tl_pd_vc0_cdt_df(port_id, c->pd_vc0_cdt_df);
+	ret |= zorv_pcie_set_tl_nph_vc0_cdt_df(port_id, c->nph_vc0_cdt_df);
+	ret |= zorv_pcie_set_tl_npd_vc0_cdt_df(port_id, c->npd_vc0_cdt_df);
+	ret |= zorv_pcie_set_tl_cplh_vc0_cdt_df(port_id, c->cplh_vc0_cdt_df);
+	ret |= zorv_pcie_set_tl_cpld_vc0_cdt_df(port_id, c->cpld_vc0_cdt_df);
+	return ret != 0 ? -1 : 0;
 }
 
 static int width_row(u32 width)
 {
-    switch (width) {
-    case 16:
-        return 0;
-    case 8:
-        return 1;
-    case 4:
-        return 2;
-    case 2:
-        return 3;
-    default:
-        return -1;
-    }
+	switch (width) {
+	case 16:
+		return 0;
+	case 8:
+		return 1;
+	case 4:
+		return 2;
+	case 2:
+		return 3;
+	default:
+		return -1;
+	}
 }
 
 int pcie_set_tl_credit(u32 port_id, u32 mode, struct port_tl_cfg *out)
 {
-    u32 width = get_port_width(port_id);
-    int row = width_row(width);
-    int ret;
+	u32 width = get_port_width(port_id);
+	int row = width_row(width);
+	int ret;
 
-    if (out == NULL) {
-        PCIE_ERR("port %u args is null\n", port_id);
-        return -1;
-    }
-    if (mode > 1) {
-        PCIE_ERR("port %u mode %u is invalid\n", port_id, mode);
-        return -1;
-    }
-    if (row < 0) {
-        PCIE_ERR("port %u width %u is invalid\n", port_id, width);
-        return -1;
-    }
-    ret = memcpy_s(out, sizeof(*out), &g_pcie_tl_credit_data[mode * 4 + (u32)row], sizeof(*out));
-    if (ret != 0) {
-        PCIE_ERR("memcpy_s failed %d!!\n", ret);
-        return -1;
-    }
-    return 0;
+	if (out == NULL) {
+		PCIE_ERR("port %u args is null\n", port_id);
+		return -1;
+	}
+	if (mode > 1) {
+		PCIE_ERR("port %u mode %u is invalid\n", port_id, mode);
+		return -1;
+	}
+	if (row < 0) {
+		PCIE_ERR("port %u width %u is invalid\n", port_id, width);
+		return -1;
+	}
+	ret = memcpy_s(out, sizeof(*out),
+		       &g_pcie_tl_credit_data[mode * 4 + (u32)row],
+		       sizeof(*out));
+	if (ret != 0) {
+		PCIE_ERR("memcpy_s failed %d!!\n", ret);
+		return -1;
+	}
+	return 0;
 }
 
 /* The record keeps what capture saw: table credits go to the registers only. */
 int pcie_rp_tl_credit_config(u32 port_id)
 {
-    struct rc_ltssm *rec = get_rc_ltssm(port_id);
-    struct port_tl_cfg tl;
-    u32 mode = 0;
-    int ret;
+	struct rc_ltssm *rec = get_rc_ltssm(port_id);
+	struct port_tl_cfg tl;
+	u32 mode = 0;
+	int ret;
 
-    if (rec == NULL) {
-        return -1;
-    }
-    tl = rec->ltssm_cfg.tl_cfg;
-    if (tl.ph_vc0_cdt == 0) {
-        ret = pcie_set_tl_credit(port_id, rec->ltssm_cfg.glb_cfg.port_mode, &tl);
-        if (ret != 0) {
-            return ret;
-        }
-    }
-    ret = pcie_set_tl_credit_reg_config(port_id, &tl);
-    if (ret != 0) {
-        return ret;
-    }
-    (void)pcie_set_cdt_initup(port_id);
-    (void)pcie_set_cdt_initup_df(port_id);
-    (void)pcie_global_get_port_mode(port_id, &mode);
-    if (mode != 0) {
-        (void)zorv_pcie_set_tl_cpl_cdt_infi_en(port_id, 0);
-    }
-    return 0;
+	if (rec == NULL) {
+		return -1;
+	}
+	tl = rec->ltssm_cfg.tl_cfg;
+	if (tl.ph_vc0_cdt == 0) {
+		ret = pcie_set_tl_credit(port_id,
+					 rec->ltssm_cfg.glb_cfg.port_mode, &tl);
+		if (ret != 0) {
+			return ret;
+		}
+	}
+	ret = pcie_set_tl_credit_reg_config(port_id, &tl);
+	if (ret != 0) {
+		return ret;
+	}
+	(void)pcie_set_cdt_initup(port_id);
+	(void)pcie_set_cdt_initup_df(port_id);
+	(void)pcie_global_get_port_mode(port_id, &mode);
+	if (mode != 0) {
+		(void)zorv_pcie_set_tl_cpl_cdt_infi_en(port_id, 0);
+	}
+	return 0;
 }
 
 int rc_tl_init(u32 port_id)
 {
-    u32 v = 0;
-    int ret;
+	u32 v = 0;
+	int ret;
 
-    if (port_id >= MAX_PORTS || get_rc_ltssm(port_id) == NULL) {
-        return -1;
-    }
-    ret = pcie_rp_tl_credit_config(port_id);
-    if (ret != 0) {
-        return ret;
-    }
-    PCIE_INFO("RP port%u TL init\n", port_id);
-    (void)zorv_pcie_set_tl_tx_nond0_en(port_id, 0);
-    if (zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, TL_REG_96C, &v) == 0) {
-        (void)zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, TL_REG_96C, v | 7U);
-    }
-    v = 0;
-    if (zorv_pcie_get_tl_eco_tl(port_id, &v) == 0) {
-        (void)zorv_pcie_set_tl_eco_tl(port_id, v | TL_ECO_BIT1);
-    }
-    return 0;
+	if (port_id >= MAX_PORTS || get_rc_ltssm(port_id) == NULL) {
+		return -1;
+	}
+	ret = pcie_rp_tl_credit_config(port_id);
+	if (ret != 0) {
+		return ret;
+	}
+	PCIE_INFO("RP port%u TL init\n", port_id);
+	(void)zorv_pcie_set_tl_tx_nond0_en(port_id, 0);
+	if (zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, TL_REG_96C,
+				       &v) == 0) {
+		(void)zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK,
+						 TL_REG_96C, v | 7U);
+	}
+	v = 0;
+	if (zorv_pcie_get_tl_eco_tl(port_id, &v) == 0) {
+		(void)zorv_pcie_set_tl_eco_tl(port_id, v | TL_ECO_BIT1);
+	}
+	return 0;
 }
 EXPORT_SYMBOL(rc_tl_init);
 
 int pcie_rp_cfg_equalization(u32 port_id)
 {
-    struct rc_ltssm *rec = get_rc_ltssm(port_id);
-    const u32 *lc3;
-    const u32 *phy;
-    u32 i;
+	struct rc_ltssm *rec = get_rc_ltssm(port_id);
+	const u32 *lc3;
+	const u32 *phy;
+	u32 i;
 
-    if (rec == NULL) {
-        PCIE_ERR("port%u get ltssm fail\n", port_id);
-        return PCIE_PARAM_BAD;
-    }
-    lc3 = &rec->ltssm_cfg.equ_cfg.link_control3_register01;
-    phy = &rec->ltssm_cfg.equ_cfg.gen4_phy_cap_reg20;
-    for (i = 0; i < 8; i++) {
-        (void)zorv_pcie_rp_cfg_wr(port_id, RP_LINK_CONTROL3 + 4 * i, lc3[i]);
-    }
-    for (i = 0; i < 4; i++) {
-        (void)zorv_pcie_rp_cfg_wr(port_id, RP_GEN4_PHY_CAP + 4 * i, phy[i]);
-    }
-    return 0;
+	if (rec == NULL) {
+		PCIE_ERR("port%u get ltssm fail\n", port_id);
+		return PCIE_PARAM_BAD;
+	}
+	lc3 = &rec->ltssm_cfg.equ_cfg.link_control3_register01;
+	phy = &rec->ltssm_cfg.equ_cfg.gen4_phy_cap_reg20;
+	for (i = 0; i < 8; i++) {
+		(void)zorv_pcie_rp_cfg_wr(port_id, RP_LINK_CONTROL3 + 4 * i,
+					  lc3[i]);
+	}
+	for (i = 0; i < 4; i++) {
+		(void)zorv_pcie_rp_cfg_wr(port_id, RP_GEN4_PHY_CAP + 4 * i,
+					  phy[i]);
+	}
+	return 0;
 }
 
 int rc_cfg_def_config(u32 port_id)
 {
-    struct rc_ltssm *rec = port_id < MAX_PORTS ? get_rc_ltssm(port_id) : NULL;
-    struct ltssm_cfg *cfg;
-    int ret;
+	struct rc_ltssm *rec = port_id < MAX_PORTS ? get_rc_ltssm(port_id) :
+						     NULL;
+	struct ltssm_cfg *cfg;
+	int ret;
 
-    if (rec == NULL) {
-        PCIE_ERR("port %u get ltssm fail\n", port_id);
-        return PCIE_PARAM_BAD;
-    }
-    cfg = &rec->ltssm_cfg;
-    ret = zorv_pcie_rp_set_max_link_speed(port_id, cfg->max_lk_spd);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = zorv_pcie_rp_set_max_link_width(port_id, cfg->max_sup_width);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = zorv_pcie_rp_set_target_link_speed(port_id, cfg->target_speed);
-    if (ret != 0) {
-        return ret;
-    }
-    /* The first port of a chip has no Secondary PCIe capability: its chain goes on from VC. */
-    if (pcie_port_in_chip(port_id) == 0) {
-        (void)zorv_pcie_rp_set_vc_next_cap_offset(port_id, NEXT_CAP_0x630);
-    } else {
-        (void)zorv_pcie_rp_set_sec_pcie_next_cap_offset(port_id, NEXT_CAP_0x630);
-    }
-    (void)zorv_pcie_rp_cfg_wr(port_id, RP_CFG_4E4, 0);
-    (void)zorv_pcie_rp_cfg_wr(port_id, RP_CFG_4E8, 0);
-    (void)zorv_pcie_rp_set_aer_next_cap_addr(port_id, AER_NEXT_CAP);
-    (void)zorv_pcie_rp_set_rcb(port_id, 1);
-    (void)zorv_pcie_rp_set_pwr_indicator_ctrl(port_id, INDICATOR_OFF);
-    (void)zorv_pcie_rp_set_att_indicator_ctrl(port_id, INDICATOR_OFF);
-    (void)zorv_pcie_rp_set_crs_sw_visibility(port_id, 1);
-    if (cfg->feature_exchange_en_vld != 0) {
-        (void)zorv_pcie_rp_set_feature_exchange_en(port_id, cfg->feature_exchange_en);
-    }
-    (void)pcie_rp_cfg_equalization(port_id);
-    return 0;
+	if (rec == NULL) {
+		PCIE_ERR("port %u get ltssm fail\n", port_id);
+		return PCIE_PARAM_BAD;
+	}
+	cfg = &rec->ltssm_cfg;
+	ret = zorv_pcie_rp_set_max_link_speed(port_id, cfg->max_lk_spd);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = zorv_pcie_rp_set_max_link_width(port_id, cfg->max_sup_width);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = zorv_pcie_rp_set_target_link_speed(port_id, cfg->target_speed);
+	if (ret != 0) {
+		return ret;
+	}
+	/* The first port of a chip has no Secondary PCIe capability: its chain goes on from VC. */
+	if (pcie_port_in_chip(port_id) == 0) {
+		(void)zorv_pcie_rp_set_vc_next_cap_offset(port_id,
+							  NEXT_CAP_0x630);
+	} else {
+		(void)zorv_pcie_rp_set_sec_pcie_next_cap_offset(port_id,
+								NEXT_CAP_0x630);
+	}
+	(void)zorv_pcie_rp_cfg_wr(port_id, RP_CFG_4E4, 0);
+	(void)zorv_pcie_rp_cfg_wr(port_id, RP_CFG_4E8, 0);
+	(void)zorv_pcie_rp_set_aer_next_cap_addr(port_id, AER_NEXT_CAP);
+	(void)zorv_pcie_rp_set_rcb(port_id, 1);
+	(void)zorv_pcie_rp_set_pwr_indicator_ctrl(port_id, INDICATOR_OFF);
+	(void)zorv_pcie_rp_set_att_indicator_ctrl(port_id, INDICATOR_OFF);
+	(void)zorv_pcie_rp_set_crs_sw_visibility(port_id, 1);
+	if (cfg->feature_exchange_en_vld != 0) {
+		(void)zorv_pcie_rp_set_feature_exchange_en(
+			port_id, cfg->feature_exchange_en);
+	}
+	(void)pcie_rp_cfg_equalization(port_id);
+	return 0;
 }
 EXPORT_SYMBOL(rc_cfg_def_config);
 
 int pcie_config_init(struct ltssm_cfg *cfg)
 {
-    u32 port_id = cfg->port_id;
-    struct port_mac_cfg mac = cfg->mac_cfg;
-    int ret;
+	u32 port_id = cfg->port_id;
+	struct port_mac_cfg mac = cfg->mac_cfg;
+	int ret;
 
-    ret = pcie_global_set_port_mode(port_id, cfg->glb_cfg.port_mode);
-    if (ret != 0) {
-        PCIE_ERR("port %u set port mode fail\n", port_id);
-        return ret;
-    }
-    ret = rc_cfg_def_config(port_id);
-    if (ret != 0) {
-        return ret;
-    }
-    (void)pcie_port_equalization_config(port_id, &cfg->equ_cfg);
-    mac.lane_num = transe_gbl_lane_num_to_cfg_width(cfg->glb_cfg.lane_num);
-    ret = pcie_port_mac_config(port_id, cfg->glb_cfg.port_mode, &mac);
-    if (ret != 0) {
-        return ret;
-    }
-    (void)pcie_port_dl_config(port_id, &cfg->dl_cfg);
-    ret = rc_tl_init(port_id);
-    if (ret != 0) {
-        return ret;
-    }
-    return pcie_tracer_config(port_id, &cfg->tracer_cfg);
+	ret = pcie_global_set_port_mode(port_id, cfg->glb_cfg.port_mode);
+	if (ret != 0) {
+		PCIE_ERR("port %u set port mode fail\n", port_id);
+		return ret;
+	}
+	ret = rc_cfg_def_config(port_id);
+	if (ret != 0) {
+		return ret;
+	}
+	(void)pcie_port_equalization_config(port_id, &cfg->equ_cfg);
+	mac.lane_num = transe_gbl_lane_num_to_cfg_width(cfg->glb_cfg.lane_num);
+	ret = pcie_port_mac_config(port_id, cfg->glb_cfg.port_mode, &mac);
+	if (ret != 0) {
+		return ret;
+	}
+	(void)pcie_port_dl_config(port_id, &cfg->dl_cfg);
+	ret = rc_tl_init(port_id);
+	if (ret != 0) {
+		return ret;
+	}
+	return pcie_tracer_config(port_id, &cfg->tracer_cfg);
 }
 
 int pcie_establish_link(struct ltssm_cfg *cfg)
 {
-    u32 port_id;
-    u32 off = 0;
-    int ret;
+	u32 port_id;
+	u32 off = 0;
+	int ret;
 
-    if (cfg == NULL) {
-        PCIE_ERR("port param fail\n");
-        return PCIE_PARAM_BAD;
-    }
-    port_id = cfg->port_id;
-    (void)pcie_set_port_valid(port_id, 1);
-    if (pcie_port_controller_dereset(port_id, cfg->glb_cfg.lane_num) != 0) {
-        return PCIE_DEREST_FAIL;
-    }
-    ret = pcie_config_init(cfg);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = pcie_port_linkdown_clr_port_en(port_id, &cfg->glb_cfg);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = pcie_port_linkdown_rst_en(port_id, &cfg->glb_cfg);
-    if (ret != 0) {
-        return ret;
-    }
-    msleep(1);
-    /* Only looks: a reset claimed the port at its entry, a standalone call leaves it as found. */
-    pcie_poll_port_poweroff_status(port_id, &off);
-    if (off != 0) {
-        return 0;
-    }
-    (void)pcie_set_port_en_enable(port_id, cfg->glb_cfg.port_en);
-    PCIE_INFO("establish link finish\n");
-    return 0;
+	if (cfg == NULL) {
+		PCIE_ERR("port param fail\n");
+		return PCIE_PARAM_BAD;
+	}
+	port_id = cfg->port_id;
+	(void)pcie_set_port_valid(port_id, 1);
+	if (pcie_port_controller_dereset(port_id, cfg->glb_cfg.lane_num) != 0) {
+		return PCIE_DEREST_FAIL;
+	}
+	ret = pcie_config_init(cfg);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = pcie_port_linkdown_clr_port_en(port_id, &cfg->glb_cfg);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = pcie_port_linkdown_rst_en(port_id, &cfg->glb_cfg);
+	if (ret != 0) {
+		return ret;
+	}
+	msleep(1);
+	/* Only looks: a reset claimed the port at its entry, a standalone call leaves it as found. */
+	pcie_poll_port_poweroff_status(port_id, &off);
+	if (off != 0) {
+		return 0;
+	}
+	(void)pcie_set_port_en_enable(port_id, cfg->glb_cfg.port_en);
+	PCIE_INFO("establish link finish\n");
+	return 0;
 }
 
 int pcie_rc_establish_link(u32 port_id)
 {
-    struct rc_ltssm *rec = port_id < MAX_PORTS ? get_rc_ltssm(port_id) : NULL;
+	struct rc_ltssm *rec = port_id < MAX_PORTS ? get_rc_ltssm(port_id) :
+						     NULL;
 
-    if (rec == NULL) {
-        return PCIE_PORT_BAD;
-    }
-    if (rec->ltssm_cfg.glb_cfg.port_mode != 1) {
-        PCIE_ERR("port %u is not RP mode\n", port_id);
-        return PCIE_PARAM_BAD;
-    }
-    return pcie_establish_link(&rec->ltssm_cfg);
+	if (rec == NULL) {
+		return PCIE_PORT_BAD;
+	}
+	if (rec->ltssm_cfg.glb_cfg.port_mode != 1) {
+		PCIE_ERR("port %u is not RP mode\n", port_id);
+		return PCIE_PARAM_BAD;
+	}
+	return pcie_establish_link(&rec->ltssm_cfg);
 }
 EXPORT_SYMBOL(pcie_rc_establish_link);

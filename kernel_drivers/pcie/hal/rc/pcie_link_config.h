@@ -12,10 +12,10 @@
 
 /* The RAS check state: enables set at load, counters touched only by the thread. */
 struct ras_check_info {
-    u32 ap_ras_check_en[MAX_CHIPS];
-    u32 ap_ras_check_cnt[MAX_CHIPS][6];
-    u32 port_ras_check_en[MAX_PORTS];
-    u32 port_ras_check_cnt[MAX_PORTS][6];
+	u32 ap_ras_check_en[MAX_CHIPS];
+	u32 ap_ras_check_cnt[MAX_CHIPS][6];
+	u32 port_ras_check_en[MAX_PORTS];
+	u32 port_ras_check_cnt[MAX_PORTS][6];
 };
 
 #ifdef __cplusplus
@@ -56,11 +56,14 @@ int pcie_global_get_port_mode(u32 port_id, u32 *mode);
 int pcie_get_port_en_enable(u32 port_id, u32 *on);
 int pcie_set_cdt_initup(u32 port_id);
 int pcie_set_cdt_initup_df(u32 port_id);
-int pcie_port_linkdown_clr_port_en(u32 port_id, const struct port_global_cfg *cfg);
+int pcie_port_linkdown_clr_port_en(u32 port_id,
+				   const struct port_global_cfg *cfg);
 int pcie_port_linkdown_rst_en(u32 port_id, const struct port_global_cfg *cfg);
-int pcie_port_equalization_config(u32 port_id, const struct equalization_cfg *cfg);
+int pcie_port_equalization_config(u32 port_id,
+				  const struct equalization_cfg *cfg);
 int pcie_port_dl_config(u32 port_id, const struct port_dl_link_cfg *cfg);
-int pcie_port_mac_config(u32 port_id, u32 port_mode, const struct port_mac_cfg *cfg);
+int pcie_port_mac_config(u32 port_id, u32 port_mode,
+			 const struct port_mac_cfg *cfg);
 int set_pcie_port_mac_cfg(u32 port_id, const struct port_mac_cfg *cfg);
 int pcie_set_gen3_pipe_link_width(u32 port_id, u32 lanes, u32 width_16);
 int pcie_set_gen3_pipe_link_width_cs(u32 port_id, u32 lanes, u32 width_16);

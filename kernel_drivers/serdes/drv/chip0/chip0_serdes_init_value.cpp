@@ -2,18 +2,34 @@
  * rows and module load merges each chip's saved state into its own. */
 #include "chip0_serdes.h"
 
-#define FIR_A \
-    { 0, -10, 53, 0, 0, 0, 0 }
-#define FIR_B \
-    { 0, 0, 63, 0, 0, 0, 0 }
-#define CTLE_A \
-    { 3, 3, 4, 0, 7, 1, 0, 5, 2, 0, 2, 1, 1, 2, 1, 1, 2, 1, 1, 0, 0, 0, 0, 0, 0 }
-#define CTLE_B \
-    { 3, 3, 4, 0, 7, 1, 0, 5, 5, 5, 2, 1, 1, 2, 1, 1, 2, 1, 1, 0, 0, 0, 0, 0, 0 }
-#define CTLE_C \
-    { 7, 7, 7, 7, 7, 1, 0, 7, 4, 2, 6, 6, 6, 2, 2, 2, 2, 2, 2, 0, 1, 0, 0, 0, 0 }
-#define CTLE_D \
-    { 7, 7, 7, 7, 7, 3, 2, 7, 4, 2, 6, 6, 6, 2, 2, 2, 2, 2, 2, 0, 1, 0, 0, 0, 0 }
+#define FIR_A                          \
+	{                              \
+		0, -10, 53, 0, 0, 0, 0 \
+	}
+#define FIR_B                        \
+	{                            \
+		0, 0, 63, 0, 0, 0, 0 \
+	}
+#define CTLE_A                                                                 \
+	{                                                                      \
+		3, 3, 4, 0, 7, 1, 0, 5, 2, 0, 2, 1, 1, 2, 1, 1, 2, 1, 1, 0, 0, \
+			0, 0, 0, 0                                             \
+	}
+#define CTLE_B                                                                 \
+	{                                                                      \
+		3, 3, 4, 0, 7, 1, 0, 5, 5, 5, 2, 1, 1, 2, 1, 1, 2, 1, 1, 0, 0, \
+			0, 0, 0, 0                                             \
+	}
+#define CTLE_C                                                                 \
+	{                                                                      \
+		7, 7, 7, 7, 7, 1, 0, 7, 4, 2, 6, 6, 6, 2, 2, 2, 2, 2, 2, 0, 1, \
+			0, 0, 0, 0                                             \
+	}
+#define CTLE_D                                                                 \
+	{                                                                      \
+		7, 7, 7, 7, 7, 3, 2, 7, 4, 2, 6, 6, 6, 2, 2, 2, 2, 2, 2, 0, 1, \
+			0, 0, 0, 0                                             \
+	}
 #define TXO_OFF TAVIX_TXOCLK16B32B_MODE_DISABLE
 #define TXO_32B TAVIX_TXOCLK16B32B_MODE_32B
 #define MODE_ETH TAVIX_USE_MODE_ETH
@@ -23,11 +39,14 @@
 
 /* lane, plans of PLL 0 and 1, PLL used, reference clock, TX and RX polarity swap, TX taps, CTLE set,
  * TX 16B/32B mode, RX termination floating, use mode */
-#define INIT_ROW(lane, plan0, plan1, cs, ref, tx_pn, rx_pn, fir, ctle, txo, term, mode)                  \
-    {                                                                                                    \
-        TAVIX_MOUDEL_INIT_NORMAL, TAVIX_MOUDEL_INIT_NORMAL, {plan0, plan1}, lane, cs, TAVIX_CS_CALIB_V1, \
-            ref, tx_pn, rx_pn, 0, fir, ctle, txo, 0, 0, 0, term, 0, 0, mode                              \
-    }
+#define INIT_ROW(lane, plan0, plan1, cs, ref, tx_pn, rx_pn, fir, ctle, txo,   \
+		 term, mode)                                                  \
+	{                                                                     \
+		TAVIX_MOUDEL_INIT_NORMAL, TAVIX_MOUDEL_INIT_NORMAL,           \
+			{ plan0, plan1 }, lane, cs, TAVIX_CS_CALIB_V1, ref,   \
+			tx_pn, rx_pn, 0, fir, ctle, txo, 0, 0, 0, term, 0, 0, \
+			mode                                                  \
+	}
 
 // clang-format off
 #define CHIP0_INIT_VALUE_LANES \

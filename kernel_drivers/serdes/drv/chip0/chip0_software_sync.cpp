@@ -8,249 +8,321 @@
 #define CHIP0_CFG_REUSE_REG 0x2000U
 
 typedef enum {
-    SYNC_GENERAL = 0, /* one use mode for every lane */
-    SYNC_MACRO2,      /* Ethernet when the reuse register is set, else QOLX */
-    SYNC_MACRO4,      /* lanes 1 and 3 SATA when the reuse register is clear */
-    SYNC_MACRO5       /* SAS when the reuse register is set, else PCIe */
+	SYNC_GENERAL = 0, /* one use mode for every lane */
+	SYNC_MACRO2, /* Ethernet when the reuse register is set, else QOLX */
+	SYNC_MACRO4, /* lanes 1 and 3 SATA when the reuse register is clear */
+	SYNC_MACRO5 /* SAS when the reuse register is set, else PCIe */
 } CHIP0_SYNC_KIND_E;
 
 typedef struct {
-    u32 macro_id;
-    u32 kind; /* CHIP0_SYNC_KIND_E */
-    u32 refclk0freq_khz;
-    u32 refclk1freq_khz;
-    TAVIX_USE_MODE_E use_mode; /* of the general kind */
-    const char *call_text;
+	u32 macro_id;
+	u32 kind; /* CHIP0_SYNC_KIND_E */
+	u32 refclk0freq_khz;
+	u32 refclk1freq_khz;
+	TAVIX_USE_MODE_E use_mode; /* of the general kind */
+	const char *call_text;
 } CHIP0_SYNC_STEP_S;
 
 /* The macros in the order they are synced. */
 static const CHIP0_SYNC_STEP_S g_chip0_sync_steps[CHIP0_SERDES_ALL_MACRO_NUM] = {
-    {3, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH,
-     "chip0_serdes_software_sync_general(chip_id, 3, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH)"},
-    {2, SYNC_MACRO2, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_NORMAL,
-     "chip0_serdes_software_sync_macro2(chip_id, 2, REFCLK1FREQKHZ, REFCLK0FREQKHZ)"},
-    {1, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
-     "chip0_serdes_software_sync_general(chip_id, 1, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)"},
-    {0, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
-     "chip0_serdes_software_sync_general(chip_id, 0, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)"},
-    {4, SYNC_MACRO4, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-     "chip0_serdes_software_sync_macro4(chip_id, 4, REFCLK1FREQKHZ, REFCLK1FREQKHZ)"},
-    {5, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-     "chip0_serdes_software_sync_macro5(chip_id, 5, REFCLK1FREQKHZ, REFCLK1FREQKHZ)"},
-    {6, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-     "chip0_serdes_software_sync_macro5(chip_id, 6, REFCLK1FREQKHZ, REFCLK1FREQKHZ)"},
-    {7, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-     "chip0_serdes_software_sync_general(chip_id, 7, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)"},
-    {8, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-     "chip0_serdes_software_sync_general(chip_id, 8, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)"},
-    {9, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-     "chip0_serdes_software_sync_macro5(chip_id, 9, REFCLK1FREQKHZ, REFCLK1FREQKHZ)"},
-    {10, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-     "chip0_serdes_software_sync_general(chip_id, 10, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)"},
+	{ 3, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH,
+	  "chip0_serdes_software_sync_general(chip_id, 3, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH)" },
+	{ 2, SYNC_MACRO2, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_NORMAL,
+	  "chip0_serdes_software_sync_macro2(chip_id, 2, REFCLK1FREQKHZ, REFCLK0FREQKHZ)" },
+	{ 1, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
+	  "chip0_serdes_software_sync_general(chip_id, 1, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
+	{ 0, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
+	  "chip0_serdes_software_sync_general(chip_id, 0, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
+	{ 4, SYNC_MACRO4, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
+	  "chip0_serdes_software_sync_macro4(chip_id, 4, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ 5, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
+	  "chip0_serdes_software_sync_macro5(chip_id, 5, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ 6, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
+	  "chip0_serdes_software_sync_macro5(chip_id, 6, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ 7, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
+	  "chip0_serdes_software_sync_general(chip_id, 7, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
+	{ 8, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
+	  "chip0_serdes_software_sync_general(chip_id, 8, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
+	{ 9, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
+	  "chip0_serdes_software_sync_macro5(chip_id, 9, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ 10, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
+	  "chip0_serdes_software_sync_general(chip_id, 10, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
 };
 
-static u32 chip0_serdes_get_cs_clk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
-                                   u32 refclk1freq_khz, u32 *pllhsclkfreq) {
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func =
-        tavsd_cfg_fun_ptr_get(chip_info->chip_info->chip_macro_info[chip_info->macro_id].tavix_model);
-    u32 ret;
+static u32 chip0_serdes_get_cs_clk(const CHIP_SERDES_INFO_ALL_S *chip_info,
+				   u32 pll_id, u32 refclk0freq_khz,
+				   u32 refclk1freq_khz, u32 *pllhsclkfreq)
+{
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = tavsd_cfg_fun_ptr_get(
+		chip_info->chip_info->chip_macro_info[chip_info->macro_id]
+			.tavix_model);
+	u32 ret;
 
-    if (tavix_cfg_func->tavsd_get_cs_clk_freq == NULL) {
-        SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_cs_clk_freq");
-        ret = 14;
-    } else {
-        ret = tavix_cfg_func->tavsd_get_cs_clk_freq(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz,
-                                                    pllhsclkfreq);
-    }
-    return chip0_slot_ret(__func__, __LINE__, ret, 2);
+	if (tavix_cfg_func->tavsd_get_cs_clk_freq == NULL) {
+		SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_cs_clk_freq");
+		ret = 14;
+	} else {
+		ret = tavix_cfg_func->tavsd_get_cs_clk_freq(chip_info, pll_id,
+							    refclk0freq_khz,
+							    refclk1freq_khz,
+							    pllhsclkfreq);
+	}
+	return chip0_slot_ret(__func__, __LINE__, ret, 2);
 }
 
-u32 chip0_serdes_software_sync_hw_get_csclk(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id,
-                                            u32 refclk0freq_khz, u32 refclk1freq_khz, u32 *pll_clk) {
-    const CHIP_SERDES_INFO_S *chip_serdes_info = chip_info->chip_info;
-    TAVIX_SERDES_MODEL_E model = chip_serdes_info->chip_macro_info[chip_info->macro_id].tavix_model;
-    u32 pllhsclkfreq = 0;
-    u32 refclk_sel = 0;
-    u32 refclk_khz;
-    u32 plan_id;
-    u32 ret;
+u32 chip0_serdes_software_sync_hw_get_csclk(
+	const CHIP_SERDES_INFO_ALL_S *chip_info, u32 pll_id,
+	u32 refclk0freq_khz, u32 refclk1freq_khz, u32 *pll_clk)
+{
+	const CHIP_SERDES_INFO_S *chip_serdes_info = chip_info->chip_info;
+	TAVIX_SERDES_MODEL_E model =
+		chip_serdes_info->chip_macro_info[chip_info->macro_id]
+			.tavix_model;
+	u32 pllhsclkfreq = 0;
+	u32 refclk_sel = 0;
+	u32 refclk_khz;
+	u32 plan_id;
+	u32 ret;
 
-    ret = chip0_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq);
-    if (ret != 0) {
-        CHIP0_CHK_ERR(
-            "chip_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq)",
-            ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, pll_id, &refclk_sel);
-    refclk_khz = (refclk_sel == 0) ? refclk0freq_khz : refclk1freq_khz;
-    for (plan_id = 0; plan_id < chip_serdes_info->chip_serdes_plan_num; plan_id++) {
-        const TAVIX_SERDES_PLAN_S *plan = &chip_serdes_info->chip_serdes_plan[plan_id];
+	ret = chip0_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz,
+				      refclk1freq_khz, &pllhsclkfreq);
+	if (ret != 0) {
+		CHIP0_CHK_ERR(
+			"chip_serdes_get_cs_clk(chip_info, pll_id, refclk0freq_khz, refclk1freq_khz, &pllhsclkfreq)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL,
+				    pll_id, &refclk_sel);
+	refclk_khz = (refclk_sel == 0) ? refclk0freq_khz : refclk1freq_khz;
+	for (plan_id = 0; plan_id < chip_serdes_info->chip_serdes_plan_num;
+	     plan_id++) {
+		const TAVIX_SERDES_PLAN_S *plan =
+			&chip_serdes_info->chip_serdes_plan[plan_id];
 
-        if (plan->info.hs_freq_khz == pllhsclkfreq && plan->info.refclk_khz == refclk_khz &&
-            plan->exp_cfg.model == model) {
-            ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, pll_id, plan_id);
-            ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_REFCLK_KHZ, refclk_sel, refclk_khz);
-            *pll_clk = plan_id;
-            return ret;
-        }
-    }
-    /* A clock no plan runs at writes nothing, so there is nothing to report. */
-    return 0;
+		if (plan->info.hs_freq_khz == pllhsclkfreq &&
+		    plan->info.refclk_khz == refclk_khz &&
+		    plan->exp_cfg.model == model) {
+			ret |= tavsd_set_save_uint32(
+				chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID,
+				pll_id, plan_id);
+			ret |= tavsd_set_save_uint32(chip_info,
+						     TAVIX_SAVE_TYPE_REFCLK_KHZ,
+						     refclk_sel, refclk_khz);
+			*pll_clk = plan_id;
+			return ret;
+		}
+	}
+	/* A clock no plan runs at writes nothing, so there is nothing to report. */
+	return 0;
 }
 
-u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id, u32 refclk0freq_khz, u32 refclk1freq_khz) {
-    CHIP_SERDES_INFO_ALL_S chip_info = {};
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
-    u32 plan[CHIP_MACRO_CS_MAX] = {0, 0};
-    u32 cs_ret[CHIP_MACRO_CS_MAX];
-    u32 spine = 0;
-    u32 ds_id;
-    u32 ret;
+u32 chip0_serdes_software_sync_hw(u32 chip_id, u32 macro_id,
+				  u32 refclk0freq_khz, u32 refclk1freq_khz)
+{
+	CHIP_SERDES_INFO_ALL_S chip_info = {};
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
+	u32 plan[CHIP_MACRO_CS_MAX] = { 0, 0 };
+	u32 cs_ret[CHIP_MACRO_CS_MAX];
+	u32 spine = 0;
+	u32 ds_id;
+	u32 ret;
 
-    chip0_macro_ctx(chip_id, macro_id, &chip_info);
-    tavix_cfg_func = tavsd_cfg_fun_ptr_get(chip_info.chip_info->chip_macro_info[macro_id].tavix_model);
-    ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_sync_from_hw, 1, &chip_info);
-    if (ret != 0) {
-        return ret;
-    }
-    cs_ret[0] =
-        chip0_serdes_software_sync_hw_get_csclk(&chip_info, 0, refclk0freq_khz, refclk1freq_khz, &plan[0]);
-    cs_ret[1] =
-        chip0_serdes_software_sync_hw_get_csclk(&chip_info, 1, refclk0freq_khz, refclk1freq_khz, &plan[1]);
-    /* Neither PLL runs: nothing of the macro is known. */
-    if (cs_ret[0] != 0 && cs_ret[1] != 0) {
-        return 0;
-    }
-    for (ds_id = 0; ds_id < chip_info.chip_info->chip_macro_info[macro_id].ds_num; ds_id++) {
-        if (tavix_cfg_func->tavsd_get_spine_sel == NULL) {
-            SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_spine_sel");
-            ret |= 14;
-        } else {
-            ret |= tavix_cfg_func->tavsd_get_spine_sel(&chip_info, ds_id, &spine);
-        }
-        ret |= tavsd_set_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id,
-                                     (spine == 0) ? plan[0] : plan[1]);
-    }
-    return chip0_slot_ret(__func__, __LINE__, ret, 2);
+	chip0_macro_ctx(chip_id, macro_id, &chip_info);
+	tavix_cfg_func = tavsd_cfg_fun_ptr_get(
+		chip_info.chip_info->chip_macro_info[macro_id].tavix_model);
+	ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_sync_from_hw, 1,
+			      &chip_info);
+	if (ret != 0) {
+		return ret;
+	}
+	cs_ret[0] = chip0_serdes_software_sync_hw_get_csclk(
+		&chip_info, 0, refclk0freq_khz, refclk1freq_khz, &plan[0]);
+	cs_ret[1] = chip0_serdes_software_sync_hw_get_csclk(
+		&chip_info, 1, refclk0freq_khz, refclk1freq_khz, &plan[1]);
+	/* Neither PLL runs: nothing of the macro is known. */
+	if (cs_ret[0] != 0 && cs_ret[1] != 0) {
+		return 0;
+	}
+	for (ds_id = 0;
+	     ds_id < chip_info.chip_info->chip_macro_info[macro_id].ds_num;
+	     ds_id++) {
+		if (tavix_cfg_func->tavsd_get_spine_sel == NULL) {
+			SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_spine_sel");
+			ret |= 14;
+		} else {
+			ret |= tavix_cfg_func->tavsd_get_spine_sel(
+				&chip_info, ds_id, &spine);
+		}
+		ret |= tavsd_set_save_uint32(&chip_info,
+					     TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
+					     ds_id,
+					     (spine == 0) ? plan[0] : plan[1]);
+	}
+	return chip0_slot_ret(__func__, __LINE__, ret, 2);
 }
 
-static u32 chip0_sync_use_mode(u32 chip_id, u32 macro_id, u32 ds_id, TAVIX_USE_MODE_E use_mode) {
-    return chip0_set_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, (u32)use_mode);
+static u32 chip0_sync_use_mode(u32 chip_id, u32 macro_id, u32 ds_id,
+			       TAVIX_USE_MODE_E use_mode)
+{
+	return chip0_set_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id,
+				     (u32)use_mode);
 }
 
-static u32 chip0_sync_reuse_reg(u32 chip_id, u32 macro_id, u32 *value) {
-    return chip0_reg_rw_process(chip_id, macro_id, CHIP0_CFG_REUSE_REG, value, CHIP_TAVIX_CFG_REG,
-                                CHIP_REG_READ);
+static u32 chip0_sync_reuse_reg(u32 chip_id, u32 macro_id, u32 *value)
+{
+	return chip0_reg_rw_process(chip_id, macro_id, CHIP0_CFG_REUSE_REG,
+				    value, CHIP_TAVIX_CFG_REG, CHIP_REG_READ);
 }
 
 /* Records the lanes' use modes as the macro's wiring tells them, then syncs the macro. */
-static u32 chip0_sync_one_macro(u32 chip_id, const CHIP0_SYNC_STEP_S *step) {
-    u32 ds_num = chip0_get_serdes_info(chip_id)->chip_macro_info[step->macro_id].ds_num;
-    TAVIX_USE_MODE_E use_mode = step->use_mode;
-    u32 reuse = 0;
-    u32 ret = 0;
-    u32 ds_id;
+static u32 chip0_sync_one_macro(u32 chip_id, const CHIP0_SYNC_STEP_S *step)
+{
+	u32 ds_num = chip0_get_serdes_info(chip_id)
+			     ->chip_macro_info[step->macro_id]
+			     .ds_num;
+	TAVIX_USE_MODE_E use_mode = step->use_mode;
+	u32 reuse = 0;
+	u32 ret = 0;
+	u32 ds_id;
 
-    switch (step->kind) {
-        case SYNC_MACRO2:
-            ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
-            use_mode = (reuse != 0) ? TAVIX_USE_MODE_ETH : TAVIX_USE_MODE_QOLX;
-            break;
-        case SYNC_MACRO4:
-            ret |= chip0_sync_use_mode(chip_id, step->macro_id, 0, TAVIX_USE_MODE_PCIE);
-            ret |= chip0_sync_use_mode(chip_id, step->macro_id, 2, TAVIX_USE_MODE_PCIE);
-            ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
-            use_mode = (reuse == 0) ? TAVIX_USE_MODE_SATA : TAVIX_USE_MODE_PCIE;
-            ret |= chip0_sync_use_mode(chip_id, step->macro_id, 1, use_mode);
-            ret |= chip0_sync_use_mode(chip_id, step->macro_id, 3, use_mode);
-            ds_num = 0;
-            break;
-        case SYNC_MACRO5:
-            ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
-            use_mode = (reuse != 0) ? TAVIX_USE_MODE_SAS : TAVIX_USE_MODE_PCIE;
-            break;
-        default:
-            break;
-    }
-    for (ds_id = 0; ds_id < ds_num; ds_id++) {
-        ret |= chip0_sync_use_mode(chip_id, step->macro_id, ds_id, use_mode);
-    }
-    return ret | chip0_serdes_software_sync_hw(chip_id, step->macro_id, step->refclk0freq_khz,
-                                               step->refclk1freq_khz);
+	switch (step->kind) {
+	case SYNC_MACRO2:
+		ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
+		use_mode = (reuse != 0) ? TAVIX_USE_MODE_ETH :
+					  TAVIX_USE_MODE_QOLX;
+		break;
+	case SYNC_MACRO4:
+		ret |= chip0_sync_use_mode(chip_id, step->macro_id, 0,
+					   TAVIX_USE_MODE_PCIE);
+		ret |= chip0_sync_use_mode(chip_id, step->macro_id, 2,
+					   TAVIX_USE_MODE_PCIE);
+		ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
+		use_mode = (reuse == 0) ? TAVIX_USE_MODE_SATA :
+					  TAVIX_USE_MODE_PCIE;
+		ret |= chip0_sync_use_mode(chip_id, step->macro_id, 1,
+					   use_mode);
+		ret |= chip0_sync_use_mode(chip_id, step->macro_id, 3,
+					   use_mode);
+		ds_num = 0;
+		break;
+	case SYNC_MACRO5:
+		ret |= chip0_sync_reuse_reg(chip_id, step->macro_id, &reuse);
+		use_mode = (reuse != 0) ? TAVIX_USE_MODE_SAS :
+					  TAVIX_USE_MODE_PCIE;
+		break;
+	default:
+		break;
+	}
+	for (ds_id = 0; ds_id < ds_num; ds_id++) {
+		ret |= chip0_sync_use_mode(chip_id, step->macro_id, ds_id,
+					   use_mode);
+	}
+	return ret | chip0_serdes_software_sync_hw(chip_id, step->macro_id,
+						   step->refclk0freq_khz,
+						   step->refclk1freq_khz);
 }
 
-void chip0_serdes_software_sync_all(u32 chip_id) {
-    u32 i;
-    u32 ret;
+void chip0_serdes_software_sync_all(u32 chip_id)
+{
+	u32 i;
+	u32 ret;
 
-    for (i = 0; i < CHIP0_SERDES_ALL_MACRO_NUM; i++) {
-        ret = chip0_sync_one_macro(chip_id, &g_chip0_sync_steps[i]);
-        if (ret != 0) {
-            CHIP0_CHK_ERR(g_chip0_sync_steps[i].call_text, ret);
-            return;
-        }
-    }
+	for (i = 0; i < CHIP0_SERDES_ALL_MACRO_NUM; i++) {
+		ret = chip0_sync_one_macro(chip_id, &g_chip0_sync_steps[i]);
+		if (ret != 0) {
+			CHIP0_CHK_ERR(g_chip0_sync_steps[i].call_text, ret);
+			return;
+		}
+	}
 }
 
 /* One lane's record from the saved state of its macro; the record is changed only when every read
  * succeeded. */
-static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id, TAVIX_API_SERDES_INIT_S *record) {
-    TAVIX_API_SERDES_INIT_S init = *record;
-    u32 macro_id = 0;
-    u32 ds_id = 0;
-    u32 cs_plan[CHIP_MACRO_CS_MAX] = {0, 0};
-    u32 ds_plan = 0;
-    u32 ret;
+static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id,
+					    TAVIX_API_SERDES_INIT_S *record)
+{
+	TAVIX_API_SERDES_INIT_S init = *record;
+	u32 macro_id = 0;
+	u32 ds_id = 0;
+	u32 cs_plan[CHIP_MACRO_CS_MAX] = { 0, 0 };
+	u32 ds_plan = 0;
+	u32 ret;
 
-    ret = chip0_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, &cs_plan[0]);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, &cs_plan[1]);
-    if (ret != 0 || (cs_plan[0] == 0 && cs_plan[1] == 0)) {
-        return ret;
-    }
-    init.serdes_rate_type[0] = cs_plan[0];
-    init.serdes_rate_type[1] = cs_plan[1];
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, 0, &init.refclk_sel);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &ds_plan);
-    init.use_cs_id = (ds_plan == cs_plan[1]) ? 1 : 0;
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, &init.tx_pn_cross_en);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, &init.rx_pn_cross_en);
-    ret |=
-        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, &init.cdr_freeze_en);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, &init.txclk_sel);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, &init.txalignmode);
-    ret |=
-        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, &init.tx_picode_sel);
-    ret |= chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_RXTERMCAL, 0, &init.rxtermfloating);
-    ret |=
-        chip0_get_save_uint32(chip_id, macro_id, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, (u32 *)&init.use_mode);
-    if (ret == 0) {
-        *record = init;
-    }
-    return ret;
+	ret = chip0_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = chip0_get_save_uint32(chip_id, macro_id,
+				    TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0,
+				    &cs_plan[0]);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1,
+				     &cs_plan[1]);
+	if (ret != 0 || (cs_plan[0] == 0 && cs_plan[1] == 0)) {
+		return ret;
+	}
+	init.serdes_rate_type[0] = cs_plan[0];
+	init.serdes_rate_type[1] = cs_plan[1];
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_CS_REFCLK_SEL, 0,
+				     &init.refclk_sel);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id,
+				     &ds_plan);
+	init.use_cs_id = (ds_plan == cs_plan[1]) ? 1 : 0;
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_TX_PN, ds_id,
+				     &init.tx_pn_cross_en);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_RX_PN, ds_id,
+				     &init.rx_pn_cross_en);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id,
+				     &init.cdr_freeze_en);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id,
+				     &init.txclk_sel);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id,
+				     &init.txalignmode);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id,
+				     &init.tx_picode_sel);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_RXTERMCAL, 0,
+				     &init.rxtermfloating);
+	ret |= chip0_get_save_uint32(chip_id, macro_id,
+				     TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id,
+				     (u32 *)&init.use_mode);
+	if (ret == 0) {
+		*record = init;
+	}
+	return ret;
 }
 
 u32 chip0_serdes_get_init_value(u32 chip_id, u32 start_phy_lane, u32 lane_num,
-                                TAVIX_API_SERDES_INIT_S *serdes_init_value) {
-    u32 ret = 0;
-    u32 i;
+				TAVIX_API_SERDES_INIT_S *serdes_init_value)
+{
+	u32 ret = 0;
+	u32 i;
 
-    /* Compared without the sum, which could wrap. */
-    if (start_phy_lane > CHIP0_SERDES_ALL_LANE_NUM || lane_num > CHIP0_SERDES_ALL_LANE_NUM - start_phy_lane) {
-        SERDES_PARA_ERR("(start_phy_lane + lane_num) > CHIP0_SERDES_ALL_LANE_NUM");
-        return 1;
-    }
-    if (serdes_init_value == NULL) {
-        SERDES_PARA_ERR("serdes_init_value == NULL");
-        return 2;
-    }
-    /* Every lane's failure is reported, not only the last lane's. */
-    for (i = 0; i < lane_num; i++) {
-        ret |= chip0_serdes_get_lane_init_value(chip_id, start_phy_lane + i, &serdes_init_value[i]);
-    }
-    return ret;
+	/* Compared without the sum, which could wrap. */
+	if (start_phy_lane > CHIP0_SERDES_ALL_LANE_NUM ||
+	    lane_num > CHIP0_SERDES_ALL_LANE_NUM - start_phy_lane) {
+		SERDES_PARA_ERR(
+			"(start_phy_lane + lane_num) > CHIP0_SERDES_ALL_LANE_NUM");
+		return 1;
+	}
+	if (serdes_init_value == NULL) {
+		SERDES_PARA_ERR("serdes_init_value == NULL");
+		return 2;
+	}
+	/* Every lane's failure is reported, not only the last lane's. */
+	for (i = 0; i < lane_num; i++) {
+		ret |= chip0_serdes_get_lane_init_value(
+			chip_id, start_phy_lane + i, &serdes_init_value[i]);
+	}
+	return ret;
 }

@@ -12,13 +12,13 @@
 
 /* Little-endian ioctl header shared with the tool; 64-bit user pointers. */
 typedef struct {
-    s32 inBuffLen;  /* bytes of the command record at inbuff, 0 to 120 */
-    s32 outBuffLen; /* size of the reply buffer at outbuff */
-    s32 res;
-    char device_name[32];
-    u32 pad;
-    void __user *inbuff;
-    void __user *outbuff;
+	s32 inBuffLen; /* bytes of the command record at inbuff, 0 to 120 */
+	s32 outBuffLen; /* size of the reply buffer at outbuff */
+	s32 res;
+	char device_name[32];
+	u32 pad;
+	void __user *inbuff;
+	void __user *outbuff;
 } MSG_MODULE_S;
 static_assert(offsetof(MSG_MODULE_S, inBuffLen) == 0, "ioctl header layout");
 static_assert(offsetof(MSG_MODULE_S, outBuffLen) == 4, "ioctl header layout");
@@ -40,8 +40,10 @@ void unregister_tool_dev(const char *func, int line);
 int if_serdestool_exist(void);
 
 int serdestool_kopen(struct inode *inode, struct file *file);
-ssize_t serdestool_kread(struct file *file, char __user *buf, size_t size, loff_t *ppos);
-ssize_t serdestool_kwrite(struct file *file, const char __user *buf, size_t size, loff_t *ppos);
+ssize_t serdestool_kread(struct file *file, char __user *buf, size_t size,
+			 loff_t *ppos);
+ssize_t serdestool_kwrite(struct file *file, const char __user *buf,
+			  size_t size, loff_t *ppos);
 long serdes_ioctl(struct file *file, unsigned int ulCmd, unsigned long ulArg);
 
 #endif

@@ -26,15 +26,14 @@
 namespace hwbus {
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     // width is 1, 2, 4 or 8; offset is relative to the start of the mapped range. The bus hands
     // over only accesses accepts() agreed to.
     virtual std::uint64_t read(std::uint64_t offset, unsigned width) = 0;
     virtual void write(std::uint64_t offset, unsigned width, std::uint64_t value) = 0;
     // Whether the device answers an access of this shape; one it refuses is a bus error.
-    virtual bool accepts(std::uint64_t offset, unsigned width) const
-    {
+    virtual bool accepts(std::uint64_t offset, unsigned width) const {
         (void)offset;
         (void)width;
         return true;
@@ -50,9 +49,10 @@ struct Access {
 };
 
 class Bus {
-public:
+  public:
     // Returns true when it handled the access (for a read, *value holds the result).
-    using Interceptor = std::function<bool(bool is_write, std::uint64_t addr, unsigned width, std::uint64_t *value)>;
+    using Interceptor =
+        std::function<bool(bool is_write, std::uint64_t addr, unsigned width, std::uint64_t *value)>;
 
     // What a fixed address range reaches, resolved once (route()). While the bus keeps its map
     // and interceptors, accesses through a fresh route skip the look-up; a stale or indirect one
@@ -91,7 +91,7 @@ public:
 
     const std::string &name() const { return name_; }
 
-private:
+  private:
     struct Range {
         std::uint64_t base;
         std::uint64_t size;

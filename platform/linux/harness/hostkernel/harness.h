@@ -18,7 +18,7 @@
 namespace hk {
 
 struct LogLine {
-    int level;  // 0 (emergency) to 7 (debug); 4 when the message named no level
+    int level;         // 0 (emergency) to 7 (debug); 4 when the message named no level
     std::string text;  // without the line end
     bool operator==(const LogLine &o) const { return level == o.level && text == o.text; }
 };
@@ -38,7 +38,7 @@ struct DevNode {
 };
 
 class Kernel {
-public:
+  public:
     // Boots the host kernel over the machine's MMIO bus; modules are looked up as
     // <module_dir>/<name>.ko. One kernel per process at a time.
     Kernel(hwbus::Bus &mmio, std::string module_dir);
@@ -69,7 +69,7 @@ public:
     static Kernel *current();
     const std::string &module_dir() const { return module_dir_; }
 
-private:
+  private:
     std::string module_dir_;
 };
 
@@ -99,10 +99,10 @@ namespace fault {
 // built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
 // "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
 // "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
-// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "sysfs_create_file", "kthread_create", "pci_register_driver",
-// "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range", "pci_read_config" (a failed read
-// returns all ones), "pci_write_config" (the write is dropped), "pci_enable_msi", "request_irq". An unknown name throws
-// std::invalid_argument.
+// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "sysfs_create_file",
+// "kthread_create", "pci_register_driver", "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range",
+// "pci_read_config" (a failed read returns all ones), "pci_write_config" (the write is dropped),
+// "pci_enable_msi", "request_irq". An unknown name throws std::invalid_argument.
 void fail_at(const std::string &site, int n);
 enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
 void fail_alloc_at(int n);    // fail_at("kmalloc", n)
@@ -143,7 +143,7 @@ struct SigBus : std::runtime_error {
 // A user process: its own address space, file descriptors and credentials. Its system calls run
 // the driver in the calling thread, with this process as the current task.
 class UserProcess {
-public:
+  public:
     explicit UserProcess(unsigned uid = 0, unsigned gid = 0, std::string comm = "tool");
     ~UserProcess();
     UserProcess(const UserProcess &) = delete;
@@ -196,7 +196,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     Impl *impl_;
 };
 

@@ -37,22 +37,24 @@ extern const unsigned char _ctype[];
 #define tolower(c) hk_tolower(c)
 #define toupper(c) hk_toupper(c)
 
-static inline int hk_isdigit(int c) { return '0' <= c && c <= '9'; }
-static inline unsigned char hk_tolower(unsigned char c)
-{
+static inline int hk_isdigit(int c) {
+    return '0' <= c && c <= '9';
+}
+static inline unsigned char hk_tolower(unsigned char c) {
     if (isupper(c)) {
         c -= 'A' - 'a';
     }
     return c;
 }
-static inline unsigned char hk_toupper(unsigned char c)
-{
+static inline unsigned char hk_toupper(unsigned char c) {
     if (islower(c)) {
         c -= 'a' - 'A';
     }
     return c;
 }
 /* Fast case folding for ASCII only, as the kernel's _tolower. */
-static inline char _tolower(const char c) { return c | 0x20; }
+static inline char _tolower(const char c) {
+    return c | 0x20;
+}
 
 #endif

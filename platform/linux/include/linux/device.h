@@ -34,7 +34,9 @@ struct device_attribute {
     ssize_t (*store)(struct device *dev, struct device_attribute *attr, const char *buf, size_t count);
 };
 
-static inline struct device *kobj_to_dev(struct kobject *kobj) { return container_of(kobj, struct device, kobj); }
+static inline struct device *kobj_to_dev(struct kobject *kobj) {
+    return container_of(kobj, struct device, kobj);
+}
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,9 +53,15 @@ void device_destroy(struct device_class *cls, dev_t devt);
 /* Unbinds the driver bound to a PCI function's device (its remove runs and the driver data is
  * cleared); nothing when none is bound. */
 void device_release_driver(struct device *dev);
-static inline void *dev_get_drvdata(const struct device *dev) { return dev->driver_data; }
-static inline void dev_set_drvdata(struct device *dev, void *data) { dev->driver_data = data; }
-static inline const char *dev_name(const struct device *dev) { return dev->name; }
+static inline void *dev_get_drvdata(const struct device *dev) {
+    return dev->driver_data;
+}
+static inline void dev_set_drvdata(struct device *dev, void *data) {
+    dev->driver_data = data;
+}
+static inline const char *dev_name(const struct device *dev) {
+    return dev->name;
+}
 #ifdef __cplusplus
 }
 #endif

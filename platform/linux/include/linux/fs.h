@@ -32,7 +32,9 @@ struct file {
 #define FMODE_READ 0x1u
 #define FMODE_WRITE 0x2u
 
-static inline struct inode *file_inode(const struct file *f) { return f->f_inode; }
+static inline struct inode *file_inode(const struct file *f) {
+    return f->f_inode;
+}
 
 struct file_operations {
     struct module *owner;

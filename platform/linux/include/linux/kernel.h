@@ -47,17 +47,17 @@ void __might_sleep(const char *file, int line);
 #define might_fault() might_sleep()
 
 #define BUG() hk_bug(__FILE__, __LINE__, "BUG()")
-#define BUG_ON(cond)                                  \
-    do {                                              \
-        if (unlikely(cond))                           \
+#define BUG_ON(cond)                                         \
+    do {                                                     \
+        if (unlikely(cond))                                  \
             hk_bug(__FILE__, __LINE__, "BUG_ON(" #cond ")"); \
     } while (0)
-#define WARN_ON(cond)                                                                    \
-    ({                                                                                   \
-        int __ret_warn_on = !!(cond);                                                    \
-        if (unlikely(__ret_warn_on))                                                     \
-            printk(KERN_WARNING "WARNING: at %s:%d " #cond "\n", __FILE__, __LINE__);    \
-        unlikely(__ret_warn_on);                                                         \
+#define WARN_ON(cond)                                                                 \
+    ({                                                                                \
+        int __ret_warn_on = !!(cond);                                                 \
+        if (unlikely(__ret_warn_on))                                                  \
+            printk(KERN_WARNING "WARNING: at %s:%d " #cond "\n", __FILE__, __LINE__); \
+        unlikely(__ret_warn_on);                                                      \
     })
 
 #endif

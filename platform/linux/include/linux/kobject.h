@@ -43,8 +43,8 @@ extern const struct sysfs_ops kobj_sysfs_ops;
  * a '/' in the name becomes '!', an empty name gives -EINVAL, with the ktype's default attributes; the
  * child holds a reference on its parent until it leaves sysfs. -EEXIST when the directory exists; on
  * failure the caller still drops its reference with kobject_put. */
-int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct kobject *parent, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
+int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct kobject *parent,
+                         const char *fmt, ...) __attribute__((format(printf, 4, 5)));
 struct kobject *kobject_create_and_add(const char *name, struct kobject *parent);
 struct kobject *kobject_get(struct kobject *kobj);
 /* Drops a reference; the last one removes the directory and calls the ktype's release. */

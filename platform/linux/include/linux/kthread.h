@@ -20,13 +20,13 @@ bool kthread_should_stop(void);
 }
 #endif
 
-#define kthread_run(threadfn, data, namefmt, ...)                                   \
-    ({                                                                              \
+#define kthread_run(threadfn, data, namefmt, ...)                                         \
+    ({                                                                                    \
         struct task_struct *__k = kthread_create(threadfn, data, namefmt, ##__VA_ARGS__); \
-        if (!IS_ERR(__k)) {                                                         \
-            wake_up_process(__k);                                                   \
-        }                                                                           \
-        __k;                                                                        \
+        if (!IS_ERR(__k)) {                                                               \
+            wake_up_process(__k);                                                         \
+        }                                                                                 \
+        __k;                                                                              \
     })
 
 #endif

@@ -49,11 +49,13 @@ struct vm_area_struct {
     const struct vm_operations_struct *vm_ops;
     /* Host kernel: set by remap_pfn_range or hk_vma_map_pages. */
     enum hk_vma_backing hk_backing;
-    u64 hk_phys;      /* HK_VMA_PHYS: physical address of vm_start */
+    u64 hk_phys;            /* HK_VMA_PHYS: physical address of vm_start */
     unsigned long hk_kaddr; /* HK_VMA_PAGES: kernel address of vm_start, inside a page block */
 };
 
-static inline pgprot_t pgprot_noncached(pgprot_t p) { return p; }
+static inline pgprot_t pgprot_noncached(pgprot_t p) {
+    return p;
+}
 
 #ifdef __cplusplus
 extern "C" {

@@ -40,15 +40,18 @@ extern "C" int init_module(void);
 extern "C" void cleanup_module(void);
 extern "C" struct module *hk_this_module(void);
 
-#define module_init(fn)                                                                       \
-    struct module __this_module;                                                              \
-    extern "C" int init_module(void) { return fn(); }  \
-    extern "C" struct module *hk_this_module(void)     \
-    {                                                                                         \
-        return &__this_module;                                                                \
+#define module_init(fn)                              \
+    struct module __this_module;                     \
+    extern "C" int init_module(void) {               \
+        return fn();                                 \
+    }                                                \
+    extern "C" struct module *hk_this_module(void) { \
+        return &__this_module;                       \
     }
-#define module_exit(fn) \
-    extern "C" void cleanup_module(void) { fn(); }
+#define module_exit(fn)                    \
+    extern "C" void cleanup_module(void) { \
+        fn();                              \
+    }
 
 #define symbol_get(x) ((decltype(&x))(__symbol_get(#x)))
 #define symbol_put(x) __symbol_put(#x)

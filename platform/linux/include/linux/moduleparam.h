@@ -25,16 +25,14 @@ void hk_module_param_desc(const char *name, const char *desc);
 }
 #endif
 
-#define module_param_named(name, value, type, perm)                              \
-    static void __attribute__((constructor)) __hk_param_##name(void)             \
-    {                                                                             \
-        hk_module_param(#name, (void *)&(value), HK_PARAM_##type, (perm));        \
+#define module_param_named(name, value, type, perm)                        \
+    static void __attribute__((constructor)) __hk_param_##name(void) {     \
+        hk_module_param(#name, (void *)&(value), HK_PARAM_##type, (perm)); \
     }
 #define module_param(name, type, perm) module_param_named(name, name, type, perm)
-#define MODULE_PARM_DESC(name, desc)                                              \
-    static void __attribute__((constructor)) __hk_parmdesc_##name(void)          \
-    {                                                                             \
-        hk_module_param_desc(#name, desc);                                        \
+#define MODULE_PARM_DESC(name, desc)                                      \
+    static void __attribute__((constructor)) __hk_parmdesc_##name(void) { \
+        hk_module_param_desc(#name, desc);                                \
     }
 
 #endif

@@ -11,7 +11,8 @@ struct mutex {
     const char *name;   /* as lock reports name it */
 };
 
-#define __MUTEX_INITIALIZER(name) {0, 0, 0, #name}
+#define __MUTEX_INITIALIZER(name) \
+    { 0, 0, 0, #name }
 #define DEFINE_MUTEX(name) struct mutex name = __MUTEX_INITIALIZER(name)
 
 #ifdef __cplusplus

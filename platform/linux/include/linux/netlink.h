@@ -14,11 +14,11 @@ struct sock;
 #define MAX_LINKS 32
 
 struct nlmsghdr {
-    __u32 nlmsg_len;   /* header and payload */
+    __u32 nlmsg_len; /* header and payload */
     __u16 nlmsg_type;
     __u16 nlmsg_flags;
     __u32 nlmsg_seq;
-    __u32 nlmsg_pid;   /* sending port id */
+    __u32 nlmsg_pid; /* sending port id */
 };
 
 #define NLMSG_ALIGNTO 4U
@@ -36,7 +36,9 @@ struct netlink_kernel_cfg {
     void (*input)(struct sk_buff *skb);
 };
 
-static inline struct nlmsghdr *nlmsg_hdr(const struct sk_buff *skb) { return (struct nlmsghdr *)(void *)skb->data; }
+static inline struct nlmsghdr *nlmsg_hdr(const struct sk_buff *skb) {
+    return (struct nlmsghdr *)(void *)skb->data;
+}
 
 #ifdef __cplusplus
 extern "C" {

@@ -9,9 +9,9 @@
 #include <linux/mod_devicetable.h>
 #include <linux/types.h>
 
-#define PCI_DEVFN(slot, func) ((((slot) & 0x1f) << 3) | ((func) & 0x07))
+#define PCI_DEVFN(slot, func) ((((slot)&0x1f) << 3) | ((func)&0x07))
 #define PCI_SLOT(devfn) (((devfn) >> 3) & 0x1f)
-#define PCI_FUNC(devfn) ((devfn) & 0x07)
+#define PCI_FUNC(devfn) ((devfn)&0x07)
 
 #define PCI_VENDOR_ID 0x00
 #define PCI_DEVICE_ID 0x02
@@ -93,7 +93,7 @@ struct pci_dev {
     atomic_t enable_cnt;
     struct device dev;
     struct pci_driver *driver;
-    int hk_refs; /* host kernel: references taken by lookups */
+    int hk_refs;              /* host kernel: references taken by lookups */
     unsigned int hk_intx_irq; /* host kernel: the line-based interrupt, restored when MSI goes off */
 };
 
@@ -108,10 +108,13 @@ struct pci_driver {
 
 #define to_pci_dev(n) container_of(n, struct pci_dev, dev)
 
-static inline void *pci_get_drvdata(struct pci_dev *pdev) { return dev_get_drvdata(&pdev->dev); }
-static inline void pci_set_drvdata(struct pci_dev *pdev, void *data) { dev_set_drvdata(&pdev->dev, data); }
-static inline int pci_domain_nr(const struct pci_bus *bus)
-{
+static inline void *pci_get_drvdata(struct pci_dev *pdev) {
+    return dev_get_drvdata(&pdev->dev);
+}
+static inline void pci_set_drvdata(struct pci_dev *pdev, void *data) {
+    dev_set_drvdata(&pdev->dev, data);
+}
+static inline int pci_domain_nr(const struct pci_bus *bus) {
     (void)bus;
     return 0;
 }
@@ -175,10 +178,13 @@ void pci_unregister_driver(struct pci_driver *drv);
 extern struct kset *pci_slots_kset;
 /* The slot slot_nr on parent: an existing one gains a reference; a new one is named name.
  * ERR_PTR(-EEXIST) when another slot has the name, or the kobject's error. */
-struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char *name, struct hotplug_slot *hotplug);
+struct pci_slot *pci_create_slot(struct pci_bus *parent, int slot_nr, const char *name,
+                                 struct hotplug_slot *hotplug);
 /* Drops the creator's reference. */
 void pci_destroy_slot(struct pci_slot *slot);
-static inline const char *pci_slot_name(const struct pci_slot *slot) { return slot->kobj.name; }
+static inline const char *pci_slot_name(const struct pci_slot *slot) {
+    return slot->kobj.name;
+}
 #ifdef __cplusplus
 }
 #endif

@@ -43,7 +43,11 @@ void platform_driver_unregister(struct platform_driver *drv);
 }
 #endif
 
-static inline void *platform_get_drvdata(const struct platform_device *pdev) { return dev_get_drvdata(&pdev->dev); }
-static inline void platform_set_drvdata(struct platform_device *pdev, void *data) { dev_set_drvdata(&pdev->dev, data); }
+static inline void *platform_get_drvdata(const struct platform_device *pdev) {
+    return dev_get_drvdata(&pdev->dev);
+}
+static inline void platform_set_drvdata(struct platform_device *pdev, void *data) {
+    dev_set_drvdata(&pdev->dev, data);
+}
 
 #endif

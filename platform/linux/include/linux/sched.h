@@ -13,7 +13,9 @@ struct task_struct {
     gid_t gid;
     int hk_sigpending; /* a signal reached the task and is not yet delivered */
     u64 hk_cap_effective;
-    void *hk_kthread; /* the host record of a kernel thread, else null */ /* bit n: capability n; kernel tasks and root processes hold every one */
+    void *hk_kthread;
+    /* the host record of a kernel thread, else null */ /* bit n: capability n; kernel tasks and root
+                                                           processes hold every one */
 };
 
 #ifdef __cplusplus

@@ -7,7 +7,8 @@ struct semaphore {
     int count;
 };
 
-#define __SEMAPHORE_INITIALIZER(name, n) {(n)}
+#define __SEMAPHORE_INITIALIZER(name, n) \
+    { (n) }
 #define DEFINE_SEMAPHORE(name) struct semaphore name = __SEMAPHORE_INITIALIZER(name, 1)
 
 #ifdef __cplusplus

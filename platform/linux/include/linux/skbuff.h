@@ -36,7 +36,9 @@ void kfree_skb(struct sk_buff *skb);
 void consume_skb(struct sk_buff *skb);
 /* Extends the data by len bytes and returns where they start; a BUG when the room is short. */
 void *skb_put(struct sk_buff *skb, unsigned int len);
-static inline unsigned int skb_tailroom(const struct sk_buff *skb) { return skb->truesize - skb->len; }
+static inline unsigned int skb_tailroom(const struct sk_buff *skb) {
+    return skb->truesize - skb->len;
+}
 #ifdef __cplusplus
 }
 #endif

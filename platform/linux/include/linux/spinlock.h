@@ -8,7 +8,8 @@ typedef struct {
     const void *owner; /* the holding task, for deadlock reports */
 } spinlock_t;
 
-#define __SPIN_LOCK_UNLOCKED(x) {}
+#define __SPIN_LOCK_UNLOCKED(x) \
+    {}
 #define DEFINE_SPINLOCK(x) spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
 
 #ifdef __cplusplus

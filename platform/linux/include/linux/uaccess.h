@@ -18,17 +18,17 @@ int access_ok(const void __user *addr, unsigned long size);
 }
 #endif
 
-#define get_user(x, ptr)                                                              \
-    ({                                                                                \
-        __typeof__(*(ptr)) __gu_val;                                                  \
+#define get_user(x, ptr)                                                                 \
+    ({                                                                                   \
+        __typeof__(*(ptr)) __gu_val;                                                     \
         int __gu_err = copy_from_user(&__gu_val, (ptr), sizeof(__gu_val)) ? -EFAULT : 0; \
-        (x) = __gu_err ? (__typeof__(*(ptr)))0 : __gu_val;                            \
-        __gu_err;                                                                     \
+        (x) = __gu_err ? (__typeof__(*(ptr)))0 : __gu_val;                               \
+        __gu_err;                                                                        \
     })
-#define put_user(x, ptr)                                                              \
-    ({                                                                                \
-        __typeof__(*(ptr)) __pu_val = (x);                                            \
-        copy_to_user((ptr), &__pu_val, sizeof(__pu_val)) ? -EFAULT : 0;               \
+#define put_user(x, ptr)                                                \
+    ({                                                                  \
+        __typeof__(*(ptr)) __pu_val = (x);                              \
+        copy_to_user((ptr), &__pu_val, sizeof(__pu_val)) ? -EFAULT : 0; \
     })
 
 #endif

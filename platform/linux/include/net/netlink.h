@@ -4,21 +4,30 @@
 #include <linux/netlink.h>
 #include <linux/string.h>
 
-static inline int nlmsg_msg_size(int payload) { return NLMSG_HDRLEN + payload; }
-static inline int nlmsg_total_size(int payload) { return NLMSG_ALIGN(nlmsg_msg_size(payload)); }
-static inline void *nlmsg_data(const struct nlmsghdr *nlh) { return (unsigned char *)nlh + NLMSG_HDRLEN; }
-static inline int nlmsg_len(const struct nlmsghdr *nlh) { return (int)(nlh->nlmsg_len - (u32)NLMSG_HDRLEN); }
+static inline int nlmsg_msg_size(int payload) {
+    return NLMSG_HDRLEN + payload;
+}
+static inline int nlmsg_total_size(int payload) {
+    return NLMSG_ALIGN(nlmsg_msg_size(payload));
+}
+static inline void *nlmsg_data(const struct nlmsghdr *nlh) {
+    return (unsigned char *)nlh + NLMSG_HDRLEN;
+}
+static inline int nlmsg_len(const struct nlmsghdr *nlh) {
+    return (int)(nlh->nlmsg_len - (u32)NLMSG_HDRLEN);
+}
 
-static inline struct sk_buff *nlmsg_new(size_t payload, gfp_t flags)
-{
+static inline struct sk_buff *nlmsg_new(size_t payload, gfp_t flags) {
     return alloc_skb((unsigned int)nlmsg_total_size((int)payload), flags);
 }
 
-static inline void nlmsg_free(struct sk_buff *skb) { kfree_skb(skb); }
+static inline void nlmsg_free(struct sk_buff *skb) {
+    kfree_skb(skb);
+}
 
 /* Adds a message header with room for payload bytes (the padding zeroed); null when short of room. */
-static inline struct nlmsghdr *nlmsg_put(struct sk_buff *skb, u32 portid, u32 seq, int type, int payload, int flags)
-{
+static inline struct nlmsghdr *nlmsg_put(struct sk_buff *skb, u32 portid, u32 seq, int type, int payload,
+                                         int flags) {
     int size = nlmsg_msg_size(payload);
     struct nlmsghdr *nlh;
 

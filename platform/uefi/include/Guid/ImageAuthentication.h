@@ -5,7 +5,12 @@
 #include <Uefi.h>
 
 // {A5C059A1-94E4-4AA7-87B5-AB155C2BF072}
-#define EFI_CERT_X509_GUID {0xA5C059A1, 0x94E4, 0x4AA7, {0x87, 0xB5, 0xAB, 0x15, 0x5C, 0x2B, 0xF0, 0x72}}
+#define EFI_CERT_X509_GUID                                 \
+    {                                                      \
+        0xA5C059A1, 0x94E4, 0x4AA7, {                      \
+            0x87, 0xB5, 0xAB, 0x15, 0x5C, 0x2B, 0xF0, 0x72 \
+        }                                                  \
+    }
 
 #pragma pack(push, 1)
 typedef struct {

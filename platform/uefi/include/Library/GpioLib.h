@@ -39,8 +39,8 @@ static_assert(sizeof(GPIO_CONFIG) == 12, "GPIO_CONFIG is 12 bytes");
 #define GPIO_PADCFG_DW0_GPIROUTSMI BIT18
 #define GPIO_PADCFG_DW0_GPIROUTSCI BIT19
 #define GPIO_PADCFG_DW0_GPIROUTIOXAPIC BIT20
-#define GPIO_GROUP_PAD_LIMIT 0x38u        // pad blocks end where the group registers start
-#define GPIO_GPI_SMI_STS_OFFSET 0x380u    // per group, one bit per pad 0 to 31, write 1 to clear
+#define GPIO_GROUP_PAD_LIMIT 0x38u      // pad blocks end where the group registers start
+#define GPIO_GPI_SMI_STS_OFFSET 0x380u  // per group, one bit per pad 0 to 31, write 1 to clear
 #define GPIO_GPI_PER_GROUP 32u
 
 // InterruptConfig route bits as they sit in GPIO_CONFIG word 0.

@@ -16,7 +16,8 @@ extern EFI_GUID gEfiMdePkgTokenSpaceGuid;
 #define PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED 0x00000001
 
 // TimeStamp 0 takes the current counter value. RETURN_OUT_OF_RESOURCES when the log is full.
-RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle OPTIONAL, IN CONST CHAR8 *Token OPTIONAL,
+RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle OPTIONAL,
+                                                 IN CONST CHAR8 *Token OPTIONAL,
                                                  IN CONST CHAR8 *Module OPTIONAL, IN UINT64 TimeStamp);
 // Ends the latest open measurement of the same handle, token and module; RETURN_NOT_FOUND when none.
 RETURN_STATUS EFIAPI EndPerformanceMeasurement(IN CONST VOID *Handle OPTIONAL, IN CONST CHAR8 *Token OPTIONAL,
@@ -28,18 +29,18 @@ UINTN EFIAPI GetPerformanceMeasurement(IN UINTN LogEntryKey, OUT CONST VOID **Ha
                                        OUT UINT64 *EndTimeStamp);
 BOOLEAN EFIAPI PerformanceMeasurementEnabled(VOID);
 
-#define PERF_START(Handle, Token, Module, TimeStamp)                         \
-    do {                                                                     \
-        if (PerformanceMeasurementEnabled()) {                               \
-            StartPerformanceMeasurement(Handle, Token, Module, TimeStamp);   \
-        }                                                                    \
+#define PERF_START(Handle, Token, Module, TimeStamp)                       \
+    do {                                                                   \
+        if (PerformanceMeasurementEnabled()) {                             \
+            StartPerformanceMeasurement(Handle, Token, Module, TimeStamp); \
+        }                                                                  \
     } while (FALSE)
 
-#define PERF_END(Handle, Token, Module, TimeStamp)                           \
-    do {                                                                     \
-        if (PerformanceMeasurementEnabled()) {                               \
-            EndPerformanceMeasurement(Handle, Token, Module, TimeStamp);     \
-        }                                                                    \
+#define PERF_END(Handle, Token, Module, TimeStamp)                       \
+    do {                                                                 \
+        if (PerformanceMeasurementEnabled()) {                           \
+            EndPerformanceMeasurement(Handle, Token, Module, TimeStamp); \
+        }                                                                \
     } while (FALSE)
 
 #endif

@@ -5,7 +5,12 @@
 #include <Uefi.h>
 
 // The code base's token space and the token of the current default store's id (UINT16).
-#define H2O_SETUP_TOKEN_SPACE_GUID {0x5204F764, 0xDF25, 0x48A2, {0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D}}
+#define H2O_SETUP_TOKEN_SPACE_GUID                         \
+    {                                                      \
+        0x5204F764, 0xDF25, 0x48A2, {                      \
+            0xB3, 0x37, 0x9E, 0xC1, 0x22, 0xB8, 0x5E, 0x0D \
+        }                                                  \
+    }
 #define H2O_SETUP_PCD_DEFAULT_STORE_ID 3
 
 // Writes a variable that setup marks sensitive (the write itself is SetVariable's).

@@ -14,7 +14,8 @@
 EFI_STATUS EFIAPI Tpm2RequestUseTpm(VOID);
 // The manufacturer's four bytes as sent, read as a little-endian number.
 EFI_STATUS EFIAPI Tpm2GetCapabilityManufactureID(OUT UINT32 *ManufactureId);
-EFI_STATUS EFIAPI Tpm2GetCapabilityFirmwareVersion(OUT UINT32 *FirmwareVersion1, OUT UINT32 *FirmwareVersion2);
+EFI_STATUS EFIAPI Tpm2GetCapabilityFirmwareVersion(OUT UINT32 *FirmwareVersion1,
+                                                   OUT UINT32 *FirmwareVersion2);
 EFI_STATUS EFIAPI Tpm2SelfTest(IN UINT8 FullTest);
 
 #endif

@@ -6,6 +6,7 @@
 extern EFI_RUNTIME_SERVICES *gRT;
 
 // Sets gRT for an image; its generated entry calls it first.
-EFI_STATUS EFIAPI UefiRuntimeServicesTableLibConstructor(IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable);
+EFI_STATUS EFIAPI UefiRuntimeServicesTableLibConstructor(IN EFI_HANDLE ImageHandle,
+                                                         IN EFI_SYSTEM_TABLE *SystemTable);
 
 #endif

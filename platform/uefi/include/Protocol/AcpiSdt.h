@@ -25,7 +25,8 @@ typedef struct _EFI_ACPI_SDT_PROTOCOL EFI_ACPI_SDT_PROTOCOL;
 
 // Table Index (from 0) of the installed ones; EFI_NOT_FOUND past the last.
 typedef EFI_STATUS(EFIAPI *EFI_ACPI_GET_ACPI_TABLE2)(IN UINTN Index, OUT EFI_ACPI_SDT_HEADER **Table,
-                                                     OUT EFI_ACPI_TABLE_VERSION *Version, OUT UINTN *TableKey);
+                                                     OUT EFI_ACPI_TABLE_VERSION *Version,
+                                                     OUT UINTN *TableKey);
 typedef EFI_STATUS(EFIAPI *EFI_ACPI_SDT_UNSUPPORTED)(VOID);
 
 struct _EFI_ACPI_SDT_PROTOCOL {

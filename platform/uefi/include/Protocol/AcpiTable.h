@@ -4,8 +4,12 @@
 
 #include <Uefi/UefiBaseType.h>
 
-#define EFI_ACPI_TABLE_PROTOCOL_GUID \
-    {0xFFE06BDD, 0x6107, 0x46A6, {0x7B, 0xB2, 0x5A, 0x9C, 0x7E, 0xC5, 0x27, 0x5C}}
+#define EFI_ACPI_TABLE_PROTOCOL_GUID                       \
+    {                                                      \
+        0xFFE06BDD, 0x6107, 0x46A6, {                      \
+            0x7B, 0xB2, 0x5A, 0x9C, 0x7E, 0xC5, 0x27, 0x5C \
+        }                                                  \
+    }
 
 typedef struct _EFI_ACPI_TABLE_PROTOCOL EFI_ACPI_TABLE_PROTOCOL;
 

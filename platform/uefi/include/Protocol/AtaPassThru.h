@@ -6,8 +6,12 @@
 #include <Protocol/DevicePath.h>
 #include <Uefi.h>
 
-#define EFI_ATA_PASS_THRU_PROTOCOL_GUID \
-    {0x1d3de7f0, 0x0807, 0x424f, {0xaa, 0x69, 0x11, 0xa5, 0x4e, 0x19, 0xa4, 0x6f}}
+#define EFI_ATA_PASS_THRU_PROTOCOL_GUID                    \
+    {                                                      \
+        0x1d3de7f0, 0x0807, 0x424f, {                      \
+            0xaa, 0x69, 0x11, 0xa5, 0x4e, 0x19, 0xa4, 0x6f \
+        }                                                  \
+    }
 
 typedef struct _EFI_ATA_PASS_THRU_PROTOCOL EFI_ATA_PASS_THRU_PROTOCOL;
 
@@ -72,22 +76,23 @@ typedef struct {
 } EFI_ATA_PASS_THRU_COMMAND_PACKET;
 
 typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_PASSTHRU)(IN EFI_ATA_PASS_THRU_PROTOCOL *This, IN UINT16 Port,
-                                                      IN UINT16 PortMultiplierPort,
-                                                      IN OUT EFI_ATA_PASS_THRU_COMMAND_PACKET *Packet,
-                                                      IN EFI_EVENT Event OPTIONAL);
+                                                       IN UINT16 PortMultiplierPort,
+                                                       IN OUT EFI_ATA_PASS_THRU_COMMAND_PACKET *Packet,
+                                                       IN EFI_EVENT Event OPTIONAL);
 typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_GET_NEXT_PORT)(IN EFI_ATA_PASS_THRU_PROTOCOL *This,
-                                                           IN OUT UINT16 *Port);
-typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_GET_NEXT_DEVICE)(IN EFI_ATA_PASS_THRU_PROTOCOL *This, IN UINT16 Port,
-                                                             IN OUT UINT16 *PortMultiplierPort);
-typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_BUILD_DEVICE_PATH)(IN EFI_ATA_PASS_THRU_PROTOCOL *This, IN UINT16 Port,
-                                                               IN UINT16 PortMultiplierPort,
-                                                               OUT EFI_DEVICE_PATH_PROTOCOL **DevicePath);
+                                                            IN OUT UINT16 *Port);
+typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_GET_NEXT_DEVICE)(IN EFI_ATA_PASS_THRU_PROTOCOL *This,
+                                                              IN UINT16 Port,
+                                                              IN OUT UINT16 *PortMultiplierPort);
+typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_BUILD_DEVICE_PATH)(IN EFI_ATA_PASS_THRU_PROTOCOL *This,
+                                                                IN UINT16 Port, IN UINT16 PortMultiplierPort,
+                                                                OUT EFI_DEVICE_PATH_PROTOCOL **DevicePath);
 typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_GET_DEVICE)(IN EFI_ATA_PASS_THRU_PROTOCOL *This,
-                                                        IN EFI_DEVICE_PATH_PROTOCOL *DevicePath, OUT UINT16 *Port,
-                                                        OUT UINT16 *PortMultiplierPort);
+                                                         IN EFI_DEVICE_PATH_PROTOCOL *DevicePath,
+                                                         OUT UINT16 *Port, OUT UINT16 *PortMultiplierPort);
 typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_RESET_PORT)(IN EFI_ATA_PASS_THRU_PROTOCOL *This, IN UINT16 Port);
-typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_RESET_DEVICE)(IN EFI_ATA_PASS_THRU_PROTOCOL *This, IN UINT16 Port,
-                                                          IN UINT16 PortMultiplierPort);
+typedef EFI_STATUS(EFIAPI *EFI_ATA_PASS_THRU_RESET_DEVICE)(IN EFI_ATA_PASS_THRU_PROTOCOL *This,
+                                                           IN UINT16 Port, IN UINT16 PortMultiplierPort);
 
 struct _EFI_ATA_PASS_THRU_PROTOCOL {
     EFI_ATA_PASS_THRU_MODE *Mode;

@@ -20,9 +20,11 @@ typedef EFI_STATUS(EFIAPI *EFI_FV_READ_SECTION)(IN CONST EFI_FIRMWARE_VOLUME2_PR
                                                 IN UINTN SectionInstance, IN OUT VOID **Buffer,
                                                 IN OUT UINTN *BufferSize, OUT UINT32 *AuthenticationStatus);
 typedef EFI_STATUS(EFIAPI *EFI_FV_WRITE_FILE)(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This,
-                                              IN UINT32 NumberOfFiles, IN UINT32 WritePolicy, IN VOID *FileData);
-typedef EFI_STATUS(EFIAPI *EFI_FV_GET_NEXT_FILE)(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN OUT VOID *Key,
-                                                 IN OUT EFI_FV_FILETYPE *FileType, OUT EFI_GUID *NameGuid,
+                                              IN UINT32 NumberOfFiles, IN UINT32 WritePolicy,
+                                              IN VOID *FileData);
+typedef EFI_STATUS(EFIAPI *EFI_FV_GET_NEXT_FILE)(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This,
+                                                 IN OUT VOID *Key, IN OUT EFI_FV_FILETYPE *FileType,
+                                                 OUT EFI_GUID *NameGuid,
                                                  OUT EFI_FV_FILE_ATTRIBUTES *Attributes, OUT UINTN *Size);
 typedef EFI_STATUS(EFIAPI *EFI_FV_GET_INFO)(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This,
                                             IN CONST EFI_GUID *InformationType, IN OUT UINTN *BufferSize,

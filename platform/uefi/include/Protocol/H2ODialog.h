@@ -5,7 +5,12 @@
 #include <Uefi.h>
 
 // {3634B8F9-D032-4F21-A989-31ADF05F0012}
-#define H2O_DIALOG_PROTOCOL_GUID {0x3634B8F9, 0xD032, 0x4F21, {0xA9, 0x89, 0x31, 0xAD, 0xF0, 0x5F, 0x00, 0x12}}
+#define H2O_DIALOG_PROTOCOL_GUID                           \
+    {                                                      \
+        0x3634B8F9, 0xD032, 0x4F21, {                      \
+            0xA9, 0x89, 0x31, 0xAD, 0xF0, 0x5F, 0x00, 0x12 \
+        }                                                  \
+    }
 
 #define DlgYesNo 0
 #define DlgYesNoCancel 1
@@ -20,8 +25,8 @@ typedef struct {
 } EFI_INPUT_KEY;
 
 typedef EFI_STATUS(EFIAPI *H2O_CONFIRM_DIALOG)(IN UINT32 DialogOperation, IN BOOLEAN HotKey,
-                                              IN UINT32 MaximumStringSize, IN OUT CHAR16 *StringBuffer,
-                                              OUT EFI_INPUT_KEY *KeyValue, IN CHAR16 *String, ...);
+                                               IN UINT32 MaximumStringSize, IN OUT CHAR16 *StringBuffer,
+                                               OUT EFI_INPUT_KEY *KeyValue, IN CHAR16 *String, ...);
 
 typedef struct {
     H2O_CONFIRM_DIALOG ConfirmDialog;

@@ -24,14 +24,16 @@ typedef UINTN EFI_BROWSER_ACTION_REQUEST;
 typedef struct _EFI_HII_CONFIG_ACCESS_PROTOCOL EFI_HII_CONFIG_ACCESS_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *EFI_HII_ACCESS_EXTRACT_CONFIG)(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
-                                                         IN CONST EFI_STRING Request, OUT EFI_STRING *Progress,
-                                                         OUT EFI_STRING *Results);
+                                                          IN CONST EFI_STRING Request,
+                                                          OUT EFI_STRING *Progress, OUT EFI_STRING *Results);
 typedef EFI_STATUS(EFIAPI *EFI_HII_ACCESS_ROUTE_CONFIG)(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
-                                                       IN CONST EFI_STRING Configuration, OUT EFI_STRING *Progress);
+                                                        IN CONST EFI_STRING Configuration,
+                                                        OUT EFI_STRING *Progress);
 typedef EFI_STATUS(EFIAPI *EFI_HII_ACCESS_FORM_CALLBACK)(IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
-                                                        IN EFI_BROWSER_ACTION Action, IN EFI_QUESTION_ID QuestionId,
-                                                        IN UINT8 Type, IN OUT EFI_IFR_TYPE_VALUE *Value,
-                                                        OUT EFI_BROWSER_ACTION_REQUEST *ActionRequest);
+                                                         IN EFI_BROWSER_ACTION Action,
+                                                         IN EFI_QUESTION_ID QuestionId, IN UINT8 Type,
+                                                         IN OUT EFI_IFR_TYPE_VALUE *Value,
+                                                         OUT EFI_BROWSER_ACTION_REQUEST *ActionRequest);
 
 struct _EFI_HII_CONFIG_ACCESS_PROTOCOL {
     EFI_HII_ACCESS_EXTRACT_CONFIG ExtractConfig;

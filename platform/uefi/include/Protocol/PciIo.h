@@ -26,14 +26,16 @@ typedef enum {
 #define EFI_PCI_IO_ATTRIBUTE_IO 0x0100
 #define EFI_PCI_IO_ATTRIBUTE_MEMORY 0x0200
 #define EFI_PCI_IO_ATTRIBUTE_BUS_MASTER 0x0400
-#define EFI_PCI_DEVICE_ENABLE (EFI_PCI_IO_ATTRIBUTE_IO | EFI_PCI_IO_ATTRIBUTE_MEMORY | EFI_PCI_IO_ATTRIBUTE_BUS_MASTER)
+#define EFI_PCI_DEVICE_ENABLE \
+    (EFI_PCI_IO_ATTRIBUTE_IO | EFI_PCI_IO_ATTRIBUTE_MEMORY | EFI_PCI_IO_ATTRIBUTE_BUS_MASTER)
 
 #define EFI_PCI_IO_PASS_THROUGH_BAR 0xFF
 
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_POLL_IO_MEM)(IN EFI_PCI_IO_PROTOCOL *This,
-                                                            IN EFI_PCI_IO_PROTOCOL_WIDTH Width, IN UINT8 BarIndex,
-                                                            IN UINT64 Offset, IN UINT64 Mask, IN UINT64 Value,
-                                                            IN UINT64 Delay, OUT UINT64 *Result);
+                                                            IN EFI_PCI_IO_PROTOCOL_WIDTH Width,
+                                                            IN UINT8 BarIndex, IN UINT64 Offset,
+                                                            IN UINT64 Mask, IN UINT64 Value, IN UINT64 Delay,
+                                                            OUT UINT64 *Result);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_IO_MEM)(IN EFI_PCI_IO_PROTOCOL *This,
                                                        IN EFI_PCI_IO_PROTOCOL_WIDTH Width, IN UINT8 BarIndex,
                                                        IN UINT64 Offset, IN UINTN Count, IN OUT VOID *Buffer);
@@ -51,12 +53,14 @@ typedef struct {
 } EFI_PCI_IO_PROTOCOL_CONFIG_ACCESS;
 
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_COPY_MEM)(IN EFI_PCI_IO_PROTOCOL *This,
-                                                         IN EFI_PCI_IO_PROTOCOL_WIDTH Width, IN UINT8 DestBarIndex,
-                                                         IN UINT64 DestOffset, IN UINT8 SrcBarIndex,
-                                                         IN UINT64 SrcOffset, IN UINTN Count);
+                                                         IN EFI_PCI_IO_PROTOCOL_WIDTH Width,
+                                                         IN UINT8 DestBarIndex, IN UINT64 DestOffset,
+                                                         IN UINT8 SrcBarIndex, IN UINT64 SrcOffset,
+                                                         IN UINTN Count);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_MAP)(IN EFI_PCI_IO_PROTOCOL *This, IN UINTN Operation,
                                                     IN VOID *HostAddress, IN OUT UINTN *NumberOfBytes,
-                                                    OUT EFI_PHYSICAL_ADDRESS *DeviceAddress, OUT VOID **Mapping);
+                                                    OUT EFI_PHYSICAL_ADDRESS *DeviceAddress,
+                                                    OUT VOID **Mapping);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_UNMAP)(IN EFI_PCI_IO_PROTOCOL *This, IN VOID *Mapping);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_ALLOCATE_BUFFER)(IN EFI_PCI_IO_PROTOCOL *This,
                                                                 IN EFI_ALLOCATE_TYPE Type,
@@ -65,18 +69,21 @@ typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_ALLOCATE_BUFFER)(IN EFI_PCI_IO_PR
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_FREE_BUFFER)(IN EFI_PCI_IO_PROTOCOL *This, IN UINTN Pages,
                                                             IN VOID *HostAddress);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_FLUSH)(IN EFI_PCI_IO_PROTOCOL *This);
-typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_GET_LOCATION)(IN EFI_PCI_IO_PROTOCOL *This, OUT UINTN *SegmentNumber,
-                                                             OUT UINTN *BusNumber, OUT UINTN *DeviceNumber,
+typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_GET_LOCATION)(IN EFI_PCI_IO_PROTOCOL *This,
+                                                             OUT UINTN *SegmentNumber, OUT UINTN *BusNumber,
+                                                             OUT UINTN *DeviceNumber,
                                                              OUT UINTN *FunctionNumber);
-typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_ATTRIBUTES)(IN EFI_PCI_IO_PROTOCOL *This,
-                                                           IN EFI_PCI_IO_PROTOCOL_ATTRIBUTE_OPERATION Operation,
-                                                           IN UINT64 Attributes, OUT UINT64 *Result OPTIONAL);
-typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_GET_BAR_ATTRIBUTES)(IN EFI_PCI_IO_PROTOCOL *This, IN UINT8 BarIndex,
+typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_ATTRIBUTES)(
+    IN EFI_PCI_IO_PROTOCOL *This, IN EFI_PCI_IO_PROTOCOL_ATTRIBUTE_OPERATION Operation, IN UINT64 Attributes,
+    OUT UINT64 *Result OPTIONAL);
+typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_GET_BAR_ATTRIBUTES)(IN EFI_PCI_IO_PROTOCOL *This,
+                                                                   IN UINT8 BarIndex,
                                                                    OUT UINT64 *Supports OPTIONAL,
                                                                    OUT VOID **Resources OPTIONAL);
 typedef EFI_STATUS(EFIAPI *EFI_PCI_IO_PROTOCOL_SET_BAR_ATTRIBUTES)(IN EFI_PCI_IO_PROTOCOL *This,
                                                                    IN UINT64 Attributes, IN UINT8 BarIndex,
-                                                                   IN OUT UINT64 *Offset, IN OUT UINT64 *Length);
+                                                                   IN OUT UINT64 *Offset,
+                                                                   IN OUT UINT64 *Length);
 
 struct _EFI_PCI_IO_PROTOCOL {
     EFI_PCI_IO_PROTOCOL_POLL_IO_MEM PollMem;

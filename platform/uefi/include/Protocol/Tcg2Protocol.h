@@ -7,8 +7,10 @@
 
 typedef struct _EFI_TCG2_PROTOCOL EFI_TCG2_PROTOCOL;
 
-typedef EFI_STATUS(EFIAPI *EFI_TCG2_SUBMIT_COMMAND)(IN EFI_TCG2_PROTOCOL *This, IN UINT32 InputParameterBlockSize,
-                                                    IN UINT8 *InputParameterBlock, IN UINT32 OutputParameterBlockSize,
+typedef EFI_STATUS(EFIAPI *EFI_TCG2_SUBMIT_COMMAND)(IN EFI_TCG2_PROTOCOL *This,
+                                                    IN UINT32 InputParameterBlockSize,
+                                                    IN UINT8 *InputParameterBlock,
+                                                    IN UINT32 OutputParameterBlockSize,
                                                     IN UINT8 *OutputParameterBlock);
 typedef EFI_STATUS(EFIAPI *EFI_TCG2_NOT_PROVIDED)(VOID);
 

@@ -8,9 +8,11 @@
 typedef struct _EFI_TCG_PROTOCOL EFI_TCG_PROTOCOL;
 
 typedef EFI_STATUS(EFIAPI *EFI_TCG_STATUS_CHECK)(IN EFI_TCG_PROTOCOL *This, OUT VOID *ProtocolCapability,
-                                                 OUT UINT32 *TCGFeatureFlags, OUT EFI_PHYSICAL_ADDRESS *EventLogLocation,
+                                                 OUT UINT32 *TCGFeatureFlags,
+                                                 OUT EFI_PHYSICAL_ADDRESS *EventLogLocation,
                                                  OUT EFI_PHYSICAL_ADDRESS *EventLogLastEntry);
-typedef EFI_STATUS(EFIAPI *EFI_TCG_PASS_THROUGH_TO_TPM)(IN EFI_TCG_PROTOCOL *This, IN UINT32 TpmInputParameterBlockSize,
+typedef EFI_STATUS(EFIAPI *EFI_TCG_PASS_THROUGH_TO_TPM)(IN EFI_TCG_PROTOCOL *This,
+                                                        IN UINT32 TpmInputParameterBlockSize,
                                                         IN UINT8 *TpmInputParameterBlock,
                                                         IN UINT32 TpmOutputParameterBlockSize,
                                                         IN UINT8 *TpmOutputParameterBlock);

@@ -128,7 +128,12 @@ typedef struct {
 } EFI_IFR_END, EFI_IFR_TRUE, EFI_IFR_DISABLE_IF;
 
 // The label of the forms' update points (EDK II extension GUID opcode).
-#define EFI_IFR_TIANO_GUID {0x0F0B1735, 0x87A0, 0x4193, {0xB2, 0x66, 0x53, 0x8C, 0x38, 0xAF, 0x48, 0xCE}}
+#define EFI_IFR_TIANO_GUID                                 \
+    {                                                      \
+        0x0F0B1735, 0x87A0, 0x4193, {                      \
+            0xB2, 0x66, 0x53, 0x8C, 0x38, 0xAF, 0x48, 0xCE \
+        }                                                  \
+    }
 #define EFI_IFR_EXTEND_OP_LABEL 0x00
 
 typedef struct {

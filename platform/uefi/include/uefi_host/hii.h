@@ -48,7 +48,8 @@ class HiiHost {
     explicit HiiHost(Platform &platform);
 
     // --- Database.
-    EFI_HII_HANDLE add(const EFI_GUID &guid, EFI_HANDLE device, const std::vector<const std::uint8_t *> &arrays);
+    EFI_HII_HANDLE add(const EFI_GUID &guid, EFI_HANDLE device,
+                       const std::vector<const std::uint8_t *> &arrays);
     void remove(EFI_HII_HANDLE handle);
     HiiPackageList *list(EFI_HII_HANDLE handle);
     std::vector<EFI_HII_HANDLE> handles() const;

@@ -15,11 +15,11 @@
 namespace uefi_host {
 
 struct HostVolumeOptions {
-    std::string root;        // host directory
-    std::u16string label;    // volume label ("" for none)
+    std::string root;             // host directory
+    std::u16string label;         // volume label ("" for none)
     bool no_volume_info = false;  // GetInfo of the file-system information fails
-    std::string fail_open;   // this path below the root ('/'-separated) cannot be opened
-    std::string fail_read;   // reading this file fails
+    std::string fail_open;        // this path below the root ('/'-separated) cannot be opened
+    std::string fail_read;        // reading this file fails
 };
 
 struct HostVolumeState {

@@ -29,7 +29,6 @@ namespace uefi_host {
 // The largest variable data the store takes (what QueryVariableInfo reports as the maximum size).
 inline constexpr std::size_t kMaxVariableSize = 64 * 1024;
 
-
 enum class Phase { Off, Pei, Dxe, Smm, Runtime };
 
 enum class ImageType { Peim, DxeDriver, SmmDriver };
@@ -212,7 +211,9 @@ class Platform {
     void clear_seeded_hobs() { seeded_hobs_.clear(); }
 
     // --- The code base's firmware version table: text items by number (2 is the BIOS version).
-    void set_firmware_version(std::uint8_t item, std::u16string text) { firmware_versions_[item] = std::move(text); }
+    void set_firmware_version(std::uint8_t item, std::u16string text) {
+        firmware_versions_[item] = std::move(text);
+    }
     void remove_firmware_version(std::uint8_t item) { firmware_versions_.erase(item); }
     const std::u16string *firmware_version(std::uint8_t item) const {
         auto it = firmware_versions_.find(item);

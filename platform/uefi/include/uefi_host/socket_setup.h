@@ -61,7 +61,8 @@ class SocketSetup {
     EFI_HII_CONFIG_ACCESS_PROTOCOL *driver_ = nullptr;
 };
 
-std::shared_ptr<SocketSetup> AttachSocketSetup(Platform &platform, HiiHost &hii, SocketSetupOptions options = {});
+std::shared_ptr<SocketSetup> AttachSocketSetup(Platform &platform, HiiHost &hii,
+                                               SocketSetupOptions options = {});
 
 }  // namespace uefi_host
 

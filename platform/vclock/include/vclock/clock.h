@@ -40,7 +40,7 @@ void set_thread_name(std::string name);
 std::string thread_name();
 
 class Clock {
-public:
+  public:
     // The process-wide clock (one machine per process).
     static Clock &instance();
 
@@ -77,7 +77,7 @@ public:
     Clock(const Clock &) = delete;
     Clock &operator=(const Clock &) = delete;
 
-private:
+  private:
     Clock() = default;
 };
 
@@ -85,7 +85,7 @@ private:
 // while it has not run yet; the thread that creates it takes part from then on too. join() lets
 // time move while it waits.
 class Thread {
-public:
+  public:
     explicit Thread(std::function<void()> fn);
     // A thread carrying a name for deadlock reports.
     Thread(std::string name, std::function<void()> fn);
@@ -94,16 +94,16 @@ public:
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;
 
-private:
+  private:
     std::thread thread_;
     std::string name_;
-    bool finished_ = false;          // guarded by the clock's lock
-    void *join_waiter_ = nullptr;    // the joiner's wait record, while it waits
+    bool finished_ = false;        // guarded by the clock's lock
+    void *join_waiter_ = nullptr;  // the joiner's wait record, while it waits
 };
 
 // While alive, the calling thread counts as waiting (for a host-side wait such as a join).
 class OutsideWait {
-public:
+  public:
     OutsideWait();
     ~OutsideWait();
     OutsideWait(const OutsideWait &) = delete;

@@ -34,14 +34,14 @@ constexpr std::uint64_t kPl011Size = 0x1000;
 // high) and 0xBC (data) reach a 64 KiB indirect byte space (self-test results, counters, the
 // isolated-core bitmap). The board id (0x71) is read-only.
 class Cpld : public hwbus::Device {
-public:
+  public:
     Cpld();
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
     struct Access {
         bool is_write;
-        bool indirect;  // through 0xBC
+        bool indirect;          // through 0xBC
         std::uint32_t address;  // register offset, or the indirect address
         std::uint8_t value;
     };
@@ -52,7 +52,7 @@ public:
     std::vector<Access> log() const;
     void clear_log();
 
-private:
+  private:
     std::uint32_t indirect_address_locked() const;
     mutable std::mutex mutex_;
     std::vector<std::uint8_t> regs_;
@@ -64,7 +64,7 @@ private:
 // the start word reads 1 while busy and 0 after busy_reads reads, then bit 8 of the status word
 // (+0x1828) rises and the data word (+0x1800) holds the efuse value.
 class Djtag : public hwbus::Device {
-public:
+  public:
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
@@ -79,7 +79,7 @@ public:
     // Register writes in order (offset, value).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::uint32_t, std::vector<std::uint32_t>> efuse_;
     std::map<std::uint64_t, std::uint32_t> words_;
@@ -97,7 +97,7 @@ private:
 // PL011 UART (transmit side): data register +0x00, flags +0x18 (bit 7 TX FIFO empty, bit 5 TX
 // FIFO full), baud divisors +0x24/+0x28, line control +0x2C, control +0x30 (reset 0x300).
 class Pl011 : public hwbus::Device {
-public:
+  public:
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
@@ -110,7 +110,7 @@ public:
     // Register writes in order (offset, value), data bytes included.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::uint64_t, std::uint32_t> regs_{{0x30, 0x300}};
     std::string out_;
@@ -127,7 +127,7 @@ constexpr std::uint64_t kSysRegCntFrqEl0 = 0xDF00;  // S3_3_C14_C0_0
 constexpr std::uint64_t kSysRegSpace = 0x10000;
 
 class ArchTimerRegisters : public hwbus::Device {
-public:
+  public:
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
@@ -136,7 +136,7 @@ public:
     // Registers read so far, in order.
     std::vector<std::uint64_t> reads() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     bool implemented_ = true;
     std::uint64_t frequency_ = 100'000'000;
@@ -146,16 +146,16 @@ private:
 struct ArmFirmwareConfig {
     std::uint32_t chip_type = 0x28;
     std::uint8_t board_id = 0x0D;
-    std::uint32_t efuse_core_count = 64;  // efuse registers 0xC033 and 0xC035
-    std::uint32_t debug_uart = 1;         // system-controller word 0x388
-    unsigned sockets = 2;                 // efuse capability words mapped per socket
-    bool arch_timer = true;               // the processor implements the generic timer
+    std::uint32_t efuse_core_count = 64;          // efuse registers 0xC033 and 0xC035
+    std::uint32_t debug_uart = 1;                 // system-controller word 0x388
+    unsigned sockets = 2;                         // efuse capability words mapped per socket
+    bool arch_timer = true;                       // the processor implements the generic timer
     std::uint64_t timer_frequency = 100'000'000;  // CNTFRQ_EL0 as the secure firmware left it
 };
 
 // Everything above, mapped onto one bus.
 class ArmFirmwareDevices {
-public:
+  public:
     ArmFirmwareDevices(hwbus::Bus &bus, const ArmFirmwareConfig &config = {});
     ~ArmFirmwareDevices();
     ArmFirmwareDevices(const ArmFirmwareDevices &) = delete;
@@ -172,7 +172,7 @@ public:
     // The status word of (die, cluster, core).
     std::uint32_t core_status_word(unsigned die, unsigned cluster, unsigned core) const;
 
-private:
+  private:
     hwbus::Bus &bus_;
     std::unique_ptr<RegisterFile> sysctrl_;
     Cpld cpld_;
@@ -185,12 +185,14 @@ private:
 
 // Forwards every access of one bus to another (the firmware's MMIO bus onto the SoC's bus).
 class BusBridge : public hwbus::Device {
-public:
+  public:
     explicit BusBridge(hwbus::Bus &to) : to_(to) {}
     std::uint64_t read(std::uint64_t offset, unsigned width) override { return to_.read(offset, width); }
-    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override { to_.write(offset, width, value); }
+    void write(std::uint64_t offset, unsigned width, std::uint64_t value) override {
+        to_.write(offset, width, value);
+    }
 
-private:
+  private:
     hwbus::Bus &to_;
 };
 

@@ -26,23 +26,23 @@ struct MemoryRange {
 
 struct ArmFirmwareOptions {
     ArmFirmwareConfig devices;
-    bool oem_config = true;                           // false: no OemConfig variable at all
-    std::map<unsigned, std::uint8_t> oem_overrides;   // OemConfig byte -> value over the defaults
+    bool oem_config = true;                          // false: no OemConfig variable at all
+    std::map<unsigned, std::uint8_t> oem_overrides;  // OemConfig byte -> value over the defaults
     bool oem_config1 = true;
     std::map<unsigned, std::uint8_t> oem1_overrides;  // OemConfig1 byte -> value
     std::map<unsigned, bool> pcds;                    // platform PCD token -> value (12, 24, 25, 27)
     bool memory_map_hob = true;
-    std::size_t memory_map_hob_size = 0;              // 0: room for every socket block
-    std::vector<std::vector<MemoryRange>> memory;     // per socket; empty: one range per die
-    std::vector<std::uint32_t> interleave;            // ScclInterleaveEn per socket
-    std::vector<std::uint8_t> memory_map_raw;         // when set: the HOB's data as is
+    std::size_t memory_map_hob_size = 0;           // 0: room for every socket block
+    std::vector<std::vector<MemoryRange>> memory;  // per socket; empty: one range per die
+    std::vector<std::uint32_t> interleave;         // ScclInterleaveEn per socket
+    std::vector<std::uint8_t> memory_map_raw;      // when set: the HOB's data as is
 };
 
 // OemConfig as the board ships it (the bytes the ACPI driver reads at their defaults).
 std::vector<std::uint8_t> default_oem_config();
 
 class ArmFirmwareMachine {
-public:
+  public:
     ArmFirmwareMachine(hwbus::Bus &soc_bus, ArmFirmwareOptions options = {});
     ~ArmFirmwareMachine();
     ArmFirmwareMachine(const ArmFirmwareMachine &) = delete;
@@ -67,7 +67,7 @@ public:
     // The memory-map HOB's data (without the GUID HOB header) as the options describe it.
     std::vector<std::uint8_t> memory_map_hob_data() const;
 
-private:
+  private:
     void put_variables();
     void declare_pcds();
     ArmFirmwareOptions options_;

@@ -26,7 +26,7 @@
 namespace sim {
 
 class HotplugRootPort {
-public:
+  public:
     static constexpr std::uint32_t kSlotNumber = 5;
     // Register dwords of the root port (offsets in its configuration space).
     static constexpr std::uint32_t kSlotCap = 0x70 + 0x14;
@@ -67,7 +67,7 @@ public:
     // A card function (0 or 1), for tests to look at.
     PciFunction &card(unsigned function);
 
-private:
+  private:
     // Sets bits of a status dword; sends an MSI when any was clear and enabled() says so.
     void raise(std::uint32_t dword, std::uint32_t bits, bool enabled);
     bool msi_enabled() const;

@@ -22,13 +22,14 @@ struct PciFunctionDesc {
     unsigned bus, device, function;
     std::uint16_t vendor, device_id;
     std::uint32_t class_code;
-    std::optional<PciFunction::BridgeWindows> bridge;  // bus numbers and windows of a bridge; none for an endpoint
+    std::optional<PciFunction::BridgeWindows>
+        bridge;  // bus numbers and windows of a bridge; none for an endpoint
     std::vector<PciFunction::Capability> caps;
     std::vector<PciFunction::ExtCapability> ext_caps;
 };
 
 class PciTopology {
-public:
+  public:
     PciTopology(hwbus::Bus &bus, std::uint64_t ecam, const std::vector<PciFunctionDesc> &functions);
     ~PciTopology();
     PciTopology(const PciTopology &) = delete;
@@ -38,7 +39,7 @@ public:
     PciFunction &function(unsigned bus, unsigned device, unsigned function);
     std::uint64_t ecam() const { return ecam_; }
 
-private:
+  private:
     struct Entry {
         unsigned bus, devfn;
         std::unique_ptr<PciFunction> fn;

@@ -1,7 +1,8 @@
 // The AArch64 server SoC as the kernel modules see it: 1 to 4 chips (sockets), each with 11 SerDes
 // macros (a 512 KiB SerDes window and a 64 KiB configuration window per macro) and its
-// miscellaneous register block, its PCIe controller (at chip << 45, whatever the version), and the two registers the chip version is read from. The windows
-// of a chip the board does not carry belong to nobody: they read all ones.
+// miscellaneous register block, its PCIe controller (at chip << 45, whatever the version), and the two
+// registers the chip version is read from. The windows of a chip the board does not carry belong to nobody:
+// they read all ones.
 #ifndef SIM_ARM_SOC_H
 #define SIM_ARM_SOC_H
 
@@ -41,7 +42,7 @@ std::uint64_t misc_base(ChipVersion v, unsigned chip);
 void apply_macro_reset_values(RegisterFile &serdes, RegisterFile &cfg, unsigned macro, ChipVersion v);
 
 class ArmSoc {
-public:
+  public:
     // chips: how many sockets the board carries (1 to kChips).
     explicit ArmSoc(ChipVersion v = ChipVersion::Cs, unsigned chips = kChips,
                     const PcieBoard &pcie_board = default_pcie_board());
@@ -60,7 +61,7 @@ public:
     RegisterFile &id_block0() { return *id0_; }
     RegisterFile &id_block1() { return *id1_; }
 
-private:
+  private:
     struct Chip {
         std::array<std::unique_ptr<RegisterFile>, kMacros> serdes;
         std::array<std::unique_ptr<RegisterFile>, kMacros> cfg;

@@ -14,9 +14,8 @@
 namespace sim {
 
 class AccessLog {
-public:
-    void add(bool is_write, std::uint32_t offset, unsigned width, std::uint64_t value)
-    {
+  public:
+    void add(bool is_write, std::uint32_t offset, unsigned width, std::uint64_t value) {
         if (count_ % kPerChunk == 0) {
             grow();
         }
@@ -25,13 +24,12 @@ public:
         ++count_;
     }
     std::vector<hwbus::Access> all() const;
-    void clear()
-    {
+    void clear() {
         chunks_.clear();
         count_ = 0;
     }
 
-private:
+  private:
     struct Entry {
         std::uint64_t value;
         std::uint32_t offset;

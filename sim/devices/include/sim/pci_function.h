@@ -16,7 +16,7 @@
 namespace sim {
 
 class PciFunction : public RegisterFile {
-public:
+  public:
     static constexpr std::uint64_t kConfigSize = 0x1000;
     static constexpr std::uint32_t kVendorDevice = 0x00;
     static constexpr std::uint32_t kCommandStatus = 0x04;
@@ -29,8 +29,7 @@ public:
     PciFunction(std::string name, std::uint16_t vendor, std::uint16_t device, std::uint32_t class_code);
 
     // The ECAM offset of bus/device/function (the PCI configuration bus's addressing).
-    static std::uint64_t address(unsigned bus, unsigned device, unsigned function)
-    {
+    static std::uint64_t address(unsigned bus, unsigned device, unsigned function) {
         return (static_cast<std::uint64_t>(bus) << 20) | (static_cast<std::uint64_t>(device) << 15) |
                (static_cast<std::uint64_t>(function) << 12);
     }
@@ -83,7 +82,7 @@ public:
     };
     void add_ext_capability(const ExtCapability &cap);
 
-private:
+  private:
     void write_bytes(std::uint32_t offset, const std::vector<std::uint8_t> &bytes);
     std::uint32_t last_cap_ = 0;      // offset of the last standard capability, 0 for none
     std::uint32_t last_ext_cap_ = 0;  // offset of the last extended capability, 0 for none

@@ -27,7 +27,7 @@
 namespace sim {
 
 class RegisterFile : public hwbus::Device {
-public:
+  public:
     RegisterFile(std::string name, std::uint64_t size);  // size below 4 GiB
 
     // Bus face.
@@ -41,18 +41,18 @@ public:
     // Clears then sets bits in one step (a model raising status bits the bus may clear meanwhile).
     void update(std::uint64_t offset, std::uint32_t clear, std::uint32_t set);
     void set_reset(std::uint64_t offset, std::uint32_t value);
-    void set_read_only(std::uint64_t offset, std::uint32_t mask);    // bits writes cannot change
+    void set_read_only(std::uint64_t offset, std::uint32_t mask);  // bits writes cannot change
     void set_write_1_to_clear(std::uint64_t offset, std::uint32_t mask);
     void set_self_clearing(std::uint64_t offset, std::uint32_t mask);  // read back as 0 after a write
     // After n more reads of offset, the register holds value (a status that arrives late);
     // fail_after_reads is the same hook under the name the fault tables use.
     void value_after_reads(std::uint64_t offset, unsigned n, std::uint32_t value);
-    void fail_after_reads(std::uint64_t offset, unsigned n, std::uint32_t value)
-    {
+    void fail_after_reads(std::uint64_t offset, unsigned n, std::uint32_t value) {
         value_after_reads(offset, n, value);
     }
     // Behaviour hooks for models built on a register file: called after a write lands (with the
-    // value the access wrote, self-clearing bits included) or before a read is answered (may change the register).
+    // value the access wrote, self-clearing bits included) or before a read is answered (may change the
+    // register).
     void on_write(std::uint64_t offset, std::function<void(std::uint32_t)> fn);
     void on_read(std::uint64_t offset, std::function<void()> fn);
 
@@ -65,7 +65,7 @@ public:
     const std::string &name() const { return name_; }
     std::uint64_t size() const { return size_; }
 
-private:
+  private:
     enum : std::uint8_t { kWritten = 1, kLate = 2, kWriteHook = 4 };
     struct Reg {
         std::uint32_t value = 0;

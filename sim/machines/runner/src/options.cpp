@@ -6,8 +6,7 @@
 namespace runner {
 namespace {
 
-const Option *find(const Runner &runner, const std::string &name)
-{
+const Option *find(const Runner &runner, const std::string &name) {
     for (const Option &o : runner.options) {
         if (o.name == name) {
             return &o;
@@ -17,8 +16,7 @@ const Option *find(const Runner &runner, const std::string &name)
 }
 
 // The usage line's options, wrapped under the runner's name.
-std::string options_text(const Runner &runner)
-{
+std::string options_text(const Runner &runner) {
     constexpr std::size_t kWidth = 100;
     const std::string indent(std::string("usage: ").size() + std::string(runner.name).size(), ' ');
     std::string text;
@@ -37,8 +35,7 @@ std::string options_text(const Runner &runner)
 
 }  // namespace
 
-void print_help(const Runner &runner, std::FILE *out)
-{
+void print_help(const Runner &runner, std::FILE *out) {
     std::fprintf(out, "usage: %s [--help]%s\n%s", runner.name, options_text(runner).c_str(), runner.summary);
     constexpr std::size_t kColumn = 20;
     for (const Option &o : runner.options) {
@@ -53,21 +50,20 @@ void print_help(const Runner &runner, std::FILE *out)
         }
         while (cut != std::string::npos) {
             std::size_t next = help.find('\n', cut + 1);
-            std::fprintf(out, "%*s%s\n", static_cast<int>(kColumn), "",
-                         help.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1).c_str());
+            std::fprintf(
+                out, "%*s%s\n", static_cast<int>(kColumn), "",
+                help.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1).c_str());
             cut = next;
         }
     }
 }
 
-int usage_error(const Runner &runner, const std::string &text)
-{
+int usage_error(const Runner &runner, const std::string &text) {
     std::fprintf(stderr, "%s: %s\n", runner.name, text.c_str());
     return 2;
 }
 
-Parsed parse(const Runner &runner, int argc, char **argv)
-{
+Parsed parse(const Runner &runner, int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -96,8 +92,7 @@ Parsed parse(const Runner &runner, int argc, char **argv)
     return Parsed::Run;
 }
 
-std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv)
-{
+std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv) {
     switch (parse(runner, argc, argv)) {
         case Parsed::Help:
             return 0;
@@ -109,22 +104,21 @@ std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv)
     return std::nullopt;
 }
 
-std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out, int base)
-{
+std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
+                          int base) {
     char *end = nullptr;
     const char *text = value.c_str();
     errno = 0;
     unsigned long n = std::strtoul(text, &end, base);
-    if (value.empty() || value[0] == '-' || value[0] == '+' || value[0] == ' ' || *end != '\0' || errno != 0 ||
-        n < lo || n > hi) {
+    if (value.empty() || value[0] == '-' || value[0] == '+' || value[0] == ' ' || *end != '\0' ||
+        errno != 0 || n < lo || n > hi) {
         return "is not " + std::to_string(lo) + "-" + std::to_string(hi);
     }
     out = n;
     return "";
 }
 
-std::string take_path(const std::string &value, std::string &out)
-{
+std::string take_path(const std::string &value, std::string &out) {
     if (value.empty()) {
         return "is not a file name";
     }
@@ -132,8 +126,7 @@ std::string take_path(const std::string &value, std::string &out)
     return "";
 }
 
-std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out)
-{
+std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (value == words[i]) {
             out = i;
@@ -147,14 +140,12 @@ std::string take_word(const std::string &value, const std::vector<std::string> &
     return "is not " + list;
 }
 
-Option path_option(std::string name, std::string value, std::string help, std::string &out)
-{
+Option path_option(std::string name, std::string value, std::string help, std::string &out) {
     return {std::move(name), std::move(value), std::move(help),
             [&out](const std::string &v) { return take_path(v, out); }};
 }
 
-Option flag_option(std::string name, std::string help, bool &out)
-{
+Option flag_option(std::string name, std::string help, bool &out) {
     return {std::move(name), "", std::move(help), [&out](const std::string &) {
                 out = true;
                 return std::string();

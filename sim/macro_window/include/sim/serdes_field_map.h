@@ -34,7 +34,8 @@ inline std::vector<std::uint16_t> ResetValues(const SERDES_REG_S *map, u32 count
         }
         const unsigned copies = e.offset == 0 ? 1 : lanes;
         for (unsigned l = 0; l < copies; ++l) {
-            const std::uint32_t addr = e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
+            const std::uint32_t addr =
+                e.reg_addr + static_cast<std::uint32_t>(e.offset * static_cast<int>(l));
             reset[addr / 2] = e.default1;
         }
     }

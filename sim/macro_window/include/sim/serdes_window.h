@@ -21,7 +21,7 @@
 namespace sim {
 
 class SerdesWindow : public hwbus::Device {
-public:
+  public:
     static constexpr std::uint32_t kRegSpace = 0x40000;  // register addresses 0 to 0x3FFFE
     static constexpr std::uint64_t kWindowBytes = 2ull * kRegSpace;
 
@@ -38,12 +38,12 @@ public:
     void clear_log();
     void set_log_enabled(bool enabled);
 
-protected:
+  protected:
     // The model's register behaviour; addr is even and below kRegSpace.
     virtual std::uint16_t read_register(std::uint32_t addr) = 0;
     virtual void write_register(std::uint32_t addr, std::uint16_t value) = 0;
 
-private:
+  private:
     void record(bool is_write, std::uint32_t addr, std::uint16_t value);
 
     std::string name_;

@@ -51,13 +51,18 @@ constexpr std::uint64_t kPcieRp = 0x1000;
 constexpr std::uint64_t kPcieDl = 0x2000;
 constexpr std::uint64_t kPcieMac = 0x3000;
 
-constexpr std::uint64_t pcie_chip_base(unsigned chip) { return kPcieCtrlBase + (static_cast<std::uint64_t>(chip) << 45); }
-constexpr std::uint64_t pcie_core_global(unsigned core) { return kPcieApb + 0x80000ULL * (core + 1); }
-constexpr std::uint64_t pcie_port_window(unsigned port_in_chip)
-{
+constexpr std::uint64_t pcie_chip_base(unsigned chip) {
+    return kPcieCtrlBase + (static_cast<std::uint64_t>(chip) << 45);
+}
+constexpr std::uint64_t pcie_core_global(unsigned core) {
+    return kPcieApb + 0x80000ULL * (core + 1);
+}
+constexpr std::uint64_t pcie_port_window(unsigned port_in_chip) {
     return pcie_core_global(port_in_chip / 8) + 0x4000 + (port_in_chip % 8) * 0x8000ULL;
 }
-constexpr std::uint64_t pcie_pcs(unsigned core) { return kPciePcs + 0x10000ULL * core; }
+constexpr std::uint64_t pcie_pcs(unsigned core) {
+    return kPciePcs + 0x10000ULL * core;
+}
 
 // What firmware left on one root port. Ports not listed are not valid and have no link.
 struct PcieBoardPort {
@@ -80,7 +85,7 @@ const PcieBoard &default_pcie_board();
 const PcieBoard &port_reset_road_pcie_board();
 
 class PcieController {
-public:
+  public:
     PcieController(hwbus::Bus &bus, unsigned chip, const PcieBoard &board = default_pcie_board());
     ~PcieController();
     PcieController(const PcieController &) = delete;
@@ -111,7 +116,7 @@ public:
     //   uncorrectable (correctable) AER status, write-1-to-clear.
     // - TL clock gates: subsystem control 0x3C8/0x3CC (lanes of cores 0 and 1) and 0x3D0/0x3D4
     //   (core 2) open and close lanes; both registers of a pair read the gate (1 = open).
-    void move_ltssm(unsigned port, unsigned state);   // sets MAC 0x60 29:24 and traces the move
+    void move_ltssm(unsigned port, unsigned state);        // sets MAC 0x60 29:24 and traces the move
     void trace_ltssm(unsigned port, std::uint64_t entry);  // one tracer entry, as the MAC writes it
     void set_traffic_pending(unsigned port, bool pending);
     std::uint32_t tl_clock_gate(unsigned core) const;
@@ -134,7 +139,7 @@ public:
     void fault_trace_never_ready(unsigned port, bool on);
     void fault_loopback_never(unsigned port, bool on);
 
-private:
+  private:
     class Window;
     void set_reset(std::uint64_t offset, std::uint32_t value);
     void restore(std::uint64_t offset, std::uint64_t size);
@@ -163,7 +168,7 @@ private:
     std::uint32_t held_port_reset_[3] = {};
     std::uint32_t held_lane_reset_[3] = {};
     struct PortDfx;
-    std::shared_ptr<PortDfx[]> dfx_;  // shared: its deleter is made where PortDfx is complete
+    std::shared_ptr<PortDfx[]> dfx_;            // shared: its deleter is made where PortDfx is complete
     std::shared_ptr<std::atomic<bool>> alive_;  // scheduled model events check it
     struct Links;
     std::shared_ptr<Links> links_;

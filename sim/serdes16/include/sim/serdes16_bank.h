@@ -16,14 +16,16 @@ constexpr unsigned kSerdes16First = 4;
 constexpr unsigned kSerdes16Macros = 7;
 
 class Serdes16Bank {
-public:
+  public:
     explicit Serdes16Bank(ArmSoc &soc);
     ~Serdes16Bank();
     Serdes16Bank(const Serdes16Bank &) = delete;
     Serdes16Bank &operator=(const Serdes16Bank &) = delete;
 
     // macro is the SoC's macro id, 4 to 10.
-    Serdes16Macro &macro(unsigned chip, unsigned macro) { return *models_.at(chip).at(macro - kSerdes16First); }
+    Serdes16Macro &macro(unsigned chip, unsigned macro) {
+        return *models_.at(chip).at(macro - kSerdes16First);
+    }
 
     // Wires a chip's PCIe link training to these macros: a root port's lanes count as powered
     // while every SerDes lane it maps to (by its link-mode strap) is powered, and a change of lane
@@ -32,7 +34,7 @@ public:
     // Whether every SerDes lane of a root port (port in chip) is powered.
     bool pcie_lanes_powered(unsigned chip, unsigned port);
 
-private:
+  private:
     ArmSoc &soc_;
     std::array<bool, kChips> drives_pcie_{};
     std::array<std::array<std::unique_ptr<Serdes16Macro>, kSerdes16Macros>, kChips> models_;

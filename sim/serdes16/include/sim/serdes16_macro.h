@@ -93,11 +93,11 @@ enum class Serdes16Adc { kCs, kSs, kDs };
 
 // Firmware answers a test can withhold: the request is taken, the answer never comes.
 enum class Serdes16Answer {
-    kPllLock,      // index: PLL 0 or 1 never locks
-    kTopFsmDone,   // TOP_FSM_DONE_API after clock-slice calibration
-    kLaneCalib,    // index: lane; DS_CALIB_STATUS_API
-    kSoftResetAck, // index: lane; DS_SOFT_RESET_STATUS_API
-    kCtleDone,     // index: lane; CTLE_DONE_STATUS_API
+    kPllLock,       // index: PLL 0 or 1 never locks
+    kTopFsmDone,    // TOP_FSM_DONE_API after clock-slice calibration
+    kLaneCalib,     // index: lane; DS_CALIB_STATUS_API
+    kSoftResetAck,  // index: lane; DS_SOFT_RESET_STATUS_API
+    kCtleDone,      // index: lane; CTLE_DONE_STATUS_API
     kCount
 };
 
@@ -112,7 +112,7 @@ enum class Serdes16LinkLog {
 };
 
 class Serdes16Macro : public SerdesWindow {
-public:
+  public:
     static constexpr unsigned kLanes = 8;
     static constexpr std::uint32_t kRefClkKhz = 100000;  // both reference clocks
 
@@ -159,7 +159,7 @@ public:
     void poke(std::uint32_t reg_addr, std::uint16_t value);
     unsigned lanes() const { return lanes_; }
 
-private:
+  private:
     // One power block of a lane's sequencer.
     struct Seq {
         vclock::Nanos done_at = 0;
@@ -186,7 +186,7 @@ private:
         bool dfe_stopped = false;  // DFE switched off: the adaptation is done
         bool reset_acked = false;  // this soft reset's acknowledgement is counted
         bool ctle_measured = false;
-        bool adapted = false;      // this adaptation's end is recorded
+        bool adapted = false;  // this adaptation's end is recorded
     };
     struct EyeOpening {
         bool open = false;
@@ -207,7 +207,8 @@ private:
     void ram_written_locked(std::uint32_t addr);
     void release_mcu_locked();
     void step_firmware_locked();
-    void lane_written_locked(unsigned lane, std::uint32_t lane0_addr, std::uint16_t before, std::uint16_t after);
+    void lane_written_locked(unsigned lane, std::uint32_t lane0_addr, std::uint16_t before,
+                             std::uint16_t after);
     void start_sequence_locked(unsigned lane, Block b, bool up);
     std::uint16_t lane_status_locked(unsigned lane, std::uint32_t lane0_addr, std::uint16_t v);
     bool firmware_running_locked() const;
@@ -229,11 +230,13 @@ private:
     void record_adaptation_locked(unsigned lane);
     std::uint16_t adc_input_locked(Serdes16Adc adc, unsigned lane) const;
     std::uint16_t lane_pattern_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
-    void lane_pattern_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
+    void lane_pattern_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before,
+                                     std::uint16_t after);
     std::uint16_t lane_reg_locked(unsigned lane, std::uint32_t field) const;
 
     std::uint16_t lane_eye_read_locked(unsigned lane, std::uint32_t lane0, std::uint16_t v);
-    void lane_eye_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before, std::uint16_t after);
+    void lane_eye_written_locked(unsigned lane, std::uint32_t lane0, std::uint16_t before,
+                                 std::uint16_t after);
 
     struct LaneEye {
         int half_height = 40;

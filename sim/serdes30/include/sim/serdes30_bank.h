@@ -15,7 +15,7 @@ namespace sim {
 constexpr unsigned kSerdes30Macros = 4;
 
 class Serdes30Bank {
-public:
+  public:
     explicit Serdes30Bank(ArmSoc &soc);
     ~Serdes30Bank();
     Serdes30Bank(const Serdes30Bank &) = delete;
@@ -23,7 +23,7 @@ public:
 
     Serdes30Macro &macro(unsigned chip, unsigned macro) { return *models_.at(chip).at(macro); }
 
-private:
+  private:
     ArmSoc &soc_;
     std::array<std::array<std::unique_ptr<Serdes30Macro>, kSerdes30Macros>, kChips> models_;
 };

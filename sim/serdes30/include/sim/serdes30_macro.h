@@ -55,18 +55,18 @@
 namespace sim {
 
 struct Serdes30Timing {
-    vclock::Nanos cs_settle = 500 * vclock::kUs;  // PWRDB pin high to clock-slice done
-    vclock::Nanos pll_settle = 20 * vclock::kUs;  // clock-slice done dip on a PLL power change
-    vclock::Nanos lane_settle = 10 * vclock::kUs; // lane power sequencer
-    vclock::Nanos fw_ack = 50 * vclock::kUs;      // firmware acknowledges a soft reset
-    vclock::Nanos ctle = 20 * vclock::kMs;        // CTLE adaptation
-    vclock::Nanos fw_calib = 2 * vclock::kMs;     // calibration image: one release's work list
-    vclock::Nanos lane_calib = 500 * vclock::kUs; // adaptation image: a lane re-calibration
-    vclock::Nanos cs_task = 200 * vclock::kUs;    // clock-slice top-FSM task
-    vclock::Nanos lld = 20 * vclock::kUs;         // lock-detector measurement
-    vclock::Nanos tap_map = 4 * vclock::kUs;      // TX FIR tap mapping
-    vclock::Nanos eye_scan = 200 * vclock::kUs;   // one eye-monitor scan
-    vclock::Nanos adc_conv = 20 * vclock::kUs;    // one ADC conversion
+    vclock::Nanos cs_settle = 500 * vclock::kUs;   // PWRDB pin high to clock-slice done
+    vclock::Nanos pll_settle = 20 * vclock::kUs;   // clock-slice done dip on a PLL power change
+    vclock::Nanos lane_settle = 10 * vclock::kUs;  // lane power sequencer
+    vclock::Nanos fw_ack = 50 * vclock::kUs;       // firmware acknowledges a soft reset
+    vclock::Nanos ctle = 20 * vclock::kMs;         // CTLE adaptation
+    vclock::Nanos fw_calib = 2 * vclock::kMs;      // calibration image: one release's work list
+    vclock::Nanos lane_calib = 500 * vclock::kUs;  // adaptation image: a lane re-calibration
+    vclock::Nanos cs_task = 200 * vclock::kUs;     // clock-slice top-FSM task
+    vclock::Nanos lld = 20 * vclock::kUs;          // lock-detector measurement
+    vclock::Nanos tap_map = 4 * vclock::kUs;       // TX FIR tap mapping
+    vclock::Nanos eye_scan = 200 * vclock::kUs;    // one eye-monitor scan
+    vclock::Nanos adc_conv = 20 * vclock::kUs;     // one ADC conversion
 };
 
 // What a lane's eye monitor finds: the eye's half height in voltage-offset steps around the middle
@@ -93,7 +93,7 @@ constexpr std::uint32_t kSerdes30VcoMaxKhz = 16000000;
 enum class Serdes30Firmware { None, Calib, Adapt };
 
 class Serdes30Macro : public SerdesWindow {
-public:
+  public:
     static constexpr unsigned kLanes = 8;
 
     Serdes30Macro(std::string name, unsigned lanes, std::uint16_t cs_digital_version);
@@ -134,7 +134,7 @@ public:
     std::uint16_t peek(std::uint32_t reg_addr);
     void poke(std::uint32_t reg_addr, std::uint16_t value);
 
-private:
+  private:
     struct Lane {
         vclock::Nanos pwr_done_at = 0;
         vclock::Nanos soft_reset_since = 0;
@@ -211,7 +211,7 @@ private:
     unsigned lanes_;
     std::uint16_t cs_version_;
     std::mutex mutex_;
-    std::vector<std::uint16_t> regs_;   // by register address / 2
+    std::vector<std::uint16_t> regs_;  // by register address / 2
     std::vector<std::uint16_t> reset_;
     std::array<Lane, kLanes> lane_{};
     std::array<Pll, 2> pll_{};

@@ -1,7 +1,8 @@
 // The SerDes tool (a user program outside the system) on /dev/serdestool_dev, as a user process:
 // it lays out the 64-byte ioctl header and the 120-byte command record in its own memory by their
-// published offsets, issues the ioctl and reads the reply header and text back. A session keeps one reply buffer and a running
-// text offset that it passes as cur_field_id, so appended text lands behind what it already holds.
+// published offsets, issues the ioctl and reads the reply header and text back. A session keeps one reply
+// buffer and a running text offset that it passes as cur_field_id, so appended text lands behind what it
+// already holds.
 #ifndef SERLANE_TOOL_CLIENT_H
 #define SERLANE_TOOL_CLIENT_H
 

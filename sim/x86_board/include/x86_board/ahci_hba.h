@@ -43,13 +43,15 @@ class AhciHba {
     static constexpr std::uint32_t kPxClb = 0x00, kPxClbu = 0x04, kPxFb = 0x08, kPxFbu = 0x0C, kPxIs = 0x10,
                                    kPxIe = 0x14, kPxCmd = 0x18, kPxTfd = 0x20, kPxSig = 0x24, kPxSsts = 0x28,
                                    kPxSctl = 0x2C, kPxSerr = 0x30, kPxSact = 0x34, kPxCi = 0x38;
-    static constexpr std::uint32_t port_reg(unsigned port, std::uint32_t reg) { return 0x100 + port * 0x80 + reg; }
+    static constexpr std::uint32_t port_reg(unsigned port, std::uint32_t reg) {
+        return 0x100 + port * 0x80 + reg;
+    }
     // PxCMD bits.
     static constexpr std::uint32_t kCmdSt = 1u << 0, kCmdClo = 1u << 3, kCmdFre = 1u << 4, kCmdFr = 1u << 14,
                                    kCmdCr = 1u << 15, kCmdCpd = 1u << 26;
     // PxIS bits.
-    static constexpr std::uint32_t kIsIfs = 1u << 27, kIsHbfs = 1u << 29, kIsTfes = 1u << 30, kIsDhrs = 1u << 0,
-                                   kIsPss = 1u << 1;
+    static constexpr std::uint32_t kIsIfs = 1u << 27, kIsHbfs = 1u << 29, kIsTfes = 1u << 30,
+                                   kIsDhrs = 1u << 0, kIsPss = 1u << 1;
     static constexpr std::uint64_t kLinkUpNanos = 2'000'000;  // COMRESET released until the link is back
 
     // disks: one entry per port (nullptr: nothing attached); abar: the window's bus address.

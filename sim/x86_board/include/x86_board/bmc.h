@@ -85,8 +85,8 @@ class Bmc : public uefi_host::IpmiEndpoint {
         std::uint8_t cc;
         std::vector<std::uint8_t> data;
     };
-    EFI_STATUS handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd, const std::vector<std::uint8_t> &request,
-                      std::vector<std::uint8_t> &response);
+    EFI_STATUS handle(std::uint8_t netfn, std::uint8_t lun, std::uint8_t cmd,
+                      const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &response);
     static std::vector<std::uint8_t> card_key(const std::uint8_t *type_and_data, std::size_t size);
     std::vector<std::uint8_t> answer(std::uint8_t netfn, std::uint8_t cmd,
                                      const std::vector<std::uint8_t> &request);

@@ -1,7 +1,8 @@
 // The x86 server board wired to a host-firmware machine: CPLD and CMOS on the I/O bus, the APM
-// SMI port, the SMI control register, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's configuration registers, the
-// processor's CPUID signature, the reference code's memory-initialisation data, the board's PCD declarations,
-// and the BMC behind the IPMI interface. BoardConfig is the topology: pick a board by data.
+// SMI port, the SMI control register, the reset control port 0xCF9, the PCH GPIO pads on MMIO, socket 0's
+// configuration registers, the processor's CPUID signature, the reference code's memory-initialisation data,
+// the board's PCD declarations, and the BMC behind the IPMI interface. BoardConfig is the topology: pick a
+// board by data.
 #ifndef X86_BOARD_BOARD_H
 #define X86_BOARD_BOARD_H
 
@@ -43,14 +44,14 @@ struct BoardConfig {
     bool default_settings_jumper = false;  // set: GPP_G3 reads 0
     bool with_bmc = true;
     std::uint32_t memory_boot_mode = 0;  // boot mode in the memory-initialisation data
-    bool turbo_present = true;           // the processor has turbo (CPUID leaf 6 EAX bit 1 unless switched off)
+    bool turbo_present = true;  // the processor has turbo (CPUID leaf 6 EAX bit 1 unless switched off)
     std::uint16_t sio_config_port = 0x2E;  // the BMC super-I/O's strapped configuration port
     bool rtc_power_failure = false;        // RTC power-failure status (0:31.2 register 0xA4 bit 2)
     std::vector<std::uint8_t> sio_table = DefaultSioTable();  // the "$SIO" configuration table
     // The reference code's host data for PEI (UPI host data and CPU bus information HOBs).
     bool with_host_data = true;
     std::uint8_t sockets = 2;
-    std::uint8_t stacks_present = 0x3F;  // the same on every socket
+    std::uint8_t stacks_present = 0x3F;                      // the same on every socket
     BootGuardProfile boot_guard = BootGuardProfile::Legacy;  // fused profile (MSR 0x13A, ME 0x64)
 
     // One watchdog device (kind 0x12, instance 0) with a 300 s timeout, then the end mark.
@@ -144,8 +145,8 @@ class X86Board {
     PmIo pm_io_{smi_control_};
     std::atomic<bool> powered_off_{false};
     MiscEnableMsr misc_enable_;
-    std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1), MemoryThermal(2),
-                                                                MemoryThermal(3)};
+    std::array<MemoryThermal, MemoryThermal::kSockets> thermal_{MemoryThermal(0), MemoryThermal(1),
+                                                                MemoryThermal(2), MemoryThermal(3)};
     ResetControl reset_;
     Bmc bmc_;
     RootPort root_port_;
@@ -158,7 +159,8 @@ class X86Board {
     MeInterface me_;
     sim::RegisterFile pmc_{"pmc", 0x1000};
     sim::RegisterFile csr_{"socket0-csr", 0x1000};
-    std::vector<std::uint8_t> memory_init_data_ = std::vector<std::uint8_t>(kUceRamBackupForSavingDataOffset + 8, 0);
+    std::vector<std::uint8_t> memory_init_data_ =
+        std::vector<std::uint8_t>(kUceRamBackupForSavingDataOffset + 8, 0);
 };
 
 }  // namespace x86_board

@@ -64,7 +64,9 @@ class Cpld : public hwbus::Device {
     // Virtual time (ns) of each watchdog feed.
     std::vector<std::uint64_t> watchdog_feed_times() const;
     // Called after the firmware wrote a register (on the writer's thread).
-    void on_write(std::function<void(std::uint16_t reg, std::uint8_t value)> fn) { on_write_ = std::move(fn); }
+    void on_write(std::function<void(std::uint16_t reg, std::uint8_t value)> fn) {
+        on_write_ = std::move(fn);
+    }
     // Fault hook: the data port reads as 0xFF (a CPLD that does not answer).
     void fail_data_reads(bool on) { fail_reads_ = on; }
 

@@ -37,11 +37,11 @@ inline constexpr std::uint16_t kTpmAlgNull = 0x0010;
 inline constexpr std::uint16_t kTpmAlgSm3 = 0x0012;
 
 struct FlashImageOptions {
-    std::uint16_t hash_alg = kTpmAlgSha256;      // of PostIbbHash and ObbHash
-    bool zero_digests = false;                   // the digests are present but all zero
-    std::optional<std::uint32_t> fit_count;      // what the FIT header announces (default: its entries)
-    std::uint8_t ibb_set_type = 0;               // of the one IBB element
-    bool tamper_fvmain = false;                  // one FvMain byte changed after the digests were taken
+    std::uint16_t hash_alg = kTpmAlgSha256;  // of PostIbbHash and ObbHash
+    bool zero_digests = false;               // the digests are present but all zero
+    std::optional<std::uint32_t> fit_count;  // what the FIT header announces (default: its entries)
+    std::uint8_t ibb_set_type = 0;           // of the one IBB element
+    bool tamper_fvmain = false;              // one FvMain byte changed after the digests were taken
 };
 
 // Digest of data by TPM algorithm id; empty for an id without one (0x0010 or unknown).

@@ -37,7 +37,7 @@ class I210 : public hwbus::Device {
     static constexpr std::uint32_t kEecFlashDone = 1u << 26;
     static constexpr std::size_t kNvmWords = 0x40;
     static constexpr std::uint16_t kNvmSum = 0xBABA;
-    static constexpr std::uint64_t kAccessNs = 3'000;         // EERD, SRWR: done after 3 us
+    static constexpr std::uint64_t kAccessNs = 3'000;        // EERD, SRWR: done after 3 us
     static constexpr std::uint64_t kFlashUpdateNs = 40'000;  // FLUPD: done after 40 us
     static constexpr unsigned kForever = std::numeric_limits<unsigned>::max();
 
@@ -49,7 +49,9 @@ class I210 : public hwbus::Device {
     // Bus face.
     std::uint64_t read(std::uint64_t offset, unsigned width) override;
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
-    bool accepts(std::uint64_t offset, unsigned width) const override { return width == 4 && offset % 4 == 0; }
+    bool accepts(std::uint64_t offset, unsigned width) const override {
+        return width == 4 && offset % 4 == 0;
+    }
     sim::PciFunction &config() { return config_; }
     std::uint64_t bar_base() const { return bar_base_; }
 

@@ -40,7 +40,9 @@ class PmIo : public hwbus::Device {
     std::vector<hwbus::Access> log() const;
     std::uint16_t pm1_status() const;
     void on_sleep(std::function<void(unsigned type)> fn) { on_sleep_ = std::move(fn); }
-    void on_sx_smi(std::function<void(unsigned type, std::function<void()> complete)> fn) { on_sx_smi_ = std::move(fn); }
+    void on_sx_smi(std::function<void(unsigned type, std::function<void()> complete)> fn) {
+        on_sx_smi_ = std::move(fn);
+    }
     void on_power_button_smi(std::function<void()> fn) { on_button_smi_ = std::move(fn); }
 
   private:

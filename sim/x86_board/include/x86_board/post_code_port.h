@@ -14,9 +14,7 @@ class PostCodePort : public hwbus::Device {
   public:
     static constexpr std::uint64_t kPort = 0x80;
 
-    std::uint64_t read(std::uint64_t, unsigned width) override {
-        return width == 1 ? last_ : ~0ULL;
-    }
+    std::uint64_t read(std::uint64_t, unsigned width) override { return width == 1 ? last_ : ~0ULL; }
     void write(std::uint64_t, unsigned width, std::uint64_t value) override {
         if (width == 1) {
             last_ = static_cast<std::uint8_t>(value);

@@ -28,22 +28,22 @@ struct PartitionDescription {
 };
 
 struct RamBackupDescription {
-    std::string image_dir;                        // disk images: backup-port<N>.img, system.img
-    std::uint64_t nv_memory_size = 8ull << 30;    // 8 to 64 GiB
+    std::string image_dir;                          // disk images: backup-port<N>.img, system.img
+    std::uint64_t nv_memory_size = 8ull << 30;      // 8 to 64 GiB
     std::vector<bool> backup_ports = {true, true};  // ports 0 and 1 of the secondary controller
-    std::uint64_t backup_disk_sectors = 0;        // 0: room for the whole NV memory after LBA 0x100000
+    std::uint64_t backup_disk_sectors = 0;          // 0: room for the whole NV memory after LBA 0x100000
     std::uint32_t backup_block_size = 512;
     std::vector<PartitionDescription> backup_partitions;  // children of every backup disk
-    bool system_disk = true;                      // a disk under Pci(0x17,0x0)
+    bool system_disk = true;                              // a disk under Pci(0x17,0x0)
     std::uint64_t system_disk_sectors = 0x200000;
-    bool node_supports_ram_backup = true;         // CPLD 0x7B = 1, 0x79 bits 7:6 = 01
-    std::uint8_t setup_enable = 1;                // Setup byte 980
-    std::uint8_t setup_normal_power_off = 0;      // Setup byte 981
-    std::optional<std::uint8_t> setup_nv_size;    // Setup byte 982; default: the NV memory's size code
-    bool continue_now = false;                    // PCD 0x10003006
-    bool backup_on_init = false;                  // PCD 0x10003007
-    bool clear_uce = false;                       // PCD 0x10003008
-    bool secondary_sata_raid = false;             // 0:11.5 in RAID mode (class 0x010400, 0x9C bit 16)
+    bool node_supports_ram_backup = true;       // CPLD 0x7B = 1, 0x79 bits 7:6 = 01
+    std::uint8_t setup_enable = 1;              // Setup byte 980
+    std::uint8_t setup_normal_power_off = 0;    // Setup byte 981
+    std::optional<std::uint8_t> setup_nv_size;  // Setup byte 982; default: the NV memory's size code
+    bool continue_now = false;                  // PCD 0x10003006
+    bool backup_on_init = false;                // PCD 0x10003007
+    bool clear_uce = false;                     // PCD 0x10003008
+    bool secondary_sata_raid = false;           // 0:11.5 in RAID mode (class 0x010400, 0x9C bit 16)
 };
 
 class RamBackupBoard {

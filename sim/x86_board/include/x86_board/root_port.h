@@ -6,10 +6,10 @@
 // 0x52 (read-only: bits 3:0 Current Link Speed, bit 11 Link Training, bit 13 Data Link Layer Link
 // Active), Slot Control 0x58 (bit 10 Power Controller Control, 1 = slot power off).
 // The link trains when the slot powers on and at each Retrain Link while powered; Link Active rises
-// kTrainingTime later on the virtual clock (at once at board power-on), only when that training succeeds, and drops with power.
-// Test face: how many Retrain Link requests the link needs before a training succeeds (never:
-// std::nullopt), the speed each successful training reaches (a script; its last entry repeats),
-// and the configuration access log.
+// kTrainingTime later on the virtual clock (at once at board power-on), only when that training succeeds, and
+// drops with power. Test face: how many Retrain Link requests the link needs before a training succeeds
+// (never: std::nullopt), the speed each successful training reaches (a script; its last entry repeats), and
+// the configuration access log.
 #ifndef X86_BOARD_ROOT_PORT_H
 #define X86_BOARD_ROOT_PORT_H
 

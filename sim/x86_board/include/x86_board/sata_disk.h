@@ -19,7 +19,7 @@ namespace x86_board {
 class SataDisk {
   public:
     static constexpr std::uint32_t kSectorSize = 512;
-    static constexpr std::uint64_t kCommandNanos = 100'000;       // per command
+    static constexpr std::uint64_t kCommandNanos = 100'000;        // per command
     static constexpr std::uint64_t kBytesPerSecond = 500'000'000;  // sustained link rate
 
     // Opens (creating when missing) the image and sets its size; existing contents are kept.
@@ -77,7 +77,8 @@ class SataDisk {
 
   private:
     // Checks, fault modes, virtual time and the log entry of one transfer.
-    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next, bool timed = true);
+    bool start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next,
+                        bool timed = true);
     // The write's data once it passed the checks: whole, or cut short by a power cut.
     bool land_write(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
     bool touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const;

@@ -20,7 +20,8 @@ void osal_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void *osal_malloc(u32 len);
 void *osal_malloc_zero(u32 len);
 void osal_free(void *p);
-u32 osal_cp_from_usr(void *to, u32 dst_size, const void __user *from, u32 total, u32 bsize);
+u32 osal_cp_from_usr(void *to, u32 dst_size, const void __user *from, u32 total,
+		     u32 bsize);
 
 size_t osal_strlen(const char *s);
 long osal_strcmp(const char *s1, const char *s2);
@@ -44,12 +45,16 @@ void osal_writel(u32 value, volatile void __iomem *addr);
 /* Message conventions of the module: a refused argument names the failed condition, a failed call
  * names the call and its status. */
 #define SERDES_PARA_ERR_AT(func, line, cond_text) \
-    osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text)
-#define SERDES_PARA_ERR(cond_text) SERDES_PARA_ERR_AT(__func__, __LINE__, cond_text)
-#define SERDES_CHK_ERR_AT(func, line, call_text, ret) \
-    osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", func, line, call_text, (u32)(ret))
-#define SERDES_CHK_ERR(call_text, ret) SERDES_CHK_ERR_AT(__func__, __LINE__, call_text, ret)
-#define SERDES_NULL_FUNC(member_text) osal_printf("Serdes call null function %s! \r\n", member_text)
+	osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text)
+#define SERDES_PARA_ERR(cond_text) \
+	SERDES_PARA_ERR_AT(__func__, __LINE__, cond_text)
+#define SERDES_CHK_ERR_AT(func, line, call_text, ret)                    \
+	osal_printf("Serdes chk err %s %d: %s ret 0x%x\r\n", func, line, \
+		    call_text, (u32)(ret))
+#define SERDES_CHK_ERR(call_text, ret) \
+	SERDES_CHK_ERR_AT(__func__, __LINE__, call_text, ret)
+#define SERDES_NULL_FUNC(member_text) \
+	osal_printf("Serdes call null function %s! \r\n", member_text)
 
 /* Status composition: a failed callee's status moves up four bits and the caller's step goes below. */
 #define SERDES_STEP(inner, step) ((((u32)(inner)) << 4) | (u32)(step))

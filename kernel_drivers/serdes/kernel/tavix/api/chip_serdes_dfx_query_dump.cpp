@@ -3,126 +3,157 @@
 #include "chip_serdes_dfx.h"
 
 /* The lane functions of the dumps that take (chip, lane, text sink). */
-typedef u32 (*TAVIX_DUMP_FUNC_PTR)(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len, u32 *str_offset);
+typedef u32 (*TAVIX_DUMP_FUNC_PTR)(u32 chip_id, u32 phy_sds_id, char *out_str,
+				   u32 str_len, u32 *str_offset);
 
-static u32 chip_serdes_dfx_dump(const char *func, const TAVIX_SERDES_INFO_CMD_S *pst_key,
-                                TAVIX_SERDES_LOGOUT_S *pst_data, TAVIX_DUMP_FUNC_PTR dump_fn,
-                                const char *call_text) {
-    u32 ret = dump_fn(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, pst_data->out_str,
-                      pst_data->str_len, &pst_data->result_offset);
+static u32 chip_serdes_dfx_dump(const char *func,
+				const TAVIX_SERDES_INFO_CMD_S *pst_key,
+				TAVIX_SERDES_LOGOUT_S *pst_data,
+				TAVIX_DUMP_FUNC_PTR dump_fn,
+				const char *call_text)
+{
+	u32 ret = dump_fn(pst_key->cmd_para.chip_id,
+			  pst_key->cmd_para.start_sds_id, pst_data->out_str,
+			  pst_data->str_len, &pst_data->result_offset);
 
-    if (ret != 0) {
-        SERDES_CHK_ERR_OF(func, call_text, ret);
-        return SERDES_STEP(ret, 1);
-    }
-    return 0;
+	if (ret != 0) {
+		SERDES_CHK_ERR_OF(func, call_text, ret);
+		return SERDES_STEP(ret, 1);
+	}
+	return 0;
 }
 
-u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_dfx_dump(
-        __func__, pst_key, pst_data, chip_serdes_dump_ds_reg,
-        "chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-        "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			      TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(
+		__func__, pst_key, pst_data, chip_serdes_dump_ds_reg,
+		"chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
 /* Clock slice 0 of the lane's macro. */
-static u32 chip_serdes_dfx_dump_cs0(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
-                                    u32 *str_offset) {
-    return chip_serdes_dump_cs_reg(chip_id, phy_sds_id, 0, out_str, str_len, str_offset);
+static u32 chip_serdes_dfx_dump_cs0(u32 chip_id, u32 phy_sds_id, char *out_str,
+				    u32 str_len, u32 *str_offset)
+{
+	return chip_serdes_dump_cs_reg(chip_id, phy_sds_id, 0, out_str, str_len,
+				       str_offset);
 }
 
-u32 chip_serdes_query_dump_cs(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_dfx_dump(
-        __func__, pst_key, pst_data, chip_serdes_dfx_dump_cs0,
-        "chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
-        "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+u32 chip_serdes_query_dump_cs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			      TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(
+		__func__, pst_key, pst_data, chip_serdes_dfx_dump_cs0,
+		"chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
+		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
-u32 chip_serdes_query_dump_csds(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_dfx_dump(
-        __func__, pst_key, pst_data, chip_serdes_dump_csds_reg,
-        "chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-        "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+u32 chip_serdes_query_dump_csds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+				TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(
+		__func__, pst_key, pst_data, chip_serdes_dump_csds_reg,
+		"chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
-u32 chip_serdes_query_dump_ram(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_dfx_dump(
-        __func__, pst_key, pst_data, chip_serdes_dump_ram_reg,
-        "chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-        "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+u32 chip_serdes_query_dump_ram(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			       TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(
+		__func__, pst_key, pst_data, chip_serdes_dump_ram_reg,
+		"chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
 u32 chip_serdes_query_dump_adapt_log(const TAVIX_SERDES_INFO_CMD_S *pst_key,
-                                     TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_dfx_dump(
-        __func__, pst_key, pst_data, chip_serdes_dump_adapt_log,
-        "chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-        "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+				     TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(
+		__func__, pst_key, pst_data, chip_serdes_dump_adapt_log,
+		"chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
 }
 
-u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    u32 chip_id = pst_key->cmd_para.chip_id;
-    u32 phy_sdsid = pst_key->cmd_para.start_sds_id;
-    u32 macro_id = 0;
-    u32 ret;
+u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			     TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	u32 chip_id = pst_key->cmd_para.chip_id;
+	u32 phy_sdsid = pst_key->cmd_para.start_sds_id;
+	u32 macro_id = 0;
+	u32 ret;
 
-    ret = chip_serdes_get_phy_2_macro(chip_id, phy_sdsid, &macro_id);
-    if (ret != 0) {
-        SERDES_CHK_ERR("chip_serdes_get_phy_2_macro(pst_key->cmd_para.chip_id, phy_sdsid, &macro_id)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    TAVIX_SINK_APPEND(pst_data, "\n MacroId:%u", macro_id);
-    /* A clock-slice number beyond the macro's selects all of its clock slices. */
-    ret = chip_serdes_show_cs_cfg(chip_id, phy_sdsid, TAVIX_MAX_OF_2BIT, pst_data->out_str, pst_data->str_len,
-                                  &pst_data->result_offset);
-    if (ret != 0) {
-        SERDES_CHK_ERR(
-            "chip_serdes_show_cs_cfg(pst_key->cmd_para.chip_id, phy_sdsid, TAVIX_MAX_OF_2BIT, "
-            "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
-            ret);
-        return SERDES_STEP(ret, 2);
-    }
-    return 0;
+	ret = chip_serdes_get_phy_2_macro(chip_id, phy_sdsid, &macro_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"chip_serdes_get_phy_2_macro(pst_key->cmd_para.chip_id, phy_sdsid, &macro_id)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	TAVIX_SINK_APPEND(pst_data, "\n MacroId:%u", macro_id);
+	/* A clock-slice number beyond the macro's selects all of its clock slices. */
+	ret = chip_serdes_show_cs_cfg(chip_id, phy_sdsid, TAVIX_MAX_OF_2BIT,
+				      pst_data->out_str, pst_data->str_len,
+				      &pst_data->result_offset);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"chip_serdes_show_cs_cfg(pst_key->cmd_para.chip_id, phy_sdsid, TAVIX_MAX_OF_2BIT, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
 }
 
-u32 chip_serdes_query_eye_full(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    static const TAVIX_SERDES_EYE_SCAN_MODE_E scan_modes[] = {TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_VER,
-                                                              TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER};
-    u32 chip_id = pst_key->cmd_para.chip_id;
-    u32 phy_sds_id = pst_key->cmd_para.start_sds_id;
-    CHIP_SERDES_INFO_ALL_S chip_info = {};
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-    TAVIX_EYE_MODE_SEL_S eye_cfg = {};
-    u32 status = 0;
-    u32 ret;
-    u32 i;
+u32 chip_serdes_query_eye_full(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			       TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	static const TAVIX_SERDES_EYE_SCAN_MODE_E scan_modes[] = {
+		TAVIX_SERDES_AUTO_OUTER_EYE_SCAN_VER,
+		TAVIX_SERDES_AUTO_INNER_EYE_SCAN_VER
+	};
+	u32 chip_id = pst_key->cmd_para.chip_id;
+	u32 phy_sds_id = pst_key->cmd_para.start_sds_id;
+	CHIP_SERDES_INFO_ALL_S chip_info = {};
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+	TAVIX_EYE_MODE_SEL_S eye_cfg = {};
+	u32 status = 0;
+	u32 ret;
+	u32 i;
 
-    CHIP_SERDES_DFX_LANE_GET(chip_id, phy_sds_id, &chip_info, &tavix_cfg_func, 1);
-    if (tavix_cfg_func->tavsd_eye_scan_full == NULL) {
-        SERDES_PARA_ERR("tavix_cfg_func->tavsd_eye_scan_full == NULL");
-        return 2;
-    }
-    ret = chip_serdes_get_data_rate(chip_id, phy_sds_id, &(eye_cfg.data_rate_k));
-    if (ret != 0) {
-        SERDES_CHK_ERR("chip_serdes_get_data_rate(chip_id, phy_sds_id, &(eye_cfg.data_rate_k))", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    eye_cfg.eye_mode = pst_key->eye_mode;
-    /* Both scans always run: the outer eye, then the inner one. */
-    for (i = 0; i < ARRAY_SIZE(scan_modes); i++) {
-        eye_cfg.scan_mode = scan_modes[i];
-        status |=
-            tavix_cfg_func->tavsd_eye_scan_full(&chip_info, chip_info.ds_id, &eye_cfg, pst_data->out_str,
-                                                pst_data->str_len, &pst_data->result_offset);
-    }
-    if (status != 0) {
-        SERDES_CHK_ERR("ret", status);
-        return SERDES_STEP(status, 4);
-    }
-    return 0;
+	CHIP_SERDES_DFX_LANE_GET(chip_id, phy_sds_id, &chip_info,
+				 &tavix_cfg_func, 1);
+	if (tavix_cfg_func->tavsd_eye_scan_full == NULL) {
+		SERDES_PARA_ERR("tavix_cfg_func->tavsd_eye_scan_full == NULL");
+		return 2;
+	}
+	ret = chip_serdes_get_data_rate(chip_id, phy_sds_id,
+					&(eye_cfg.data_rate_k));
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"chip_serdes_get_data_rate(chip_id, phy_sds_id, &(eye_cfg.data_rate_k))",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	eye_cfg.eye_mode = pst_key->eye_mode;
+	/* Both scans always run: the outer eye, then the inner one. */
+	for (i = 0; i < ARRAY_SIZE(scan_modes); i++) {
+		eye_cfg.scan_mode = scan_modes[i];
+		status |= tavix_cfg_func->tavsd_eye_scan_full(
+			&chip_info, chip_info.ds_id, &eye_cfg,
+			pst_data->out_str, pst_data->str_len,
+			&pst_data->result_offset);
+	}
+	if (status != 0) {
+		SERDES_CHK_ERR("ret", status);
+		return SERDES_STEP(status, 4);
+	}
+	return 0;
 }
 
 u32 chip_serdes_query_eye_full_print(const TAVIX_SERDES_INFO_CMD_S *pst_key,
-                                     TAVIX_SERDES_LOGOUT_S *pst_data) {
-    return chip_serdes_query_eye_full(pst_key, pst_data);
+				     TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_query_eye_full(pst_key, pst_data);
 }

@@ -3,12 +3,14 @@
 #include "chip_serdes_dfx.h"
 
 TAVIX_TX_FIR_PARA_S default_tx_ffe[TAVIX_TX_PRESET_NUM] = {
-    /* pre2, pre1, main, post1, post2, reg_ref_lvl, rsv */
-    {0, 0, 63, 0, 0, 0, 0},   {0, -2, 53, 8, 0, 0, 0}, {0, 0, 55, -8, 0, 0, 0}, {0, 0, 55, -8, 0, 0, 0},
-    {0, -10, 53, 0, 0, 0, 0}, {0, 0, 63, 0, 0, 0, 0},  {0, 0, 63, 0, 0, 0, 0},  {0, 0, 63, 0, 0, 0, 0},
+	/* pre2, pre1, main, post1, post2, reg_ref_lvl, rsv */
+	{ 0, 0, 63, 0, 0, 0, 0 },   { 0, -2, 53, 8, 0, 0, 0 },
+	{ 0, 0, 55, -8, 0, 0, 0 },  { 0, 0, 55, -8, 0, 0, 0 },
+	{ 0, -10, 53, 0, 0, 0, 0 }, { 0, 0, 63, 0, 0, 0, 0 },
+	{ 0, 0, 63, 0, 0, 0, 0 },   { 0, 0, 63, 0, 0, 0, 0 },
 };
 
-u32 amp_ctl[TAVIX_TX_PRESET_NUM] = {15, 15, 15, 15, 15, 15, 15, 15};
+u32 amp_ctl[TAVIX_TX_PRESET_NUM] = { 15, 15, 15, 15, 15, 15, 15, 15 };
 
 #define TAVIX_FIR_NUM_CNT 5U
 #define TAVIX_PRESET_NUM_CNT 6U
@@ -16,240 +18,312 @@ u32 amp_ctl[TAVIX_TX_PRESET_NUM] = {15, 15, 15, 15, 15, 15, 15, 15};
 #define TAVIX_PRBS_DATA_CNT 5U
 #define TAVIX_CTLE_FIELD_CNT ((u32)sizeof(TAVIX_SERDES_CTLE_FIELD_S))
 
-void chip_serdes_dfx_str_to_nums(const char *para_str, s32 *nums, u32 count) {
-    char *pos = (char *)para_str;
-    u32 i;
+void chip_serdes_dfx_str_to_nums(const char *para_str, s32 *nums, u32 count)
+{
+	char *pos = (char *)para_str;
+	u32 i;
 
-    for (i = 0; i < count; i++) {
-        char *end = NULL;
+	for (i = 0; i < count; i++) {
+		char *end = NULL;
 
-        nums[i] = osal_str2i(pos, ',', &end);
-        /* No end at the text's end: every later number reads as 0 too. */
-        if (end != NULL) {
-            pos = end;
-        }
-    }
+		nums[i] = osal_str2i(pos, ',', &end);
+		/* No end at the text's end: every later number reads as 0 too. */
+		if (end != NULL) {
+			pos = end;
+		}
+	}
 }
 
-static void chip_serdes_dfx_str_to_fir(const char *para_str, TAVIX_TX_FIR_PARA_S *fir, u32 *swing) {
-    s32 nums[TAVIX_PRESET_NUM_CNT] = {0};
+static void chip_serdes_dfx_str_to_fir(const char *para_str,
+				       TAVIX_TX_FIR_PARA_S *fir, u32 *swing)
+{
+	s32 nums[TAVIX_PRESET_NUM_CNT] = { 0 };
 
-    chip_serdes_dfx_str_to_nums(para_str, nums, (swing == NULL) ? TAVIX_FIR_NUM_CNT : TAVIX_PRESET_NUM_CNT);
-    fir->fir_pre2 = (s16)nums[0];
-    fir->fir_pre1 = (s16)nums[1];
-    fir->fir_main = (u16)nums[2];
-    fir->fir_post1 = (s16)nums[3];
-    fir->fir_post2 = (s16)nums[4];
-    if (swing != NULL) {
-        *swing = (u32)nums[5];
-    }
+	chip_serdes_dfx_str_to_nums(para_str, nums,
+				    (swing == NULL) ? TAVIX_FIR_NUM_CNT :
+						      TAVIX_PRESET_NUM_CNT);
+	fir->fir_pre2 = (s16)nums[0];
+	fir->fir_pre1 = (s16)nums[1];
+	fir->fir_main = (u16)nums[2];
+	fir->fir_post1 = (s16)nums[3];
+	fir->fir_post2 = (s16)nums[4];
+	if (swing != NULL) {
+		*swing = (u32)nums[5];
+	}
 }
 
 /* CTLE groups by the letter the tool names them with: first field and field count. */
 typedef struct {
-    u32 para_type;
-    u32 first;
-    u32 count;
+	u32 para_type;
+	u32 first;
+	u32 count;
 } TAVIX_CTLE_GROUP_S;
 
 static const TAVIX_CTLE_GROUP_S g_ctle_group[] = {
-    {0, 0, TAVIX_CTLE_FIELD_CNT},
-    {'G', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEACTGN1), 4},
-    {'B', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEBST1), 3},
-    {'Z', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEZA1), 3},
-    {'S', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLESQH1), 3},
-    {'C', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLECMBAND1), 3},
-    {'R', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLERMBAND1), 3},
+	{ 0, 0, TAVIX_CTLE_FIELD_CNT },
+	{ 'G', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEACTGN1), 4 },
+	{ 'B', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEBST1), 3 },
+	{ 'Z', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLEZA1), 3 },
+	{ 'S', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLESQH1), 3 },
+	{ 'C', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLECMBAND1), 3 },
+	{ 'R', offsetof(TAVIX_SERDES_CTLE_FIELD_S, CTLERMBAND1), 3 },
 };
 
-void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type, TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg) {
-    s32 nums[TAVIX_CTLE_FIELD_CNT] = {0};
-    u8 *field = (u8 *)ctle_cfg;
-    u32 i;
-    u32 j;
+void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type,
+				 TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
+{
+	s32 nums[TAVIX_CTLE_FIELD_CNT] = { 0 };
+	u8 *field = (u8 *)ctle_cfg;
+	u32 i;
+	u32 j;
 
-    for (i = 0; i < ARRAY_SIZE(g_ctle_group); i++) {
-        if (g_ctle_group[i].para_type == para_type) {
-            break;
-        }
-    }
-    if (i == ARRAY_SIZE(g_ctle_group)) {
-        osal_printf("illegal ctle para type(%u) \n", para_type);
-        return;
-    }
-    chip_serdes_dfx_str_to_nums(para_str, nums, g_ctle_group[i].count);
-    for (j = 0; j < g_ctle_group[i].count; j++) {
-        field[g_ctle_group[i].first + j] = (u8)nums[j];
-    }
+	for (i = 0; i < ARRAY_SIZE(g_ctle_group); i++) {
+		if (g_ctle_group[i].para_type == para_type) {
+			break;
+		}
+	}
+	if (i == ARRAY_SIZE(g_ctle_group)) {
+		osal_printf("illegal ctle para type(%u) \n", para_type);
+		return;
+	}
+	chip_serdes_dfx_str_to_nums(para_str, nums, g_ctle_group[i].count);
+	for (j = 0; j < g_ctle_group[i].count; j++) {
+		field[g_ctle_group[i].first + j] = (u8)nums[j];
+	}
 }
 
-u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+				 TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	u32 status = 0;
+	u32 lane;
 
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status |= chip_serdes_set_tx_swing(para->chip_id, lane, pst_data->value);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set tx-swing fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set tx-swing ok", lane);
-        }
-    }
-    return status;
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
+						   pst_data->value);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nlane %3u set tx-swing fail ret 0x%x", lane,
+				status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nlane %3u set tx-swing ok", lane);
+		}
+	}
+	return status;
 }
 
-u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    u32 row = pst_data->value & (TAVIX_TX_PRESET_NUM - 1);
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			      TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	u32 row = pst_data->value & (TAVIX_TX_PRESET_NUM - 1);
+	u32 status = 0;
+	u32 lane;
 
-    /* A value above the row numbers carries a new row in the text. */
-    if (pst_data->value >= TAVIX_TX_PRESET_NUM) {
-        chip_serdes_dfx_str_to_fir(para->FieldName, &default_tx_ffe[row], &amp_ctl[row]);
-    }
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status |= chip_serdes_set_tx_fir(para->chip_id, lane, &default_tx_ffe[row]);
-        status |= chip_serdes_set_tx_swing(para->chip_id, lane, amp_ctl[row]);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set preset fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set preset ok", lane);
-        }
-    }
-    return status;
+	/* A value above the row numbers carries a new row in the text. */
+	if (pst_data->value >= TAVIX_TX_PRESET_NUM) {
+		chip_serdes_dfx_str_to_fir(para->FieldName,
+					   &default_tx_ffe[row], &amp_ctl[row]);
+	}
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status |= chip_serdes_set_tx_fir(para->chip_id, lane,
+						 &default_tx_ffe[row]);
+		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
+						   amp_ctl[row]);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nlane %3u set preset fail ret 0x%x",
+					  lane, status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nlane %3u set preset ok",
+					  lane);
+		}
+	}
+	return status;
 }
 
-u32 chip_serdes_cmd_set_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    TAVIX_TX_FIR_PARA_S fir = {};
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			       TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVIX_TX_FIR_PARA_S fir = {};
+	u32 status = 0;
+	u32 lane;
 
-    chip_serdes_dfx_str_to_fir(para->FieldName, &fir, NULL);
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status = chip_serdes_set_tx_fir(para->chip_id, lane, &fir);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %u set tx-ffe fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %u set tx-ffe ok", lane);
-        }
-    }
-    return status;
+	chip_serdes_dfx_str_to_fir(para->FieldName, &fir, NULL);
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status = chip_serdes_set_tx_fir(para->chip_id, lane, &fir);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nlane %u set tx-ffe fail ret 0x%x",
+					  lane, status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nlane %u set tx-ffe ok",
+					  lane);
+		}
+	}
+	return status;
 }
 
-u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    TAVIX_SERDES_RX_TAP_S taps = {};
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			       TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVIX_SERDES_RX_TAP_S taps = {};
+	u32 status = 0;
+	u32 lane;
 
-    chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value, ARRAY_SIZE(taps.tap_value));
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set rx-dfe fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %3u set rx-dfe ok", lane);
-        }
-    }
-    return status;
+	chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value,
+				    ARRAY_SIZE(taps.tap_value));
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nlane %3u set rx-dfe fail ret 0x%x",
+					  lane, status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nlane %3u set rx-dfe ok",
+					  lane);
+		}
+	}
+	return status;
 }
 
-u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    TAVIX_SERDES_CTLE_FIELD_S ctle = {};
-    u32 group = pst_data->value;
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+				TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVIX_SERDES_CTLE_FIELD_S ctle = {};
+	u32 group = pst_data->value;
+	u32 status = 0;
+	u32 lane;
 
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        /* A group changes only its fields of the lane's current values. */
-        if (group != 0) {
-            status |= chip_serdes_get_rx_para(para->chip_id, lane, &ctle);
-        }
-        chip_serdes_dfx_modify_ctle(para->FieldName, group, &ctle);
-        status |= chip_serdes_set_rx_para(para->chip_id, lane, &ctle);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %8u set rx-ctle fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %8u set rx-ctle ok", lane);
-        }
-    }
-    return status;
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		/* A group changes only its fields of the lane's current values. */
+		if (group != 0) {
+			status |= chip_serdes_get_rx_para(para->chip_id, lane,
+							  &ctle);
+		}
+		chip_serdes_dfx_modify_ctle(para->FieldName, group, &ctle);
+		status |= chip_serdes_set_rx_para(para->chip_id, lane, &ctle);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nlane %8u set rx-ctle fail ret 0x%x", lane,
+				status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nlane %8u set rx-ctle ok",
+					  lane);
+		}
+	}
+	return status;
 }
 
 /* Sets a lane's TX side, RX side or both (any direction above RX) through one lane function. */
-static u32 chip_serdes_dfx_set_dir(u32 chip_id, u32 lane, u32 direction, u32 arg,
-                                   u32 (*set_fn)(u32 chip_id, u32 lane, u32 dir, u32 arg)) {
-    if (direction <= SERDES_DIRECTION_RX) {
-        return set_fn(chip_id, lane, direction, arg);
-    }
-    return set_fn(chip_id, lane, SERDES_DIRECTION_TX, arg) | set_fn(chip_id, lane, SERDES_DIRECTION_RX, arg);
+static u32
+chip_serdes_dfx_set_dir(u32 chip_id, u32 lane, u32 direction, u32 arg,
+			u32 (*set_fn)(u32 chip_id, u32 lane, u32 dir, u32 arg))
+{
+	if (direction <= SERDES_DIRECTION_RX) {
+		return set_fn(chip_id, lane, direction, arg);
+	}
+	return set_fn(chip_id, lane, SERDES_DIRECTION_TX, arg) |
+	       set_fn(chip_id, lane, SERDES_DIRECTION_RX, arg);
 }
 
-static u32 chip_serdes_dfx_pn_one(u32 chip_id, u32 lane, u32 dir, u32 enable) {
-    return chip_serdes_set_pn_change(chip_id, lane, (SERDES_DIRECTION_E)dir, enable);
+static u32 chip_serdes_dfx_pn_one(u32 chip_id, u32 lane, u32 dir, u32 enable)
+{
+	return chip_serdes_set_pn_change(chip_id, lane, (SERDES_DIRECTION_E)dir,
+					 enable);
 }
 
-static u32 chip_serdes_dfx_prbs_one(u32 chip_id, u32 lane, u32 dir, u32 pattern) {
-    if (dir == SERDES_DIRECTION_TX) {
-        return chip_serdes_set_tx_prbs(chip_id, lane, (SERDES_PRBS_TYPE_E)pattern);
-    }
-    return chip_serdes_set_rx_prbs(chip_id, lane, (SERDES_PRBS_TYPE_E)pattern);
+static u32 chip_serdes_dfx_prbs_one(u32 chip_id, u32 lane, u32 dir, u32 pattern)
+{
+	if (dir == SERDES_DIRECTION_TX) {
+		return chip_serdes_set_tx_prbs(chip_id, lane,
+					       (SERDES_PRBS_TYPE_E)pattern);
+	}
+	return chip_serdes_set_rx_prbs(chip_id, lane,
+				       (SERDES_PRBS_TYPE_E)pattern);
 }
 
-static const char *const g_dfx_dir_name[] = {"TX", "RX", "TXRX"};
+static const char *const g_dfx_dir_name[] = { "TX", "RX", "TXRX" };
 
-u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    const char *dir_name =
-        (para->direction < ARRAY_SIZE(g_dfx_dir_name)) ? g_dfx_dir_name[para->direction] : "unknown";
-    u32 enable = pst_data->value;
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			   TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	const char *dir_name = (para->direction < ARRAY_SIZE(g_dfx_dir_name)) ?
+				       g_dfx_dir_name[para->direction] :
+				       "unknown";
+	u32 enable = pst_data->value;
+	u32 status = 0;
+	u32 lane;
 
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status |=
-            chip_serdes_dfx_set_dir(para->chip_id, lane, para->direction, enable, chip_serdes_dfx_pn_one);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %u dir[%s] pn set %u fail ret 0x%x", lane, dir_name, enable,
-                              status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u dir[%s] pn set %u ok", lane, dir_name, enable);
-        }
-    }
-    return status;
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
+						  para->direction, enable,
+						  chip_serdes_dfx_pn_one);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nlane %u dir[%s] pn set %u fail ret 0x%x",
+				lane, dir_name, enable, status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nserdes %u dir[%s] pn set %u ok",
+					  lane, dir_name, enable);
+		}
+	}
+	return status;
 }
 
-u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    TAVIX_PRBS_CUSTOM_DATA_S custom = {};
-    s32 nums[TAVIX_PRBS_DATA_CNT] = {0};
-    u32 pattern = pst_data->value;
-    u32 status = 0;
-    u32 lane;
-    u32 i;
+u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			     TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVIX_PRBS_CUSTOM_DATA_S custom = {};
+	s32 nums[TAVIX_PRBS_DATA_CNT] = { 0 };
+	u32 pattern = pst_data->value;
+	u32 status = 0;
+	u32 lane;
+	u32 i;
 
-    if (pattern == TAVIX_PRBS_USER_DEFINE) {
-        chip_serdes_dfx_str_to_nums(para->FieldName, nums, TAVIX_PRBS_DATA_CNT);
-        for (i = 0; i < TAVIX_PRBS_DATA_CNT; i++) {
-            custom.data[i] = (u16)nums[i];
-        }
-    }
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        status |=
-            chip_serdes_dfx_set_dir(para->chip_id, lane, para->direction, pattern, chip_serdes_dfx_prbs_one);
-        /* The pattern generator is on the TX side only. */
-        if (pattern == TAVIX_PRBS_USER_DEFINE && para->direction != SERDES_DIRECTION_RX) {
-            status |= chip_serdes_set_prbs_data(para->chip_id, lane, &custom);
-        }
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u prbs_set fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u prbs_set ok", lane);
-        }
-    }
-    return status;
+	if (pattern == TAVIX_PRBS_USER_DEFINE) {
+		chip_serdes_dfx_str_to_nums(para->FieldName, nums,
+					    TAVIX_PRBS_DATA_CNT);
+		for (i = 0; i < TAVIX_PRBS_DATA_CNT; i++) {
+			custom.data[i] = (u16)nums[i];
+		}
+	}
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
+						  para->direction, pattern,
+						  chip_serdes_dfx_prbs_one);
+		/* The pattern generator is on the TX side only. */
+		if (pattern == TAVIX_PRBS_USER_DEFINE &&
+		    para->direction != SERDES_DIRECTION_RX) {
+			status |= chip_serdes_set_prbs_data(para->chip_id, lane,
+							    &custom);
+		}
+		if (status != 0) {
+			TAVIX_SINK_APPEND(pst_data,
+					  "\nserdes %u prbs_set fail ret 0x%x",
+					  lane, status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nserdes %u prbs_set ok",
+					  lane);
+		}
+	}
+	return status;
 }

@@ -3,55 +3,76 @@
 
 #define TAVIX_CDR_NUM_CNT 4U
 
-u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key, TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    CHIP_SERDES_INFO_ALL_S chip_info = {};
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-    s32 nums[TAVIX_CDR_NUM_CNT] = {0};
-    TAVIX_SERDES_CDR_S cdr;
-    u32 status = 0;
-    u32 lane;
+u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			    TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	CHIP_SERDES_INFO_ALL_S chip_info = {};
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+	s32 nums[TAVIX_CDR_NUM_CNT] = { 0 };
+	TAVIX_SERDES_CDR_S cdr;
+	u32 status = 0;
+	u32 lane;
 
-    chip_serdes_dfx_str_to_nums(para->FieldName, nums, TAVIX_CDR_NUM_CNT);
-    cdr.cphsofst = (u8)nums[0];
-    cdr.ephsofst = (u8)nums[1];
-    cdr.phsgn = (u8)nums[2];
-    cdr.freqgn_cdrmode = (u8)nums[3];
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info, &tavix_cfg_func, 2);
-        status |= TAVIX_CFG_CALL(tavix_cfg_func, tavsd_set_cdr_cfg, &chip_info, chip_info.ds_id, cdr);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %8u set cdr-cfg fail ret 0x%x", lane, status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nlane %8u set cdr-cfg ok", lane);
-        }
-    }
-    return status;
+	chip_serdes_dfx_str_to_nums(para->FieldName, nums, TAVIX_CDR_NUM_CNT);
+	cdr.cphsofst = (u8)nums[0];
+	cdr.ephsofst = (u8)nums[1];
+	cdr.phsgn = (u8)nums[2];
+	cdr.freqgn_cdrmode = (u8)nums[3];
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info,
+					 &tavix_cfg_func, 2);
+		status |= TAVIX_CFG_CALL(tavix_cfg_func, tavsd_set_cdr_cfg,
+					 &chip_info, chip_info.ds_id, cdr);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nlane %8u set cdr-cfg fail ret 0x%x", lane,
+				status);
+		} else {
+			TAVIX_SINK_APPEND(pst_data, "\nlane %8u set cdr-cfg ok",
+					  lane);
+		}
+	}
+	return status;
 }
 
 u32 chip_serdes_cmd_set_rxtermfloating(const TAVIX_SERDES_INFO_CMD_S *pst_key,
-                                       TAVIX_SERDES_LOGOUT_S *pst_data) {
-    const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-    CHIP_SERDES_INFO_ALL_S chip_info = {};
-    TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-    u32 value = pst_data->value;
-    u32 status = 0;
-    u32 lane;
+				       TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	CHIP_SERDES_INFO_ALL_S chip_info = {};
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+	u32 value = pst_data->value;
+	u32 status = 0;
+	u32 lane;
 
-    for (lane = para->start_sds_id; lane < para->start_sds_id + para->sds_num; lane++) {
-        CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info, &tavix_cfg_func, 1);
-        /* Only the 30G class has a floating termination. */
-        if (tavix_cfg_func->tavsd_set_rxterm_floating == NULL) {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u not support set rxterm floating ", lane);
-            continue;
-        }
-        status |= tavix_cfg_func->tavsd_set_rxterm_floating(&chip_info, chip_info.ds_id, value);
-        if (status != 0) {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u set rxterm floating[%u] fail ret 0x%x", lane, value,
-                              status);
-        } else {
-            TAVIX_SINK_APPEND(pst_data, "\nserdes %u set rxterm floating[%u] set ok", lane, value);
-        }
-    }
-    return status;
+	for (lane = para->start_sds_id;
+	     lane < para->start_sds_id + para->sds_num; lane++) {
+		CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info,
+					 &tavix_cfg_func, 1);
+		/* Only the 30G class has a floating termination. */
+		if (tavix_cfg_func->tavsd_set_rxterm_floating == NULL) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nserdes %u not support set rxterm floating ",
+				lane);
+			continue;
+		}
+		status |= tavix_cfg_func->tavsd_set_rxterm_floating(
+			&chip_info, chip_info.ds_id, value);
+		if (status != 0) {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nserdes %u set rxterm floating[%u] fail ret 0x%x",
+				lane, value, status);
+		} else {
+			TAVIX_SINK_APPEND(
+				pst_data,
+				"\nserdes %u set rxterm floating[%u] set ok",
+				lane, value);
+		}
+	}
+	return status;
 }

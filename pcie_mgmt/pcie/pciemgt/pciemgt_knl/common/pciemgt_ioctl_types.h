@@ -8,17 +8,19 @@
 
 /* BDF word: bits 7:0 devfn, 15:8 bus, 23:16 domain; bits 31:24 are ignored. */
 typedef u32 tagPCIEMGT_BDF;
-#define PCIEMGT_BDF_DEVFN(w) ((w) & 0xFFu)
+#define PCIEMGT_BDF_DEVFN(w) ((w)&0xFFu)
 #define PCIEMGT_BDF_BUS(w) (((w) >> 8) & 0xFFu)
 #define PCIEMGT_BDF_DOMAIN(w) (((w) >> 16) & 0xFFu)
-#define PCIEMGT_BDF_ARGS(w) PCIEMGT_BDF_BUS(w), PCI_SLOT(PCIEMGT_BDF_DEVFN(w)), PCI_FUNC(PCIEMGT_BDF_DEVFN(w))
+#define PCIEMGT_BDF_ARGS(w)                                 \
+	PCIEMGT_BDF_BUS(w), PCI_SLOT(PCIEMGT_BDF_DEVFN(w)), \
+		PCI_FUNC(PCIEMGT_BDF_DEVFN(w))
 
 typedef struct tagPCIEMGT_CFG_RW {
-    u32 bdf;
-    u32 offset;
-    u32 width;
-    u32 pad;
-    u64 value;
+	u32 bdf;
+	u32 offset;
+	u32 width;
+	u32 pad;
+	u64 value;
 } PCIEMGT_CFG_RW_S;
 static_assert(offsetof(PCIEMGT_CFG_RW_S, bdf) == 0);
 static_assert(offsetof(PCIEMGT_CFG_RW_S, offset) == 4);
@@ -28,24 +30,24 @@ static_assert(offsetof(PCIEMGT_CFG_RW_S, value) == 16);
 static_assert(sizeof(PCIEMGT_CFG_RW_S) == 24);
 
 typedef struct tagPCIEMGT_LOGIC_RW {
-    u32 addr;
-    u32 value;
+	u32 addr;
+	u32 value;
 } PCIEMGT_LOGIC_RW_S;
 static_assert(offsetof(PCIEMGT_LOGIC_RW_S, addr) == 0);
 static_assert(offsetof(PCIEMGT_LOGIC_RW_S, value) == 4);
 static_assert(sizeof(PCIEMGT_LOGIC_RW_S) == 8);
 
 typedef struct tagPCIEMGT_SYS_FILE {
-    u32 bdf;
-    u32 fileType;
+	u32 bdf;
+	u32 fileType;
 } PCIEMGT_SYS_FILE_S;
 static_assert(offsetof(PCIEMGT_SYS_FILE_S, fileType) == 4);
 static_assert(sizeof(PCIEMGT_SYS_FILE_S) == 8);
 
 typedef struct tagPCIEMGT_SHM_ALLOC {
-    u32 poolId;
-    u32 blockId;
-    u32 size;
+	u32 poolId;
+	u32 blockId;
+	u32 size;
 } PCIEMGT_SHM_ALLOC_S;
 static_assert(offsetof(PCIEMGT_SHM_ALLOC_S, poolId) == 0);
 static_assert(offsetof(PCIEMGT_SHM_ALLOC_S, blockId) == 4);
@@ -53,27 +55,27 @@ static_assert(offsetof(PCIEMGT_SHM_ALLOC_S, size) == 8);
 static_assert(sizeof(PCIEMGT_SHM_ALLOC_S) == 12);
 
 typedef struct tagPCIEMGT_SLOT_NAME {
-    u32 bdf;
-    u32 reserved;
-    char slotName[16];
+	u32 bdf;
+	u32 reserved;
+	char slotName[16];
 } PCIEMGT_SLOT_NAME_S;
 static_assert(offsetof(PCIEMGT_SLOT_NAME_S, reserved) == 4);
 static_assert(offsetof(PCIEMGT_SLOT_NAME_S, slotName) == 8);
 static_assert(sizeof(PCIEMGT_SLOT_NAME_S) == 24);
 
 typedef struct tagPCIEMGT_SLOT_INT {
-    u32 intType;
-    u32 bdf;
-    u8 data[128];
+	u32 intType;
+	u32 bdf;
+	u8 data[128];
 } PCIEMGT_SLOT_INT_S;
 static_assert(offsetof(PCIEMGT_SLOT_INT_S, bdf) == 4);
 static_assert(offsetof(PCIEMGT_SLOT_INT_S, data) == 8);
 static_assert(sizeof(PCIEMGT_SLOT_INT_S) == 136);
 
 typedef struct tagPCIEMGT_PCI_SLOT {
-    u32 bdf;
-    char slotName[16];
-    u32 reserved;
+	u32 bdf;
+	char slotName[16];
+	u32 reserved;
 } PCIEMGT_PCI_SLOT_S;
 static_assert(offsetof(PCIEMGT_PCI_SLOT_S, slotName) == 4);
 static_assert(offsetof(PCIEMGT_PCI_SLOT_S, reserved) == 20);

@@ -16,45 +16,54 @@
 #define PCIEMGT_LOG_INFO 3
 #define PCIEMGT_LOG_DBG 4
 
-extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt, ...);
+extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt,
+			      ...);
 extern "C" char *PCIEINT_KnlGetPidName(u32 mid);
 
-#define PCIEMGT_LOG(level, site, fmt, ...)                                                                     \
-    (void)PCIEINF_KnlLog(PCIEMGT_MODULE_ID, (level), (site), fmt "[%s][%s,%d][%s,%d]", ##__VA_ARGS__,            \
-                         PCIEINT_KnlGetPidName(PCIEMGT_MODULE_ID), __func__, __LINE__, current->comm, current->pid)
+#define PCIEMGT_LOG(level, site, fmt, ...)                             \
+	(void)PCIEINF_KnlLog(PCIEMGT_MODULE_ID, (level), (site),       \
+			     fmt "[%s][%s,%d][%s,%d]", ##__VA_ARGS__,  \
+			     PCIEINT_KnlGetPidName(PCIEMGT_MODULE_ID), \
+			     __func__, __LINE__, current->comm, current->pid)
 
-#define PCIEMGT_ERR(fmt, ...) PCIEMGT_LOG(PCIEMGT_LOG_ERR, 0, fmt, ##__VA_ARGS__)
-#define PCIEMGT_WARN(fmt, ...) PCIEMGT_LOG(PCIEMGT_LOG_WARN, 0, fmt, ##__VA_ARGS__)
-#define PCIEMGT_INFO(fmt, ...) PCIEMGT_LOG(PCIEMGT_LOG_INFO, 0, fmt, ##__VA_ARGS__)
-#define PCIEMGT_DBG(fmt, ...) PCIEMGT_LOG(PCIEMGT_LOG_DBG, 0, fmt, ##__VA_ARGS__)
+#define PCIEMGT_ERR(fmt, ...) \
+	PCIEMGT_LOG(PCIEMGT_LOG_ERR, 0, fmt, ##__VA_ARGS__)
+#define PCIEMGT_WARN(fmt, ...) \
+	PCIEMGT_LOG(PCIEMGT_LOG_WARN, 0, fmt, ##__VA_ARGS__)
+#define PCIEMGT_INFO(fmt, ...) \
+	PCIEMGT_LOG(PCIEMGT_LOG_INFO, 0, fmt, ##__VA_ARGS__)
+#define PCIEMGT_DBG(fmt, ...) \
+	PCIEMGT_LOG(PCIEMGT_LOG_DBG, 0, fmt, ##__VA_ARGS__)
 
 /* Per-site limiter: at most n lines in a row, then silence until window jiffies have passed since
  * the last printed line. Lock-free, so interrupt handlers may use it; a race at worst lets one
  * line more or fewer through. */
 typedef struct tagPCIEMGT_LIMIT {
-    atomic_t counter;
-    unsigned long last;
+	atomic_t counter;
+	unsigned long last;
 } PCIEMGT_LIMIT_S;
 
 bool PCIEMGT_LimitAllows(PCIEMGT_LIMIT_S *limit, unsigned long window, int n);
 
 /* A line through a limiter that several call sites may share. */
-#define PCIEMGT_LOG_LIMITED(limit, window, n, level, site, fmt, ...)              \
-    do {                                                                          \
-        if (PCIEMGT_LimitAllows((limit), (window), (n))) {                        \
-            PCIEMGT_LOG((level), (site), fmt, ##__VA_ARGS__);                     \
-        }                                                                         \
-    } while (0)
+#define PCIEMGT_LOG_LIMITED(limit, window, n, level, site, fmt, ...)      \
+	do {                                                              \
+		if (PCIEMGT_LimitAllows((limit), (window), (n))) {        \
+			PCIEMGT_LOG((level), (site), fmt, ##__VA_ARGS__); \
+		}                                                         \
+	} while (0)
 
 /* Assertion report for a null pointer where one is required. */
-#define PCIEMGT_ASSERT_RET(cond, ret)                                                                    \
-    do {                                                                                                 \
-        if (!(cond)) {                                                                                   \
-            printk(KERN_EMERG "BUG! (%s,%s,%d)%s (called from %p)\n", __FILE__, __func__, __LINE__, #cond, \
-                   __builtin_return_address(0));                                                         \
-            dump_stack();                                                                                \
-            return ret;                                                                                  \
-        }                                                                                                \
-    } while (0)
+#define PCIEMGT_ASSERT_RET(cond, ret)                                  \
+	do {                                                           \
+		if (!(cond)) {                                         \
+			printk(KERN_EMERG                              \
+			       "BUG! (%s,%s,%d)%s (called from %p)\n", \
+			       __FILE__, __func__, __LINE__, #cond,    \
+			       __builtin_return_address(0));           \
+			dump_stack();                                  \
+			return ret;                                    \
+		}                                                      \
+	} while (0)
 
 #endif

@@ -14,359 +14,447 @@
  * function on a bus. */
 static u32 PCIEMGT_CheckAccess(const PCIEMGT_DEV_INFO_S *dev, u32 offset)
 {
-    if (offset > PCIEMGT_CFG_MAX_OFFSET) {
-        PCIEMGT_ERR("[Device (%x:%x.%x) reg address 0x%x is error,range is [0-4000]]", PCIEMGT_DEV_ARGS(dev),
-                    offset);
-        return 1;
-    }
-    if (dev->pciDev == NULL || dev->pciDev->bus == NULL) {
-        PCIEMGT_ERR("[pciDev or pciDev->bus is NULL.]");
-        return 1;
-    }
-    return 0;
+	if (offset > PCIEMGT_CFG_MAX_OFFSET) {
+		PCIEMGT_ERR(
+			"[Device (%x:%x.%x) reg address 0x%x is error,range is [0-4000]]",
+			PCIEMGT_DEV_ARGS(dev), offset);
+		return 1;
+	}
+	if (dev->pciDev == NULL || dev->pciDev->bus == NULL) {
+		PCIEMGT_ERR("[pciDev or pciDev->bus is NULL.]");
+		return 1;
+	}
+	return 0;
 }
 
 u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    PCIEMGT_ASSERT_RET(value != NULL, 1);
-    if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-        return 1;
-    }
-    return pci_read_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 : 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	PCIEMGT_ASSERT_RET(value != NULL, 1);
+	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
+		return 1;
+	}
+	return pci_read_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 :
+									    0;
 }
 
 u32 PCIEMGT_KNL_ReadCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 *value)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    PCIEMGT_ASSERT_RET(value != NULL, 1);
-    if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-        return 1;
-    }
-    return pci_read_config_dword(dev->pciDev, (int)offset, value) != 0 ? 1 : 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	PCIEMGT_ASSERT_RET(value != NULL, 1);
+	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
+		return 1;
+	}
+	return pci_read_config_dword(dev->pciDev, (int)offset, value) != 0 ? 1 :
+									     0;
 }
 
 u32 PCIEMGT_KNL_WriteCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 value)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-        return 1;
-    }
-    return pci_write_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 : 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
+		return 1;
+	}
+	return pci_write_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 :
+									     0;
 }
 
 u32 PCIEMGT_KNL_WriteCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 value)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-        return 1;
-    }
-    return pci_write_config_dword(dev->pciDev, (int)offset, value) != 0 ? 1 : 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
+		return 1;
+	}
+	return pci_write_config_dword(dev->pciDev, (int)offset, value) != 0 ?
+		       1 :
+		       0;
 }
 
 u32 PCIEMGT_IsValidCap(u32 offset)
 {
-    // Unsigned wrap makes offsets below 0x35 (0 included) invalid too.
-    return offset - PCIEMGT_CAP_MIN <= PCIEMGT_CFG_MAX_OFFSET - PCIEMGT_CAP_MIN ? 1 : 0;
+	// Unsigned wrap makes offsets below 0x35 (0 included) invalid too.
+	return offset - PCIEMGT_CAP_MIN <=
+			       PCIEMGT_CFG_MAX_OFFSET - PCIEMGT_CAP_MIN ?
+		       1 :
+		       0;
 }
 
-static u32 PCIEMGT_UpdateRegWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask, bool set)
+static u32 PCIEMGT_UpdateRegWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask,
+				 bool set)
 {
-    u16 value = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_KNL_ReadCSRWord(dev, offset, &value) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]", PCIEMGT_DEV_ARGS(dev), offset);
-        return 1;
-    }
-    value = set ? (u16)(value | mask) : (u16)(value & (u16)~mask);
-    if (PCIEMGT_KNL_WriteCSRWord(dev, offset, value) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x write reg addr 0x%x ,value:%x failed.]", PCIEMGT_DEV_ARGS(dev), offset, value);
-        return 1;
-    }
-    PCIEMGT_DBG("[Device %x:%x.%x write reg addr 0x%x ,value:%x sucess.]", PCIEMGT_DEV_ARGS(dev), offset, value);
-    return 0;
+	u16 value = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_KNL_ReadCSRWord(dev, offset, &value) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), offset);
+		return 1;
+	}
+	value = set ? (u16)(value | mask) : (u16)(value & (u16)~mask);
+	if (PCIEMGT_KNL_WriteCSRWord(dev, offset, value) != 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x write reg addr 0x%x ,value:%x failed.]",
+			PCIEMGT_DEV_ARGS(dev), offset, value);
+		return 1;
+	}
+	PCIEMGT_DBG("[Device %x:%x.%x write reg addr 0x%x ,value:%x sucess.]",
+		    PCIEMGT_DEV_ARGS(dev), offset, value);
+	return 0;
 }
 
 u32 PCIEMGT_SetRegBitWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask)
 {
-    return PCIEMGT_UpdateRegWord(dev, offset, mask, true);
+	return PCIEMGT_UpdateRegWord(dev, offset, mask, true);
 }
 
 u32 PCIEMGT_ClearRegBitWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask)
 {
-    return PCIEMGT_UpdateRegWord(dev, offset, mask, false);
+	return PCIEMGT_UpdateRegWord(dev, offset, mask, false);
 }
 
 u32 PCIEMGT_ClearRegBitDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 mask)
 {
-    u32 value = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_KNL_ReadCSRDWord(dev, offset, &value) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]", PCIEMGT_DEV_ARGS(dev), offset);
-        return 1;
-    }
-    value &= ~mask;
-    if (PCIEMGT_KNL_WriteCSRDWord(dev, offset, value) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x write reg addr 0x%x ,value:%x failed.]", PCIEMGT_DEV_ARGS(dev), offset, value);
-        return 1;
-    }
-    PCIEMGT_DBG("[Device %x:%x.%x write reg addr 0x%x ,value:%x sucess.]", PCIEMGT_DEV_ARGS(dev), offset, value);
-    return 0;
+	u32 value = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_KNL_ReadCSRDWord(dev, offset, &value) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), offset);
+		return 1;
+	}
+	value &= ~mask;
+	if (PCIEMGT_KNL_WriteCSRDWord(dev, offset, value) != 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x write reg addr 0x%x ,value:%x failed.]",
+			PCIEMGT_DEV_ARGS(dev), offset, value);
+		return 1;
+	}
+	PCIEMGT_DBG("[Device %x:%x.%x write reg addr 0x%x ,value:%x sucess.]",
+		    PCIEMGT_DEV_ARGS(dev), offset, value);
+	return 0;
 }
 
 u32 PCIEMGT_IsDpcTriggered(PCIEMGT_DEV_INFO_S *dev)
 {
-    u16 status = 0;
-    u16 ctrl = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 0);
-    if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_STATUS, &status) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) read dpc status failed.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    if (status == 0xFFFF) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) read dpc status invalid.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    if ((status & 0x1) == 0) {
-        return 0;
-    }
-    if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_CTRL, &ctrl) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) read dpc ctrol failed.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    return 1;
+	u16 status = 0;
+	u16 ctrl = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 0);
+	if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_STATUS,
+				    &status) != 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) read dpc status failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	if (status == 0xFFFF) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) read dpc status invalid.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	if ((status & 0x1) == 0) {
+		return 0;
+	}
+	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_CTRL,
+				    &ctrl) != 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) read dpc ctrol failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	return 1;
 }
 
 u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev)
 {
-    u16 ctrl = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;  // nothing to disable
-    }
-    u32 reg = dev->dpcCapOffset + PCIEMGT_DPC_CTRL;
-    if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) read reg add:%x failed.]", PCIEMGT_DEV_ARGS(dev), reg);
-        return 1;
-    }
-    if (ctrl == 0xFFFF) {
-        return 0;
-    }
-    if (PCIEMGT_KNL_WriteCSRWord(dev, reg, (u16)(ctrl & 0xFFF4)) != 0) {
-        PCIEMGT_ERR("[Ddevice(%x:%x.%x) write reg(0x%x) failed.]", PCIEMGT_DEV_ARGS(dev), reg);
-        return 1;
-    }
-    ctrl = 0;
-    if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) read reg add:%x failed.]", PCIEMGT_DEV_ARGS(dev), reg);
-        return 1;
-    }
-    // The read-back only reports: the caller goes on either way.
-    if ((ctrl & 0x3) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) disable port dpc trigger failed.]", PCIEMGT_DEV_ARGS(dev));
-    } else if ((ctrl & 0x8) != 0) {
-        PCIEMGT_ERR("[Port(%x:%x.%x) disable port dpc interrupt failed.]", PCIEMGT_DEV_ARGS(dev));
-    }
-    return 0;
+	u16 ctrl = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0; // nothing to disable
+	}
+	u32 reg = dev->dpcCapOffset + PCIEMGT_DPC_CTRL;
+	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) read reg add:%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg);
+		return 1;
+	}
+	if (ctrl == 0xFFFF) {
+		return 0;
+	}
+	if (PCIEMGT_KNL_WriteCSRWord(dev, reg, (u16)(ctrl & 0xFFF4)) != 0) {
+		PCIEMGT_ERR("[Ddevice(%x:%x.%x) write reg(0x%x) failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg);
+		return 1;
+	}
+	ctrl = 0;
+	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) read reg add:%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg);
+		return 1;
+	}
+	// The read-back only reports: the caller goes on either way.
+	if ((ctrl & 0x3) != 0) {
+		PCIEMGT_ERR("[Port(%x:%x.%x) disable port dpc trigger failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+	} else if ((ctrl & 0x8) != 0) {
+		PCIEMGT_ERR(
+			"[Port(%x:%x.%x) disable port dpc interrupt failed.]",
+			PCIEMGT_DEV_ARGS(dev));
+	}
+	return 0;
 }
 
 /* Reads Slot Status into the caller's word and tests one bit; what names the test in the log texts. */
-static u32 PCIEMGT_SlotStatusTest(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus, u16 bit, const char *what)
+static u32 PCIEMGT_SlotStatusTest(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus,
+				  u16 bit, const char *what)
 {
-    u16 status = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 0);
-    PCIEMGT_ASSERT_RET(slotStatus != NULL, 0);
-    PCIEMGT_ASSERT_RET(dev->busNum != NULL, 0);
-    if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
-        PCIEMGT_WARN("[Device %x:%x.%x PCIE capability addr 0x%x is invalid to judge %s.]", PCIEMGT_DEV_ARGS(dev),
-                     dev->pcieCapOffset, what);
-        return 0;
-    }
-    u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_STATUS;
-    if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &status) != 0) {
-        PCIEMGT_ERR("[Read device %x:%x.%x slot status reg 0x%x failed to judge %s.]", PCIEMGT_DEV_ARGS(dev), reg,
-                    what);
-        return 0;
-    }
-    if (status == 0xFFFF) {
-        PCIEMGT_ERR("[Read device %x:%x.%x slot status invalid to judge %s.]", PCIEMGT_DEV_ARGS(dev), what);
-        return 0;
-    }
-    *slotStatus = status;
-    return (status & bit) != 0 ? 1 : 0;
+	u16 status = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 0);
+	PCIEMGT_ASSERT_RET(slotStatus != NULL, 0);
+	PCIEMGT_ASSERT_RET(dev->busNum != NULL, 0);
+	if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
+		PCIEMGT_WARN(
+			"[Device %x:%x.%x PCIE capability addr 0x%x is invalid to judge %s.]",
+			PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset, what);
+		return 0;
+	}
+	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_STATUS;
+	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &status) != 0) {
+		PCIEMGT_ERR(
+			"[Read device %x:%x.%x slot status reg 0x%x failed to judge %s.]",
+			PCIEMGT_DEV_ARGS(dev), reg, what);
+		return 0;
+	}
+	if (status == 0xFFFF) {
+		PCIEMGT_ERR(
+			"[Read device %x:%x.%x slot status invalid to judge %s.]",
+			PCIEMGT_DEV_ARGS(dev), what);
+		return 0;
+	}
+	*slotStatus = status;
+	return (status & bit) != 0 ? 1 : 0;
 }
 
 u32 PCIEMGT_SlotOpStdIsPresentChanged(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 {
-    return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_PRESENCE, "present change");
+	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_PRESENCE,
+				      "present change");
 }
 
 u32 PCIEMGT_SlotOpsStdIsButtonPressed(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 {
-    return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_BUTTON, "button pressed");
+	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_BUTTON,
+				      "button pressed");
 }
 
 /* Sets or clears one Slot Control enable; what names the interrupt in the log texts. */
-static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit, const char *what)
+static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
+				 const char *what)
 {
-    u16 ctrl = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
-        PCIEMGT_WARN("[Device %x:%x.%x PCIE capability addr 0x%x is invalid to enable %s int.]", PCIEMGT_DEV_ARGS(dev),
-                     dev->pcieCapOffset, what);
-        return 1;
-    }
-    u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_CTRL;
-    if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
-        PCIEMGT_ERR("[Read device %x:%x.%x slot strl reg 0x%x failed to enable %s int.]", PCIEMGT_DEV_ARGS(dev), reg,
-                    what);
-        return 1;
-    }
-    ctrl = enable != 0 ? (u16)(ctrl | bit) : (u16)(ctrl & (u16)~bit);
-    if (PCIEMGT_KNL_WriteCSRWord(dev, reg, ctrl) != 0) {
-        PCIEMGT_ERR("[Write device %x:%x.%x slot strl reg 0x%x failed to enable %s int.]", PCIEMGT_DEV_ARGS(dev), reg,
-                    what);
-        return 1;
-    }
-    return 0;
+	u16 ctrl = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
+		PCIEMGT_WARN(
+			"[Device %x:%x.%x PCIE capability addr 0x%x is invalid to enable %s int.]",
+			PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset, what);
+		return 1;
+	}
+	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_CTRL;
+	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
+		PCIEMGT_ERR(
+			"[Read device %x:%x.%x slot strl reg 0x%x failed to enable %s int.]",
+			PCIEMGT_DEV_ARGS(dev), reg, what);
+		return 1;
+	}
+	ctrl = enable != 0 ? (u16)(ctrl | bit) : (u16)(ctrl & (u16)~bit);
+	if (PCIEMGT_KNL_WriteCSRWord(dev, reg, ctrl) != 0) {
+		PCIEMGT_ERR(
+			"[Write device %x:%x.%x slot strl reg 0x%x failed to enable %s int.]",
+			PCIEMGT_DEV_ARGS(dev), reg, what);
+		return 1;
+	}
+	return 0;
 }
 
-u32 PCIEMGT_SlotOpsStdEnablePresentChangeInt(PCIEMGT_DEV_INFO_S *dev, u32 enable)
+u32 PCIEMGT_SlotOpsStdEnablePresentChangeInt(PCIEMGT_DEV_INFO_S *dev,
+					     u32 enable)
 {
-    return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_PRESENCE, "present change");
+	return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_PRESENCE,
+				     "present change");
 }
 
 u32 PCIEMGT_SlotOpsStdEnableButtonPressInt(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 {
-    return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_BUTTON, "button present");
+	return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_BUTTON,
+				     "button present");
 }
 
 u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 {
-    u32 status = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 0);
-    if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
-        PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-        PCIEMGT_ERR("[Device (%x:%x.%x) PCIE aer cap addr 0x%x is invalid.]", PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
-        return 0;
-    }
-    u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_STATUS;
-    if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &status) != 0) {
-        PCIEMGT_ERR("[Device (%x:%x.%x) read reg addr 0x%x failed.]", PCIEMGT_DEV_ARGS(dev), reg);
-        return 0;
-    }
-    if (status == 0xFFFFFFFFu) {
-        PCIEMGT_ERR("[Read root port %x:%x.%x status invalid.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    return (status & 0x5) != 0 ? 1 : 0;  // ERR_COR or ERR_FATAL/NONFATAL received
+	u32 status = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 0);
+	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
+		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
+		PCIEMGT_ERR(
+			"[Device (%x:%x.%x) PCIE aer cap addr 0x%x is invalid.]",
+			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+		return 0;
+	}
+	u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_STATUS;
+	if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &status) != 0) {
+		PCIEMGT_ERR("[Device (%x:%x.%x) read reg addr 0x%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg);
+		return 0;
+	}
+	if (status == 0xFFFFFFFFu) {
+		PCIEMGT_ERR("[Read root port %x:%x.%x status invalid.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	return (status & 0x5) != 0 ?
+		       1 :
+		       0; // ERR_COR or ERR_FATAL/NONFATAL received
 }
 
 void PCIEMGT_DisableRootPortAer(PCIEMGT_DEV_INFO_S *dev)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, );
-    if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]", PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
-        return;
-    }
-    if (PCIEMGT_SetDevErrReport(dev, 0) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x disable err report failed.]", PCIEMGT_DEV_ARGS(dev));
-        return;
-    }
-    if (PCIEMGT_DisableRootPortInt(dev) != 0) {
-        PCIEMGT_ERR("[Root port %x:%x.%x enable err int failed.]", PCIEMGT_DEV_ARGS(dev));
-        return;
-    }
-    PCIEMGT_DBG("[Device  %x:%x.%x disable aer sucess.]", PCIEMGT_DEV_ARGS(dev));
+	PCIEMGT_ASSERT_RET(dev != NULL, );
+	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
+			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+		return;
+	}
+	if (PCIEMGT_SetDevErrReport(dev, 0) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x disable err report failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return;
+	}
+	if (PCIEMGT_DisableRootPortInt(dev) != 0) {
+		PCIEMGT_ERR("[Root port %x:%x.%x enable err int failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return;
+	}
+	PCIEMGT_DBG("[Device  %x:%x.%x disable aer sucess.]",
+		    PCIEMGT_DEV_ARGS(dev));
 }
 
 u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 {
-    u32 cmd = 0;
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
-        PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]", PCIEMGT_DEV_ARGS(dev));
-        return 0;
-    }
-    if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]", PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
-        return 1;
-    }
-    u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_CMD;
-    if (PCIEMGT_ClearRegBitDWord(dev, reg, 0x7) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x set reg add:%x value:%x failed.]", PCIEMGT_DEV_ARGS(dev), reg, 0x7u);
-        return 1;
-    }
-    if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &cmd) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x read reg add:%x failed.]", PCIEMGT_DEV_ARGS(dev), reg);
-        return 1;
-    }
-    if ((cmd & 0x7) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x disable root port int failed.]", PCIEMGT_DEV_ARGS(dev));
-    }
-    return 0;
+	u32 cmd = 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
+		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
+			    PCIEMGT_DEV_ARGS(dev));
+		return 0;
+	}
+	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
+			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+		return 1;
+	}
+	u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_CMD;
+	if (PCIEMGT_ClearRegBitDWord(dev, reg, 0x7) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x set reg add:%x value:%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg, 0x7u);
+		return 1;
+	}
+	if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &cmd) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x read reg add:%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), reg);
+		return 1;
+	}
+	if ((cmd & 0x7) != 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x disable root port int failed.]",
+			    PCIEMGT_DEV_ARGS(dev));
+	}
+	return 0;
 }
 
 u32 PCIEMGT_SetDevErrReport(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 {
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    bool port = dev->pcieType == PCIEMGT_PORT_TYPE_ROOT || dev->pcieType == PCIEMGT_PORT_TYPE_UPSTREAM ||
-                dev->pcieType == PCIEMGT_PORT_TYPE_DOWNSTREAM;
-    bool bridgeEndpoint =
-        dev->pcieType == PCIEMGT_PORT_TYPE_ENDPOINT && (dev->classCode >> 8) == PCIEMGT_CLASS_OTHER_BRIDGE;
-    if (!port && !bridgeEndpoint) {
-        return 0;
-    }
-    u32 ret = enable == 1 ? PCIEMGT_EnableErrReport(dev) : PCIEMGT_DisableErrReport(dev);
-    if (ret != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x enable or disable eror report failed.]", PCIEMGT_DEV_ARGS(dev));
-        return 1;
-    }
-    return 0;
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	bool port = dev->pcieType == PCIEMGT_PORT_TYPE_ROOT ||
+		    dev->pcieType == PCIEMGT_PORT_TYPE_UPSTREAM ||
+		    dev->pcieType == PCIEMGT_PORT_TYPE_DOWNSTREAM;
+	bool bridgeEndpoint = dev->pcieType == PCIEMGT_PORT_TYPE_ENDPOINT &&
+			      (dev->classCode >> 8) ==
+				      PCIEMGT_CLASS_OTHER_BRIDGE;
+	if (!port && !bridgeEndpoint) {
+		return 0;
+	}
+	u32 ret = enable == 1 ? PCIEMGT_EnableErrReport(dev) :
+				PCIEMGT_DisableErrReport(dev);
+	if (ret != 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x enable or disable eror report failed.]",
+			PCIEMGT_DEV_ARGS(dev));
+		return 1;
+	}
+	return 0;
 }
 
 /* Error reporting on or off: Command, then Bridge Control of a PCI-to-PCI bridge, then Device
  * Control; the first failure stops. */
 static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 {
-    const char *verb = enable ? "set" : "clear";
-    u16 cmdMask = enable ? 0x540 : 0x100;      // parity response, SERR#, interrupt disable / SERR#
-    u16 bridgeMask = enable ? 0x3 : 0x2;       // parity response, SERR# / SERR#
-    PCIEMGT_ASSERT_RET(dev != NULL, 1);
-    if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]", PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
-        return 1;
-    }
-    if (PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_COMMAND, cmdMask, enable) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x %s command reg value:%x failed.]", PCIEMGT_DEV_ARGS(dev), verb, cmdMask);
-        return 1;
-    }
-    if ((dev->classCode >> 8) == PCIEMGT_CLASS_P2P_BRIDGE &&
-        PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_BRIDGE_CTRL, bridgeMask, enable) != 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]", PCIEMGT_DEV_ARGS(dev), verb,
-                    PCIEMGT_REG_BRIDGE_CTRL, bridgeMask);
-        return 1;
-    }
-    if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
-        PCIEMGT_ERR("[Device %x:%x.%x PCIE  cap addr 0x%x is invalid.]", PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset);
-        return 1;
-    }
-    u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_DEV_CTRL;
-    if (PCIEMGT_UpdateRegWord(dev, reg, 0xF, enable) != 0) {  // the four reporting enables
-        PCIEMGT_ERR("[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]", PCIEMGT_DEV_ARGS(dev), verb, reg, 0xFu);
-        return 1;
-    }
-    return 0;
+	const char *verb = enable ? "set" : "clear";
+	u16 cmdMask =
+		enable ?
+			0x540 :
+			0x100; // parity response, SERR#, interrupt disable / SERR#
+	u16 bridgeMask = enable ? 0x3 : 0x2; // parity response, SERR# / SERR#
+	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
+			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+		return 1;
+	}
+	if (PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_COMMAND, cmdMask, enable) !=
+	    0) {
+		PCIEMGT_ERR("[Device %x:%x.%x %s command reg value:%x failed.]",
+			    PCIEMGT_DEV_ARGS(dev), verb, cmdMask);
+		return 1;
+	}
+	if ((dev->classCode >> 8) == PCIEMGT_CLASS_P2P_BRIDGE &&
+	    PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_BRIDGE_CTRL, bridgeMask,
+				  enable) != 0) {
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]",
+			PCIEMGT_DEV_ARGS(dev), verb, PCIEMGT_REG_BRIDGE_CTRL,
+			bridgeMask);
+		return 1;
+	}
+	if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
+		PCIEMGT_ERR("[Device %x:%x.%x PCIE  cap addr 0x%x is invalid.]",
+			    PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset);
+		return 1;
+	}
+	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_DEV_CTRL;
+	if (PCIEMGT_UpdateRegWord(dev, reg, 0xF, enable) !=
+	    0) { // the four reporting enables
+		PCIEMGT_ERR(
+			"[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]",
+			PCIEMGT_DEV_ARGS(dev), verb, reg, 0xFu);
+		return 1;
+	}
+	return 0;
 }
 
-u32 PCIEMGT_DisableErrReport(PCIEMGT_DEV_INFO_S *dev) { return PCIEMGT_ChangeErrReport(dev, false); }
+u32 PCIEMGT_DisableErrReport(PCIEMGT_DEV_INFO_S *dev)
+{
+	return PCIEMGT_ChangeErrReport(dev, false);
+}
 
-u32 PCIEMGT_EnableErrReport(PCIEMGT_DEV_INFO_S *dev) { return PCIEMGT_ChangeErrReport(dev, true); }
+u32 PCIEMGT_EnableErrReport(PCIEMGT_DEV_INFO_S *dev)
+{
+	return PCIEMGT_ChangeErrReport(dev, true);
+}

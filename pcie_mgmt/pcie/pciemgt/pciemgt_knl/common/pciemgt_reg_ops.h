@@ -41,7 +41,8 @@ u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev);
 
 u32 PCIEMGT_SlotOpStdIsPresentChanged(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus);
 u32 PCIEMGT_SlotOpsStdIsButtonPressed(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus);
-u32 PCIEMGT_SlotOpsStdEnablePresentChangeInt(PCIEMGT_DEV_INFO_S *dev, u32 enable);
+u32 PCIEMGT_SlotOpsStdEnablePresentChangeInt(PCIEMGT_DEV_INFO_S *dev,
+					     u32 enable);
 u32 PCIEMGT_SlotOpsStdEnableButtonPressInt(PCIEMGT_DEV_INFO_S *dev, u32 enable);
 
 u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev);

@@ -19,7 +19,9 @@ int PCIE_KACP_CreateBoardAlarmFile(void);
 /* The record's own function's files (also outside domain 0); 0, or 1 without a function. */
 u32 PCIE_KACP_RemoveIoExpandAlarmFile(PCIEMGT_DEV_INFO_S *dev);
 u32 PCIE_KACP_RemoveBoardAlarmFile(void);
-u32 PCIE_KACP_DeviceCreateFile(struct kobject *kobj, const struct attribute *attr, bool canShow, bool canStore);
+u32 PCIE_KACP_DeviceCreateFile(struct kobject *kobj,
+			       const struct attribute *attr, bool canShow,
+			       bool canStore);
 /* The locks exist from load on, so a store never meets an uninitialised one. */
 void PCIE_KACP_InitAlarmFiles(void);
 

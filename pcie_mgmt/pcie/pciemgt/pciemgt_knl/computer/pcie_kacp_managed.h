@@ -10,7 +10,8 @@
 u32 PCIE_KACP_MallocPcieDataSt(u32 bdf);
 u32 PCIE_KACP_DevIsInList(u32 bdf);
 u32 PCIE_KACP_InitSelfDefinePcieDev(struct pci_dev *pdev, u32 bdf);
-void PCIE_KACP_StorePcieSlotsInfo(PCIEMGT_DEV_INFO_S *dev, struct pci_dev *pdev);
+void PCIE_KACP_StorePcieSlotsInfo(PCIEMGT_DEV_INFO_S *dev,
+				  struct pci_dev *pdev);
 void PCIE_KACP_InitPcieMgtDevCapOffset(PCIEMGT_DEV_INFO_S *dev);
 u32 PCIE_KACP_DetachPciePortDrv(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev);
 void PCIE_KACP_ResumePmStatus(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev);

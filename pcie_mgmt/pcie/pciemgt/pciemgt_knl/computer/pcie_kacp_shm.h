@@ -7,9 +7,9 @@
 #include <linux/types.h>
 
 typedef struct tagPCIEMGT_SHM_INFO {
-    u32 allocated;
-    u32 size;  /* as requested, unrounded */
-    void *vaddr;
+	u32 allocated;
+	u32 size; /* as requested, unrounded */
+	void *vaddr;
 } PCIEMGT_SHM_INFO_S;
 
 extern struct mutex g_shmLock;

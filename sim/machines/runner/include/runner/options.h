@@ -52,9 +52,8 @@ std::string take_word(const std::string &value, const std::vector<std::string> &
 // Rows of the usual kinds.
 // A number from lo to hi (base 0 also takes 0x hex), stored in out.
 template <typename T>
-Option number_option(std::string name, std::string value, std::string help, unsigned long lo, unsigned long hi,
-                     T &out, int base = 10)
-{
+Option number_option(std::string name, std::string value, std::string help, unsigned long lo,
+                     unsigned long hi, T &out, int base = 10) {
     return {std::move(name), std::move(value), std::move(help), [lo, hi, base, &out](const std::string &v) {
                 unsigned long n = 0;
                 std::string why = take_unsigned(v, lo, hi, n, base);

@@ -9,176 +9,221 @@
 
 /* The whole words DSAPI_CSR0 to DSAPI_CSR7, in order. */
 static const u32 g_tq5_dsapi_words[TQ5_DSAPI_CLR_NUM][2] = {
-    {DSAPI_CSR0r, TQ5_DSAPI_CSR0_ALLf}, {DSAPI_CSR1r, TQ5_DSAPI_CSR1_ALLf}, {DSAPI_CSR2r, TQ5_DSAPI_CSR2_ALLf},
-    {DSAPI_CSR3r, TQ5_DSAPI_CSR3_ALLf}, {DSAPI_CSR4r, TQ5_DSAPI_CSR4_ALLf}, {DSAPI_CSR5r, TQ5_DSAPI_CSR5_ALLf},
-    {DSAPI_CSR6r, TQ5_DSAPI_CSR6_ALLf}, {DSAPI_CSR7r, TQ5_DSAPI_CSR7_ALLf},
+	{ DSAPI_CSR0r, TQ5_DSAPI_CSR0_ALLf },
+	{ DSAPI_CSR1r, TQ5_DSAPI_CSR1_ALLf },
+	{ DSAPI_CSR2r, TQ5_DSAPI_CSR2_ALLf },
+	{ DSAPI_CSR3r, TQ5_DSAPI_CSR3_ALLf },
+	{ DSAPI_CSR4r, TQ5_DSAPI_CSR4_ALLf },
+	{ DSAPI_CSR5r, TQ5_DSAPI_CSR5_ALLf },
+	{ DSAPI_CSR6r, TQ5_DSAPI_CSR6_ALLf },
+	{ DSAPI_CSR7r, TQ5_DSAPI_CSR7_ALLf },
 };
 
 /* Every word 0 but the soft reset, which stays asserted. */
-static u32 tavsd_ds_api_clr_tq5r2(CTX_S *chip_info, u32 ds_id) {
-    u32 ret = 0;
-    u32 i;
+static u32 tavsd_ds_api_clr_tq5r2(CTX_S *chip_info, u32 ds_id)
+{
+	u32 ret = 0;
+	u32 i;
 
-    for (i = 0; i < TQ5_DSAPI_CLR_NUM; i++) {
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, g_tq5_dsapi_words[i][0], g_tq5_dsapi_words[i][1],
-                                      (i == 5U) ? 2U : 0U);
-    }
-    return ret;
+	for (i = 0; i < TQ5_DSAPI_CLR_NUM; i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
+					      g_tq5_dsapi_words[i][0],
+					      g_tq5_dsapi_words[i][1],
+					      (i == 5U) ? 2U : 0U);
+	}
+	return ret;
 }
 
 /* A lane never brought up is refused; otherwise the firmware runs, the lane is in soft reset and
  * its API block is cleared. */
-static u32 tavsd_adapt_api_start_tq5r2(CTX_S *chip_info, u32 ds_id) {
-    u32 plan = 0;
-    u32 ret;
+static u32 tavsd_adapt_api_start_tq5r2(CTX_S *chip_info, u32 ds_id)
+{
+	u32 plan = 0;
+	u32 ret;
 
-    ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &plan);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &plan)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if (plan == 0) {
-        osal_printf("\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n", chip_info->chip_id,
-                    chip_info->macro_id, ds_id);
-        return 2;
-    }
-    ret = tavsd_release_mcu_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_release_mcu_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_RESET);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_RESET)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret = tavsd_ds_api_clr_tq5r2(chip_info, ds_id);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_ds_api_clr_tq5r2(chip_info, ds_id)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    return 0;
+	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
+				    ds_id, &plan);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &plan)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if (plan == 0) {
+		osal_printf(
+			"\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n",
+			chip_info->chip_id, chip_info->macro_id, ds_id);
+		return 2;
+	}
+	ret = tavsd_release_mcu_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_release_mcu_tq5r2(chip_info)", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_RESET);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_RESET)",
+			ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret = tavsd_ds_api_clr_tq5r2(chip_info, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_ds_api_clr_tq5r2(chip_info, ds_id)", ret);
+		return SERDES_STEP(ret, 5);
+	}
+	return 0;
 }
 
-u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id, SERDES_ADAPT_API_CFG_S *adapt_cfg) {
-    u32 ret;
-    u32 i;
+u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id,
+			  SERDES_ADAPT_API_CFG_S *adapt_cfg)
+{
+	u32 ret;
+	u32 i;
 
-    ret = tavsd_adapt_api_start_tq5r2(chip_info, ds_id);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = 0;
-    for (i = 0; i < 6U; i++) {
-        u32 word = adapt_cfg->adapt_api_value[i];
-        if (i == 5U) {
-            word |= 2U;
-        }
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, g_tq5_dsapi_words[i][0], g_tq5_dsapi_words[i][1], word);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET)", ret);
-        return SERDES_STEP(ret, 7);
-    }
-    return 0;
+	ret = tavsd_adapt_api_start_tq5r2(chip_info, ds_id);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = 0;
+	for (i = 0; i < 6U; i++) {
+		u32 word = adapt_cfg->adapt_api_value[i];
+		if (i == 5U) {
+			word |= 2U;
+		}
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
+					      g_tq5_dsapi_words[i][0],
+					      g_tq5_dsapi_words[i][1], word);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 6);
+	}
+	ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET)",
+			ret);
+		return SERDES_STEP(ret, 7);
+	}
+	return 0;
 }
 
-static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl) {
-    u32 pma_mode = 0;
-    u32 ret;
-    u32 i;
+static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
+{
+	u32 pma_mode = 0;
+	u32 ret;
+	u32 i;
 
-    if (ctrl == 0) {
-        return 0;
-    }
-    if (ctrl >= TQ5_ADAPT_CTRL_END) {
-        return 1;
-    }
-    if (ctrl == TQ5_ADAPT_CTRL_OFF) {
-        ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-        return 0;
-    }
-    ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    if (pma_mode > PMA_MODE_NORMAL) {
-        SERDES_PARA_ERR("reg_val > PMA_MODE_NORMAL");
-        return 3;
-    }
-    for (i = 0; i < TQ5_CTLE_EN_TBL_NUM; i++) {
-        const TQ5_CTLE_EN_ROW_S *row = &g_tq5_ctle_en_tbl[i];
-        ret = tavsd_reg_write_ensure(chip_info, ds_id, row->reg_id, row->field_id, row->value[pma_mode]);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_reg_write_ensure(chip_info, ds_id, row->reg_id, row->field_id, "
-                           "row->value[pma_mode])",
-                           ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    return 0;
+	if (ctrl == 0) {
+		return 0;
+	}
+	if (ctrl >= TQ5_ADAPT_CTRL_END) {
+		return 1;
+	}
+	if (ctrl == TQ5_ADAPT_CTRL_OFF) {
+		ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r,
+				      TQ5_DS_CTLE_EN_APIf, 0);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+		return 0;
+	}
+	ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf,
+			     &pma_mode);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	if (pma_mode > PMA_MODE_NORMAL) {
+		SERDES_PARA_ERR("reg_val > PMA_MODE_NORMAL");
+		return 3;
+	}
+	for (i = 0; i < TQ5_CTLE_EN_TBL_NUM; i++) {
+		const TQ5_CTLE_EN_ROW_S *row = &g_tq5_ctle_en_tbl[i];
+		ret = tavsd_reg_write_ensure(chip_info, ds_id, row->reg_id,
+					     row->field_id,
+					     row->value[pma_mode]);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_reg_write_ensure(chip_info, ds_id, row->reg_id, row->field_id, "
+				"row->value[pma_mode])",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	return 0;
 }
 
-static u32 tavsd_ds_dfe_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl) {
-    u32 ret = 0;
-    u32 i;
+static u32 tavsd_ds_dfe_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
+{
+	u32 ret = 0;
+	u32 i;
 
-    if (ctrl == 0) {
-        return 0;
-    }
-    if (ctrl >= TQ5_ADAPT_CTRL_END) {
-        return 1;
-    }
-    if (ctrl == TQ5_ADAPT_CTRL_OFF) {
-        ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 0);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 0)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-        return 0;
-    }
-    for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, g_tq5_dfe_en_set[i].reg_id, g_tq5_dfe_en_set[i].field_id,
-                                      g_tq5_dfe_en_set[i].value);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    return 0;
+	if (ctrl == 0) {
+		return 0;
+	}
+	if (ctrl >= TQ5_ADAPT_CTRL_END) {
+		return 1;
+	}
+	if (ctrl == TQ5_ADAPT_CTRL_OFF) {
+		ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r,
+				      TQ5_DS_DFE_EN_APIf, 0);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 0)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+		return 0;
+	}
+	for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
+					      g_tq5_dfe_en_set[i].reg_id,
+					      g_tq5_dfe_en_set[i].field_id,
+					      g_tq5_dfe_en_set[i].value);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
 }
 
-u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl, u32 ctle_ctrl) {
-    u32 ret;
+u32 tavsd_ctle_dfe_api_tq5r2(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl,
+			     u32 ctle_ctrl)
+{
+	u32 ret;
 
-    ret = tavsd_adapt_api_start_tq5r2(chip_info, ds_id);
-    if (ret != 0) {
-        return ret;
-    }
-    ret = tavsd_ds_ctle_enable_tq5r2(chip_info, ds_id, ctle_ctrl);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_ds_ctle_enable_tq5r2(chip_info, ds_id, ctle_ctrl)", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    ret = tavsd_ds_dfe_enable_tq5r2(chip_info, ds_id, dfe_ctrl);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_ds_dfe_enable_tq5r2(chip_info, ds_id, dfe_ctrl)", ret);
-        return SERDES_STEP(ret, 7);
-    }
-    ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET)", ret);
-        return SERDES_STEP(ret, 8);
-    }
-    return 0;
+	ret = tavsd_adapt_api_start_tq5r2(chip_info, ds_id);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = tavsd_ds_ctle_enable_tq5r2(chip_info, ds_id, ctle_ctrl);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_ds_ctle_enable_tq5r2(chip_info, ds_id, ctle_ctrl)",
+			ret);
+		return SERDES_STEP(ret, 6);
+	}
+	ret = tavsd_ds_dfe_enable_tq5r2(chip_info, ds_id, dfe_ctrl);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_ds_dfe_enable_tq5r2(chip_info, ds_id, dfe_ctrl)",
+			ret);
+		return SERDES_STEP(ret, 7);
+	}
+	ret = tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_ds_api_reset_tq5r2(chip_info, ds_id, SERDES_UNDO_RESET)",
+			ret);
+		return SERDES_STEP(ret, 8);
+	}
+	return 0;
 }

@@ -8,15 +8,15 @@
 #define TQ5_DFE_EN_SET_NUM 16U
 
 typedef struct {
-    u32 value[3]; /* PMA mode 0 (PCIe), 1 (SAS/SATA), 2 (normal) */
-    u32 reg_id;
-    u32 field_id;
+	u32 value[3]; /* PMA mode 0 (PCIe), 1 (SAS/SATA), 2 (normal) */
+	u32 reg_id;
+	u32 field_id;
 } TQ5_CTLE_EN_ROW_S;
 
 typedef struct {
-    u32 reg_id;
-    u32 field_id;
-    u32 value;
+	u32 reg_id;
+	u32 field_id;
+	u32 value;
 } TQ5_DFE_EN_ROW_S;
 
 extern const TQ5_CTLE_EN_ROW_S g_tq5_ctle_en_tbl[TQ5_CTLE_EN_TBL_NUM];

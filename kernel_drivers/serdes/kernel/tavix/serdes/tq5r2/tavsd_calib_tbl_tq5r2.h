@@ -9,19 +9,26 @@
 #define TQ5_CS_CALIB_API_NUM 13U
 #define TQ5_DS_CALIB_API_NUM 4U
 
-enum { TQ5_CALIB_COL_A, TQ5_CALIB_COL_B, TQ5_CALIB_COL_C, TQ5_CALIB_COL_D, TQ5_CALIB_COL_E, TQ5_CALIB_COL_F };
+enum {
+	TQ5_CALIB_COL_A,
+	TQ5_CALIB_COL_B,
+	TQ5_CALIB_COL_C,
+	TQ5_CALIB_COL_D,
+	TQ5_CALIB_COL_E,
+	TQ5_CALIB_COL_F
+};
 
 typedef struct {
-    u32 band_gap_en;
-    u32 pll_bit_map;
-    u32 switch_flag;
-    u32 column;
+	u32 band_gap_en;
+	u32 pll_bit_map;
+	u32 switch_flag;
+	u32 column;
 } TQ5_CS_CALIB_SEL_S;
 
 typedef struct {
-    u32 reg_id;
-    u32 field_id;
-    u32 value[TQ5_CALIB_COL_NUM];
+	u32 reg_id;
+	u32 field_id;
+	u32 value[TQ5_CALIB_COL_NUM];
 } TQ5_CALIB_API_ROW_S;
 
 extern const TQ5_CS_CALIB_SEL_S g_tq5_cs_calib_sel[TQ5_CS_CALIB_SEL_NUM];

@@ -7,432 +7,559 @@
 #define TQ5_PIN_DELAY_US 10U
 #define TQ5_GRSTB_RELEASE 3U
 
-static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq5r2(CTX_S *chip_info) {
-    return &chip_info->chip_info->chip_macro_info[chip_info->macro_id];
+static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq5r2(CTX_S *chip_info)
+{
+	return &chip_info->chip_info->chip_macro_info[chip_info->macro_id];
 }
 
-static u32 tavsd_set_pin_tq5r2(CTX_S *chip_info, TAVIX_TOP_SET_TYPE_E pin, u32 offset, u32 value) {
-    u32 match_flag = 0;
+static u32 tavsd_set_pin_tq5r2(CTX_S *chip_info, TAVIX_TOP_SET_TYPE_E pin,
+			       u32 offset, u32 value)
+{
+	u32 match_flag = 0;
 
-    return tavsd_set_top_set_uint32(chip_info, pin, offset, &match_flag, value);
+	return tavsd_set_top_set_uint32(chip_info, pin, offset, &match_flag,
+					value);
 }
 
-u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl) {
-    u32 ret = 0;
+u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r, TQ5_PLL0VREGPLLBLEEDBf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r, TQ5_PLL0VREGDLFBLEEDBf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR15r, TQ5_PLL0VREGVCODIVBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
+				      TQ5_PLL0VREGPLLBLEEDBf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
+				      TQ5_PLL0VREGDLFBLEEDBf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR15r,
+				      TQ5_PLL0VREGVCODIVBLEEDBf, en_ctrl);
+	return ret;
 }
 
-u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl) {
-    u32 ret = 0;
+u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r, TQ5_PLL1VREGPLLBLEEDBf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r, TQ5_PLL1VREGDLFBLEEDBf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR24r, TQ5_PLL1VREGVCODIVBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
+				      TQ5_PLL1VREGPLLBLEEDBf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
+				      TQ5_PLL1VREGDLFBLEEDBf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR24r,
+				      TQ5_PLL1VREGVCODIVBLEEDBf, en_ctrl);
+	return ret;
 }
 
-static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl) {
-    u32 ret = 0;
+static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR3r, TQ5_DSCLKVREGBLEEDBf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r, TQ5_SSCDRREGBLEEDf, en_ctrl);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r, TQ5_TXDRVREGBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR3r,
+				      TQ5_DSCLKVREGBLEEDBf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
+				      TQ5_SSCDRREGBLEEDf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
+				      TQ5_TXDRVREGBLEEDBf, en_ctrl);
+	return ret;
 }
 
-static u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id) {
-    return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r, TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
+static u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
+{
+	return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r,
+				    TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
 }
 
-u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id, u32 power_type) {
-    u32 value = 0;
-    u32 ret = 0;
+u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
+				      u32 power_type)
+{
+	u32 value = 0;
+	u32 ret = 0;
 
-    if (power_type == SERDES_POWER_UP) {
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR30r, TQ5_PWRSEQMODEf, 0);
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR31r, TQ5_DSPWRDNB_PIN_SELf, 0);
-    }
-    ret |= tavsd_read_reg(chip_info, ds_id, DSCLK_CSR30r, TQ5_DSPWRDNBf, &value);
-    if (ret == 0 && value == power_type) {
-        return 0;
-    }
-    ret |= tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 0);
-    ret |= tavsd_wait_lane_seq_idle_tq5r2(chip_info, ds_id);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR30r, TQ5_DSPWRDNBf, power_type);
-    if (ret == 0) {
-        ret = (power_type == SERDES_POWER_UP)
-                  ? tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR30r, TQ5_DS_PWRUP_DONEf, 1, LOOP_CNT_50,
-                                         TIMEOUT_10US)
-                  : tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r, TQ5_DS_PWRDN_DONEf, 1, LOOP_CNT_50,
-                                         TIMEOUT_10US);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 1)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+	if (power_type == SERDES_POWER_UP) {
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR30r,
+					      TQ5_PWRSEQMODEf, 0);
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR31r,
+					      TQ5_DSPWRDNB_PIN_SELf, 0);
+	}
+	ret |= tavsd_read_reg(chip_info, ds_id, DSCLK_CSR30r, TQ5_DSPWRDNBf,
+			      &value);
+	if (ret == 0 && value == power_type) {
+		return 0;
+	}
+	ret |= tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 0);
+	ret |= tavsd_wait_lane_seq_idle_tq5r2(chip_info, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR30r,
+				     TQ5_DSPWRDNBf, power_type);
+	if (ret == 0) {
+		ret = (power_type == SERDES_POWER_UP) ?
+			      tavsd_wait_reg_value(chip_info, ds_id,
+						   DSCLK_CSR30r,
+						   TQ5_DS_PWRUP_DONEf, 1,
+						   LOOP_CNT_50, TIMEOUT_10US) :
+			      tavsd_wait_reg_value(chip_info, ds_id,
+						   DSCLK_CSR31r,
+						   TQ5_DS_PWRDN_DONEf, 1,
+						   LOOP_CNT_50, TIMEOUT_10US);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_lane_bleed_ctrl_tq5r2(chip_info, ds_id, 1)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	return 0;
 }
 
 /* Lanes from the north boundary up, then the south lanes down towards 0. */
-u32 tavsd_macro_ds_powerup_tq5r2(CTX_S *chip_info) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_macro_ds_powerup_tq5r2(CTX_S *chip_info)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 ret;
+	u32 ds_id;
 
-    for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-        ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_UP);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_UP)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-    }
-    for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-        ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_UP);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_UP)", ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    return 0;
+	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
+		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id,
+							SERDES_POWER_UP);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_UP)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+	}
+	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
+		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1,
+							SERDES_POWER_UP);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_UP)",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	return 0;
 }
 
 /* The reverse order: the north lanes from the top down, then the south lanes up. */
-u32 tavsd_macro_ds_powerdown_tq5r2(CTX_S *chip_info) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_macro_ds_powerdown_tq5r2(CTX_S *chip_info)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 ret;
+	u32 ds_id;
 
-    for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-        ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_DOWN);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_DOWN)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-    }
-    for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-        ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_DOWN);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_DOWN)", ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    return 0;
+	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
+		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1,
+							SERDES_POWER_DOWN);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_DOWN)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+	}
+	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id,
+							SERDES_POWER_DOWN);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_DOWN)",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	return 0;
 }
 
-static u32 tavsd_lane_buf_tq5r2(CTX_S *chip_info, u32 ds_id, u32 buf0, u32 buf1) {
-    u32 ret = 0;
+static u32 tavsd_lane_buf_tq5r2(CTX_S *chip_info, u32 ds_id, u32 buf0, u32 buf1)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r, TQ5_BUF0PWRDBf, buf0);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r, TQ5_BUF1PWRDBf, buf1);
-    return ret;
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+				      TQ5_BUF0PWRDBf, buf0);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+				      TQ5_BUF1PWRDBf, buf1);
+	return ret;
 }
 
-static u32 tavsd_wait_cs_seq_done_tq5r2(CTX_S *chip_info, u32 delay_us) {
-    return tavsd_wait_reg_value(chip_info, TAVIX_MCU_ID, CS_DEBUG_CSR4r, TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50,
-                                delay_us);
+static u32 tavsd_wait_cs_seq_done_tq5r2(CTX_S *chip_info, u32 delay_us)
+{
+	return tavsd_wait_reg_value(chip_info, TAVIX_MCU_ID, CS_DEBUG_CSR4r,
+				    TQ5_CS_FSM_PWR_SEQ_DONEf, 1, LOOP_CNT_50,
+				    delay_us);
 }
 
 /* pll_id 0 powers PLL0, 1 both PLLs. */
-u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-    u32 pll0_on = 0;
-    u32 pll1_on = 0;
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 pll0_on = 0;
+	u32 pll1_on = 0;
+	u32 ret;
+	u32 ds_id;
 
-    ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf, &pll0_on);
-    ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r, TQ5_PLL1PWRDBf, &pll1_on);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if (pll0_on == 0) {
-        ret |= tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0);
-        ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf, 1);
-        if (pll_id == 1) {
-            ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
-            ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR17r, TQ5_PLL1PWRDBf, 1);
-        }
-    } else {
-        if (pll_id == 0 || pll1_on != 0) {
-            return 0;
-        }
-        ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
-        ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR17r, TQ5_PLL1PWRDBf, 1);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
-    if (pll_id == 1) {
-        ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
-    }
-    for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-        ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, 1, pll_id);
-    }
-    for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-        ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, 1, pll_id);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
+			     &pll0_on);
+	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
+			      TQ5_PLL1PWRDBf, &pll1_on);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if (pll0_on == 0) {
+		ret |= tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0);
+		ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR8r,
+					      TQ5_PLL0PWRDBf, 1);
+		if (pll_id == 1) {
+			ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
+			ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID,
+						      CS_CSR17r, TQ5_PLL1PWRDBf,
+						      1);
+		}
+	} else {
+		if (pll_id == 0 || pll1_on != 0) {
+			return 0;
+		}
+		ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
+		ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID,
+					      CS_CSR17r, TQ5_PLL1PWRDBf, 1);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
+	if (pll_id == 1) {
+		ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
+	}
+	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
+		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, 1, pll_id);
+	}
+	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
+		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, 1, pll_id);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 4);
+	}
+	return 0;
 }
 
 /* pll_id 0 powers both PLLs down, 1 only PLL1. */
-u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-    u32 pll0_on = 0;
-    u32 pll1_on = 0;
-    u32 ret_pwr;
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 pll0_on = 0;
+	u32 pll1_on = 0;
+	u32 ret_pwr;
+	u32 ret;
+	u32 ds_id;
 
-    ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf, &pll0_on);
-    ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r, TQ5_PLL1PWRDBf, &pll1_on);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if ((pll1_on == 0 && pll_id == 1) || (pll0_on == 0 && pll1_on == 0)) {
-        return 0;
-    }
-    ret = tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    /* PLL0's buffers stay on when only PLL1 goes down */
-    for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-        ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, pll_id, 0);
-    }
-    for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-        ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, pll_id, 0);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret_pwr = tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR17r, TQ5_PLL1PWRDBf, 0);
-    if (pll_id == 0) {
-        ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0)", ret);
-            return SERDES_STEP(ret, 5);
-        }
-        ret_pwr |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf, 0);
-    }
-    if (ret_pwr != 0) {
-        SERDES_CHK_ERR("ret", ret_pwr);
-        return SERDES_STEP(ret_pwr, 6);
-    }
-    ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)", ret);
-        return SERDES_STEP(ret, 7);
-    }
-    ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 8);
-    }
-    if (pll_id == 0) {
-        ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1)", ret);
-            return SERDES_STEP(ret, 9);
-        }
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
+			     &pll0_on);
+	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
+			      TQ5_PLL1PWRDBf, &pll1_on);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if ((pll1_on == 0 && pll_id == 1) || (pll0_on == 0 && pll1_on == 0)) {
+		return 0;
+	}
+	ret = tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR6r,
+				     TQ5_CORECLKSELf, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	/* PLL0's buffers stay on when only PLL1 goes down */
+	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
+		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, pll_id, 0);
+	}
+	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, pll_id, 0);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 0)",
+			       ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret_pwr = tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR17r,
+					 TQ5_PLL1PWRDBf, 0);
+	if (pll_id == 0) {
+		ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 0)",
+				ret);
+			return SERDES_STEP(ret, 5);
+		}
+		ret_pwr |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID,
+						  CS_CSR8r, TQ5_PLL0PWRDBf, 0);
+	}
+	if (ret_pwr != 0) {
+		SERDES_CHK_ERR("ret", ret_pwr);
+		return SERDES_STEP(ret_pwr, 6);
+	}
+	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
+			ret);
+		return SERDES_STEP(ret, 7);
+	}
+	ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 8);
+	}
+	if (pll_id == 0) {
+		ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1)",
+				ret);
+			return SERDES_STEP(ret, 9);
+		}
+	}
+	return 0;
 }
 
-u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info) {
-    u32 ret;
+u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info)
+{
+	u32 ret;
 
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    osal_us_delay(TQ5_PIN_DELAY_US);
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    osal_us_delay(TQ5_PIN_DELAY_US);
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 1)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_1MS);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_1MS)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 7);
-    }
-    ret = tavsd_macro_ds_powerup_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerup_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 8);
-    }
-    return 0;
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	osal_us_delay(TQ5_PIN_DELAY_US);
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
+				  TQ5_GRSTB_RELEASE);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	osal_us_delay(TQ5_PIN_DELAY_US);
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
+				  1);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 1)",
+			ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_1MS);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_1MS)",
+			ret);
+		return SERDES_STEP(ret, 5);
+	}
+	ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 6);
+	}
+	ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 7);
+	}
+	ret = tavsd_macro_ds_powerup_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerup_tq5r2(chip_info)", ret);
+		return SERDES_STEP(ret, 8);
+	}
+	return 0;
 }
 
-u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info) {
-    u32 ret;
+u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info)
+{
+	u32 ret;
 
-    ret = tavsd_macro_ds_powerdown_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerdown_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_pll_power_down_tq5r2(chip_info, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll_power_down_tq5r2(chip_info, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    osal_us_delay(TQ5_PIN_DELAY_US);
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret = tavsd_set_pll_power_up_tq5r2(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll_power_up_tq5r2(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    ret = tavsd_macro_ds_powerup_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerup_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    return 0;
+	ret = tavsd_macro_ds_powerdown_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerdown_tq5r2(chip_info)",
+			       ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pll_power_down_tq5r2(chip_info, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll_power_down_tq5r2(chip_info, 0)",
+			       ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	osal_us_delay(TQ5_PIN_DELAY_US);
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
+				  TQ5_GRSTB_RELEASE);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)",
+			ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret = tavsd_set_pll_power_up_tq5r2(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll_power_up_tq5r2(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 5);
+	}
+	ret = tavsd_macro_ds_powerup_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerup_tq5r2(chip_info)", ret);
+		return SERDES_STEP(ret, 6);
+	}
+	return 0;
 }
 
-static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 fail_low, u32 fail_high) {
-    u32 ret;
+static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 fail_low,
+				   u32 fail_high)
+{
+	u32 ret;
 
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 0)", ret);
-        return SERDES_STEP(ret, fail_low);
-    }
-    osal_us_delay(TQ5_PIN_DELAY_US);
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 1)", ret);
-        return SERDES_STEP(ret, fail_high);
-    }
-    return 0;
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN,
+				  ds_id, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 0)",
+			ret);
+		return SERDES_STEP(ret, fail_low);
+	}
+	osal_us_delay(TQ5_PIN_DELAY_US);
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN,
+				  ds_id, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 1)",
+			ret);
+		return SERDES_STEP(ret, fail_high);
+	}
+	return 0;
 }
 
 /* Every lane's reset pulsed, north lanes from the top, then south lanes up; the macro ends powered
  * down and in global reset. */
-u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-    u32 ret;
-    u32 ds_id;
+u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 ret;
+	u32 ds_id;
 
-    for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-        ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id - 1, 1, 2);
-        if (ret != 0) {
-            return ret;
-        }
-    }
-    for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-        ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 3, 4);
-        if (ret != 0) {
-            return ret;
-        }
-    }
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    osal_us_delay(TQ5_PIN_DELAY_US);
-    return 0;
+	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
+		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id - 1, 1, 2);
+		if (ret != 0) {
+			return ret;
+		}
+	}
+	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 3, 4);
+		if (ret != 0) {
+			return ret;
+		}
+	}
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 5);
+	}
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 6);
+	}
+	osal_us_delay(TQ5_PIN_DELAY_US);
+	return 0;
 }
 
-u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info) {
-    u32 ret;
+u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info)
+{
+	u32 ret;
 
-    ret = tavsd_macro_ds_powerdown_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerdown_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_write_reg(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_write_reg(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_2US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_2US)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret = tavd_refclk_loss_restartup_tq5r2(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavd_refclk_loss_restartup_tq5r2(chip_info)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    return 0;
+	ret = tavsd_macro_ds_powerdown_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerdown_tq5r2(chip_info)",
+			       ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_write_reg(chip_info, TAVIX_MCU_ID, CS_CSR6r,
+			      TQ5_CORECLKSELf, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_write_reg(chip_info, TAVIX_MCU_ID, CS_CSR6r, TQ5_CORECLKSELf, 0)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
+				  0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_2US);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_2US)",
+			ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret = tavd_refclk_loss_restartup_tq5r2(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavd_refclk_loss_restartup_tq5r2(chip_info)",
+			       ret);
+		return SERDES_STEP(ret, 5);
+	}
+	return 0;
 }

@@ -2,105 +2,138 @@
  * the run-firmware action leave the firmware to work with. */
 #include "tavsd_tq5r2.h"
 
-u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num) {
-    u32 ret = 0;
-    u32 i;
+u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
+				const TQ5_FIELD_VALUE_S *set, u32 num)
+{
+	u32 ret = 0;
+	u32 i;
 
-    for (i = 0; i < num; i++) {
-        ret |= tavsd_write_reg(chip_info, ds_id, set[i].reg_id, set[i].field_id, set[i].value);
-    }
-    return ret;
+	for (i = 0; i < num; i++) {
+		ret |= tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
+				       set[i].field_id, set[i].value);
+	}
+	return ret;
 }
 
-u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id, const TQ5_FIELD_VALUE_S *set, u32 num) {
-    u32 ret = 0;
-    u32 i;
+u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
+				 const TQ5_FIELD_VALUE_S *set, u32 num)
+{
+	u32 ret = 0;
+	u32 i;
 
-    for (i = 0; i < num; i++) {
-        ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id, set[i].field_id, set[i].value);
-    }
-    return ret;
+	for (i = 0; i < num; i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id,
+					      set[i].field_id, set[i].value);
+	}
+	return ret;
 }
 
-u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id) {
-    static const TQ5_FIELD_VALUE_S set[] = {
-        {DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 1},          {DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 0},
-        {DSAPI_CSR2r, TQ5_DS_FAST_CTLE_EN_APIf, 0},     {DSAPI_CSR5r, TQ5_DS_BOOST_SQUELCH_EN_APIf, 0},
-        {DSAPI_CSR4r, TQ5_FLOAT_DLEV_TARGET_EN_APIf, 0}, {DSAPI_CSR4r, TQ5_DS_OFFSET_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_CTLE_TAP1_BYPASS_APIf, 0},    {DSAPI_CSR4r, TQ5_CTLE_LATCHOFST_EN_APIf, 1},
-        {DSAPI_CSR5r, TQ5_CTLE_EYELOS_PROTECT_EN_APIf, 0}, {DSAPI_CSR2r, TQ5_DLEV_TARGET_APIf, 1},
-        {DSAPI_CSR2r, TQ5_CTLE_ZERO_ADJ_EN_APIf, 0},    {DSAPI_CSR4r, TQ5_CTLE_CENTER_EN_APIf, 1},
-        {DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 0},
-    };
+u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id)
+{
+	static const TQ5_FIELD_VALUE_S set[] = {
+		{ DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 1 },
+		{ DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 0 },
+		{ DSAPI_CSR2r, TQ5_DS_FAST_CTLE_EN_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DS_BOOST_SQUELCH_EN_APIf, 0 },
+		{ DSAPI_CSR4r, TQ5_FLOAT_DLEV_TARGET_EN_APIf, 0 },
+		{ DSAPI_CSR4r, TQ5_DS_OFFSET_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_CTLE_TAP1_BYPASS_APIf, 0 },
+		{ DSAPI_CSR4r, TQ5_CTLE_LATCHOFST_EN_APIf, 1 },
+		{ DSAPI_CSR5r, TQ5_CTLE_EYELOS_PROTECT_EN_APIf, 0 },
+		{ DSAPI_CSR2r, TQ5_DLEV_TARGET_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_CTLE_ZERO_ADJ_EN_APIf, 0 },
+		{ DSAPI_CSR4r, TQ5_CTLE_CENTER_EN_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 0 },
+	};
 
-    return tavsd_write_field_set_tq5r2(chip_info, ds_id, set, TQ5_SET_NUM(set));
+	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
+					   TQ5_SET_NUM(set));
 }
 
-u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode) {
-    u32 sas = (pma_mode == PMA_MODE_SAS_SATA) ? 1 : 0;
-    const TQ5_FIELD_VALUE_S set[] = {
-        {DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0},
-        {DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 1},
-        {DSAPI_CSR2r, TQ5_SSCDR_RST_EN_APIf, 1},
-        {DSAPI_CSR2r, TQ5_FINE_TUNE_START_EN_APIf, 0},
-        {DSAPI_CSR2r, TQ5_DLEV_TARGET_APIf, 1},
-        {DSAPI_CSR2r, TQ5_COARSE_TUNE_START_EN_APIf, 0},
-        {DSAPI_CSR2r, TQ5_DS_FAST_CTLE_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_DS_OFFSET_EN_APIf, sas},
-        {DSAPI_CSR4r, TQ5_FLOAT_DLEV_TARGET_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_CTLE_CENTER_EN_APIf, sas},
-        {DSAPI_CSR4r, TQ5_CTLE_TEMP_CFG_SQUELCH_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_CTLE_TAP1_BYPASS_APIf, 1},
-        {DSAPI_CSR4r, TQ5_CTLE_ALOS_PROTECT_EN_APIf, 0},
-        {DSAPI_CSR4r, TQ5_CTLE_LATCHOFST_EN_APIf, sas},
-        {DSAPI_CSR5r, TQ5_CTLE_EYELOS_PROTECT_EN_APIf, 0},
-        {DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 2},
-    };
+u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
+{
+	u32 sas = (pma_mode == PMA_MODE_SAS_SATA) ? 1 : 0;
+	const TQ5_FIELD_VALUE_S set[] = {
+		{ DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0 },
+		{ DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_SSCDR_RST_EN_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_FINE_TUNE_START_EN_APIf, 0 },
+		{ DSAPI_CSR2r, TQ5_DLEV_TARGET_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_COARSE_TUNE_START_EN_APIf, 0 },
+		{ DSAPI_CSR2r, TQ5_DS_FAST_CTLE_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DS_OFFSET_EN_APIf, sas },
+		{ DSAPI_CSR4r, TQ5_FLOAT_DLEV_TARGET_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_CTLE_CENTER_EN_APIf, sas },
+		{ DSAPI_CSR4r, TQ5_CTLE_TEMP_CFG_SQUELCH_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_CTLE_TAP1_BYPASS_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_CTLE_ALOS_PROTECT_EN_APIf, 0 },
+		{ DSAPI_CSR4r, TQ5_CTLE_LATCHOFST_EN_APIf, sas },
+		{ DSAPI_CSR5r, TQ5_CTLE_EYELOS_PROTECT_EN_APIf, 0 },
+		{ DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 2 },
+	};
 
-    return tavsd_write_field_set_tq5r2(chip_info, ds_id, set, TQ5_SET_NUM(set));
+	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
+					   TQ5_SET_NUM(set));
 }
 
-static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id) {
-    static const TQ5_FIELD_VALUE_S set[] = {
-        {DSAPI_CSR2r, TQ5_DFE_DLOS_PROTECT_EN_APIf, 1},  {DSAPI_CSR2r, TQ5_DFE_CENTER_EN_APIf, 1},
-        {DSAPI_CSR3r, TQ5_DFE_BOOST_EN_APIf, 1},         {DSAPI_CSR4r, TQ5_DS_DPM_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_DS_TEMP_TRIG_SQUELCH_EN_APIf, 1}, {DSAPI_CSR4r, TQ5_DS_LATCH_OFFSET_EN_APIf, 1},
-        {DSAPI_CSR4r, TQ5_DFE_ALOS_PROTECT_EN_APIf, 1},  {DSAPI_CSR4r, TQ5_DFE_EYELOS_PROTECT_EN_APIf, 1},
-        {DSAPI_CSR5r, TQ5_DFE_TAP5_BYPASS_APIf, 0},      {DSAPI_CSR5r, TQ5_DFE_TAP4_BYPASS_APIf, 0},
-        {DSAPI_CSR5r, TQ5_DFE_TAP3_BYPASS_APIf, 0},      {DSAPI_CSR5r, TQ5_DFE_TAP2_BYPASS_APIf, 0},
-        {DSAPI_CSR5r, TQ5_DFE_TAP1_BYPASS_APIf, 0},      {DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 1},
-    };
+static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id)
+{
+	static const TQ5_FIELD_VALUE_S set[] = {
+		{ DSAPI_CSR2r, TQ5_DFE_DLOS_PROTECT_EN_APIf, 1 },
+		{ DSAPI_CSR2r, TQ5_DFE_CENTER_EN_APIf, 1 },
+		{ DSAPI_CSR3r, TQ5_DFE_BOOST_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DS_DPM_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DS_TEMP_TRIG_SQUELCH_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DS_LATCH_OFFSET_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DFE_ALOS_PROTECT_EN_APIf, 1 },
+		{ DSAPI_CSR4r, TQ5_DFE_EYELOS_PROTECT_EN_APIf, 1 },
+		{ DSAPI_CSR5r, TQ5_DFE_TAP5_BYPASS_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DFE_TAP4_BYPASS_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DFE_TAP3_BYPASS_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DFE_TAP2_BYPASS_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DFE_TAP1_BYPASS_APIf, 0 },
+		{ DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 1 },
+	};
 
-    return tavsd_write_field_set_tq5r2(chip_info, ds_id, set, TQ5_SET_NUM(set));
+	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
+					   TQ5_SET_NUM(set));
 }
 
-u32 tavsd_adapt_run_fw_com_tq5r2(CTX_S *chip_info, u32 ds_id) {
-    u32 pma_mode = 0;
-    u32 ret;
+u32 tavsd_adapt_run_fw_com_tq5r2(CTX_S *chip_info, u32 ds_id)
+{
+	u32 pma_mode = 0;
+	u32 ret;
 
-    /* Without a PMA mode read back, no set fits the lane: nothing is written. */
-    ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if (pma_mode == PMA_MODE_NORMAL) {
-        ret = tavsd_run_fw_com_normal_tq5(chip_info, ds_id);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_run_fw_com_normal_tq5(chip_info, ds_id)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-    } else {
-        ret = tavsd_run_fw_com_pma01_tq5(chip_info, ds_id, pma_mode);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_run_fw_com_pma01_tq5(chip_info, ds_id, pma_mode)", ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    ret = tavsd_run_fw_com_dfe_tq5(chip_info, ds_id);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+	/* Without a PMA mode read back, no set fits the lane: nothing is written. */
+	ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf,
+			     &pma_mode);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf, &pma_mode)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if (pma_mode == PMA_MODE_NORMAL) {
+		ret = tavsd_run_fw_com_normal_tq5(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_run_fw_com_normal_tq5(chip_info, ds_id)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+	} else {
+		ret = tavsd_run_fw_com_pma01_tq5(chip_info, ds_id, pma_mode);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_run_fw_com_pma01_tq5(chip_info, ds_id, pma_mode)",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	ret = tavsd_run_fw_com_dfe_tq5(chip_info, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	return 0;
 }

@@ -5,560 +5,708 @@
 
 #define TQ7_MACRO_POLL_NUM 50U
 
-static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq7(CTX_S *chip_info) {
-    return &chip_info->chip_info->chip_macro_info[chip_info->macro_id];
+static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq7(CTX_S *chip_info)
+{
+	return &chip_info->chip_info->chip_macro_info[chip_info->macro_id];
 }
 
-u32 tavsd_set_pll0_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl) {
-    u32 ret = 0;
+u32 tavsd_set_pll0_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGPLLBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGDLFBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR15r, TQ7_PLL0VREGVCODIVBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGPLLBLEEDBf,
+			       en_ctrl);
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGDLFBLEEDBf,
+			       en_ctrl);
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR15r,
+			       TQ7_PLL0VREGVCODIVBLEEDBf, en_ctrl);
+	return ret;
 }
 
-u32 tavsd_set_pll1_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl) {
-    u32 ret = 0;
+u32 tavsd_set_pll1_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGPLLBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGDLFBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR24r, TQ7_PLL1VREGVCODIVBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGPLLBLEEDBf,
+			       en_ctrl);
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGDLFBLEEDBf,
+			       en_ctrl);
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR24r,
+			       TQ7_PLL1VREGVCODIVBLEEDBf, en_ctrl);
+	return ret;
 }
 
-u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info) {
-    return tavsd_wait_reg_value(chip_info, 0, CS_DEBUG_CSR4r, TQ7_CS_FSM_PWR_SEQ_DONE_101Bf, 1, LOOP_CNT_100,
-                                TIMEOUT_2US);
+u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info)
+{
+	return tavsd_wait_reg_value(chip_info, 0, CS_DEBUG_CSR4r,
+				    TQ7_CS_FSM_PWR_SEQ_DONE_101Bf, 1,
+				    LOOP_CNT_100, TIMEOUT_2US);
 }
 
 /* Lane buffers of every lane in power-up order: outward from the north split. */
-static u32 tavsd_set_lane_bufs_tq7(CTX_S *chip_info, u32 buf0, u32 buf1, u32 up) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
-    u32 ret = 0;
-    u32 ds_id;
+static u32 tavsd_set_lane_bufs_tq7(CTX_S *chip_info, u32 buf0, u32 buf1, u32 up)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
+	u32 ret = 0;
+	u32 ds_id;
 
-    if (up != 0) {
-        for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-            ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_BUF0PWRDBf, buf0);
-            ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_BUF1PWRDBf, buf1);
-        }
-        for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-            ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r, TQ7_BUF0PWRDBf, buf0);
-            ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r, TQ7_BUF1PWRDBf, buf1);
-        }
-        return ret;
-    }
-    for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-        ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r, TQ7_BUF0PWRDBf, buf0);
-        ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r, TQ7_BUF1PWRDBf, buf1);
-    }
-    for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-        ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_BUF0PWRDBf, buf0);
-        ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_BUF1PWRDBf, buf1);
-    }
-    return ret;
+	if (up != 0) {
+		for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num;
+		     ds_id++) {
+			ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+					       TQ7_BUF0PWRDBf, buf0);
+			ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+					       TQ7_BUF1PWRDBf, buf1);
+		}
+		for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
+			ret |= tavsd_write_reg(chip_info, ds_id - 1,
+					       DSCLK_CSR0r, TQ7_BUF0PWRDBf,
+					       buf0);
+			ret |= tavsd_write_reg(chip_info, ds_id - 1,
+					       DSCLK_CSR0r, TQ7_BUF1PWRDBf,
+					       buf1);
+		}
+		return ret;
+	}
+	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
+		ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r,
+				       TQ7_BUF0PWRDBf, buf0);
+		ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r,
+				       TQ7_BUF1PWRDBf, buf1);
+	}
+	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+				       TQ7_BUF0PWRDBf, buf0);
+		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+				       TQ7_BUF1PWRDBf, buf1);
+	}
+	return ret;
 }
 
 /* PLL0 stays powered whenever PLL1 is: pll_id 0 powers PLL0 alone, 1 both. */
-u32 tavsd_set_pll_power_up_tq7(CTX_S *chip_info, u32 pll_id) {
-    u32 pll0 = 0;
-    u32 pll1 = 0;
-    u32 ret;
+u32 tavsd_set_pll_power_up_tq7(CTX_S *chip_info, u32 pll_id)
+{
+	u32 pll0 = 0;
+	u32 pll1 = 0;
+	u32 ret;
 
-    ret = tavsd_read_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, &pll0);
-    if (pll0 != 1) {
-        ret |= tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 0);
-        ret |= tavsd_write_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, 1);
-        if (pll_id == 1) {
-            ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
-            ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, 1);
-        }
-    } else {
-        if (pll_id == 0) {
-            return 0;
-        }
-        ret |= tavsd_read_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, &pll1);
-        if (pll1 == 1) {
-            return 0;
-        }
-        if (pll_id == 1) {
-            ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
-            ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, 1);
-        }
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_wait_cs_pwr_seq_done(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
-    if (pll_id == 1) {
-        ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_set_lane_bufs_tq7(chip_info, 1, pll_id, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, &pll0);
+	if (pll0 != 1) {
+		ret |= tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 0);
+		ret |= tavsd_write_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf,
+				       1);
+		if (pll_id == 1) {
+			ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
+			ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r,
+					       TQ7_PLL1PWRDBf, 1);
+		}
+	} else {
+		if (pll_id == 0) {
+			return 0;
+		}
+		ret |= tavsd_read_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf,
+				      &pll1);
+		if (pll1 == 1) {
+			return 0;
+		}
+		if (pll_id == 1) {
+			ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
+			ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r,
+					       TQ7_PLL1PWRDBf, 1);
+		}
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_wait_cs_pwr_seq_done(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
+	if (pll_id == 1) {
+		ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_set_lane_bufs_tq7(chip_info, 1, pll_id, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 4);
+	}
+	return 0;
 }
 
 /* pll_id 1 powers PLL1 alone down, 0 PLL1 and then PLL0. */
-u32 tavsd_set_pll_power_down_tq7(CTX_S *chip_info, u32 pll_id) {
-    u32 pll0 = 0;
-    u32 pll1 = 0;
-    u32 ret;
+u32 tavsd_set_pll_power_down_tq7(CTX_S *chip_info, u32 pll_id)
+{
+	u32 pll0 = 0;
+	u32 pll1 = 0;
+	u32 ret;
 
-    ret = tavsd_read_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, &pll1);
-    if (pll1 == 0) {
-        if (pll_id == 1) {
-            return 0;
-        }
-        ret |= tavsd_read_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, &pll0);
-        if (pll0 == 0) {
-            return 0;
-        }
-    }
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR6r, TQ7_CORECLKSELf, 0);
-    ret |= tavsd_set_lane_bufs_tq7(chip_info, pll_id, 0, 0);
-    ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
-    ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, 0);
-    if (pll_id == 0) {
-        ret |= tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 0);
-        ret |= tavsd_write_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, 0);
-    }
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_wait_cs_pwr_seq_done(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    if (pll_id == 0) {
-        ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)", ret);
-            return SERDES_STEP(ret, 4);
-        }
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, &pll1);
+	if (pll1 == 0) {
+		if (pll_id == 1) {
+			return 0;
+		}
+		ret |= tavsd_read_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf,
+				      &pll0);
+		if (pll0 == 0) {
+			return 0;
+		}
+	}
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR6r, TQ7_CORECLKSELf, 0);
+	ret |= tavsd_set_lane_bufs_tq7(chip_info, pll_id, 0, 0);
+	ret |= tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 0);
+	ret |= tavsd_write_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, 0);
+	if (pll_id == 0) {
+		ret |= tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 0);
+		ret |= tavsd_write_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf,
+				       0);
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_wait_cs_pwr_seq_done(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 3);
+	}
+	if (pll_id == 0) {
+		ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
+				ret);
+			return SERDES_STEP(ret, 4);
+		}
+	}
+	return 0;
 }
 
-u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id) {
-    u32 ds_power = 0;
-    u32 ret;
+u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	u32 ds_power = 0;
+	u32 ret;
 
-    ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if (ds_power == 1) {
-        osal_printf("[%s][%d]dsid=%u\n", __func__, __LINE__, ds_id);
-        return 0;
-    }
-    ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r, TQ7_VREGBLEEDBf, 0);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGCLKBLEEDBf, 0);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGDATABLEEDBf, 0);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r, TQ7_TXDRVREGBLEEDBf, 0);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, TIMEOUT_2US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
-                       "TIMEOUT_2US)",
-                       ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r, TQ7_VREGBLEEDBf, 1);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGCLKBLEEDBf, 1);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGDATABLEEDBf, 1);
-    ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r, TQ7_TXDRVREGBLEEDBf, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
+			     &ds_power);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if (ds_power == 1) {
+		osal_printf("[%s][%d]dsid=%u\n", __func__, __LINE__, ds_id);
+		return 0;
+	}
+	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r,
+				     TQ7_VREGBLEEDBf, 0);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGCLKBLEEDBf, 0);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGDATABLEEDBf, 0);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r,
+				      TQ7_TXDRVREGBLEEDBf, 0);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+				      TQ7_DSPWRDBf, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
+				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100,
+				   TIMEOUT_2US);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
+			"TIMEOUT_2US)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r,
+				     TQ7_VREGBLEEDBf, 1);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGCLKBLEEDBf, 1);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGDATABLEEDBf, 1);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r,
+				      TQ7_TXDRVREGBLEEDBf, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 4);
+	}
+	return 0;
 }
 
-static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl) {
-    u32 ret = 0;
+static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+{
+	u32 ret = 0;
 
-    ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR1r, TQ7_VREGBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGCLKBLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGDATABLEEDBf, en_ctrl);
-    ret |= tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r, TQ7_TXDRVREGBLEEDBf, en_ctrl);
-    return ret;
+	ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR1r, TQ7_VREGBLEEDBf,
+			       en_ctrl);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			       TQ7_VREGCLKBLEEDBf, en_ctrl);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			       TQ7_VREGDATABLEEDBf, en_ctrl);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r,
+			       TQ7_TXDRVREGBLEEDBf, en_ctrl);
+	return ret;
 }
 
-u32 tavsd_ds_powerdown_wiclkdis(CTX_S *chip_info, u32 ds_id) {
-    u32 ds_power = 0;
-    u32 ret;
+u32 tavsd_ds_powerdown_wiclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	u32 ds_power = 0;
+	u32 ret;
 
-    ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    if (ds_power == 0) {
-        return 0;
-    }
-    ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0);
-    ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, TIMEOUT_2US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
-                       "TIMEOUT_2US)",
-                       ret);
-        return SERDES_STEP(ret, 3);
-    }
-    ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    return 0;
+	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
+			     &ds_power);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	if (ds_power == 0) {
+		return 0;
+	}
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0);
+	ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
+				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50,
+				   TIMEOUT_2US);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
+			"TIMEOUT_2US)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 4);
+	}
+	return 0;
 }
 
-u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type) {
-    u32 tx_power = 0;
-    u32 ret;
+u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
+			   SERDES_POWER_TYPE_E power_type)
+{
+	u32 tx_power = 0;
+	u32 ret;
 
-    if (power_type > SERDES_POWER_UP) {
-        SERDES_PARA_ERR("power_type > SERDES_POWER_UP");
-        return 1;
-    }
-    ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf, &tx_power);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    if (tx_power == (u32)power_type) {
-        osal_printf("\nmacro%u ds%u,TQ7_TXPWRDBf is %u yet!", chip_info->macro_id, ds_id, tx_power);
-        return 0;
-    }
-    if (power_type == SERDES_POWER_UP) {
-        ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf, 1);
-        ret |= tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_200, TIMEOUT_2US);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 3);
-        }
-        ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r, TQ7_TXDRVREGBLEEDBf, 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 4);
-        }
-        return 0;
-    }
-    ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r, TQ7_TXDRVREGBLEEDBf, 0);
-    ret |= tavsd_write_reg(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf, 0);
-    ret |= tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_200, TIMEOUT_2US);
-    if (ret != 0) {
-        SERDES_CHK_ERR("ret", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return 0;
+	if (power_type > SERDES_POWER_UP) {
+		SERDES_PARA_ERR("power_type > SERDES_POWER_UP");
+		return 1;
+	}
+	ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf,
+			     &tx_power);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
+	}
+	if (tx_power == (u32)power_type) {
+		osal_printf("\nmacro%u ds%u,TQ7_TXPWRDBf is %u yet!",
+			    chip_info->macro_id, ds_id, tx_power);
+		return 0;
+	}
+	if (power_type == SERDES_POWER_UP) {
+		ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR0r,
+				      TQ7_TXPWRDBf, 1);
+		ret |= tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
+					    TQ7_DSPWRSQDONEf, 1, LOOP_CNT_200,
+					    TIMEOUT_2US);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 3);
+		}
+		ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r,
+				      TQ7_TXDRVREGBLEEDBf, 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 4);
+		}
+		return 0;
+	}
+	ret = tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r,
+			      TQ7_TXDRVREGBLEEDBf, 0);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf, 0);
+	ret |= tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
+				    TQ7_DSPWRSQDONEf, 1, LOOP_CNT_200,
+				    TIMEOUT_2US);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	return 0;
 }
 
 /* The receiver's power fields in power-down order; power-up walks them backwards. */
 static const u32 g_tq7_rx_power_field[][2] = {
-    {DS_RX_CSR5r, TQ7_DFEPWRDBf},   {DS_RX_CSR48r, TQ7_RXMONPWRDBf},       {DS_RX_CSR48r, TQ7_RXEDGPWRDBf},
-    {DS_RX_CSR49r, TQ7_RXCENPWRDBf}, {DS_RX_CSR44r, TQ7_CTLESTG1TO4PWRDBf},
+	{ DS_RX_CSR5r, TQ7_DFEPWRDBf },
+	{ DS_RX_CSR48r, TQ7_RXMONPWRDBf },
+	{ DS_RX_CSR48r, TQ7_RXEDGPWRDBf },
+	{ DS_RX_CSR49r, TQ7_RXCENPWRDBf },
+	{ DS_RX_CSR44r, TQ7_CTLESTG1TO4PWRDBf },
 };
 #define TQ7_RX_POWER_FIELD_NUM ARRAY_SIZE(g_tq7_rx_power_field)
 
-u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type) {
-    u32 value;
-    u32 ret;
-    u32 i;
+u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
+			   SERDES_POWER_TYPE_E power_type)
+{
+	u32 value;
+	u32 ret;
+	u32 i;
 
-    if (power_type > SERDES_POWER_UP) {
-        SERDES_PARA_ERR("power_type > SERDES_POWER_UP");
-        return 1;
-    }
-    if (power_type == SERDES_POWER_DOWN) {
-        ret = tavsd_reset_ds_clr_adapt(chip_info, ds_id);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 2);
-        }
-        ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGCLKBLEEDBf, 0);
-        ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGDATABLEEDBf, 0);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 3);
-        }
-    }
-    for (i = 0; i < TQ7_RX_POWER_FIELD_NUM; i++) {
-        const u32 *field = g_tq7_rx_power_field[(power_type == SERDES_POWER_DOWN) ? i : TQ7_RX_POWER_FIELD_NUM - 1 - i];
+	if (power_type > SERDES_POWER_UP) {
+		SERDES_PARA_ERR("power_type > SERDES_POWER_UP");
+		return 1;
+	}
+	if (power_type == SERDES_POWER_DOWN) {
+		ret = tavsd_reset_ds_clr_adapt(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 2);
+		}
+		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGCLKBLEEDBf, 0);
+		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+				       TQ7_VREGDATABLEEDBf, 0);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 3);
+		}
+	}
+	for (i = 0; i < TQ7_RX_POWER_FIELD_NUM; i++) {
+		const u32 *field =
+			g_tq7_rx_power_field[(power_type == SERDES_POWER_DOWN) ?
+						     i :
+						     TQ7_RX_POWER_FIELD_NUM -
+							     1 - i];
 
-        value = 0;
-        ret = tavsd_read_reg(chip_info, ds_id, field[0], field[1], &value);
-        ret |= tavsd_write_reg(chip_info, ds_id, field[0], field[1], (u32)power_type);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 4);
-        }
-        if (value != (u32)power_type) {
-            ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50,
-                                       TIMEOUT_10US);
-            if (ret != 0) {
-                SERDES_CHK_ERR("tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, "
-                               "LOOP_CNT_50, TIMEOUT_10US)",
-                               ret);
-                return SERDES_STEP(ret, 5);
-            }
-        }
-    }
-    if (power_type == SERDES_POWER_UP) {
-        ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGCLKBLEEDBf, 1);
-        ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r, TQ7_VREGDATABLEEDBf, 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("ret", ret);
-            return SERDES_STEP(ret, 6);
-        }
-    }
-    return 0;
+		value = 0;
+		ret = tavsd_read_reg(chip_info, ds_id, field[0], field[1],
+				     &value);
+		ret |= tavsd_write_reg(chip_info, ds_id, field[0], field[1],
+				       (u32)power_type);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 4);
+		}
+		if (value != (u32)power_type) {
+			ret = tavsd_wait_reg_value(chip_info, ds_id,
+						   DSCLK_CSR0r,
+						   TQ7_DSPWRSQDONEf, 1,
+						   LOOP_CNT_50, TIMEOUT_10US);
+			if (ret != 0) {
+				SERDES_CHK_ERR(
+					"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, "
+					"LOOP_CNT_50, TIMEOUT_10US)",
+					ret);
+				return SERDES_STEP(ret, 5);
+			}
+		}
+	}
+	if (power_type == SERDES_POWER_UP) {
+		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+				      TQ7_VREGCLKBLEEDBf, 1);
+		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+				       TQ7_VREGDATABLEEDBf, 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR("ret", ret);
+			return SERDES_STEP(ret, 6);
+		}
+	}
+	return 0;
 }
 
-u32 tavsd_ds_powerup_woclkdis(CTX_S *chip_info, u32 ds_id) {
-    u32 ret;
+u32 tavsd_ds_powerup_woclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	u32 ret;
 
-    ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    return 0;
+	ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
 }
 
-u32 tavsd_ds_powerdown_woclkdis(CTX_S *chip_info, u32 ds_id) {
-    u32 ret;
+u32 tavsd_ds_powerdown_woclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	u32 ret;
 
-    ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    return 0;
+	ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
 }
 
-u32 tavsd_macro_ds_powerup(CTX_S *chip_info) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_macro_ds_powerup(CTX_S *chip_info)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
+	u32 ret;
+	u32 ds_id;
 
-    for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-        ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_ds_powerup_wiclkdis(chip_info, ds_id)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-    }
-    for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-        ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1)", ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    return 0;
+	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
+		ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_ds_powerup_wiclkdis(chip_info, ds_id)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+	}
+	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
+		ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1)",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	return 0;
 }
 
-u32 tavsd_macro_ds_powerdown(CTX_S *chip_info) {
-    const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
-    u32 ret;
-    u32 ds_id;
+u32 tavsd_macro_ds_powerdown(CTX_S *chip_info)
+{
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
+	u32 ret;
+	u32 ds_id;
 
-    for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-        ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1)", ret);
-            return SERDES_STEP(ret, 1);
-        }
-    }
-    for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-        ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id);
-        if (ret != 0) {
-            SERDES_CHK_ERR("tavsd_ds_powerdown_wiclkdis(chip_info, ds_id)", ret);
-            return SERDES_STEP(ret, 2);
-        }
-    }
-    return 0;
+	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
+		ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1)",
+				ret);
+			return SERDES_STEP(ret, 1);
+		}
+	}
+	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+		ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR(
+				"tavsd_ds_powerdown_wiclkdis(chip_info, ds_id)",
+				ret);
+			return SERDES_STEP(ret, 2);
+		}
+	}
+	return 0;
 }
 
-u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info) {
-    u32 match_flag = 0;
-    u32 version = 0;
-    u32 done = 0;
-    u32 ret_pin = 0;
-    u32 ret;
-    u32 i;
+u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info)
+{
+	u32 match_flag = 0;
+	u32 version = 0;
+	u32 done = 0;
+	u32 ret_pin = 0;
+	u32 ret;
+	u32 i;
 
-    ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 0);
-    ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 0);
-    osal_us_delay(5);
-    ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3);
-    osal_us_delay(5);
-    ret_pin |= tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 1);
-    ret = tavsd_get_top_set_uint32(chip_info, TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION, 0, &match_flag, &version);
-    if (ret != 0) {
-        ret_pin |= ret;
-        version = 0;
-    }
-    for (i = 0; i < TQ7_MACRO_POLL_NUM; i++) {
-        osal_us_delay(1000);
-        done = 0;
-        if ((version & 0x1F) == 1) {
-            ret_pin |= tavsd_read_reg(chip_info, 0, CS_DEBUG_CSR46r, TQ7_CSSPARE1f, &done);
-            done &= 1;
-        } else {
-            ret_pin |= tavsd_read_reg(chip_info, 0, CS_DEBUG_CSR4r, TQ7_CS_FSM_PWR_SEQ_DONE_101Bf, &done);
-        }
-        if (done != 0) {
-            break;
-        }
-    }
-    if (done == 0) {
-        osal_printf("[%s] [%d]: clock slice power down timeout!\n", __func__, __LINE__);
-        return 1;
-    }
-    ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_macro_ds_powerup(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    return ret_pin;
+	ret_pin |= tavsd_set_top_set_uint32(
+		chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 0);
+	ret_pin |= tavsd_set_top_set_uint32(
+		chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 0);
+	osal_us_delay(5);
+	ret_pin |= tavsd_set_top_set_uint32(
+		chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3);
+	osal_us_delay(5);
+	ret_pin |= tavsd_set_top_set_uint32(
+		chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 1);
+	ret = tavsd_get_top_set_uint32(chip_info,
+				       TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION, 0,
+				       &match_flag, &version);
+	if (ret != 0) {
+		ret_pin |= ret;
+		version = 0;
+	}
+	for (i = 0; i < TQ7_MACRO_POLL_NUM; i++) {
+		osal_us_delay(1000);
+		done = 0;
+		if ((version & 0x1F) == 1) {
+			ret_pin |= tavsd_read_reg(chip_info, 0, CS_DEBUG_CSR46r,
+						  TQ7_CSSPARE1f, &done);
+			done &= 1;
+		} else {
+			ret_pin |= tavsd_read_reg(chip_info, 0, CS_DEBUG_CSR4r,
+						  TQ7_CS_FSM_PWR_SEQ_DONE_101Bf,
+						  &done);
+		}
+		if (done != 0) {
+			break;
+		}
+	}
+	if (done == 0) {
+		osal_printf("[%s] [%d]: clock slice power down timeout!\n",
+			    __func__, __LINE__);
+		return 1;
+	}
+	ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
+			       ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_macro_ds_powerup(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
+		return SERDES_STEP(ret, 3);
+	}
+	return ret_pin;
 }
 
-u32 tavsd_macro_reset_tq7(CTX_S *chip_info) {
-    u32 match_flag = 0;
-    u32 ret;
+u32 tavsd_macro_reset_tq7(CTX_S *chip_info)
+{
+	u32 match_flag = 0;
+	u32 ret;
 
-    ret = tavsd_macro_ds_powerdown(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    ret = tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 0)", ret);
-        return SERDES_STEP(ret, 3);
-    }
-    osal_us_delay(10);
-    ret = tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3)", ret);
-        return SERDES_STEP(ret, 4);
-    }
-    ret = tavsd_set_pll_power_up_tq7(chip_info, 1);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll_power_up_tq7(chip_info, 1)", ret);
-        return SERDES_STEP(ret, 5);
-    }
-    ret = tavsd_macro_ds_powerup(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
-        return SERDES_STEP(ret, 6);
-    }
-    return 0;
+	ret = tavsd_macro_ds_powerdown(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)",
+			       ret);
+		return SERDES_STEP(ret, 2);
+	}
+	ret = tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+				       0, &match_flag, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 0)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	osal_us_delay(10);
+	ret = tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+				       0, &match_flag, 3);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match_flag, 3)",
+			ret);
+		return SERDES_STEP(ret, 4);
+	}
+	ret = tavsd_set_pll_power_up_tq7(chip_info, 1);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll_power_up_tq7(chip_info, 1)", ret);
+		return SERDES_STEP(ret, 5);
+	}
+	ret = tavsd_macro_ds_powerup(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
+		return SERDES_STEP(ret, 6);
+	}
+	return 0;
 }
 
-u32 tavsd_set_macro_powerdown_tq7(CTX_S *chip_info) {
-    u32 match_flag = 0;
-    u32 ret;
+u32 tavsd_set_macro_powerdown_tq7(CTX_S *chip_info)
+{
+	u32 match_flag = 0;
+	u32 ret;
 
-    ret = tavsd_macro_ds_powerdown(chip_info);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
-        return SERDES_STEP(ret, 1);
-    }
-    ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
-    if (ret != 0) {
-        SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)", ret);
-        return SERDES_STEP(ret, 2);
-    }
-    return tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 0);
+	ret = tavsd_macro_ds_powerdown(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)",
+			       ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return tavsd_set_top_set_uint32(
+		chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 0);
 }
 
-u32 tavsd_get_ds_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type) {
-    u32 value = 0;
-    u32 ret;
+u32 tavsd_get_ds_power_tq7(CTX_S *chip_info, u32 ds_id,
+			   SERDES_POWER_TYPE_E *power_type)
+{
+	u32 value = 0;
+	u32 ret;
 
-    ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &value);
-    *power_type = (SERDES_POWER_TYPE_E)value;
-    return ret;
+	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
+			     &value);
+	*power_type = (SERDES_POWER_TYPE_E)value;
+	return ret;
 }
 
 /* A part of a lane reads as powered only while the lane itself is. */
-static u32 tavsd_get_lane_part_power_tq7(CTX_S *chip_info, u32 ds_id, u32 reg_id, u32 field_id,
-                                         SERDES_POWER_TYPE_E *power_type) {
-    u32 ds_power = 0;
-    u32 value = 0;
-    u32 ret;
+static u32 tavsd_get_lane_part_power_tq7(CTX_S *chip_info, u32 ds_id,
+					 u32 reg_id, u32 field_id,
+					 SERDES_POWER_TYPE_E *power_type)
+{
+	u32 ds_power = 0;
+	u32 value = 0;
+	u32 ret;
 
-    *power_type = SERDES_POWER_DOWN;
-    ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power);
-    if (ds_power == 1) {
-        ret |= tavsd_read_reg(chip_info, ds_id, reg_id, field_id, &value);
-        *power_type = (SERDES_POWER_TYPE_E)value;
-    }
-    return ret;
+	*power_type = SERDES_POWER_DOWN;
+	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
+			     &ds_power);
+	if (ds_power == 1) {
+		ret |= tavsd_read_reg(chip_info, ds_id, reg_id, field_id,
+				      &value);
+		*power_type = (SERDES_POWER_TYPE_E)value;
+	}
+	return ret;
 }
 
-u32 tavsd_get_tx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type) {
-    return tavsd_get_lane_part_power_tq7(chip_info, ds_id, DS_TX_CSR0r, TQ7_TXPWRDBf, power_type);
+u32 tavsd_get_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
+			   SERDES_POWER_TYPE_E *power_type)
+{
+	return tavsd_get_lane_part_power_tq7(chip_info, ds_id, DS_TX_CSR0r,
+					     TQ7_TXPWRDBf, power_type);
 }
 
-u32 tavsd_get_rx_power_tq7(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E *power_type) {
-    return tavsd_get_lane_part_power_tq7(chip_info, ds_id, DS_RX_CSR48r, TQ7_RXEDGPWRDBf, power_type);
+u32 tavsd_get_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
+			   SERDES_POWER_TYPE_E *power_type)
+{
+	return tavsd_get_lane_part_power_tq7(chip_info, ds_id, DS_RX_CSR48r,
+					     TQ7_RXEDGPWRDBf, power_type);
 }

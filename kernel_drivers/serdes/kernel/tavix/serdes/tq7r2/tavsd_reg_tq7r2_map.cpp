@@ -4,7 +4,8 @@
 
 /* field id, register id, address, lane stride, whole register, bit, width, default, name */
 #define TQ7_ENTRY(id, reg, addr, stride, whole, pos, width, dflt, name) \
-    {(id), (reg), (addr), (whole), 0, 2, 0, (pos), (width), (stride), 0, (dflt), 2, (name)},
+	{ (id),	 (reg),	  (addr),   (whole), 0,	     2, 0,              \
+	  (pos), (width), (stride), 0,	     (dflt), 2, (name) },
 
 const SERDES_REG_S g_tavix_tq7_reg[TQ7_REG_NUM] = {
 #include "tavsd_reg_tq7r2_table.h"
@@ -15,7 +16,8 @@ const SERDES_REG_S g_tavix_tq7_reg[TQ7_REG_NUM] = {
 #define TQ7_ENTRY(id, reg, addr, stride, whole, pos, width, dflt, name) +1
 static_assert(0
 #include "tavsd_reg_tq7r2_table.h"
-              == TQ7_REG_NUM, "field map rows");
+		      == TQ7_REG_NUM,
+	      "field map rows");
 #undef TQ7_ENTRY
 
 const u32 g_tavix_tq7_reg_num = TQ7_REG_NUM;
