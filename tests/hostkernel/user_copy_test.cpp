@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
 
+#include <linux/device.h>
 #include <linux/fs.h>
 #include <linux/uaccess.h>
 
@@ -126,6 +128,24 @@ TEST_F(UserCopyTest, AnOpenFileKeepsItsModuleLoaded) {
         ASSERT_GE(fd, 0);
     }  // the process exits with the file open: its files are released
     EXPECT_EQ(kernel.rmmod("hk_test_chardev"), 0);
+}
+
+TEST_F(UserCopyTest, RegionsAndClassesAreListedWhileHeld) {
+    // Dynamic majors come from the top.
+    EXPECT_EQ(kernel.chrdev_regions(), (std::map<unsigned, std::string>{{511, "hk_test"}}));
+    EXPECT_EQ(kernel.classes(), std::vector<std::string>{"hk_test_class"});
+    dev_t other = 0;
+    ASSERT_EQ(alloc_chrdev_region(&other, 0, 1, "other"), 0);
+    struct device_class *cls = class_create(nullptr, "other_class");
+    EXPECT_EQ(kernel.chrdev_regions(), (std::map<unsigned, std::string>{{510, "other"}, {511, "hk_test"}}));
+    EXPECT_EQ(kernel.classes(), (std::vector<std::string>{"hk_test_class", "other_class"}));
+    ASSERT_EQ(kernel.rmmod("hk_test_chardev"), 0);
+    EXPECT_EQ(kernel.chrdev_regions(), (std::map<unsigned, std::string>{{510, "other"}}));
+    EXPECT_EQ(kernel.classes(), std::vector<std::string>{"other_class"});
+    class_destroy(cls);
+    unregister_chrdev_region(other, 1);
+    EXPECT_TRUE(kernel.chrdev_regions().empty());
+    EXPECT_TRUE(kernel.classes().empty());
 }
 
 TEST_F(UserCopyTest, FailedInitUnwindsTheDevice) {

@@ -223,6 +223,9 @@ struct device_class *class_create(struct module *owner, const char *name) {
     auto *cls = new device_class{};
     cls->name = name;
     cls->owner = owner;
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.classes.emplace_back(cls, name != nullptr ? name : "");
     return cls;
 }
 
@@ -232,6 +235,7 @@ void class_destroy(struct device_class *cls) {
     }
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
+    std::erase_if(s.classes, [cls](const auto &c) { return c.first == cls; });
     delete cls;
 }
 

@@ -126,6 +126,22 @@ std::vector<DevNode> Kernel::nodes() const {
     return out;
 }
 
+std::map<unsigned, std::string> Kernel::chrdev_regions() const {
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    return s.majors;
+}
+
+std::vector<std::string> Kernel::classes() const {
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    std::vector<std::string> out;
+    for (const auto &[cls, name] : s.classes) {
+        out.push_back(name);
+    }
+    return out;
+}
+
 std::size_t Kernel::live_allocations() const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "elf_symbols/elf_symbols.h"
@@ -21,6 +22,7 @@ struct cdev;
 struct task_struct;
 struct module;
 struct device;
+struct device_class;
 struct file;
 struct kobject;
 struct kobj_type;
@@ -84,6 +86,7 @@ struct State {
     std::map<std::string, Node> nodes;
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
     std::map<unsigned, std::string> majors;
+    std::vector<std::pair<device_class *, std::string>> classes;  // live, oldest first
     std::map<const void *, Allocation> allocations;
     std::map<unsigned long, PageBlock> pages;                       // kernel address -> block
     std::map<std::string, SysfsFile> sysfs;                         // absolute path -> file

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,11 @@ class Kernel {
     void *symbol(const std::string &name) const;  // kallsyms
     std::optional<DevNode> node(const std::string &path) const;
     std::vector<DevNode> nodes() const;
+    // Character-device regions held now, by major, with the names they were registered under (what
+    // /proc/devices lists).
+    std::map<unsigned, std::string> chrdev_regions() const;
+    // Names of the device classes created and not yet destroyed, in creation order (/sys/class).
+    std::vector<std::string> classes() const;
 
     // kmalloc, kzalloc, vmalloc and ioremap regions not yet freed.
     std::size_t live_allocations() const;
