@@ -124,29 +124,29 @@ int BSP_RegisterIoctl(void)
 	cdev_init(&g_bspCdev, &g_bspFops);
 	g_bspCdev.owner = THIS_MODULE;
 	if (cdev_add(&g_bspCdev, g_bspDevno, 1) != 0) {
-		unregister_chrdev_region(g_bspDevno, 1);
-		return -1;
+		goto err_region;
 	}
 	g_bspClass = class_create(THIS_MODULE, "brdagent");
 	if (IS_ERR_OR_NULL(g_bspClass)) {
 		BSP_LOG(USRBSP_ERR, "Creat class brdagent failed.");
-		g_bspClass = NULL;
-		cdev_del(&g_bspCdev);
-		unregister_chrdev_region(g_bspDevno, 1);
-		return -1;
+		goto err_cdev;
 	}
 	if (IS_ERR_OR_NULL(device_create(g_bspClass, NULL, g_bspDevno, NULL,
 					 "brdagent"))) {
 		BSP_LOG(USRBSP_ERR, "Dev create failed.");
-		class_destroy(g_bspClass);
-		g_bspClass = NULL;
-		cdev_del(&g_bspCdev);
-		unregister_chrdev_region(g_bspDevno, 1);
-		return -1;
+		goto err_class;
 	}
 	g_bspRegistered = true;
 	BSP_LOG_EVT(BSP_EVT_FUN, USRBSP_INFO, "Register ioctl successed.");
 	return 0;
+err_class:
+	class_destroy(g_bspClass);
+err_cdev:
+	g_bspClass = NULL;
+	cdev_del(&g_bspCdev);
+err_region:
+	unregister_chrdev_region(g_bspDevno, 1);
+	return -1;
 }
 
 void BSP_UnRegisterIoctl(void)

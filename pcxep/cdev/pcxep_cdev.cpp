@@ -86,31 +86,31 @@ int PCXEP_KNL_CreateCdev(PCXEP_CDEV *cdev)
 		PCXEP_LOG(PCXEP_EVT_CDEV, PCXEP_ERR,
 			  "Add cdev %s failed, ret is %d.", cdev->cdevName,
 			  ret);
-		unregister_chrdev_region(*cdev->dev, cdev->cdevCnt);
-		return -1;
+		goto err_region;
 	}
 	*cdev->cls = class_create(THIS_MODULE, cdev->cdevClassName);
 	if (IS_ERR_OR_NULL(*cdev->cls)) {
 		PCXEP_LOG(PCXEP_EVT_CDEV, PCXEP_ERR, "Create class %s failed.",
 			  cdev->cdevClassName);
-		*cdev->cls = NULL;
-		cdev_del(cdev->cdev);
-		unregister_chrdev_region(*cdev->dev, cdev->cdevCnt);
-		return -1;
+		goto err_cdev;
 	}
 	if (IS_ERR_OR_NULL(device_create(*cdev->cls, NULL, *cdev->dev, NULL,
 					 "%s", cdev->cdevName))) {
 		PCXEP_LOG(PCXEP_EVT_CDEV, PCXEP_ERR, "Create device %s failed.",
 			  cdev->cdevName);
-		class_destroy(*cdev->cls);
-		*cdev->cls = NULL;
-		cdev_del(cdev->cdev);
-		unregister_chrdev_region(*cdev->dev, cdev->cdevCnt);
-		return -1;
+		goto err_class;
 	}
 	PCXEP_LOG(PCXEP_EVT_CDEV, PCXEP_INFO, "create cdev %s success.",
 		  cdev->cdevName);
 	return 0;
+err_class:
+	class_destroy(*cdev->cls);
+err_cdev:
+	*cdev->cls = NULL;
+	cdev_del(cdev->cdev);
+err_region:
+	unregister_chrdev_region(*cdev->dev, cdev->cdevCnt);
+	return -1;
 }
 
 void PCXEP_KNL_RemoveCdev(PCXEP_CDEV *cdev)

@@ -1,5 +1,6 @@
 // brdagent: the command record, the seven commands through the board-support module (the CPLD on
-// its LPC ports), the dispatch refusals with their lines, and the limit on failure lines.
+// its LPC ports), the dispatch refusals with their lines, the limit on failure lines, and the device's
+// registration undone step by step when it fails.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vclock/clock.h>
 
 #include <cstring>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -282,6 +284,37 @@ TEST_F(BrdagentLoad, LoadsWhateverRegistrationDoes) {
     ASSERT_EQ(kernel.rmmod("brdagent"), 0);
     EXPECT_THAT(texts(), ElementsAre("USRBSP_INFO Unregister ukapi interface finished."));
     EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+TEST_F(BrdagentLoad, EachFailingRegistrationStepIsUndoneAndLogged) {
+    const std::pair<const char *, const char *> steps[] = {
+        {"chrdev_region", "USRBSP_ERR Alloc chrdev failed."},
+        {"cdev_add", nullptr},  // no line of its own
+        {"class_create", "USRBSP_ERR Creat class brdagent failed."},
+        {"device_create", "USRBSP_ERR Dev create failed."},
+    };
+    for (const auto &[site, line] : steps) {
+        hk::clear_log();
+        hk::fault::fail_at(site, 1);
+        ASSERT_EQ(kernel.insmod("brdagent"), 0) << site;
+        std::vector<std::string> want = {"USRBSP_INFO Brd agent version is : 001F."};
+        if (line != nullptr) {
+            want.push_back(line);
+        }
+        want.push_back("USRBSP_ERR Register ioctl failed.");
+        EXPECT_EQ(texts(), want) << site;
+        EXPECT_TRUE(kernel.nodes().empty()) << site;
+        EXPECT_TRUE(kernel.chrdev_regions().empty()) << site;
+        EXPECT_TRUE(kernel.classes().empty()) << site;
+        hk::clear_log();
+        ASSERT_EQ(kernel.rmmod("brdagent"), 0) << site;
+        EXPECT_THAT(texts(), ElementsAre("USRBSP_INFO Unregister ukapi interface finished.")) << site;
+    }
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+    ASSERT_EQ(kernel.insmod("brdagent"), 0);
+    EXPECT_TRUE(kernel.node("/dev/brdagent").has_value());
+    EXPECT_EQ(kernel.chrdev_regions(), (std::map<unsigned, std::string>{{511, "brdagent"}}));
+    EXPECT_EQ(kernel.classes(), std::vector<std::string>{"brdagent"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -198,6 +199,89 @@ TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo) {
     EXPECT_TRUE(kernel.node("/dev/pcxep_mutex").has_value());
     ASSERT_EQ(kernel.rmmod("pcxep"), 0);
     EXPECT_TRUE(kernel.nodes().empty());
+    EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+// Each step of a device's set-up failing, for the first window and for the lock device: the step's
+// line, nothing of that device left (node, class, region), the devices before it kept.
+TEST_F(PcxepTest, EachFailingDeviceStepIsUndoneAndLogged) {
+    struct Step {
+        const char *site;
+        const char *window_line;
+        const char *mutex_line;
+    };
+    const Step steps[] = {
+        {"chrdev_region", "ERR Alloc cdev pcxep_dma failed, ret is -16.",
+         "ERR Alloc cdev pcxep_mutex failed, ret is -16."},
+        {"cdev_add", "ERR Add cdev pcxep_dma failed, ret is -12.",
+         "ERR Add cdev pcxep_mutex failed, ret is -12."},
+        {"class_create", "ERR Create class pcxep_dma_class failed.",
+         "ERR Create class pcxep_mutex_class failed."},
+        {"device_create", "ERR Create device pcxep_dma failed.", "ERR Create device pcxep_mutex failed."},
+    };
+    auto regions = [this] {
+        std::vector<std::string> names;
+        for (const auto &[major, name] : kernel.chrdev_regions()) {
+            names.push_back(name);
+        }
+        return names;
+    };
+    auto node_paths = [this] {
+        std::vector<std::string> paths;
+        for (const hk::DevNode &n : kernel.nodes()) {
+            paths.push_back(n.path);
+        }
+        return paths;
+    };
+    for (const Step &step : steps) {
+        // The first window: the windows after it are not tried, the lock device still is.
+        hk::clear_log();
+        hk::fault::fail_at(step.site, 1);
+        load();
+        EXPECT_THAT(texts(), ElementsAre("INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
+                                         "INFO Dma device (0:1.0) probe begin.", step.window_line,
+                                         "ERR Dma device (0:1.0) init cdev failed.",
+                                         "INFO create cdev pcxep_mutex success.",
+                                         "INFO Dma device (0:1.0) probe end."))
+            << step.site;
+        EXPECT_THAT(node_paths(), ElementsAre("/dev/pcxep_mutex")) << step.site;
+        EXPECT_THAT(regions(), ElementsAre("pcxep_mutex")) << step.site;
+        EXPECT_THAT(kernel.classes(), ElementsAre("pcxep_mutex_class")) << step.site;
+        ASSERT_EQ(kernel.rmmod("pcxep"), 0) << step.site;
+        EXPECT_TRUE(kernel.nodes().empty()) << step.site;
+        EXPECT_TRUE(kernel.chrdev_regions().empty()) << step.site;
+        EXPECT_TRUE(kernel.classes().empty()) << step.site;
+
+        // The lock device, after the eight windows.
+        hk::clear_log();
+        hk::fault::fail_at(step.site, 9);
+        load();
+        std::vector<std::string> want = {"INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
+                                         "INFO Dma device (0:1.0) probe begin."};
+        std::vector<std::string> names;
+        std::vector<std::string> classes;
+        std::vector<std::string> paths;
+        for (const char *w : kWindows) {
+            want.push_back(std::string("INFO create cdev ") + w + " success.");
+            names.push_back(w);
+            classes.push_back(std::string(w) + "_class");
+            paths.push_back(std::string("/dev/") + w);
+        }
+        want.push_back(step.mutex_line);
+        want.push_back("ERR Dma device (0:1.0) init mutex cdev failed.");
+        want.push_back("INFO Dma device (0:1.0) probe end.");
+        EXPECT_EQ(texts(), want) << step.site;
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(node_paths(), paths) << step.site;
+        std::vector<std::string> held = regions();
+        std::reverse(held.begin(), held.end());  // dynamic majors are handed out from the top
+        EXPECT_EQ(held, names) << step.site;
+        EXPECT_EQ(kernel.classes(), classes) << step.site;
+        ASSERT_EQ(kernel.rmmod("pcxep"), 0) << step.site;
+        EXPECT_TRUE(kernel.nodes().empty()) << step.site;
+        EXPECT_TRUE(kernel.chrdev_regions().empty()) << step.site;
+        EXPECT_TRUE(kernel.classes().empty()) << step.site;
+    }
     EXPECT_EQ(kernel.live_allocations(), 0u);
 }
 
