@@ -1,6 +1,9 @@
 // The RAS unmask thread when a chip's enable read fails. The register layer cannot fail a read of a
-// mapped chip on its own, so this binary is linked with the AP MG read wrapped (--wrap): an
-// interceptor that fails the read of one chip's AP MG 0x10 and otherwise falls through.
+// mapped chip on its own, and the running module has no unmapped chip: the read fails only for a
+// chip past env_chips, the thread walks no further than env_chips (read-only, checked at load), and
+// a window that cannot be mapped fails the load. A bus read cannot fail either (a refused read is an
+// external abort; all ones passes the check). So this binary is linked with the AP MG read wrapped
+// (--wrap): an interceptor that fails the read of one chip's AP MG 0x10 and otherwise falls through.
 #include <atomic>
 #include <cstdint>
 #include <string>
