@@ -215,7 +215,7 @@ struct Platform::Impl {
     EFI_SMM_VARIABLE_PROTOCOL smm_variable{};
     EFI_PEI_READ_ONLY_VARIABLE2_PPI read_only_variable{};
     EFI_PEI_PPI_DESCRIPTOR read_only_variable_desc{};
-    // The IPMI interfaces are process-wide (see ipmi_transport.cpp).
+    // The IPMI interfaces are process-wide (see CodeBase/ipmi_transport.cpp).
     IPMI_INTERFACE_PROTOCOL *ipmi_dxe = nullptr;
     IPMI_INTERFACE_PROTOCOL *ipmi_smm = nullptr;
     EFI_PEI_PPI_DESCRIPTOR *ipmi_pei_desc = nullptr;
@@ -268,7 +268,7 @@ void BuildHostDataHob(Platform::Impl &impl);
 UINTN CurrentProcessor();
 void SetCurrentProcessor(UINTN cpu);
 
-// SMM processors (smm_processors.cpp). A job runs on a thread of its own; the start returns once
+// SMM processors (Core/Smm/processors.cpp). A job runs on a thread of its own; the start returns once
 // the job has reached its first step (a delay or a halt) or its end, so no virtual time passes.
 EFI_STATUS StartupThisAp(Platform::Impl &impl, EFI_AP_PROCEDURE procedure, UINTN cpu, VOID *arg);
 // Runs an SMI on the executing processor's thread and waits for its end and its jobs' (halted

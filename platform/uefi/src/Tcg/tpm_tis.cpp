@@ -1,7 +1,7 @@
 // The TPM of the DXE phase: the FIFO transport at the interface registers (0xFED40000, locality 0)
 // and the TCG (TPM 1.2 or TCM) or TCG2 (TPM 2.0) protocol over it, installed when a TPM answers.
 #include "internal.h"
-#include "tpm_tis.h"
+#include "Tcg/tpm_tis.h"
 
 #include <Protocol/Tcg2Protocol.h>
 #include <Protocol/TcgService.h>

@@ -1,7 +1,7 @@
 // The TPM command libraries: locality requests on the FIFO interface, and TPM 1.2 and TPM 2.0
 // commands (big-endian on the wire) through the TCG and TCG2 protocols.
 #include "internal.h"
-#include "tpm_tis.h"
+#include "Tcg/tpm_tis.h"
 
 #include <Library/Tpm12CommandLib.h>
 #include <Library/Tpm2CommandLib.h>

@@ -1,6 +1,6 @@
 // Boot services: memory, events, protocols, images' helpers.
 #include "internal.h"
-#include "low_memory.h"
+#include "Host/low_memory.h"
 
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>

@@ -1,6 +1,6 @@
 // SMM core skeleton: the SMM system table with its own protocol database, pool, SMI handler
 // registry and CPU I/O. A procedure started on an application processor runs on a thread of its
-// own that names that processor (smm_processors.cpp); the dispatch of SMIs to registered handlers
+// own that names that processor (Core/Smm/processors.cpp); the dispatch of SMIs to registered handlers
 // is SmiManage's.
 #include "internal.h"
 

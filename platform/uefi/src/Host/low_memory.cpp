@@ -1,6 +1,6 @@
 // Pages below 4 GiB: mmap with MAP_32BIT (the kernel places them in the low 2 GiB), a range the
 // sanitizers treat as ordinary application memory.
-#include "low_memory.h"
+#include "Host/low_memory.h"
 
 #include <Uefi.h>
 #include <sys/mman.h>

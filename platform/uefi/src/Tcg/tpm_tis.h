@@ -1,4 +1,4 @@
-// The TPM FIFO transport of the host firmware (tpm_tis.cpp), shared by the TCG protocols and the
+// The TPM FIFO transport of the host firmware (Tcg/tpm_tis.cpp), shared by the TCG protocols and the
 // TPM command libraries. Private to platform/uefi.
 #ifndef UEFI_HOST_TPM_TIS_H
 #define UEFI_HOST_TPM_TIS_H
