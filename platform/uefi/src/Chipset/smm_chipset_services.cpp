@@ -34,16 +34,16 @@ EFI_STATUS EFIAPI GpiRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *,
         Context->GpiNum >= kGpiGroups * GPIO_GPI_PER_GROUP) {
         return EFI_INVALID_PARAMETER;
     }
-    auto h = std::make_unique<Platform::Impl::GpiHandler>();
+    auto h = std::make_unique<SmmCore::GpiHandler>();
     h->handler = Function;
     h->gpi = Context->GpiNum;
     *DispatchHandle = h.get();
-    CurrentImpl().gpi_handlers.push_back(std::move(h));
+    CurrentImpl().smm.gpi_handlers.push_back(std::move(h));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI GpiUnRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *, IN EFI_HANDLE DispatchHandle) {
-    for (auto &h : CurrentImpl().gpi_handlers) {
+    for (auto &h : CurrentImpl().smm.gpi_handlers) {
         if (h.get() == DispatchHandle && !h->removed) {
             h->removed = true;  // kept until the boot ends: the dispatcher may be iterating
             return EFI_SUCCESS;
@@ -95,11 +95,11 @@ UINTN GpiStatusRegister(UINTN group) {
 
 void InstallSmmChipsetServices(Platform::Impl &impl) {
     EFI_HANDLE gpi = nullptr;
-    impl.smm_db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
+    impl.smm.db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
     EFI_HANDLE cpu = nullptr;
-    impl.smm_db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
+    impl.smm.db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
     EFI_HANDLE chipset = nullptr;
-    impl.smm_db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
+    impl.smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
 }
 
 void Platform::raise_gpi_smi() {
@@ -111,12 +111,12 @@ void Platform::raise_gpi_smi() {
 
 void Platform::DispatchGpi() {
     // The handlers as they stand when the SMI arrives; one may unregister itself while it runs.
-    std::vector<Impl::GpiHandler *> due;
-    for (auto &h : impl_->gpi_handlers) {
+    std::vector<SmmCore::GpiHandler *> due;
+    for (auto &h : impl_->smm.gpi_handlers) {
         due.push_back(h.get());
     }
     std::uint32_t handled[kGpiGroups] = {};
-    for (Impl::GpiHandler *h : due) {
+    for (SmmCore::GpiHandler *h : due) {
         UINTN group = h->gpi / GPIO_GPI_PER_GROUP;
         std::uint32_t bit = 1u << (h->gpi % GPIO_GPI_PER_GROUP);
         if (h->removed || (MmioRead32(GpiStatusRegister(group)) & bit) == 0) {
@@ -135,8 +135,8 @@ void Platform::DispatchGpi() {
 }
 
 std::vector<std::uint32_t> Platform::cache_flushes() const {
-    std::lock_guard<std::mutex> lock(impl_->cache_flush_lock);
-    return impl_->cache_flushes;
+    std::lock_guard<std::mutex> lock(impl_->smm.cache_flush_lock);
+    return impl_->smm.cache_flushes;
 }
 
 }  // namespace uefi_host

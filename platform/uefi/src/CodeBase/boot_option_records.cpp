@@ -17,7 +17,7 @@ EFI_STATUS EFIAPI GetBootOptionRecord(IN H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *, 
     if (Record == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    const auto &records = CurrentImpl().boot_option_records;
+    const auto &records = CurrentImpl().code_base.boot_option_records;
     auto it = records.find(OptionNumber);
     if (it == records.end()) {
         return EFI_NOT_FOUND;
@@ -32,7 +32,7 @@ H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL gBootOptionRecords = {GetBootOptionRecord};
 
 void InstallBootOptionRecords(Platform::Impl &impl) {
     EFI_HANDLE handle = nullptr;
-    impl.dxe_db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
+    impl.dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
 }
 
 void Platform::set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
@@ -41,7 +41,7 @@ void Platform::set_boot_option(std::uint16_t number, std::uint8_t kind, std::uin
     for (unsigned i = 0; i < 8; ++i) {
         record[16 + i] = static_cast<std::uint8_t>(order_key >> (8 * i));
     }
-    impl_->boot_option_records[number] = std::move(record);
+    impl_->code_base.boot_option_records[number] = std::move(record);
 }
 
 }  // namespace uefi_host

@@ -65,53 +65,9 @@ EFI_PEI_PPI_DESCRIPTOR gIpmiPeiDescriptor = {
 }  // namespace
 
 void InitIpmiTransport(Platform::Impl &impl) {
-    impl.ipmi_dxe = &gIpmiDxe;
-    impl.ipmi_smm = &gIpmiSmm;
-    impl.ipmi_pei_desc = &gIpmiPeiDescriptor;
-}
-
-// What the code base and the phase cores provide when a phase begins.
-void Platform::Impl::InstallCodeBaseServices(Phase phase) {
-    bool has_bmc = platform.bmc() != nullptr;
-    switch (phase) {
-        case Phase::Pei:
-            BuildHostDataHob(*this);
-            ps.InstallPpi(&ps_ptr, &read_only_variable_desc);
-            InstallTextOutputPpi(*this);
-            if (has_bmc) {
-                ps.InstallPpi(&ps_ptr, ipmi_pei_desc);
-            }
-            break;
-        case Phase::Dxe: {
-            bs.InstallConfigurationTable(&gEfiHobListGuid, hob_list.data());
-            InstallDevicePathToText(*this);
-            InstallBootOptionRecords(*this);
-            InstallSystemInformation(*this);
-            InstallIioUds(*this);
-            InstallTpmServices(*this);
-            EFI_HANDLE variable_write = nullptr;
-            dxe_db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
-            if (has_bmc) {
-                EFI_HANDLE handle = nullptr;
-                dxe_db.Install(&handle, gIpmiInterfaceProtocolGuid, ipmi_dxe);
-            }
-            break;
-        }
-        case Phase::Smm: {
-            smst.NumberOfCpus = platform.cpu_count();
-            EFI_HANDLE handle = nullptr;
-            smm_db.Install(&handle, gEfiSmmVariableProtocolGuid, &smm_variable);
-            InstallSmmChipsetServices(*this);
-            InstallSmmSmiSources(*this);
-            if (has_bmc) {
-                EFI_HANDLE ipmi = nullptr;
-                smm_db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, ipmi_smm);
-            }
-            break;
-        }
-        default:
-            break;
-    }
+    impl.code_base.ipmi_dxe = &gIpmiDxe;
+    impl.code_base.ipmi_smm = &gIpmiSmm;
+    impl.code_base.ipmi_pei_desc = &gIpmiPeiDescriptor;
 }
 
 }  // namespace uefi_host

@@ -37,7 +37,7 @@ EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {
 
 void InstallTextOutputPpi(Platform::Impl &impl) {
     if (impl.platform.screen_in_pei()) {
-        impl.ps.InstallPpi(&impl.ps_ptr, &g_text_output_desc);
+        impl.pei.ps.InstallPpi(&impl.pei.ps_ptr, &g_text_output_desc);
     }
 }
 

@@ -25,22 +25,22 @@ bool InsideAllocation(const std::map<void *, std::size_t> &blocks, std::uint64_t
 }  // namespace
 
 void add_machine_memory(Platform &platform, std::uint64_t base, std::uint64_t size, std::string name) {
-    platform.impl().machine_regions[base] = {size, std::move(name)};
+    platform.impl().memory.machine_regions[base] = {size, std::move(name)};
 }
 
 void remove_machine_memory(Platform &platform, std::uint64_t base) {
-    platform.impl().machine_regions.erase(base);
+    platform.impl().memory.machine_regions.erase(base);
 }
 
 bool machine_memory_contains(Platform &platform, std::uint64_t address, std::uint64_t length) {
     Platform::Impl &impl = platform.impl();
-    auto it = impl.machine_regions.upper_bound(address);
-    if (it != impl.machine_regions.begin() &&
+    auto it = impl.memory.machine_regions.upper_bound(address);
+    if (it != impl.memory.machine_regions.begin() &&
         Inside(std::prev(it)->first, std::prev(it)->second.first, address, length)) {
         return true;
     }
-    return InsideAllocation(impl.pages, EFI_PAGE_SIZE, address, length) ||
-           InsideAllocation(impl.pools, 1, address, length);
+    return InsideAllocation(impl.memory.pages, EFI_PAGE_SIZE, address, length) ||
+           InsideAllocation(impl.memory.pools, 1, address, length);
 }
 
 }  // namespace uefi_host

@@ -34,11 +34,6 @@ namespace {
 
 Platform *g_platform = nullptr;
 
-bool PcdKeyLess(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b) {
-    int c = std::memcmp(&a.first, &b.first, sizeof(EFI_GUID));
-    return c != 0 ? c < 0 : a.second < b.second;
-}
-
 // Private protocol that gives each image its handle.
 EFI_GUID gHostImageRecordGuid = {
     0x3c1d7a52, 0x8e41, 0x4f0b, {0x9a, 0x51, 0x2e, 0x7d, 0x63, 0x0f, 0xc4, 0x18}};
@@ -69,7 +64,7 @@ Platform::Impl *CurrentImplOrNull() {
     return g_platform != nullptr ? &g_platform->impl() : nullptr;
 }
 
-Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess) {
+Platform::Impl::Impl(Platform &p) : platform(p) {
     InitBootServices(*this);
     InitRuntimeServices(*this);
     InitPeiServices(*this);
@@ -80,69 +75,12 @@ Platform::Impl::Impl(Platform &p) : platform(p), pcds(PcdKeyLess) {
 
 Platform::Impl::~Impl() {
     UnloadImages();
-    FreeMemory();
-}
-
-// Each pool block has a zeroed header before it, as the firmware's pool does, so code that looks
-// at the bytes before an interface (a private signature) reads firmware memory.
-constexpr std::size_t kPoolHeader = 32;
-
-void *Platform::Impl::AllocPool(std::size_t size) {
-    auto *block = static_cast<std::uint8_t *>(std::malloc(kPoolHeader + (size == 0 ? 1 : size)));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    std::memset(block, 0, kPoolHeader);
-    void *p = block + kPoolHeader;
-    pools[p] = size;
-    return p;
-}
-
-bool Platform::Impl::FreePoolInternal(void *p) {
-    auto it = pools.find(p);
-    if (it == pools.end()) {
-        return false;
-    }
-    pools.erase(it);
-    std::free(static_cast<std::uint8_t *>(p) - kPoolHeader);
-    return true;
-}
-
-void *Platform::Impl::AllocPages(std::size_t count) {
-    if (count == 0) {
-        return nullptr;
-    }
-    void *p = std::aligned_alloc(EFI_PAGE_SIZE, count * EFI_PAGE_SIZE);
-    if (p != nullptr) {
-        pages[p] = count;
-    }
-    return p;
-}
-
-bool Platform::Impl::FreePagesInternal(void *p) {
-    auto it = pages.find(p);
-    if (it == pages.end()) {
-        return false;
-    }
-    pages.erase(it);
-    std::free(p);
-    return true;
-}
-
-void Platform::Impl::FreeMemory() {
-    for (auto &[p, size] : pools) {
-        std::free(static_cast<std::uint8_t *>(p) - kPoolHeader);
-    }
-    pools.clear();
-    for (auto &[p, count] : pages) {
-        std::free(p);
-    }
-    pages.clear();
+    memory.FreeAll();
 }
 
 void Platform::Impl::UnloadImages() {
     ClosePreMemoryCopies();
-    for (LoadedImage &image : images) {
+    for (LoadedImage &image : loader.images) {
         if (image.dl != nullptr) {
             dlclose(image.dl);
             image.dl = nullptr;
@@ -155,43 +93,14 @@ void Platform::Impl::UnloadImages() {
     }
 }
 
-void Platform::Impl::ResetPcds() {
-    for (auto &[key, pcd] : pcds) {
-        pcd.value = pcd.default_value;
-        std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
-        std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
-    }
-}
-
 void Platform::Impl::ResetBootState() {
-    ResetPcds();
-    InitHobList();
-    boot_mode = platform.initial_boot_mode_;
-    dxe_db.Clear();
-    smm_db.Clear();
-    ppis.clear();
-    ppi_notifies.clear();
-    events.clear();
-    smi_handlers.clear();
-    gpi_handlers.clear();
-    source_handlers.clear();
-    checkpoints.clear();
-    {
-        std::lock_guard<std::mutex> lock(performance_lock);
-        performance_records.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(cache_flush_lock);
-        cache_flushes.clear();
-    }
-    config_tables.clear();
-    protocol_opens.clear();
-    started_bindings.clear();
-    tpl = TPL_APPLICATION;
-    interrupts_enabled = true;
-    boot_services_exited = false;
-    std::erase_if(variables,
-                  [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
+    pcd.Reset();
+    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity());
+    dxe.Reset();
+    smm.Reset();
+    checkpoints.handlers.clear();
+    performance.Clear();
+    variable_store.DropVolatile();
 }
 
 void Platform::Impl::SetGlobals(Phase phase) {
@@ -209,21 +118,21 @@ void Platform::Impl::SetGlobals(Phase phase) {
             gBS = nullptr;
             gRT = nullptr;
             gSmst = nullptr;
-            SetPeiServicesTablePointer(&ps_ptr);
+            SetPeiServicesTablePointer(&pei.ps_ptr);
             break;
         case Phase::Dxe:
         case Phase::Runtime:
-            gST = &st;
-            gBS = &bs;
-            gRT = &rt;
-            gSmst = phase == Phase::Runtime ? &smst : nullptr;  // SMM lives on under the operating system
+            gST = &dxe.st;
+            gBS = &dxe.bs;
+            gRT = &dxe.rt;
+            gSmst = phase == Phase::Runtime ? &smm.smst : nullptr;  // SMM lives on under the operating system
             SetPeiServicesTablePointer(nullptr);
             break;
         case Phase::Smm:
-            gST = &st;
-            gBS = &bs;
-            gRT = &rt;
-            gSmst = &smst;
+            gST = &dxe.st;
+            gBS = &dxe.bs;
+            gRT = &dxe.rt;
+            gSmst = &smm.smst;
             SetPeiServicesTablePointer(nullptr);
             break;
     }
@@ -251,7 +160,7 @@ void *Platform::Impl::OpenImage(const std::string &name, const std::string &file
 }
 
 void Platform::Impl::RunImages(ImageType type) {
-    for (LoadedImage &image : images) {
+    for (LoadedImage &image : loader.images) {
         if (image.type != type) {
             continue;
         }
@@ -272,21 +181,21 @@ void Platform::Impl::RunImages(ImageType type) {
                 image.dxe_entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(entry);
             }
         }
-        running_image = &image;
+        loader.running_image = &image;
         image.unloaded = false;
         EFI_STATUS status;
         if (type == ImageType::Peim) {
-            status = image.pei_entry(&image, &ps_ptr);
+            status = image.pei_entry(&image, &pei.ps_ptr);
         } else {
             EFI_HANDLE handle = nullptr;
-            dxe_db.Install(&handle, gHostImageRecordGuid, &image);
+            dxe.db.Install(&handle, gHostImageRecordGuid, &image);
             gImageHandle = handle;
-            status = image.dxe_entry(handle, &st);
+            status = image.dxe_entry(handle, &dxe.st);
             if (EFI_ERROR(status) && type == ImageType::DxeDriver) {
                 UnloadImage(image, handle);
             }
         }
-        running_image = nullptr;
+        loader.running_image = nullptr;
         platform.image_results_.push_back({image.name, type, status});
     }
     if (type != ImageType::Peim) {
@@ -294,7 +203,7 @@ void Platform::Impl::RunImages(ImageType type) {
     }
     // Permanent memory is in place once every PEIM has run: the ones that asked run again from a
     // fresh copy, with fresh globals.
-    for (LoadedImage &image : images) {
+    for (LoadedImage &image : loader.images) {
         if (image.type != ImageType::Peim || !image.shadow_requested) {
             continue;
         }
@@ -319,22 +228,22 @@ void Platform::Impl::RunImages(ImageType type) {
             image.pre_memory_dl = image.dl;
             image.dl = dl;
         }
-        running_image = &image;
-        in_shadow_run = true;
-        EFI_STATUS status = entry(&image, &ps_ptr);
-        in_shadow_run = false;
-        running_image = nullptr;
+        loader.running_image = &image;
+        loader.in_shadow_run = true;
+        EFI_STATUS status = entry(&image, &pei.ps_ptr);
+        loader.in_shadow_run = false;
+        loader.running_image = nullptr;
         platform.image_results_.push_back({image.name + " (shadow)", type, status});
     }
     static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
         EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
         nullptr};
-    ps.InstallPpi(&ps_ptr, &end_of_pei);
+    pei.ps.InstallPpi(&pei.ps_ptr, &end_of_pei);
     ClosePreMemoryCopies();
 }
 
 void Platform::Impl::ClosePreMemoryCopies() {
-    for (LoadedImage &image : images) {
+    for (LoadedImage &image : loader.images) {
         if (image.pre_memory_dl != nullptr) {
             dlclose(image.pre_memory_dl);
             image.pre_memory_dl = nullptr;
@@ -388,7 +297,7 @@ void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std
         pcd.default_value = 0;
         pcd.value = 0;
     }
-    impl_->pcds[{space, token}] = std::move(pcd);
+    impl_->pcd.entries[{space, token}] = std::move(pcd);
 }
 
 void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
@@ -397,36 +306,36 @@ void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<s
     Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
             max_size,     std::move(contents)};
     std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
-    impl_->pcds[{space, token}] = std::move(pcd);
+    impl_->pcd.entries[{space, token}] = std::move(pcd);
 }
 
 bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const {
-    return impl_->pcds.count({space, token}) != 0;
+    return impl_->pcd.entries.count({space, token}) != 0;
 }
 
 std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const {
-    auto it = impl_->pcds.find({space, token});
-    if (it == impl_->pcds.end()) {
+    auto it = impl_->pcd.entries.find({space, token});
+    if (it == impl_->pcd.entries.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
     }
     return it->second.value;
 }
 
 void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value) {
-    auto it = impl_->pcds.find({space, token});
-    if (it == impl_->pcds.end()) {
+    auto it = impl_->pcd.entries.find({space, token});
+    if (it == impl_->pcd.entries.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
     }
     it->second.value = value;
 }
 
 std::vector<VariableRecord> Platform::variables() const {
-    return impl_->variables;
+    return impl_->variable_store.variables;
 }
 
 void Platform::put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
                             std::vector<std::uint8_t> data) {
-    auto &vars = impl_->variables;
+    auto &vars = impl_->variable_store.variables;
     std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
     vars.push_back({name, guid, attributes, std::move(data)});
 }
@@ -444,7 +353,7 @@ void Platform::add_image(const std::string &path, ImageType type) {
     image.name = std::filesystem::path(path).stem().string();
     image.type = type;
     image.path = path;
-    impl_->images.push_back(std::move(image));
+    impl_->loader.images.push_back(std::move(image));
 }
 
 void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
@@ -452,7 +361,7 @@ void Platform::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &nam
     image.name = name;
     image.type = ImageType::Peim;
     image.pei_entry = entry;
-    impl_->images.push_back(std::move(image));
+    impl_->loader.images.push_back(std::move(image));
 }
 
 void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
@@ -460,7 +369,7 @@ void Platform::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &nam
     image.name = name;
     image.type = type;
     image.dxe_entry = entry;
-    impl_->images.push_back(std::move(image));
+    impl_->loader.images.push_back(std::move(image));
 }
 
 void Platform::power_on() {
@@ -471,7 +380,7 @@ void Platform::power_on() {
     impl_->ResetBootState();
     phase_ = Phase::Pei;
     impl_->SetGlobals(Phase::Pei);
-    impl_->InstallCodeBaseServices(Phase::Pei);
+    impl_->InstallPhaseServices(Phase::Pei);
     for (auto &[guid, data] : seeded_hobs_) {
         if (BuildGuidDataHob(&guid, data.data(), data.size()) == nullptr) {
             add_assertion("seeded HOB " + guid_text(guid) + " does not fit in the HOB list");
@@ -504,7 +413,7 @@ void Platform::enter_phase(Phase phase) {
         Phase next = static_cast<Phase>(rank(phase_) + 1);
         phase_ = next;
         impl_->SetGlobals(next);
-        impl_->InstallCodeBaseServices(next);
+        impl_->InstallPhaseServices(next);
         run_phase_hooks(next);
     }
     impl_->SetGlobals(phase_);
@@ -531,16 +440,16 @@ void Platform::run_smm() {
 void Platform::ready_to_boot() {
     enter_phase(Phase::Smm);
     // The boot manager: boot devices connected and enumerated, then the boot itself.
-    impl_->TriggerCheckpoint(gH2OBdsCpBootDeviceEnumAfterGuid);
-    impl_->TriggerCheckpoint(gH2OBdsCpReadyToBootBeforeGuid);
-    impl_->SignalGroup(gEfiEventReadyToBootGuid);
+    impl_->checkpoints.Trigger(gH2OBdsCpBootDeviceEnumAfterGuid);
+    impl_->checkpoints.Trigger(gH2OBdsCpReadyToBootBeforeGuid);
+    impl_->dxe.SignalGroup(gEfiEventReadyToBootGuid);
 }
 
 void Platform::exit_boot_services() {
-    impl_->SignalGroup(gEfiEventExitBootServicesGuid);
+    impl_->dxe.SignalGroup(gEfiEventExitBootServicesGuid);
     EFI_HANDLE smm_exit = nullptr;
-    impl_->smm_db.Install(&smm_exit, gEdkiiSmmExitBootServicesProtocolGuid, nullptr);
-    impl_->boot_services_exited = true;
+    impl_->smm.db.Install(&smm_exit, gEdkiiSmmExitBootServicesProtocolGuid, nullptr);
+    impl_->dxe.boot_services_exited = true;
     phase_ = Phase::Runtime;
     impl_->SetGlobals(Phase::Runtime);
 }
@@ -560,7 +469,7 @@ void Platform::run_phase_hooks(Phase phase) {
 }
 
 bool Platform::image_unloaded(const std::string &name) const {
-    for (const LoadedImage &image : impl_->images) {
+    for (const LoadedImage &image : impl_->loader.images) {
         if (image.name == name) {
             return image.unloaded;
         }
@@ -569,22 +478,19 @@ bool Platform::image_unloaded(const std::string &name) const {
 }
 
 EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return impl_->dxe_db.Install(handle, guid, iface);
+    return impl_->dxe.db.Install(handle, guid, iface);
 }
 
 EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return impl_->smm_db.Install(handle, guid, iface);
+    return impl_->smm.db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {
     ResetProcessors();
     impl_->UnloadImages();
-    impl_->FreeMemory();
-    impl_->dxe_db.Clear();
-    impl_->smm_db.Clear();
-    impl_->protocol_opens.clear();
-    impl_->started_bindings.clear();
-    impl_->events.clear();
+    impl_->memory.FreeAll();
+    impl_->dxe.ClearHandles();
+    impl_->smm.db.Clear();
     phase_ = Phase::Off;
     impl_->SetGlobals(Phase::Off);
 }

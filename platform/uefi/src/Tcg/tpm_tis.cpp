@@ -140,9 +140,9 @@ void InstallTpmServices(Platform::Impl &impl) {
     }
     EFI_HANDLE handle = nullptr;
     if (TisIsPtp()) {
-        impl.dxe_db.Install(&handle, gEfiTcg2ProtocolGuid, &g_tcg2);
+        impl.dxe.db.Install(&handle, gEfiTcg2ProtocolGuid, &g_tcg2);
     } else {
-        impl.dxe_db.Install(&handle, gEfiTcgProtocolGuid, &g_tcg);
+        impl.dxe.db.Install(&handle, gEfiTcgProtocolGuid, &g_tcg);
     }
 }
 

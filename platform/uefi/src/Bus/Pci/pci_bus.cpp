@@ -290,8 +290,8 @@ void EnumeratePciBus(Platform::Impl &impl) {
                                                static_cast<UINT8>(function)));
                 PciIoDevice *d = g_devices.back().get();
                 EFI_HANDLE handle = nullptr;
-                impl.dxe_db.Install(&handle, gEfiDevicePathProtocolGuid, &d->path);
-                impl.dxe_db.Install(&handle, gEfiPciIoProtocolGuid, &d->io);
+                impl.dxe.db.Install(&handle, gEfiDevicePathProtocolGuid, &d->path);
+                impl.dxe.db.Install(&handle, gEfiPciIoProtocolGuid, &d->io);
             }
         }
     }
@@ -311,7 +311,7 @@ void InstallIioUds(Platform::Impl &impl) {
         std::memcpy(uds.PlatformData.Socket[s].StackBus, info.CpuStackInfo[s].StackBus, MAX_IIO_STACK);
     }
     EFI_HANDLE handle = nullptr;
-    impl.dxe_db.Install(&handle, gEfiIioUdsProtocolGuid, &uds);
+    impl.dxe.db.Install(&handle, gEfiIioUdsProtocolGuid, &uds);
 }
 
 }  // namespace uefi_host

@@ -16,16 +16,16 @@ namespace {
 
 EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl) {
     auto &impl = CurrentImpl();
-    EFI_TPL old = impl.tpl;
-    impl.tpl = NewTpl;
+    EFI_TPL old = impl.dxe.tpl;
+    impl.dxe.tpl = NewTpl;
     return old;
 }
 
 VOID EFIAPI BsRestoreTpl(IN EFI_TPL OldTpl) {
     auto &impl = CurrentImpl();
-    impl.tpl = OldTpl;
+    impl.dxe.tpl = OldTpl;
     if (OldTpl < TPL_HIGH_LEVEL) {
-        impl.DispatchTimers();
+        impl.dxe.DispatchTimers();
     }
 }
 
@@ -38,7 +38,7 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
         // Host memory cannot be placed at a chosen address.
         return EFI_NOT_FOUND;
     }
-    void *p = IsLowMemoryType(MemoryType) ? AllocLowPages(Pages) : CurrentImpl().AllocPages(Pages);
+    void *p = IsLowMemoryType(MemoryType) ? AllocLowPages(Pages) : CurrentImpl().memory.AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -49,7 +49,7 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
 EFI_STATUS EFIAPI BsFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN Pages) {
     (void)Pages;
     void *p = reinterpret_cast<void *>(Memory);
-    return FreeLowPages(p) || CurrentImpl().FreePagesInternal(p) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    return FreeLowPages(p) || CurrentImpl().memory.FreePages(p) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI BsGetMemoryMap(IN OUT UINTN *MemoryMapSize, OUT EFI_MEMORY_DESCRIPTOR *, OUT UINTN *MapKey,
@@ -77,18 +77,18 @@ EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT
     if (IsLowMemoryType(PoolType)) {
         *Buffer = AllocLowPages(EFI_SIZE_TO_PAGES(Size == 0 ? 1 : Size));
     } else {
-        *Buffer = CurrentImpl().AllocPool(Size);
+        *Buffer = CurrentImpl().memory.AllocPool(Size);
     }
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
 EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer) {
-    return FreeLowPages(Buffer) || CurrentImpl().FreePoolInternal(Buffer) ? EFI_SUCCESS
-                                                                          : EFI_INVALID_PARAMETER;
+    return FreeLowPages(Buffer) || CurrentImpl().memory.FreePool(Buffer) ? EFI_SUCCESS
+                                                                         : EFI_INVALID_PARAMETER;
 }
 
 Event *FindEvent(EFI_EVENT event) {
-    for (auto &e : CurrentImpl().events) {
+    for (auto &e : CurrentImpl().dxe.events) {
         if (e.get() == event && !e->closed) {
             return e.get();
         }
@@ -118,9 +118,9 @@ EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY No
         e->has_group = true;
         e->group = gEfiEventExitBootServicesGuid;
     }
-    e->order = impl.events.size();
+    e->order = impl.dxe.events.size();
     *EventOut = e.get();
-    impl.events.push_back(std::move(e));
+    impl.dxe.events.push_back(std::move(e));
     return EFI_SUCCESS;
 }
 
@@ -140,7 +140,7 @@ EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT Event, IN EFI_TIMER_DELAY Type, IN UIN
     if (e == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().ArmTimer(e, Type, TriggerTime);
+    return CurrentImpl().dxe.ArmTimer(e, Type, TriggerTime);
 }
 
 EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, OUT UINTN *Index) {
@@ -157,7 +157,7 @@ EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, 
         waited.push_back(e);
     }
     for (;;) {
-        impl.DispatchTimers();
+        impl.dxe.DispatchTimers();
         for (UINTN i = 0; i < NumberOfEvents; ++i) {
             if (waited[i]->signaled) {
                 waited[i]->signaled = false;
@@ -167,7 +167,7 @@ EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, 
         }
         // Only a timer can signal while the firmware waits: sleep until the next one is due.
         std::uint64_t due = 0;
-        if (!impl.NextTimerDue(waited, &due)) {
+        if (!impl.dxe.NextTimerDue(waited, &due)) {
             return EFI_UNSUPPORTED;
         }
         std::uint64_t now = vclock::Clock::instance().now();
@@ -181,9 +181,9 @@ EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event) {
         return EFI_INVALID_PARAMETER;
     }
     if (e->has_group) {
-        CurrentImpl().SignalGroup(e->group);
+        CurrentImpl().dxe.SignalGroup(e->group);
     } else {
-        CurrentImpl().SignalEventInternal(e);
+        CurrentImpl().dxe.SignalEventInternal(e);
     }
     return EFI_SUCCESS;
 }
@@ -203,7 +203,7 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     if (e == nullptr || (e->type & EVT_NOTIFY_SIGNAL) != 0) {
         return EFI_INVALID_PARAMETER;
     }
-    CurrentImpl().DispatchTimers();
+    CurrentImpl().dxe.DispatchTimers();
     if (e->signaled) {
         e->signaled = false;
         return EFI_SUCCESS;
@@ -216,7 +216,7 @@ EFI_STATUS EFIAPI BsInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_G
     if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe_db.Install(Handle, *Protocol, Interface);
+    return CurrentImpl().dxe.db.Install(Handle, *Protocol, Interface);
 }
 
 EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
@@ -224,7 +224,7 @@ EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe_db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
+    return CurrentImpl().dxe.db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
 }
 
 EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
@@ -232,14 +232,14 @@ EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe_db.Uninstall(Handle, *Protocol, Interface);
+    return CurrentImpl().dxe.db.Uninstall(Handle, *Protocol, Interface);
 }
 
 EFI_STATUS EFIAPI BsHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe_db.HandleProtocol(Handle, *Protocol, Interface);
+    return CurrentImpl().dxe.db.HandleProtocol(Handle, *Protocol, Interface);
 }
 
 EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT Event,
@@ -247,7 +247,7 @@ EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT E
     if (Protocol == nullptr || Registration == nullptr || FindEvent(Event) == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Registration = CurrentImpl().dxe_db.AddNotify(*Protocol, Event, nullptr);
+    *Registration = CurrentImpl().dxe.db.AddNotify(*Protocol, Event, nullptr);
     return EFI_SUCCESS;
 }
 
@@ -271,7 +271,7 @@ EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GU
         return EFI_INVALID_PARAMETER;
     }
     std::vector<EFI_HANDLE> handles;
-    EFI_STATUS status = CurrentImpl().dxe_db.LocateHandle(SearchType, Protocol, SearchKey, handles);
+    EFI_STATUS status = CurrentImpl().dxe.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
     if (EFI_ERROR(status)) {
         return status;
     }
@@ -287,7 +287,7 @@ EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = CurrentImpl();
-    auto &tables = impl.config_tables;
+    auto &tables = impl.dxe.config_tables;
     auto it = std::find_if(tables.begin(), tables.end(),
                            [&](const EFI_CONFIGURATION_TABLE &t) { return guid_equal(t.VendorGuid, *Guid); });
     if (Table == nullptr) {
@@ -300,8 +300,8 @@ EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
     } else {
         tables.push_back({*Guid, Table});
     }
-    impl.st.NumberOfTableEntries = tables.size();
-    impl.st.ConfigurationTable = tables.data();
+    impl.dxe.st.NumberOfTableEntries = tables.size();
+    impl.dxe.st.ConfigurationTable = tables.data();
     return EFI_SUCCESS;
 }
 
@@ -348,11 +348,11 @@ EFI_STATUS EFIAPI BsSetWatchdogTimer(IN UINTN, IN UINT64, IN UINTN, IN CHAR16 *)
 EFI_STATUS EFIAPI BsProtocolsPerHandle(IN EFI_HANDLE Handle, OUT EFI_GUID ***ProtocolBuffer,
                                        OUT UINTN *ProtocolBufferCount) {
     auto &impl = CurrentImpl();
-    if (ProtocolBuffer == nullptr || ProtocolBufferCount == nullptr || !impl.dxe_db.ValidHandle(Handle)) {
+    if (ProtocolBuffer == nullptr || ProtocolBufferCount == nullptr || !impl.dxe.db.ValidHandle(Handle)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto guids = impl.dxe_db.ProtocolsOn(Handle);
-    auto **out = static_cast<EFI_GUID **>(impl.AllocPool(guids.size() * sizeof(EFI_GUID *)));
+    auto guids = impl.dxe.db.ProtocolsOn(Handle);
+    auto **out = static_cast<EFI_GUID **>(impl.memory.AllocPool(guids.size() * sizeof(EFI_GUID *)));
     std::copy(guids.begin(), guids.end(), out);
     *ProtocolBuffer = out;
     *ProtocolBufferCount = guids.size();
@@ -368,11 +368,11 @@ EFI_STATUS EFIAPI BsLocateHandleBuffer(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN 
     std::vector<EFI_HANDLE> handles;
     *NoHandles = 0;
     *Buffer = nullptr;
-    EFI_STATUS status = impl.dxe_db.LocateHandle(SearchType, Protocol, SearchKey, handles);
+    EFI_STATUS status = impl.dxe.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
     if (EFI_ERROR(status)) {
         return status;
     }
-    auto *out = static_cast<EFI_HANDLE *>(impl.AllocPool(handles.size() * sizeof(EFI_HANDLE)));
+    auto *out = static_cast<EFI_HANDLE *>(impl.memory.AllocPool(handles.size() * sizeof(EFI_HANDLE)));
     std::copy(handles.begin(), handles.end(), out);
     *Buffer = out;
     *NoHandles = handles.size();
@@ -383,7 +383,7 @@ EFI_STATUS EFIAPI BsLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration,
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe_db.LocateProtocol(*Protocol, Registration, Interface);
+    return CurrentImpl().dxe.db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
 EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle, ...) {
@@ -401,7 +401,7 @@ EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle,
         pairs.emplace_back(guid, va_arg(args, VOID *));
     }
     va_end(args);
-    auto &db = CurrentImpl().dxe_db;
+    auto &db = CurrentImpl().dxe.db;
     EFI_HANDLE original = *Handle;
     std::size_t done = 0;
     EFI_STATUS status = EFI_SUCCESS;
@@ -430,7 +430,7 @@ EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(IN EFI_HANDLE Handle, ..
             break;
         }
         VOID *iface = va_arg(args, VOID *);
-        if (EFI_ERROR(CurrentImpl().dxe_db.Uninstall(Handle, *guid, iface))) {
+        if (EFI_ERROR(CurrentImpl().dxe.db.Uninstall(Handle, *guid, iface))) {
             status = EFI_INVALID_PARAMETER;
         }
     }
@@ -456,7 +456,26 @@ VOID EFIAPI BsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value) {
 
 }  // namespace
 
-void Platform::Impl::SignalEventInternal(Event *event) {
+bool BootServicesExited(const Platform::Impl &impl) {
+    return impl.dxe.boot_services_exited;
+}
+
+void DxeCore::ClearHandles() {
+    db.Clear();
+    events.clear();
+    protocol_opens.clear();
+    started_bindings.clear();
+}
+
+void DxeCore::Reset() {
+    ClearHandles();
+    config_tables.clear();
+    tpl = TPL_APPLICATION;
+    interrupts_enabled = true;
+    boot_services_exited = false;
+}
+
+void DxeCore::SignalEventInternal(Event *event) {
     if ((event->type & EVT_NOTIFY_SIGNAL) != 0 && event->notify != nullptr) {
         EFI_TPL saved = tpl;
         tpl = event->tpl;
@@ -467,7 +486,7 @@ void Platform::Impl::SignalEventInternal(Event *event) {
     }
 }
 
-void Platform::Impl::SignalGroup(const EFI_GUID &group) {
+void DxeCore::SignalGroup(const EFI_GUID &group) {
     std::vector<Event *> due;
     for (auto &e : events) {
         if (!e->closed && e->has_group && guid_equal(e->group, group)) {
@@ -484,7 +503,7 @@ void Platform::Impl::SignalGroup(const EFI_GUID &group) {
 }
 
 void InitBootServices(Platform::Impl &impl) {
-    EFI_BOOT_SERVICES &bs = impl.bs;
+    EFI_BOOT_SERVICES &bs = impl.dxe.bs;
     bs.Hdr.Signature = EFI_BOOT_SERVICES_SIGNATURE;
     bs.Hdr.Revision = (2u << 16) | 70u;
     bs.Hdr.HeaderSize = sizeof(EFI_BOOT_SERVICES);
@@ -528,15 +547,15 @@ void InitBootServices(Platform::Impl &impl) {
     bs.CreateEventEx = BsCreateEventEx;
     InitDriverModel(impl);
 
-    EFI_SYSTEM_TABLE &st = impl.st;
+    EFI_SYSTEM_TABLE &st = impl.dxe.st;
     static CHAR16 vendor[] = u"Host firmware";
     st.Hdr.Signature = EFI_SYSTEM_TABLE_SIGNATURE;
     st.Hdr.Revision = bs.Hdr.Revision;
     st.Hdr.HeaderSize = sizeof(EFI_SYSTEM_TABLE);
     st.FirmwareVendor = vendor;
     st.FirmwareRevision = 0x00010000;
-    st.BootServices = &impl.bs;
-    st.RuntimeServices = &impl.rt;
+    st.BootServices = &impl.dxe.bs;
+    st.RuntimeServices = &impl.dxe.rt;
 }
 
 }  // namespace uefi_host

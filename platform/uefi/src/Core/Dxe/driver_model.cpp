@@ -37,11 +37,11 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = CurrentImpl();
-    if (Owns(Attributes) && !impl.dxe_db.ValidHandle(AgentHandle)) {
+    if (Owns(Attributes) && !impl.dxe.db.ValidHandle(AgentHandle)) {
         return EFI_INVALID_PARAMETER;
     }
     VOID *found = nullptr;
-    EFI_STATUS status = impl.dxe_db.HandleProtocol(Handle, *Protocol, &found);
+    EFI_STATUS status = impl.dxe.db.HandleProtocol(Handle, *Protocol, &found);
     if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) {
         *Interface = EFI_ERROR(status) ? nullptr : found;
     }
@@ -51,7 +51,7 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     // Looking at a protocol (handle, get, test) is always allowed; owning it is not while another
     // agent owns it. The owner asking again is told it already has it.
     const bool wants_ownership = Owns(Attributes) || Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
-    for (const ProtocolOpen &open : impl.protocol_opens) {
+    for (const ProtocolOpen &open : impl.dxe.protocol_opens) {
         if (!wants_ownership || open.handle != Handle || !guid_equal(open.guid, *Protocol) ||
             !Owns(open.attributes)) {
             continue;
@@ -64,7 +64,7 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
         }
         return open.agent == AgentHandle ? EFI_ALREADY_STARTED : EFI_ACCESS_DENIED;
     }
-    impl.protocol_opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
+    impl.dxe.protocol_opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
     return EFI_SUCCESS;
 }
 
@@ -73,7 +73,7 @@ EFI_STATUS EFIAPI BsCloseProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, I
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &opens = CurrentImpl().protocol_opens;
+    auto &opens = CurrentImpl().dxe.protocol_opens;
     std::size_t before = opens.size();
     std::erase_if(opens, [&](const ProtocolOpen &o) {
         return o.handle == Handle && guid_equal(o.guid, *Protocol) && o.agent == AgentHandle &&
@@ -90,13 +90,13 @@ EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE Handle, IN EFI_GUID *P
     }
     auto &impl = CurrentImpl();
     std::vector<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY> entries;
-    for (const ProtocolOpen &o : impl.protocol_opens) {
+    for (const ProtocolOpen &o : impl.dxe.protocol_opens) {
         if (o.handle == Handle && guid_equal(o.guid, *Protocol)) {
             entries.push_back({o.agent, o.controller, o.attributes, 1});
         }
     }
     *EntryCount = entries.size();
-    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(impl.AllocPool(
+    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(impl.memory.AllocPool(
         std::max<std::size_t>(1, entries.size()) * sizeof(EFI_OPEN_PROTOCOL_INFORMATION_ENTRY)));
     if (out == nullptr) {
         return EFI_OUT_OF_RESOURCES;
@@ -110,12 +110,12 @@ EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE Handle, IN EFI_GUID *P
 std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(Platform::Impl &impl) {
     std::vector<EFI_HANDLE> handles;
     std::vector<EFI_DRIVER_BINDING_PROTOCOL *> bindings;
-    if (EFI_ERROR(impl.dxe_db.LocateHandle(ByProtocol, &gEfiDriverBindingProtocolGuid, nullptr, handles))) {
+    if (EFI_ERROR(impl.dxe.db.LocateHandle(ByProtocol, &gEfiDriverBindingProtocolGuid, nullptr, handles))) {
         return bindings;
     }
     for (EFI_HANDLE h : handles) {
         void *iface = nullptr;
-        if (!EFI_ERROR(impl.dxe_db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) &&
+        if (!EFI_ERROR(impl.dxe.db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) &&
             iface != nullptr) {
             bindings.push_back(static_cast<EFI_DRIVER_BINDING_PROTOCOL *>(iface));
         }
@@ -128,7 +128,7 @@ std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(Platform::Impl &imp
 EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HANDLE *DriverImageHandle,
                                       IN EFI_DEVICE_PATH_PROTOCOL *RemainingDevicePath, IN BOOLEAN) {
     auto &impl = CurrentImpl();
-    if (!impl.dxe_db.ValidHandle(ControllerHandle)) {
+    if (!impl.dxe.db.ValidHandle(ControllerHandle)) {
         return EFI_INVALID_PARAMETER;
     }
     bool started = false;
@@ -138,15 +138,15 @@ EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HAN
             continue;
         }
         auto key = std::make_pair(ControllerHandle, static_cast<void *>(binding));
-        if (std::find(impl.started_bindings.begin(), impl.started_bindings.end(), key) !=
-            impl.started_bindings.end()) {
+        if (std::find(impl.dxe.started_bindings.begin(), impl.dxe.started_bindings.end(), key) !=
+            impl.dxe.started_bindings.end()) {
             continue;
         }
         if (EFI_ERROR(binding->Supported(binding, ControllerHandle, RemainingDevicePath))) {
             continue;
         }
         if (!EFI_ERROR(binding->Start(binding, ControllerHandle, RemainingDevicePath))) {
-            impl.started_bindings.push_back(key);
+            impl.dxe.started_bindings.push_back(key);
             started = true;
         }
     }
@@ -156,10 +156,10 @@ EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HAN
 EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HANDLE DriverImageHandle,
                                          IN EFI_HANDLE) {
     auto &impl = CurrentImpl();
-    if (!impl.dxe_db.ValidHandle(ControllerHandle)) {
+    if (!impl.dxe.db.ValidHandle(ControllerHandle)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &started = impl.started_bindings;
+    auto &started = impl.dxe.started_bindings;
     for (std::size_t i = started.size(); i-- > 0;) {
         auto *binding = static_cast<EFI_DRIVER_BINDING_PROTOCOL *>(started[i].second);
         if (started[i].first != ControllerHandle ||
@@ -178,38 +178,42 @@ EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE ControllerHandle, IN EFI_
 }  // namespace
 
 void InitDriverModel(Platform::Impl &impl) {
-    impl.bs.OpenProtocol = BsOpenProtocol;
-    impl.bs.CloseProtocol = BsCloseProtocol;
-    impl.bs.OpenProtocolInformation = BsOpenProtocolInformation;
-    impl.bs.ConnectController = BsConnectController;
-    impl.bs.DisconnectController = BsDisconnectController;
+    impl.dxe.bs.OpenProtocol = BsOpenProtocol;
+    impl.dxe.bs.CloseProtocol = BsCloseProtocol;
+    impl.dxe.bs.OpenProtocolInformation = BsOpenProtocolInformation;
+    impl.dxe.bs.ConnectController = BsConnectController;
+    impl.dxe.bs.DisconnectController = BsDisconnectController;
 }
 
 void Platform::Impl::ConnectAll() {
     EnumeratePciBus(*this);
     std::vector<EFI_HANDLE> handles;
-    if (EFI_ERROR(dxe_db.LocateHandle(AllHandles, nullptr, nullptr, handles))) {
+    if (EFI_ERROR(dxe.db.LocateHandle(AllHandles, nullptr, nullptr, handles))) {
         return;
     }
     for (EFI_HANDLE h : handles) {
-        if (dxe_db.ValidHandle(h)) {
-            bs.ConnectController(h, nullptr, nullptr, TRUE);
+        if (dxe.db.ValidHandle(h)) {
+            dxe.bs.ConnectController(h, nullptr, nullptr, TRUE);
         }
     }
 }
 
-void Platform::Impl::UnloadImage(LoadedImage &image, EFI_HANDLE handle) {
+void DxeCore::RemoveImageHandle(EFI_HANDLE handle) {
     std::vector<EFI_GUID> guids;
-    for (EFI_GUID *guid : dxe_db.ProtocolsOn(handle)) {
+    for (EFI_GUID *guid : db.ProtocolsOn(handle)) {
         guids.push_back(*guid);
     }
     for (const EFI_GUID &copy : guids) {
         void *iface = nullptr;
-        if (!EFI_ERROR(dxe_db.HandleProtocol(handle, copy, &iface))) {
-            dxe_db.Uninstall(handle, copy, iface);
+        if (!EFI_ERROR(db.HandleProtocol(handle, copy, &iface))) {
+            db.Uninstall(handle, copy, iface);
         }
     }
     std::erase_if(protocol_opens, [&](const ProtocolOpen &o) { return o.agent == handle; });
+}
+
+void Platform::Impl::UnloadImage(LoadedImage &image, EFI_HANDLE handle) {
+    dxe.RemoveImageHandle(handle);
     // The file stays mapped until the boot ends: tables or interfaces the entry point handed out
     // before it failed may still point into it, and the host must not crash on them.
     image.unloaded = true;

@@ -21,7 +21,7 @@ void Schedule(Event *event, std::uint64_t due) {
 
 }  // namespace
 
-EFI_STATUS Platform::Impl::ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time) {
+EFI_STATUS DxeCore::ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 trigger_time) {
     if ((event->type & EVT_TIMER) == 0) {
         return EFI_INVALID_PARAMETER;
     }
@@ -43,7 +43,7 @@ EFI_STATUS Platform::Impl::ArmTimer(Event *event, EFI_TIMER_DELAY type, UINT64 t
     return EFI_SUCCESS;
 }
 
-void Platform::Impl::DispatchTimers() {
+void DxeCore::DispatchTimers() {
     std::vector<Event *> due;
     for (auto &e : events) {
         if (!e->closed && e->timer_fired && e->timer_fired->exchange(false)) {
@@ -60,7 +60,7 @@ void Platform::Impl::DispatchTimers() {
     }
 }
 
-bool Platform::Impl::NextTimerDue(const std::vector<Event *> &among, std::uint64_t *due) const {
+bool DxeCore::NextTimerDue(const std::vector<Event *> &among, std::uint64_t *due) const {
     bool any = false;
     for (const Event *e : among) {
         if (e->timer_fired && (!any || e->timer_due < *due)) {

@@ -23,14 +23,14 @@ namespace {
 
 void FireNotifies(Platform::Impl &impl, const EFI_PEI_PPI_DESCRIPTOR *ppi) {
     std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> due;
-    for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : impl.ppi_notifies) {
+    for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : impl.pei.ppi_notifies) {
         if (guid_equal(*n->Guid, *ppi->Guid)) {
             due.push_back(n);
         }
     }
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : due) {
-        n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.ps_ptr), const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n),
-                  ppi->Ppi);
+        n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.pei.ps_ptr),
+                  const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n), ppi->Ppi);
     }
 }
 
@@ -50,7 +50,7 @@ EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PP
         }
     }
     for (const EFI_PEI_PPI_DESCRIPTOR *d : added) {
-        impl.ppis.push_back({d});
+        impl.pei.ppis.push_back({d});
     }
     for (const EFI_PEI_PPI_DESCRIPTOR *d : added) {
         FireNotifies(impl, d);
@@ -64,7 +64,7 @@ EFI_STATUS EFIAPI PsReInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = CurrentImpl();
-    for (PpiEntry &e : impl.ppis) {
+    for (PpiEntry &e : impl.pei.ppis) {
         if (e.descriptor == OldPpi) {
             e.descriptor = NewPpi;
             FireNotifies(impl, NewPpi);
@@ -80,7 +80,7 @@ EFI_STATUS EFIAPI PsLocatePpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_GUID *G
         return EFI_INVALID_PARAMETER;
     }
     UINTN seen = 0;
-    for (const PpiEntry &e : CurrentImpl().ppis) {
+    for (const PpiEntry &e : CurrentImpl().pei.ppis) {
         if (guid_equal(*e.descriptor->Guid, *Guid) && seen++ == Instance) {
             if (PpiDescriptor != nullptr) {
                 *PpiDescriptor = const_cast<EFI_PEI_PPI_DESCRIPTOR *>(e.descriptor);
@@ -112,15 +112,15 @@ EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOT
         }
     }
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : added) {
-        impl.ppi_notifies.push_back(n);
+        impl.pei.ppi_notifies.push_back(n);
         std::vector<const EFI_PEI_PPI_DESCRIPTOR *> present;
-        for (const PpiEntry &e : impl.ppis) {
+        for (const PpiEntry &e : impl.pei.ppis) {
             if (guid_equal(*e.descriptor->Guid, *n->Guid)) {
                 present.push_back(e.descriptor);
             }
         }
         for (const EFI_PEI_PPI_DESCRIPTOR *d : present) {
-            n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.ps_ptr),
+            n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.pei.ps_ptr),
                       const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n), d->Ppi);
         }
     }
@@ -131,14 +131,14 @@ EFI_STATUS EFIAPI PsGetBootMode(IN CONST EFI_PEI_SERVICES **, OUT EFI_BOOT_MODE 
     if (BootMode == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *BootMode = CurrentImpl().boot_mode;
+    *BootMode = CurrentImpl().pei.boot_mode;
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI PsSetBootMode(IN CONST EFI_PEI_SERVICES **, IN EFI_BOOT_MODE BootMode) {
     auto &impl = CurrentImpl();
-    impl.boot_mode = BootMode;
-    reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(impl.hob_list.data())->BootMode = BootMode;
+    impl.pei.boot_mode = BootMode;
+    reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(impl.pei.hob_list.data())->BootMode = BootMode;
     return EFI_SUCCESS;
 }
 
@@ -146,7 +146,7 @@ EFI_STATUS EFIAPI PsGetHobList(IN CONST EFI_PEI_SERVICES **, OUT VOID **HobList)
     if (HobList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *HobList = CurrentImpl().hob_list.data();
+    *HobList = CurrentImpl().pei.hob_list.data();
     return EFI_SUCCESS;
 }
 
@@ -157,18 +157,18 @@ EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN U
     }
     auto &impl = CurrentImpl();
     std::size_t length = (static_cast<std::size_t>(Length) + 7) & ~std::size_t{7};
-    std::size_t capacity = std::min(impl.hob_list.size(), impl.platform.hob_capacity());
-    if (length > 0xFFF8 || impl.hob_end + length + sizeof(EFI_HOB_GENERIC_HEADER) > capacity) {
+    std::size_t capacity = std::min(impl.pei.hob_list.size(), impl.platform.hob_capacity());
+    if (length > 0xFFF8 || impl.pei.hob_end + length + sizeof(EFI_HOB_GENERIC_HEADER) > capacity) {
         *Hob = nullptr;
         return EFI_OUT_OF_RESOURCES;
     }
-    UINT8 *base = impl.hob_list.data();
-    auto *header = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.hob_end);
+    UINT8 *base = impl.pei.hob_list.data();
+    auto *header = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.pei.hob_end);
     ZeroMem(header, length);
     header->HobType = Type;
     header->HobLength = static_cast<UINT16>(length);
-    impl.hob_end += length;
-    auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.hob_end);
+    impl.pei.hob_end += length;
+    auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.pei.hob_end);
     end->HobType = EFI_HOB_TYPE_END_OF_HOB_LIST;
     end->HobLength = sizeof(EFI_HOB_GENERIC_HEADER);
     end->Reserved = 0;
@@ -201,7 +201,7 @@ EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TY
     if (Memory == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    void *p = CurrentImpl().AllocPages(Pages);
+    void *p = CurrentImpl().memory.AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -210,14 +210,14 @@ EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TY
 }
 
 EFI_STATUS EFIAPI PsFreePages(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN) {
-    return CurrentImpl().FreePagesInternal(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    return CurrentImpl().memory.FreePages(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI PsAllocatePool(IN CONST EFI_PEI_SERVICES **, IN UINTN Size, OUT VOID **Buffer) {
     if (Buffer == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Buffer = CurrentImpl().AllocPool(Size);
+    *Buffer = CurrentImpl().memory.AllocPool(Size);
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
@@ -257,10 +257,10 @@ EFI_STATUS EFIAPI PsGetVolumeInfo(IN EFI_PEI_FV_HANDLE, OUT VOID *) {
 EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
     auto &impl = CurrentImpl();
     auto *image = static_cast<LoadedImage *>(FileHandle);
-    if (image == nullptr || image != impl.running_image) {
+    if (image == nullptr || image != impl.loader.running_image) {
         return EFI_NOT_FOUND;
     }
-    if (impl.in_shadow_run) {
+    if (impl.loader.in_shadow_run) {
         return EFI_ALREADY_STARTED;
     }
     image->shadow_requested = true;
@@ -269,13 +269,16 @@ EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
 
 }  // namespace
 
-void Platform::Impl::InitHobList() {
-    hob_list.assign(std::max<std::size_t>(platform.hob_capacity(), 4096), 0);
+void PeiCore::Reset(EFI_BOOT_MODE mode, std::size_t capacity) {
+    ppis.clear();
+    ppi_notifies.clear();
+    boot_mode = mode;
+    hob_list.assign(std::max<std::size_t>(capacity, 4096), 0);
     auto *phit = reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(hob_list.data());
     phit->Header.HobType = EFI_HOB_TYPE_HANDOFF;
     phit->Header.HobLength = sizeof(EFI_HOB_HANDOFF_INFO_TABLE);
     phit->Version = EFI_HOB_HANDOFF_TABLE_VERSION;
-    phit->BootMode = platform.initial_boot_mode_;
+    phit->BootMode = mode;
     hob_end = sizeof(EFI_HOB_HANDOFF_INFO_TABLE);
     auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(hob_list.data() + hob_end);
     end->HobType = EFI_HOB_TYPE_END_OF_HOB_LIST;
@@ -284,7 +287,7 @@ void Platform::Impl::InitHobList() {
 }
 
 void InitPeiServices(Platform::Impl &impl) {
-    EFI_PEI_SERVICES &ps = impl.ps;
+    EFI_PEI_SERVICES &ps = impl.pei.ps;
     ps.Hdr.Signature = PEI_SERVICES_SIGNATURE;
     ps.Hdr.Revision = (1u << 16) | 70u;
     ps.Hdr.HeaderSize = sizeof(EFI_PEI_SERVICES);

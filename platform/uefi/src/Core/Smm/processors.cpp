@@ -116,8 +116,8 @@ void Execute(const std::function<void()> &dispatch, const std::function<void()> 
     if (Stopped()) {
         return;  // the machine is off: no SMI reaches a processor
     }
-    UINTN index = CurrentImpl().smst.CurrentlyExecutingCpu;
-    CpuAt(CurrentImpl().smst.NumberOfCpus);  // every processor's record exists before any thread runs
+    UINTN index = CurrentImpl().smm.smst.CurrentlyExecutingCpu;
+    CpuAt(CurrentImpl().smm.smst.NumberOfCpus);  // every processor's record exists before any thread runs
     Cpu &cpu = CpuAt(index);
     Launch(cpu, index, dispatch);
     cpu.thread->join();

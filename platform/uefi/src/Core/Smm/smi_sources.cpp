@@ -23,7 +23,7 @@ namespace uefi_host {
 
 namespace {
 
-using Source = Platform::Impl::SmiSource;
+using Source = SmmCore::SmiSource;
 
 constexpr UINT32 kSleepSmiEnable = BIT4;
 constexpr UINTN kMaxSwiValue = 0xFF;
@@ -34,24 +34,24 @@ EFI_STATUS Add(Source source, EFI_SMM_HANDLER_ENTRY_POINT2 handler, UINT64 c0, U
     }
     auto &impl = CurrentImpl();
     if (source == Source::Software) {
-        for (auto &h : impl.source_handlers) {
+        for (auto &h : impl.smm.source_handlers) {
             if (!h->removed && h->source == source && h->context[0] == c0) {
                 return EFI_INVALID_PARAMETER;  // one handler per value
             }
         }
     }
-    auto h = std::make_unique<Platform::Impl::SourceHandler>();
+    auto h = std::make_unique<SmmCore::SourceHandler>();
     h->source = source;
     h->handler = handler;
     h->context[0] = c0;
     h->context[1] = c1;
     *out = h.get();
-    impl.source_handlers.push_back(std::move(h));
+    impl.smm.source_handlers.push_back(std::move(h));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS Remove(EFI_HANDLE handle) {
-    for (auto &h : CurrentImpl().source_handlers) {
+    for (auto &h : CurrentImpl().smm.source_handlers) {
         if (h.get() == handle && !h->removed) {
             h->removed = true;  // kept until the boot ends: the dispatcher may be iterating
             return EFI_SUCCESS;
@@ -113,8 +113,8 @@ EFI_SMM_SX_DISPATCH2_PROTOCOL gSxDispatch = {SxRegister, SxUnRegister};
 // Calls the handlers of a source whose first context word matches, as they stand when the SMI
 // arrives (one may unregister itself meanwhile).
 void Dispatch(Source source, UINT64 first, VOID *comm, UINTN comm_size) {
-    std::vector<Platform::Impl::SourceHandler *> due;
-    for (auto &h : CurrentImpl().source_handlers) {
+    std::vector<SmmCore::SourceHandler *> due;
+    for (auto &h : CurrentImpl().smm.source_handlers) {
         if (h->source == source && h->context[0] == first) {
             due.push_back(h.get());
         }
@@ -136,11 +136,11 @@ bool SmmAlive(Phase phase) {
 
 void InstallSmmSmiSources(Platform::Impl &impl) {
     EFI_HANDLE sw = nullptr;
-    impl.smm_db.Install(&sw, gEfiSmmSwDispatch2ProtocolGuid, &gSwDispatch);
+    impl.smm.db.Install(&sw, gEfiSmmSwDispatch2ProtocolGuid, &gSwDispatch);
     EFI_HANDLE button = nullptr;
-    impl.smm_db.Install(&button, gEfiSmmPowerButtonDispatch2ProtocolGuid, &gPowerButtonDispatch);
+    impl.smm.db.Install(&button, gEfiSmmPowerButtonDispatch2ProtocolGuid, &gPowerButtonDispatch);
     EFI_HANDLE sx = nullptr;
-    impl.smm_db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
+    impl.smm.db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
 }
 
 void Platform::raise_software_smi(std::uint8_t value) {

@@ -199,9 +199,7 @@ UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index) {
 }
 
 VOID EFIAPI AsmWbinvd(VOID) {
-    auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.cache_flush_lock);
-    impl.cache_flushes.push_back(static_cast<std::uint32_t>(uefi_host::CurrentProcessor()));
+    uefi_host::CurrentImpl().smm.RecordCacheFlush(static_cast<std::uint32_t>(uefi_host::CurrentProcessor()));
 }
 
 VOID EFIAPI CpuPause(VOID) {}
@@ -212,15 +210,15 @@ VOID EFIAPI CpuDeadLoop(VOID) {
 }
 
 VOID EFIAPI EnableInterrupts(VOID) {
-    uefi_host::CurrentImpl().interrupts_enabled = true;
+    uefi_host::CurrentImpl().dxe.interrupts_enabled = true;
 }
 
 VOID EFIAPI DisableInterrupts(VOID) {
-    uefi_host::CurrentImpl().interrupts_enabled = false;
+    uefi_host::CurrentImpl().dxe.interrupts_enabled = false;
 }
 
 BOOLEAN EFIAPI GetInterruptState(VOID) {
-    return uefi_host::CurrentImpl().interrupts_enabled ? TRUE : FALSE;
+    return uefi_host::CurrentImpl().dxe.interrupts_enabled ? TRUE : FALSE;
 }
 
 BOOLEAN EFIAPI SaveAndDisableInterrupts(VOID) {

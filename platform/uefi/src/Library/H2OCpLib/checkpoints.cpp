@@ -16,17 +16,17 @@ EFI_STATUS EFIAPI H2OCpRegisterHandler(IN CONST EFI_GUID *CpGuid, IN H2O_CP_HAND
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = uefi_host::CurrentImpl();
-    auto cp = std::make_unique<uefi_host::Platform::Impl::Checkpoint>();
+    auto cp = std::make_unique<uefi_host::CheckpointRegistry::Checkpoint>();
     cp->guid = *CpGuid;
     cp->handler = Handler;
     cp->priority = Priority;
     *Handle = cp.get();
-    impl.checkpoints.push_back(std::move(cp));
+    impl.checkpoints.handlers.push_back(std::move(cp));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI H2OCpUnregisterHandler(IN H2O_CP_HANDLE Handle) {
-    for (auto &cp : uefi_host::CurrentImpl().checkpoints) {
+    for (auto &cp : uefi_host::CurrentImpl().checkpoints.handlers) {
         if (cp.get() == Handle && !cp->removed) {
             cp->removed = true;
             return EFI_SUCCESS;
@@ -37,9 +37,9 @@ EFI_STATUS EFIAPI H2OCpUnregisterHandler(IN H2O_CP_HANDLE Handle) {
 
 namespace uefi_host {
 
-void Platform::Impl::TriggerCheckpoint(const EFI_GUID &guid) {
+void CheckpointRegistry::Trigger(const EFI_GUID &guid) {
     std::vector<Checkpoint *> due;
-    for (auto &cp : checkpoints) {
+    for (auto &cp : handlers) {
         if (!cp->removed && guid_equal(cp->guid, guid)) {
             due.push_back(cp.get());
         }

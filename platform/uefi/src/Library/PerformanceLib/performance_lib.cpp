@@ -29,19 +29,19 @@ BOOLEAN EFIAPI PerformanceMeasurementEnabled(VOID) {
 RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle, IN CONST CHAR8 *Token,
                                                  IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance_lock);
-    if (impl.performance_records.size() >= uefi_host::Platform::kPerformanceRecordLimit) {
+    std::lock_guard<std::mutex> lock(impl.performance.lock);
+    if (impl.performance.records.size() >= uefi_host::Platform::kPerformanceRecordLimit) {
         return RETURN_OUT_OF_RESOURCES;
     }
-    impl.performance_records.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
+    impl.performance.records.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
     return RETURN_SUCCESS;
 }
 
 RETURN_STATUS EFIAPI EndPerformanceMeasurement(IN CONST VOID *Handle, IN CONST CHAR8 *Token,
                                                IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance_lock);
-    for (auto it = impl.performance_records.rbegin(); it != impl.performance_records.rend(); ++it) {
+    std::lock_guard<std::mutex> lock(impl.performance.lock);
+    for (auto it = impl.performance.records.rbegin(); it != impl.performance.records.rend(); ++it) {
         if (!it->ended && it->handle == Handle && it->token == Text(Token) && it->module == Text(Module)) {
             it->end = Stamp(TimeStamp);
             it->ended = true;
@@ -55,13 +55,13 @@ UINTN EFIAPI GetPerformanceMeasurement(IN UINTN LogEntryKey, OUT CONST VOID **Ha
                                        OUT CONST CHAR8 **Module, OUT UINT64 *StartTimeStamp,
                                        OUT UINT64 *EndTimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance_lock);
-    if (LogEntryKey >= impl.performance_records.size() || Handle == nullptr || Token == nullptr ||
+    std::lock_guard<std::mutex> lock(impl.performance.lock);
+    if (LogEntryKey >= impl.performance.records.size() || Handle == nullptr || Token == nullptr ||
         Module == nullptr || StartTimeStamp == nullptr || EndTimeStamp == nullptr) {
         return 0;
     }
     // A deque keeps its elements in place, so the names stay valid while the log grows.
-    const auto &record = impl.performance_records[LogEntryKey];
+    const auto &record = impl.performance.records[LogEntryKey];
     *Handle = record.handle;
     *Token = record.token.c_str();
     *Module = record.module.c_str();
@@ -72,9 +72,14 @@ UINTN EFIAPI GetPerformanceMeasurement(IN UINTN LogEntryKey, OUT CONST VOID **Ha
 
 namespace uefi_host {
 
+void PerformanceLog::Clear() {
+    std::lock_guard<std::mutex> hold(lock);
+    records.clear();
+}
+
 std::vector<PerformanceRecord> Platform::performance_records() const {
-    std::lock_guard<std::mutex> lock(impl_->performance_lock);
-    return {impl_->performance_records.begin(), impl_->performance_records.end()};
+    std::lock_guard<std::mutex> lock(impl_->performance.lock);
+    return {impl_->performance.records.begin(), impl_->performance.records.end()};
 }
 
 }  // namespace uefi_host

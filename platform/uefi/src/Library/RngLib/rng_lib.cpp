@@ -11,23 +11,23 @@ constexpr unsigned kRetryLimit = 10;
 namespace uefi_host {
 
 void Platform::set_rdrand_seed(std::uint64_t seed) {
-    impl_->rdrand_state = seed;
+    impl_->rdrand.state = seed;
 }
 
 void Platform::fail_rdrand(unsigned n) {
-    impl_->rdrand_failures = n;
+    impl_->rdrand.failures = n;
 }
 
 bool Platform::rdrand64(std::uint64_t *value) {
     Impl &impl = *impl_;
-    if (impl.rdrand_failures > 0) {
-        if (impl.rdrand_failures != kRdrandAlwaysFails) {
-            --impl.rdrand_failures;
+    if (impl.rdrand.failures > 0) {
+        if (impl.rdrand.failures != kRdrandAlwaysFails) {
+            --impl.rdrand.failures;
         }
         return false;
     }
     // splitmix64: a well-spread sequence from any seed.
-    std::uint64_t z = (impl.rdrand_state += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (impl.rdrand.state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     *value = z ^ (z >> 31);

@@ -15,7 +15,7 @@ void Delay(vclock::Nanos ns) {
     vclock::Clock::instance().sleep_for(ns);
     uefi_host::ProcessorStep();
     if (auto *impl = uefi_host::CurrentImplOrNull(); impl != nullptr && !uefi_host::OnSmmProcessor()) {
-        impl->DispatchTimers();
+        impl->dxe.DispatchTimers();
     }
 }
 

@@ -74,11 +74,12 @@ EFI_STATUS EFIAPI ConEnableCursor(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN B
 }  // namespace
 
 void InitConsole(Platform::Impl &impl) {
-    impl.con_mode = {1, 0, 0x07, 0, 0, TRUE};
-    impl.con_out = {ConReset,        ConOutputString, ConTestString,        ConQueryMode,    ConSetMode,
-                    ConSetAttribute, ConClearScreen,  ConSetCursorPosition, ConEnableCursor, &impl.con_mode};
-    impl.st.ConOut = &impl.con_out;
-    impl.st.StdErr = &impl.con_out;
+    impl.console.con_mode = {1, 0, 0x07, 0, 0, TRUE};
+    impl.console.con_out = {ConReset,        ConOutputString,       ConTestString,  ConQueryMode,
+                            ConSetMode,      ConSetAttribute,       ConClearScreen, ConSetCursorPosition,
+                            ConEnableCursor, &impl.console.con_mode};
+    impl.dxe.st.ConOut = &impl.console.con_out;
+    impl.dxe.st.StdErr = &impl.console.con_out;
 }
 
 std::u16string Platform::console_row(int row) const {

@@ -132,7 +132,7 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *node) {
 }
 
 CHAR16 *ToPool(const std::string &text) {
-    auto *out = static_cast<CHAR16 *>(CurrentImpl().AllocPool((text.size() + 1) * sizeof(CHAR16)));
+    auto *out = static_cast<CHAR16 *>(CurrentImpl().memory.AllocPool((text.size() + 1) * sizeof(CHAR16)));
     if (out == nullptr) {
         return nullptr;
     }
@@ -161,7 +161,7 @@ EFI_DEVICE_PATH_TO_TEXT_PROTOCOL gToText = {NodeToText, PathToText};
 
 void InstallDevicePathToText(Platform::Impl &impl) {
     EFI_HANDLE handle = nullptr;
-    impl.dxe_db.Install(&handle, gEfiDevicePathToTextProtocolGuid, &gToText);
+    impl.dxe.db.Install(&handle, gEfiDevicePathToTextProtocolGuid, &gToText);
 }
 
 }  // namespace uefi_host

@@ -4,10 +4,25 @@
 #include <Library/DebugLib.h>
 #include <Library/PcdLib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace uefi_host {
+
+bool PcdKeyLess::operator()(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b) const {
+    int c = std::memcmp(&a.first, &b.first, sizeof(EFI_GUID));
+    return c != 0 ? c < 0 : a.second < b.second;
+}
+
+void PcdDatabase::Reset() {
+    for (auto &[key, pcd] : entries) {
+        pcd.value = pcd.default_value;
+        std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
+        std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
+    }
+}
+
 namespace {
 
 std::size_t SizeOf(PcdType type) {
@@ -28,13 +43,13 @@ Pcd *FindEx(const GUID *guid, UINTN token) {
     if (guid == nullptr) {
         return nullptr;
     }
-    auto &pcds = CurrentImpl().pcds;
+    auto &pcds = CurrentImpl().pcd.entries;
     auto it = pcds.find({*guid, token});
     return it == pcds.end() ? nullptr : &it->second;
 }
 
 Pcd *FindLocal(UINTN token) {
-    for (auto &[key, pcd] : CurrentImpl().pcds) {
+    for (auto &[key, pcd] : CurrentImpl().pcd.entries) {
         if (key.second == token) {
             return &pcd;
         }

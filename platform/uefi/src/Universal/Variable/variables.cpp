@@ -16,11 +16,11 @@ std::u16string NameOf(const CHAR16 *name) {
 }
 
 bool Visible(const Platform::Impl &impl, const VariableRecord &v) {
-    return !impl.boot_services_exited || (v.attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
+    return !BootServicesExited(impl) || (v.attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
 }
 
 VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI_GUID &guid) {
-    for (VariableRecord &v : impl.variables) {
+    for (VariableRecord &v : impl.variable_store.variables) {
         if (v.name == name && guid_equal(v.guid, guid) && Visible(impl, v)) {
             return &v;
         }
@@ -30,7 +30,7 @@ VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI
 
 std::size_t NvUsed(const Platform::Impl &impl) {
     std::size_t used = 0;
-    for (const VariableRecord &v : impl.variables) {
+    for (const VariableRecord &v : impl.variable_store.variables) {
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
             used += (v.name.size() + 1) * 2 + v.data.size() + sizeof(EFI_GUID) + 8;
         }
@@ -72,7 +72,7 @@ EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid) {
     }
     auto &impl = CurrentImpl();
     std::vector<VariableRecord *> visible;
-    for (VariableRecord &v : impl.variables) {
+    for (VariableRecord &v : impl.variable_store.variables) {
         if (Visible(impl, v)) {
             visible.push_back(&v);
         }
@@ -121,7 +121,7 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
         (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
         return EFI_INVALID_PARAMETER;
     }
-    if (impl.boot_services_exited && attributes != 0 && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
+    if (BootServicesExited(impl) && attributes != 0 && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
         return EFI_INVALID_PARAMETER;
     }
     if (size > kMaxVariableSize) {
@@ -135,7 +135,7 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
         if (existing == nullptr) {
             return EFI_NOT_FOUND;
         }
-        std::erase_if(impl.variables, [&](const VariableRecord &v) { return &v == existing; });
+        std::erase_if(impl.variable_store.variables, [&](const VariableRecord &v) { return &v == existing; });
         return EFI_SUCCESS;
     }
     if (existing != nullptr && existing->attributes != stored_attributes) {
@@ -156,7 +156,7 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
     if (existing != nullptr) {
         existing->data = std::move(value);
     } else {
-        impl.variables.push_back({key, *guid, stored_attributes, std::move(value)});
+        impl.variable_store.variables.push_back({key, *guid, stored_attributes, std::move(value)});
     }
     return EFI_SUCCESS;
 }
@@ -251,7 +251,7 @@ EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *
 }  // namespace
 
 void InitRuntimeServices(Platform::Impl &impl) {
-    EFI_RUNTIME_SERVICES &rt = impl.rt;
+    EFI_RUNTIME_SERVICES &rt = impl.dxe.rt;
     rt.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
     rt.Hdr.Revision = (2u << 16) | 70u;
     rt.Hdr.HeaderSize = sizeof(EFI_RUNTIME_SERVICES);
@@ -270,16 +270,22 @@ void InitRuntimeServices(Platform::Impl &impl) {
     rt.QueryCapsuleCapabilities = RtQueryCapsuleCapabilities;
     rt.QueryVariableInfo = RtQueryVariableInfo;
 
-    impl.smm_variable.SmmGetVariable = RtGetVariable;
-    impl.smm_variable.SmmGetNextVariableName = RtGetNextVariableName;
-    impl.smm_variable.SmmSetVariable = RtSetVariable;
-    impl.smm_variable.SmmQueryVariableInfo = RtQueryVariableInfo;
+    impl.variable_store.smm_variable.SmmGetVariable = RtGetVariable;
+    impl.variable_store.smm_variable.SmmGetNextVariableName = RtGetNextVariableName;
+    impl.variable_store.smm_variable.SmmSetVariable = RtSetVariable;
+    impl.variable_store.smm_variable.SmmQueryVariableInfo = RtQueryVariableInfo;
 
-    impl.read_only_variable.GetVariable = PeiGetVariable;
-    impl.read_only_variable.NextVariableName = PeiNextVariableName;
-    impl.read_only_variable_desc.Flags = EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
-    impl.read_only_variable_desc.Guid = &gEfiPeiReadOnlyVariable2PpiGuid;
-    impl.read_only_variable_desc.Ppi = &impl.read_only_variable;
+    impl.variable_store.read_only_variable.GetVariable = PeiGetVariable;
+    impl.variable_store.read_only_variable.NextVariableName = PeiNextVariableName;
+    impl.variable_store.read_only_variable_desc.Flags =
+        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
+    impl.variable_store.read_only_variable_desc.Guid = &gEfiPeiReadOnlyVariable2PpiGuid;
+    impl.variable_store.read_only_variable_desc.Ppi = &impl.variable_store.read_only_variable;
+}
+
+void VariableStore::DropVolatile() {
+    std::erase_if(variables,
+                  [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
 }
 
 }  // namespace uefi_host
