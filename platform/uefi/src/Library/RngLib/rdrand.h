@@ -9,7 +9,6 @@ namespace uefi_host {
 
 struct RdrandModel {
     std::uint64_t state = 0x5EED;
-    unsigned failures = 0;  // the next executions that fail
 };
 
 }  // namespace uefi_host

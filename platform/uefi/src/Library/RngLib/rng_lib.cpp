@@ -14,15 +14,12 @@ void Platform::set_rdrand_seed(std::uint64_t seed) {
     impl_->rdrand.state = seed;
 }
 
-void Platform::fail_rdrand(unsigned n) {
-    impl_->rdrand.failures = n;
-}
-
 bool Platform::rdrand64(std::uint64_t *value) {
     Impl &impl = *impl_;
-    if (impl.rdrand.failures > 0) {
-        if (impl.rdrand.failures != kRdrandAlwaysFails) {
-            --impl.rdrand.failures;
+    Fault &failing = faults_[static_cast<std::size_t>(FaultSite::Rdrand)];
+    if (failing.count > 0) {
+        if (failing.count != Fault::kEvery) {
+            --failing.count;
         }
         return false;
     }

@@ -24,8 +24,6 @@ struct AcpiTableStore::State {
     std::vector<std::uint8_t> rsdp;
     UINTN next_key = 1;
     unsigned calls = 0;
-    unsigned fail_at = 0;  // call number that fails; 0 = none
-    EFI_STATUS fail_status = EFI_SUCCESS;
 };
 
 namespace {
@@ -113,14 +111,33 @@ void Rebuild(AcpiTableStore::State &s) {
     }
 }
 
+// The status an armed AcpiTableInstall fault makes this call fail with (its count reached), or
+// EFI_SUCCESS.
+EFI_STATUS TakeInstallFault() {
+    Platform *platform = Platform::current_or_null();
+    if (platform == nullptr) {
+        return EFI_SUCCESS;
+    }
+    Fault fault = platform->fault(FaultSite::AcpiTableInstall);
+    if (fault.count == 0) {
+        return EFI_SUCCESS;
+    }
+    if (--fault.count != 0) {
+        platform->arm_fault(fault);
+        return EFI_SUCCESS;
+    }
+    platform->arm_fault({FaultSite::AcpiTableInstall});
+    return fault.status;
+}
+
 EFI_STATUS EFIAPI Install(IN EFI_ACPI_TABLE_PROTOCOL *This, IN VOID *Buffer, IN UINTN Size, OUT UINTN *Key) {
     AcpiTableStore::State *s = g_state;
     if (s == nullptr || This != &s->protocol || Buffer == nullptr || Key == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     ++s->calls;
-    if (s->fail_at != 0 && s->calls == s->fail_at) {
-        return s->fail_status;
+    if (EFI_STATUS failure = TakeInstallFault(); failure != EFI_SUCCESS) {
+        return failure;
     }
     if (Size < 8) {
         return EFI_INVALID_PARAMETER;
@@ -218,11 +235,6 @@ void AcpiTableStore::attach(Platform &platform) {
 
 EFI_STATUS AcpiTableStore::install_protocol() {
     return AcpiTableDxeEntry(nullptr, nullptr);
-}
-
-void AcpiTableStore::fail_install(unsigned n, EFI_STATUS status) {
-    state_->fail_at = n == 0 ? 0 : state_->calls + n;
-    state_->fail_status = status;
 }
 
 std::vector<InstalledAcpiTable> AcpiTableStore::tables() const {

@@ -109,8 +109,8 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
         return EFI_INVALID_PARAMETER;
     }
     auto &impl = CurrentImpl();
-    if (impl.platform.set_variable_fault() != EFI_SUCCESS) {
-        return impl.platform.set_variable_fault();
+    if (Fault fault = impl.platform.fault(FaultSite::SetVariable); fault.status != EFI_SUCCESS) {
+        return fault.status;
     }
     if ((attributes &
          (EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS |
