@@ -83,13 +83,15 @@ struct Platform::Impl {
 // variables only.
 bool BootServicesExited(const Platform::Impl &impl);
 
-// Table builders (one file each).
-void InitBootServices(Platform::Impl &impl);
-void InitRuntimeServices(Platform::Impl &impl);
-void InitPeiServices(Platform::Impl &impl);
-void InitSmst(Platform::Impl &impl);
-void InitIpmiTransport(Platform::Impl &impl);
-void InitConsole(Platform::Impl &impl);
+// Table builders (one file each), each filling its own core's or service's tables.
+void InitBootServices(DxeCore &dxe);
+// The runtime services table, and the SMM variable protocol and PEI PPI over the same store.
+void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt);
+void InitPeiServices(PeiCore &pei);
+void InitSmst(SmmCore &smm, std::uint32_t cpu_count);
+void InitIpmiTransport(CodeBaseServices &code_base);
+// gST->ConOut and StdErr.
+void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st);
 // The SMM services of the code base and the chipset: GPI dispatch, CPU service, chipset services.
 void InstallSmmChipsetServices(Platform::Impl &impl);
 
@@ -124,7 +126,7 @@ Platform::Impl &CurrentImpl();
 Platform::Impl *CurrentImplOrNull();
 
 // The driver-model services of the boot services table (open, close, connect, disconnect).
-void InitDriverModel(Platform::Impl &impl);
+void InitDriverModel(DxeCore &dxe);
 // The PCI bus driver's stand-in: a handle with PCI I/O and a device path per present function.
 void EnumeratePciBus(Platform::Impl &impl);
 // The TCG or TCG2 protocol of the TPM at the interface registers, when one answers.

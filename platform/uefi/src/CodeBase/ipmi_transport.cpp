@@ -64,10 +64,10 @@ EFI_PEI_PPI_DESCRIPTOR gIpmiPeiDescriptor = {
 
 }  // namespace
 
-void InitIpmiTransport(Platform::Impl &impl) {
-    impl.code_base.ipmi_dxe = &gIpmiDxe;
-    impl.code_base.ipmi_smm = &gIpmiSmm;
-    impl.code_base.ipmi_pei_desc = &gIpmiPeiDescriptor;
+void InitIpmiTransport(CodeBaseServices &code_base) {
+    code_base.ipmi_dxe = &gIpmiDxe;
+    code_base.ipmi_smm = &gIpmiSmm;
+    code_base.ipmi_pei_desc = &gIpmiPeiDescriptor;
 }
 
 }  // namespace uefi_host

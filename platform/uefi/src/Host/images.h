@@ -27,6 +27,10 @@ struct ImageTable {
     std::vector<LoadedImage> images;
     LoadedImage *running_image = nullptr;
     bool in_shadow_run = false;
+
+    // A PEIM asks to run again once permanent memory is there: only the running image may ask,
+    // and not from its run after memory.
+    EFI_STATUS RequestShadow(LoadedImage *image);
 };
 
 // Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,

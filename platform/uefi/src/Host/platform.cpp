@@ -65,12 +65,12 @@ Platform::Impl *CurrentImplOrNull() {
 }
 
 Platform::Impl::Impl(Platform &p) : platform(p) {
-    InitBootServices(*this);
-    InitRuntimeServices(*this);
-    InitPeiServices(*this);
-    InitSmst(*this);
-    InitIpmiTransport(*this);
-    InitConsole(*this);
+    InitBootServices(dxe);
+    InitRuntimeServices(variable_store, dxe.rt);
+    InitPeiServices(pei);
+    InitSmst(smm, platform.cpu_count());
+    InitIpmiTransport(code_base);
+    InitConsole(console, dxe.st);
 }
 
 Platform::Impl::~Impl() {
@@ -240,6 +240,17 @@ void Platform::Impl::RunImages(ImageType type) {
         nullptr};
     pei.ps.InstallPpi(&pei.ps_ptr, &end_of_pei);
     ClosePreMemoryCopies();
+}
+
+EFI_STATUS ImageTable::RequestShadow(LoadedImage *image) {
+    if (image == nullptr || image != running_image) {
+        return EFI_NOT_FOUND;
+    }
+    if (in_shadow_run) {
+        return EFI_ALREADY_STARTED;
+    }
+    image->shadow_requested = true;
+    return EFI_SUCCESS;
 }
 
 void Platform::Impl::ClosePreMemoryCopies() {

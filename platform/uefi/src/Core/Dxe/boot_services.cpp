@@ -502,8 +502,8 @@ void DxeCore::SignalGroup(const EFI_GUID &group) {
     }
 }
 
-void InitBootServices(Platform::Impl &impl) {
-    EFI_BOOT_SERVICES &bs = impl.dxe.bs;
+void InitBootServices(DxeCore &dxe) {
+    EFI_BOOT_SERVICES &bs = dxe.bs;
     bs.Hdr.Signature = EFI_BOOT_SERVICES_SIGNATURE;
     bs.Hdr.Revision = (2u << 16) | 70u;
     bs.Hdr.HeaderSize = sizeof(EFI_BOOT_SERVICES);
@@ -545,17 +545,17 @@ void InitBootServices(Platform::Impl &impl) {
     bs.CopyMem = BsCopyMem;
     bs.SetMem = BsSetMem;
     bs.CreateEventEx = BsCreateEventEx;
-    InitDriverModel(impl);
+    InitDriverModel(dxe);
 
-    EFI_SYSTEM_TABLE &st = impl.dxe.st;
+    EFI_SYSTEM_TABLE &st = dxe.st;
     static CHAR16 vendor[] = u"Host firmware";
     st.Hdr.Signature = EFI_SYSTEM_TABLE_SIGNATURE;
     st.Hdr.Revision = bs.Hdr.Revision;
     st.Hdr.HeaderSize = sizeof(EFI_SYSTEM_TABLE);
     st.FirmwareVendor = vendor;
     st.FirmwareRevision = 0x00010000;
-    st.BootServices = &impl.dxe.bs;
-    st.RuntimeServices = &impl.dxe.rt;
+    st.BootServices = &dxe.bs;
+    st.RuntimeServices = &dxe.rt;
 }
 
 }  // namespace uefi_host

@@ -177,12 +177,12 @@ EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE ControllerHandle, IN EFI_
 
 }  // namespace
 
-void InitDriverModel(Platform::Impl &impl) {
-    impl.dxe.bs.OpenProtocol = BsOpenProtocol;
-    impl.dxe.bs.CloseProtocol = BsCloseProtocol;
-    impl.dxe.bs.OpenProtocolInformation = BsOpenProtocolInformation;
-    impl.dxe.bs.ConnectController = BsConnectController;
-    impl.dxe.bs.DisconnectController = BsDisconnectController;
+void InitDriverModel(DxeCore &dxe) {
+    dxe.bs.OpenProtocol = BsOpenProtocol;
+    dxe.bs.CloseProtocol = BsCloseProtocol;
+    dxe.bs.OpenProtocolInformation = BsOpenProtocolInformation;
+    dxe.bs.ConnectController = BsConnectController;
+    dxe.bs.DisconnectController = BsDisconnectController;
 }
 
 void Platform::Impl::ConnectAll() {

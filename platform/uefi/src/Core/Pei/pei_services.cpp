@@ -255,16 +255,7 @@ EFI_STATUS EFIAPI PsGetVolumeInfo(IN EFI_PEI_FV_HANDLE, OUT VOID *) {
 }
 
 EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
-    auto &impl = CurrentImpl();
-    auto *image = static_cast<LoadedImage *>(FileHandle);
-    if (image == nullptr || image != impl.loader.running_image) {
-        return EFI_NOT_FOUND;
-    }
-    if (impl.loader.in_shadow_run) {
-        return EFI_ALREADY_STARTED;
-    }
-    image->shadow_requested = true;
-    return EFI_SUCCESS;
+    return CurrentImpl().loader.RequestShadow(static_cast<LoadedImage *>(FileHandle));
 }
 
 }  // namespace
@@ -286,8 +277,8 @@ void PeiCore::Reset(EFI_BOOT_MODE mode, std::size_t capacity) {
     phit->EfiEndOfHobList = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(end);
 }
 
-void InitPeiServices(Platform::Impl &impl) {
-    EFI_PEI_SERVICES &ps = impl.pei.ps;
+void InitPeiServices(PeiCore &pei) {
+    EFI_PEI_SERVICES &ps = pei.ps;
     ps.Hdr.Signature = PEI_SERVICES_SIGNATURE;
     ps.Hdr.Revision = (1u << 16) | 70u;
     ps.Hdr.HeaderSize = sizeof(EFI_PEI_SERVICES);

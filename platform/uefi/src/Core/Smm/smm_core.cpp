@@ -247,8 +247,8 @@ void SmmCore::RecordCacheFlush(std::uint32_t cpu) {
     cache_flushes.push_back(cpu);
 }
 
-void InitSmst(Platform::Impl &impl) {
-    EFI_SMM_SYSTEM_TABLE2 &smst = impl.smm.smst;
+void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
+    EFI_SMM_SYSTEM_TABLE2 &smst = smm.smst;
     static CHAR16 vendor[] = u"Host firmware";
     smst.Hdr.Signature = SMM_SMST_SIGNATURE;
     smst.Hdr.Revision = (1u << 16) | 70u;
@@ -266,7 +266,7 @@ void InitSmst(Platform::Impl &impl) {
     smst.SmmFreePages = SmmFreePages;
     smst.SmmStartupThisAp = SmmStartupThisAp;
     smst.CurrentlyExecutingCpu = 0;
-    smst.NumberOfCpus = impl.platform.cpu_count();
+    smst.NumberOfCpus = cpu_count;
     smst.SmmInstallProtocolInterface = SmmInstallProtocolInterface;
     smst.SmmUninstallProtocolInterface = SmmUninstallProtocolInterface;
     smst.SmmHandleProtocol = SmmHandleProtocol;

@@ -73,13 +73,13 @@ EFI_STATUS EFIAPI ConEnableCursor(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN B
 
 }  // namespace
 
-void InitConsole(Platform::Impl &impl) {
-    impl.console.con_mode = {1, 0, 0x07, 0, 0, TRUE};
-    impl.console.con_out = {ConReset,        ConOutputString,       ConTestString,  ConQueryMode,
-                            ConSetMode,      ConSetAttribute,       ConClearScreen, ConSetCursorPosition,
-                            ConEnableCursor, &impl.console.con_mode};
-    impl.dxe.st.ConOut = &impl.console.con_out;
-    impl.dxe.st.StdErr = &impl.console.con_out;
+void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st) {
+    console.con_mode = {1, 0, 0x07, 0, 0, TRUE};
+    console.con_out = {ConReset,        ConOutputString,  ConTestString,  ConQueryMode,
+                       ConSetMode,      ConSetAttribute,  ConClearScreen, ConSetCursorPosition,
+                       ConEnableCursor, &console.con_mode};
+    st.ConOut = &console.con_out;
+    st.StdErr = &console.con_out;
 }
 
 std::u16string Platform::console_row(int row) const {

@@ -250,8 +250,7 @@ EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *
 
 }  // namespace
 
-void InitRuntimeServices(Platform::Impl &impl) {
-    EFI_RUNTIME_SERVICES &rt = impl.dxe.rt;
+void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt) {
     rt.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
     rt.Hdr.Revision = (2u << 16) | 70u;
     rt.Hdr.HeaderSize = sizeof(EFI_RUNTIME_SERVICES);
@@ -270,17 +269,16 @@ void InitRuntimeServices(Platform::Impl &impl) {
     rt.QueryCapsuleCapabilities = RtQueryCapsuleCapabilities;
     rt.QueryVariableInfo = RtQueryVariableInfo;
 
-    impl.variable_store.smm_variable.SmmGetVariable = RtGetVariable;
-    impl.variable_store.smm_variable.SmmGetNextVariableName = RtGetNextVariableName;
-    impl.variable_store.smm_variable.SmmSetVariable = RtSetVariable;
-    impl.variable_store.smm_variable.SmmQueryVariableInfo = RtQueryVariableInfo;
+    store.smm_variable.SmmGetVariable = RtGetVariable;
+    store.smm_variable.SmmGetNextVariableName = RtGetNextVariableName;
+    store.smm_variable.SmmSetVariable = RtSetVariable;
+    store.smm_variable.SmmQueryVariableInfo = RtQueryVariableInfo;
 
-    impl.variable_store.read_only_variable.GetVariable = PeiGetVariable;
-    impl.variable_store.read_only_variable.NextVariableName = PeiNextVariableName;
-    impl.variable_store.read_only_variable_desc.Flags =
-        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
-    impl.variable_store.read_only_variable_desc.Guid = &gEfiPeiReadOnlyVariable2PpiGuid;
-    impl.variable_store.read_only_variable_desc.Ppi = &impl.variable_store.read_only_variable;
+    store.read_only_variable.GetVariable = PeiGetVariable;
+    store.read_only_variable.NextVariableName = PeiNextVariableName;
+    store.read_only_variable_desc.Flags = EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST;
+    store.read_only_variable_desc.Guid = &gEfiPeiReadOnlyVariable2PpiGuid;
+    store.read_only_variable_desc.Ppi = &store.read_only_variable;
 }
 
 void VariableStore::DropVolatile() {
