@@ -44,7 +44,8 @@ struct Platform::Impl {
 
     Platform &platform;
 
-    // Per-boot state.
+    // Reset at every power-on (the PCDs to their defaults, the variable store to its non-volatile
+    // variables) or released at reboot (memory).
     PcdDatabase pcd;
     PeiCore pei;
     DxeCore dxe;
@@ -52,14 +53,14 @@ struct Platform::Impl {
     CheckpointRegistry checkpoints;
     PerformanceLog performance;
     HostMemory memory;
-    TextConsole console;
-
-    // Survives reboots.
     VariableStore variable_store;
+
+    // Kept across boots.
     ImageTable loader;
     CodeBaseServices code_base;
     ReferenceCodeData reference_code;
     RdrandModel rdrand;
+    TextConsole console;
 
     void ResetBootState();
     void UnloadImages();
