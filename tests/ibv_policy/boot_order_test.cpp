@@ -83,9 +83,11 @@ TEST_F(PxeBootOrderTest, FailedWriteIsLoggedAndTheOrderStays) {
     platform.run_pei();
     platform.run_dxe();
     platform.run_smm();
-    platform.fail_set_variable(EFI_WRITE_PROTECTED);
-    platform.ready_to_boot();
-    platform.fail_set_variable(EFI_SUCCESS);
+    {
+        uefi_host::ScopedFault write_protected(platform,
+                                               {uefi_host::FaultSite::SetVariable, 0, EFI_WRITE_PROTECTED});
+        platform.ready_to_boot();
+    }
     EXPECT_TRUE(Logged("[PxeBootOrderDxe] Fail to set Boot Order: Write Protected.\n"));
     EXPECT_EQ(BootOrder(), (Order{1, 2}));
 }

@@ -78,9 +78,10 @@ TEST_F(IioSetupPolicyTest, ShortOrMissingInputsWriteNothing) {
 
 TEST_F(IioSetupPolicyTest, FailedWriteIsLogged) {
     PutSocketIio(7678);
-    platform.fail_set_variable(EFI_OUT_OF_RESOURCES);
-    Boot(ibv_test::IioHob(5944));
-    platform.fail_set_variable(EFI_SUCCESS);
+    {
+        uefi_host::ScopedFault full(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        Boot(ibv_test::IioHob(5944));
+    }
     EXPECT_EQ(platform.debug_texts(),
               std::vector<std::string>{
                   "[IioSetupPolicyDxe] Fail to Set SocketIioConfig variable. (Out of Resources)\n"});

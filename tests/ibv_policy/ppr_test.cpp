@@ -98,14 +98,15 @@ TEST_F(BrdPprTest, BitmapOfBitZeroOnlyCountsAsNotDone) {
 
 TEST_F(BrdPprTest, FailedWriteLeavesTheBitmapAndNoResetSoTheNextBootRetries) {
     board.cpld().set(0xDFF2, 0x00);
-    platform.fail_set_variable(EFI_OUT_OF_RESOURCES);
-    Boot(ibv_test::PprHobWithEntries(1));
+    {
+        uefi_host::ScopedFault full(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        Boot(ibv_test::PprHobWithEntries(1));
+    }
     EXPECT_TRUE(Logged("OemPprEntry SetVariable:Out of Resources\n"));
     EXPECT_FALSE(Logged("OemPpr ResetSystem\n"));
     EXPECT_EQ(board.cpld().reg(0xDFF2), 0x00);
     EXPECT_TRUE(board.reset_control().resets().empty());
 
-    platform.fail_set_variable(EFI_SUCCESS);
     platform.reboot();
     Boot(ibv_test::PprHobWithEntries(1));
     Snapshot();

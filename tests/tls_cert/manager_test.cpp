@@ -228,9 +228,10 @@ TEST_F(TlsCertManagerTest, DeletePageRowsDeleteAndTheLastDeletesTheVariable) {
     EXPECT_THAT(EventTexts(), ElementsAre(kDeleted));
 
     // A failed write reports no deletion and keeps the certificate.
-    platform.fail_set_variable(EFI_DEVICE_ERROR);
-    ASSERT_EQ(Choose(u"CN=Other CA"), EFI_SUCCESS);
-    platform.fail_set_variable(EFI_SUCCESS);
+    {
+        uefi_host::ScopedFault broken(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+        ASSERT_EQ(Choose(u"CN=Other CA"), EFI_SUCCESS);
+    }
     EXPECT_THAT(EventTexts(), ElementsAre(kDeleted));
     EXPECT_THAT(Prompts(), ElementsAre(u"CN=Other CA"));
     ASSERT_EQ(Choose(u"CN=Other CA"), EFI_SUCCESS);

@@ -3,6 +3,7 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <gtest/gtest.h>
 #include <uefi_host/acpi_tables.h>
+#include <uefi_host/fault.h>
 
 #include <cstring>
 
@@ -80,7 +81,8 @@ TEST_F(AcpiTableProtocolTest, BadCallsAndTheFailureHook) {
     EXPECT_EQ(protocol->InstallAcpiTable(protocol, t.data(), 39, &key), EFI_INVALID_PARAMETER);
     EXPECT_EQ(protocol->InstallAcpiTable(protocol, nullptr, 40, &key), EFI_INVALID_PARAMETER);
     EXPECT_EQ(protocol->InstallAcpiTable(protocol, t.data(), 40, nullptr), EFI_INVALID_PARAMETER);
-    store.fail_install(2);
+    uefi_host::ScopedFault second_fails(platform,
+                                        {uefi_host::FaultSite::AcpiTableInstall, 2, EFI_OUT_OF_RESOURCES});
     EXPECT_EQ(Install(t, &key), EFI_SUCCESS);
     EXPECT_EQ(Install(t, &key), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Install(t, &key), EFI_SUCCESS);

@@ -17,6 +17,7 @@
 #include <Ppi/ReadOnlyVariable2.h>
 #include <Protocol/SmmVariable.h>
 #include <sim/register_file.h>
+#include <uefi_host/fault.h>
 #include <uefi_host/platform.h>
 #include <vclock/clock.h>
 
@@ -184,7 +185,7 @@ TEST_F(ServicesTest, VariableRulesAndEnumeration) {
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"A", u"B"}));
 
-    platform.fail_set_variable(EFI_DEVICE_ERROR);
+    uefi_host::ScopedFault broken(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
     EXPECT_EQ(gRT->SetVariable(b, &kSpace, nv_bs, 1, &v), EFI_DEVICE_ERROR);
 }
 

@@ -34,8 +34,7 @@ class AcpiTableStore {
     // Installs the protocol now (a test already in DXE).
     EFI_STATUS install_protocol();
 
-    // Fault hook: the n-th InstallAcpiTable call from now (1 = the next) fails with status.
-    void fail_install(unsigned n, EFI_STATUS status = EFI_OUT_OF_RESOURCES);
+    // InstallAcpiTable fails where a FaultSite::AcpiTableInstall fault says (uefi_host/fault.h).
 
     std::vector<InstalledAcpiTable> tables() const;
     // The RSDP and XSDT as last built (empty before the first table).

@@ -14,7 +14,9 @@
 #include <PiSmm.h>
 
 #include <hwbus/bus.h>
+#include <uefi_host/fault.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -126,18 +128,21 @@ class Platform {
     // Adds or replaces a variable as if written by earlier firmware.
     void put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
                       std::vector<std::uint8_t> data);
-    // Fault hook: SetVariable fails with this status while non-zero.
-    void fail_set_variable(EFI_STATUS status) { set_variable_fault_ = status; }
-    EFI_STATUS set_variable_fault() const { return set_variable_fault_; }
 
     // --- Performance measurements of this boot, in start order (taken while the MdePkg PCD
     // PcdPerformanceLibraryPropertyMask, declared 0, has bit 0 set).
     static constexpr std::size_t kPerformanceRecordLimit = 256;
     std::vector<PerformanceRecord> performance_records() const;
 
-    // --- HOB list: capacity in bytes of the list built in PEI (fault hook for a full list).
-    void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
-    std::size_t hob_capacity() const { return hob_capacity_; }
+    // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless a HobListCapacity
+    // fault sets it).
+    std::size_t hob_capacity() const;
+
+    // --- Faults the host firmware shows on demand (uefi_host/fault.h): arm_fault replaces the
+    // site's setting (a disarmed Fault{site} clears it), fault() reads it. Tests arm them through
+    // ScopedFault, which puts the previous setting back.
+    void arm_fault(const Fault &fault);
+    Fault fault(FaultSite site) const;
 
     // --- The text console behind gST->ConOut: an 80 x 25 screen and every string written to it.
     static constexpr int kConsoleColumns = 80;
@@ -220,11 +225,9 @@ class Platform {
         return it == firmware_versions_.end() ? nullptr : &it->second;
     }
 
-    // --- The processor's random-number instruction: seeded, so every run repeats; the next n
-    // executions fail (kRdrandAlwaysFails: all of them).
-    static constexpr unsigned kRdrandAlwaysFails = ~0u;
+    // --- The processor's random-number instruction: seeded, so every run repeats (an Rdrand
+    // fault makes executions fail).
     void set_rdrand_seed(std::uint64_t seed);
-    void fail_rdrand(unsigned n);
     bool rdrand64(std::uint64_t *value);
 
     // --- Boot mode seen by PEI at the next boot.
@@ -292,8 +295,7 @@ class Platform {
     std::uint64_t tsc_hz_ = 2'000'000'000ULL;
     std::uint32_t cpu_count_ = 4;
     IpmiEndpoint *bmc_ = nullptr;
-    EFI_STATUS set_variable_fault_ = EFI_SUCCESS;
-    std::size_t hob_capacity_ = 64 * 1024;
+    std::array<Fault, kFaultSites> faults_{};
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
     std::mutex debug_mutex_;

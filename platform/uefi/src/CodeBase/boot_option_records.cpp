@@ -1,0 +1,47 @@
+// The boot manager's boot-option records, as the machine describes its boot options.
+#include "internal.h"
+
+#include <Protocol/H2OBdsBootOptionRecord.h>
+
+#include <cstring>
+
+EFI_GUID gH2OBdsBootOptionRecordProtocolGuid = {
+    0xEA926057, 0x52F6, 0x407F, {0xA7, 0xC1, 0xDA, 0xA3, 0xA5, 0x1F, 0x59, 0x00}};
+
+namespace uefi_host {
+
+namespace {
+
+EFI_STATUS EFIAPI GetBootOptionRecord(IN H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *, IN UINT16 OptionNumber,
+                                      OUT H2O_BDS_BOOT_OPTION_RECORD *Record) {
+    if (Record == nullptr) {
+        return EFI_INVALID_PARAMETER;
+    }
+    const auto &records = CurrentImpl().code_base.boot_option_records;
+    auto it = records.find(OptionNumber);
+    if (it == records.end()) {
+        return EFI_NOT_FOUND;
+    }
+    std::memcpy(Record, it->second.data(), sizeof(*Record));
+    return EFI_SUCCESS;
+}
+
+H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL gBootOptionRecords = {GetBootOptionRecord};
+
+}  // namespace
+
+void InstallBootOptionRecords(Platform::Impl &impl) {
+    EFI_HANDLE handle = nullptr;
+    impl.dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
+}
+
+void Platform::set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
+    std::vector<std::uint8_t> record(sizeof(H2O_BDS_BOOT_OPTION_RECORD), 0);
+    record[0] = kind;
+    for (unsigned i = 0; i < 8; ++i) {
+        record[16 + i] = static_cast<std::uint8_t>(order_key >> (8 * i));
+    }
+    impl_->code_base.boot_option_records[number] = std::move(record);
+}
+
+}  // namespace uefi_host

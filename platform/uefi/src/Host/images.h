@@ -1,0 +1,42 @@
+// The firmware images of the machine: shared objects (or entry points built into a test) run phase
+// by phase, kept across reboots. Private to platform/uefi.
+#ifndef UEFI_HOST_HOST_IMAGES_H
+#define UEFI_HOST_HOST_IMAGES_H
+
+#include <uefi_host/platform.h>
+
+#include <string>
+#include <vector>
+
+namespace uefi_host {
+
+struct LoadedImage {
+    std::string name;
+    ImageType type;
+    std::string path;  // empty: entry point given directly
+    EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
+    EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
+    void *dl = nullptr;
+    void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
+    std::string shadow_path;        // copy loaded for the post-memory run
+    bool shadow_requested = false;
+    bool unloaded = false;  // its entry point failed: the image handle is gone
+};
+
+struct ImageTable {
+    std::vector<LoadedImage> images;
+    LoadedImage *running_image = nullptr;
+    bool in_shadow_run = false;
+
+    // A PEIM asks to run again once permanent memory is there: only the running image may ask,
+    // and not from its run after memory.
+    EFI_STATUS RequestShadow(LoadedImage *image);
+};
+
+// Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,
+// in symbol-table order; empty when the image may load.
+std::vector<std::string> ForbiddenImports(const std::string &path);
+
+}  // namespace uefi_host
+
+#endif

@@ -1,0 +1,54 @@
+// What the phase cores, the code base and the reference code provide when a boot enters a phase,
+// before the phase's images run.
+#include "internal.h"
+
+#include <Guid/HobList.h>
+#include <Ppi/IpmiInterfacePpi.h>
+#include <Protocol/VariableWrite.h>
+
+namespace uefi_host {
+
+void Platform::Impl::InstallPhaseServices(Phase phase) {
+    bool has_bmc = platform.bmc() != nullptr;
+    switch (phase) {
+        case Phase::Pei:
+            BuildHostDataHob(*this);
+            pei.ps.InstallPpi(&pei.ps_ptr, &variable_store.read_only_variable_desc);
+            InstallTextOutputPpi(*this);
+            if (has_bmc) {
+                pei.ps.InstallPpi(&pei.ps_ptr, code_base.ipmi_pei_desc);
+            }
+            break;
+        case Phase::Dxe: {
+            dxe.bs.InstallConfigurationTable(&gEfiHobListGuid, pei.hob_list.data());
+            InstallDevicePathToText(*this);
+            InstallBootOptionRecords(*this);
+            InstallSystemInformation(*this);
+            InstallIioUds(*this);
+            InstallTpmServices(*this);
+            EFI_HANDLE variable_write = nullptr;
+            dxe.db.Install(&variable_write, gEfiVariableWriteArchProtocolGuid, nullptr);
+            if (has_bmc) {
+                EFI_HANDLE handle = nullptr;
+                dxe.db.Install(&handle, gIpmiInterfaceProtocolGuid, code_base.ipmi_dxe);
+            }
+            break;
+        }
+        case Phase::Smm: {
+            smm.smst.NumberOfCpus = platform.cpu_count();
+            EFI_HANDLE handle = nullptr;
+            smm.db.Install(&handle, gEfiSmmVariableProtocolGuid, &variable_store.smm_variable);
+            InstallSmmChipsetServices(*this);
+            InstallSmmSmiSources(*this);
+            if (has_bmc) {
+                EFI_HANDLE ipmi = nullptr;
+                smm.db.Install(&ipmi, gSmmIpmiInterfaceProtocolGuid, code_base.ipmi_smm);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace uefi_host

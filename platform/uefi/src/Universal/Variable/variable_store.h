@@ -1,0 +1,32 @@
+// The variable store behind gRT, the SMM variable protocol and the PEI read-only variable PPI.
+// Private to platform/uefi.
+#ifndef UEFI_HOST_UNIVERSAL_VARIABLE_VARIABLE_STORE_H
+#define UEFI_HOST_UNIVERSAL_VARIABLE_VARIABLE_STORE_H
+
+#include <Ppi/ReadOnlyVariable2.h>
+#include <Protocol/SmmVariable.h>
+#include <uefi_host/platform.h>
+
+#include <vector>
+
+namespace uefi_host {
+
+struct VariableStore {
+    std::vector<VariableRecord> variables;  // survives reboots (volatile ones go at power-on)
+    EFI_SMM_VARIABLE_PROTOCOL smm_variable{};
+    EFI_PEI_READ_ONLY_VARIABLE2_PPI read_only_variable{};
+    EFI_PEI_PPI_DESCRIPTOR read_only_variable_desc{};
+
+    // A new boot: the volatile variables go.
+    void DropVolatile();
+};
+
+// The services, shared by gRT, the SMM variable protocol and the PEI PPI.
+EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attributes, UINTN *size, void *data);
+EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
+EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
+                       const void *data);
+
+}  // namespace uefi_host
+
+#endif

@@ -1,0 +1,121 @@
+// The host firmware's fault sites and the guard that arms one for a scope.
+#include <Library/HobLib.h>
+#include <Library/UefiRuntimeServicesTableLib.h>
+#include <uefi_host/fault.h>
+#include <uefi_host/platform.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using uefi_host::Fault;
+using uefi_host::FaultSite;
+using uefi_host::ScopedFault;
+
+EFI_GUID kSpace = {0x5A17F00D, 0x1234, 0x4321, {0x8A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60, 0x71}};
+
+class FaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform.enter_phase(uefi_host::Phase::Dxe); }
+
+    EFI_STATUS SetVariable() {
+        UINT8 value = 1;
+        return gRT->SetVariable(const_cast<CHAR16 *>(u"FaultProbe"), &kSpace,
+                                EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(value),
+                                &value);
+    }
+
+    // Results of n executions of the random-number instruction.
+    std::vector<bool> Rdrand(unsigned n) {
+        std::vector<bool> out;
+        for (unsigned i = 0; i < n; ++i) {
+            std::uint64_t value = 0;
+            out.push_back(platform.rdrand64(&value));
+        }
+        return out;
+    }
+
+    uefi_host::Platform platform;
+};
+
+TEST_F(FaultTest, SitesStartDisarmed) {
+    for (FaultSite site : {FaultSite::SetVariable, FaultSite::Rdrand, FaultSite::HobListCapacity,
+                           FaultSite::AcpiTableInstall}) {
+        Fault setting = platform.fault(site);
+        EXPECT_EQ(setting.site, site);
+        EXPECT_FALSE(setting.armed());
+    }
+    EXPECT_EQ(SetVariable(), EFI_SUCCESS);
+    EXPECT_EQ(Rdrand(3), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
+}
+
+TEST_F(FaultTest, GuardArmsForItsScopeOnly) {
+    {
+        ScopedFault full(platform, {FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        EXPECT_EQ(SetVariable(), EFI_OUT_OF_RESOURCES);
+        EXPECT_EQ(platform.fault(FaultSite::SetVariable).status, EFI_OUT_OF_RESOURCES);
+    }
+    EXPECT_FALSE(platform.fault(FaultSite::SetVariable).armed());
+    EXPECT_EQ(SetVariable(), EFI_SUCCESS);
+}
+
+TEST_F(FaultTest, NestedGuardsRestoreTheOuterSetting) {
+    {
+        ScopedFault outer(platform, {FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+        {
+            ScopedFault inner(platform, {FaultSite::SetVariable, 0, EFI_WRITE_PROTECTED});
+            EXPECT_EQ(SetVariable(), EFI_WRITE_PROTECTED);
+        }
+        EXPECT_EQ(SetVariable(), EFI_DEVICE_ERROR);
+        {
+            // A disarmed fault inside an armed one: the service works for the inner scope only.
+            ScopedFault healthy(platform, {FaultSite::SetVariable});
+            EXPECT_EQ(SetVariable(), EFI_SUCCESS);
+        }
+        EXPECT_EQ(SetVariable(), EFI_DEVICE_ERROR);
+    }
+    EXPECT_EQ(SetVariable(), EFI_SUCCESS);
+}
+
+TEST_F(FaultTest, GuardsOfDifferentSitesLeaveEachOtherAlone) {
+    ScopedFault variables(platform, {FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+    {
+        ScopedFault random(platform, {FaultSite::Rdrand, Fault::kEvery});
+        EXPECT_EQ(Rdrand(2), (std::vector<bool>{false, false}));
+    }
+    EXPECT_EQ(Rdrand(1), (std::vector<bool>{true}));
+    EXPECT_EQ(SetVariable(), EFI_DEVICE_ERROR);
+}
+
+TEST_F(FaultTest, RdrandCountsDownItsFailures) {
+    {
+        ScopedFault two(platform, {FaultSite::Rdrand, 2});
+        EXPECT_EQ(Rdrand(3), (std::vector<bool>{false, false, true}));
+        EXPECT_FALSE(platform.fault(FaultSite::Rdrand).armed());
+    }
+    {
+        ScopedFault every(platform, {FaultSite::Rdrand, Fault::kEvery});
+        EXPECT_EQ(Rdrand(3), (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(platform.fault(FaultSite::Rdrand).count, Fault::kEvery);
+    }
+    EXPECT_EQ(Rdrand(2), (std::vector<bool>{true, true}));
+}
+
+TEST_F(FaultTest, HobListCapacityHoldsWhileArmed) {
+    std::vector<std::uint8_t> data(512, 0xA5);
+    {
+        ScopedFault small(platform, {FaultSite::HobListCapacity, 256});
+        platform.power_on();
+        EXPECT_EQ(platform.hob_capacity(), 256u);
+        EXPECT_EQ(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
+    }
+    EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
+    platform.power_on();
+    EXPECT_NE(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
+}
+
+}  // namespace
