@@ -6,9 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -31,6 +40,37 @@ std::string Le32(std::uint32_t v) {
             static_cast<char>(v >> 24)};
 }
 
+// Sets or clears the immutable attribute (as chattr +i / -i does); "" when done, else why not.
+std::string SetImmutable(const std::string &path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    int flags = 0;
+    std::string why;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        why = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+    } else {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+            why = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+        }
+    }
+    ::close(fd);
+    return why;
+}
+
+// Files a row made immutable; the fixture clears them whatever the row's outcome.
+std::vector<std::string> &ImmutableFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// Thrown by a row whose spoiling the host does not allow: the row is skipped with the reason.
+struct RowNotPossibleHere {
+    std::string why;
+};
+
 struct StateCase {
     const char *name;
     // Spoils the state directory (s) or a file beside it; returns the runner's extra arguments.
@@ -38,16 +78,45 @@ struct StateCase {
     const char *line;  // the last line; "S" stands for the state directory, "N" for a number
 };
 
+// Every run has a TMPDIR of its own, which it must leave empty.
 class X86ServerStateTest : public ::testing::TestWithParam<StateCase> {
   protected:
+    void SetUp() override {
+        if (const char *old = std::getenv("TMPDIR")) {
+            old_tmpdir_ = old;
+        }
+        fs::create_directories(tmpdir);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    }
+    void TearDown() override {
+        for (const std::string &file : ImmutableFiles()) {
+            EXPECT_EQ(SetImmutable(file, false), "") << file;
+        }
+        ImmutableFiles().clear();
+        if (old_tmpdir_) {
+            ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
     ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+
+  private:
+    std::optional<std::string> old_tmpdir_;
 };
 
 TEST_P(X86ServerStateTest, IsRefusedWithOneLineAndTheStateUntouched) {
     const StateCase &c = GetParam();
     const std::string state = dir.path() + "/state";
     fs::create_directories(state);
-    const std::string args = c.spoil(state);
+    std::string args;
+    try {
+        args = c.spoil(state);
+    } catch (const RowNotPossibleHere &e) {
+        GTEST_SKIP() << e.why;
+    }
     const auto before = DirSnapshot(state);
 
     RunnerOutput r = X86Server("--state " + state + " " + args);
@@ -57,7 +126,9 @@ TEST_P(X86ServerStateTest, IsRefusedWithOneLineAndTheStateUntouched) {
     std::string line = std::regex_replace(r.lines.back(), std::regex(state), "S");
     line = std::regex_replace(line, std::regex(" [0-9]+(?= |$)"), " N");
     EXPECT_EQ(line, c.line);
+    EXPECT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(DirSnapshot(state), before);
+    EXPECT_TRUE(fs::is_empty(tmpdir));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                       return "";
                   },
                   "x86-server: failed: disk image S/backup-port1.img holds N bytes, the board's disk N"},
+        // Root opens a file of mode 0444 read-write all the same; not one that is immutable.
+        StateCase{"DiskImageThatCannotBeOpenedReadWrite",
+                  [](const std::string &s) {
+                      const std::string image = s + "/backup-port0.img";
+                      Write(image, "backup data");
+                      fs::resize_file(image, kBackupDiskBytes);
+                      if (std::string why = SetImmutable(image, true); !why.empty()) {
+                          throw RowNotPossibleHere{"cannot make " + image + " immutable: " + why};
+                      }
+                      ImmutableFiles().push_back(image);
+                      return "";
+                  },
+                  "x86-server: failed: disk image S/backup-port0.img cannot be opened read-write: "
+                  "Operation not permitted"},
         StateCase{"DiskImageIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/system.img");

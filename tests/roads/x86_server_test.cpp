@@ -8,6 +8,9 @@
 #include <x86_board/nv_memory.h>
 #include <x86_board/sata_disk.h>
 
+#include "../tls_cert/cert_factory.h"
+#include "../tls_cert/check_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -165,6 +169,73 @@ TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
     const auto without_event = disks_after("");
     const auto with_ac = disks_after(" --event ac");
     EXPECT_TRUE(with_ac == without_event);
+}
+
+// A variable file of the state directory: attributes (u32 little-endian), then the data.
+void WriteVariableFile(const std::string &state, const std::string &file, std::uint32_t attributes,
+                       const std::vector<std::uint8_t> &data) {
+    std::filesystem::create_directories(state + "/variables");
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) {
+        bytes += static_cast<char>(attributes >> (8 * i));
+    }
+    bytes.append(data.begin(), data.end());
+    std::ofstream(state + "/variables/" + file, std::ios::binary) << bytes;
+}
+
+// The restore is judged by what it leaves as its result, not by the words of a BMC line: a stored
+// certificate named like a failed restore puts those words in an event of the same boot, the
+// restore succeeds, and the run goes on to the OS.
+TEST_F(X86ServerRoad, ABmcLineThatReadsLikeAFailedRestoreDoesNotEndTheRun) {
+    PrepareDoubleBackup(SampleContent(5));
+    ibv_test::TempDir certs;
+    tls_test::CertSpec spec;
+    spec.common_name = "RAM Restore is failed";
+    spec.end = tls_test::DayText(2030, 12, 1, -10);
+    const tls_test::Cert cert = tls_test::MakeCert(certs.path(), spec);
+    const std::uint8_t owner[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    WriteVariableFile(state.path(), "FD2340D0-3DAB-4349-A6C7-3B4F12B48EAE-TlsCaCertificate.var", 3,
+                      tls_test::X509List(cert.der, owner));
+
+    RunnerOutput r = X86Server("--state " + state.path() + " --sel-time " +
+                               std::to_string(tls_test::kSel20301201) + " --event ac");
+    EXPECT_EQ(r.status, 0);
+    const auto events = Events(r);
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "bmc-event 0 BIOS, RAM Restore is failed Certificate has expired 10 days,"
+                         "EvtCode:21700BE1\\n"),
+              1);
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,"),
+              1);
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "x86-server: node off"), 1);
+}
+
+// NV memory marked by an uncorrectable error: the restore abandons the backup, which is a failed
+// restore. The run ends before the OS; the disks keep their records, and the mark is consumed.
+TEST_F(X86ServerRoad, UceMarkedNvMemoryIsAFailedRestoreThatKeepsTheDisks) {
+    PrepareDoubleBackup(SampleContent(4));
+    std::vector<std::uint8_t> info(23, 0);
+    info[0] = 1;  // UceInNvMem
+    const std::string info_file = "7A4CA160-69E2-49E5-BF0D-B5D668C83939-RamBackupInfo.var";
+    WriteVariableFile(state.path(), info_file, 7, info);
+    const std::vector<std::string> disks = {FileContents(state.path() + "/backup-port0.img"),
+                                            FileContents(state.path() + "/backup-port1.img")};
+
+    RunnerOutput r = X86Server("--state " + state.path() + " --event ac");
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
+    ASSERT_FALSE(Events(r).empty());
+    EXPECT_EQ(Events(r).back(),
+              "bmc-event 1 BIOS,[BBU]RAM Restore is failed: UCE occurred in NV-Memory. Total time: N s,");
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "x86-server: node off"), 0);
+    EXPECT_EQ(FileContents(state.path() + "/backup-port0.img"), disks[0]);
+    EXPECT_EQ(FileContents(state.path() + "/backup-port1.img"), disks[1]);
+    const std::string kept = FileContents(state.path() + "/variables/" + info_file);
+    // Its file: size, data offset, attributes, then UceInNvMem.
+    ASSERT_EQ(kept.substr(0, 9), "27:0+" + std::string("\x07\0\0\0", 4));
+    EXPECT_EQ(kept[9], '\0');
 }
 
 // The runner's lines of one kind, in order.

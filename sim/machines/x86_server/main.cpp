@@ -6,6 +6,7 @@
 #include "linux_phase.h"
 #include "nv_image.h"
 #include "options.h"
+#include "restore_result.h"
 #include "setup_script.h"
 #include "state_files.h"
 #include "variable_files.h"
@@ -148,7 +149,6 @@ class Machine {
     bool ReportBoot(bool &keep_nv);
     int SaveBootState(unsigned boot);
     int Finish(int status);
-    bool RestoreFailed() const;
 
     const Options &o_;
     const std::string variables_dir_;
@@ -325,17 +325,6 @@ void Machine::RunFirmware() {
     platform_.run_smm();
 }
 
-// The RAM restore ran at ReadyToBoot; its result is the line it sent the BMC.
-bool Machine::RestoreFailed() const {
-    const auto &events = board_->bmc().event_lines();
-    for (std::size_t i = events_seen_; i < events.size(); ++i) {
-        if (events[i].text.find("RAM Restore is failed") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The OS runs; the boot ends with the event.
 int Machine::EndInOs(unsigned boot) {
     platform_.exit_boot_services();
@@ -449,9 +438,12 @@ int Machine::Boot(unsigned boot) {
     if (o_.watchdog) {
         board_->assert_watchdog();
     }
+    // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
+    // backup overwrites the disks.
+    const bool uce_marked = x86_server::NvMemoryUceMarked(platform_);
     platform_.ready_to_boot();
-    // A failed restore ends the run here: no OS, no event, so no backup overwrites the disks.
-    const bool restore_failed = RestoreFailed();
+    const bool restore_failed =
+        x86_server::ReadRestoreResult(platform_, uce_marked) == x86_server::RestoreResult::Failed;
     if (!restore_failed && o_.event_given) {
         if (int status = EndInOs(boot); status != 0) {
             return status;
