@@ -32,10 +32,6 @@
 
 namespace uefi_host {
 
-struct GuidLess {
-    bool operator()(const EFI_GUID &a, const EFI_GUID &b) const;
-};
-
 // The machine's host firmware: one state per core and service, each declared in its own folder;
 // what one needs of another goes through the named functions below.
 struct Platform::Impl {

@@ -40,10 +40,6 @@ EFI_GUID gHostImageRecordGuid = {
 
 }  // namespace
 
-bool GuidLess::operator()(const EFI_GUID &a, const EFI_GUID &b) const {
-    return std::memcmp(&a, &b, sizeof(EFI_GUID)) < 0;
-}
-
 bool guid_equal(const EFI_GUID &a, const EFI_GUID &b) {
     return std::memcmp(&a, &b, sizeof(EFI_GUID)) == 0;
 }
