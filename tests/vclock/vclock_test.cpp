@@ -11,6 +11,20 @@ using vclock::Clock;
 using vclock::kMs;
 using vclock::kUs;
 
+namespace {
+
+// Every case starts its clock at zero, whether CTest runs it alone or the binary runs them all.
+class FreshClockPerCase : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { Clock::instance().reset(); }
+};
+
+const bool g_fresh_clock = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshClockPerCase);
+    return true;
+}();
+
+}  // namespace
+
 TEST(VirtualClock, SleepAdvancesExactlyAndRunsActionsInOrder) {
     Clock &c = Clock::instance();
     std::vector<std::string> seen;
