@@ -1,38 +1,37 @@
-// The field accessors against the controller model's access log: every row of the table reads
-// and writes exactly its register, and only its field; the shapes of their own; the chip lock.
+// The field accessors against the controller model's access log: every accessor the register
+// description names reads and writes exactly its register, and only its field; the shapes of their
+// own; the chip lock.
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pcie_reg_fields.h"
+#include "pcxbase_field_spec.h"
 #include "pcxbase_regs_fixture.h"
 #include "sim/pcie_ctrl.h"
 
 namespace {
 
-enum class Kind { Get, Set, LaneSet };
-enum class Block { MAC, RP, PCS, TL, DL, CORE, GLOB, APMG };
+using pcxbase_spec::Field;
+using pcxbase_spec::kFields;
 
-struct Row {
-    Kind kind;
+// The driver's accessors by name, from its own table: only the symbol and its shape are taken from
+// there; where each one reaches is what the register description says.
+struct Accessor {
+    pcxbase_spec::Kind kind;
     const char *name;
     void *fn;
-    Block block;
-    std::uint32_t offset;
-    unsigned hi;
-    unsigned lo;
-    bool exported;
 };
 
-#define PCIE_ROW_KIND_GET Kind::Get
-#define PCIE_ROW_KIND_SET Kind::Set
-#define PCIE_ROW_KIND_LSET Kind::LaneSet
-const Row kRows[] = {
-#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported)                                  \
-    {PCIE_ROW_KIND_##kind, #name, reinterpret_cast<void *>(&name), Block::block, offset, hi, lo, \
-     exported != 0},
+#define PCIE_ROW_KIND_GET pcxbase_spec::Get
+#define PCIE_ROW_KIND_SET pcxbase_spec::Set
+#define PCIE_ROW_KIND_LSET pcxbase_spec::LaneSet
+const Accessor kAccessors[] = {
+#define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) \
+    {PCIE_ROW_KIND_##kind, #name, reinterpret_cast<void *>(&name)},
 #include "pcie_reg_field_table.h"
 #undef PCIE_FIELD
 };
@@ -41,102 +40,104 @@ using Getter = int(u32, u32 *);
 using Setter = int(u32, u32);
 using LaneSetter = int(u32, u32, u32);
 
-TEST(PcxbaseFieldTable, CountsAndSpotRows) {
-    std::size_t per_block[8] = {};
-    std::size_t exported = 0;
-    for (const Row &r : kRows) {
-        ++per_block[static_cast<int>(r.block)];
-        exported += r.exported ? 1 : 0;
-        EXPECT_GE(r.hi, r.lo) << r.name;
-        EXPECT_LT(r.hi, 32u) << r.name;
-    }
-    EXPECT_EQ(std::size(kRows), 240u);
-    // MAC RP PCS TL DL CORE GLOB APMG
-    const std::size_t want[8] = {95, 20, 10, 66, 7, 31, 1, 10};
-    for (int b = 0; b < 8; ++b) {
-        EXPECT_EQ(per_block[b], want[b]) << b;
-    }
-    EXPECT_EQ(exported, 62u);  // with zorv_pcie_get_pcie_ce_cnt_cfg, the 63 of these blocks
-    auto find = [](const char *name) -> const Row * {
-        for (const Row &r : kRows) {
-            if (std::strcmp(r.name, name) == 0) {
-                return &r;
-            }
+const Accessor *accessor(const char *name) {
+    for (const Accessor &a : kAccessors) {
+        if (std::strcmp(a.name, name) == 0) {
+            return &a;
         }
-        return nullptr;
-    };
-    const Row *ph = find("zorv_pcie_set_tl_ph_vc0_cdt");
-    ASSERT_NE(ph, nullptr);
-    EXPECT_EQ(ph->offset, 0xB1Cu);
-    EXPECT_EQ(ph->hi, 11u);
-    EXPECT_TRUE(ph->exported);
-    const Row *mode = find("zorv_pcie_get_port12_link_mode");
-    ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->block, Block::CORE);
-    EXPECT_EQ(mode->offset, 0xB8u);
-    EXPECT_EQ(mode->lo, 16u);
-    const Row *eco = find("zorv_pcie_get_tl_eco_tl");
-    ASSERT_NE(eco, nullptr);
-    EXPECT_FALSE(eco->exported);
+    }
+    return nullptr;
 }
 
-// Port 27: chip 1, port 7 of core 0; lane 5 for the per-lane PCS fields.
-constexpr u32 kPort = 27;
+TEST(PcxbaseFieldTable, TheDriverHasEveryDescribedAccessorOnceAndNoOther) {
+    for (const Field &f : kFields) {
+        std::size_t named = 0;
+        for (const Accessor &a : kAccessors) {
+            if (std::strcmp(a.name, f.name) == 0) {
+                ++named;
+                EXPECT_EQ(a.kind, f.kind) << f.name;
+            }
+        }
+        EXPECT_EQ(named, 1u) << f.name;
+        std::size_t described = 0;
+        for (const Field &g : kFields) {
+            described += std::strcmp(g.name, f.name) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(described, 1u) << f.name;
+    }
+    EXPECT_EQ(std::size(kAccessors), std::size(kFields));
+}
+
+// Port 33: chip 1, position 5 of core 1; lane 5 of the core for the per-lane PCS fields.
+constexpr u32 kPort = 33;
+constexpr unsigned kCore = 1;
 constexpr u32 kLane = 5;
 
-std::uint64_t row_address(const Row &r) {
+std::uint64_t field_address(const Field &f) {
+    using namespace pcxbase_spec;
     std::uint64_t base = sim::pcie_chip_base(1);
     std::uint64_t port = base + sim::pcie_port_window(kPort % 20);
-    switch (r.block) {
-        case Block::TL:
-            return port + sim::kPcieTl + r.offset;
-        case Block::RP:
-            return port + sim::kPcieRp + r.offset;
-        case Block::DL:
-            return port + sim::kPcieDl + r.offset;
-        case Block::MAC:
-            return port + sim::kPcieMac + r.offset;
-        case Block::PCS:
-            return base + sim::pcie_pcs(0) + r.offset + (r.kind == Kind::LaneSet ? 0x1000 + kLane * 0x80 : 0);
-        case Block::CORE:
-            return base + sim::pcie_core_global(0) + r.offset;
-        case Block::GLOB:
-            return base + sim::kPcieGlobal + r.offset;
-        case Block::APMG:
-            return base + sim::kPcieApMg + r.offset;
+    switch (f.block) {
+        case TL:
+            return port + sim::kPcieTl + f.offset;
+        case RP:
+            return port + sim::kPcieRp + f.offset;
+        case DL:
+            return port + sim::kPcieDl + f.offset;
+        case MAC:
+            return port + sim::kPcieMac + f.offset;
+        case PCS:
+            return base + sim::pcie_pcs(kCore) + f.offset + (f.kind == LaneSet ? kLane * 0x80 : 0);
+        case CORE_GLOBAL:
+            return base + sim::pcie_core_global(kCore) + f.offset;
+        case PCIE_GLOBAL:
+            return base + sim::kPcieGlobal + f.offset;
+        case AP_MG:
+            return base + sim::kPcieApMg + f.offset;
     }
     return 0;
 }
 
 class PcxbaseFields : public PcxbaseRegs {};
 
-TEST_F(PcxbaseFields, EveryRowTouchesOnlyItsRegisterAndField) {
-    constexpr std::uint32_t kOld = 0xA5C35A3C;
-    constexpr std::uint32_t kValue = 0xDEADBEEF;
-    for (const Row &r : kRows) {
-        std::uint64_t addr = row_address(r);
-        std::uint64_t off = addr - sim::pcie_chip_base(1);
-        soc.pcie(1).poke(off, kOld);
-        soc.pcie(1).clear_log();
-        std::uint32_t mask = r.hi - r.lo == 31 ? 0xFFFFFFFFu : ((1u << (r.hi - r.lo + 1)) - 1) << r.lo;
-        u32 id = r.block == Block::APMG ? 1 : kPort;
-        if (r.kind == Kind::Get) {
-            u32 out = 0;
-            EXPECT_EQ(reinterpret_cast<Getter *>(r.fn)(id, &out), 0) << r.name;
-            EXPECT_EQ(out, (kOld & mask) >> r.lo) << r.name;
-            EXPECT_EQ(log(1), (std::vector<hwbus::Access>{{false, addr, 4, kOld}})) << r.name;
-            continue;
+// Each accessor over register values that tell every bit position and field width apart: a getter
+// reads once and returns its bits; a setter given the complement reads once and writes its field
+// (the value cut to the field's width) over the rest, or writes the whole register without reading.
+TEST_F(PcxbaseFields, EveryAccessorTouchesOnlyItsRegisterAndField) {
+    const std::uint32_t kPatterns[] = {0xFFFFFFFF, 0x00000000, 0x55555555, 0x33333333,
+                                       0x0F0F0F0F, 0x00FF00FF, 0x0000FFFF};
+    for (const Field &f : kFields) {
+        const Accessor *a = accessor(f.name);
+        ASSERT_NE(a, nullptr) << f.name;
+        const std::uint64_t addr = field_address(f);
+        const std::uint32_t mask = f.hi - f.lo == 31 ? 0xFFFFFFFFu : ((1u << (f.hi - f.lo + 1)) - 1) << f.lo;
+        const u32 id = f.block == pcxbase_spec::AP_MG ? 1 : kPort;
+        for (std::uint32_t old : kPatterns) {
+            soc.pcie(1).poke(addr - sim::pcie_chip_base(1), old);
+            soc.pcie(1).clear_log();
+            std::ostringstream what;
+            what << f.name << " (" << f.reg << ") over 0x" << std::hex << old;
+            if (f.kind == pcxbase_spec::Get) {
+                u32 out = 0xBAD;
+                EXPECT_EQ(reinterpret_cast<Getter *>(a->fn)(id, &out), 0) << what.str();
+                EXPECT_EQ(out, (old & mask) >> f.lo) << what.str();
+                EXPECT_EQ(log(1), (std::vector<hwbus::Access>{{false, addr, 4, old}})) << what.str();
+                continue;
+            }
+            const std::uint32_t value = ~old;
+            int ret = f.kind == pcxbase_spec::LaneSet
+                          ? reinterpret_cast<LaneSetter *>(a->fn)(id, kLane, value)
+                          : reinterpret_cast<Setter *>(a->fn)(id, value);
+            EXPECT_EQ(ret, 0) << what.str();
+            std::vector<hwbus::Access> want;
+            if (mask == 0xFFFFFFFFu) {
+                want.push_back({true, addr, 4, value});
+            } else {
+                want.push_back({false, addr, 4, old});
+                want.push_back({true, addr, 4, ((value << f.lo) & mask) | (old & ~mask)});
+            }
+            EXPECT_EQ(log(1), want) << what.str();
         }
-        int ret = r.kind == Kind::LaneSet ? reinterpret_cast<LaneSetter *>(r.fn)(id, kLane, kValue)
-                                          : reinterpret_cast<Setter *>(r.fn)(id, kValue);
-        EXPECT_EQ(ret, 0) << r.name;
-        std::uint32_t wrote = ((kValue << r.lo) & mask) | (kOld & ~mask);
-        std::vector<hwbus::Access> want;
-        if (mask != 0xFFFFFFFFu) {
-            want.push_back({false, addr, 4, kOld});
-        }
-        want.push_back({true, addr, 4, mask == 0xFFFFFFFFu ? kValue : wrote});
-        EXPECT_EQ(log(1), want) << r.name;
     }
     EXPECT_TRUE(log(0).empty());
     EXPECT_TRUE(texts().empty());

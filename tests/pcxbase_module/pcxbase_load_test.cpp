@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "pcxbase_field_spec.h"
 #include "pcxbase_fixture.h"
 #include "pcxbase_reg_names.h"
 #include "vclock/clock.h"
@@ -196,4 +197,20 @@ TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported) {
     EXPECT_EQ(poweroff(8), 0);
     EXPECT_EQ(*record(8), 0x5555555555555555u);
     EXPECT_EQ(reset(20), 0x10000002);
+}
+
+// The field accessors other modules may link against are those the register description marks, and
+// no other; of the accessors with their own shape only the AP error-counter configuration read.
+TEST_F(PcxbaseTest, FieldAccessorsExportedAreTheDescribedOnes) {
+    ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
+    for (const pcxbase_spec::Field &f : pcxbase_spec::kFields) {
+        EXPECT_EQ(kernel.symbol(f.name) != nullptr, f.exported) << f.name;
+    }
+    EXPECT_NE(kernel.symbol("zorv_pcie_get_pcie_ce_cnt_cfg"), nullptr);
+    for (const char *name : {"zorv_pcie_set_pcs_port_link_mode", "zorv_pcie_get_iob_tx_slv_port_status",
+                             "zorv_pcie_get_cfg_dfx_odr_port_idle_status",
+                             "zorv_pcie_set_iob_tx_cfg_reset_en", "zorv_pcie_set_iob_tx_cfg_reset_dis",
+                             "zorv_pcie_set_iob_tx_force_idle", "zorv_pcie_set_global_port_en"}) {
+        EXPECT_EQ(kernel.symbol(name), nullptr) << name;
+    }
 }
