@@ -419,24 +419,32 @@ TEST_F(PcxbaseDfx, LoadStatusAndErrorCodeStateGoToTheBufferAndTheLog) {
                                         "the number 3 lane has load.", "the number 16 lane has load."}));
 
     hk::clear_log();
-    ctrl().poke(mac(4, 0x5C), 5);
-    ctrl().poke(mac(4, 0x54), 0x80);
-    ctrl().poke(sim::pcie_port_window(4) + sim::kPcieDl + 0x50, 0x107);
+    // Each counter its own value, with bits set above its field, so that a counter read from
+    // another's register or with the wrong width shows.
+    const std::uint64_t dl = sim::pcie_port_window(4) + sim::kPcieDl;
+    ctrl().poke(mac(4, 0x5C), 0xA0000005);   // PHY lane errors 15:0
+    ctrl().poke(mac(4, 0x8C), 0x5A000106);   // symbol unlocks 15:0
+    ctrl().poke(mac(4, 0x54), 0x80000080);   // interrupt status, whole
+    ctrl().poke(mac(4, 0x2B8), 0x00310203);  // loopback data errors 15:0
+    ctrl().poke(mac(4, 0x2BC), 0x00420009);  // PCS receive errors 15:0
+    ctrl().poke(mac(4, 0x39C), 0x0053000B);  // framing errors 15:0
+    ctrl().poke(dl + 0x50, 0x1107);          // LCRC errors 7:0
+    ctrl().poke(dl + 0x54, 0x110C);          // DCRC errors: not among them
     char text[512] = {};
     print_info out{text, sizeof(text), 0};
     ASSERT_EQ(sym<int(u32, print_info *)>("pcie_error_code_state_get")(4, &out), 0);
     EXPECT_EQ(std::string(text),
               "\r\n[pcie_get_phy_lane_err_counter][92]: phy_lane_err_counter = 5"
-              "\r\n[pcie_get_symbol_unlock_counter][107]: symbol_unlock_counter = 0"
-              "\r\n[pcie_get_mac_int_status][122]: mac_int_status = 0x80"
-              "\r\n[pcie_get_loop_back_link_data_err_cnt][137]: loop_back_link_data_err_cnt = 0"
-              "\r\n[pcie_get_pcs_rx_err_cnt][152]: pcs_rx_err_cnt = 0"
-              "\r\n[pcie_get_reg_framing_err_count][167]: reg_framing_err_count = 0"
+              "\r\n[pcie_get_symbol_unlock_counter][107]: symbol_unlock_counter = 262"
+              "\r\n[pcie_get_mac_int_status][122]: mac_int_status = 0x80000080"
+              "\r\n[pcie_get_loop_back_link_data_err_cnt][137]: loop_back_link_data_err_cnt = 515"
+              "\r\n[pcie_get_pcs_rx_err_cnt][152]: pcs_rx_err_cnt = 9"
+              "\r\n[pcie_get_reg_framing_err_count][167]: reg_framing_err_count = 11"
               "\r\n[pcie_get_dl_lcrc_err_num][183]: dl_lcrc_err_num = 7");
-    EXPECT_EQ(bodies(), (std::vector<std::string>{"phy_lane_err_counter = 5", "symbol_unlock_counter = 0",
-                                                  "mac_int_status = 0x80", "loop_back_link_data_err_cnt = 0",
-                                                  "pcs_rx_err_cnt = 0", "reg_framing_err_count = 0",
-                                                  "dl_lcrc_err_num = 7"}));
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"phy_lane_err_counter = 5", "symbol_unlock_counter = 262",
+                                                  "mac_int_status = 0x80000080",
+                                                  "loop_back_link_data_err_cnt = 515", "pcs_rx_err_cnt = 9",
+                                                  "reg_framing_err_count = 11", "dl_lcrc_err_num = 7"}));
 
     // A buffer too small for the second line ends the output there with 0xE018.
     char small[80] = {};
