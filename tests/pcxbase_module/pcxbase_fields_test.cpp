@@ -1,17 +1,19 @@
 // The field accessors against the controller model's access log: every accessor the register
 // description names reads and writes exactly its register, and only its field; the shapes of their
-// own; the chip lock.
+// own; the chip lock of the registers the ports of a chip share.
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pcie_reg_fields.h"
 #include "pcxbase_field_spec.h"
 #include "pcxbase_regs_fixture.h"
 #include "sim/pcie_ctrl.h"
+#include "vclock/clock.h"
 
 namespace {
 
@@ -240,21 +242,93 @@ TEST_F(PcxbaseFields, ShapesOfTheirOwn) {
     EXPECT_EQ(cfg, 0x77u);
 }
 
-TEST_F(PcxbaseFields, SharedBitSettersRacingKeepEveryPortsBit) {
-    soc.pcie(1).poke(sim::kPcieApIobTx + 0x8F4, 0);
-    std::vector<std::thread> threads;
-    for (u32 p = 20; p < 40; ++p) {
-        threads.emplace_back([p] {
-            for (int i = 0; i < 200; ++i) {
-                (void)zorv_pcie_set_iob_tx_force_idle(p, static_cast<u32>(i & 1));
-            }
-            (void)zorv_pcie_set_iob_tx_force_idle(p, 1);
-        });
-    }
-    for (std::thread &t : threads) {
-        t.join();
-    }
-    EXPECT_EQ(soc.pcie(1).peek(sim::kPcieApIobTx + 0x8F4), 0xFFFFFu);
+// A setter of a register the 20 ports of chip 1 share (port 25's bit 5) is held between its read
+// and its write while port 38's setter runs: under the chip lock port 38 waits for the write and
+// both bits hold; without it port 38's change would be written over. The hold ends as soon as the
+// other setter is done, or after 50 us when it is waiting for the lock.
+struct SharedBitCase {
+    const char *what;
+    int (*held)();   // port 25
+    int (*other)();  // port 38
+    std::uint64_t reg;
+    std::uint32_t before;
+    std::uint32_t after;
+};
+// The case's name in test names and messages.
+void PrintTo(const SharedBitCase &c, std::ostream *os) {
+    *os << c.what;
 }
+
+class PcxbaseSharedBits : public PcxbaseRegs, public ::testing::WithParamInterface<SharedBitCase> {};
+
+TEST_P(PcxbaseSharedBits, SetterHeldBetweenReadAndWriteKeepsTheOtherPortsChange) {
+    const SharedBitCase &c = GetParam();
+    const std::uint64_t addr = sim::pcie_chip_base(1) + c.reg;
+    soc.pcie(1).poke(c.reg, c.before);
+    soc.pcie(1).clear_log();
+    vclock::Clock &clk = vclock::Clock::instance();
+    bool held = false;  // these three under the clock's lock
+    bool in_window = false;
+    bool other_done = false;
+    int hook = soc.bus().add_interceptor([&](bool is_write, std::uint64_t a, unsigned, std::uint64_t *) {
+        if (!is_write || a != addr) {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> g(clk.lock());
+            if (held) {
+                return false;
+            }
+            held = in_window = true;
+        }
+        clk.notify();
+        (void)clk.wait_until([&] { return other_done; }, clk.now() + 50 * vclock::kUs,
+                             [] { return std::string("port 38's setter"); });
+        return false;
+    });
+    int r_held = -1;
+    int r_other = -1;
+    {
+        vclock::Thread t25("port25", [&] { r_held = c.held(); });
+        vclock::Thread t38("port38", [&] {
+            clk.wait([&] { return in_window; });
+            r_other = c.other();
+            {
+                std::lock_guard<std::mutex> g(clk.lock());
+                other_done = true;
+            }
+            clk.notify();
+        });
+        t25.join();
+        t38.join();
+    }
+    soc.bus().remove_interceptor(hook);
+    EXPECT_EQ(r_held, 0);
+    EXPECT_EQ(r_other, 0);
+    const std::uint32_t mid = (c.before & ~(1u << 5)) | (c.after & (1u << 5));
+    EXPECT_EQ(log(1), (std::vector<hwbus::Access>{{false, addr, 4, c.before},
+                                                  {true, addr, 4, mid},
+                                                  {false, addr, 4, mid},
+                                                  {true, addr, 4, c.after}}));
+    EXPECT_EQ(soc.pcie(1).peek(c.reg), c.after);
+}
+
+// Port 25 (bit 5) sets its bit and port 38 (bit 18) clears its, or the reverse; ports 0, 10 and 19
+// keep theirs.
+INSTANTIATE_TEST_SUITE_P(
+    ChipRegisters, PcxbaseSharedBits,
+    ::testing::Values(SharedBitCase{"IobTxForceIdle", [] { return zorv_pcie_set_iob_tx_force_idle(25, 1); },
+                                    [] { return zorv_pcie_set_iob_tx_force_idle(38, 0); },
+                                    sim::kPcieApIobTx + 0x8F4, 0x000C0401, 0x00080421},
+                      SharedBitCase{"IobTxCfgResetEn", [] { return zorv_pcie_set_iob_tx_cfg_reset_en(25); },
+                                    [] { return zorv_pcie_set_iob_tx_cfg_reset_dis(38); },
+                                    sim::kPcieApIobTx + 0x904, 0x000C0401, 0x00080421},
+                      SharedBitCase{"IobTxCfgResetDis", [] { return zorv_pcie_set_iob_tx_cfg_reset_dis(25); },
+                                    [] { return zorv_pcie_set_iob_tx_cfg_reset_en(38); },
+                                    sim::kPcieApIobTx + 0x904, 0x00080421, 0x000C0401},
+                      SharedBitCase{"GlobalPortEn", [] { return zorv_pcie_set_global_port_en(25, 1); },
+                                    [] { return zorv_pcie_set_global_port_en(38, 0); },
+                                    sim::kPcieGlobal + 0x48, 0x000C0401, 0x00080421}),
+    [](const ::testing::TestParamInfo<SharedBitCase> &p) { return std::string(p.param.what); });
 
 }  // namespace
