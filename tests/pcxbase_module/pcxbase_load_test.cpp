@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -82,6 +83,10 @@ struct LoadFault {
     int result;
     const char *line;  // the stage's message for it
 };
+// The case's name in test names: the site and which of its calls fails.
+void PrintTo(const LoadFault &f, std::ostream *os) {
+    *os << f.site << '_' << f.nth;
+}
 
 class PcxbaseLoadFault : public PcxbaseTest, public ::testing::WithParamInterface<LoadFault> {};
 
