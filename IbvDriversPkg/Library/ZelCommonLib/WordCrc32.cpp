@@ -110,21 +110,25 @@ ContinueByTable (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UIN
   UINTN Offset = 0;
   UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
   if (RunBlocks != 0) {
-    UINTN  RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
-    UINT32 Chain[WORD_CRC_CHAINS];
-    Chain[0] = Crc;
-    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-      Chain[Run] = 0; // a later run's start value is carried in by the join
-    }
+    UINTN        RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
+    CONST UINT8 *Run0 = Bytes;
+    CONST UINT8 *Run1 = Run0 + RunBytes;
+    CONST UINT8 *Run2 = Run1 + RunBytes;
+    CONST UINT8 *Run3 = Run2 + RunBytes;
+    // One local per run, written out, so that the chains stay in registers from block to block.
+    UINT32 Chain0 = Crc;
+    UINT32 Chain1 = 0; // a later run's start value is carried in by the join
+    UINT32 Chain2 = 0;
+    UINT32 Chain3 = 0;
     for (UINTN Block = 0; Block < RunBytes; Block += WORD_CRC_FOLD_BYTES) {
-      for (UINT32 Run = 0; Run < WORD_CRC_CHAINS; Run++) {
-        Chain[Run] = FoldBlock (Table, Chain[Run], Bytes + Run * RunBytes + Block);
-      }
+      Chain0 = FoldBlock (Table, Chain0, Run0 + Block);
+      Chain1 = FoldBlock (Table, Chain1, Run1 + Block);
+      Chain2 = FoldBlock (Table, Chain2, Run2 + Block);
+      Chain3 = FoldBlock (Table, Chain3, Run3 + Block);
     }
-    Crc = Chain[0];
-    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-      Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain[Run];
-    }
+    Crc = AdvanceWords (Chain0, RunBytes / 4) ^ Chain1;
+    Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain2;
+    Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain3;
     Offset = WORD_CRC_CHAINS * RunBytes;
   }
   while (Length - Offset >= WORD_CRC_FOLD_BYTES) {
