@@ -110,21 +110,25 @@ ContinueByTable (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UIN
   UINTN Offset = 0;
   UINTN RunBlocks = Length / WORD_CRC_FOLD_BYTES / WORD_CRC_CHAINS;
   if (RunBlocks != 0) {
-    UINTN  RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
-    UINT32 Chain[WORD_CRC_CHAINS];
-    Chain[0] = Crc;
-    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-      Chain[Run] = 0; // a later run's start value is carried in by the join
-    }
+    UINTN        RunBytes = RunBlocks * WORD_CRC_FOLD_BYTES;
+    CONST UINT8 *Run0 = Bytes;
+    CONST UINT8 *Run1 = Run0 + RunBytes;
+    CONST UINT8 *Run2 = Run1 + RunBytes;
+    CONST UINT8 *Run3 = Run2 + RunBytes;
+    // One local per run, written out, so that the chains stay in registers from block to block.
+    UINT32 Chain0 = Crc;
+    UINT32 Chain1 = 0; // a later run's start value is carried in by the join
+    UINT32 Chain2 = 0;
+    UINT32 Chain3 = 0;
     for (UINTN Block = 0; Block < RunBytes; Block += WORD_CRC_FOLD_BYTES) {
-      for (UINT32 Run = 0; Run < WORD_CRC_CHAINS; Run++) {
-        Chain[Run] = FoldBlock (Table, Chain[Run], Bytes + Run * RunBytes + Block);
-      }
+      Chain0 = FoldBlock (Table, Chain0, Run0 + Block);
+      Chain1 = FoldBlock (Table, Chain1, Run1 + Block);
+      Chain2 = FoldBlock (Table, Chain2, Run2 + Block);
+      Chain3 = FoldBlock (Table, Chain3, Run3 + Block);
     }
-    Crc = Chain[0];
-    for (UINT32 Run = 1; Run < WORD_CRC_CHAINS; Run++) {
-      Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain[Run];
-    }
+    Crc = AdvanceWords (Chain0, RunBytes / 4) ^ Chain1;
+    Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain2;
+    Crc = AdvanceWords (Crc, RunBytes / 4) ^ Chain3;
     Offset = WORD_CRC_CHAINS * RunBytes;
   }
   while (Length - Offset >= WORD_CRC_FOLD_BYTES) {
@@ -143,55 +147,76 @@ ContinueByTable (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UIN
   return Crc;
 }
 
-// Loads a 64-byte block as four vectors, vector r holding words r, r + 4, r + 8 and r + 12.
-STATIC WORD_CRC_CLMUL_TARGET inline __attribute__ ((always_inline)) VOID
-       LoadStreams (CONST UINT8 *Block, __m128i *Stream)
+// A 64-byte block as four vectors, S<r> holding words r, r + 4, r + 8 and r + 12.
+typedef struct {
+  __m128i S0;
+  __m128i S1;
+  __m128i S2;
+  __m128i S3;
+} WORD_CRC_STREAMS;
+
+STATIC WORD_CRC_CLMUL_TARGET inline __attribute__ ((always_inline)) WORD_CRC_STREAMS
+       LoadStreams (CONST UINT8 *Block)
 {
-  __m128i V0 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)Block);
-  __m128i V1 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 16));
-  __m128i V2 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 32));
-  __m128i V3 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 48));
-  __m128i Low01 = _mm_unpacklo_epi32 (V0, V1);
-  __m128i Low23 = _mm_unpacklo_epi32 (V2, V3);
-  __m128i High01 = _mm_unpackhi_epi32 (V0, V1);
-  __m128i High23 = _mm_unpackhi_epi32 (V2, V3);
-  Stream[0] = _mm_unpacklo_epi64 (Low01, Low23);
-  Stream[1] = _mm_unpackhi_epi64 (Low01, Low23);
-  Stream[2] = _mm_unpacklo_epi64 (High01, High23);
-  Stream[3] = _mm_unpackhi_epi64 (High01, High23);
+  __m128i          V0 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)Block);
+  __m128i          V1 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 16));
+  __m128i          V2 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 32));
+  __m128i          V3 = _mm_loadu_si128 ((CONST __m128i *)(CONST VOID *)(Block + 48));
+  __m128i          Low01 = _mm_unpacklo_epi32 (V0, V1);
+  __m128i          Low23 = _mm_unpacklo_epi32 (V2, V3);
+  __m128i          High01 = _mm_unpackhi_epi32 (V0, V1);
+  __m128i          High23 = _mm_unpackhi_epi32 (V2, V3);
+  WORD_CRC_STREAMS Streams;
+  Streams.S0 = _mm_unpacklo_epi64 (Low01, Low23);
+  Streams.S1 = _mm_unpackhi_epi64 (Low01, Low23);
+  Streams.S2 = _mm_unpacklo_epi64 (High01, High23);
+  Streams.S3 = _mm_unpackhi_epi64 (High01, High23);
+  return Streams;
+}
+
+// Acc folded 128 bits on, with the stream's next 128 bits added.
+STATIC WORD_CRC_CLMUL_TARGET inline __attribute__ ((always_inline)) __m128i
+       FoldStream (__m128i Acc, __m128i Fold, __m128i Next)
+{
+  return _mm_xor_si128 (_mm_xor_si128 (_mm_clmulepi64_si128 (Acc, Fold, 0x00), _mm_clmulepi64_si128 (Acc, Fold, 0x11)),
+                        Next);
+}
+
+// A stream's 128 bits are four dense words (first word highest), reduced by table steps.
+STATIC inline UINT32
+ReduceStream (CONST UINT32 (*Table)[256], __m128i Acc)
+{
+  UINT32 Words[4];
+  _mm_storeu_si128 ((__m128i *)(VOID *)Words, Acc);
+  UINT32 Value = Words[0];
+  for (UINT32 Word = 1; Word < 4; Word++) {
+    Value = AdvanceFourSteps (Table, Value) ^ Words[Word];
+  }
+  return Value;
 }
 
 // Crc continued over Blocks whole 64-byte blocks (at least one).
 STATIC WORD_CRC_CLMUL_TARGET UINT32
 FoldBlocksByClmul (CONST UINT32 (*Table)[256], UINT32 Crc, CONST UINT8 *Bytes, UINTN Blocks)
 {
-  CONST __m128i Fold = _mm_set_epi64x ((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
-  __m128i       Acc[4];
-  LoadStreams (Bytes, Acc);
-  // Crc * x^(8n) is Crc * x^8 added to the first word, f(Crc) ^ w0.
-  Acc[0] = _mm_xor_si128 (Acc[0], _mm_cvtsi32_si128 ((INT32)(Table[0][Crc & 0xFF] ^ (Crc >> 8))));
+  CONST __m128i    Fold = _mm_set_epi64x ((INT64)WORD_CRC_FOLD_HIGH, (INT64)WORD_CRC_FOLD_LOW);
+  WORD_CRC_STREAMS First = LoadStreams (Bytes);
+  // One local per stream, written out, so that the accumulators stay in registers from block to
+  // block. Crc * x^(8n) is Crc * x^8 added to the first word, f(Crc) ^ w0.
+  __m128i Acc0 = _mm_xor_si128 (First.S0, _mm_cvtsi32_si128 ((INT32)(Table[0][Crc & 0xFF] ^ (Crc >> 8))));
+  __m128i Acc1 = First.S1;
+  __m128i Acc2 = First.S2;
+  __m128i Acc3 = First.S3;
   for (UINTN Block = 1; Block < Blocks; Block++) {
-    __m128i Next[4];
-    LoadStreams (Bytes + Block * WORD_CRC_CLMUL_BLOCK_BYTES, Next);
-    for (UINT32 Stream = 0; Stream < 4; Stream++) {
-      __m128i Low = _mm_clmulepi64_si128 (Acc[Stream], Fold, 0x00);
-      __m128i High = _mm_clmulepi64_si128 (Acc[Stream], Fold, 0x11);
-      Acc[Stream] = _mm_xor_si128 (_mm_xor_si128 (Low, High), Next[Stream]);
-    }
+    WORD_CRC_STREAMS Next = LoadStreams (Bytes + Block * WORD_CRC_CLMUL_BLOCK_BYTES);
+    Acc0 = FoldStream (Acc0, Fold, Next.S0);
+    Acc1 = FoldStream (Acc1, Fold, Next.S1);
+    Acc2 = FoldStream (Acc2, Fold, Next.S2);
+    Acc3 = FoldStream (Acc3, Fold, Next.S3);
   }
-  // Each stream's 128 bits are four dense words (first word highest), reduced by table steps;
-  // the streams then join as the four words of one block.
-  UINT32 Reduced[4];
-  for (UINT32 Stream = 0; Stream < 4; Stream++) {
-    UINT32 Words[4];
-    _mm_storeu_si128 ((__m128i *)Words, Acc[Stream]);
-    UINT32 Value = Words[0];
-    for (UINT32 Word = 1; Word < 4; Word++) {
-      Value = AdvanceFourSteps (Table, Value) ^ Words[Word];
-    }
-    Reduced[Stream] = Value;
-  }
-  return JoinFourWords (Table, Reduced[0], Reduced[1], Reduced[2], Reduced[3]);
+  // The streams join as the four words of one block.
+  return JoinFourWords (Table, ReduceStream (Table, Acc0), ReduceStream (Table, Acc1), ReduceStream (Table, Acc2),
+                        ReduceStream (Table, Acc3));
 }
 
 // The path CalculateWordCrc32 takes on this processor, WORD_CRC_PATH_UNKNOWN until first asked.
