@@ -1,5 +1,7 @@
 // Host time of an 8 GiB sparse restore (the whole boot with the restore driver) per GiB, beside
-// memcpy and the word-wise checksum of 1 GiB and zlib's CRC-32 of the same buffer.
+// memcpy and the word-wise checksum of 1 GiB and zlib's CRC-32 of the same buffer; and of the NV
+// memory itself: a read of all 8 GiB untouched (what a backup's checksum pays for the pages) and the
+// walk of its written pages (what the runner pays to save or compare it).
 #include "backup_image_writer.h"
 
 #include <Library/ZelCommonLib.h>
@@ -12,6 +14,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,6 +65,45 @@ void BM_SparseRestore8GiB(benchmark::State &state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SparseRestore8GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Per GiB, as s_per_GiB.
+void CountPerGiB(benchmark::State &state, std::uint64_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.counters["s_per_GiB"] =
+        benchmark::Counter(static_cast<double>(bytes / kGiB),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_NvMemoryScan8GiB(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto nv = std::make_unique<x86_board::NvMemory>(kRestoreSize);
+        const auto *words = reinterpret_cast<const std::uint64_t *>(nv->data());
+        state.ResumeTiming();
+        std::uint64_t sum = 0;
+        for (std::uint64_t i = 0; i < kRestoreSize / sizeof(std::uint64_t); ++i) {
+            sum += words[i];
+        }
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();  // the unmapping is not the scan's
+        nv.reset();
+        state.ResumeTiming();
+    }
+    CountPerGiB(state, kRestoreSize);
+}
+BENCHMARK(BM_NvMemoryScan8GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_NvMemoryWrittenPages8GiB(benchmark::State &state) {
+    x86_board::NvMemory nv(kRestoreSize);
+    for (const auto &[offset, bytes] : Content()) {
+        std::memcpy(nv.data() + offset, bytes.data(), bytes.size());
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nv.written_bytes());
+    }
+    CountPerGiB(state, kRestoreSize);
+}
+BENCHMARK(BM_NvMemoryWrittenPages8GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<std::uint8_t> &GiBSource() {
     static std::vector<std::uint8_t> buffer = [] {

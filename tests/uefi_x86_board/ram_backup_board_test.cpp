@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <system_error>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -118,9 +120,9 @@ TEST_F(RamBackupBoardTest, HoleReadOverZeroMemoryWritesNothing) {
     SataDisk *disk = backup.backup_disk(0);
     ASSERT_NE(disk, nullptr);
     std::uint8_t *nv = backup.nv_memory().data();
-    ASSERT_EQ(backup.nv_memory().resident_bytes(), 0u);
+    ASSERT_EQ(backup.nv_memory().written_bytes(), 0u);
     ASSERT_TRUE(disk->read(0x100000, 2 << 20, nv));
-    EXPECT_EQ(backup.nv_memory().resident_bytes(), 0u);
+    EXPECT_EQ(backup.nv_memory().written_bytes(), 0u);
 
     // Over memory holding data, a hole read zeroes it.
     nv[5] = 0x77;
@@ -134,9 +136,45 @@ TEST_F(RamBackupBoardTest, NvMemoryKeepsDataOverWarmResetAndDropsItOnPowerLoss) 
     nv.data()[nv.size() - 1] = 0xA5;
     backup.warm_reset();
     EXPECT_EQ(nv.data()[nv.size() - 1], 0xA5);
+    EXPECT_EQ(nv.written_bytes(), 4096u);
     backup.lose_power();
     EXPECT_EQ(nv.data()[nv.size() - 1], 0);
-    EXPECT_EQ(nv.resident_bytes(), 0u);
+    EXPECT_EQ(nv.written_bytes(), 0u);
+}
+
+// What the page map reports is what was written, whatever was read around it, and the host memory
+// the range holds follows it: a read of untouched memory costs nothing on any host.
+TEST(NvMemory, ListsTheRunsOfWrittenPagesAndReadsAllocateNothing) {
+    x86_board::NvMemory nv(x86_board::NvMemory::kChunk * 4);
+    const std::uint8_t *read_only = nv.data();
+    unsigned sum = 0;
+    for (std::uint64_t at = 0; at < nv.size(); at += 4096) {
+        sum += read_only[at];
+    }
+    EXPECT_EQ(sum, 0u);
+    EXPECT_EQ(nv.written_bytes(), 0u);
+
+    nv.data()[0x1000] = 1;                           // page 1
+    nv.data()[0x2FFF] = 2;                           // page 2, joins page 1
+    nv.data()[x86_board::NvMemory::kChunk - 1] = 3;  // the last page of the first chunk ...
+    nv.data()[x86_board::NvMemory::kChunk] = 0;      // ... and the first of the next: zero, but written
+    nv.data()[nv.size() - 4096] = 4;                 // the range's last page
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    nv.for_each_written(
+        [&runs](std::uint64_t offset, std::uint64_t bytes) { runs.emplace_back(offset, bytes); });
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
+        {0x1000, 0x2000}, {x86_board::NvMemory::kChunk - 4096, 0x2000}, {nv.size() - 4096, 4096}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(nv.written_bytes(), 5u * 4096);
+
+    nv.lose_power();
+    EXPECT_EQ(nv.data()[0x1000], 0);
+    EXPECT_EQ(nv.data()[nv.size() - 4096], 0);
+    EXPECT_EQ(nv.written_bytes(), 0u);
+}
+
+TEST(NvMemory, SizeNotAWholeNumberOfChunksIsRefused) {
+    EXPECT_THROW(x86_board::NvMemory(x86_board::NvMemory::kChunk + 4096), std::system_error);
 }
 
 TEST_F(RamBackupBoardTest, MachineMemoryHoldsTheNvMemoryAndThisBootsAllocations) {

@@ -1,66 +1,136 @@
-// NV memory as an anonymous private mapping without swap reservation.
+// NV memory as private mappings of one zero-filled shared-memory file; written pages found in the
+// host's page map (/proc/self/pagemap).
 #include "x86_board/nv_memory.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace x86_board {
 
+namespace {
+
+[[noreturn]] void HostCallFailed(const std::string &what) {
+    throw std::system_error(errno, std::generic_category(), "nv memory: " + what);
+}
+
+// A page-map entry: bit 63 present, bit 62 swapped, bit 61 a file page (or shared anonymous).
+// A page of the range that is present or swapped and not a file page is a private copy: written.
+constexpr std::uint64_t kPresent = 1ull << 63;
+constexpr std::uint64_t kSwapped = 1ull << 62;
+constexpr std::uint64_t kFilePage = 1ull << 61;
+
+bool Written(std::uint64_t entry) {
+    return (entry & (kPresent | kSwapped)) != 0 && (entry & kFilePage) == 0;
+}
+
+}  // namespace
+
 NvMemory::NvMemory(std::uint64_t size) : size_(size) {
-    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    void *p = ::mmap(reinterpret_cast<void *>(kPreferredBase), size_, PROT_READ | PROT_WRITE,
-                     flags | MAP_FIXED_NOREPLACE, -1, 0);
+    if (size_ == 0 || size_ % kChunk != 0) {
+        errno = EINVAL;
+        HostCallFailed("size " + std::to_string(size_) + " is not a multiple of 16 MiB");
+    }
+    zero_fd_ = ::memfd_create("nv-memory-zero", MFD_CLOEXEC);
+    if (zero_fd_ < 0) {
+        HostCallFailed("memfd_create");
+    }
+    // The file's pages exist up front, so a read of the range never allocates one of its own.
+    if (::ftruncate(zero_fd_, static_cast<off_t>(kChunk)) != 0 ||
+        ::fallocate(zero_fd_, 0, 0, static_cast<off_t>(kChunk)) != 0) {
+        const int e = errno;
+        ::close(zero_fd_);
+        errno = e;
+        HostCallFailed("16 MiB zero file");
+    }
+    // The range is reserved in one piece, then covered chunk by chunk.
+    const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+    void *p = ::mmap(reinterpret_cast<void *>(kPreferredBase), size_, PROT_NONE,
+                     reserve | MAP_FIXED_NOREPLACE, -1, 0);
     if (p == MAP_FAILED) {
         // Some hosts (sanitizer runtimes) keep that range; any address serves as long as it stays put.
-        p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, flags, -1, 0);
+        p = ::mmap(nullptr, size_, PROT_NONE, reserve, -1, 0);
     }
     if (p == MAP_FAILED) {
-        std::fprintf(stderr, "nv memory: mmap of %llu bytes: %s\n", static_cast<unsigned long long>(size_),
-                     std::strerror(errno));
-        std::abort();
+        const int e = errno;
+        ::close(zero_fd_);
+        errno = e;
+        HostCallFailed("mmap of " + std::to_string(size_ >> 30) + " GiB");
     }
     data_ = static_cast<std::uint8_t *>(p);
-    // Huge pages where the host has them: reading untouched gigabytes then maps the huge zero page
-    // once per 2 MiB instead of faulting per 4 KiB.
-    ::madvise(data_, size_, MADV_HUGEPAGE);
+    for (std::uint64_t at = 0; at < size_; at += kChunk) {
+        if (::mmap(data_ + at, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE,
+                   zero_fd_, 0) == MAP_FAILED) {
+            const int e = errno;
+            ::munmap(data_, size_);
+            ::close(zero_fd_);
+            errno = e;
+            HostCallFailed("mmap of the zero file");
+        }
+    }
 }
 
 NvMemory::~NvMemory() {
     ::munmap(data_, size_);
+    ::close(zero_fd_);
 }
 
 void NvMemory::lose_power() {
+    // Drops the private copies; the range reads the zero file again.
     ::madvise(data_, size_, MADV_DONTNEED);
 }
 
-std::uint64_t NvMemory::resident_bytes() const {
-    // Anonymous pages of the mapping in /proc/self/smaps: pages only read map the shared zero page
-    // and are not counted, which is what tells a read-only scan from a write.
-    std::FILE *smaps = std::fopen("/proc/self/smaps", "r");
-    if (smaps == nullptr) {
-        return 0;
+void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const {
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        HostCallFailed("open /proc/self/pagemap");
     }
-    char line[512];
-    bool ours = false;
-    std::uint64_t kib = 0;
-    while (std::fgets(line, sizeof(line), smaps) != nullptr) {
-        unsigned long long start = 0, end = 0;
-        if (std::sscanf(line, "%llx-%llx ", &start, &end) == 2 && std::strchr(line, '-') != nullptr &&
-            std::strncmp(line, "Anonymous", 9) != 0) {
-            ours = start < base() + size_ && end > base();
-            continue;
+    constexpr std::uint64_t kEntries = 1 << 16;  // 256 MiB of the range per read
+    std::vector<std::uint64_t> entries(kEntries);
+    std::uint64_t run_start = 0;
+    std::uint64_t run_bytes = 0;
+    for (std::uint64_t at = 0; at < size_; at += kEntries * kPage) {
+        const std::uint64_t count = std::min(kEntries, (size_ - at) / kPage);
+        const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+        const auto where = static_cast<off_t>((base() + at) / kPage * sizeof(std::uint64_t));
+        if (::pread(fd, entries.data(), static_cast<std::size_t>(want), where) != want) {
+            const int e = errno;
+            ::close(fd);
+            errno = e != 0 ? e : EIO;
+            HostCallFailed("read /proc/self/pagemap");
         }
-        unsigned long long value = 0;
-        if (ours && std::sscanf(line, "Anonymous: %llu kB", &value) == 1) {
-            kib += value;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = at + i * kPage;
+            if (!Written(entries[i])) {
+                continue;
+            }
+            if (run_bytes != 0 && run_start + run_bytes == offset) {
+                run_bytes += kPage;
+                continue;
+            }
+            if (run_bytes != 0) {
+                fn(run_start, run_bytes);
+            }
+            run_start = offset;
+            run_bytes = kPage;
         }
     }
-    std::fclose(smaps);
-    return kib * 1024;
+    ::close(fd);
+    if (run_bytes != 0) {
+        fn(run_start, run_bytes);
+    }
+}
+
+std::uint64_t NvMemory::written_bytes() const {
+    std::uint64_t bytes = 0;
+    for_each_written([&bytes](std::uint64_t, std::uint64_t n) { bytes += n; });
+    return bytes;
 }
 
 }  // namespace x86_board

@@ -78,6 +78,10 @@ bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, uns
 
 bool SataDisk::land_write(std::uint64_t lba, std::uint64_t bytes, const void *buffer) {
     const auto *in = static_cast<const std::uint8_t *>(buffer);
+    if (before_write_ && !before_write_()) {
+        log_.back().ok = false;
+        return false;
+    }
     if (cut_at_write_ > 0 && --cut_at_write_ == 0) {
         std::uint64_t landed = cut_sectors_ * kSectorSize < bytes ? cut_sectors_ * kSectorSize : bytes;
         write_image(lba * kSectorSize, landed, in);

@@ -10,6 +10,7 @@
 #define X86_BOARD_SATA_DISK_H
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ class SataDisk {
         cut_sectors_ = sectors_landed;
     }
     bool powered() const { return powered_; }
+    // Runs before each write reaches the medium (a machine saves there what the write could leave
+    // as the only copy); false fails the write as the device would fail it.
+    void set_before_write(std::function<bool()> hook) { before_write_ = std::move(hook); }
     void restore_power() { powered_ = true; }
 
     std::vector<std::uint8_t> peek(std::uint64_t offset, std::size_t bytes) const;
@@ -98,6 +102,7 @@ class SataDisk {
     unsigned cut_at_write_ = 0;
     std::uint64_t cut_sectors_ = 0;
     bool powered_ = true;
+    std::function<bool()> before_write_;
 };
 
 }  // namespace x86_board
