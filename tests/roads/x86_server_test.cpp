@@ -1,5 +1,6 @@
 // The x86-server runner end to end: backup images prepared in its state directory come back into
 // NV memory at the first boot, and the used records are not restored again at the next run.
+#include "x86_server_backup_disks.h"
 #include "x86_server_run.h"
 
 #include <backup_image_writer.h>
@@ -35,20 +36,8 @@ using namespace ram_restore_test;
 
 class X86ServerRoad : public ::testing::Test {
   protected:
-    // Two disks written together by the backup of an 8 GiB NV memory, as the board's default disks
-    // (or, with disk_nv_size, as its disks for an NV memory of that size).
     void PrepareDoubleBackup(const NvContent &content, std::uint64_t disk_nv_size = kNvSize) {
-        const std::uint64_t sectors = 0x100000 + disk_nv_size / 512 + 0x800;
-        BackupImageWriter writer(x86_board::NvMemory::kPreferredBase, kNvSize);
-        for (unsigned port = 0; port < 2; ++port) {
-            x86_board::SataDisk disk(state.path() + "/backup-port" + std::to_string(port) + ".img", sectors);
-            RecordSpec spec;
-            spec.hdd_exist_last = 3;
-            spec.port_num = static_cast<std::uint16_t>(port);
-            spec.backup_version = 6;
-            spec.entries = {{port, 0}};
-            writer.write(disk, spec, content);
-        }
+        ::PrepareDoubleBackup(state.path(), content, disk_nv_size);
     }
     ibv_test::TempDir state;
 };

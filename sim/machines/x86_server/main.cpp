@@ -1,6 +1,7 @@
 // x86-server: boots the x86 server board's firmware images phase by phase, as many boots as asked,
 // keeping disks, non-volatile variables and the BMC's event log in a state directory across runs.
 // One line per event on standard output; a failed step ends the run with a non-zero status.
+#include "backup_disk_record.h"
 #include "board_acpi.h"
 #include "dxe_devices.h"
 #include "linux_phase.h"
@@ -24,7 +25,9 @@
 #include <x86_board/flash_image.h>
 #include <x86_board/ram_backup_board.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +91,15 @@ constexpr char16_t kBiosVersion[] = u"5.28.0001";
 // The image a --load-nv run copies into the state directory: a later boot compares with this copy,
 // so the run's own file may move or change.
 constexpr char kNvExpectedImage[] = "nv-expected.img";
+// The NV memory of a machine that stays on between runs (no --event, or a warm reset), and of one
+// whose NV memory may hold the only copy of its data: a boot's restore and a backup write the disks
+// only after this image holds what the NV memory holds.
+constexpr char kNvStateImage[] = "nv-memory.img";
+// What the state directory holds besides the variables directory (DiskImages names the disks).
+const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
+                                   "nic-nvm",          kNvExpectedImage,   kNvStateImage, "variables"};
+// Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
+constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 
 // A debug or event text on one line: a newline shows as \n.
 std::string OneLine(const std::string &text) {
@@ -134,12 +146,18 @@ class Machine {
         : o_(o),
           variables_dir_((fs::path(o.state_dir) / "variables").string()),
           event_log_((fs::path(o.state_dir) / "bmc-events.log").string()),
-          nv_expected_((fs::path(o.state_dir) / kNvExpectedImage).string()) {}
+          nv_expected_((fs::path(o.state_dir) / kNvExpectedImage).string()),
+          nv_state_((fs::path(o.state_dir) / kNvStateImage).string()) {}
 
     int Run();
 
   private:
     int CheckState();
+    int CheckNvState();
+    int CheckOutputs();
+    bool BeforeBackupDiskWrite();
+    int SaveNvState();
+    int DropNv();
     int BuildBoard();
     int LoadState();
     int AddImages();
@@ -154,6 +172,7 @@ class Machine {
     const std::string variables_dir_;
     const std::string event_log_;
     const std::string nv_expected_;
+    const std::string nv_state_;
     x86_board::RamBackupDescription description_;
     uefi_host::Platform platform_;
     std::unique_ptr<x86_board::X86Board> board_;
@@ -169,6 +188,11 @@ class Machine {
     std::size_t requests_seen_ = 0;
     std::size_t resets_seen_ = 0;
     std::size_t results_before_ = 0;
+    bool in_event_ = false;        // the event that ends a boot (its backup only reads NV memory)
+    bool event_saved_nv_ = false;  // nv_state_ holds the NV memory as this event found it
+    std::string nv_save_error_;    // why a save before a disk write failed (the write failed too)
+    unsigned backup_disk_writes_ = 0;
+    unsigned kill_at_disk_write_ = 0;
 };
 
 // Everything the machine would cut or rewrite is checked before the board opens it.
@@ -209,6 +233,116 @@ int Machine::CheckState() {
         if (std::string problem = elf_symbols::file_problem(path); !problem.empty()) {
             return Fail("firmware image " + path + " " + problem);
         }
+    }
+    if (int status = CheckNvState(); status != 0) {
+        return status;
+    }
+    return CheckOutputs();
+}
+
+// The NV memory's data lives in the state's NV image or on the backup disks; a run that would drop
+// it is refused before anything is written.
+int Machine::CheckNvState() {
+    std::error_code ec;
+    if (const auto bytes = fs::file_size(nv_state_, ec); !ec && bytes != o_.nv_size) {
+        return Fail("NV memory image " + nv_state_ + " holds " + std::to_string(bytes) +
+                    " bytes, the NV memory " + std::to_string(o_.nv_size));
+    }
+    if (std::string problem = x86_server::DiskImageProblem(nv_state_, o_.nv_size); !problem.empty()) {
+        return Fail("NV memory image " + nv_state_ + " " + problem);
+    }
+    bool holds_backup = false;
+    for (unsigned port = 0; port < 2; ++port) {
+        const std::string image =
+            (fs::path(o_.state_dir) / ("backup-port" + std::to_string(port) + ".img")).string();
+        if (!fs::exists(image, ec)) {
+            continue;
+        }
+        // A restore from half the disks fails and clears the signatures of the other half.
+        if (port >= o_.disks) {
+            return Fail("backup disk image " + image + ": --disks " + std::to_string(o_.disks) +
+                        " leaves port " + std::to_string(port) + " out");
+        }
+        holds_backup = holds_backup || x86_server::DiskHoldsRamBackup(image);
+    }
+    if (!o_.load_nv.empty() && holds_backup) {
+        return Fail("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
+                    " holds a RAM backup, which the first boot would restore over it");
+    }
+    if (!o_.load_nv.empty() && x86_server::NvImageHoldsData(nv_state_)) {
+        return Fail("--load-nv " + o_.load_nv + ": the state's NV memory " + nv_state_ +
+                    " holds data, which it would replace");
+    }
+    return 0;
+}
+
+// An output never overwrites an input of the run or a file of the state.
+int Machine::CheckOutputs() {
+    if (o_.dump_nv.empty()) {
+        return 0;
+    }
+    std::error_code ec;
+    const fs::path out = fs::weakly_canonical(o_.dump_nv, ec);
+    const fs::path state = fs::weakly_canonical(o_.state_dir, ec);
+    for (const std::string *input : {&o_.load_nv, &o_.flash_file, &o_.setup_script}) {
+        if (!input->empty() &&
+            (fs::weakly_canonical(*input, ec) == out || fs::equivalent(*input, o_.dump_nv, ec))) {
+            return Fail("--dump-nv " + o_.dump_nv + ": is the input " + *input);
+        }
+    }
+    // The state's files, and anything under its variables directory.
+    const auto [state_end, out_at] = std::mismatch(state.begin(), state.end(), out.begin(), out.end());
+    if (state_end == state.end() && out_at != out.end()) {
+        const std::string first = out_at->string();
+        const bool state_file =
+            std::next(out_at) == out.end()
+                ? std::find(std::begin(kStateFiles), std::end(kStateFiles), first) != std::end(kStateFiles)
+                : first == "variables";
+        if (state_file) {
+            return Fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
+        }
+    }
+    return 0;
+}
+
+// Called before every write that reaches a backup disk: the write may clear the record of the
+// backup just restored, or overwrite the last backup, so the state's NV image first takes what the
+// NV memory holds. Within the event that ends a boot only the backup writes, and it does not change
+// the NV memory, so one save serves all its writes.
+bool Machine::BeforeBackupDiskWrite() {
+    ++backup_disk_writes_;
+    if (!(in_event_ && event_saved_nv_)) {
+        std::string error;
+        if (!x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error)) {
+            if (nv_save_error_.empty()) {
+                nv_save_error_ = error;
+            }
+            return false;
+        }
+        event_saved_nv_ = in_event_;
+    }
+    if (backup_disk_writes_ == kill_at_disk_write_) {
+        std::fflush(stdout);
+        std::raise(SIGKILL);
+    }
+    return true;
+}
+
+// The node stays on: the state keeps its NV memory.
+int Machine::SaveNvState() {
+    std::string error;
+    if (!x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error)) {
+        return Fail("save NV memory: " + error);
+    }
+    return 0;
+}
+
+// Power is gone: so is the NV memory, in the board and in the state.
+int Machine::DropNv() {
+    backup_->lose_power();
+    std::error_code ec;
+    if (!fs::remove(nv_state_, ec) && ec) {
+        return Fail("drop NV memory: " + nv_state_ + ": " + ec.message());
     }
     return 0;
 }
@@ -274,17 +408,31 @@ int Machine::LoadState() {
         return Fail("load NIC NVM: " + error);
     }
     backup_ = std::make_unique<x86_board::RamBackupBoard>(*board_, description_);
+    x86_board::NvMemory &nv = backup_->nv_memory();
+    if (fs::exists(nv_state_) && !x86_server::LoadNvImage(nv_state_, nv, error)) {
+        return Fail("load NV memory: " + error);
+    }
     if (!o_.load_nv.empty()) {
-        if (!x86_server::LoadNvImage(o_.load_nv, backup_->nv_memory().data(), backup_->nv_memory().size(),
-                                     error)) {
+        if (!x86_server::LoadNvImage(o_.load_nv, nv, error)) {
             return Fail("load NV memory: " + error);
         }
-        if (!x86_server::DumpNvImage(nv_expected_, backup_->nv_memory().data(),
-                                     backup_->nv_memory().size())) {
-            return Fail("load NV memory: cannot write its copy " + nv_expected_);
+        // The state holds the data before the copy that later boots compare with.
+        if (int status = SaveNvState(); status != 0) {
+            return status;
+        }
+        if (!x86_server::SaveNvImage(nv_expected_, nv, error)) {
+            return Fail("load NV memory: its copy: " + error);
         }
     }
     compare_nv_ = fs::exists(nv_expected_);
+    if (const char *kill = std::getenv(kKillAtDiskWriteVariable)) {
+        kill_at_disk_write_ = static_cast<unsigned>(std::strtoul(kill, nullptr, 10));
+    }
+    for (unsigned port = 0; port < 2; ++port) {
+        if (x86_board::SataDisk *disk = backup_->backup_disk(port)) {
+            disk->set_before_write([this] { return BeforeBackupDiskWrite(); });
+        }
+    }
     return 0;
 }
 
@@ -331,13 +479,14 @@ int Machine::EndInOs(unsigned boot) {
     // A restore brought the NV memory back in every boot after the one that loaded it.
     if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
         std::string error;
-        nv_difference_ = x86_server::FirstNvDifference(nv_expected_, backup_->nv_memory().data(),
-                                                       backup_->nv_memory().size(), error);
+        nv_difference_ = x86_server::FirstNvDifference(nv_expected_, backup_->nv_memory(), error);
         if (!error.empty()) {
             return Fail("compare NV memory: " + error);
         }
         nv_compared_ = true;
     }
+    in_event_ = true;
+    event_saved_nv_ = false;
     switch (o_.event) {
         case EndEvent::Ac:
             board_->lose_ac();
@@ -351,6 +500,8 @@ int Machine::EndInOs(unsigned boot) {
         case EndEvent::Warm:
             break;
     }
+    in_event_ = false;
+    event_saved_nv_ = false;
     return 0;
 }
 
@@ -383,8 +534,9 @@ bool Machine::ReportBoot(bool &keep_nv) {
         logged += std::to_string(events[events_seen_].level) + ' ' + text + '\n';
     }
     // A reset the firmware asked for ends the boot as that reset: warm keeps the NV memory, a
-    // full (cold) reset drops it; otherwise the boot ends with --event.
-    keep_nv = o_.event == EndEvent::Warm;
+    // full (cold) reset drops it; otherwise the boot ends with --event, and without one in a
+    // reboot that keeps it, as a warm reset does.
+    keep_nv = !o_.event_given || o_.event == EndEvent::Warm;
     const auto &resets = platform_.reset_requests();
     for (; resets_seen_ < resets.size(); ++resets_seen_) {
         const bool warm = resets[resets_seen_] == EfiResetWarm;
@@ -456,6 +608,9 @@ int Machine::Boot(unsigned boot) {
     if (int status = SaveBootState(boot); status != 0) {
         return status;
     }
+    if (!nv_save_error_.empty()) {
+        return Fail(BootStep(boot, "save NV memory before a backup disk write: " + nv_save_error_));
+    }
     if (restore_failed) {
         return Fail(BootStep(boot, "RAM restore"));
     }
@@ -468,7 +623,7 @@ int Machine::Boot(unsigned boot) {
         }
         platform_.reboot();
         if (!keep_nv) {
-            backup_->lose_power();
+            return DropNv();
         }
     }
     return 0;
@@ -477,12 +632,18 @@ int Machine::Boot(unsigned boot) {
 // After the last boot (or a failed one): the NV memory dump, then, for a good run, the OS's Linux
 // side and the NV memory verdict as the run's last line.
 int Machine::Finish(int status) {
-    if (status == 0 && o_.event_given && o_.event != EndEvent::Warm) {
-        backup_->lose_power();  // the node is off: the NV memory is gone, the disks keep the backup
+    if (!backup_) {
+        return status;  // refused before the board was built: the state is as it was
     }
-    if (!o_.dump_nv.empty() && backup_ &&
-        !x86_server::DumpNvImage(o_.dump_nv, backup_->nv_memory().data(), backup_->nv_memory().size())) {
-        return Fail("dump NV memory to " + o_.dump_nv);
+    // The node is off after a good run that ended with a power event: the NV memory is gone, the
+    // disks keep the backup. Otherwise the node stays on, and so does its NV memory.
+    const bool node_off = status == 0 && o_.event_given && o_.event != EndEvent::Warm;
+    if (int kept = node_off ? DropNv() : SaveNvState(); kept != 0 && status == 0) {
+        return kept;
+    }
+    std::string error;
+    if (!o_.dump_nv.empty() && !x86_server::SaveNvImage(o_.dump_nv, backup_->nv_memory(), error)) {
+        return Fail("dump NV memory: " + error);
     }
     if (status != 0) {
         return status;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace x86_server {
@@ -13,47 +15,86 @@ namespace x86_server {
 namespace {
 
 constexpr std::uint64_t kBlock = 1ull << 20;
+constexpr std::uint64_t kPage = x86_board::NvMemory::kPage;
 
 class Fd {
   public:
-    explicit Fd(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    // Closes now, for a caller that needs close's own result.
+    int close() {
+        const int fd = std::exchange(fd_, -1);
+        return fd >= 0 ? ::close(fd) : 0;
+    }
 
   private:
     int fd_;
 };
 
-// Calls fn(offset, length) for each data region of the file, in order; holes are skipped.
-template <typename Fn>
-bool ForEachDataRegion(int fd, std::uint64_t file_size, Fn fn) {
+using Regions = std::vector<std::pair<std::uint64_t, std::uint64_t>>;  // offset, bytes
+
+// Opens an image for reading; a FIFO or device is refused, not waited on or read without end.
+int OpenImage(const std::string &path, std::uint64_t &size, std::string &error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = path + " is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+// The file's data regions, in order; holes are left out.
+bool DataRegions(int fd, std::uint64_t file_size, Regions &out) {
     off_t at = 0;
     while (static_cast<std::uint64_t>(at) < file_size) {
-        off_t data = ::lseek(fd, at, SEEK_DATA);
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
         if (data < 0) {
-            return true;  // only a hole remains
+            return errno == ENXIO;  // only a hole remains
         }
         off_t hole = ::lseek(fd, data, SEEK_HOLE);
         if (hole < 0) {
             hole = static_cast<off_t>(file_size);
         }
-        if (!fn(static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole - data))) {
-            return false;
-        }
+        out.emplace_back(static_cast<std::uint64_t>(data), static_cast<std::uint64_t>(hole - data));
         at = hole;
     }
     return true;
 }
 
+bool ReadAll(int fd, std::uint8_t *out, std::uint64_t bytes, std::uint64_t offset) {
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, out, bytes, static_cast<off_t>(offset));
+        if (n <= 0) {
+            return false;
+        }
+        out += n;
+        bytes -= static_cast<std::uint64_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 bool IsZero(const std::uint8_t *p, std::uint64_t n) {
-    static const std::vector<std::uint8_t> zero(kBlock, 0);
-    for (std::uint64_t off = 0; off < n; off += kBlock) {
-        std::uint64_t len = std::min(kBlock, n - off);
-        if (std::memcmp(p + off, zero.data(), len) != 0) {
+    static const std::uint8_t kZeros[kPage] = {};
+    for (std::uint64_t at = 0; at < n; at += kPage) {
+        if (std::memcmp(p + at, kZeros, std::min(kPage, n - at)) != 0) {
             return false;
         }
     }
@@ -61,96 +102,143 @@ bool IsZero(const std::uint8_t *p, std::uint64_t n) {
 }
 
 std::uint64_t FirstNonZero(const std::uint8_t *p, std::uint64_t n) {
-    for (std::uint64_t i = 0; i < n; ++i) {
-        if (p[i] != 0) {
-            return i;
-        }
-    }
-    return n;
+    return static_cast<std::uint64_t>(std::find_if(p, p + n, [](std::uint8_t b) { return b != 0; }) - p);
 }
 
 }  // namespace
 
-bool LoadNvImage(const std::string &path, std::uint8_t *memory, std::uint64_t size, std::string &error) {
-    Fd fd(path);
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        error = "cannot read " + path;
+bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &error) {
+    std::uint64_t file_size = 0;
+    Fd fd(OpenImage(path, file_size, error));
+    if (fd.get() < 0) {
         return false;
     }
-    auto file_size = static_cast<std::uint64_t>(st.st_size);
-    if (file_size > size) {
+    if (file_size > nv.size()) {
         error = path + " is larger than the NV memory";
         return false;
     }
-    return ForEachDataRegion(fd.get(), file_size, [&](std::uint64_t off, std::uint64_t len) {
-        if (::pread(fd.get(), memory + off, len, static_cast<off_t>(off)) != static_cast<ssize_t>(len)) {
-            error = "short read of " + path;
-            return false;
-        }
-        return true;
-    });
-}
-
-std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const std::uint8_t *memory,
-                                               std::uint64_t size, std::string &error) {
-    Fd fd(path);
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        error = "cannot read " + path;
-        return std::nullopt;
+    Regions regions;
+    if (!DataRegions(fd.get(), file_size, regions)) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
     }
-    auto file_size = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), size);
-    std::optional<std::uint64_t> first;
-    std::uint64_t checked = 0;  // memory below this offset is settled
+    // Zero pages of the file are not copied over memory that reads zero, so they cost nothing.
     std::vector<std::uint8_t> buffer(kBlock);
-    auto check_zero = [&](std::uint64_t from, std::uint64_t to) {
-        if (first || from >= to || IsZero(memory + from, to - from)) {
-            return;
-        }
-        first = from + FirstNonZero(memory + from, to - from);
-    };
-    bool ok = ForEachDataRegion(fd.get(), file_size, [&](std::uint64_t off, std::uint64_t len) {
-        check_zero(checked, off);
-        for (std::uint64_t at = off; !first && at < off + len; at += kBlock) {
-            std::uint64_t n = std::min(kBlock, off + len - at);
-            if (::pread(fd.get(), buffer.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n)) {
+    for (const auto &[offset, bytes] : regions) {
+        for (std::uint64_t at = offset; at < offset + bytes; at += kBlock) {
+            const std::uint64_t n = std::min(kBlock, offset + bytes - at);
+            if (!ReadAll(fd.get(), buffer.data(), n, at)) {
                 error = "short read of " + path;
                 return false;
             }
-            if (std::memcmp(buffer.data(), memory + at, n) != 0) {
-                for (std::uint64_t i = 0; i < n; ++i) {
-                    if (buffer[i] != memory[at + i]) {
-                        first = at + i;
-                        break;
-                    }
+            for (std::uint64_t page = 0; page < n; page += kPage) {
+                const std::uint64_t len = std::min(kPage, n - page);
+                std::uint8_t *dst = nv.data() + at + page;
+                if (!IsZero(buffer.data() + page, len) || !IsZero(dst, len)) {
+                    std::memcpy(dst, buffer.data() + page, len);
                 }
             }
         }
-        checked = off + len;
-        return !first;
-    });
-    if (!ok && !error.empty()) {
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x86_board::NvMemory &nv,
+                                               std::string &error) {
+    std::uint64_t file_size = 0;
+    Fd fd(OpenImage(path, file_size, error));
+    Regions regions;
+    if (fd.get() < 0) {
         return std::nullopt;
     }
-    check_zero(checked, size);
+    if (!DataRegions(fd.get(), std::min(file_size, nv.size()), regions)) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::uint8_t *memory = nv.data();
+    std::optional<std::uint64_t> first;
+    // The file's data against memory, region by region in order.
+    std::vector<std::uint8_t> buffer(kBlock);
+    for (const auto &[offset, length] : regions) {
+        const std::uint64_t end = std::min(offset + length, nv.size());
+        for (std::uint64_t at = offset; !first && at < end; at += kBlock) {
+            const std::uint64_t n = std::min(kBlock, end - at);
+            if (!ReadAll(fd.get(), buffer.data(), n, at)) {
+                error = "short read of " + path;
+                return std::nullopt;
+            }
+            const auto [mine, theirs] = std::mismatch(buffer.data(), buffer.data() + n, memory + at);
+            if (mine != buffer.data() + n) {
+                first = at + static_cast<std::uint64_t>(mine - buffer.data());
+            }
+        }
+        if (first) {
+            break;
+        }
+    }
+    // Outside the file's data, memory must read zero: only pages the machine wrote can differ.
+    std::optional<std::uint64_t> first_outside;
+    nv.for_each_written([&](std::uint64_t offset, std::uint64_t bytes) {
+        for (std::uint64_t at = offset; !first_outside && at < offset + bytes;) {
+            auto region = std::find_if(regions.begin(), regions.end(),
+                                       [at](const auto &r) { return at < r.first + r.second; });
+            const std::uint64_t gap_end = region == regions.end()
+                                              ? offset + bytes
+                                              : std::min(offset + bytes, std::max(at, region->first));
+            if (gap_end > at) {
+                if (const std::uint64_t i = FirstNonZero(memory + at, gap_end - at); i < gap_end - at) {
+                    first_outside = at + i;
+                }
+                at = gap_end;
+            } else {
+                at = std::min(offset + bytes, region->first + region->second);
+            }
+        }
+    });
+    if (first_outside && (!first || *first_outside < *first)) {
+        first = first_outside;
+    }
     return first;
 }
 
-bool DumpNvImage(const std::string &path, const std::uint8_t *data, std::uint64_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+bool SaveNvImage(const std::string &path, const x86_board::NvMemory &nv, std::string &error) {
+    std::string temp = path + ".tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        error = "cannot create " + temp + ": " + std::strerror(errno);
         return false;
     }
-    constexpr std::uint64_t kPage = 4096;
-    static const std::uint8_t zero[kPage] = {};
-    bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    for (std::uint64_t off = 0; ok && off < size; off += kPage) {
-        if (std::memcmp(data + off, zero, kPage) != 0) {
-            ok = ::pwrite(fd, data + off, kPage, static_cast<off_t>(off)) == static_cast<ssize_t>(kPage);
+    bool ok = ::fchmod(fd.get(), 0644) == 0 && ::ftruncate(fd.get(), static_cast<off_t>(nv.size())) == 0;
+    const std::uint8_t *memory = nv.data();
+    nv.for_each_written([&](std::uint64_t offset, std::uint64_t bytes) {
+        for (std::uint64_t at = offset; ok && at < offset + bytes; at += kPage) {
+            if (!IsZero(memory + at, kPage)) {
+                errno = 0;
+                ok = ::pwrite(fd.get(), memory + at, kPage, static_cast<off_t>(at)) ==
+                     static_cast<ssize_t>(kPage);
+                if (ok == false && errno == 0) {
+                    errno = ENOSPC;  // a short write: the file system is full
+                }
+            }
         }
+    });
+    if (ok) {
+        ok = fd.close() == 0;
     }
-    return ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+}
+
+bool NvImageHoldsData(const std::string &path) {
+    std::uint64_t size = 0;
+    std::string ignored;
+    Fd fd(OpenImage(path, size, ignored));
+    Regions regions;
+    return fd.get() >= 0 && DataRegions(fd.get(), size, regions) && !regions.empty();
 }
 
 }  // namespace x86_server

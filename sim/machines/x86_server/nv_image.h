@@ -1,7 +1,9 @@
-// NV memory images of the x86-server runner: a sparse file loaded into the NV memory, and the
-// comparison of the NV memory with it after a restore.
+// NV memory images of the x86-server runner: sparse files of the NV memory's contents (the state's
+// copy of the NV memory, --load-nv, --dump-nv and the copy a later boot compares with).
 #ifndef X86_SERVER_NV_IMAGE_H
 #define X86_SERVER_NV_IMAGE_H
+
+#include <x86_board/nv_memory.h>
 
 #include <cstdint>
 #include <optional>
@@ -9,15 +11,19 @@
 
 namespace x86_server {
 
-// Copies the file's data regions into memory (size bytes); the rest stays as it is. Fails when
-// the file cannot be read or is larger than the memory.
-bool LoadNvImage(const std::string &path, std::uint8_t *memory, std::uint64_t size, std::string &error);
-// The first offset where memory differs from the file (bytes past the file's end compare as zero);
-// nothing when they are equal. Fails (error set) when the file cannot be read.
-std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const std::uint8_t *memory,
-                                               std::uint64_t size, std::string &error);
-// Writes the memory to path as a sparse file.
-bool DumpNvImage(const std::string &path, const std::uint8_t *data, std::uint64_t size);
+// Copies the file's data regions into the NV memory; the rest stays as it is. Fails when the file
+// is not a regular file, cannot be read or is larger than the NV memory.
+bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &error);
+// The first offset where the NV memory differs from the file (bytes past the file's end compare as
+// zero); nothing when they are equal. Fails (error set) when the file cannot be read. Only the
+// file's data and the pages the machine wrote are read.
+std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x86_board::NvMemory &nv,
+                                               std::string &error);
+// Writes the NV memory to path as a sparse file of its size. The image goes to a temporary file
+// beside path that then replaces it, so path holds the old image or the new one, never a part.
+bool SaveNvImage(const std::string &path, const x86_board::NvMemory &nv, std::string &error);
+// Whether the file holds any data (a sparse image of zeros holds none); false when it is missing.
+bool NvImageHoldsData(const std::string &path);
 
 }  // namespace x86_server
 

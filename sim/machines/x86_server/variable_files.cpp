@@ -1,10 +1,12 @@
 // Variable files: "<GUID>-<name>.var", the name's characters outside [A-Za-z0-9_] written as %XXXX.
 #include "variable_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -61,6 +63,9 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
         error = dir + ": " + ec.message();
         return false;
     }
+    // Canonical file name -> the file that named the variable: two files may spell one variable
+    // (GUID case, an escaped letter), and the save would keep only one of them.
+    std::map<std::string, std::string> seen;
     for (const auto &entry : entries) {
         const std::string file = entry.path().filename().string();
         if (entry.path().extension() != ".var") {
@@ -98,6 +103,12 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
         if (bytes.size() - 4 > uefi_host::kMaxVariableSize) {
             error = "variable file " + file + ": " + std::to_string(bytes.size() - 4) +
                     " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize);
+            return false;
+        }
+        const std::string canonical = FileName(uefi_host::VariableRecord{name, guid, attributes, {}});
+        if (auto [it, added] = seen.emplace(canonical, file); !added) {
+            const auto &[first, second] = std::minmax(it->second, file);
+            error = "variable files " + first + " and " + second + " name one variable";
             return false;
         }
         platform.put_variable(name, guid, attributes,
