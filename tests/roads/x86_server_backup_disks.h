@@ -16,4 +16,7 @@ void PrepareDoubleBackup(const std::string &state_dir, const ram_restore_test::N
 void WriteNvImage(const std::string &path, const ram_restore_test::NvContent &content,
                   std::uint64_t nv_size = 8ull << 30);
 
+// A state whose disks hold a good backup of content, and the copy a boot compares with.
+void PrepareBackedUpState(const std::string &state_dir, const ram_restore_test::NvContent &content);
+
 #endif

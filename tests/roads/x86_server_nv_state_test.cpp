@@ -1,5 +1,5 @@
-// x86-server's NV memory as part of its state: what one run leaves, the next boot holds, whichever
-// events end the runs and wherever a run is killed; a run that would lose it is refused first.
+// x86-server's NV memory as part of its state: a run that would drop stored data, or overwrite a file
+// it needs, is refused with one line before anything is written.
 #include "x86_server_backup_disks.h"
 #include "x86_server_run.h"
 
@@ -8,27 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using ram_restore_test::NvContent;
 using ram_restore_test::SampleContent;
-
-constexpr char kIdentical[] = "x86-server: NV memory identical";
-
-// A state whose disks hold a good backup of content, and the copy a boot compares with.
-void PrepareBackedUpState(const std::string &state, const NvContent &content) {
-    PrepareDoubleBackup(state, content);
-    WriteNvImage(state + "/nv-expected.img", content);
-}
 
 std::string LastLine(const RunnerOutput &r) {
     return r.lines.empty() ? "" : r.lines.back();
@@ -142,49 +131,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "A04A27F4-DF00-4D42-B552-39511302113D-%0041.var and "
                     "A04A27F4-DF00-4D42-B552-39511302113D-A.var name one variable"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
-
-// One state directory through runs that end every way: each boot that reaches the OS finds the data
-// of the first backup, until the last run backs it up again.
-TEST(X86ServerNvState, EveryRunOnOneStateKeepsTheBackedUpData) {
-    ibv_test::TempDir state;
-    PrepareBackedUpState(state.path(), SampleContent(6));
-    const std::string s = "--state " + state.path() + " ";
-
-    // Without --event the machine stays on: its restored NV memory stays with the state.
-    RunnerOutput r = X86Server(s);
-    ASSERT_EQ(r.status, 0) << LastLine(r);
-    EXPECT_TRUE(fs::exists(state.path() + "/nv-memory.img"));
-    for (const char *event : {"warm", "button", "s5", "ac"}) {
-        r = X86Server(s + "--event " + event);
-        EXPECT_EQ(r.status, 0) << event;
-        EXPECT_EQ(LastLine(r), kIdentical) << event;
-    }
-    // The node is off and its NV memory gone: the disks hold it, and the next boot restores it.
-    EXPECT_FALSE(fs::exists(state.path() + "/nv-memory.img"));
-    r = X86Server(s + "--event warm --boots 2");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(LastLine(r), kIdentical);
-}
-
-// Killed just before its N-th write to a backup disk, a two-boot AC road leaves a state whose next
-// boot holds the data. The writes, in order: 4 by the first boot's restore (the used records), the
-// AC loss's backup, 4 by the second boot's restore, the second backup.
-class X86ServerKilledRun : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(X86ServerKilledRun, NextBootHoldsTheData) {
-    ibv_test::TempDir state;
-    PrepareBackedUpState(state.path(), SampleContent(7));
-    const std::string s = "--state " + state.path() + " ";
-    ::setenv("X86_SERVER_KILL_AT_DISK_WRITE", std::to_string(GetParam()).c_str(), 1);
-    const RunnerOutput killed = X86Server(s + "--event ac --boots 2");
-    ::unsetenv("X86_SERVER_KILL_AT_DISK_WRITE");
-    ASSERT_EQ(killed.status, -1) << LastLine(killed);
-
-    const RunnerOutput next = X86Server(s + "--event warm");
-    EXPECT_EQ(next.status, 0);
-    EXPECT_EQ(LastLine(next), kIdentical);
-}
-
-INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 5u, 40000u, 69923u, 69927u));
 
 }  // namespace

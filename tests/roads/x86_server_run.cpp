@@ -10,8 +10,12 @@
 #include <sstream>
 
 RunnerOutput X86Server(const std::string &args) {
+    return RunCommand(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server " + args);
+}
+
+RunnerOutput RunCommand(const std::string &command) {
     RunnerOutput r;
-    const std::string cmd = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server " + args + " 2>&1";
+    const std::string cmd = command + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     if (p == nullptr) {
         return r;

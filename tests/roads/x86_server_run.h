@@ -12,6 +12,8 @@ struct RunnerOutput {
 };
 
 RunnerOutput X86Server(const std::string &args);
+// Any shell command, its standard error with its output.
+RunnerOutput RunCommand(const std::string &command);
 // The bmc-event lines, the seconds of "Total time" shown as N; the Boot Guard report that every
 // boot sends is left out (its own tests check it).
 std::vector<std::string> Events(const RunnerOutput &r);

@@ -1,5 +1,6 @@
 // What the x86-server runner reads of a backup disk image before the board opens it: whether it
-// holds a RAM backup that the next boot's restore would bring back.
+// holds a RAM backup that the next boot's restore would bring back; and the end of a restore's
+// unsigning of its used records, for a run killed in the middle of it.
 #ifndef X86_SERVER_BACKUP_DISK_RECORD_H
 #define X86_SERVER_BACKUP_DISK_RECORD_H
 
@@ -9,6 +10,9 @@ namespace x86_server {
 
 // True when either configuration record of the image carries the backup signature.
 bool DiskHoldsRamBackup(const std::string &image);
+// Unsigns both configuration records of the image, as a restore leaves the records it used; false
+// (error set) when the image cannot be written.
+bool UnsignRamBackupRecords(const std::string &image, std::string &error);
 
 }  // namespace x86_server
 

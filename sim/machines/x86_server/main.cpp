@@ -95,9 +95,14 @@ constexpr char kNvExpectedImage[] = "nv-expected.img";
 // whose NV memory may hold the only copy of its data: a boot's restore and a backup write the disks
 // only after this image holds what the NV memory holds.
 constexpr char kNvStateImage[] = "nv-memory.img";
+// Present while a boot's restore unsigns the backup records it used: a run killed meanwhile left
+// some signed, and the next run unsigns them before the board starts (the NV memory image already
+// holds what the restore brought back).
+constexpr char kRecordsUnsigning[] = "backup-records-unsigning";
 // What the state directory holds besides the variables directory (DiskImages names the disks).
-const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
-                                   "nic-nvm",          kNvExpectedImage,   kNvStateImage, "variables"};
+const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",
+                                   "bmc-events.log",   "nic-nvm",          kNvExpectedImage,
+                                   kNvStateImage,      kRecordsUnsigning,  "variables"};
 // Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 
@@ -147,7 +152,8 @@ class Machine {
           variables_dir_((fs::path(o.state_dir) / "variables").string()),
           event_log_((fs::path(o.state_dir) / "bmc-events.log").string()),
           nv_expected_((fs::path(o.state_dir) / kNvExpectedImage).string()),
-          nv_state_((fs::path(o.state_dir) / kNvStateImage).string()) {}
+          nv_state_((fs::path(o.state_dir) / kNvStateImage).string()),
+          records_unsigning_((fs::path(o.state_dir) / kRecordsUnsigning).string()) {}
 
     int Run();
 
@@ -158,6 +164,7 @@ class Machine {
     bool BeforeBackupDiskWrite();
     int SaveNvState();
     int DropNv();
+    int FinishUnsigning();
     int BuildBoard();
     int LoadState();
     int AddImages();
@@ -173,6 +180,7 @@ class Machine {
     const std::string event_log_;
     const std::string nv_expected_;
     const std::string nv_state_;
+    const std::string records_unsigning_;
     x86_board::RamBackupDescription description_;
     uefi_host::Platform platform_;
     std::unique_ptr<x86_board::X86Board> board_;
@@ -191,6 +199,7 @@ class Machine {
     bool in_event_ = false;        // the event that ends a boot (its backup only reads NV memory)
     bool event_saved_nv_ = false;  // nv_state_ holds the NV memory as this event found it
     std::string nv_save_error_;    // why a save before a disk write failed (the write failed too)
+    bool unsigning_ = false;       // records_unsigning_ exists
     unsigned backup_disk_writes_ = 0;
     unsigned kill_at_disk_write_ = 0;
 };
@@ -321,11 +330,42 @@ bool Machine::BeforeBackupDiskWrite() {
         }
         event_saved_nv_ = in_event_;
     }
+    // Outside the event only the restore writes the disks: it unsigns the records it used.
+    if (!in_event_ && !unsigning_) {
+        if (!x86_server::AppendToFile(records_unsigning_, "")) {
+            if (nv_save_error_.empty()) {
+                nv_save_error_ = "cannot create " + records_unsigning_;
+            }
+            return false;
+        }
+        unsigning_ = true;
+    }
     if (backup_disk_writes_ == kill_at_disk_write_) {
         std::fflush(stdout);
         std::raise(SIGKILL);
     }
     return true;
+}
+
+// A run killed while a restore unsigned its used records: the rest are unsigned as the restore would
+// have, so the next boot keeps the data the NV memory image holds instead of restoring half a set.
+int Machine::FinishUnsigning() {
+    std::error_code ec;
+    if (!fs::exists(records_unsigning_, ec)) {
+        return 0;
+    }
+    for (const auto &[image, bytes] : DiskImages(description_)) {
+        std::string error;
+        if (image.find("/backup-port") != std::string::npos && fs::exists(image, ec) &&
+            !x86_server::UnsignRamBackupRecords(image, error)) {
+            return Fail("unsign the backup records a killed run left: " + error);
+        }
+    }
+    if (!fs::remove(records_unsigning_, ec) && ec) {
+        return Fail("remove " + records_unsigning_ + ": " + ec.message());
+    }
+    std::printf("x86-server: unsigned the backup records a killed run's restore had left signed\n");
+    return 0;
 }
 
 // The node stays on: the state keeps its NV memory.
@@ -399,6 +439,9 @@ int Machine::BuildBoard() {
 }
 
 int Machine::LoadState() {
+    if (int status = FinishUnsigning(); status != 0) {
+        return status;
+    }
     std::string error;
     if (!x86_server::LoadVariables(variables_dir_, platform_, error)) {
         return Fail("load variables: " + error);
@@ -594,6 +637,11 @@ int Machine::Boot(unsigned boot) {
     // backup overwrites the disks.
     const bool uce_marked = x86_server::NvMemoryUceMarked(platform_);
     platform_.ready_to_boot();
+    std::error_code ec;
+    if (unsigning_ && !fs::remove(records_unsigning_, ec) && ec) {
+        return Fail(BootStep(boot, "remove " + records_unsigning_ + ": " + ec.message()));
+    }
+    unsigning_ = false;
     const bool restore_failed =
         x86_server::ReadRestoreResult(platform_, uce_marked) == x86_server::RestoreResult::Failed;
     if (!restore_failed && o_.event_given) {

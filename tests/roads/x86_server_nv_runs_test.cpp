@@ -1,0 +1,106 @@
+// x86-server's NV memory as part of its state: what one run leaves, the next boot holds, whichever
+// events end the runs and wherever a run is killed.
+#include "x86_server_backup_disks.h"
+#include "x86_server_run.h"
+
+#include <ibv_test/temp_dir.h>
+#include <ram_restore_fixture.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <vector>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ram_restore_test::SampleContent;
+
+constexpr char kIdentical[] = "x86-server: NV memory identical";
+
+std::string LastLine(const RunnerOutput &r) {
+    return r.lines.empty() ? "" : r.lines.back();
+}
+
+// One state directory through runs that end every way: each boot that reaches the OS finds the data
+// of the first backup, until the last run backs it up again.
+TEST(X86ServerNvState, EveryRunOnOneStateKeepsTheBackedUpData) {
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(6));
+    const std::string s = "--state " + state.path() + " ";
+
+    // Without --event the machine stays on: its restored NV memory stays with the state.
+    RunnerOutput r = X86Server(s);
+    ASSERT_EQ(r.status, 0) << LastLine(r);
+    EXPECT_TRUE(fs::exists(state.path() + "/nv-memory.img"));
+    for (const char *event : {"warm", "button", "s5", "ac"}) {
+        r = X86Server(s + "--event " + event);
+        EXPECT_EQ(r.status, 0) << event;
+        EXPECT_EQ(LastLine(r), kIdentical) << event;
+    }
+    // The node is off and its NV memory gone: the disks hold it, and the next boot restores it.
+    EXPECT_FALSE(fs::exists(state.path() + "/nv-memory.img"));
+    r = X86Server(s + "--event warm --boots 2");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(LastLine(r), kIdentical);
+}
+
+// Killed just before its N-th write to a backup disk, a two-boot AC road leaves a state whose next
+// boot holds the data. The writes, in order: 4 by the first boot's restore (the used records), the
+// AC loss's backup, 4 by the second boot's restore, the second backup.
+class X86ServerKilledRun : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(X86ServerKilledRun, NextBootHoldsTheData) {
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(7));
+    const std::string s = "--state " + state.path() + " ";
+    ::setenv("X86_SERVER_KILL_AT_DISK_WRITE", std::to_string(GetParam()).c_str(), 1);
+    const RunnerOutput killed = X86Server(s + "--event ac --boots 2");
+    ::unsetenv("X86_SERVER_KILL_AT_DISK_WRITE");
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << LastLine(killed);  // as the shell reports it
+
+    const RunnerOutput next = X86Server(s + "--event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 5u, 40000u, 69923u, 69927u));
+
+}  // namespace
+
+namespace {
+
+// A backup disk whose file system fills during the AC loss's backup fails the run with one line
+// naming it; the NV memory's data stays in the state, and the next boot holds it. The state lives on
+// a small file system of a private mount namespace, where both runs happen.
+TEST(X86ServerNvState, DiskThatFillsDuringTheBackupFailsTheRunAndTheDataStays) {
+    ibv_test::TempDir dir;
+    const std::string state = dir.path() + "/state";
+    const std::string image = dir.path() + "/nv.img";
+    fs::create_directories(state);
+    WriteNvImage(image, SampleContent(2));
+    const std::string bin = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + state;
+    const std::string script = "mount -t tmpfs -o size=1m tmpfs " + state + " || exit 97; " + bin + " --load-nv " +
+                               image + " --event ac; echo status $?; mount -o remount,size=64m " + state + " && " +
+                               bin + " --event warm; echo status $?";
+    const RunnerOutput r = RunCommand("unshare -Urm sh -c '" + script + "'");
+    std::vector<std::string> ends;
+    for (std::size_t i = 1; i < r.lines.size(); ++i) {
+        if (r.lines[i].rfind("status ", 0) == 0) {
+            ends.push_back(std::regex_replace(r.lines[i - 1], std::regex(state), "S"));
+            ends.push_back(r.lines[i]);
+        }
+    }
+    if (r.status == 97 || ends.empty()) {
+        GTEST_SKIP() << "no private tmpfs here: " << LastLine(r);
+    }
+    EXPECT_EQ(ends, (std::vector<std::string>{"x86-server: failed: boot 1: backup disk S/backup-port1.img: pwrite: No "
+                                              "space left on device",
+                                              "status 1", kIdentical, "status 0"}));
+}
+
+}  // namespace
