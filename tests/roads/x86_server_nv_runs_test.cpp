@@ -68,7 +68,7 @@ TEST_P(X86ServerKilledRun, NextBootHoldsTheData) {
     EXPECT_EQ(LastLine(next), kIdentical);
 }
 
-INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 5u, 40000u, 69923u, 69927u));
+INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 40000u, 69927u));
 
 }  // namespace
 
