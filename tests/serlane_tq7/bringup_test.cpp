@@ -2,6 +2,8 @@
 // calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
 #include <atomic>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -381,23 +383,36 @@ TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
 // calibration. The lock delay runs from that calibration, the first poll follows it within a
 // millisecond: a PLL locking 1990 ms after it is seen at the last poll, one locking at 2000 ms is not.
 struct LockCase {
+    const char *name;
+    u32 pll;
     vclock::Nanos delay;
     bool locks;
 };
+// The test's name carries the case, not its bytes (padding and a pointer among them).
+void PrintTo(const LockCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Tq7PllLockBudget : public Tq7BringupTest, public ::testing::WithParamInterface<LockCase> {};
 
-TEST_P(Tq7PllLockBudget, SlowPllOneLockInsideOrOutsideTheBudget) {
+TEST_P(Tq7PllLockBudget, SlowPllLockInsideOrOutsideTheBudget) {
     const LockCase &c = GetParam();
-    Macro(2).set_pll_lock_delay(1, c.delay);
+    const u32 plan[2] = {10, 12};  // macro 2's plans
+    Macro(2).set_pll_lock_delay(c.pll, c.delay);
     const u32 status = BringUpMacro2();
     EXPECT_EQ(status == 0, c.locks) << hk::log_text();
-    EXPECT_EQ(LogHas("\nmacro_id2 pll1 calib done but not lock !\n"), !c.locks);
-    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.locks ? 12u : 0u);
+    const std::string not_locked = "\nmacro_id2 pll" + std::to_string(c.pll) + " calib done but not lock !\n";
+    EXPECT_EQ(LogHas(not_locked), !c.locks);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, c.pll), c.locks ? plan[c.pll] : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budget, Tq7PllLockBudget,
-                         ::testing::Values(LockCase{1990 * vclock::kMs, true},
-                                           LockCase{2000 * vclock::kMs, false}));
+                         ::testing::Values(LockCase{"Pll0LocksAtTheLastPoll", 0, 1990 * vclock::kMs, true},
+                                           LockCase{"Pll0LocksTooLate", 0, 2000 * vclock::kMs, false},
+                                           LockCase{"Pll1LocksAtTheLastPoll", 1, 1990 * vclock::kMs, true},
+                                           LockCase{"Pll1LocksTooLate", 1, 2000 * vclock::kMs, false}),
+                         [](const ::testing::TestParamInfo<LockCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace
