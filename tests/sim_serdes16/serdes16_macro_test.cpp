@@ -46,15 +46,21 @@ TEST_F(Serdes16MacroTest, GlobalResetClearsRegistersAndMcuRamAndDropsWrites) {
     EXPECT_EQ(Read(0x0040), 0x5555);
 }
 
+// The pin resets every register of the lane but its receive and transmit power (RXTXPWRDNB, bit 14
+// of DSCLK_CSR30): a lane powered down stays down, one powered up keeps it.
 TEST_F(Serdes16MacroTest, FallingLaneResetPinResetsOnlyThatLane) {
     Write(Lane(kDsTxCsr48, 2), 0x1000);
     Write(Lane(kDsTxCsr48, 3), 0x1000);
+    Write(Lane(kDsclkCsr30, 2), 0x8000);  // DSPWRDNB 1, RXTXPWRDNB 0
+    Write(Lane(kDsclkCsr30, 5), 0xC000);
     Write(0x0040, 0x1234);
-    macro.set_lrstb_pins(0xFB);  // lane 2 falls
+    macro.set_lrstb_pins(0xDB);  // lanes 2 and 5 fall
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 2)), 0x2000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 2)), 0x0000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 5)), 0x4000);
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 3)), 0x1000);
     EXPECT_EQ(Read(0x0040), 0x1234);
-    macro.set_lrstb_pins(0xFB);  // staying low is no new edge
+    macro.set_lrstb_pins(0xFB);  // lane 5 rises, lane 2 staying low is no new edge
     Write(Lane(kDsTxCsr48, 2), 0x1000);
     macro.set_lrstb_pins(0xFB);
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 2)), 0x1000);

@@ -61,10 +61,15 @@ void Serdes16Macro::reset_locked() {
 }
 
 void Serdes16Macro::reset_lane_locked(unsigned lane) {
+    // The lane's receive and transmit power is not the reset's to give back: a lane powered down
+    // stays down until its power-up.
+    const std::uint16_t rxtx = field_locked(TQ5_RXTXPWRDNBf, lane);
     for (std::uint32_t a = kLaneBase; a < kLaneBase + kLaneStride; a += 2) {
         std::uint32_t addr = a + lane * kLaneStride;
         regs_[addr / 2] = reset_[addr / 2];
     }
+    const std::uint32_t pwr = (Addr(TQ5_RXTXPWRDNBf) + lane * kLaneStride) / 2;
+    regs_[pwr] = Set(regs_[pwr], TQ5_RXTXPWRDNBf, rxtx);
     lane_[lane] = Lane{{}, 0, lane_[lane].signal};
     pattern_[lane] = LanePattern{0, false, pattern_[lane].never_aligns};
     eye_[lane].scanning = false;
