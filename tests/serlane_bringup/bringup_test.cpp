@@ -172,20 +172,26 @@ TEST_F(BringupTest, UseModesOfBothPllRecords) {
 
 // Macro 2's product rows in order: lanes 4 to 7 run PLL1 on plan 12, lanes 8 to 11 PLL0 on plan 10
 // and name plan 10 for PLL1 too. A later lane's set-up of its other PLL leaves a PLL alone that an
-// earlier lane of the same build runs from; a PLL no earlier lane runs from is still set up.
+// earlier lane of the same build runs from, whether that lane set the PLL up or found it running its
+// plan already; a PLL no earlier lane runs from is still set up.
 TEST_F(BringupTest, ALaterLaneDoesNotReplanThePllAnEarlierLaneRunsFrom) {
     struct Case {
         const char *what;
+        u32 running_pll1;                       // PLL1's saved plan before the build, 0: none
         std::vector<std::pair<u32, u32>> rows;  // (first, count) in the order passed
-        u32 pll1_plan;
+        u32 pll1_plan;                          // PLL1's record, 0: left empty
     };
     const Case cases[] = {
-        {"rows 4 to 11", {{4, 8}}, 12},
-        {"rows 8 to 11 then 4 to 7", {{8, 4}, {4, 4}}, 12},
-        {"rows 8 to 11 alone", {{8, 4}}, 10},
+        {"rows 4 to 11", 0, {{4, 8}}, 12},
+        {"rows 8 to 11 then 4 to 7", 0, {{8, 4}, {4, 4}}, 12},
+        {"rows 8 to 11 alone", 0, {{8, 4}}, 10},
+        {"PLL1 running plan 12, rows 4 then 8", 12, {{4, 1}, {8, 1}}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        Save(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, c.running_pll1);
+        Save(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0, 0);
+        Save(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 1, 0);
         std::vector<TAVIX_API_SERDES_INIT_S> rec;
         for (const auto &[first, count] : c.rows) {
             auto part = Records(first, count);
@@ -195,18 +201,23 @@ TEST_F(BringupTest, ALaterLaneDoesNotReplanThePllAnEarlierLaneRunsFrom) {
         const TAVIX_MACRO_INIT_S m = model->macro_record(2);
         EXPECT_EQ(m.macro_cs_init_flag, 1u);
         EXPECT_EQ(m.cs_info[0].serdes_rate_type, 10u);
-        EXPECT_EQ(m.cs_info[1].serdes_rate_type, c.pll1_plan);
-        EXPECT_EQ(m.cs_info[1].hs_clk_khz, c.pll1_plan == 12 ? 12890625u : 5000000u);
-        EXPECT_EQ(m.cs_info[1].cs_div_csr0, c.pll1_plan == 12 ? 0x90A9u : 0x8A62u);
         EXPECT_EQ(m.cs_info[0].use_mode, TAVIX_USE_MODE_ETH);
-        EXPECT_EQ(m.cs_info[1].use_mode, TAVIX_USE_MODE_ETH);
+        if (c.pll1_plan == 0) {
+            const TAVIX_CS_USE_S empty{};
+            EXPECT_EQ(std::memcmp(&m.cs_info[1], &empty, sizeof(empty)), 0) << m.cs_info[1].serdes_rate_type;
+        } else {
+            EXPECT_EQ(m.cs_info[1].serdes_rate_type, c.pll1_plan);
+            EXPECT_EQ(m.cs_info[1].hs_clk_khz, c.pll1_plan == 12 ? 12890625u : 5000000u);
+            EXPECT_EQ(m.cs_info[1].cs_div_csr0, c.pll1_plan == 12 ? 0x90A9u : 0x8A62u);
+            EXPECT_EQ(m.cs_info[1].use_mode, TAVIX_USE_MODE_ETH);
+        }
         for (u32 d = 0; d < rec.size(); ++d) {
             const u32 ds = rec[d].phy_sds_id - 4;
             EXPECT_EQ(m.ds_info[ds].serdes_rate_type, ds < 4 ? 12u : 10u) << ds;
             EXPECT_EQ(m.ds_info[ds].cs_sel, ds < 4 ? 1u : 0u) << ds;
         }
-        // Both reference clocks of the ETH plans are 156.25 MHz.
-        EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0), 156250u);
+        // Both reference clocks of the ETH plans are 156.25 MHz; a PLL left alone keeps its item.
+        EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0), c.pll1_plan != 0 ? 156250u : 0u);
         EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_REFCLK_KHZ, 1), 156250u);
     }
 }

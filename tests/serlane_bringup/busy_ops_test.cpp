@@ -2,6 +2,7 @@
 // every return path, and what each operation does around its class slot.
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 #include "bringup_fixture.h"
@@ -133,6 +134,10 @@ struct BusyCase {
     u32 failed;
     u32 empty;
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const BusyCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 SERDES_ADAPT_API_CFG_S g_api;
 TAVIX_DS_TOP_FSM_E g_top;

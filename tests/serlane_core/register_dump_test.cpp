@@ -1,5 +1,6 @@
 // Register dumps into a text sink (layouts, the 532-byte rule and resuming), the diagnostic dump,
 // the kernel-log dump through the model's dump slots, and the fixed-point printer.
+#include <ostream>
 #include <vector>
 
 #include "fake_macro_model.h"
@@ -148,6 +149,10 @@ struct FloatCase {
     const char *text;
     u32 status;
 };
+// Test names carry the case's values, not its bytes (a pointer and padding change from run to run).
+void PrintTo(const FloatCase &c, std::ostream *os) {
+    *os << c.dividend << " / " << c.divider << ", precision " << c.precision;
+}
 
 class FixedPoint : public ::testing::TestWithParam<FloatCase> {};
 

@@ -1,5 +1,6 @@
 // SoC-level controls per macro class with their match flags, and the core and lane reset pin
 // sequences, asserted on the configuration window's access log.
+#include <ostream>
 #include <vclock/clock.h>
 
 #include "serlane_fixture.h"
@@ -14,6 +15,10 @@ struct TopCase {
     u32 match;
     u64 cfg_offset;  // the register a write reaches, or 0 when nothing is written
 };
+// Test names carry the case's values, not its bytes (the padding changes from run to run).
+void PrintTo(const TopCase &c, std::ostream *os) {
+    *os << "macro " << c.macro << ", type " << static_cast<int>(c.type) << ", match " << c.match;
+}
 
 class TopControl : public SerlaneCore, public ::testing::WithParamInterface<TopCase> {};
 

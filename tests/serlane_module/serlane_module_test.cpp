@@ -2,6 +2,7 @@
 // the mapped windows and saved-state blocks, and unwinding of every failed load.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -146,6 +147,10 @@ struct VersionCase {
     sim::ChipVersion version;
     const char *text;
 };
+// Test names carry the version's text, not the case's bytes (a pointer changes from run to run).
+void PrintTo(const VersionCase &c, std::ostream *os) {
+    *os << c.text;
+}
 
 class ChipVersion : public SerlaneModule, public ::testing::WithParamInterface<VersionCase> {
   protected:

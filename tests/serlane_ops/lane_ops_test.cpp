@@ -2,6 +2,7 @@
 // resolution, empty class slots, status composition and the recorded settings.
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "ops_fixture.h"
 
@@ -35,6 +36,10 @@ struct LaneCase {
     u32 resolve_step;
     u32 call_step;
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const LaneCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 SERDES_POWER_TYPE_E g_power;
 u32 g_word;

@@ -2,6 +2,8 @@
 // failed function's status comes back.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tool_fixture.h"
 
 namespace serlane_test {
@@ -17,6 +19,10 @@ struct DispatchCase {
     u32 status;
     const char *log;  // pattern of the whole log
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const DispatchCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DfxDispatchTest : public ToolTest, public ::testing::WithParamInterface<DispatchCase> {};
 

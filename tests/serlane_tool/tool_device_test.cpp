@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "fake_chip_ops.h"
 #include "fake_macro_model.h"
@@ -108,6 +109,10 @@ struct StatusCase {
     long ret;
     std::int32_t status;
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const StatusCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ToolStatusTest : public ToolTest, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -144,6 +149,10 @@ struct CopyInCase {
     std::uint32_t cur_field_id;
     const char *log;
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const CopyInCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ToolCopyInTest : public ToolTest, public ::testing::WithParamInterface<CopyInCase> {};
 

@@ -1,6 +1,7 @@
 // Registration and removal of the tool device, and every failure on the way.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 
 #include "hostkernel/harness.h"
@@ -57,6 +58,10 @@ struct RegisterFault {
     bool error;  // the load fails; a failed node creation only loses the device
     const char *log;
 };
+// Test names carry the case's name, not its bytes (pointers and padding change from run to run).
+void PrintTo(const RegisterFault &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ToolRegisterFaultTest : public ToolRegisterTest, public ::testing::WithParamInterface<RegisterFault> {};
 

@@ -1,7 +1,6 @@
 // Register dumps of the 16G-class model: clock slice, lane, both, resumption and MCU RAM.
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,16 @@ class Tq5Dump : public Tq5Test {
         return TAVIX_SERDES_DUMP_S{size, buf.data(), &offset, &cur, type, 1};
     }
     std::string Text() const { return std::string(buf.data(), offset); }
+    // A dump's lines, each with the line break it starts with.
+    static std::vector<std::string> Lines(const std::string &text) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t next = text.find('\n', at + 1);
+            out.push_back(text.substr(at, next - at));
+            at = next == std::string::npos ? text.size() : next;
+        }
+        return out;
+    }
     // Register addresses read, in order.
     std::vector<std::uint32_t> Reads() {
         std::vector<std::uint32_t> out;
@@ -94,23 +103,50 @@ TEST_F(Tq5Dump, ClockSliceAndLaneDumpFollowsTheLanesSpine) {
     EXPECT_EQ(cur, 0u);
 }
 
-// A sink that runs out of room keeps where it stopped; the next call carries on from there.
+// A sink that runs out of room keeps where it stopped and the next call carries on from there. In
+// the normal layout the pieces hold every register and field line of one whole dump once and in
+// order, save that a piece resuming inside a register prints that register's remaining fields
+// from 0: no register has been read in that call yet.
 TEST_F(Tq5Dump, DumpThatRunsOutOfRoomResumesWhereItStopped) {
-    TAVIX_SERDES_DUMP_S sink = Sink(600, TAVIX_DUMP_LOG_NORMAL);
+    for (std::uint32_t a = 0; a < 0x100; a += 2) {
+        Macro(5).poke(a, static_cast<std::uint16_t>(0xA5A5 ^ a));  // clock-slice fields mostly non-zero
+    }
+    TAVIX_SERDES_DUMP_S sink = Sink(1u << 20, TAVIX_DUMP_LOG_NORMAL);
     tavsd_dump_csds_reg_tq5r2(&ctx, 0, &sink);
-    ASSERT_NE(cur, 0u);
-    std::set<std::uint32_t> stops;
-    unsigned calls = 1;
-    while (cur != 0 && calls < 2000) {
-        stops.insert(cur);
+    ASSERT_EQ(cur, 0u);
+    const std::vector<std::string> whole = Lines(Text());
+
+    sink = Sink(600, TAVIX_DUMP_LOG_NORMAL);
+    std::vector<std::string> got;
+    std::vector<bool> resumed;  // a field line ahead of the first register line of its piece
+    std::vector<u32> stops;
+    do {
         offset = 0;
         tavsd_dump_csds_reg_tq5r2(&ctx, 0, &sink);
-        ++calls;
-    }
+        bool in_register = false;
+        for (const std::string &line : Lines(Text())) {
+            in_register = in_register || line.rfind("\n[", 0) == 0;
+            got.push_back(line);
+            resumed.push_back(!in_register);
+        }
+        stops.push_back(cur);
+    } while (cur != 0 && stops.size() < 5000);
     EXPECT_EQ(cur, 0u);
-    EXPECT_GT(calls, 3u);
-    // It went through the lane part too.
-    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](std::uint32_t id) { return id >= 674; }));
+    ASSERT_EQ(got.size(), whole.size());
+    unsigned differs = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (!resumed[i]) {
+            EXPECT_EQ(got[i], whole[i]);
+            continue;
+        }
+        const std::string from_zero = whole[i].substr(0, whole[i].rfind(' ')) + " 0x0";
+        EXPECT_EQ(got[i], from_zero);
+        differs += whole[i] != from_zero ? 1 : 0;
+    }
+    EXPECT_GT(differs, 0u);
+    // Stops fell in the lane part too.
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](u32 id) { return id >= 674; }));
 }
 
 // Resumed piece by piece, a clock-slice-and-lane dump gives exactly the text of one dump into a

@@ -44,6 +44,23 @@ TEST_F(Tq5EyeScan, FourPointEyeOfTheLaneWithAdaptationRestored) {
     EXPECT_TRUE(LogHas(" please enter data rate(khz)\n"));
 }
 
+// The tool's lane power-down (receiver and transmitter) leaves the eye monitor nothing to see: the
+// four-point eye of the lane is closed until the lane is powered up again.
+TEST_F(Tq5EyeScan, FourPointEyeOfALanePoweredDownIsClosed) {
+    struct Case {
+        SERDES_POWER_TYPE_E power;
+        std::vector<int32> eye;  // low, top, left, right
+    };
+    for (const Case &c : {Case{SERDES_POWER_DOWN, {0, 0, 0, 0}}, Case{SERDES_POWER_UP, {-40, 40, -24, 24}}}) {
+        SCOPED_TRACE(c.power);
+        ASSERT_EQ(chip_serdes_set_ds_power(0, 36, c.power), 0u) << hk::log_text();
+        TAVIX_EYE_RESULT_S r{};
+        ASSERT_EQ(chip_serdes_eye_scan_four_point(0, 36, &r), 0u) << hk::log_text();
+        EXPECT_EQ((std::vector<int32>{r.iVn, r.iVp, r.iPn, r.iPp}), c.eye);
+        EXPECT_EQ(DfeEnable(), 1u);
+    }
+}
+
 TEST_F(Tq5EyeScan, FullScanAsTextPrintsEveryPointOfRateModeZero) {
     RateMode(0);
     std::vector<char> text(64 * 1024);

@@ -2,6 +2,8 @@
 // calibration image, PLL lock, lane calibration, the saved plans and the adaptation image.
 #include <atomic>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -264,9 +266,11 @@ u32 TakeRecord(CTX_S *, u32, TAVIX_MACRO_INIT_S *r) {
     return 0xE;
 }
 
-// The first calibration's lane API set-up: a failed power-mode write ends it with step 2; neither the
-// bypass words nor the calibration request of that lane are written after it.
-TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
+// The first calibration's lane API set-up writes DS_POWER_MODE_API, the bypass list (case 1) and
+// DS_CALIB_EN_API; a failure of either API write is reported after both, as step 2 of the set-up,
+// while a failed bypass row ends the set-up at once (step 1), before the calibration request. The
+// failing lane ends step 2 (step 8): no other lane's API words are written.
+TEST_F(Tq7BringupTest, LaneApiSetUpReportsAFailedApiWriteAfterBoth) {
     TAVIX_CFG_FUN_REGISTER_S *table = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ7BP_V200);
     const TAVIX_CFG_FUN_REGISTER_S real = *table;
     table->tavsd_macro_step_init = TakeRecord;
@@ -275,23 +279,52 @@ TEST_F(Tq7BringupTest, AFailedPowerModeWriteEndsTheLaneApiSetUp) {
     CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
     ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &g_macro2_record), 0u) << hk::log_text();
     ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &g_macro2_record), 0u) << hk::log_text();
-    // Lane 0's first write to DSAPI_CSR0 in step 2 is DS_POWER_MODE_API := 3.
-    serlane_test::FaultyAccess faulty;
-    unsigned api0_writes = 0;
-    faulty.fail([&](bool is_write, u32 macro, u32 reg) {
-        return is_write && macro == 2 && reg == LaneApi0(0) && api0_writes++ == 0;
-    });
-    Macro(2).clear_log();
-    hk::clear_log();
-    CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
-    // The failed access 0x24 through the field write (step 3), the set-up (step 2) and step 2 (step 8).
-    EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &g_macro2_record), 0x24328u) << hk::log_text();
-    unsigned lane_api_writes = 0;
-    for (const hwbus::Access &a : Macro(2).log()) {
-        lane_api_writes += (a.is_write && a.addr >= LaneApi0(0) && a.addr < LaneApi0(0) + 36) ? 1 : 0;
+    const std::uint32_t csr0 = LaneApi0(0), csr2 = LaneApi0(0) + 4, csr3 = LaneApi0(0) + 6;
+    struct Case {
+        const char *what;
+        bool fail_power_mode, fail_calib_en, fail_first_bypass_row;
+        u32 status;
+        std::uint16_t csr0, csr2, csr3;  // DSAPI_CSR0, 2 and 3 of lane 0 afterwards
+    };
+    // The failed access 0x24 through the field write (step 3), then the set-up's step and step 8.
+    // Case 1 bypasses only bit 11 of DSAPI_CSR2 and bits 13, 12 and 9 of DSAPI_CSR3, and leaves
+    // DSAPI_CSR3 bits 8:0 alone; DS_CALIB_EN_API is bit 7, DS_POWER_MODE_API bits 1:0.
+    const Case cases[] = {
+        {"power mode", true, false, false, 0x24328, 0x0080, 0x0800, 0x33FF},
+        {"calibration request", false, true, false, 0x24328, 0x0003, 0x0800, 0x33FF},
+        {"both", true, true, false, 0x24328, 0x0000, 0x0800, 0x33FF},
+        {"first bypass row", false, false, true, 0x243118, 0x0003, 0xFFFF, 0xFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Macro(2).poke(csr0, 0);
+        Macro(2).poke(csr2, 0xFFFF);
+        Macro(2).poke(csr3, 0xFFFF);
+        serlane_test::FaultyAccess faulty;
+        unsigned csr0_writes = 0;
+        unsigned csr2_writes = 0;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+            if (!is_write || macro != 2) {
+                return false;
+            }
+            if (reg == csr0) {
+                const unsigned n = csr0_writes++;
+                return (n == 0 && c.fail_power_mode) || (n == 1 && c.fail_calib_en);
+            }
+            return reg == csr2 && csr2_writes++ == 0 && c.fail_first_bypass_row;
+        });
+        Macro(2).clear_log();
+        hk::clear_log();
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
+        EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &g_macro2_record), c.status) << hk::log_text();
+        EXPECT_EQ(Macro(2).peek(csr0), c.csr0);
+        EXPECT_EQ(Macro(2).peek(csr2), c.csr2);
+        EXPECT_EQ(Macro(2).peek(csr3), c.csr3);
+        EXPECT_EQ(csr0_writes, c.fail_first_bypass_row ? 1u : 2u);
+        for (const hwbus::Access &a : Macro(2).log()) {
+            EXPECT_FALSE(a.is_write && a.addr >= LaneApi0(7) && a.addr < LaneApi0(0)) << std::hex << a.addr;
+        }
     }
-    EXPECT_EQ(lane_api_writes, 0u);
-    EXPECT_EQ(api0_writes, 1u);
 }
 
 // A first bring-up of macro 2's lanes 4 to 7 with only PLL1 requested: PLL0 comes up with PLL1's
@@ -350,23 +383,36 @@ TEST_F(Tq7BringupTest, FirstBringUpWithOnlyPllOneRequested) {
 // calibration. The lock delay runs from that calibration, the first poll follows it within a
 // millisecond: a PLL locking 1990 ms after it is seen at the last poll, one locking at 2000 ms is not.
 struct LockCase {
+    const char *name;
+    u32 pll;
     vclock::Nanos delay;
     bool locks;
 };
+// The test's name carries the case, not its bytes (padding and a pointer among them).
+void PrintTo(const LockCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Tq7PllLockBudget : public Tq7BringupTest, public ::testing::WithParamInterface<LockCase> {};
 
-TEST_P(Tq7PllLockBudget, SlowPllOneLockInsideOrOutsideTheBudget) {
+TEST_P(Tq7PllLockBudget, SlowPllLockInsideOrOutsideTheBudget) {
     const LockCase &c = GetParam();
-    Macro(2).set_pll_lock_delay(1, c.delay);
+    const u32 plan[2] = {10, 12};  // macro 2's plans
+    Macro(2).set_pll_lock_delay(c.pll, c.delay);
     const u32 status = BringUpMacro2();
     EXPECT_EQ(status == 0, c.locks) << hk::log_text();
-    EXPECT_EQ(LogHas("\nmacro_id2 pll1 calib done but not lock !\n"), !c.locks);
-    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1), c.locks ? 12u : 0u);
+    const std::string not_locked = "\nmacro_id2 pll" + std::to_string(c.pll) + " calib done but not lock !\n";
+    EXPECT_EQ(LogHas(not_locked), !c.locks);
+    EXPECT_EQ(Saved(2, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, c.pll), c.locks ? plan[c.pll] : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Budget, Tq7PllLockBudget,
-                         ::testing::Values(LockCase{1990 * vclock::kMs, true},
-                                           LockCase{2000 * vclock::kMs, false}));
+                         ::testing::Values(LockCase{"Pll0LocksAtTheLastPoll", 0, 1990 * vclock::kMs, true},
+                                           LockCase{"Pll0LocksTooLate", 0, 2000 * vclock::kMs, false},
+                                           LockCase{"Pll1LocksAtTheLastPoll", 1, 1990 * vclock::kMs, true},
+                                           LockCase{"Pll1LocksTooLate", 1, 2000 * vclock::kMs, false}),
+                         [](const ::testing::TestParamInfo<LockCase> &p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

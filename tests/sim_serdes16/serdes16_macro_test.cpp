@@ -46,15 +46,21 @@ TEST_F(Serdes16MacroTest, GlobalResetClearsRegistersAndMcuRamAndDropsWrites) {
     EXPECT_EQ(Read(0x0040), 0x5555);
 }
 
+// The pin resets every register of the lane but its receive and transmit power (RXTXPWRDNB, bit 14
+// of DSCLK_CSR30): a lane powered down stays down, one powered up keeps it.
 TEST_F(Serdes16MacroTest, FallingLaneResetPinResetsOnlyThatLane) {
     Write(Lane(kDsTxCsr48, 2), 0x1000);
     Write(Lane(kDsTxCsr48, 3), 0x1000);
+    Write(Lane(kDsclkCsr30, 2), 0x8000);  // DSPWRDNB 1, RXTXPWRDNB 0
+    Write(Lane(kDsclkCsr30, 5), 0xC000);
     Write(0x0040, 0x1234);
-    macro.set_lrstb_pins(0xFB);  // lane 2 falls
+    macro.set_lrstb_pins(0xDB);  // lanes 2 and 5 fall
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 2)), 0x2000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 2)), 0x0000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 5)), 0x4000);
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 3)), 0x1000);
     EXPECT_EQ(Read(0x0040), 0x1234);
-    macro.set_lrstb_pins(0xFB);  // staying low is no new edge
+    macro.set_lrstb_pins(0xFB);  // lane 5 rises, lane 2 staying low is no new edge
     Write(Lane(kDsTxCsr48, 2), 0x1000);
     macro.set_lrstb_pins(0xFB);
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 2)), 0x1000);
@@ -291,6 +297,8 @@ TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
         {"ready", [](Serdes16MacroTest &) {}, 0x0040},
         {"soft reset", [](Serdes16MacroTest &t) { t.Write(Api(5, 2), 0x0002); }, 0x0008},
         {"lane powered down", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x4000); }, 0x0000},
+        {"receive and transmit powered down",
+         [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x8000); }, 0x0000},
         {"lane reset pin falls", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
         {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); },
          0x0000},
@@ -320,6 +328,33 @@ TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
         Sleep(1000 * kMs);
         EXPECT_EQ(Read(Api(12, 2)), c.status);
         EXPECT_EQ(Read(Api(11, 2)), 0x0000);
+    }
+}
+
+// The eye monitor measures the lane's eye while the lane is powered; nothing reaches the sampler of
+// a lane whose clock (DSPWRDNB) or whose receiver and transmitter (RXTXPWRDNB) are powered down.
+TEST_F(Serdes16MacroTest, EyeMonitorSeesAClosedEyeOnALanePoweredDown) {
+    constexpr std::uint32_t kDsRxCsr15 = 0x409E, kDsRxCsr16 = 0x40A0, kDsRxCsr19 = 0x40A6;
+    struct Case {
+        const char *what;
+        std::uint16_t power;    // DSCLK_CSR30
+        std::uint16_t corners;  // EYECOR0, EYECOR1
+    };
+    const Case cases[] = {
+        {"powered", 0xC000, 0xD828},  // -40 and 40 at phase 0 of the 40 by 24 eye
+        {"lane powered down", 0x4000, 0x0000},
+        {"receive and transmit powered down", 0x8000, 0x0000},
+        {"powered again", 0xC000, 0xD828},
+    };
+    Write(Lane(kDsRxCsr16, 3), 0x0000);  // phase and voltage offsets 0
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(Lane(kDsclkCsr30, 3), c.power);
+        Write(Lane(kDsRxCsr15, 3), 0x8080);  // monitor powered, vertical mode 1
+        Write(Lane(kDsRxCsr15, 3), 0x8480);  // start
+        Sleep(20 * kUs);
+        EXPECT_EQ(Read(Lane(kDsRxCsr15, 3)), 0x8880);  // ready, the start bit cleared
+        EXPECT_EQ(Read(Lane(kDsRxCsr19, 3)), c.corners);
     }
 }
 

@@ -77,6 +77,10 @@ TEST(Serdes16Records, AdaptationEndRecordsWhatTheLaneGives) {
          [&dfe](CalibratedLane &t) { t.Write(Lane(kDsclkCsr30, 3), 0x4000), dfe(t); },
          kClosed,
          {0x0100, 0x0100, 0, 0, 0, 0x0200}},
+        {"receive and transmit powered down",
+         [&dfe](CalibratedLane &t) { t.Write(Lane(kDsclkCsr30, 3), 0x8000), dfe(t); },
+         kClosed,
+         {0x0100, 0x0100, 0, 0, 0, 0x0200}},
         {"normal mode at full rate",
          [&dfe](CalibratedLane &t) {
              t.Write(Lane(kDsTxCsr48, 3), 0x2000), t.Write(Lane(kDsRxCsr10, 3), 0), dfe(t);

@@ -174,10 +174,24 @@ TEST_F(Serdes30MacroTest, AdaptationImageRunsCtleThenDfeAndReportsLossOfSignal) 
     EXPECT_EQ(Read(Api14(6)), 0x0000);
 }
 
+// The calibration image runs no adaptation: CTLE and DFE requests stay unanswered, while a soft
+// reset is acknowledged a while after it is asked for, and the acknowledgement goes with its release.
 TEST_F(Serdes30MacroTest, CalibrationImageOnlyAcknowledgesSoftResets) {
     Load(sim::make_firmware_image(sim::kTq7CalibImage));
     Release();
-    Write(Api0(0), 0x0030);
+    Write(Api0(0), 0x0030);  // CTLE and DFE enabled, out of soft reset
+    Sleep(30 * kMs);
+    EXPECT_EQ(Read(Api14(0)), 0x0000);
+    Write(Api0(0), 0x8030);  // soft reset
+    Sleep(50 * kUs - 1);
+    EXPECT_EQ(Read(Api14(0)), 0x0000);
+    Sleep(1);
+    EXPECT_EQ(Read(Api14(0)), 0x0080);
+    EXPECT_EQ(Read(Api14(1)), 0x0000);  // only the lane asked
+    Sleep(30 * kMs);
+    EXPECT_EQ(Read(Api14(0)), 0x0080);
+    Write(Api0(0), 0x0030);  // released: the acknowledgement goes, and still nothing adapts
+    EXPECT_EQ(Read(Api14(0)), 0x0000);
     Sleep(30 * kMs);
     EXPECT_EQ(Read(Api14(0)), 0x0000);
 }

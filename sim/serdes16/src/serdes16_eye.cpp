@@ -46,7 +46,9 @@ void Serdes16Macro::lane_eye_written_locked(unsigned lane, std::uint32_t lane0, 
     const std::uint16_t offsets = lane_reg_locked(lane, TQ5_MPHSOFSTf);
     int low = 0;
     int high = 0;
-    if (!e.script.empty()) {
+    if (!lane_powered_locked(lane)) {
+        // Nothing reaches the sampler of a lane powered down: the eye is closed.
+    } else if (!e.script.empty()) {
         low = e.script.front().first;
         high = e.script.front().second;
         e.script.erase(e.script.begin());

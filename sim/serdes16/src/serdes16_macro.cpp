@@ -61,10 +61,15 @@ void Serdes16Macro::reset_locked() {
 }
 
 void Serdes16Macro::reset_lane_locked(unsigned lane) {
+    // The lane's receive and transmit power is not the reset's to give back: a lane powered down
+    // stays down until its power-up.
+    const std::uint16_t rxtx = field_locked(TQ5_RXTXPWRDNBf, lane);
     for (std::uint32_t a = kLaneBase; a < kLaneBase + kLaneStride; a += 2) {
         std::uint32_t addr = a + lane * kLaneStride;
         regs_[addr / 2] = reset_[addr / 2];
     }
+    const std::uint32_t pwr = (Addr(TQ5_RXTXPWRDNBf) + lane * kLaneStride) / 2;
+    regs_[pwr] = Set(regs_[pwr], TQ5_RXTXPWRDNBf, rxtx);
     lane_[lane] = Lane{{}, 0, lane_[lane].signal};
     pattern_[lane] = LanePattern{0, false, pattern_[lane].never_aligns};
     eye_[lane].scanning = false;
@@ -306,11 +311,15 @@ bool Serdes16Macro::vco_in_band_locked(unsigned pll) const {
     return vco >= vco_low_khz_ && vco <= vco_high_khz_;
 }
 
+// A lane is up with its clock (DSPWRDNB) and its receiver and transmitter (RXTXPWRDNB) powered.
+bool Serdes16Macro::lane_powered_locked(unsigned lane) const {
+    return field_locked(TQ5_DSPWRDNBf, lane) != 0 && field_locked(TQ5_RXTXPWRDNBf, lane) != 0;
+}
+
 // What lane calibration needs: out of soft reset, powered and its clock spine's PLL locked.
 bool Serdes16Macro::lane_ready_locked(unsigned lane) const {
     const bool soft_reset = Bit(regs_[LaneApiAddr(TQ5_DS_SOFT_RESET_APIf, lane) / 2], TQ5_DS_SOFT_RESET_APIf);
-    const bool powered = field_locked(TQ5_DSPWRDNBf, lane) != 0;
-    return !soft_reset && powered && pll_locked_[field_locked(TQ5_CLKSPINESELf, lane) & 1u];
+    return !soft_reset && lane_powered_locked(lane) && pll_locked_[field_locked(TQ5_CLKSPINESELf, lane) & 1u];
 }
 
 bool Serdes16Macro::pll_calibrates_locked(unsigned pll) const {
@@ -447,7 +456,7 @@ std::uint32_t Serdes16Macro::powered_lanes_locked() const {
         return 0;
     }
     for (unsigned l = 0; l < lanes_; ++l) {
-        if (field_locked(TQ5_DSPWRDNBf, l) != 0 && field_locked(TQ5_RXTXPWRDNBf, l) != 0) {
+        if (lane_powered_locked(l)) {
             bits |= 1u << l;
         }
     }

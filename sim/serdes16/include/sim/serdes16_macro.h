@@ -8,7 +8,8 @@
 // Behaviour:
 // - GRSTB pin low: every register at its reset value, MCU RAM cleared, writes dropped;
 // - PWRDB pin low: nothing powers up and the firmware does not run;
-// - an LRSTB pin bit falling puts that lane's registers back to reset;
+// - an LRSTB pin bit falling puts that lane's registers back to reset, all but its RXTXPWRDNB (the
+//   pulse does not power a lane up);
 // - CS_FSM_PWR_SEQ_DONE falls on a PLL power change or a PWRDB pin change and is back a settle
 //   time later;
 // - the lane sequencer: ALL_PWRSEQ_DONE while idle; a change of DSPWRDNB, RXTXPWRDNB, RXPWRDB or
@@ -23,7 +24,7 @@
 //     bypassed in CSAPI_CSR1: out of lock meanwhile, locked at the end when powered with its dividers
 //     putting its VCO (refclk x Nb x NA x KA / (10 x REFDIV)) in band; then TOP_FSM_DONE_API;
 //   - lane calibration (DS_CALIB_EN_API) clears DS_CALIB_STATUS_API and sets it when the lane is
-//     out of soft reset, powered and its spine PLL locked;
+//     out of soft reset, powered (DSPWRDNB and RXTXPWRDNB) and its spine PLL locked;
 //   - DS_SOFT_RESET_API 1 stops the lane's tasks and acknowledges in DS_SOFT_RESET_STATUS_API; 0
 //     clears the acknowledgement and the firmware rereads the lane's request words;
 //   - DS_CTLE_EN_API runs CTLE to CTLE_DONE_STATUS_API, DS_DFE_EN_API then runs DFE; DS_TOP_FSM_API
@@ -53,6 +54,7 @@
 //   in a vertical mode (odd EYESCANMODE) the low and top edge at the phase MPHSOFST, in a
 //   horizontal mode the left and right edge at the voltage MVOLOFST, of a diamond-shaped eye per
 //   lane (40 by 24 unless a test sets it; a test can also script the corners of the next scans);
+//   on a lane powered down both edges are 0;
 // - the firmware: DS_DFE_EN_API 1 to 0 ends the lane's adaptation (DS_ADAPT_DONE_STATUS_API);
 // - CSTOPFSM_CAL_START 0 to 1 runs the sensor sequence: a while later CSTOPFSM_CAL_DONE rises,
 //   the start bit clears and TEMPRD holds 466 + 2 x (die temperature + 40), 596 at 25 C.
@@ -216,6 +218,7 @@ class Serdes16Macro : public SerdesWindow {
     bool withheld_locked(Serdes16Answer answer, unsigned index) const;
     std::uint16_t field_locked(std::uint32_t field, unsigned lane) const;
     bool vco_in_band_locked(unsigned pll) const;
+    bool lane_powered_locked(unsigned lane) const;
     bool lane_ready_locked(unsigned lane) const;
     bool pll_calibrates_locked(unsigned pll) const;
     void finish_cs_calib_locked();

@@ -88,21 +88,20 @@ static u32 tavsd_ds_api_cfg_tq7(CTX_S *chip_info, u32 ds_id)
 {
 	u32 ret;
 
+	u32 bypass_ret;
+
+	/* The two API writes are judged together, after the second. */
 	ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
 			      TQ7_DS_POWER_MODE_APIf, 3);
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 2);
-	}
-	ret = tavsd_ds_calib_bypass_cfg_tq7(chip_info, ds_id, 1);
-	if (ret != 0) {
+	bypass_ret = tavsd_ds_calib_bypass_cfg_tq7(chip_info, ds_id, 1);
+	if (bypass_ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_ds_calib_bypass_cfg_tq7(chip_info, ds_id, 1)",
-			ret);
-		return SERDES_STEP(ret, 1);
+			bypass_ret);
+		return SERDES_STEP(bypass_ret, 1);
 	}
-	ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
-			      TQ7_DS_CALIB_EN_APIf, 1);
+	ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
+			       TQ7_DS_CALIB_EN_APIf, 1);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
