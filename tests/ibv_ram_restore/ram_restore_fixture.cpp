@@ -2,6 +2,7 @@
 #include "ram_restore_fixture.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -73,15 +74,29 @@ std::uint64_t FirstNonZero(const std::uint8_t *nv, std::uint64_t from, std::uint
 }  // namespace
 
 void RamRestoreTest::ExpectNvMemoryHolds(const NvContent &content) {
-    const std::uint8_t *nv = backup->nv_memory().data();
-    std::uint64_t zero_from = 0;
+    const x86_board::NvMemory &memory = backup->nv_memory();
+    const std::uint8_t *nv = memory.data();
     for (const auto &[offset, bytes] : content) {
-        EXPECT_EQ(FirstNonZero(nv, zero_from, offset), offset) << "between chunks";
         EXPECT_EQ(std::vector<std::uint8_t>(nv + offset, nv + offset + bytes.size()), bytes)
             << "at " << offset;
-        zero_from = offset + bytes.size();
     }
-    EXPECT_EQ(FirstNonZero(nv, zero_from, kNvSize), kNvSize) << "after the last chunk";
+    // Pages never written read zero; of the written ones, every byte outside the chunks is zero.
+    memory.for_each_written([&](std::uint64_t start, std::uint64_t length) {
+        std::uint64_t at = start;
+        for (auto chunk = content.lower_bound(0); at < start + length; ++chunk) {
+            while (chunk != content.end() && chunk->first + chunk->second.size() <= at) {
+                ++chunk;
+            }
+            const std::uint64_t gap_end = chunk == content.end()
+                                              ? start + length
+                                              : std::min(start + length, std::max(at, chunk->first));
+            EXPECT_EQ(FirstNonZero(nv, at, gap_end), gap_end) << "outside the chunks";
+            if (chunk == content.end()) {
+                break;
+            }
+            at = std::max(gap_end, chunk->first + chunk->second.size());
+        }
+    });
 }
 
 void RamRestoreTest::ExpectNvMemoryZero() {

@@ -84,8 +84,9 @@ TEST(X86ServerNvState, DiskThatFillsDuringTheBackupFailsTheRunAndTheDataStays) {
     fs::create_directories(state);
     WriteNvImage(image, SampleContent(2));
     const std::string bin = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + state;
-    const std::string script = "mount -t tmpfs -o size=1m tmpfs " + state + " || exit 97; " + bin + " --load-nv " +
-                               image + " --event ac; echo status $?; mount -o remount,size=64m " + state + " && " +
+    const std::string script = "mount -t tmpfs -o size=1m tmpfs " + state + " || exit 97; " + bin +
+                               " --load-nv " + image +
+                               " --event ac; echo status $?; mount -o remount,size=64m " + state + " && " +
                                bin + " --event warm; echo status $?";
     const RunnerOutput r = RunCommand("unshare -Urm sh -c '" + script + "'");
     std::vector<std::string> ends;
@@ -98,9 +99,10 @@ TEST(X86ServerNvState, DiskThatFillsDuringTheBackupFailsTheRunAndTheDataStays) {
     if (r.status == 97 || ends.empty()) {
         GTEST_SKIP() << "no private tmpfs here: " << LastLine(r);
     }
-    EXPECT_EQ(ends, (std::vector<std::string>{"x86-server: failed: boot 1: backup disk S/backup-port1.img: pwrite: No "
-                                              "space left on device",
-                                              "status 1", kIdentical, "status 0"}));
+    EXPECT_EQ(ends, (std::vector<std::string>{
+                        "x86-server: failed: boot 1: backup disk S/backup-port1.img: pwrite: No "
+                        "space left on device",
+                        "status 1", kIdentical, "status 0"}));
 }
 
 }  // namespace

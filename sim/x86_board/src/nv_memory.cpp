@@ -26,6 +26,17 @@ constexpr std::uint64_t kPresent = 1ull << 63;
 constexpr std::uint64_t kSwapped = 1ull << 62;
 constexpr std::uint64_t kFilePage = 1ull << 61;
 
+#ifndef MADV_POPULATE_READ
+#define MADV_POPULATE_READ 22  // Linux 5.14
+#endif
+
+// Maps every page of the range to the zero file up front, in one call: a read then never faults,
+// which on some hosts costs many times the read itself. Only page tables are allocated (2 MiB per
+// GiB). A kernel without the call leaves the pages to fault in as they are read.
+void MapZeroFile(std::uint8_t *data, std::uint64_t size) {
+    ::madvise(data, size, MADV_POPULATE_READ);
+}
+
 bool Written(std::uint64_t entry) {
     return (entry & (kPresent | kSwapped)) != 0 && (entry & kFilePage) == 0;
 }
@@ -74,6 +85,7 @@ NvMemory::NvMemory(std::uint64_t size) : size_(size) {
             HostCallFailed("mmap of the zero file");
         }
     }
+    MapZeroFile(data_, size_);
 }
 
 NvMemory::~NvMemory() {
@@ -84,6 +96,7 @@ NvMemory::~NvMemory() {
 void NvMemory::lose_power() {
     // Drops the private copies; the range reads the zero file again.
     ::madvise(data_, size_, MADV_DONTNEED);
+    MapZeroFile(data_, size_);
 }
 
 void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const {
@@ -125,6 +138,24 @@ void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uin
     if (run_bytes != 0) {
         fn(run_start, run_bytes);
     }
+}
+
+bool NvMemory::reads_zero(const void *p, std::uint64_t bytes) const {
+    const auto at = reinterpret_cast<std::uint64_t>(p);
+    if (at < base() || bytes > size_ || at - base() > size_ - bytes || bytes == 0) {
+        return false;
+    }
+    const std::uint64_t first = at / kPage;
+    const std::uint64_t count = (at + bytes - 1) / kPage - first + 1;
+    std::vector<std::uint64_t> entries(count);
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+    const bool read = fd >= 0 && ::pread(fd, entries.data(), static_cast<std::size_t>(want),
+                                         static_cast<off_t>(first * sizeof(std::uint64_t))) == want;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return read && std::none_of(entries.begin(), entries.end(), Written);
 }
 
 std::uint64_t NvMemory::written_bytes() const {

@@ -137,6 +137,11 @@ RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description
     if (desc_.system_disk) {
         system_ = std::make_unique<SataDisk>(desc_.image_dir + "/system.img", desc_.system_disk_sectors);
     }
+    for (SataDisk *disk : {backup_disk(0), backup_disk(1), system_.get()}) {
+        if (disk != nullptr) {
+            disk->set_reads_zero([this](const void *p, std::uint64_t n) { return nv_.reads_zero(p, n); });
+        }
+    }
     board_.cpld().set(kCpldNodeType, desc_.node_supports_ram_backup ? 1 : 0);
     board_.cpld().set(kCpldNodeInfo, desc_.node_supports_ram_backup ? 0x40 : 0x00);
     write_setup_bytes();

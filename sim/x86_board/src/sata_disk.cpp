@@ -130,6 +130,10 @@ void SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_
         if (data_at > pos) {
             // A hole: the memory must end up zero, but memory already zero is left untouched.
             std::uint64_t hole_end = data_at < end ? data_at : end;
+            if (reads_zero_ && reads_zero_(out + (pos - offset), hole_end - pos)) {
+                pos = hole_end;
+                continue;
+            }
             for (std::uint64_t p = pos; p < hole_end;) {
                 std::uint64_t n = kBlock - (p % kBlock);
                 if (n > hole_end - p) {

@@ -42,6 +42,9 @@ class NvMemory {
     void for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const;
     // Bytes of the pages written since the last power loss: the host memory the range holds.
     std::uint64_t written_bytes() const;
+    // True when [p, p + bytes) lies in the range and none of its pages was written since the last
+    // power loss, so it reads zero; told by the page map, without reading the memory.
+    bool reads_zero(const void *p, std::uint64_t bytes) const;
 
   private:
     std::uint64_t size_;

@@ -73,6 +73,11 @@ class SataDisk {
     // Runs before each write reaches the medium (a machine saves there what the write could leave
     // as the only copy); false fails the write as the device would fail it.
     void set_before_write(std::function<bool()> hook) { before_write_ = std::move(hook); }
+    // Tells, without reading it, that memory reads zero, so a read of a hole into it can leave it
+    // untouched without checking each block (the board's NV memory knows its unwritten pages).
+    void set_reads_zero(std::function<bool(const void *, std::uint64_t)> test) {
+        reads_zero_ = std::move(test);
+    }
     void restore_power() { powered_ = true; }
 
     std::vector<std::uint8_t> peek(std::uint64_t offset, std::size_t bytes) const;
@@ -103,6 +108,7 @@ class SataDisk {
     std::uint64_t cut_sectors_ = 0;
     bool powered_ = true;
     std::function<bool()> before_write_;
+    std::function<bool(const void *, std::uint64_t)> reads_zero_;
 };
 
 }  // namespace x86_board
