@@ -4,6 +4,8 @@
 // firmware step with one line, never a crash or a silent skip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,6 +83,12 @@ TEST(ArmServerToolStatus, EachFailedCommandIsNamedAndTheOthersRun) {
     EXPECT_LT(good, last);
 }
 
+// Replaces path with a FIFO that has no writer.
+void Fifo(const std::string &path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
 struct InstallCase {
     const char *name;
     std::function<void(const std::string &lib)> spoil;  // on a copy of lib/modules and lib/firmware
@@ -118,14 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "arm-server: failed: insmod serlane chipn=1\n"},
         InstallCase{"ModuleIsADirectory",
                     [](const std::string &lib) {
-                        fs::remove(lib + "/modules/pcxbase.ko");
-                        fs::create_directory(lib + "/modules/pcxbase.ko");
+                        fs::remove(lib + "/modules/serlane.ko");
+                        fs::create_directory(lib + "/modules/serlane.ko");
                     },
-                    "arm-server: insmod pcxbase env_chips=1: Exec format error (-8)\n"
+                    "/modules/serlane.ko is a directory\narm-server: failed: insmod serlane chipn=1\n"},
+        // Opened without waiting for a writer.
+        InstallCase{"ModuleIsAFifo", [](const std::string &lib) { Fifo(lib + "/modules/pcxbase.ko"); },
+                    "/modules/pcxbase.ko is a FIFO, not a regular file\n"
                     "arm-server: failed: insmod pcxbase env_chips=1\n"},
         InstallCase{"TableVolumeMissing",
                     [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
-                    "/firmware/AcpiTables.fv\narm-server: failed: firmware step\n"},
+                    "/firmware/AcpiTables.fv cannot be read: No such file or directory\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeTruncated",
+                    [](const std::string &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", 4096); },
+                    "/firmware/AcpiTables.fv is truncated: 4096 bytes, its header says "},
+        InstallCase{"TableVolumeIsNoVolume",
+                    [](const std::string &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", 16); },
+                    "/firmware/AcpiTables.fv is not a firmware volume (16 bytes)\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/AcpiTables.fv"); },
+            "/firmware/AcpiTables.fv is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
                     "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),

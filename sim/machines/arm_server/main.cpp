@@ -22,6 +22,7 @@
 #include "pcxep_road.h"
 #include "road_step.h"
 #include "runner/failure.h"
+#include "runner/host.h"
 #include "runner/options.h"
 #include "serdes16_road.h"
 #include "serdes30_test_road.h"
@@ -121,8 +122,18 @@ std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-int load_modules(hk::Kernel &kernel, unsigned chips) {
+int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
+        // A module file that is there but no regular file is named; a missing one is insmod's ENOENT.
+        const std::string file = module_dir + "/" + name + ".ko";
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            if (std::string problem = runner::input_file_problem(file); !problem.empty()) {
+                std::printf("arm-server: insmod %s %s: %s %s\n", name.c_str(), params.c_str(), file.c_str(),
+                            problem.c_str());
+                return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
+            }
+        }
         int ret = kernel.insmod(name, params);
         std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
                     ret == 0 ? "ok" : std::strerror(-ret), ret);
@@ -175,6 +186,11 @@ int main(int argc, char **argv) {
     if (opt.pcie_reset_road && !opt.tool.empty()) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
+    // Before the machine starts a thread: the run's directory takes the stop signals.
+    runner::RunDir run(kArmServer);
+    if (run.path().empty()) {
+        return runner::fail(kArmServer, run.error());
+    }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
     // find the 16G macros cold.
@@ -201,7 +217,7 @@ int main(int argc, char **argv) {
     } else {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        status = load_modules(kernel, opt.chips);
+        status = load_modules(kernel, opt.module_dir, opt.chips);
         std::printf("arm-server: loaded:");
         for (const auto &m : kernel.modules()) {
             std::printf(" %s", m.c_str());

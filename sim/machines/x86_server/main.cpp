@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "runner/failure.h"
+#include "runner/host.h"
 
 namespace {
 
@@ -173,6 +174,10 @@ class Machine {
 
 // Everything the machine would cut or rewrite is checked before the board opens it.
 int Machine::CheckState() {
+    // Disk images, the NIC NVM and the variables are created or replaced in it.
+    if (std::string problem = x86_server::StateDirProblem(o_.state_dir); !problem.empty()) {
+        return Fail("state directory " + o_.state_dir + " " + problem);
+    }
     description_.image_dir = o_.state_dir;
     description_.nv_memory_size = o_.nv_size;
     description_.backup_ports = {o_.disks >= 1, o_.disks >= 2};
@@ -190,19 +195,20 @@ int Machine::CheckState() {
                                                                    {"setup script", &o_.setup_script}};
     for (const auto &[what, file] : inputs) {
         if (!file->empty()) {
-            if (std::string problem = x86_server::InputFileProblem(*file); !problem.empty()) {
+            if (std::string problem = runner::input_file_problem(*file); !problem.empty()) {
                 return Fail(std::string(what) + " " + *file + " " + problem);
             }
         }
     }
+    std::error_code ec;
     for (const std::string &dir : o_.volumes) {
-        if (!fs::is_directory(dir)) {
+        if (!fs::is_directory(dir, ec)) {
             return Fail("volume " + dir + ": not a directory");
         }
     }
     for (const FirmwareImage &image : kFirmwareImages) {
         const std::string path = (fs::path(o_.firmware_dir) / image.file).string();
-        if (!fs::exists(path)) {
+        if (!fs::exists(path, ec)) {
             return Fail("firmware image " + path + " missing");
         }
         // Refused before the loader maps it: a cut image would fault inside the loader.
@@ -224,8 +230,11 @@ int Machine::BuildBoard() {
     board_ = std::make_unique<x86_board::X86Board>(platform_, config);
     std::vector<std::uint8_t> flash;
     if (!o_.flash_file.empty()) {
-        std::ifstream file(o_.flash_file, std::ios::binary);
-        flash.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::string bytes;
+        if (std::string problem = runner::read_input_file(o_.flash_file, bytes); !problem.empty()) {
+            return Fail("flash image " + o_.flash_file + " " + problem);
+        }
+        flash.assign(bytes.begin(), bytes.end());
         if (flash.size() != x86_board::Flash::kSize) {
             return Fail("flash image " + o_.flash_file + ": not a 16 MiB image");
         }
@@ -535,13 +544,13 @@ int main(int argc, char **argv) {
     if (std::string why = x86_server::CheckOptions(o); !why.empty()) {
         return runner::usage_error(table, why);
     }
-    std::optional<x86_server::ScratchDir> scratch;
+    // Before the machine starts a thread: the run's directory takes the stop signals.
+    runner::RunDir run(kX86Server);
+    if (run.path().empty()) {
+        return Fail(run.error());
+    }
     if (o.state_dir.empty()) {
-        scratch.emplace();
-        if (scratch->path().empty()) {
-            return Fail(scratch->error());
-        }
-        o.state_dir = scratch->path();
+        o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
     std::error_code ec;
     fs::create_directories(o.state_dir, ec);

@@ -6,8 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "runner/host.h"
 
 namespace x86_server {
 namespace {
@@ -57,11 +58,12 @@ void PrintDialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
 }  // namespace
 
 bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::string &error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string script;
+    if (std::string problem = runner::read_input_file(path, script); !problem.empty()) {
+        error = path + " " + problem;
         return false;
     }
+    std::istringstream in(script);
     uefi_host::FormBrowser browser(hii);
     bool open = false;
     std::size_t dialogs_seen = hii.dialogs().size();
