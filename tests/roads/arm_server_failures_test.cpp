@@ -65,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "ioctl 1, status 0x5, reply 0 bytes: (no text)\narm-server: failed: tool TXCFG rw=0x10000 "
                  "cmd_type=1 "
                  "start_sds_id=200 sds_num=1\n"},
+        // A leading 0 is decimal: lane 36, not (octal) lane 30.
+        ToolCase{
+            "LeadingZeroIsDecimal", "POWER cmd_type=01 start_sds_id=036", 0,
+            "arm-server: tool POWER cmd_type=01 start_sds_id=036: ioctl 0, reply 34 bytes: lane[36] power "
+            "status is:power up\n"},
         ToolCase{"ChipPastTheSockets", "POWER cmd_type=1 chip_id=1", 1,
                  "arm-server: tool POWER cmd_type=1 chip_id=1: ioctl -1, reply 0 bytes: (no text)\n"
                  "arm-server: failed: tool POWER cmd_type=1 chip_id=1\n"}),

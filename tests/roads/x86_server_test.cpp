@@ -23,7 +23,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -250,7 +253,8 @@ std::vector<std::string> LinesStartingWith(const RunnerOutput &r, const std::str
 }
 
 TEST(X86ServerPei, LinkUpAfterTwoRetrainsAndTheBoardTypeQuery) {
-    RunnerOutput r = X86Server("--disks 0 --slot-id 6 --board-type 0x11 --link-up-after 2");
+    // A leading 0 is still decimal: 017 is 0x11.
+    RunnerOutput r = X86Server("--disks 0 --slot-id 6 --board-type 017 --link-up-after 2");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 93 E1 B4 00 27"),
               std::vector<std::string>{"bmc-request 30 93 E1 B4 00 27 58 00 06 00 02"});

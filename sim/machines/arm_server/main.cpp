@@ -51,7 +51,8 @@ struct Options {
 const char kSummary[] =
     "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
     "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
-    "  firmware step, a load, a road step or a tool command fails\n";
+    "  firmware step, a load, a road step or a tool command fails; numbers are decimal, a leading 0\n"
+    "  included (010 is ten), or hex after 0x where the option says so\n";
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
 // <prefix>/lib/modules/*.ko.
@@ -84,7 +85,8 @@ runner::Runner option_table(Options &o) {
                             o.module_dir));
     t.push_back({"--tool", "\"IOTYPE field=value ...\"",
                  "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
-                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record",
+                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"
+                 "(decimal, negative decimal or 0x hex)",
                  [&o](const std::string &v) {
                      ToolCommand c;
                      std::string why = parse_tool_command(v, c);
