@@ -411,6 +411,11 @@ int Machine::SaveBootState(unsigned boot) {
     if (!dxe_devices_->SaveNvm(error)) {
         return Fail("save NIC NVM: " + error);
     }
+    // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
+    // boot fails on the first one.
+    if (!platform_.assertions().empty()) {
+        return Fail(BootStep(boot, "ASSERT " + platform_.assertions().front()));
+    }
     const auto &results = platform_.image_results();
     for (std::size_t i = results_before_; i < results.size(); ++i) {
         // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
