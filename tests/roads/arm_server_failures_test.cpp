@@ -4,6 +4,8 @@
 // firmware step with one line, never a crash or a silent skip.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "ioctl 1, status 0x5, reply 0 bytes: (no text)\narm-server: failed: tool TXCFG rw=0x10000 "
                  "cmd_type=1 "
                  "start_sds_id=200 sds_num=1\n"},
+        // A leading 0 is decimal: lane 36, not (octal) lane 30.
+        ToolCase{
+            "LeadingZeroIsDecimal", "POWER cmd_type=01 start_sds_id=036", 0,
+            "arm-server: tool POWER cmd_type=01 start_sds_id=036: ioctl 0, reply 34 bytes: lane[36] power "
+            "status is:power up\n"},
         ToolCase{"ChipPastTheSockets", "POWER cmd_type=1 chip_id=1", 1,
                  "arm-server: tool POWER cmd_type=1 chip_id=1: ioctl -1, reply 0 bytes: (no text)\n"
                  "arm-server: failed: tool POWER cmd_type=1 chip_id=1\n"}),
@@ -79,6 +86,12 @@ TEST(ArmServerToolStatus, EachFailedCommandIsNamedAndTheOthersRun) {
     ASSERT_NE(last, std::string::npos) << r.out;
     EXPECT_LT(first, good);
     EXPECT_LT(good, last);
+}
+
+// Replaces path with a FIFO that has no writer.
+void Fifo(const std::string &path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
 }
 
 struct InstallCase {
@@ -118,14 +131,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "arm-server: failed: insmod serlane chipn=1\n"},
         InstallCase{"ModuleIsADirectory",
                     [](const std::string &lib) {
-                        fs::remove(lib + "/modules/pcxbase.ko");
-                        fs::create_directory(lib + "/modules/pcxbase.ko");
+                        fs::remove(lib + "/modules/serlane.ko");
+                        fs::create_directory(lib + "/modules/serlane.ko");
                     },
-                    "arm-server: insmod pcxbase env_chips=1: Exec format error (-8)\n"
+                    "/modules/serlane.ko is a directory\narm-server: failed: insmod serlane chipn=1\n"},
+        // Opened without waiting for a writer.
+        InstallCase{"ModuleIsAFifo", [](const std::string &lib) { Fifo(lib + "/modules/pcxbase.ko"); },
+                    "/modules/pcxbase.ko is a FIFO, not a regular file\n"
                     "arm-server: failed: insmod pcxbase env_chips=1\n"},
         InstallCase{"TableVolumeMissing",
                     [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
-                    "/firmware/AcpiTables.fv\narm-server: failed: firmware step\n"},
+                    "/firmware/AcpiTables.fv cannot be read: No such file or directory\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeTruncated",
+                    [](const std::string &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", 4096); },
+                    "/firmware/AcpiTables.fv is truncated: 4096 bytes, its header says "},
+        InstallCase{"TableVolumeIsNoVolume",
+                    [](const std::string &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", 16); },
+                    "/firmware/AcpiTables.fv is not a firmware volume (16 bytes)\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/AcpiTables.fv"); },
+            "/firmware/AcpiTables.fv is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
                     "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),

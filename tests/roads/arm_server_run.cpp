@@ -1,10 +1,14 @@
 #include "arm_server_run.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace roads {
@@ -49,6 +53,46 @@ RunResult run_command(const std::string &cmd) {
     r.out = without_stamps(r.printed);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+RunResult run_until_ready_then_signal(const std::string &command, const std::string &tmpdir,
+                                      const std::string &out_file, const std::function<bool()> &ready,
+                                      int sig) {
+    RunResult r{-1, {}, {}};
+    const std::string cmd =
+        "exec " + std::string(PLATFORM_BINARY_DIR) + "/bin/" + command + " >" + out_file + " 2>&1";
+    const pid_t pid = fork();
+    if (pid < 0) {
+        return r;
+    }
+    if (pid == 0) {
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    bool sent = false;
+    while (!sent) {
+        usleep(1000);
+        kill(pid, SIGSTOP);
+        if (waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) {
+            break;  // it ended before it got ready
+        }
+        if (ready()) {
+            kill(pid, sig);
+            sent = true;
+        }
+        kill(pid, SIGCONT);
+    }
+    if (sent) {
+        while (waitpid(pid, &st, 0) == pid && !WIFEXITED(st) && !WIFSIGNALED(st)) {
+        }
+    }
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream in(out_file, std::ios::binary);
+    r.printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    r.out = without_stamps(r.printed);
     return r;
 }
 

@@ -1,5 +1,6 @@
 // x86-server over damaged or unusable state and input files: each case is refused with one line
 // naming the file and why, exit status 1, and the state directory as it was, byte for byte.
+#include "arm_server_run.h"
 #include "x86_server_run.h"
 
 #include <ibv_test/temp_dir.h>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,8 +62,8 @@ std::string SetImmutable(const std::string &path, bool on) {
     return why;
 }
 
-// Files a row made immutable; the fixture clears them whatever the row's outcome.
-std::vector<std::string> &ImmutableFiles() {
+// Files and directories a row made immutable; the fixture clears them whatever the row's outcome.
+std::vector<std::string> &ImmutablePaths() {
     static std::vector<std::string> files;
     return files;
 }
@@ -70,6 +72,22 @@ std::vector<std::string> &ImmutableFiles() {
 struct RowNotPossibleHere {
     std::string why;
 };
+
+// Makes a file or directory immutable for the row; the fixture clears it again.
+void Immutable(const std::string &path) {
+    if (std::string why = SetImmutable(path, true); !why.empty()) {
+        throw RowNotPossibleHere{"cannot make " + path + " immutable: " + why};
+    }
+    ImmutablePaths().push_back(path);
+}
+
+// A FIFO with no writer: a runner that opens it to read would wait for ever.
+std::string Fifo(const std::string &path) {
+    if (::mkfifo(path.c_str(), 0644) != 0) {
+        throw RowNotPossibleHere{"cannot make the FIFO " + path + ": " + std::strerror(errno)};
+    }
+    return path;
+}
 
 struct StateCase {
     const char *name;
@@ -89,10 +107,12 @@ class X86ServerStateTest : public ::testing::TestWithParam<StateCase> {
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
     }
     void TearDown() override {
-        for (const std::string &file : ImmutableFiles()) {
+        for (const std::string &file : ImmutablePaths()) {
             EXPECT_EQ(SetImmutable(file, false), "") << file;
         }
-        ImmutableFiles().clear();
+        ImmutablePaths().clear();
+        std::error_code ec;
+        fs::permissions(dir.path() + "/state", fs::perms::owner_all, fs::perm_options::add, ec);
         if (old_tmpdir_) {
             ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
         } else {
@@ -153,14 +173,31 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::string image = s + "/backup-port0.img";
                       Write(image, "backup data");
                       fs::resize_file(image, kBackupDiskBytes);
-                      if (std::string why = SetImmutable(image, true); !why.empty()) {
-                          throw RowNotPossibleHere{"cannot make " + image + " immutable: " + why};
-                      }
-                      ImmutableFiles().push_back(image);
+                      Immutable(image);
                       return "";
                   },
                   "x86-server: failed: disk image S/backup-port0.img cannot be opened read-write: "
                   "Operation not permitted"},
+        // The machine creates its disk images and replaces its NIC NVM there: refused before the
+        // first file is opened, also when the event log is already there.
+        StateCase{"StateDirectoryThatIsImmutable",
+                  [](const std::string &s) {
+                      Write(s + "/bmc-events.log", "0 BIOS,event\n");
+                      Immutable(s);
+                      return "";
+                  },
+                  "x86-server: failed: state directory S cannot be written: Operation not permitted"},
+        StateCase{"StateDirectoryThatIsReadOnly",
+                  [](const std::string &s) {
+                      Write(s + "/bmc-events.log", "0 BIOS,event\n");
+                      fs::permissions(s, fs::perms::owner_read | fs::perms::owner_exec);
+                      if (::access(s.c_str(), W_OK) == 0) {
+                          fs::permissions(s, fs::perms::owner_all);
+                          throw RowNotPossibleHere{"mode 0500 does not stop this user writing " + s};
+                      }
+                      return "";
+                  },
+                  "x86-server: failed: state directory S cannot be written: Permission denied"},
         StateCase{"DiskImageIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/system.img");
@@ -217,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(
                       return "--disks 0";
                   },
                   "x86-server: failed: load NIC NVM: S/nic-nvm: longer than the NVM"},
+        StateCase{"NicNvmIsADirectory",
+                  [](const std::string &s) {
+                      fs::create_directories(s + "/nic-nvm");
+                      return "--disks 0";
+                  },
+                  "x86-server: failed: load NIC NVM: S/nic-nvm is a directory"},
+        // Input files are opened without waiting: a FIFO or a device is named, not read until it ends.
+        StateCase{"FlashIsAFifo",
+                  [](const std::string &s) { return "--disks 0 --flash " + Fifo(s + ".fifo"); },
+                  "x86-server: failed: flash image S.fifo is a FIFO, not a regular file"},
+        StateCase{"SetupScriptIsAFifo",
+                  [](const std::string &s) { return "--disks 0 --setup " + Fifo(s + ".fifo"); },
+                  "x86-server: failed: setup script S.fifo is a FIFO, not a regular file"},
+        StateCase{"NvMemoryImageIsAFifo",
+                  [](const std::string &s) { return "--disks 0 --load-nv " + Fifo(s + ".fifo"); },
+                  "x86-server: failed: NV memory image S.fifo is a FIFO, not a regular file"},
+        StateCase{"NvMemoryImageIsADevice", [](const std::string &) { return "--disks 0 --load-nv /dev/urandom"; },
+                  "x86-server: failed: NV memory image /dev/urandom is a character device, not a regular file"},
         StateCase{"FlashIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/flash");
@@ -247,28 +302,82 @@ INSTANTIATE_TEST_SUITE_P(
                   "object (15 bytes)"}),
     [](const ::testing::TestParamInfo<StateCase> &i) { return std::string(i.param.name); });
 
-// Without --state the run needs a scratch directory under TMPDIR; one it cannot make fails the run
-// with one line, and nothing is left behind.
-TEST(X86ServerScratch, MissingOrUnwritableTmpdirIsOneLine) {
-    ibv_test::TempDir dir;
-    const std::string file = dir.path() + "/file";
-    Write(file, "x");
-    for (const std::string &tmpdir : {dir.path() + "/none", file}) {
-        const std::string cmd =
-            "env TMPDIR=" + tmpdir + " " + std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --disks 0";
-        FILE *p = popen((cmd + " 2>&1").c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char buf[512];
-        for (std::size_t n; (n = fread(buf, 1, sizeof(buf), p)) > 0;) {
-            out.append(buf, n);
+// Both runners keep their temporary files in a directory of the run under TMPDIR (x86-server its
+// scratch state too, the host kernel its module copies). A TMPDIR they cannot use is one line and
+// exit status 1 before anything runs, with --state too, and nothing is created.
+struct TmpdirCase {
+    const char *name;
+    const char *command;  // the runner and its arguments; "D" stands for the row's directory
+    // Makes the TMPDIR value in the row's directory d.
+    std::function<std::string(const std::string &d)> tmpdir;
+    const char *line;
+};
+
+class RunnerTmpdirTest : public ::testing::TestWithParam<TmpdirCase> {
+  protected:
+    void TearDown() override {
+        for (const std::string &path : ImmutablePaths()) {
+            EXPECT_EQ(SetImmutable(path, false), "") << path;
         }
-        const int st = pclose(p);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << tmpdir << out;
-        EXPECT_EQ(out, "x86-server: failed: scratch directory in " + tmpdir + ": " +
-                           (tmpdir == file ? "Not a directory" : "No such file or directory") + "\n");
+        ImmutablePaths().clear();
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+};
+
+TEST_P(RunnerTmpdirTest, IsOneLineBeforeAnythingRuns) {
+    const TmpdirCase &c = GetParam();
+    ibv_test::TempDir dir;
+    std::string tmpdir;
+    try {
+        tmpdir = c.tmpdir(dir.path());
+    } catch (const RowNotPossibleHere &e) {
+        GTEST_SKIP() << e.why;
+    }
+    const auto before = DirSnapshot(dir.path());
+    const std::string command = std::regex_replace(c.command, std::regex("D"), dir.path());
+
+    roads::RunResult r = roads::run_command("env TMPDIR='" + tmpdir + "' " +
+                                            std::string(PLATFORM_BINARY_DIR) + "/bin/" + command + " 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::regex_replace(r.out, std::regex(dir.path()), "D"), std::string(c.line) + "\n");
+    EXPECT_EQ(DirSnapshot(dir.path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerTmpdirTest,
+    ::testing::Values(TmpdirCase{"X86ServerTmpdirMissing", "x86-server --disks 0",
+                                 [](const std::string &d) { return d + "/none"; },
+                                 "x86-server: failed: TMPDIR D/none: No such file or directory"},
+                      TmpdirCase{"X86ServerTmpdirMissingWithState", "x86-server --disks 0 --state D/state",
+                                 [](const std::string &d) { return d + "/none"; },
+                                 "x86-server: failed: TMPDIR D/none: No such file or directory"},
+                      TmpdirCase{"X86ServerTmpdirEmpty", "x86-server --disks 0 --state D/state",
+                                 [](const std::string &) { return ""; },
+                                 "x86-server: failed: TMPDIR is empty"},
+                      TmpdirCase{"X86ServerTmpdirIsAFile", "x86-server --disks 0",
+                                 [](const std::string &d) {
+                                     Write(d + "/file", "x");
+                                     return d + "/file";
+                                 },
+                                 "x86-server: failed: TMPDIR D/file: Not a directory"},
+                      TmpdirCase{"X86ServerTmpdirImmutable", "x86-server --disks 0 --state D/state",
+                                 [](const std::string &d) {
+                                     fs::create_directory(d + "/frozen");
+                                     Immutable(d + "/frozen");
+                                     return d + "/frozen";
+                                 },
+                                 "x86-server: failed: TMPDIR D/frozen: Operation not permitted"},
+                      TmpdirCase{"ArmServerTmpdirMissing", "arm-server",
+                                 [](const std::string &d) { return d + "/none"; },
+                                 "arm-server: failed: TMPDIR D/none: No such file or directory"},
+                      TmpdirCase{"ArmServerTmpdirEmpty", "arm-server", [](const std::string &) { return ""; },
+                                 "arm-server: failed: TMPDIR is empty"},
+                      TmpdirCase{"ArmServerTmpdirIsAFile", "arm-server --chips 2",
+                                 [](const std::string &d) {
+                                     Write(d + "/file", "x");
+                                     return d + "/file";
+                                 },
+                                 "arm-server: failed: TMPDIR D/file: Not a directory"}),
+    [](const ::testing::TestParamInfo<TmpdirCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -24,7 +24,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -239,7 +242,8 @@ std::vector<std::string> LinesStartingWith(const RunnerOutput &r, const std::str
 }
 
 TEST(X86ServerPei, LinkUpAfterTwoRetrainsAndTheBoardTypeQuery) {
-    RunnerOutput r = X86Server("--disks 0 --slot-id 6 --board-type 0x11 --link-up-after 2");
+    // A leading 0 is still decimal: 017 is 0x11.
+    RunnerOutput r = X86Server("--disks 0 --slot-id 6 --board-type 017 --link-up-after 2");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(LinesStartingWith(r, "bmc-request 30 93 E1 B4 00 27"),
               std::vector<std::string>{"bmc-request 30 93 E1 B4 00 27 58 00 06 00 02"});
@@ -467,5 +471,60 @@ TEST_F(X86ServerRoad, FlashFromTheToolBootsAndItsFacesShow) {
     RunnerOutput short_flash = X86Server("--disks 0 --flash " + state.path() + "/missing.bin");
     EXPECT_EQ(short_flash.status, 1);
 }
+
+// A flash whose FIT cannot be walked: the Boot Guard module finds no manifest and its ASSERT fails
+// the boot, named on the run's last line; no later boot runs.
+struct FlashCase {
+    const char *name;
+    std::function<void(std::vector<char> &flash)> spoil;  // a good 16 MiB image
+};
+
+class X86ServerBrokenFitTest : public ::testing::TestWithParam<FlashCase> {};
+
+void SetFitPointer(std::vector<char> &flash, std::uint32_t address) {
+    for (int i = 0; i < 4; ++i) {
+        flash[flash.size() - 0x40 + i] = static_cast<char>(address >> (8 * i));
+    }
+}
+
+TEST_P(X86ServerBrokenFitTest, FirmwareAssertFailsTheBoot) {
+    ibv_test::TempDir dir;
+    const std::string file = dir.path() + "/flash.bin";
+    ASSERT_EQ(std::system((std::string(PLATFORM_BINARY_DIR) + "/bin/x86-flash-build --out " + file).c_str()),
+              0);
+    std::vector<char> flash;
+    {
+        std::ifstream in(file, std::ios::binary);
+        flash.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(flash.size(), 16u << 20);
+    GetParam().spoil(flash);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(flash.data(), static_cast<std::streamsize>(flash.size()));
+
+    RunnerOutput r = X86Server("--disks 0 --boots 2 --flash " + file);
+
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(),
+              "x86-server: failed: boot 1: ASSERT "
+              "IbvDriversPkg/BootGuardReportPei/BootGuardReportPei.cpp(128): !EFI_ERROR (Status)");
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "x86-server: boot 2"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flash, X86ServerBrokenFitTest,
+    ::testing::Values(FlashCase{"FitPointerZero", [](std::vector<char> &f) { SetFitPointer(f, 0); }},
+                      FlashCase{"FitPointerPastTheFlash",
+                                [](std::vector<char> &f) { SetFitPointer(f, 0xFFFFFFF8); }},
+                      FlashCase{"AllZero", [](std::vector<char> &f) { std::fill(f.begin(), f.end(), 0); }},
+                      FlashCase{"RandomBytes",
+                                [](std::vector<char> &f) {
+                                    std::mt19937 random(7);
+                                    for (char &b : f) {
+                                        b = static_cast<char>(random());
+                                    }
+                                }}),
+    [](const ::testing::TestParamInfo<FlashCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

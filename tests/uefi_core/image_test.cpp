@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 
 #include "modules/HostTestModule.h"
@@ -82,6 +87,70 @@ TEST(FirmwareImages, AMissingImageIsALoadError) {
     platform.boot();
     ASSERT_EQ(platform.image_results().size(), 1u);
     EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
+}
+
+// Points TMPDIR at a directory of the test (made in the test's own TMPDIR) for one test.
+class ShadowCopyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char *old = std::getenv("TMPDIR");
+        old_ = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/shadow-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        if (old_) {
+            setenv("TMPDIR", old_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string dir_;
+
+  private:
+    std::optional<std::string> old_;
+};
+
+// The copy a PEIM runs from after memory is made in TMPDIR and removed as soon as it is mapped, so
+// none is left even while the machine lives (nor after a kill).
+TEST_F(ShadowCopyTest, IsMadeInTmpdirAndGoneOnceMapped) {
+    const std::string tmpdir = dir_ + "/tmp";
+    std::filesystem::create_directory(tmpdir);
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    uefi_host::Platform platform;
+    platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+    platform.boot();
+    ASSERT_EQ(platform.image_results().size(), 2u);
+    EXPECT_EQ(platform.image_results()[1].name, "HostTestPeim (shadow)");
+    EXPECT_EQ(platform.image_results()[1].status, EFI_SUCCESS);
+    EXPECT_EQ(PeimRecords().size(), 3u);  // the shadow run ran
+    EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
+}
+
+// A copy that cannot be made fails the shadow run as a load error, with the reason in the debug log;
+// the pre-memory run stands.
+TEST_F(ShadowCopyTest, ThatCannotBeMadeIsALoadErrorOfTheShadowRun) {
+    std::ofstream(dir_ + "/file") << "x";
+    for (const std::string &tmpdir : {dir_ + "/none", dir_ + "/file"}) {
+        SCOPED_TRACE(tmpdir);
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        uefi_host::Platform platform;
+        platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+        platform.boot();
+        const auto &results = platform.image_results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].status, EFI_SUCCESS);
+        EXPECT_EQ(results[1].name, "HostTestPeim (shadow)");
+        EXPECT_EQ(results[1].status, EFI_LOAD_ERROR);
+        const std::string line =
+            "Image HostTestPeim shadow copy: cannot make a file in " + tmpdir + ": " +
+            (tmpdir == dir_ + "/file" ? "Not a directory" : "No such file or directory") + "\n";
+        const std::vector<std::string> texts = platform.debug_texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1);
+    }
 }
 
 TEST(FirmwareImages, ACallbackInALaterPhaseSeesItsOwnImageHandle) {

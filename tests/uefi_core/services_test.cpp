@@ -372,8 +372,13 @@ TEST_F(ServicesTest, DebugLinesKeepTheirLevelAndText) {
     EXPECT_EQ(platform.debug_log()[0].level, 0x80000000u);
     EXPECT_EQ(platform.debug_log()[0].text, "[Here] Device Error\n");
     EXPECT_EQ(platform.debug_log()[1].level, 0x00800000u);
+    const int line = __LINE__ + 1;
     ASSERT(1 == 2);
-    EXPECT_EQ(platform.assertions().size(), 1u);
+    // The file as the tree names it, whatever the build directory.
+    const std::string where = "tests/uefi_core/services_test.cpp(" + std::to_string(line) + "): 1 == 2";
+    EXPECT_EQ(platform.assertions(), std::vector<std::string>{where});
+    ASSERT_EQ(platform.debug_log().size(), 3u);
+    EXPECT_EQ(platform.debug_log()[2].text, "ASSERT [host] " + where + "\n");
 }
 
 }  // namespace

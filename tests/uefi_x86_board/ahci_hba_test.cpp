@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -251,6 +254,47 @@ TEST_F(AhciHbaTest, AbortsUnknownCommandsWritesPastTheEndAndInjectedFailures) {
     }
     EXPECT_TRUE(disk.journal().empty());
     EXPECT_EQ(disk.allocated_bytes(), 0u);
+}
+
+// Lowers the process's file size limit for a scope, SIGXFSZ ignored: a write past it fails with
+// EFBIG, as a full file system fails one with ENOSPC.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+  private:
+    rlimit old_{};
+    void (*handler_)(int);
+};
+
+// The host refusing the image's write is the device's abort, as any failed write; the disk keeps
+// the host's reason for the machine to name.
+TEST_F(AhciHbaTest, AHostWriteFailureIsTheDevicesAbortAndTheDiskNamesIt) {
+    std::memset(mem + kData, 0x77, 1024);
+    build(0x35, 0x1000, 2, true, 1024);  // at 2 MiB
+    {
+        FileSizeLimit limit(1 << 20);
+        start();
+        sleep(vclock::kMs);
+    }
+    EXPECT_EQ(prd(0, AhciHba::kPxCi), 1u);
+    EXPECT_EQ(prd(0, AhciHba::kPxTfd), 0x0451u);
+    EXPECT_EQ(prd(0, AhciHba::kPxIs), AhciHba::kIsTfes);
+    EXPECT_EQ(disk.io_error(), dir.path() + "/d0.img: pwrite: File too large");
+    EXPECT_TRUE(disk.journal().empty());
+    ASSERT_EQ(disk.access_log().size(), 1u);
+    EXPECT_FALSE(disk.access_log()[0].ok);
 }
 
 TEST_F(AhciHbaTest, TheNthWriteFailsForItsCountThenWritesGoThrough) {

@@ -91,6 +91,26 @@ TEST(SataDisk, FaultsFailTheirTransfersAndAreLogged) {
     EXPECT_EQ(got, want);
 }
 
+// An image the host will not open leaves a disk whose every transfer fails, as a dead disk's would;
+// the process goes on and the disk names why.
+TEST(SataDisk, AnImageThatCannotBeOpenedFailsEveryTransferAndIsNamed) {
+    ibv_test::TempDir dir;
+    const std::string image = dir.path() + "/missing/d.img";
+    SataDisk disk(image, 0x1000);
+    EXPECT_EQ(disk.io_error(), image + ": open: No such file or directory");
+    std::vector<std::uint8_t> buf(512, 0x11);
+    EXPECT_FALSE(disk.write(0, 512, buf.data()));
+    EXPECT_FALSE(disk.read(0, 512, buf.data()));
+    EXPECT_FALSE(disk.flush());
+    std::vector<bool> ok;
+    for (const auto &a : disk.access_log()) {
+        ok.push_back(a.ok);
+    }
+    EXPECT_EQ(ok, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(disk.journal().empty());
+    EXPECT_EQ(disk.allocated_bytes(), 0u);
+}
+
 TEST(SataDisk, TransfersTakeVirtualTime) {
     ibv_test::TempDir dir;
     SataDisk disk(dir.path() + "/d.img", 0x10000);

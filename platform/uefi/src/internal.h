@@ -66,6 +66,9 @@ struct Platform::Impl {
     // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
     // when it is refused or cannot be loaded.
     void *OpenImage(const std::string &name, const std::string &file);
+    // Maps a fresh copy of a PEIM for its run after memory; nullptr when it cannot, with the reason
+    // in error (or, when the copy was refused, in the debug log).
+    void *OpenShadowCopy(const LoadedImage &image, std::string &error);
     void RunImages(ImageType type);
     // A DXE image whose entry point failed: its handle and the protocols on it go.
     void UnloadImage(LoadedImage &image, EFI_HANDLE handle);

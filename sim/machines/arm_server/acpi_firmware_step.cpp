@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "SocAcpiFixupPlatform.h"
+#include "runner/host.h"
 
 namespace {
 
@@ -39,12 +40,17 @@ bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v) {
 }  // namespace
 
 void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
-    table.push_back(runner::number_option("--chip-type", "X",
-                                          "chip type the firmware reads (decides 1 or 2 sockets)", 0,
-                                          0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
-    table.push_back(runner::number_option("--board-id", "X", "board id the firmware reads, 0 to 0xff", 0,
+    table.push_back(
+        runner::number_option("--chip-type", "X",
+                              "chip type the firmware reads (decides 1 or 2 sockets), decimal or\n"
+                              "0x hex",
+                              0, 0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
+    table.push_back(runner::number_option("--board-id", "X",
+                                          "board id the firmware reads, 0 to 0xff, decimal or 0x hex", 0,
                                           0xFF, o.firmware.devices.board_id, 0));
-    table.push_back({"--oem-config", "OFF=V", "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff)",
+    table.push_back({"--oem-config", "OFF=V",
+                     "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
+                     "hex",
                      [&o](const std::string &v) {
                          std::size_t eq = v.find('=');
                          unsigned long off = 0;
@@ -95,6 +101,24 @@ std::string status_text(EFI_STATUS s) {
     }
 }
 
+// The table volume as the DXE core will take it: "" when its header is whole and the volume is all
+// in the file, else what is wrong (the driver would only see no tables).
+std::string volume_problem(const std::string &bytes) {
+    EFI_FIRMWARE_VOLUME_HEADER fv{};
+    if (bytes.size() < sizeof(fv)) {
+        return "is not a firmware volume (" + std::to_string(bytes.size()) + " bytes)";
+    }
+    std::memcpy(&fv, bytes.data(), sizeof(fv));
+    if (fv.Signature != EFI_FVH_SIGNATURE) {
+        return "is not a firmware volume (no _FVH signature)";
+    }
+    if (fv.FvLength > bytes.size()) {
+        return "is truncated: " + std::to_string(bytes.size()) + " bytes, its header says " +
+               std::to_string(fv.FvLength);
+    }
+    return "";
+}
+
 bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
     char name[32];
     std::snprintf(name, sizeof(name), "%02u-%s.dat", index, t.signature.c_str());
@@ -124,14 +148,21 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     for (const auto &c : o.failed_cores) {
         (*machine)->fail_core(c[0], c[1], c[2], c[3]);
     }
-    std::vector<std::uint8_t> volume = uefi_host::read_firmware_volume(firmware_dir + "/AcpiTables.fv");
-    if (volume.empty()) {
-        std::printf("arm-server: firmware: cannot read %s/AcpiTables.fv\n", firmware_dir.c_str());
+    const std::string volume_file = firmware_dir + "/AcpiTables.fv";
+    std::string bytes;
+    std::string problem = runner::read_input_file(volume_file, bytes);
+    if (problem.empty()) {
+        problem = volume_problem(bytes);
+    }
+    if (!problem.empty()) {
+        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), problem.c_str());
         return 1;
     }
+    const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());
     const std::string image = firmware_dir + "/SocAcpiFixup.efi";
     // Refused before the loader maps it: a cut image would fault inside the loader.
-    if (std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
+    problem = elf_symbols::file_problem(image);
+    if (!problem.empty()) {
         std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "pcxep_road.h"
 #include "road_step.h"
 #include "runner/failure.h"
+#include "runner/host.h"
 #include "runner/options.h"
 #include "serdes16_road.h"
 #include "serdes30_test_road.h"
@@ -50,7 +51,8 @@ struct Options {
 const char kSummary[] =
     "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
     "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
-    "  firmware step, a load, a road step or a tool command fails\n";
+    "  firmware step, a load, a road step or a tool command fails; numbers are decimal, a leading 0\n"
+    "  included (010 is ten), or hex after 0x where the option says so\n";
 
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
 // <prefix>/lib/modules/*.ko.
@@ -83,7 +85,8 @@ runner::Runner option_table(Options &o) {
                             o.module_dir));
     t.push_back({"--tool", "\"IOTYPE field=value ...\"",
                  "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
-                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record",
+                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"
+                 "(decimal, negative decimal or 0x hex)",
                  [&o](const std::string &v) {
                      ToolCommand c;
                      std::string why = parse_tool_command(v, c);
@@ -121,8 +124,18 @@ std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-int load_modules(hk::Kernel &kernel, unsigned chips) {
+int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
+        // A module file that is there but no regular file is named; a missing one is insmod's ENOENT.
+        const std::string file = module_dir + "/" + name + ".ko";
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+            if (std::string problem = runner::input_file_problem(file); !problem.empty()) {
+                std::printf("arm-server: insmod %s %s: %s %s\n", name.c_str(), params.c_str(), file.c_str(),
+                            problem.c_str());
+                return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
+            }
+        }
         int ret = kernel.insmod(name, params);
         std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
                     ret == 0 ? "ok" : std::strerror(-ret), ret);
@@ -175,6 +188,11 @@ int main(int argc, char **argv) {
     if (opt.pcie_reset_road && !opt.tool.empty()) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
+    // Before the machine starts a thread: the run's directory takes the stop signals.
+    runner::RunDir run(kArmServer);
+    if (run.path().empty()) {
+        return runner::fail(kArmServer, run.error());
+    }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
     // find the 16G macros cold.
@@ -201,7 +219,7 @@ int main(int argc, char **argv) {
     } else {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        status = load_modules(kernel, opt.chips);
+        status = load_modules(kernel, opt.module_dir, opt.chips);
         std::printf("arm-server: loaded:");
         for (const auto &m : kernel.modules()) {
             std::printf(" %s", m.c_str());

@@ -9,6 +9,7 @@
 #include "serdes_tool/tool_client.h"
 #include "road_step.h"
 #include "runner/failure.h"
+#include "runner/options.h"
 #include "serdes_tool_road.h"
 
 namespace {
@@ -44,14 +45,15 @@ const char *const kIotypeNames[] = {"POWER",    "RESET",    "SYS_RESERVE", "TXCF
                                     "MAININFO", "FREQPLAN", "ALOS",        "REG",   "VOLTAGE", "LOOP",
                                     "PRBS",     "PN",       "EYE",         "SSC",   "DUMP"};
 
+// A field value: decimal or 0x hex up to 0xffffffff, or a negative decimal down to INT32_MIN.
 bool number(const std::string &v, std::uint32_t &out) {
-    char *end = nullptr;
-    errno = 0;
-    long long n = std::strtoll(v.c_str(), &end, 0);
-    if (v.empty() || *end != '\0' || errno != 0 || n < INT32_MIN || n > 0xFFFFFFFFLL) {
+    const bool negative = !v.empty() && v[0] == '-';
+    unsigned long n = 0;
+    if (negative ? !runner::take_unsigned(v.substr(1), 0, 0x80000000UL, n).empty()
+                 : !runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n, 0).empty()) {
         return false;
     }
-    out = static_cast<std::uint32_t>(n);
+    out = negative ? static_cast<std::uint32_t>(0 - n) : static_cast<std::uint32_t>(n);
     return true;
 }
 

@@ -1,9 +1,14 @@
 // The I210 and the TPM on the x86 server, and the NIC NVM file of the state directory.
 #include "dxe_devices.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "runner/host.h"
 
 namespace x86_server {
 
@@ -52,23 +57,28 @@ DxeDevices::~DxeDevices() {
 
 // The file holds the NVM words, little-endian.
 bool DxeDevices::LoadNvm(std::string &error) {
-    std::ifstream in(nvm_path_, std::ios::binary);
-    if (!in) {
-        return true;
+    struct stat st {};
+    if (::lstat(nvm_path_.c_str(), &st) != 0 && errno == ENOENT) {
+        return true;  // a new machine: the NIC keeps its placeholder
+    }
+    std::string bytes;
+    if (std::string problem = runner::read_input_file(nvm_path_, bytes); !problem.empty()) {
+        error = nvm_path_ + " " + problem;
+        return false;
     }
     std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};
-    for (auto &w : words) {
-        unsigned char b[2];
-        if (!in.read(reinterpret_cast<char *>(b), 2)) {
-            error = nvm_path_ + ": shorter than the NVM";
-            return false;
-        }
-        w = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    if (bytes.size() < words.size() * 2) {
+        error = nvm_path_ + ": shorter than the NVM";
+        return false;
     }
     // A longer file is not this NIC's NVM: saving it would cut it.
-    if (in.peek() != std::ifstream::traits_type::eof()) {
+    if (bytes.size() > words.size() * 2) {
         error = nvm_path_ + ": longer than the NVM";
         return false;
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                              static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
     }
     nic_.set_flash(words);
     return true;

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "runner/failure.h"
+#include "runner/host.h"
 
 namespace {
 
@@ -206,6 +207,10 @@ class Machine {
 
 // Everything the machine would cut or rewrite is checked before the board opens it.
 int Machine::CheckState() {
+    // Disk images, the NIC NVM and the variables are created or replaced in it.
+    if (std::string problem = x86_server::StateDirProblem(o_.state_dir); !problem.empty()) {
+        return Fail("state directory " + o_.state_dir + " " + problem);
+    }
     description_.image_dir = o_.state_dir;
     description_.nv_memory_size = o_.nv_size;
     description_.backup_ports = {o_.disks >= 1, o_.disks >= 2};
@@ -223,19 +228,20 @@ int Machine::CheckState() {
                                                                    {"setup script", &o_.setup_script}};
     for (const auto &[what, file] : inputs) {
         if (!file->empty()) {
-            if (std::string problem = x86_server::InputFileProblem(*file); !problem.empty()) {
+            if (std::string problem = runner::input_file_problem(*file); !problem.empty()) {
                 return Fail(std::string(what) + " " + *file + " " + problem);
             }
         }
     }
+    std::error_code ec;
     for (const std::string &dir : o_.volumes) {
-        if (!fs::is_directory(dir)) {
+        if (!fs::is_directory(dir, ec)) {
             return Fail("volume " + dir + ": not a directory");
         }
     }
     for (const FirmwareImage &image : kFirmwareImages) {
         const std::string path = (fs::path(o_.firmware_dir) / image.file).string();
-        if (!fs::exists(path)) {
+        if (!fs::exists(path, ec)) {
             return Fail("firmware image " + path + " missing");
         }
         // Refused before the loader maps it: a cut image would fault inside the loader.
@@ -398,8 +404,11 @@ int Machine::BuildBoard() {
     board_ = std::make_unique<x86_board::X86Board>(platform_, config);
     std::vector<std::uint8_t> flash;
     if (!o_.flash_file.empty()) {
-        std::ifstream file(o_.flash_file, std::ios::binary);
-        flash.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::string bytes;
+        if (std::string problem = runner::read_input_file(o_.flash_file, bytes); !problem.empty()) {
+            return Fail("flash image " + o_.flash_file + " " + problem);
+        }
+        flash.assign(bytes.begin(), bytes.end());
         if (flash.size() != x86_board::Flash::kSize) {
             return Fail("flash image " + o_.flash_file + ": not a 16 MiB image");
         }
@@ -597,6 +606,11 @@ int Machine::SaveBootState(unsigned boot) {
     if (!dxe_devices_->SaveNvm(error)) {
         return Fail("save NIC NVM: " + error);
     }
+    // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
+    // boot fails on the first one.
+    if (!platform_.assertions().empty()) {
+        return Fail(BootStep(boot, "ASSERT " + platform_.assertions().front()));
+    }
     const auto &results = platform_.image_results();
     for (std::size_t i = results_before_; i < results.size(); ++i) {
         // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
@@ -650,14 +664,25 @@ int Machine::Boot(unsigned boot) {
         }
     }
     bool keep_nv = false;
-    if (!ReportBoot(keep_nv)) {
+    const bool logged = ReportBoot(keep_nv);
+    // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
+    // fails on it before anything else it may have caused.
+    if (!nv_save_error_.empty()) {
+        return Fail(BootStep(boot, "save NV memory before a backup disk write: " + nv_save_error_));
+    }
+    for (unsigned port = 0; port < 2; ++port) {
+        if (const x86_board::SataDisk *disk = backup_->backup_disk(port); disk && !disk->io_error().empty()) {
+            return Fail(BootStep(boot, "backup disk " + disk->io_error()));
+        }
+    }
+    if (const x86_board::SataDisk *disk = backup_->system_disk(); disk && !disk->io_error().empty()) {
+        return Fail(BootStep(boot, "system disk " + disk->io_error()));
+    }
+    if (!logged) {
         return Fail("BMC event log " + event_log_ + ": cannot be written");
     }
     if (int status = SaveBootState(boot); status != 0) {
         return status;
-    }
-    if (!nv_save_error_.empty()) {
-        return Fail(BootStep(boot, "save NV memory before a backup disk write: " + nv_save_error_));
     }
     if (restore_failed) {
         return Fail(BootStep(boot, "RAM restore"));
@@ -744,13 +769,13 @@ int main(int argc, char **argv) {
     if (std::string why = x86_server::CheckOptions(o); !why.empty()) {
         return runner::usage_error(table, why);
     }
-    std::optional<x86_server::ScratchDir> scratch;
+    // Before the machine starts a thread: the run's directory takes the stop signals.
+    runner::RunDir run(kX86Server);
+    if (run.path().empty()) {
+        return Fail(run.error());
+    }
     if (o.state_dir.empty()) {
-        scratch.emplace();
-        if (scratch->path().empty()) {
-            return Fail(scratch->error());
-        }
-        o.state_dir = scratch->path();
+        o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
     std::error_code ec;
     fs::create_directories(o.state_dir, ec);

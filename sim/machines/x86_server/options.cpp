@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 const char kSummary[] =
     "  boots the simulated x86 server's firmware up to ReadyToBoot and the OS, N times; after the\n"
     "  last boot its Linux side loads ksafemem, bsp_knl and brdagent and runs the brdagent road;\n"
-    "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address\n";
+    "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address; numbers are\n"
+    "  decimal, a leading 0 included (010 is ten), or hex after 0x where the option says so\n";
 
 std::string DefaultFirmwareDir() {
     std::error_code ec;
@@ -22,7 +23,7 @@ std::string DefaultFirmwareDir() {
     return (exe.parent_path().parent_path() / "lib" / "firmware").string();
 }
 
-// R=V with R up to 0xFFFF and V up to 0xFF, each hex (0x...) or decimal.
+// R=V with R up to 0xFFFF and V up to 0xFF, each decimal or 0x hex.
 std::string TakeSetting(const std::string &text, CpldSetting &out) {
     const std::size_t eq = text.find('=');
     unsigned long reg = 0;
@@ -86,7 +87,7 @@ runner::Runner OptionTable(Options &o) {
                             "modules are in DIR/../modules",
                             o.firmware_dir));
     t.push_back({"--cpld", "R=V",
-                 "the board drives CPLD register R to V before the first boot (hex or decimal)",
+                 "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
                  [&o](const std::string &v) {
                      CpldSetting setting{};
                      std::string why = TakeSetting(v, setting);
@@ -100,8 +101,9 @@ runner::Runner OptionTable(Options &o) {
     t.push_back(runner::number_option("--slot-id", "N", "slot id the CPLD reports, 0 to 7 (default 0)", 0, 7,
                                       o.slot_id));
     t.push_back(runner::number_option("--board-type", "X",
-                                      "board type the BMC reports for both board indexes (default 0x11)", 0,
-                                      0xFF, o.board_type, 0));
+                                      "board type the BMC reports for both board indexes, decimal or 0x hex\n"
+                                      "(default 0x11)",
+                                      0, 0xFF, o.board_type, 0));
     t.push_back({"--link-up-after", "N|never",
                  "retrains the link of root port 0:C2:02.0 needs before it comes up, 0 to 1000\n"
                  "(default 0)",
@@ -155,7 +157,8 @@ runner::Runner OptionTable(Options &o) {
                             "rows and the dialogs (commands: formset, select, choose, key)",
                             o.setup_script));
     t.push_back({"--setup-change", "Q=V",
-                 "in setup, each boot, the socket pages' question Q changes to V; then save",
+                 "in setup, each boot, the socket pages' question Q changes to V (decimal or 0x hex);\n"
+                 "then save",
                  [&o](const std::string &v) {
                      CpldSetting change{};
                      std::string why = TakeSetting(v, change);

@@ -5,9 +5,10 @@
 #include <uefi_host/text.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "runner/host.h"
+#include "runner/options.h"
 
 namespace x86_server {
 namespace {
@@ -57,11 +58,12 @@ void PrintDialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
 }  // namespace
 
 bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::string &error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
+    std::string script;
+    if (std::string problem = runner::read_input_file(path, script); !problem.empty()) {
+        error = path + " " + problem;
         return false;
     }
+    std::istringstream in(script);
     uefi_host::FormBrowser browser(hii);
     bool open = false;
     std::size_t dialogs_seen = hii.dialogs().size();
@@ -93,8 +95,10 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
         } else if (command == "select" || command == "choose") {
             EFI_QUESTION_ID question = 0;
             bool found = false;
+            unsigned long wanted = 0;
+            const bool numbered = runner::take_unsigned(rest, 0, 0xFFFF, wanted, 0).empty();
             for (const auto &row : browser.rows()) {
-                if (command == "select" ? row.question == std::strtoul(rest.c_str(), nullptr, 0)
+                if (command == "select" ? numbered && row.question == wanted
                                         : hii.string(browser.handle(), row.prompt) == Ucs2(rest)) {
                     question = row.question;
                     found = true;

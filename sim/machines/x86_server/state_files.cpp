@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -32,16 +31,10 @@ std::string DiskImageProblem(const std::string &path, std::uint64_t bytes) {
     return "";
 }
 
-std::string InputFileProblem(const std::string &path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::string("cannot be read: ") + std::strerror(errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return "is a directory";
-    }
-    if (::access(path.c_str(), R_OK) != 0) {
-        return std::string("cannot be read: ") + std::strerror(errno);
+std::string StateDirProblem(const std::string &dir) {
+    // access() asks the file system: an immutable directory or a read-only mount stops root too.
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return std::string("cannot be written: ") + std::strerror(errno);
     }
     return "";
 }
@@ -77,24 +70,6 @@ bool AppendToFile(const std::string &path, const std::string &text) {
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
     return ::close(fd) == 0 && ok;
-}
-
-ScratchDir::ScratchDir() {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    std::string tmpl = (fs::path(base) / "x86-server-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        error_ = "scratch directory in " + base + ": " + std::strerror(errno);
-        return;
-    }
-    path_ = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) {
-        fs::remove_all(path_, ec);
-    }
 }
 
 }  // namespace x86_server

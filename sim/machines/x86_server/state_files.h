@@ -12,8 +12,9 @@ namespace x86_server {
 // creates it) or a regular file of exactly bytes that can be opened read-write; else the reason.
 std::string DiskImageProblem(const std::string &path, std::uint64_t bytes);
 
-// An input file the runner reads whole: "" when it is a readable regular file, else the reason.
-std::string InputFileProblem(const std::string &path);
+// The state directory itself: "" when the machine can create and replace files in it (disk images,
+// the NIC NVM, the event log), else the reason ("cannot be written: Read-only file system").
+std::string StateDirProblem(const std::string &dir);
 
 // A file the runner appends to: "" when it can be opened for writing (or, absent, created in its
 // directory); else the reason. Nothing is created.
@@ -21,22 +22,6 @@ std::string WritableFileProblem(const std::string &path);
 
 // Appends text to the file; false when the file cannot take it.
 bool AppendToFile(const std::string &path, const std::string &text);
-
-// A scratch state directory under TMPDIR, removed with everything in it when the object goes.
-// path() is empty, and error() says why, when none could be made.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-    const std::string &path() const { return path_; }
-    const std::string &error() const { return error_; }
-
-  private:
-    std::string path_;
-    std::string error_;
-};
 
 }  // namespace x86_server
 

@@ -4,8 +4,6 @@
 #include <vclock/clock.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,27 +26,31 @@ bool AllZero(const std::uint8_t *p, std::size_t n) {
     return std::memcmp(p, kZeros, n) == 0;
 }
 
-[[noreturn]] void Fatal(const std::string &what, const std::string &path) {
-    std::fprintf(stderr, "sata disk %s: %s: %s\n", path.c_str(), what.c_str(), std::strerror(errno));
-    std::abort();
-}
-
 }  // namespace
 
 SataDisk::SataDisk(std::string image_path, std::uint64_t sectors)
     : path_(std::move(image_path)), sectors_(sectors) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        Fatal("open", path_);
+        host_error("open");
+        return;
     }
     if (::ftruncate(fd_, static_cast<off_t>(sectors_ * kSectorSize)) != 0) {
-        Fatal("ftruncate", path_);
+        host_error("ftruncate");
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
 SataDisk::~SataDisk() {
     if (fd_ >= 0) {
         ::close(fd_);
+    }
+}
+
+void SataDisk::host_error(const char *call) const {
+    if (io_error_.empty()) {
+        io_error_ = path_ + ": " + call + ": " + std::strerror(errno);
     }
 }
 
@@ -63,7 +65,7 @@ void SataDisk::spend_time(std::uint64_t bytes) const {
 
 bool SataDisk::start_transfer(Op op, std::uint64_t lba, std::uint64_t bytes, unsigned &fail_next,
                               bool timed) {
-    bool ok = powered_ && bytes % kSectorSize == 0 && lba <= sectors_ &&
+    bool ok = powered_ && fd_ >= 0 && bytes % kSectorSize == 0 && lba <= sectors_ &&
               bytes / kSectorSize <= sectors_ - lba && !touches_bad_lba(lba, bytes);
     if (ok && fail_next > 0) {
         --fail_next;
@@ -89,7 +91,10 @@ bool SataDisk::land_write(std::uint64_t lba, std::uint64_t bytes, const void *bu
         log_.back().ok = false;
         return false;
     }
-    write_image(lba * kSectorSize, bytes, in);
+    if (!write_image(lba * kSectorSize, bytes, in)) {
+        log_.back().ok = false;
+        return false;
+    }
     journal_.push_back({lba, bytes / kSectorSize});
     return true;
 }
@@ -98,7 +103,10 @@ bool SataDisk::read(std::uint64_t lba, std::uint64_t bytes, void *buffer) {
     if (!start_transfer(Op::Read, lba, bytes, fail_reads_)) {
         return false;
     }
-    read_image(lba * kSectorSize, bytes, static_cast<std::uint8_t *>(buffer));
+    if (!read_image(lba * kSectorSize, bytes, static_cast<std::uint8_t *>(buffer))) {
+        log_.back().ok = false;
+        return false;
+    }
     return true;
 }
 
@@ -111,8 +119,8 @@ bool SataDisk::write_untimed(std::uint64_t lba, std::uint64_t bytes, const void 
 }
 
 bool SataDisk::flush() {
-    bool ok = true;
-    if (fail_flushes_ > 0) {
+    bool ok = fd_ >= 0;
+    if (ok && fail_flushes_ > 0) {
         --fail_flushes_;
         ok = false;
     }
@@ -121,7 +129,10 @@ bool SataDisk::flush() {
     return ok;
 }
 
-void SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const {
+bool SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const {
+    if (fd_ < 0) {
+        return false;
+    }
     const std::uint64_t end = offset + bytes;
     std::uint64_t pos = offset;
     while (pos < end) {
@@ -158,27 +169,37 @@ void SataDisk::read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_
             ssize_t n = ::pread(fd_, out + (pos - offset) + done, data_end - pos - done,
                                 static_cast<off_t>(pos + done));
             if (n <= 0) {
-                Fatal("pread", path_);
+                if (n == 0) {
+                    errno = EIO;  // the image got shorter under the disk
+                }
+                host_error("pread");
+                return false;
             }
             done += static_cast<std::uint64_t>(n);
         }
         pos = data_end;
     }
+    return true;
 }
 
-void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in) {
+bool SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in) {
+    if (fd_ < 0) {
+        return false;
+    }
     std::uint64_t pos = offset;
     const std::uint64_t end = offset + bytes;
     // The run of whole zero blocks not yet punched starts at hole_at (end: no run), so a run costs
     // one punch, not one per block.
     std::uint64_t hole_at = end;
     auto punch = [this, &hole_at, end](std::uint64_t until) {
-        if (hole_at < until &&
-            ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(hole_at),
-                        static_cast<off_t>(until - hole_at)) != 0) {
-            Fatal("punch hole", path_);
-        }
+        const bool ok = hole_at >= until ||
+                        ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                    static_cast<off_t>(hole_at), static_cast<off_t>(until - hole_at)) == 0;
         hole_at = end;
+        if (!ok) {
+            host_error("punch hole");
+        }
+        return ok;
     };
     while (pos < end) {
         std::uint64_t n = kBlock - (pos % kBlock);
@@ -191,14 +212,21 @@ void SataDisk::write_image(std::uint64_t offset, std::uint64_t bytes, const std:
                 hole_at = pos;
             }
         } else {
-            punch(pos);
-            if (::pwrite(fd_, src, n, static_cast<off_t>(pos)) != static_cast<ssize_t>(n)) {
-                Fatal("pwrite", path_);
+            if (!punch(pos)) {
+                return false;
+            }
+            const ssize_t done = ::pwrite(fd_, src, n, static_cast<off_t>(pos));
+            if (done != static_cast<ssize_t>(n)) {
+                if (done >= 0) {
+                    errno = ENOSPC;  // a short write: the file system took only part of the block
+                }
+                host_error("pwrite");
+                return false;
             }
         }
         pos += n;
     }
-    punch(end);
+    return punch(end);
 }
 
 std::vector<std::uint8_t> SataDisk::peek(std::uint64_t offset, std::size_t bytes) const {
@@ -207,13 +235,13 @@ std::vector<std::uint8_t> SataDisk::peek(std::uint64_t offset, std::size_t bytes
     return out;
 }
 
-void SataDisk::poke(std::uint64_t offset, const void *data, std::size_t bytes) {
-    write_image(offset, bytes, static_cast<const std::uint8_t *>(data));
+bool SataDisk::poke(std::uint64_t offset, const void *data, std::size_t bytes) {
+    return write_image(offset, bytes, static_cast<const std::uint8_t *>(data));
 }
 
 std::uint64_t SataDisk::allocated_bytes() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         return 0;
     }
     return static_cast<std::uint64_t>(st.st_blocks) * 512;

@@ -236,6 +236,9 @@ class Platform {
     // --- Debug log.
     const std::vector<DebugLine> &debug_log() const { return debug_log_; }
     std::vector<std::string> debug_texts() const;
+    // Each failed ASSERT of the machine's life, in order, as "FILE(LINE): EXPRESSION" with FILE as
+    // the tree names it ("IbvDriversPkg/X/X.cpp(12): !EFI_ERROR (Status)"). The firmware goes on,
+    // as a build without dead-loop asserts does; the harness judges it.
     const std::vector<std::string> &assertions() const { return assertions_; }
     void clear_debug_log() { debug_log_.clear(); }
     // SMM processors print at the same time.

@@ -18,7 +18,6 @@ struct LoadedImage {
     EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
     void *dl = nullptr;
     void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
-    std::string shadow_path;        // copy loaded for the post-memory run
     bool shadow_requested = false;
     bool unloaded = false;  // its entry point failed: the image handle is gone
 };

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,10 +81,6 @@ void Platform::Impl::UnloadImages() {
         if (image.dl != nullptr) {
             dlclose(image.dl);
             image.dl = nullptr;
-        }
-        if (!image.shadow_path.empty()) {
-            std::remove(image.shadow_path.c_str());
-            image.shadow_path.clear();
         }
         image.shadow_requested = false;
     }
@@ -206,17 +203,14 @@ void Platform::Impl::RunImages(ImageType type) {
         EFI_PEIM_ENTRY_POINT2 entry = image.pei_entry;
         void *dl = nullptr;
         if (!image.path.empty()) {
-            char tmpl[] = "/tmp/peim-shadow-XXXXXX";
-            int fd = mkstemp(tmpl);
-            if (fd < 0) {
-                continue;
-            }
-            close(fd);
-            std::filesystem::copy_file(image.path, tmpl, std::filesystem::copy_options::overwrite_existing);
-            image.shadow_path = tmpl;
-            dl = OpenImage(image.name, tmpl);
+            std::string error;
+            dl = OpenShadowCopy(image, error);
             if (dl == nullptr) {
-                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                if (!error.empty()) {
+                    platform.add_debug_line(DEBUG_ERROR,
+                                            "Image " + image.name + " shadow copy: " + error + "\n");
+                }
+                platform.image_results_.push_back({image.name + " (shadow)", type, EFI_LOAD_ERROR});
                 continue;
             }
             entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
@@ -236,6 +230,31 @@ void Platform::Impl::RunImages(ImageType type) {
         nullptr};
     pei.ps.InstallPpi(&pei.ps_ptr, &end_of_pei);
     ClosePreMemoryCopies();
+}
+
+// dlopen maps a file once, however often it is opened: the run after memory needs a copy of its
+// own. The copy goes to TMPDIR (/tmp when it is not set, as the C library takes it) and is removed
+// as soon as it is mapped, so a run killed at any point leaves none behind.
+void *Platform::Impl::OpenShadowCopy(const LoadedImage &image, std::string &error) {
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    std::string copy = dir + "/peim-shadow-XXXXXX";
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = "cannot make a file in " + dir + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    close(fd);
+    std::error_code ec;
+    std::filesystem::copy_file(image.path, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    void *dl = nullptr;
+    if (ec) {
+        error = "cannot copy " + image.path + " to " + copy + ": " + ec.message();
+    } else {
+        dl = OpenImage(image.name, copy);  // names its own failure in the debug log
+    }
+    unlink(copy.c_str());
+    return dl;
 }
 
 EFI_STATUS ImageTable::RequestShadow(LoadedImage *image) {

@@ -72,7 +72,7 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
         }
         const Option *o = find(runner, a);
         if (o == nullptr) {
-            usage_error(runner, "unknown option " + a);
+            usage_error(runner, "unknown option " + (a.empty() ? std::string("\"\"") : a));
             return Parsed::Bad;
         }
         std::string value;
@@ -106,12 +106,18 @@ std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv) {
 
 std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
                           int base) {
+    // Decimal, or hex after 0x when the option takes it; never octal: 010 is ten, as users read it.
+    const bool hex = base == 0 && value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    const std::string digits = hex ? value.substr(2) : value;
+    const char *text = digits.c_str();
     char *end = nullptr;
-    const char *text = value.c_str();
     errno = 0;
-    unsigned long n = std::strtoul(text, &end, base);
-    if (value.empty() || value[0] == '-' || value[0] == '+' || value[0] == ' ' || *end != '\0' ||
-        errno != 0 || n < lo || n > hi) {
+    const unsigned long n = std::strtoul(text, &end, hex ? 16 : 10);
+    // strtoul takes a sign, spaces and (base 16) a second 0x; a number here is digits only.
+    const bool all_digits =
+        !digits.empty() &&
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
+    if (!all_digits || *end != '\0' || errno != 0 || n < lo || n > hi) {
         return "is not " + std::to_string(lo) + "-" + std::to_string(hi);
     }
     out = n;

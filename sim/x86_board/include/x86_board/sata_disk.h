@@ -6,6 +6,9 @@
 // Test face: the access log, the journal of completed writes, fault modes (the next n reads, writes
 // or flushes fail; an LBA that always fails; a power cut in the middle of the n-th write), direct
 // access to the image (peek/poke) and the image's allocated bytes.
+//
+// The host's own failures (an image that cannot be opened, a full file system) never end the
+// process: the transfer fails as a device error would, and io_error() names the first one.
 #ifndef X86_BOARD_SATA_DISK_H
 #define X86_BOARD_SATA_DISK_H
 
@@ -23,7 +26,8 @@ class SataDisk {
     static constexpr std::uint64_t kCommandNanos = 100'000;        // per command
     static constexpr std::uint64_t kBytesPerSecond = 500'000'000;  // sustained link rate
 
-    // Opens (creating when missing) the image and sets its size; existing contents are kept.
+    // Opens (creating when missing) the image and sets its size; existing contents are kept. An
+    // image that cannot be opened or sized leaves a disk whose every transfer fails (io_error()).
     SataDisk(std::string image_path, std::uint64_t sectors);
     ~SataDisk();
     SataDisk(const SataDisk &) = delete;
@@ -31,6 +35,9 @@ class SataDisk {
 
     const std::string &image_path() const { return path_; }
     std::uint64_t sectors() const { return sectors_; }
+    // The first host failure on the image, as "PATH: CALL: REASON" ("...: pwrite: No space left on
+    // device"); empty while there was none.
+    const std::string &io_error() const { return io_error_; }
 
     // Device face: whole sectors. false when the transfer failed (fault, bad LBA, out of range).
     bool read(std::uint64_t lba, std::uint64_t bytes, void *buffer);
@@ -80,8 +87,9 @@ class SataDisk {
     }
     void restore_power() { powered_ = true; }
 
+    // Direct image access; false (peek: the bytes not read stay 0xCC) on a host failure.
     std::vector<std::uint8_t> peek(std::uint64_t offset, std::size_t bytes) const;
-    void poke(std::uint64_t offset, const void *data, std::size_t bytes);
+    bool poke(std::uint64_t offset, const void *data, std::size_t bytes);
     std::uint64_t allocated_bytes() const;
 
   private:
@@ -91,8 +99,11 @@ class SataDisk {
     // The write's data once it passed the checks: whole, or cut short by a power cut.
     bool land_write(std::uint64_t lba, std::uint64_t bytes, const void *buffer);
     bool touches_bad_lba(std::uint64_t lba, std::uint64_t bytes) const;
-    void read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const;
-    void write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in);
+    // false after a host failure, which host_error() recorded.
+    bool read_image(std::uint64_t offset, std::uint64_t bytes, std::uint8_t *out) const;
+    bool write_image(std::uint64_t offset, std::uint64_t bytes, const std::uint8_t *in);
+    // Keeps the first failure with errno's reason.
+    void host_error(const char *call) const;
     void spend_time(std::uint64_t bytes) const;
 
     std::string path_;
@@ -109,6 +120,7 @@ class SataDisk {
     bool powered_ = true;
     std::function<bool()> before_write_;
     std::function<bool(const void *, std::uint64_t)> reads_zero_;
+    mutable std::string io_error_;  // a read of the image can fail too
 };
 
 }  // namespace x86_board

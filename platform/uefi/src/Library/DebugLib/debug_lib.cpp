@@ -5,6 +5,7 @@
 #include <Library/PrintLib.h>
 
 #include <cstdio>
+#include <cstring>
 
 VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
@@ -23,12 +24,36 @@ VOID EFIAPI DebugPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, ...) {
     va_end(args);
 }
 
+namespace {
+
+// The file as the tree names it: the compiler had it as PLATFORM_SOURCE_DIR/DIR/FILE, or (from a
+// cache that shares objects between checkouts) as ../../DIR/FILE.
+const CHAR8 *TreePath(const CHAR8 *file) {
+    constexpr std::size_t kRoot = sizeof(PLATFORM_SOURCE_DIR) - 1;
+    if (std::strncmp(file, PLATFORM_SOURCE_DIR, kRoot) == 0 && file[kRoot] == '/') {
+        return file + kRoot + 1;
+    }
+    for (;;) {
+        if (std::strncmp(file, "../", 3) == 0) {
+            file += 3;
+        } else if (std::strncmp(file, "./", 2) == 0) {
+            file += 2;
+        } else {
+            return file;
+        }
+    }
+}
+
+}  // namespace
+
 VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST CHAR8 *Description) {
+    CHAR8 where[MAX_DEBUG_MESSAGE_LENGTH];
+    AsciiSPrint(where, sizeof(where), "%a(%d): %a", FileName != nullptr ? TreePath(FileName) : "?",
+                static_cast<int>(LineNumber), Description != nullptr ? Description : "");
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
-    AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a(%d): %a\n", "host", FileName,
-                static_cast<int>(LineNumber), Description);
+    AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a\n", "host", where);
     if (auto *p = uefi_host::Platform::current_or_null()) {
-        p->add_assertion(buffer);
+        p->add_assertion(where);
         p->add_debug_line(DEBUG_ERROR, buffer);
     } else {
         std::fputs(buffer, stderr);

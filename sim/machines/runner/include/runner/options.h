@@ -41,7 +41,8 @@ void print_help(const Runner &runner, std::FILE *out);
 int usage_error(const Runner &runner, const std::string &text);
 
 // Value checks for the take functions: "" when good, else what is wrong.
-// An unsigned number from lo to hi, decimal or (base 0) hex with 0x.
+// An unsigned number from lo to hi: decimal, or with base 0 also hex after 0x. Never octal: a
+// leading 0 is still decimal (010 is ten).
 std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
                           int base = 10);
 // A value that is not empty (a file or directory name).
@@ -50,7 +51,7 @@ std::string take_path(const std::string &value, std::string &out);
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
 
 // Rows of the usual kinds.
-// A number from lo to hi (base 0 also takes 0x hex), stored in out.
+// A number from lo to hi (base 0 also takes 0x hex; 010 is ten), stored in out.
 template <typename T>
 Option number_option(std::string name, std::string value, std::string help, unsigned long lo,
                      unsigned long hi, T &out, int base = 10) {

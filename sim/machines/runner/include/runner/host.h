@@ -1,0 +1,43 @@
+// What a runner takes from its host: input files, which must be regular files, and a directory of
+// its own under the temporary directory that goes with the run, also when SIGINT or SIGTERM ends it.
+#ifndef RUNNER_HOST_H
+#define RUNNER_HOST_H
+
+#include <string>
+
+namespace runner {
+
+// "" when path is a regular file the runner can read, else why not: "is a directory", "is a FIFO,
+// not a regular file", "cannot be read: Permission denied". The file is opened without blocking,
+// so a FIFO or a device is named, never waited on.
+std::string input_file_problem(const std::string &path);
+// The whole file in out; "" or why not, as input_file_problem() says it.
+std::string read_input_file(const std::string &path, std::string &out);
+
+// The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
+// the C library takes it). TMPDIR then names it, so the host layers' temporary files (module and
+// image copies) go there too. SIGINT and SIGTERM are taken by a thread of the run, which removes
+// the directory, prints "NAME: failed: ended by SIGINT" and ends the process with exit status
+// 128 + the signal's number; so make it before any other thread starts, which then inherits the
+// blocked signals.
+class RunDir {
+  public:
+    explicit RunDir(const char *runner);
+    // Removes the directory with everything in it.
+    ~RunDir();
+    RunDir(const RunDir &) = delete;
+    RunDir &operator=(const RunDir &) = delete;
+
+    // Empty when none could be made; error() then says why ("TMPDIR /x: No such file or directory",
+    // "TMPDIR is empty").
+    const std::string &path() const { return path_; }
+    const std::string &error() const { return error_; }
+
+  private:
+    std::string path_;
+    std::string error_;
+};
+
+}  // namespace runner
+
+#endif

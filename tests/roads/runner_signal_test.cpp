@@ -1,0 +1,78 @@
+// SIGINT or SIGTERM in the middle of a run: the runner removes the directory of the run (x86-server's
+// scratch state with its disk images, the host kernel's module copies) and exits with 128 + the
+// signal's number, after one line naming the signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <ibv_test/temp_dir.h>
+
+#include "arm_server_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An entry in a directory of the run (prefix-XXXXXX in tmpdir) whose path below it starts so.
+bool RunHas(const std::string &tmpdir, const std::string &run_prefix, const std::string &entry_prefix) {
+    std::error_code ec;
+    for (const auto &run : fs::directory_iterator(tmpdir, ec)) {
+        if (run.path().filename().string().rfind(run_prefix, 0) != 0) {
+            continue;
+        }
+        for (const auto &e : fs::recursive_directory_iterator(run.path(), ec)) {
+            if (fs::relative(e.path(), run.path(), ec).string().rfind(entry_prefix, 0) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct SignalCase {
+    const char *name;
+    const char *command;
+    const char *run_prefix;    // the runner's directory of the run
+    const char *entry_prefix;  // what the run has made in it once it is well under way
+    int sig;
+    const char *line;
+};
+
+class RunnerStopSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(RunnerStopSignalTest, RemovesTheRunsDirectoryAndExitsWith128PlusTheSignal) {
+    const SignalCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+
+    roads::RunResult r = roads::run_until_ready_then_signal(
+        c.command, tmpdir, dir.path() + "/out", [&] { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); },
+        c.sig);
+
+    EXPECT_EQ(r.status, 128 + c.sig) << r.out;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), std::string(c.line) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerStopSignalTest,
+    ::testing::Values(
+        // Without --state the machine runs on a scratch state: 18 GB of sparse disk images.
+        SignalCase{"X86ServerSigint", "x86-server --boots 1000", "x86-server-", "state/backup-port1.img",
+                   SIGINT, "x86-server: failed: ended by SIGINT"},
+        SignalCase{"X86ServerSigterm", "x86-server --boots 1000", "x86-server-", "state/backup-port1.img",
+                   SIGTERM, "x86-server: failed: ended by SIGTERM"},
+        // The host kernel's copies of the modules it loaded.
+        SignalCase{"ArmServerSigint", "arm-server", "arm-server-", "hostkernel.", SIGINT,
+                   "arm-server: failed: ended by SIGINT"},
+        SignalCase{"ArmServerSigterm", "arm-server", "arm-server-", "hostkernel.", SIGTERM,
+                   "arm-server: failed: ended by SIGTERM"}),
+    [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
