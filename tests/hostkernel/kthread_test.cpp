@@ -97,4 +97,27 @@ TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesThemAndFailsTheRun) {
         "hk_worker_1/[0-9]+\n");
 }
 
+// Another module's threads are that module's business: they do not hold up an exit that stopped
+// its own threads, and they are not named for one that left its own running.
+TEST_F(KthreadExitTest, AnotherModulesRunningThreadsAreNotCounted) {
+    ASSERT_EQ(kernel.insmod("hk_test_kthread_exit", "stop_at_exit=1"), 0);  // its workers run on
+    ASSERT_EQ(kernel.insmod("hk_test_kthread_other", "stop_at_exit=1"), 0);
+    EXPECT_EQ(kernel.rmmod("hk_test_kthread_other"), 0);
+    EXPECT_FALSE(kernel.loaded("hk_test_kthread_other"));
+    EXPECT_EQ(hk::log_text(), "");
+    EXPECT_EQ(kernel.rmmod("hk_test_kthread_exit"), 0);
+}
+
+TEST_F(KthreadExitTest, AnExitThatLeavesThreadsRunningNamesOnlyItsOwn) {
+    EXPECT_DEATH(
+        {
+            if (kernel.insmod("hk_test_kthread_exit", "stop_at_exit=1") == 0 &&
+                kernel.insmod("hk_test_kthread_other") == 0) {
+                kernel.rmmod("hk_test_kthread_other");
+            }
+        },
+        "BUG: module hk_test_kthread_other exited with kthreads still running: hkb_worker_0/[0-9]+ "
+        "hkb_worker_1/[0-9]+\n");
+}
+
 }  // namespace

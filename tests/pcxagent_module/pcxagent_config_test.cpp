@@ -2,8 +2,11 @@
 // write calls, bus mastering, the slot-name and extern-API operations, and the line format.
 #include <vclock/clock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pcxagent_fixture.h"
 
@@ -182,6 +185,66 @@ TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft) {
     }
     EXPECT_EQ(kernel.live_allocations(), 0u);
     EXPECT_EQ(kernel.insmod("pcxagent"), 0);
+}
+
+// Everything the device's operations use is set up before its node appears: a service that opens
+// /dev/pcxagent the instant it exists is served, and every lock it reaches there is one that was
+// initialised (the host kernel fails the run on a lock used before its initialisation).
+TEST_F(PcxagentLoad, AServiceThatOpensTheNodeAtOnceFindsEveryOperationReady) {
+    const std::string board = "/sys/ctrlboard/ctrl_board_alarm.ini";
+    const std::string boardMd5 = "/sys/ctrlboard/ctrl_board_alarm_md5.ini";
+    hk::UserProcess svc(0, 0, "svc");
+    std::vector<long> got;
+    std::string text, md5;
+    hk::on_node_created([&](const std::string &path) {
+        if (path != "/dev/pcxagent") {
+            return;
+        }
+        int dev = svc.open(path, O_RDWR);
+        ASSERT_GE(dev, 0);
+        std::uint64_t rec = svc.map(4096);
+        auto call = [&](unsigned cmd, const void *in, std::size_t len) {
+            svc.poke(rec, in, len);
+            return svc.ioctl(dev, cmd, rec);
+        };
+        const std::uint32_t rootPort = 0;
+        const std::uint32_t shm[3] = {1, 2, 4096};
+        const std::uint32_t boardFiles[2] = {0, 2};
+        got.push_back(call(0x1C, &rootPort, 4));      // the managed-device list's mutex
+        got.push_back(call(0x1E, shm, sizeof(shm)));  // the shared-memory mutex
+        std::int64_t map = svc.mmap(dev, 4096, shm_offset(1, 2));
+        got.push_back(map > 0 ? 0 : map);
+        hk::fault::signal_next_wait();
+        got.push_back(svc.ioctl(dev, 0x31, rec));  // waits on the extern-API semaphore: interrupted
+        got.push_back(call(0x1D, boardFiles, sizeof(boardFiles)));  // the alarm files' mutex
+        got.push_back(svc.write_file(board, "early"));              // the texts' spinlocks
+        got.push_back(svc.write_file(boardMd5, "e1"));
+        got.push_back(svc.read_file(board, &text));
+        got.push_back(svc.read_file(boardMd5, &md5));
+        if (map > 0) {
+            svc.munmap(static_cast<std::uint64_t>(map));
+        }
+        svc.close(dev);
+    });
+    ASSERT_EQ(kernel.insmod("pcxagent"), 0);
+    hk::on_node_created(nullptr);
+    EXPECT_EQ(got, (std::vector<long>{0, 0, 0, 1, 0, 5, 2, 5, 2}));
+    EXPECT_EQ(text, "early");
+    EXPECT_EQ(md5, "e1");
+    std::vector<std::string> t = texts();
+    EXPECT_NE(std::find(t.begin(), t.end(), "[Can not get down interruptible semaphore.]"), t.end());
+
+    // What the early service made stays after the load.
+    fd = proc.open("/dev/pcxagent", O_RDWR);
+    ASSERT_GE(fd, 0);
+    buf = proc.map(4096);
+    EXPECT_EQ(alloc(1, 2, 4096), 0);
+    EXPECT_EQ(alloc(1, 2, 8192), 1);  // the block exists with its first size
+    EXPECT_EQ(op(0x1C, std::uint32_t{0}), 0);
+    EXPECT_EQ(hk::pci::refs(0, 0), 1);  // one record
+    std::string now;
+    EXPECT_EQ(proc.read_file(board, &now), 5);
+    EXPECT_EQ(now, "early");
 }
 
 }  // namespace

@@ -268,12 +268,19 @@ struct device *device_create(struct device_class *cls, struct device *parent, de
         }
     }
     State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.nodes.count(path) != 0) {
-        delete dev;
-        return static_cast<struct device *>(ERR_PTR(-EEXIST));
+    std::function<void(const std::string &)> watch;
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        if (s.nodes.count(path) != 0) {
+            delete dev;
+            return static_cast<struct device *>(ERR_PTR(-EEXIST));
+        }
+        s.nodes[path] = Node{hk::DevNode{path, 0, 0, mode, devt}, dev};
+        watch = s.node_created_watch;
     }
-    s.nodes[path] = Node{hk::DevNode{path, 0, 0, mode, devt}, dev};
+    if (watch) {
+        watch(path);  // the node is there for user space; the driver goes on after this
+    }
     return dev;
 }
 
@@ -320,3 +327,9 @@ int nonseekable_open(struct inode *inode, struct file *filp) {
 }
 
 }  // extern "C"
+
+void hk::on_node_created(std::function<void(const std::string &path)> fn) {
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.node_created_watch = std::move(fn);
+}

@@ -39,6 +39,7 @@ Kernel::~Kernel() {
     s.kernel = nullptr;
     s.free_pages_watch = nullptr;
     s.symbol_get_watch = nullptr;
+    s.node_created_watch = nullptr;
     detail::report_leaks();
 }
 
@@ -52,6 +53,7 @@ void start_clean() {
         s.nodes.clear();
         s.free_pages_watch = nullptr;
         s.symbol_get_watch = nullptr;
+        s.node_created_watch = nullptr;
     }
     detail::reset_ioremaps();
     clear_log();

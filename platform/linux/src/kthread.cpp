@@ -42,16 +42,6 @@ std::vector<KThread *> &created() {
     return threads;
 }
 
-// The loaded object that holds code at addr, or null.
-const void *object_of(const void *addr) {
-    Dl_info info{};
-    struct link_map *map = nullptr;
-    if (dladdr1(addr, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0) {
-        return nullptr;
-    }
-    return map;
-}
-
 void run(KThread *k) {
     hk::detail::set_current(&k->task);
     clk().wait([k] { return k->woken || k->should_stop; },
@@ -157,7 +147,7 @@ std::vector<std::string> hk::detail::kthreads_running_in(void *module_handle) {
     }
     std::lock_guard<std::mutex> g(clk().lock());
     for (const KThread *k : created()) {
-        if (!k->exited && object_of(reinterpret_cast<const void *>(k->fn)) == module) {
+        if (!k->exited && hk::detail::object_of(reinterpret_cast<const void *>(k->fn)) == module) {
             out.push_back(std::string(k->task.comm) + "/" + std::to_string(k->task.pid));
         }
     }

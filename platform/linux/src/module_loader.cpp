@@ -3,11 +3,13 @@
 // and the exports of modules loaded earlier before it is mapped (module_symbols.cpp); a module whose
 // exports another imports stays loaded until the importer is gone.
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +265,34 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     raw->state = ModuleState::Live;
     return 0;
+}
+
+const void *object_of(const void *addr) {
+    Dl_info info{};
+    struct link_map *map = nullptr;
+    if (dladdr1(addr, &info, reinterpret_cast<void **>(&map), RTLD_DL_LINKMAP) == 0) {
+        return nullptr;
+    }
+    return map;
+}
+
+std::string address_name(const void *addr) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%lx", reinterpret_cast<unsigned long>(addr));
+    const auto *object = static_cast<const struct link_map *>(object_of(addr));
+    if (object == nullptr) {
+        return text;
+    }
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    for (const auto &m : s.modules) {
+        struct link_map *map = nullptr;
+        if (dlinfo(m->handle, RTLD_DI_LINKMAP, &map) == 0 && map == object) {
+            std::snprintf(text, sizeof(text), "+0x%lx", reinterpret_cast<unsigned long>(addr) - map->l_addr);
+            return m->name + text;
+        }
+    }
+    return text;
 }
 
 int unload_module(const std::string &name) {

@@ -93,6 +93,7 @@ struct State {
     std::set<std::string> kobject_dirs;                             // directories kobjects hold
     std::function<void(unsigned long, unsigned)> free_pages_watch;  // hk::on_free_pages
     std::function<void(const char *)> symbol_get_watch;             // hk::on_symbol_get
+    std::function<void(const std::string &)> node_created_watch;    // hk::on_node_created
 };
 
 State &state();
@@ -152,6 +153,10 @@ void unregister_task(struct task_struct *t);
 // "comm/pid" of each kernel thread, created and neither stopped nor returned, whose function is
 // code of the loaded module (its dlopen handle), in creation order.
 std::vector<std::string> kthreads_running_in(void *module_handle);
+// The loaded object (its link map) whose code or data holds addr; null when none does.
+const void *object_of(const void *addr);
+// An address as reports name it: "<module>+0x<offset>" inside a loaded module, else "0x<address>".
+std::string address_name(const void *addr);
 // A pid for a new kernel task.
 int new_kernel_pid();
 // "comm/pid" of a live task, for reports about who holds what.

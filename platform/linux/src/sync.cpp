@@ -81,6 +81,66 @@ int lock_mutex(struct mutex *lock, bool interruptible) {
     return interrupted ? -EINTR : 0;
 }
 
+// A lock that neither its init function nor a static initialiser set up: zeroed memory only works
+// by chance (a lock made after the code that uses it was reachable, say). The kernel's lock
+// debugging reports it; here the test fails.
+[[noreturn]] void uninitialised(const char *op, const char *kind, const char *setup, const void *lock) {
+    task_struct *me = current;
+    hk::detail::die({std::string("BUG: ") + op + " on an uninitialised " + kind + " at " +
+                         hk::detail::address_name(lock) + ": " + me->comm + "/" + std::to_string(me->pid),
+                     std::string("the ") + kind + " was not set up by " + setup + " before its use"});
+}
+
+bool marked(const unsigned int *magic) {
+    return __atomic_load_n(magic, __ATOMIC_RELAXED) == SPINLOCK_MAGIC;
+}
+
+void mark(unsigned int *magic) {
+    __atomic_store_n(magic, SPINLOCK_MAGIC, __ATOMIC_RELAXED);
+}
+
+void check_spinlock(const spinlock_t *lock, const char *op) {
+    if (!marked(&lock->magic)) {
+        uninitialised(op, "spinlock", "spin_lock_init or DEFINE_SPINLOCK", lock);
+    }
+}
+
+void check_mutex(const struct mutex *lock, const char *op) {
+    if (!marked(&lock->magic)) {
+        uninitialised(op, "mutex", "mutex_init or DEFINE_MUTEX", lock);
+    }
+}
+
+void check_semaphore(const struct semaphore *sem, const char *op) {
+    if (!marked(&sem->magic)) {
+        uninitialised(op, "semaphore", "sema_init or DEFINE_SEMAPHORE", sem);
+    }
+}
+
+// locked is 0 (free), 1 (held) or 2 (held, and a spinner waits on the clock for it). The spinner
+// takes part in virtual time as a waiter, so a holder that delays lets time move.
+void take_spinlock(spinlock_t *lock, const char *op) {
+    check_spinlock(lock, op);
+    if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
+        clk().wait([lock] { return __atomic_exchange_n(&lock->locked, 2, __ATOMIC_ACQUIRE) == 0; },
+                   [lock] {
+                       return "spinlock held by " +
+                              task_name(__atomic_load_n(&lock->owner, __ATOMIC_RELAXED));
+                   });
+    }
+    __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
+    ++tl_atomic_depth;
+}
+
+void release_spinlock(spinlock_t *lock, const char *op) {
+    check_spinlock(lock, op);
+    --tl_atomic_depth;
+    __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
+    if (__atomic_exchange_n(&lock->locked, 0, __ATOMIC_RELEASE) == 2) {
+        clk().notify();
+    }
+}
+
 int down_common(struct semaphore *sem, bool interruptible) {
     task_struct *me = current;
     bool interrupted = false;
@@ -103,23 +163,15 @@ extern "C" {
 void spin_lock_init(spinlock_t *lock) {
     __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
+    mark(&lock->magic);
 }
 
-// locked is 0 (free), 1 (held) or 2 (held, and a spinner waits on the clock for it). The spinner
-// takes part in virtual time as a waiter, so a holder that delays lets time move.
 void spin_lock(spinlock_t *lock) {
-    if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
-        clk().wait([lock] { return __atomic_exchange_n(&lock->locked, 2, __ATOMIC_ACQUIRE) == 0; },
-                   [lock] {
-                       return "spinlock held by " +
-                              task_name(__atomic_load_n(&lock->owner, __ATOMIC_RELAXED));
-                   });
-    }
-    __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
-    ++tl_atomic_depth;
+    take_spinlock(lock, "spin_lock");
 }
 
 int spin_trylock(spinlock_t *lock) {
+    check_spinlock(lock, "spin_trylock");
     int expected = 0;
     if (!__atomic_compare_exchange_n(&lock->locked, &expected, 1, false, __ATOMIC_ACQUIRE,
                                      __ATOMIC_RELAXED)) {
@@ -131,34 +183,30 @@ int spin_trylock(spinlock_t *lock) {
 }
 
 void spin_unlock(spinlock_t *lock) {
-    --tl_atomic_depth;
-    __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
-    if (__atomic_exchange_n(&lock->locked, 0, __ATOMIC_RELEASE) == 2) {
-        clk().notify();
-    }
+    release_spinlock(lock, "spin_unlock");
 }
 
 void spin_lock_bh(spinlock_t *lock) {
-    spin_lock(lock);
+    take_spinlock(lock, "spin_lock_bh");
 }
 void spin_unlock_bh(spinlock_t *lock) {
-    spin_unlock(lock);
+    release_spinlock(lock, "spin_unlock_bh");
 }
 void spin_lock_irq(spinlock_t *lock) {
-    spin_lock(lock);
+    take_spinlock(lock, "spin_lock_irq");
 }
 void spin_unlock_irq(spinlock_t *lock) {
-    spin_unlock(lock);
+    release_spinlock(lock, "spin_unlock_irq");
 }
 
 unsigned long hk_spin_lock_irqsave(spinlock_t *lock) {
-    spin_lock(lock);
+    take_spinlock(lock, "spin_lock_irqsave");
     return 0;
 }
 
 void spin_unlock_irqrestore(spinlock_t *lock, unsigned long flags) {
     (void)flags;
-    spin_unlock(lock);
+    release_spinlock(lock, "spin_unlock_irqrestore");
 }
 
 void local_irq_disable(void) {
@@ -173,19 +221,23 @@ void __mutex_init(struct mutex *lock, const char *name) {
     lock->owner = nullptr;
     lock->holder = nullptr;
     lock->name = name;
+    mark(&lock->magic);
 }
 
 void mutex_lock(struct mutex *lock) {
+    check_mutex(lock, "mutex_lock");
     might_sleep();
     lock_mutex(lock, false);
 }
 
 int mutex_lock_interruptible(struct mutex *lock) {
+    check_mutex(lock, "mutex_lock_interruptible");
     might_sleep();
     return lock_mutex(lock, true);
 }
 
 int mutex_trylock(struct mutex *lock) {
+    check_mutex(lock, "mutex_trylock");
     std::lock_guard<std::mutex> g(clk().lock());
     if (lock->locked != 0) {
         return 0;
@@ -197,6 +249,7 @@ int mutex_trylock(struct mutex *lock) {
 }
 
 void mutex_unlock(struct mutex *lock) {
+    check_mutex(lock, "mutex_unlock");
     {
         std::lock_guard<std::mutex> g(clk().lock());
         lock->locked = 0;
@@ -218,28 +271,35 @@ void mutex_destroy(struct mutex *lock) {
 void sema_init(struct semaphore *sem, int val) {
     std::lock_guard<std::mutex> g(clk().lock());
     sem->count = val;
+    mark(&sem->magic);
 }
 
 void down(struct semaphore *sem) {
+    check_semaphore(sem, "down");
     might_sleep();
     down_common(sem, false);
 }
 
 int down_interruptible(struct semaphore *sem) {
+    check_semaphore(sem, "down_interruptible");
     might_sleep();
     return down_common(sem, true);
 }
 
 int down_killable(struct semaphore *sem) {
-    return down_interruptible(sem);
+    check_semaphore(sem, "down_killable");
+    might_sleep();
+    return down_common(sem, true);
 }
 
 int down_trylock(struct semaphore *sem) {
+    check_semaphore(sem, "down_trylock");
     std::lock_guard<std::mutex> g(clk().lock());
     return try_take(&sem->count) ? 0 : 1;
 }
 
 int down_timeout(struct semaphore *sem, long timeout) {
+    check_semaphore(sem, "down_timeout");
     might_sleep();
     vclock::Nanos deadline = clk().now() + static_cast<vclock::Nanos>(timeout) * (1000000000ULL / HZ);
     return clk().wait_until([sem] { return try_take(&sem->count); }, deadline,
@@ -249,6 +309,7 @@ int down_timeout(struct semaphore *sem, long timeout) {
 }
 
 void up(struct semaphore *sem) {
+    check_semaphore(sem, "up");
     {
         std::lock_guard<std::mutex> g(clk().lock());
         ++sem->count;

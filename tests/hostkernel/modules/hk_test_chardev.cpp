@@ -1,6 +1,7 @@
 // Test module: one character device whose ioctl copies a user buffer in, reverses it and copies it
 // back, reporting the copy's short count (1), waits interruptibly at a gate (2) or opens it (3);
-// the init fails when told to, and the node takes the mode given (else the default).
+// the init fails when told to, and the node takes the mode given (else the default). With
+// late_gate the gate is set up only after the node exists, too late for a user who opens it at once.
 #include <linux/cdev.h>
 #include <linux/device.h>
 #include <linux/fs.h>
@@ -19,6 +20,8 @@ static int fail_init;
 module_param(fail_init, int, 0444);
 static int node_mode;
 module_param(node_mode, int, 0444);
+static int late_gate;
+module_param(late_gate, int, 0444);
 
 static struct semaphore gate;
 
@@ -73,7 +76,9 @@ static char *hk_devnode(struct device *dev, umode_t *mode) {
 }
 
 static int __init chardev_init(void) {
-    sema_init(&gate, 0);
+    if (late_gate == 0) {
+        sema_init(&gate, 0);
+    }
     int ret = alloc_chrdev_region(&devno, 0, 1, "hk_test");
     if (ret != 0) {
         return ret;
@@ -94,6 +99,9 @@ static int __init chardev_init(void) {
     if (IS_ERR(device_create(hk_class, NULL, devno, NULL, "hk_test"))) {
         ret = -ENOMEM;
         goto err_class;
+    }
+    if (late_gate != 0) {
+        sema_init(&gate, 0);
     }
     if (fail_init != 0) {
         ret = -EIO;

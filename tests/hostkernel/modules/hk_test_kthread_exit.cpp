@@ -1,10 +1,15 @@
 // Test module: starts two workers that wait on the module's own mutex and one that returns at
-// once; its exit stops (and reaps) them only when stop_at_exit is set.
+// once; its exit stops (and reaps) them only when stop_at_exit is set. Built twice, as two modules
+// whose threads' names differ by their prefix.
 #include <linux/delay.h>
 #include <linux/err.h>
 #include <linux/kthread.h>
 #include <linux/module.h>
 #include <linux/mutex.h>
+
+#ifndef KTHREAD_PREFIX
+#define KTHREAD_PREFIX "hk"
+#endif
 
 static int stop_at_exit;
 module_param(stop_at_exit, int, 0444);
@@ -29,9 +34,9 @@ static int finish_at_once(void *data) {
 }
 
 static int __init kthread_exit_init(void) {
-    workers[0] = kthread_run(worker, NULL, "hk_worker_%d", 0);
-    workers[1] = kthread_run(worker, NULL, "hk_worker_%d", 1);
-    done = kthread_run(finish_at_once, NULL, "hk_done");
+    workers[0] = kthread_run(worker, NULL, KTHREAD_PREFIX "_worker_%d", 0);
+    workers[1] = kthread_run(worker, NULL, KTHREAD_PREFIX "_worker_%d", 1);
+    done = kthread_run(finish_at_once, NULL, KTHREAD_PREFIX "_done");
     if (IS_ERR(workers[0]) || IS_ERR(workers[1]) || IS_ERR(done)) {
         return -ENOMEM;
     }

@@ -132,6 +132,11 @@ void on_free_pages(std::function<void(unsigned long addr, unsigned order)> fn);
 // the address (null to stop; the kernel's teardown stops it): a test can make a race's loser lose.
 void on_symbol_get(std::function<void(const char *name)> fn);
 
+// Runs fn at every device_create, once its node can be opened and before the driver has the
+// device back (null to stop; the kernel's teardown stops it): a test can use a node the instant it
+// appears, as a user process that opens it at once would.
+void on_node_created(std::function<void(const std::string &path)> fn);
+
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);
 

@@ -1,10 +1,12 @@
 #ifndef _LINUX_MUTEX_H
 #define _LINUX_MUTEX_H
 
+#include <linux/spinlock.h>
 #include <linux/types.h>
 
 /* Sleeping lock; waiting lets virtual time move. */
 struct mutex {
+    unsigned int magic; /* SPINLOCK_MAGIC once initialised */
     int locked;
     const void *owner;  /* the holding task */
     const void *holder; /* the holding host thread: threads may share a task */
@@ -12,7 +14,7 @@ struct mutex {
 };
 
 #define __MUTEX_INITIALIZER(name) \
-    { 0, 0, 0, #name }
+    { SPINLOCK_MAGIC, 0, 0, 0, #name }
 #define DEFINE_MUTEX(name) struct mutex name = __MUTEX_INITIALIZER(name)
 
 #ifdef __cplusplus

@@ -1,14 +1,16 @@
 #ifndef _LINUX_SEMAPHORE_H
 #define _LINUX_SEMAPHORE_H
 
+#include <linux/spinlock.h>
 #include <linux/types.h>
 
 struct semaphore {
+    unsigned int magic; /* SPINLOCK_MAGIC once initialised */
     int count;
 };
 
 #define __SEMAPHORE_INITIALIZER(name, n) \
-    { (n) }
+    { SPINLOCK_MAGIC, (n) }
 #define DEFINE_SEMAPHORE(name) struct semaphore name = __SEMAPHORE_INITIALIZER(name, 1)
 
 #ifdef __cplusplus

@@ -3,13 +3,18 @@
 
 #include <linux/types.h>
 
+/* Set by a lock's init function or static initialiser: a lock without it was never set up, and
+ * taking or releasing it is a bug (as with the kernel's lock debugging). */
+#define SPINLOCK_MAGIC 0xdead4eadu
+
 typedef struct {
+    unsigned int magic;
     int locked;
     const void *owner; /* the holding task, for deadlock reports */
 } spinlock_t;
 
-#define __SPIN_LOCK_UNLOCKED(x) \
-    {}
+/* Parenthesised, so that DEFINE_SPINLOCK stays one argument inside another macro's argument. */
+#define __SPIN_LOCK_UNLOCKED(x) (spinlock_t{SPINLOCK_MAGIC, 0, 0})
 #define DEFINE_SPINLOCK(x) spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
 
 #ifdef __cplusplus

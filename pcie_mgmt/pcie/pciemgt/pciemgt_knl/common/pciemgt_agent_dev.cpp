@@ -70,13 +70,16 @@ static void PCIEMGT_KAGENT_UnregIoctl(void)
 int PCIEMGT_RegIoctlFun(const PCIEMGT_KNL_IOCTL_S *fun, u32 count)
 {
 	PCIEMGT_ASSERT_RET(fun != NULL, 1);
+	/* The table is in place before the node appears: a user who opens it at once is served. */
+	g_knlAgentIoctlArray.rows = fun;
+	g_knlAgentIoctlArray.count = count;
 	int ret = PCIEMGT_KAGENT_RegIoctl();
 	if (ret != 0) {
+		g_knlAgentIoctlArray.count = 0;
+		g_knlAgentIoctlArray.rows = NULL;
 		PCIEMGT_WARN("[Ioctl reg fail.]");
 		return ret;
 	}
-	g_knlAgentIoctlArray.count = count;
-	g_knlAgentIoctlArray.rows = fun;
 	return 0;
 }
 
