@@ -407,6 +407,24 @@ INSTANTIATE_TEST_SUITE_P(Measurements, BootGuardPerfTest, testing::ValuesIn(kPer
                              return std::string(param.param.name);
                          });
 
+// Reading FvMain out of flash takes time; the "FvHash" record, ended at the verdict, spans it.
+TEST_F(BootGuardMachine, FvHashRecordCoversTheFlashRead) {
+    platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                         uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+    Flash();
+    constexpr vclock::Nanos kPerUnit = 100 * vclock::kUs;
+    board.flash().set_read_time(kPerUnit);
+    Boot();
+    ASSERT_THAT(BootGuardLines(), testing::Contains("FvMain HASH verify PASS.\n"));
+    const auto records = platform.performance_records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(records[0].ended);
+    const vclock::Nanos read_time =
+        x86_board::flash_layout::kFvMainSize / x86_board::Flash::kReadTimeUnit * kPerUnit;
+    const std::uint64_t read_ticks = read_time * platform.tsc_frequency() / vclock::kSec;
+    EXPECT_GE(records[0].end - records[0].start, read_ticks);
+}
+
 TEST_F(BootGuardMachine, SkippedDigestHashesNothing) {
     Flash(Signed(x86_board::kTpmAlgNull));
     Boot();

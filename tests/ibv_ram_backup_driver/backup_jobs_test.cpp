@@ -10,6 +10,9 @@
 
 #include "vclock/clock.h"
 
+#include <uefi_host/interleaving.h>
+
+#include <atomic>
 #include <cstring>
 
 namespace ram_backup_job_test {
@@ -224,6 +227,68 @@ TEST_F(BackupJobTest, BothPortsFailingAtOnceSignNothing) {
     EXPECT_TRUE(BbuLinesWith("Try to write data to the other Port").empty());
     EXPECT_TRUE(BbuLinesWith("Wait all procedures done has timed out").empty());
 }
+
+// Both ports drop out at once, and one port's job is held between its read of a disk byte and its
+// write of that byte until the other port has dropped out: the held write must not put back what
+// the other took away. One case per byte; the held port is whichever reads the byte first.
+enum class HeldAt { HddCount, HddExist };
+
+void PrintTo(HeldAt held, std::ostream *os) {
+    *os << (held == HeldAt::HddCount ? "HddCount" : "HddExist");
+}
+
+class SimultaneousDropTest : public BackupJobTest, public ::testing::WithParamInterface<HeldAt> {};
+
+TEST_P(SimultaneousDropTest, LosesNoDrop) {
+    Boot({true, true});
+    Layout();
+    hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
+    hba->fail_writes(1, 1, 4);
+    const volatile void *held_at =
+        GetParam() == HeldAt::HddCount ? &mRamBackupDisks.HddCount : &mRamBackupDisks.HddExist;
+    const volatile void *results[] = {&mRamBackupPrivate.Result.PortWrite[0],
+                                      &mRamBackupPrivate.Result.PortWrite[1]};
+    // A job posts its port's result right after its drop; the held one has not posted yet.
+    auto other_dropped = [] {
+        for (UINT64 &slot : mRamBackupPrivate.Result.PortWrite) {
+            if (std::atomic_ref<UINT64>(slot).load() != RAM_BACKUP_SLOT_PENDING) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::atomic<unsigned> holds{0};
+    std::atomic<bool> released{false};
+    {
+        uefi_host::ScopedInterlockedHook hold([&](const volatile void *address) {
+            vclock::Clock &clock = vclock::Clock::instance();
+            if (address == results[0] || address == results[1]) {
+                clock.notify();
+            } else if (address == held_at && holds.fetch_add(1) == 0) {
+                released = clock.wait_until(other_dropped, clock.now() + 60 * vclock::kSec,
+                                            [] { return std::string("the other port's drop"); });
+            }
+        });
+        for (unsigned port = 0; port < 2; ++port) {
+            EXPECT_EQ(
+                gSmst->SmmStartupThisAp(WriteNvMemToHddAp, 1 + port, const_cast<UINT16 *>(&mPortIndex[port])),
+                EFI_SUCCESS);
+        }
+        platform.wait_processors_idle();
+    }
+    ASSERT_GE(holds.load(), 1u) << "no port read the byte through an interlocked operation";
+    EXPECT_TRUE(released.load()) << "the other port did not drop out while one was held";
+    EXPECT_EQ(mRamBackupDisks.HddCount, 0u);
+    EXPECT_EQ(mRamBackupDisks.HddExist, 0u);
+    for (unsigned port = 0; port < 2; ++port) {
+        EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[port], static_cast<std::uint64_t>(EFI_TIMEOUT)) << port;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, SimultaneousDropTest, ::testing::Values(HeldAt::HddCount, HeldAt::HddExist),
+                         [](const ::testing::TestParamInfo<HeldAt> &p) {
+                             return "HeldAt" + ::testing::PrintToString(p.param);
+                         });
 
 TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
     Boot({true, true}, 8);

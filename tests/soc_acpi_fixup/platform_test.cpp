@@ -293,6 +293,9 @@ TEST_F(CpldRecordTest, ReportWritesTotalAndClearsRecordsOncePerRun) {
     for (std::uint32_t a = 0xD7B2; a <= 0xD7F1; ++a) {
         dev().cpld().set_indirect(a, 0xFF);
     }
+    // Both bytes of the count are written: a high byte an earlier boot left is not kept.
+    dev().cpld().set_indirect(0xD7B0, 0x40);
+    dev().cpld().set_indirect(0xD7B1, 0x01);
     ReportCoreCountToCpld();
     EXPECT_EQ(dev().cpld().indirect(0xD7B0), 128);
     EXPECT_EQ(dev().cpld().indirect(0xD7B1), 0);
@@ -346,15 +349,19 @@ TEST_F(OemConfigTest, MissingVariableFallBacks) {
 }
 
 TEST_F(OemConfigTest, NumaOffClearsGnvsByte5) {
-    sim::ArmFirmwareOptions o;
-    o.oem_overrides = {{OEM_CONFIG_NUMA, 0}, {OEM_CONFIG_SOCKET_NUMA, 1}};
-    Make(o);
-    EnterDxe();
-    EXPECT_FALSE(OemSetupIsNumaOn());  // no area yet: nothing to clear
-    InitGlobalNvsArea();
-    ASSERT_EQ(g_mGlobalDataArea.Area[5], 1);
-    EXPECT_FALSE(OemSetupIsNumaOn());
-    EXPECT_EQ(g_mGlobalDataArea.Area[5], 0);
+    // Only the value 1 switches NUMA on.
+    for (std::uint8_t numa : {0, 2}) {
+        sim::ArmFirmwareOptions o;
+        o.oem_overrides = {{OEM_CONFIG_NUMA, numa}, {OEM_CONFIG_SOCKET_NUMA, 1}};
+        machine.reset();
+        Make(o);
+        EnterDxe();
+        EXPECT_FALSE(OemSetupIsNumaOn()) << +numa;  // no area yet: nothing to clear
+        InitGlobalNvsArea();
+        ASSERT_EQ(g_mGlobalDataArea.Area[5], 1) << +numa;
+        EXPECT_FALSE(OemSetupIsNumaOn()) << +numa;
+        EXPECT_EQ(g_mGlobalDataArea.Area[5], 0) << +numa;
+    }
 }
 
 TEST_F(OemConfigTest, SmmuBypassIsReadOnceAndNegativeCountsAsZero) {

@@ -286,19 +286,26 @@ TEST_F(SratTest, SingleSocketItsAffinityAndDrops) {
     };
     sim::ArmFirmwareOptions numa_off;
     numa_off.oem_overrides = {{OEM_CONFIG_NUMA, 0}};
+    sim::ArmFirmwareOptions numa_switch_2;  // only 1 switches NUMA on
+    numa_switch_2.oem_overrides = {{OEM_CONFIG_NUMA, 2}};
     sim::ArmFirmwareOptions no_hob;
     no_hob.memory_map_hob = false;
     sim::ArmFirmwareOptions short_hob;
     short_hob.memory_map_hob_size = 0xD30 + 256;  // one socket block on a two-socket chip
     sim::ArmFirmwareOptions interleaved = SingleSocket();
     interleaved.interleave = {1};
+    // Only the value 1 drops a single-socket board's SRAT; any other nonzero value still interleaves.
+    sim::ArmFirmwareOptions interleave_2 = SingleSocket();
+    interleave_2.interleave = {2};
     sim::ArmFirmwareOptions interleaved_two = {};
     interleaved_two.interleave = {1, 0};
     const Case cases[] = {
         {"NUMA off", numa_off, EFI_ABORTED, nullptr},
+        {"NUMA switch 2", numa_switch_2, EFI_ABORTED, nullptr},
         {"no memory-map HOB", no_hob, EFI_NOT_FOUND, "Get next gZorvEfiMemoryMapGuid HOb fail.\n"},
         {"HOB too short", short_hob, EFI_NOT_FOUND, "Get next gZorvEfiMemoryMapGuid HOb fail.\n"},
         {"single socket interleaved", interleaved, EFI_ABORTED, nullptr},
+        {"single socket interleave 2", interleave_2, EFI_SUCCESS, "ScclInterleaveEn = 0x2 Socket = 0x0.\n"},
         {"two sockets interleaved", interleaved_two, EFI_SUCCESS, "ScclInterleaveEn = 0x1 Socket = 0x0.\n"},
     };
     for (const Case &c : cases) {
@@ -486,6 +493,40 @@ TEST_F(IortTest, NodesOutsideLengthAreNotTouched) {
     AcpiWrite32(&expected[rc0_rows + 20 + 8], 0xDB00);
     AcpiWrite32(&expected[rc0_rows + 40], 0xDA00);
     AcpiWrite32(&expected[rc0_rows + 40 + 8], 0xDA00);
+    EXPECT_EQ(t, expected);
+}
+
+TEST_F(IortTest, IdMappingsPastTheirNodeAreNotTouched) {
+    Make();
+    EnterDxe();
+    dev().sysctrl().poke(0x1684, 0x5A5A5A5A);
+    Bytes t = Template("IortTwoSocket");
+    // Root complex 1, the last node, claims one mapping more than its Length holds; the bytes behind
+    // it, inside the table's Length but in no node, look like a row to rewrite.
+    std::size_t rc0_rows = 48 + 2 * 24 + 0x24;
+    std::size_t rc1 = rc0_rows + 4 * 20;
+    ASSERT_EQ(rc1 + AcpiRead16(&t[rc1 + IORT_NODE_LENGTH]), Len(t));
+    AcpiWrite32(&t[rc1 + IORT_NODE_MAPPING_COUNT], U32(t, rc1 + IORT_NODE_MAPPING_COUNT) + 1);
+    Bytes stray(IORT_ID_MAPPING_SIZE, 0);
+    AcpiWrite32(&stray[0], 0xB800);
+    AcpiWrite32(&stray[4], 0x200);
+    AcpiWrite32(&stray[8], 0xB800);
+    t.insert(t.begin() + Len(t), stray.begin(), stray.end());
+    AcpiWrite32(&t[ACPI_LENGTH_OFFSET], Len(t) + IORT_ID_MAPPING_SIZE);
+    Bytes before = t;
+    EXPECT_EQ(UpdateIort(t.data()), EFI_SUCCESS);
+    EXPECT_EQ(Bytes(t.end() - IORT_ID_MAPPING_SIZE, t.end()), stray);
+    // Both root complexes' own rows are rewritten; nothing else in the table changes.
+    Bytes expected = before;
+    const std::uint32_t rewritten[][3] = {
+        {0x8000, 0x4000, 0x8000}, {0xDB00, 0x100, 0xDB00}, {0xDA00, 0x100, 0xDA00}, {0, 0x7FFF, 0},
+        {0xD800, 0x200, 0xD800},  {0xDC00, 0x200, 0xDC00}, {0xD400, 0x300, 0xD400}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        std::size_t m = i < 4 ? rc0_rows + 20 * i : rc1 + 0x24 + 20 * (i - 4);
+        for (std::size_t k = 0; k < 3; ++k) {
+            AcpiWrite32(&expected[m + 4 * k], rewritten[i][k]);
+        }
+    }
     EXPECT_EQ(t, expected);
 }
 

@@ -1,12 +1,16 @@
 // SynchronizationLib of the host firmware: a compare-exchange swaps only on a match and always
 // returns what was there; increment and decrement return the new value and wrap; processors that
-// race on one word lose no update and agree on a single winner.
+// race on one word lose no update and agree on a single winner; a test's hook sees each operation
+// after it took effect.
 #include <Library/SynchronizationLib.h>
+#include <uefi_host/interleaving.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +104,47 @@ TEST(SynchronizationLibTest, RacingProcessorsLoseNoUpdateAndOneClaimWins) {
         }
     }
     EXPECT_EQ(winners, 1);
+}
+
+// Every operation, a missed compare-exchange included, reaches the hook with its address once its
+// result is in memory; none does after the guard went.
+TEST(SynchronizationLibTest, HookSeesEachOperationAfterItTookEffect) {
+    volatile UINT8 byte = 1;
+    volatile UINT16 half = 2;
+    volatile UINT32 word = 3;
+    volatile UINT64 wide = 4;
+    VOID *volatile pointer = nullptr;
+    int target = 0;
+    // What the hook saw: the operand's name and the value it held then (the pointer: 1 once set).
+    std::vector<std::pair<std::string, std::uint64_t>> seen;
+    {
+        uefi_host::ScopedInterlockedHook hook([&](const volatile void *address) {
+            if (address == &byte) {
+                seen.emplace_back("byte", byte);
+            } else if (address == &half) {
+                seen.emplace_back("half", half);
+            } else if (address == &word) {
+                seen.emplace_back("word", word);
+            } else if (address == &wide) {
+                seen.emplace_back("wide", wide);
+            } else if (address == &pointer) {
+                seen.emplace_back("pointer", pointer == &target ? 1 : 0);
+            } else {
+                seen.emplace_back("elsewhere", 0);
+            }
+        });
+        InterlockedCompareExchange8(&byte, 1, 7);
+        InterlockedCompareExchange16(&half, 0, 7);
+        InterlockedIncrement(&word);
+        InterlockedDecrement(&word);
+        InterlockedCompareExchange64(&wide, 4, 8);
+        InterlockedCompareExchangePointer(&pointer, nullptr, &target);
+    }
+    InterlockedIncrement(&word);
+    const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+        {"byte", 7}, {"half", 2}, {"word", 4}, {"word", 3}, {"wide", 8}, {"pointer", 1},
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

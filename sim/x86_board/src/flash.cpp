@@ -4,6 +4,12 @@ namespace x86_board {
 
 std::uint64_t Flash::read(std::uint64_t offset, unsigned width) {
     ++reads_;
+    if (read_time_ != 0) {
+        unbilled_bytes_ += width;
+        for (; unbilled_bytes_ >= kReadTimeUnit; unbilled_bytes_ -= kReadTimeUnit) {
+            vclock::Clock::instance().sleep_for(read_time_);
+        }
+    }
     if (image_.size() != kSize) {
         return ~0ULL;
     }
