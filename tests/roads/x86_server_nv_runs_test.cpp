@@ -74,17 +74,25 @@ INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 
 
 namespace {
 
-// A backup disk whose file system fills during the AC loss's backup fails the run with one line
-// naming it; the NV memory's data stays in the state, and the next boot holds it. The state lives on
-// a small file system of a private mount namespace, where both runs happen.
-TEST(X86ServerNvState, DiskThatFillsDuringTheBackupFailsTheRunAndTheDataStays) {
+// The state's file system fills at the AC loss's backup: the run fails with one line naming what
+// could not be written, the disks are not written over, and the NV memory's data stays in the
+// state, so the next boot holds it. The state lives on a small file system of a private mount
+// namespace, where both runs happen.
+TEST(X86ServerNvState, FileSystemThatFillsAtTheBackupFailsTheRunAndTheDataStays) {
     ibv_test::TempDir dir;
     const std::string state = dir.path() + "/state";
     const std::string image = dir.path() + "/nv.img";
     fs::create_directories(state);
-    WriteNvImage(image, SampleContent(2));
+    // 2 MiB of data: the state's NV image and its copy fit in 5 MiB; the image saved once more
+    // before the backup's first write does not.
+    ram_restore_test::NvContent content;
+    content[0] = std::vector<std::uint8_t>(2 << 20);
+    for (std::size_t i = 0; i < content[0].size(); ++i) {
+        content[0][i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    WriteNvImage(image, content);
     const std::string bin = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + state;
-    const std::string script = "mount -t tmpfs -o size=1m tmpfs " + state + " || exit 97; " + bin +
+    const std::string script = "mount -t tmpfs -o size=5m tmpfs " + state + " || exit 97; " + bin +
                                " --load-nv " + image +
                                " --event ac; echo status $?; mount -o remount,size=64m " + state + " && " +
                                bin + " --event warm; echo status $?";
@@ -100,8 +108,8 @@ TEST(X86ServerNvState, DiskThatFillsDuringTheBackupFailsTheRunAndTheDataStays) {
         GTEST_SKIP() << "no private tmpfs here: " << LastLine(r);
     }
     EXPECT_EQ(ends, (std::vector<std::string>{
-                        "x86-server: failed: boot 1: backup disk S/backup-port1.img: pwrite: No "
-                        "space left on device",
+                        "x86-server: failed: boot 1: save NV memory before a backup disk write: "
+                        "cannot write S/nv-memory.img: No space left on device",
                         "status 1", kIdentical, "status 0"}));
 }
 

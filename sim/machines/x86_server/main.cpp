@@ -163,8 +163,9 @@ class Machine {
     int CheckNvState();
     int CheckOutputs();
     bool BeforeBackupDiskWrite();
-    int SaveNvState();
-    int DropNv();
+    // "" when done, else the failure's line; the caller reports it.
+    std::string SaveNvState();
+    std::string DropNv();
     int FinishUnsigning();
     int BuildBoard();
     int LoadState();
@@ -375,22 +376,16 @@ int Machine::FinishUnsigning() {
 }
 
 // The node stays on: the state keeps its NV memory.
-int Machine::SaveNvState() {
+std::string Machine::SaveNvState() {
     std::string error;
-    if (!x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error)) {
-        return Fail("save NV memory: " + error);
-    }
-    return 0;
+    return x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error) ? "" : "save NV memory: " + error;
 }
 
 // Power is gone: so is the NV memory, in the board and in the state.
-int Machine::DropNv() {
+std::string Machine::DropNv() {
     backup_->lose_power();
     std::error_code ec;
-    if (!fs::remove(nv_state_, ec) && ec) {
-        return Fail("drop NV memory: " + nv_state_ + ": " + ec.message());
-    }
-    return 0;
+    return !fs::remove(nv_state_, ec) && ec ? "drop NV memory: " + nv_state_ + ": " + ec.message() : "";
 }
 
 int Machine::BuildBoard() {
@@ -469,8 +464,8 @@ int Machine::LoadState() {
             return Fail("load NV memory: " + error);
         }
         // The state holds the data before the copy that later boots compare with.
-        if (int status = SaveNvState(); status != 0) {
-            return status;
+        if (std::string failed = SaveNvState(); !failed.empty()) {
+            return Fail(failed);
         }
         if (!x86_server::SaveNvImage(nv_expected_, nv, error)) {
             return Fail("load NV memory: its copy: " + error);
@@ -696,7 +691,9 @@ int Machine::Boot(unsigned boot) {
         }
         platform_.reboot();
         if (!keep_nv) {
-            return DropNv();
+            if (std::string failed = DropNv(); !failed.empty()) {
+                return Fail(failed);
+            }
         }
     }
     return 0;
@@ -711,8 +708,9 @@ int Machine::Finish(int status) {
     // The node is off after a good run that ended with a power event: the NV memory is gone, the
     // disks keep the backup. Otherwise the node stays on, and so does its NV memory.
     const bool node_off = status == 0 && o_.event_given && o_.event != EndEvent::Warm;
-    if (int kept = node_off ? DropNv() : SaveNvState(); kept != 0 && status == 0) {
-        return kept;
+    // After a failed step the run's failure stays its last line; the state keeps what it could.
+    if (std::string failed = node_off ? DropNv() : SaveNvState(); !failed.empty() && status == 0) {
+        return Fail(failed);
     }
     std::string error;
     if (!o_.dump_nv.empty() && !x86_server::SaveNvImage(o_.dump_nv, backup_->nv_memory(), error)) {
