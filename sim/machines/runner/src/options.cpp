@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runner/addresses.h"
+
 namespace runner {
 namespace {
 
@@ -93,6 +95,7 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
 }
 
 std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv) {
+    fix_host_addresses(argv);
     switch (parse(runner, argc, argv)) {
         case Parsed::Help:
             return 0;

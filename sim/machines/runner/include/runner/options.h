@@ -33,8 +33,9 @@ struct Runner {
 // Walks argv through the table. --help and -h print the help on standard output (Help); an unknown
 // option, a missing value or a refused value prints one line on standard error (Bad).
 Parsed parse(const Runner &runner, int argc, char **argv);
-// parse() as a runner's main uses it: nothing when the run goes on, else its exit status (0 after
-// the help, 2 after a usage error).
+// parse() as a runner's main uses it, in a process whose host addresses are fixed
+// (fix_host_addresses): nothing when the run goes on, else its exit status (0 after the help, 2
+// after a usage error).
 std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv);
 void print_help(const Runner &runner, std::FILE *out);
 // One usage error line on standard error, "NAME: TEXT"; returns the usage exit status, 2.
