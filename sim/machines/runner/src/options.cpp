@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "runner/addresses.h"
 
@@ -129,6 +130,23 @@ std::string take_path(const std::string &value, std::string &out) {
     return "";
 }
 
+std::string take_dir(const std::string &value, std::string &out) {
+    if (value.empty()) {
+        return "is not a file name";
+    }
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(value, ec);
+    if (ec) {
+        dir = value;  // no working directory: the name as given
+    }
+    dir = dir.lexically_normal();
+    if (!dir.has_filename() && dir.has_relative_path()) {
+        dir = dir.parent_path();  // "dir/" names dir
+    }
+    out = dir.string();
+    return "";
+}
+
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (value == words[i]) {
@@ -146,6 +164,11 @@ std::string take_word(const std::string &value, const std::vector<std::string> &
 Option path_option(std::string name, std::string value, std::string help, std::string &out) {
     return {std::move(name), std::move(value), std::move(help),
             [&out](const std::string &v) { return take_path(v, out); }};
+}
+
+Option dir_option(std::string name, std::string value, std::string help, std::string &out) {
+    return {std::move(name), std::move(value), std::move(help),
+            [&out](const std::string &v) { return take_dir(v, out); }};
 }
 
 Option flag_option(std::string name, std::string help, bool &out) {

@@ -47,6 +47,8 @@ std::string take_unsigned(const std::string &value, unsigned long lo, unsigned l
                           int base = 10);
 // A value that is not empty (a file or directory name).
 std::string take_path(const std::string &value, std::string &out);
+// A directory name, normalised as dir_option says.
+std::string take_dir(const std::string &value, std::string &out);
 // One of the words; its index in out.
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
 
@@ -64,6 +66,10 @@ Option number_option(std::string name, std::string value, std::string help, unsi
 }
 // A file or directory name, stored in out.
 Option path_option(std::string name, std::string value, std::string help, std::string &out);
+// A directory whose sibling directories the runner reads (DIR/../firmware): stored in out as an
+// absolute path without ".", ".." or a trailing slash, so DIR, DIR/ and ./DIR name one directory
+// and DIR/.. is its parent by name (a symbolic link's own parent, not its target's).
+Option dir_option(std::string name, std::string value, std::string help, std::string &out);
 // A flag that sets out.
 Option flag_option(std::string name, std::string help, bool &out);
 
