@@ -21,12 +21,14 @@ void PrepareDoubleBackup(const std::string &state_dir, const ram_restore_test::N
     }
 }
 
-void WriteNvImage(const std::string &path, const ram_restore_test::NvContent &content, std::uint64_t nv_size) {
+void WriteNvImage(const std::string &path, const ram_restore_test::NvContent &content,
+                  std::uint64_t nv_size) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (const auto &[offset, bytes] : content) {
             out.seekp(static_cast<std::streamoff>(offset));
-            out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char *>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         }
     }
     std::filesystem::resize_file(path, nv_size);
