@@ -1,11 +1,15 @@
 // The runners installed as on a target: each finds its modules, firmware images and libraries from
-// its own place. Needs the whole tree built, as `cmake --install` does.
+// its own place, or from the directory given, however it is spelled. Needs the whole tree built, as
+// `cmake --install` does.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+
+#include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
 
@@ -42,5 +46,72 @@ TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries) {
     EXPECT_NE(x86.out.find("x86-server: road brdagent: ioctl number 171: ret -1\n"), std::string::npos)
         << x86.out;
 }
+
+// A directory given as DIR/, DIR/., ./DIR or by a path through its sibling is DIR: its parent holds
+// the other directory the runner reads (arm-server: DIR/../firmware, x86-server: DIR/../modules).
+struct DirCase {
+    const char *runner;
+    const char *cwd;  // under the copy of lib
+    const char *option;
+    const char *dir;  // as given, from cwd; L is the copy of lib
+    const char *args;
+    const char *line;  // a line only a run that found both directories prints
+};
+
+void PrintTo(const DirCase &c, std::ostream *os) {
+    *os << c.runner << " from L" << c.cwd << ": " << c.option << " " << c.dir;
+}
+
+class RunnerDirTest : public ::testing::TestWithParam<DirCase> {
+  protected:
+    // One copy of the built lib/modules and lib/firmware for all cases, so a directory the runner
+    // takes wrongly is missing rather than the build tree's.
+    static void SetUpTestSuite() {
+        lib_ = new ibv_test::TempDir;
+        for (const char *sub : {"/modules", "/firmware"}) {
+            std::filesystem::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib_->path() + sub);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete lib_;
+        lib_ = nullptr;
+    }
+    static ibv_test::TempDir *lib_;
+};
+
+ibv_test::TempDir *RunnerDirTest::lib_ = nullptr;
+
+TEST_P(RunnerDirTest, DirectoryAsSpelledFindsItsSibling) {
+    const DirCase &c = GetParam();
+    std::string dir = c.dir;
+    if (dir.rfind("L/", 0) == 0) {
+        dir = lib_->path() + dir.substr(1);
+    }
+    RunResult r = run_command("cd " + lib_->path() + c.cwd + " && " + PLATFORM_BINARY_DIR + "/bin/" +
+                              c.runner + " " + c.option + " " + dir + " " + c.args + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+}
+
+constexpr char kArmLoaded[] =
+    "arm-server: SocAcpiFixup: Success\n"
+    "arm-server: insmod ksafemem : ok (0)\n";
+constexpr char kArmTool[] = "--tool 'POWER cmd_type=1 start_sds_id=36'";
+constexpr char kX86Loaded[] = "x86-server: insmod brdagent : ok (0)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, RunnerDirTest,
+    ::testing::Values(DirCase{"arm-server", "", "--module-dir", "L/modules", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "", "--module-dir", "L/modules/", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "", "--module-dir", "L/modules//", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "", "--module-dir", "L/modules/.", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "", "--module-dir", "L/firmware/../modules/", kArmTool,
+                              kArmLoaded},
+                      DirCase{"arm-server", "", "--module-dir", "modules/", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "/modules", "--module-dir", ".", kArmTool, kArmLoaded},
+                      DirCase{"arm-server", "/firmware", "--module-dir", "../modules/", kArmTool, kArmLoaded},
+                      DirCase{"x86-server", "", "--firmware-dir", "L/firmware/", "--disks 0", kX86Loaded},
+                      DirCase{"x86-server", "/firmware", "--firmware-dir", ".", "--disks 0", kX86Loaded}),
+    [](const ::testing::TestParamInfo<DirCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace

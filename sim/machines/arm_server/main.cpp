@@ -79,10 +79,10 @@ runner::Runner option_table(Options &o) {
                      return why;
                  }});
     t.push_back(
-        runner::path_option("--module-dir", "DIR",
-                            "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
-                            "images are in DIR/../firmware",
-                            o.module_dir));
+        runner::dir_option("--module-dir", "DIR",
+                           "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
+                           "images are in DIR/../firmware",
+                           o.module_dir));
     t.push_back({"--tool", "\"IOTYPE field=value ...\"",
                  "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
                  "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"

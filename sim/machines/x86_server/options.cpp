@@ -82,10 +82,10 @@ runner::Runner OptionTable(Options &o) {
     t.push_back(runner::path_option("--dump-nv", "FILE",
                                     "write the NV memory after the last boot to FILE (sparse)", o.dump_nv));
     t.push_back(
-        runner::path_option("--firmware-dir", "DIR",
-                            "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
-                            "modules are in DIR/../modules",
-                            o.firmware_dir));
+        runner::dir_option("--firmware-dir", "DIR",
+                           "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
+                           "modules are in DIR/../modules",
+                           o.firmware_dir));
     t.push_back({"--cpld", "R=V",
                  "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
                  [&o](const std::string &v) {

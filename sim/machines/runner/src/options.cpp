@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+
+#include "runner/addresses.h"
 
 namespace runner {
 namespace {
@@ -93,6 +96,7 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
 }
 
 std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv) {
+    fix_host_addresses(argv);
     switch (parse(runner, argc, argv)) {
         case Parsed::Help:
             return 0;
@@ -132,6 +136,23 @@ std::string take_path(const std::string &value, std::string &out) {
     return "";
 }
 
+std::string take_dir(const std::string &value, std::string &out) {
+    if (value.empty()) {
+        return "is not a file name";
+    }
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(value, ec);
+    if (ec) {
+        dir = value;  // no working directory: the name as given
+    }
+    dir = dir.lexically_normal();
+    if (!dir.has_filename() && dir.has_relative_path()) {
+        dir = dir.parent_path();  // "dir/" names dir
+    }
+    out = dir.string();
+    return "";
+}
+
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (value == words[i]) {
@@ -149,6 +170,11 @@ std::string take_word(const std::string &value, const std::vector<std::string> &
 Option path_option(std::string name, std::string value, std::string help, std::string &out) {
     return {std::move(name), std::move(value), std::move(help),
             [&out](const std::string &v) { return take_path(v, out); }};
+}
+
+Option dir_option(std::string name, std::string value, std::string help, std::string &out) {
+    return {std::move(name), std::move(value), std::move(help),
+            [&out](const std::string &v) { return take_dir(v, out); }};
 }
 
 Option flag_option(std::string name, std::string help, bool &out) {

@@ -33,8 +33,9 @@ struct Runner {
 // Walks argv through the table. --help and -h print the help on standard output (Help); an unknown
 // option, a missing value or a refused value prints one line on standard error (Bad).
 Parsed parse(const Runner &runner, int argc, char **argv);
-// parse() as a runner's main uses it: nothing when the run goes on, else its exit status (0 after
-// the help, 2 after a usage error).
+// parse() as a runner's main uses it, in a process whose host addresses are fixed
+// (fix_host_addresses): nothing when the run goes on, else its exit status (0 after the help, 2
+// after a usage error).
 std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv);
 void print_help(const Runner &runner, std::FILE *out);
 // One usage error line on standard error, "NAME: TEXT"; returns the usage exit status, 2.
@@ -47,6 +48,8 @@ std::string take_unsigned(const std::string &value, unsigned long lo, unsigned l
                           int base = 10);
 // A value that is not empty (a file or directory name).
 std::string take_path(const std::string &value, std::string &out);
+// A directory name, normalised as dir_option says.
+std::string take_dir(const std::string &value, std::string &out);
 // One of the words; its index in out.
 std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
 
@@ -64,6 +67,10 @@ Option number_option(std::string name, std::string value, std::string help, unsi
 }
 // A file or directory name, stored in out.
 Option path_option(std::string name, std::string value, std::string help, std::string &out);
+// A directory whose sibling directories the runner reads (DIR/../firmware): stored in out as an
+// absolute path without ".", ".." or a trailing slash, so DIR, DIR/ and ./DIR name one directory
+// and DIR/.. is its parent by name (a symbolic link's own parent, not its target's).
+Option dir_option(std::string name, std::string value, std::string help, std::string &out);
 // A flag that sets out.
 Option flag_option(std::string name, std::string help, bool &out);
 
