@@ -713,7 +713,8 @@ int Machine::Finish(int status) {
         return Fail(failed);
     }
     std::string error;
-    if (!o_.dump_nv.empty() && !x86_server::SaveNvImage(o_.dump_nv, backup_->nv_memory(), error)) {
+    if (!o_.dump_nv.empty() && !x86_server::SaveNvImage(o_.dump_nv, backup_->nv_memory(), error) &&
+        status == 0) {
         return Fail("dump NV memory: " + error);
     }
     if (status != 0) {
