@@ -10,27 +10,27 @@
 #include <vector>
 
 #include "pcie_reg_fields.h"
-#include "pcxbase_field_spec.h"
+#include "pcxbase_register_description.h"
 #include "pcxbase_regs_fixture.h"
 #include "sim/pcie_ctrl.h"
 #include "vclock/clock.h"
 
 namespace {
 
-using pcxbase_spec::Field;
-using pcxbase_spec::kFields;
+using pcxbase_described::Field;
+using pcxbase_described::kFields;
 
 // The driver's accessors by name, from its own table: only the symbol and its shape are taken from
 // there; where each one reaches is what the register description says.
 struct Accessor {
-    pcxbase_spec::Kind kind;
+    pcxbase_described::Kind kind;
     const char *name;
     void *fn;
 };
 
-#define PCIE_ROW_KIND_GET pcxbase_spec::Get
-#define PCIE_ROW_KIND_SET pcxbase_spec::Set
-#define PCIE_ROW_KIND_LSET pcxbase_spec::LaneSet
+#define PCIE_ROW_KIND_GET pcxbase_described::Get
+#define PCIE_ROW_KIND_SET pcxbase_described::Set
+#define PCIE_ROW_KIND_LSET pcxbase_described::LaneSet
 const Accessor kAccessors[] = {
 #define PCIE_FIELD(kind, name, block, offset, hi, lo, exported) \
     {PCIE_ROW_KIND_##kind, #name, reinterpret_cast<void *>(&name)},
@@ -76,7 +76,7 @@ constexpr unsigned kCore = 1;
 constexpr u32 kLane = 5;
 
 std::uint64_t field_address(const Field &f) {
-    using namespace pcxbase_spec;
+    using namespace pcxbase_described;
     std::uint64_t base = sim::pcie_chip_base(1);
     std::uint64_t port = base + sim::pcie_port_window(kPort % 20);
     switch (f.block) {
@@ -113,13 +113,13 @@ TEST_F(PcxbaseFields, EveryAccessorTouchesOnlyItsRegisterAndField) {
         ASSERT_NE(a, nullptr) << f.name;
         const std::uint64_t addr = field_address(f);
         const std::uint32_t mask = f.hi - f.lo == 31 ? 0xFFFFFFFFu : ((1u << (f.hi - f.lo + 1)) - 1) << f.lo;
-        const u32 id = f.block == pcxbase_spec::AP_MG ? 1 : kPort;
+        const u32 id = f.block == pcxbase_described::AP_MG ? 1 : kPort;
         for (std::uint32_t old : kPatterns) {
             soc.pcie(1).poke(addr - sim::pcie_chip_base(1), old);
             soc.pcie(1).clear_log();
             std::ostringstream what;
             what << f.name << " (" << f.reg << ") over 0x" << std::hex << old;
-            if (f.kind == pcxbase_spec::Get) {
+            if (f.kind == pcxbase_described::Get) {
                 u32 out = 0xBAD;
                 EXPECT_EQ(reinterpret_cast<Getter *>(a->fn)(id, &out), 0) << what.str();
                 EXPECT_EQ(out, (old & mask) >> f.lo) << what.str();
@@ -127,7 +127,7 @@ TEST_F(PcxbaseFields, EveryAccessorTouchesOnlyItsRegisterAndField) {
                 continue;
             }
             const std::uint32_t value = ~old;
-            int ret = f.kind == pcxbase_spec::LaneSet
+            int ret = f.kind == pcxbase_described::LaneSet
                           ? reinterpret_cast<LaneSetter *>(a->fn)(id, kLane, value)
                           : reinterpret_cast<Setter *>(a->fn)(id, value);
             EXPECT_EQ(ret, 0) << what.str();

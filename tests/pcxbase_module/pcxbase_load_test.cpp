@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "pcxbase_field_spec.h"
+#include "pcxbase_register_description.h"
 #include "pcxbase_fixture.h"
 #include "pcxbase_reg_names.h"
 #include "vclock/clock.h"
@@ -208,7 +208,7 @@ TEST_F(PcxbaseTest, CaptureBringUpAndPortOperationsAreExported) {
 // no other; of the accessors with their own shape only the AP error-counter configuration read.
 TEST_F(PcxbaseTest, FieldAccessorsExportedAreTheDescribedOnes) {
     ASSERT_EQ(load_pcxbase("env_chips=1"), 0) << hk::log_text();
-    for (const pcxbase_spec::Field &f : pcxbase_spec::kFields) {
+    for (const pcxbase_described::Field &f : pcxbase_described::kFields) {
         EXPECT_EQ(kernel.symbol(f.name) != nullptr, f.exported) << f.name;
     }
     EXPECT_NE(kernel.symbol("zorv_pcie_get_pcie_ce_cnt_cfg"), nullptr);

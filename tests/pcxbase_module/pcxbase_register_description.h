@@ -1,12 +1,12 @@
 // The register fields of the controller blocks as the hardware's register description gives them,
 // written apart from the driver's own table so that a field the driver moves is a difference a test
 // sees: one row per accessor, in the description's order.
-#ifndef PCXBASE_FIELD_SPEC_H
-#define PCXBASE_FIELD_SPEC_H
+#ifndef PCXBASE_REGISTER_DESCRIPTION_H
+#define PCXBASE_REGISTER_DESCRIPTION_H
 
 #include <cstdint>
 
-namespace pcxbase_spec {
+namespace pcxbase_described {
 
 // Get (id, out) reads the field; Set (id, value) replaces it; LaneSet (port id, lane in core, value)
 // replaces it in the lane's PCS block.
@@ -314,6 +314,6 @@ inline constexpr Field kFields[] = {
     {Get, TL, 0xFFC, "", "zorv_pcie_get_tl_eco_tl", 31, 0, false},
 };
 
-}  // namespace pcxbase_spec
+}  // namespace pcxbase_described
 
 #endif
