@@ -132,7 +132,13 @@ WaitTheOtherPortWriteDone (IN UINT16 Port)
   }
   RamBackupBmcLine ("Port %d NV-Memory data write timeout or failed. Try to write data to the other Port", Other);
   MicroSecondDelay (FAILOVER_STANDBY_DELAY_MS * ONE_MS);
-  SlotWrite (&mRamBackupPrivate.Result.Standby[Other], AhciStandbyImmediate ((UINT8)Other));
+  // The other port's job drives that port's command slot until its transfer gives up: a command
+  // sent meanwhile would rebuild the command table under the transfer still in flight.
+  for (UINT32 Waited = 0; SlotPending (OtherSlot) && Waited < FAILOVER_CRC_WAIT_MS; Waited++) {
+    MicroSecondDelay (ONE_MS);
+  }
+  SlotWrite (&mRamBackupPrivate.Result.Standby[Other],
+             SlotPending (OtherSlot) ? EFI_TIMEOUT : AhciStandbyImmediate ((UINT8)Other));
   RAM_BACKUP_CONFIG_DATA *Cfg = mRamBackupPrivate.Cfg[Port];
   RAM_BACKUP_CONFIG_DATA *OtherCfg = mRamBackupPrivate.Cfg[Other];
   CONST NvLocationEntry  *Source = &OtherCfg->Entry[0];

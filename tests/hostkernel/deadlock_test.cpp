@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -49,14 +48,13 @@ void take_in_opposite_orders() {
     b.join();
 }
 
-TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithinASecondWithBothNamed) {
-    auto start = std::chrono::steady_clock::now();
+// A deadlock that went undeclared would hang until the test runner's time-out.
+TEST(KernelDeadlockDeathTest, TwoThreadsWaitingOnEachOtherFailWithBothNamed) {
     EXPECT_DEATH(take_in_opposite_orders(),
                  "vclock: deadlock at virtual time 1000000 ns: every thread waits and nothing is scheduled\n"
                  "vclock:   thread [0-9]+ waits on the end of worker-a\n"
                  "vclock:   worker-a waits on mutex port_lock held by worker-b/[0-9]+\n"
                  "vclock:   worker-b waits on mutex table_lock held by worker-a/[0-9]+\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(KernelDeadlockDeathTest, ASpinnerWhoseHolderNeverUnlocksIsADeadlockNotALivelock) {

@@ -30,6 +30,26 @@ bool RestoreTakes(const RAM_BACKUP_CONFIG_DATA &r) {
     return r.Signature == RAM_BACKUP_SIGNATURE && RamBackupTotalCrcMatches(&r);
 }
 
+// Commands issued on the port (slot 0 set in PxCI) while an earlier one still ran: no engine stop
+// (PxCMD.ST cleared) came between them.
+unsigned CommandsIssuedOverARunningOne(x86_board::AhciHba &hba, unsigned port) {
+    using Hba = x86_board::AhciHba;
+    unsigned over = 0;
+    bool running = false;
+    for (const hwbus::Access &a : hba.regs().log()) {
+        if (!a.is_write) {
+            continue;
+        }
+        if (a.addr == Hba::port_reg(port, Hba::kPxCi) && (a.value & 1) != 0) {
+            over += running ? 1 : 0;
+            running = true;
+        } else if (a.addr == Hba::port_reg(port, Hba::kPxCmd) && (a.value & Hba::kCmdSt) == 0) {
+            running = false;
+        }
+    }
+    return over;
+}
+
 // A port's grace for the other is its own write time in whole seconds: NvLocations of 1 GiB.
 TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingChecksums) {
     Boot({true, true}, 8, 0, 2ull << 30);
@@ -63,6 +83,7 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
     // Port 1 is set up (its IDENTIFY answered), then its first data chunk never completes.
     ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
     hba->commands_never_complete(1, true);
+    hba->regs().clear_log();
     RunWriteProcedures();
     RAM_BACKUP_CONFIG_DATA r = Record(0);
     EXPECT_EQ(+r.NvLocationCnt, 2u);
@@ -83,6 +104,8 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
     EXPECT_EQ(BbuLinesWith("Try to write data to the other Port"),
               (std::vector<std::string>{"BIOS,[BBU]Port 1 NV-Memory data write timeout or failed. Try to "
                                         "write data to the other Port,"}));
+    // Port 1's stuck transfer ended (its engine stopped) before the failover's STANDBY reached it.
+    EXPECT_EQ(CommandsIssuedOverARunningOne(*hba, 1), 0u);
 }
 
 TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
