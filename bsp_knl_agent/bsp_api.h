@@ -13,7 +13,9 @@ typedef struct tagBSP_I2C_RW_OPERATE_S {
 	u8 *data;
 } BSP_I2C_RW_OPERATE_S;
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 int BSP_ReadLogicReg(u32 addr, u8 *value);
 int BSP_WriteLogicReg(u32 addr, u8 value);
 int BSP_ReadLogicRam(u32 addr, u8 *value);
@@ -21,6 +23,8 @@ int BSP_WriteLogicRam(u32 addr, u8 value);
 int BSP_ReadI2c(BSP_I2C_RW_OPERATE_S *op);
 int BSP_WriteI2c(BSP_I2C_RW_OPERATE_S *op);
 int BSP_SpiFlashRead(u32 mtdId, u32 startaddr, u32 datasize, char *buffer);
+#ifdef __cplusplus
 }
+#endif
 
 #endif

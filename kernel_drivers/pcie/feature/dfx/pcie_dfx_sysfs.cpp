@@ -142,15 +142,8 @@ static struct attribute *g_pcie_rc_attrs[] = {
 	NULL,
 };
 
-extern "C" {
-ssize_t pcie_rc_sys_show(struct kobject *kobj, struct attribute *attr,
-			 char *buf);
-ssize_t pcie_rc_sys_store(struct kobject *kobj, struct attribute *attr,
-			  const char *buf, size_t count);
-}
-
-ssize_t pcie_rc_sys_show(struct kobject *kobj, struct attribute *attr,
-			 char *buf)
+static ssize_t pcie_rc_sys_show(struct kobject *kobj, struct attribute *attr,
+				char *buf)
 {
 	struct pcie_rc_attribute *a =
 		container_of(attr, struct pcie_rc_attribute, attr);
@@ -167,8 +160,8 @@ ssize_t pcie_rc_sys_show(struct kobject *kobj, struct attribute *attr,
 	return (ssize_t)strnlen(buf, PAGE_SIZE);
 }
 
-ssize_t pcie_rc_sys_store(struct kobject *kobj, struct attribute *attr,
-			  const char *buf, size_t count)
+static ssize_t pcie_rc_sys_store(struct kobject *kobj, struct attribute *attr,
+				 const char *buf, size_t count)
 {
 	struct pcie_rc_attribute *a =
 		container_of(attr, struct pcie_rc_attribute, attr);

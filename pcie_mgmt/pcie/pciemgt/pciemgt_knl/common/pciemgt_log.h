@@ -16,9 +16,14 @@
 #define PCIEMGT_LOG_INFO 3
 #define PCIEMGT_LOG_DBG 4
 
-extern "C" int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt,
-			      ...);
-extern "C" char *PCIEINT_KnlGetPidName(u32 mid);
+#ifdef __cplusplus
+extern "C" {
+#endif
+int PCIEINF_KnlLog(u32 mid, u32 level, u32 site, const char *fmt, ...);
+char *PCIEINT_KnlGetPidName(u32 mid);
+#ifdef __cplusplus
+}
+#endif
 
 #define PCIEMGT_LOG(level, site, fmt, ...)                             \
 	(void)PCIEINF_KnlLog(PCIEMGT_MODULE_ID, (level), (site),       \
