@@ -10,4 +10,25 @@ u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset,
 		     const char *fmt, ...)
 	__attribute__((format(printf, 4, 5)));
 
+/* A report's text, kept as seq_file keeps one: the first piece that does not fit sets a sticky
+ * overflow, every later piece is dropped, and the report checks the overflow once when done. The
+ * running offset stays the caller's. */
+typedef struct {
+	char *out_str;
+	u32 str_len;
+	u32 *str_offset;
+	bool overflow;
+} TAVSD_SINK_S;
+
+void tavsd_sink_init(TAVSD_SINK_S *sink, char *out_str, u32 str_len,
+		     u32 *str_offset);
+/* Appends as tavsd_sink_print does, unless the sink has overflowed already. */
+void tavsd_sink_printf(TAVSD_SINK_S *sink, const char *fmt, ...)
+	__attribute__((format(printf, 2, 3)));
+
+static inline bool tavsd_sink_overflow(const TAVSD_SINK_S *sink)
+{
+	return sink->overflow;
+}
+
 #endif
