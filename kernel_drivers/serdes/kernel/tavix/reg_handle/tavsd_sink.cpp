@@ -3,8 +3,8 @@
 
 #include "tavsd_sink.h"
 
-static u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
-			     const char *fmt, va_list args)
+u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
+		      const char *fmt, va_list args)
 {
 	u32 room;
 	int ret;

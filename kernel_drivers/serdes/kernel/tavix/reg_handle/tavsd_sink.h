@@ -2,6 +2,8 @@
 #ifndef TAVSD_SINK_H
 #define TAVSD_SINK_H
 
+#include <stdarg.h>
+
 #include "osal.h"
 
 /* Appends at out_str + *str_offset while the offset is below str_len; nothing without a buffer or
@@ -9,6 +11,9 @@
 u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset,
 		     const char *fmt, ...)
 	__attribute__((format(printf, 4, 5)));
+u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
+		      const char *fmt, va_list args)
+	__attribute__((format(printf, 4, 0)));
 
 /* A report's text, kept as seq_file keeps one: the first piece that does not fit sets a sticky
  * overflow, every later piece is dropped, and the report checks the overflow once when done. The
