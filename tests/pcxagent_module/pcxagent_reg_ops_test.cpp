@@ -1,6 +1,8 @@
 // Register operations of pcxagent on the AArch64 server's root port 0000:00:00.0 (PCI Express,
 // power management, AER and DPC capabilities): what each writes to configuration space, what it
 // answers and which line it logs, on good reads, all-ones reads and failed accesses.
+#include <regex>
+
 #include "pcxagent_record_fixture.h"
 
 // Last: the kernel headers define macros (current) that host headers must not see.
@@ -318,6 +320,53 @@ TEST_F(PcxagentRegOps, DisablingRootPortAerTurnsReportingAndInterruptsOff) {
     PCIEMGT_DisableRootPortAer(&rec);
     EXPECT_EQ(port.peek(kRootErrCmd), 0x7u);
     EXPECT_EQ(lines().back(), (CapturedLine{1, "[Device 0:0.0 disable err report failed.]"}));
+}
+
+// A missing record or result pointer: the accessor answers its refusal without touching the port,
+// and the kernel log holds the failed assertion with its place, then a call trace.
+TEST_F(PcxagentRegOps, MissingPointersAreAssertionReportsAndRefusals) {
+    struct Row {
+        const char *func, *cond;
+        u32 (*call)(PCIEMGT_DEV_INFO_S *dev);
+        u32 answer;
+    };
+    static u16 w;
+    const Row rows[] = {
+        {"PCIEMGT_KNL_ReadCSRWord", "dev != NULL",
+         [](PCIEMGT_DEV_INFO_S *) { return PCIEMGT_KNL_ReadCSRWord(NULL, 0, &w); }, 1},
+        {"PCIEMGT_KNL_ReadCSRDWord", "value != NULL",
+         [](PCIEMGT_DEV_INFO_S *r) { return PCIEMGT_KNL_ReadCSRDWord(r, 0, NULL); }, 1},
+        {"PCIEMGT_KNL_WriteCSRWord", "dev != NULL",
+         [](PCIEMGT_DEV_INFO_S *) { return PCIEMGT_KNL_WriteCSRWord(NULL, 0, 1); }, 1},
+        {"PCIEMGT_IsDpcTriggered", "dev != NULL",
+         [](PCIEMGT_DEV_INFO_S *) { return PCIEMGT_IsDpcTriggered(NULL); }, 0},
+        {"PCIEMGT_SlotStatusTest", "slotStatus != NULL",
+         [](PCIEMGT_DEV_INFO_S *r) { return PCIEMGT_SlotOpStdIsPresentChanged(r, NULL); }, 0},
+        {"PCIEMGT_DisableRootPortAer", "dev != NULL",
+         [](PCIEMGT_DEV_INFO_S *) {
+             PCIEMGT_DisableRootPortAer(NULL);
+             return 7u;
+         },
+         7},
+        {"PCIEMGT_SetDevErrReport", "dev != NULL",
+         [](PCIEMGT_DEV_INFO_S *) { return PCIEMGT_SetDevErrReport(NULL, 1); }, 1},
+    };
+    for (const Row &r : rows) {
+        hk::clear_log();
+        pcxagent_test::clear_captured_lines();
+        port.clear_log();
+        EXPECT_EQ(r.call(&rec), r.answer) << r.func;
+        const std::vector<hk::LogLine> log = hk::log_lines();
+        ASSERT_EQ(log.size(), 2u) << r.func;
+        EXPECT_EQ(log[0].level, 0) << r.func;
+        EXPECT_TRUE(std::regex_match(
+            log[0].text, std::regex(std::string("BUG! \\(.*pciemgt_reg_ops\\.cpp,") + r.func + ",[0-9]+\\)" +
+                                    r.cond + " \\(called from 0x[0-9a-f]+\\)")))
+            << log[0].text;
+        EXPECT_EQ(log[1].text, "Call trace: (host kernel)");
+        EXPECT_TRUE(lines().empty()) << r.func;
+        EXPECT_TRUE(port.log().empty()) << r.func;
+    }
 }
 
 }  // namespace

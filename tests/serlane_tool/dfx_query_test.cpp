@@ -362,5 +362,20 @@ TEST_F(DfxQueryTest, KeyRegisterLaneReportsComeFromTheModel) {
     EXPECT_FALSE(LogHas("Serdes call null function"));
 }
 
+// A report whose text outgrows the sink ends at the first piece that does not fit, even where a later,
+// shorter piece would, and fails with the print status under the dispatcher's step.
+TEST_F(DfxQueryTest, AReportStopsAtTheFirstPieceThatDoesNotFit) {
+    Dfx full(SERDES_GET_RX_CTLE, 3, 1);
+    ASSERT_EQ(full.Query(), 0u);
+    const std::string text = full.Text();
+    const std::size_t cut = text.find("\nCTLE mid Res1~3");
+    ASSERT_NE(cut, std::string::npos) << text;
+    Dfx d(SERDES_GET_RX_CTLE, 3, 1);
+    // "\nCTLE mid Res1~3: ..." does not fit in 30 bytes; "\nRXCTLEREFSEL: ..." would.
+    d.sink.str_len = static_cast<u32>(cut + 30);
+    EXPECT_EQ(d.Query(), (TAVIX_ERR_PRINT << 4) | 6);
+    EXPECT_EQ(d.Text(), text.substr(0, cut));
+}
+
 }  // namespace
 }  // namespace serlane_test

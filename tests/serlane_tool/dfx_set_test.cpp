@@ -268,5 +268,16 @@ TEST_F(DfxSetTest, CoarseTuneOnA30GLaneHasNoSlot) {
     EXPECT_EQ(unknown.Text(), "\nmacro3 ds0 unknow adapt subcmd fail");
 }
 
+// A set whose reply outgrows the sink stops at the lane whose line does not fit: that lane is set, no
+// later lane is, and the set fails with the print status under the dispatcher's step.
+TEST_F(DfxSetTest, ASetStopsAtTheFirstLaneLineThatDoesNotFit) {
+    Dfx d = Set(SERDES_TX_SWING_SET, 0, 4, 15);
+    d.sink.str_len = 25 + 10;  // one "\nlane   0 set tx-swing ok" and ten bytes
+
+    EXPECT_EQ(d.Set(), (TAVIX_ERR_PRINT << 4) | 6);
+    EXPECT_EQ(d.Text(), "\nlane   0 set tx-swing ok");
+    EXPECT_EQ(ops().calls(), (Calls{"set_tx_swing(0,15)", "set_tx_swing(1,15)"}));
+}
+
 }  // namespace
 }  // namespace serlane_test

@@ -213,6 +213,26 @@ TEST_F(ToolCmdTest, LoopbackNamesAndRefusals) {
     EXPECT_EQ(client.Call(tool::kLoop, c).text, "lane[2] loop status is: ser_rx2tx FAILED\n");
 }
 
+// A handler's line that does not fit in its text limit fails the call with the print status and no
+// text; what the command did stays done.
+TEST_F(ToolCmdTest, ALineBeyondTheTextLimitFailsTheCall) {
+    Cmd c;
+    c.start_sds_id = 2;
+    c.val0 = 2;
+    c.rw = tool::kWrite;
+    c.cur_field_id = 2048 - 35;  // one byte short of "lane[2] set loop par_rx2tx success\n"
+    Reply r = client.Call(tool::kLoop, c);
+    EXPECT_EQ(r.ret, 1);
+    EXPECT_EQ(r.status, static_cast<std::int32_t>(TAVIX_ERR_PRINT));
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(ops().calls(), (Calls{"set_loopback(2,2)"}));
+    c.cur_field_id = 2048 - 36;
+    r = client.Call(tool::kLoop, c);
+    EXPECT_EQ(r.ret, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text, "lane[2] set loop par_rx2tx success\n");
+}
+
 TEST_F(ToolCmdTest, PrbsStatusAndAlosLines) {
     Cmd c;
     c.start_sds_id = 7;

@@ -5,6 +5,18 @@
 #define CMD_ADAPT_SUB_MAX 6U
 #define CMD_ADAPT_ARG_SHIFT 8U
 
+u32 tool_reply_print(TAVIX_TOOL_LOGOUT_S *reply, const char *fmt, ...)
+{
+	va_list args;
+	u32 ret;
+
+	va_start(args, fmt);
+	ret = tavsd_sink_vprint(reply->out_str, tool_reply_room(reply),
+				&reply->result_offset, fmt, args);
+	va_end(args);
+	return ret;
+}
+
 void cmd_dfx_key_init(const TAVIX_CMD_S *cmd, TAVIX_SERDES_INFO_CMD_S *key)
 {
 	*key = TAVIX_SERDES_INFO_CMD_S{};
@@ -134,7 +146,9 @@ u32 cmd_adapt_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	TAVIX_SERDES_INFO_CMD_S key;
 
 	if (cmd->cmd_type > CMD_ADAPT_SUB_MAX) {
-		TOOL_REPLY_APPEND(reply, "Invalid adapt subcmd\n");
+		if (tool_reply_print(reply, "Invalid adapt subcmd\n") != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 1;
 	}
 	cmd_dfx_key_init(cmd, &key);

@@ -85,11 +85,14 @@ u32 cmd_prbs_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status = chip_serdes_get_rx_prbs(cmd->chip_id, cmd->start_sds_id, &rx) |
 		 chip_serdes_get_tx_prbs(cmd->chip_id, cmd->start_sds_id, &tx);
-	TOOL_REPLY_APPEND(reply,
-			  "lane[%u] rx-prbs status %s, tx-prbs status %s, %s\n",
-			  cmd->start_sds_id, chip_serdes_prbs_name((u32)rx),
-			  chip_serdes_prbs_name((u32)tx),
-			  (status == 0) ? " " : "get failed");
+	if (tool_reply_print(
+		    reply,
+		    "lane[%u] rx-prbs status %s, tx-prbs status %s, %s\n",
+		    cmd->start_sds_id, chip_serdes_prbs_name((u32)rx),
+		    chip_serdes_prbs_name((u32)tx),
+		    (status == 0) ? " " : "get failed") != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }
 
@@ -99,7 +102,9 @@ u32 cmd_maininfo_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	u32 ret;
 
 	if (cmd->val0 > CMD_MAININFO_SUB_MAX) {
-		TOOL_REPLY_APPEND(reply, "Invalid maininfo subcmd\n");
+		if (tool_reply_print(reply, "Invalid maininfo subcmd\n") != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 1;
 	}
 	cmd_dfx_key_init(cmd, &key);

@@ -38,12 +38,14 @@ static u32 cmd_upgrade_fw_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	if (status == 0) {
 		status |= cmd_upgrade_fw_copy(cmd, image, image_len);
 	}
-	TOOL_REPLY_APPEND(
-		reply, "chip%u,macro%u upgrade firmware %s\n", cmd->chip_id,
-		cmd->macro_id,
-		(status == 0) ?
-			"successfully, please reinit the macro to take effect" :
-			"FAILED");
+	if (tool_reply_print(
+		    reply, "chip%u,macro%u upgrade firmware %s\n", cmd->chip_id,
+		    cmd->macro_id,
+		    (status == 0) ?
+			    "successfully, please reinit the macro to take effect" :
+			    "FAILED") != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }
 

@@ -57,9 +57,11 @@ u32 cmd_reset_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status = g_cmd_reset[cmd->cmd_type].reset_fn(
 		cmd->chip_id, cmd->start_sds_id, (SERDES_RESET_TYPE_E)t);
-	TOOL_REPLY_APPEND(reply, g_cmd_reset[cmd->cmd_type].fmt,
-			  cmd->start_sds_id, g_reset_name[t],
-			  tool_ok_str(status));
+	if (tool_reply_print(reply, g_cmd_reset[cmd->cmd_type].fmt,
+			     cmd->start_sds_id, g_reset_name[t],
+			     tool_ok_str(status)) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }
 
@@ -76,17 +78,21 @@ u32 cmd_loop_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 		status = chip_serdes_set_loopback(
 			cmd->chip_id, cmd->start_sds_id,
 			(SERDES_LOOPBACK_TYPE_E)cmd->val0);
-		TOOL_REPLY_APPEND(reply, "lane[%u] set loop %s %s\n",
-				  cmd->start_sds_id,
-				  cmd_loopback_name(cmd->val0),
-				  tool_ok_str(status));
+		if (tool_reply_print(reply, "lane[%u] set loop %s %s\n",
+				     cmd->start_sds_id,
+				     cmd_loopback_name(cmd->val0),
+				     tool_ok_str(status)) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return status;
 	}
 	status = chip_serdes_get_loopback(cmd->chip_id, cmd->start_sds_id,
 					  &type);
-	TOOL_REPLY_APPEND(reply, "lane[%u] loop status is: %s %s\n",
-			  cmd->start_sds_id, cmd_loopback_name((u32)type),
-			  (status == 0) ? " " : "FAILED");
+	if (tool_reply_print(reply, "lane[%u] loop status is: %s %s\n",
+			     cmd->start_sds_id, cmd_loopback_name((u32)type),
+			     (status == 0) ? " " : "FAILED") != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }
 
@@ -99,11 +105,15 @@ u32 cmd_alos_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	status = chip_serdes_get_alos_status(cmd->chip_id, cmd->start_sds_id,
 					     &flag);
 	if (status != 0) {
-		TOOL_REPLY_APPEND(reply, "get lane[%u] alos status failed\n",
-				  cmd->start_sds_id);
+		if (tool_reply_print(reply, "get lane[%u] alos status failed\n",
+				     cmd->start_sds_id) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	} else {
-		TOOL_REPLY_APPEND(reply, "lane[%u] alos status[%u] \n",
-				  cmd->start_sds_id, flag);
+		if (tool_reply_print(reply, "lane[%u] alos status[%u] \n",
+				     cmd->start_sds_id, flag) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	return status;
 }

@@ -54,7 +54,10 @@ static u32 cmd_power_process_read(const TAVIX_CMD_S *cmd,
 	u32 status;
 
 	if (cmd->cmd_type == TAVIX_CMD_POWER_SUB_MACRO) {
-		TOOL_REPLY_APPEND(reply, "macro power status unsupported\n");
+		if (tool_reply_print(reply,
+				     "macro power status unsupported\n") != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 0;
 	}
 	if (cmd->cmd_type >= TAVIX_CMD_POWER_SUB_END) {
@@ -64,8 +67,10 @@ static u32 cmd_power_process_read(const TAVIX_CMD_S *cmd,
 	}
 	side = &g_cmd_power_side[cmd->cmd_type];
 	status = side->get_fn(cmd->chip_id, cmd->start_sds_id, &state);
-	TOOL_REPLY_APPEND(reply, side->read_fmt, cmd->start_sds_id,
-			  g_power_state_name[(u32)state & 1]);
+	if (tool_reply_print(reply, side->read_fmt, cmd->start_sds_id,
+			     g_power_state_name[(u32)state & 1]) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	reply->value = (u32)state;
 	return status;
 }
@@ -120,7 +125,9 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 			status |=
 				chip_serdes_macro_power_init(cmd, lane, count);
 		}
-		TOOL_REPLY_APPEND(reply, "macro[%u] ", cmd->macro_id);
+		if (tool_reply_print(reply, "macro[%u] ", cmd->macro_id) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	} else {
 		/* Summed wide so that no count wraps past the last lane. */
 		if ((u64)lane + count > CHIP0_SERDES_ALL_LANE_NUM) {
@@ -132,13 +139,18 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 			status |= g_cmd_power_side[cmd->cmd_type].set_fn(
 				cmd->chip_id, i,
 				(SERDES_POWER_TYPE_E)cmd->init_param);
-			TOOL_REPLY_APPEND(
-				reply,
-				g_cmd_power_side[cmd->cmd_type].write_fmt, i);
+			if (tool_reply_print(
+				    reply,
+				    g_cmd_power_side[cmd->cmd_type].write_fmt,
+				    i) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
-	TOOL_REPLY_APPEND(reply, "%s %s\n", str_pwr[cmd->init_param],
-			  tool_ok_str(status));
+	if (tool_reply_print(reply, "%s %s\n", str_pwr[cmd->init_param],
+			     tool_ok_str(status)) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }
 

@@ -26,8 +26,10 @@ u32 cmd_ssc_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 						&first, &count) != 0) {
 		first = 0;
 		count = 0;
-		TOOL_REPLY_APPEND(reply, "macro %u set ssc function failed",
-				  cmd->macro_id);
+		if (tool_reply_print(reply, "macro %u set ssc function failed",
+				     cmd->macro_id) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	if (memcpy_s(records, sizeof(records),
 		     &g_tavix_serdes_init_value[cmd->chip_id][first],
@@ -65,7 +67,10 @@ u32 cmd_ssc_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status |= op_status;
 	/* The line tells whether the switch itself took effect. */
-	TOOL_REPLY_APPEND(reply, "macro %u %s ssc function %s\n", cmd->macro_id,
-			  word, (op_status == 0) ? "ok" : "failed");
+	if (tool_reply_print(reply, "macro %u %s ssc function %s\n",
+			     cmd->macro_id, word,
+			     (op_status == 0) ? "ok" : "failed") != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }

@@ -140,16 +140,10 @@ static inline u32 tool_reply_room(const TAVIX_TOOL_LOGOUT_S *reply)
 							TAVIX_TOOL_TEXT_MAX;
 }
 
-/* Appends one piece at the reply's result_offset; a failed print ends the handler with
- * TAVIX_ERR_PRINT. */
-#define TOOL_REPLY_APPEND(reply, ...)                                          \
-	do {                                                                   \
-		if (tavsd_sink_print((reply)->out_str, tool_reply_room(reply), \
-				     &(reply)->result_offset,                  \
-				     __VA_ARGS__) != 0) {                      \
-			return TAVIX_ERR_PRINT;                                \
-		}                                                              \
-	} while (0)
+/* Appends one piece at the reply's result_offset, within tool_reply_room: 0, or 1 when it does not
+ * fit (the handler then ends with TAVIX_ERR_PRINT). */
+u32 tool_reply_print(TAVIX_TOOL_LOGOUT_S *reply, const char *fmt, ...)
+	__attribute__((format(printf, 2, 3)));
 
 /* "success" or "failed" by a status. */
 static inline const char *tool_ok_str(u32 status)

@@ -63,16 +63,48 @@ u32 chip0_serdes_macro_reinit(u32 chip_id, u32 macro_id,
 	return 0;
 }
 
-/* One saved lane item into a member of the re-init record. */
-#define LANE_REINIT_GET(item, index, member, step, text)                     \
-	do {                                                                 \
-		ret = tavsd_get_save_uint32(&chip_info, (item), (index),     \
-					    (u32 *)&serdes_use_info.member); \
-		if (ret != 0) {                                              \
-			CHIP0_CHK_ERR(text, ret);                            \
-			return SERDES_STEP(ret, step);                       \
-		}                                                            \
-	} while (0)
+/* The saved lane items the re-init record is filled from, in order, each with its step. */
+typedef struct {
+	TAVIX_SAVE_TYPE_E item;
+	bool per_pll; /* indexed by the lane's PLL, not by the lane */
+	size_t member; /* offset of the u32-sized member */
+	u32 step;
+	const char *call_text;
+} CHIP0_REINIT_ITEM_S;
+
+static const CHIP0_REINIT_ITEM_S g_chip0_reinit_items[] = {
+	{ TAVIX_SAVE_TYPE_CS_REFCLK_SEL, true,
+	  offsetof(TAVIX_API_SERDES_INIT_S, refclk_sel), 6,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, "
+	  "&serdes_use_info.refclk_sel)" },
+	{ TAVIX_SAVE_TYPE_DS_TX_PN, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, tx_pn_cross_en), 7,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, "
+	  "&serdes_use_info.tx_pn_cross_en)" },
+	{ TAVIX_SAVE_TYPE_DS_RX_PN, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, rx_pn_cross_en), 8,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, "
+	  "&serdes_use_info.rx_pn_cross_en)" },
+	{ TAVIX_SAVE_TYPE_DS_CDR_FREEZE, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, cdr_freeze_en), 9,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, "
+	  "&serdes_use_info.cdr_freeze_en)" },
+	{ TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, txclk_sel), 10,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, "
+	  "&serdes_use_info.txclk_sel)" },
+	{ TAVIX_SAVE_TYPE_DS_ALIGNMODE, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, txalignmode), 11,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, "
+	  "&serdes_use_info.txalignmode)" },
+	{ TAVIX_SAVE_TYPE_DS_PICODE_SEL, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, tx_picode_sel), 12,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, "
+	  "&serdes_use_info.tx_picode_sel)" },
+	{ TAVIX_SAVE_TYPE_DS_USE_MODE, false,
+	  offsetof(TAVIX_API_SERDES_INIT_S, use_mode), 13,
+	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)" },
+};
 
 u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id,
 			     TAVIX_CS_CALIB_VER_E cs_calib_ver)
@@ -83,6 +115,7 @@ u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id,
 	u32 cs_sel_tmp = 0;
 	u32 ds_id;
 	u32 ret;
+	u32 i;
 
 	if (memset_s(&serdes_use_info, sizeof(serdes_use_info), 0,
 		     sizeof(serdes_use_info)) != EOK) {
@@ -124,37 +157,18 @@ u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id,
 	serdes_use_info.phy_sds_id = phy_sds_id;
 	serdes_use_info.use_cs_id = cs_sel_tmp;
 	serdes_use_info.cs_calib_ver = cs_calib_ver;
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, refclk_sel, 6,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, "
-		"&serdes_use_info.refclk_sel)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, tx_pn_cross_en, 7,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, "
-		"&serdes_use_info.tx_pn_cross_en)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, rx_pn_cross_en, 8,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, "
-		"&serdes_use_info.rx_pn_cross_en)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, cdr_freeze_en, 9,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, "
-		"&serdes_use_info.cdr_freeze_en)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, txclk_sel, 10,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, "
-		"&serdes_use_info.txclk_sel)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, txalignmode, 11,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, "
-		"&serdes_use_info.txalignmode)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, tx_picode_sel, 12,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, "
-		"&serdes_use_info.tx_picode_sel)");
-	LANE_REINIT_GET(
-		TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, use_mode, 13,
-		"tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)");
+	for (i = 0; i < ARRAY_SIZE(g_chip0_reinit_items); i++) {
+		const CHIP0_REINIT_ITEM_S *row = &g_chip0_reinit_items[i];
+
+		ret = tavsd_get_save_uint32(
+			&chip_info, row->item,
+			row->per_pll ? cs_sel_tmp : ds_id,
+			(u32 *)((u8 *)&serdes_use_info + row->member));
+		if (ret != 0) {
+			CHIP0_CHK_ERR(row->call_text, ret);
+			return SERDES_STEP(ret, row->step);
+		}
+	}
 	if (tavix_cfg_func->tavsd_get_reinit_data == NULL) {
 		SERDES_NULL_FUNC("tavix_cfg_func->tavsd_get_reinit_data");
 		return 14;

@@ -136,15 +136,10 @@ static_assert(sizeof(TAVIX_DRAVIK_RES_S) == 21, "grid scan layout");
 typedef u32 (*TAVIX_DFX_FUNC_PTR)(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				  TAVIX_SERDES_LOGOUT_S *pst_data);
 
-/* Appends one piece to a sink; a failed print ends the calling writer with TAVIX_ERR_PRINT. */
-#define TAVIX_SINK_APPEND(sink, ...)                                   \
-	do {                                                           \
-		if (tavsd_sink_print((sink)->out_str, (sink)->str_len, \
-				     &(sink)->result_offset,           \
-				     __VA_ARGS__) != 0) {              \
-			return TAVIX_ERR_PRINT;                        \
-		}                                                      \
-	} while (0)
+/* Appends one piece to the text of a report or set function: 0, or 1 when it does not fit (the
+ * caller then ends with TAVIX_ERR_PRINT). */
+u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
+	__attribute__((format(printf, 2, 3)));
 
 /* Dispatchers: 1 missing key or sink, 2 type out of range, 19 empty entry, 4 unregistered chip,
  * 5 lanes beyond the chip, (s << 4) | 6 for a failed function. */
@@ -258,20 +253,17 @@ const char *chip_serdes_prbs_name(u32 prbs_type);
 u32 chip_serdes_usemode_string(u32 usemode, char *out_str, u32 out_len);
 
 /* Lane lookup of the reports and set functions: the lane context and the lane's model table. A
- * failure is logged and ends the caller with (status << 4) | step. */
-#define CHIP_SERDES_DFX_LANE_GET(chip_id, phy_sds_id, chip_info,                                                             \
-				 tavix_cfg_func, step)                                                                       \
-	do {                                                                                                                 \
-		u32 lane_ret_ = chip_get_serdes_info_all(                                                                    \
-			(chip_id), (phy_sds_id), (void *)(chip_info),                                                        \
-			(void **)(tavix_cfg_func));                                                                          \
-		if (lane_ret_ != 0) {                                                                                        \
-			SERDES_CHK_ERR(                                                                                      \
-				"chip_get_serdes_info_all(chip_id, phy_sds_id, (void*)&chip_info, (void**)&tavix_cfg_func)", \
-				lane_ret_);                                                                                  \
-			return SERDES_STEP(lane_ret_, (step));                                                               \
-		}                                                                                                            \
-	} while (0)
+ * failure is logged for the calling function and answered with (status << 4) | step. */
+u32 chip_serdes_dfx_lane_resolve(const char *func, int line, u32 chip_id,
+				 u32 phy_sds_id,
+				 CHIP_SERDES_INFO_ALL_S *chip_info,
+				 TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func,
+				 u32 step);
+#define CHIP_SERDES_DFX_LANE_RESOLVE(chip_id, phy_sds_id, chip_info, \
+				     tavix_cfg_func, step)           \
+	chip_serdes_dfx_lane_resolve(__func__, __LINE__, (chip_id),  \
+				     (phy_sds_id), (chip_info),      \
+				     (tavix_cfg_func), (step))
 
 /* The failed-call line of a helper, naming the report it works for. */
 #define SERDES_CHK_ERR_OF(func, call_text, ret)                                \

@@ -141,3 +141,35 @@ u32 chip_serdes_info_set_cmd(TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	return chip_serdes_dfx_dispatch(&g_dfx_set_table, pst_key, pst_data);
 }
+
+u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
+{
+	va_list args;
+	u32 ret;
+
+	va_start(args, fmt);
+	ret = tavsd_sink_vprint(pst_data->out_str, pst_data->str_len,
+				&pst_data->result_offset, fmt, args);
+	va_end(args);
+	return ret;
+}
+
+u32 chip_serdes_dfx_lane_resolve(const char *func, int line, u32 chip_id,
+				 u32 phy_sds_id,
+				 CHIP_SERDES_INFO_ALL_S *chip_info,
+				 TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func,
+				 u32 step)
+{
+	u32 ret = chip_get_serdes_info_all(chip_id, phy_sds_id,
+					   (void *)chip_info,
+					   (void **)tavix_cfg_func);
+
+	if (ret == 0) {
+		return 0;
+	}
+	SERDES_CHK_ERR_AT(
+		func, line,
+		"chip_get_serdes_info_all(chip_id, phy_sds_id, (void*)&chip_info, (void**)&tavix_cfg_func)",
+		ret);
+	return SERDES_STEP(ret, step);
+}

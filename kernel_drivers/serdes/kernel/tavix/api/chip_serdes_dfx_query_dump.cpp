@@ -91,7 +91,9 @@ u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	TAVIX_SINK_APPEND(pst_data, "\n MacroId:%u", macro_id);
+	if (tavix_logout_print(pst_data, "\n MacroId:%u", macro_id) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	/* A clock-slice number beyond the macro's selects all of its clock slices. */
 	ret = chip_serdes_show_cs_cfg(chip_id, phy_sdsid, TAVIX_MAX_OF_2BIT,
 				      pst_data->out_str, pst_data->str_len,
@@ -122,8 +124,11 @@ u32 chip_serdes_query_eye_full(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 ret;
 	u32 i;
 
-	CHIP_SERDES_DFX_LANE_GET(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 1);
+	ret = CHIP_SERDES_DFX_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
+					   &tavix_cfg_func, 1);
+	if (ret != 0) {
+		return ret;
+	}
 	if (tavix_cfg_func->tavsd_eye_scan_full == NULL) {
 		SERDES_PARA_ERR("tavix_cfg_func->tavsd_eye_scan_full == NULL");
 		return 2;

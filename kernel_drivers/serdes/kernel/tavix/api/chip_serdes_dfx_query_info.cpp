@@ -17,8 +17,11 @@ u32 chip_serdes_query_fw_version(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	u32 ret;
 
-	CHIP_SERDES_DFX_LANE_GET(para->chip_id, para->start_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
+	ret = CHIP_SERDES_DFX_LANE_RESOLVE(para->chip_id, para->start_sds_id,
+					   &chip_info, &tavix_cfg_func, 2);
+	if (ret != 0) {
+		return ret;
+	}
 	ret = TAVIX_CFG_CALL(tavix_cfg_func, tavsd_get_fw_version, &chip_info,
 			     pst_data->out_str, pst_data->str_len,
 			     &pst_data->result_offset);
@@ -43,16 +46,22 @@ u32 chip_serdes_query_dravik_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		SERDES_PARA_ERR("res != EOK");
 		return 1;
 	}
-	CHIP_SERDES_DFX_LANE_GET(para->chip_id, para->start_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
+	ret = CHIP_SERDES_DFX_LANE_RESOLVE(para->chip_id, para->start_sds_id,
+					   &chip_info, &tavix_cfg_func, 2);
+	if (ret != 0) {
+		return ret;
+	}
 	ret = TAVIX_CFG_CALL(tavix_cfg_func, tavsd_dravik_scan, &chip_info,
 			     chip_info.ds_id,
 			     pst_data->value >> TAVIX_DRAVIK_PARAM_SHIFT, res,
 			     TAVIX_DRAVIK_ROWS);
 	if (ret != 0) {
-		TAVIX_SINK_APPEND(pst_data, "[c%um%ud%u]dravk scan failed\n",
-				  chip_info.chip_id, chip_info.macro_id,
-				  chip_info.ds_id);
+		if (tavix_logout_print(pst_data,
+				       "[c%um%ud%u]dravk scan failed\n",
+				       chip_info.chip_id, chip_info.macro_id,
+				       chip_info.ds_id) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return ret;
 	}
 	osal_printf(
@@ -64,13 +73,16 @@ u32 chip_serdes_query_dravik_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		TAVIX_DRAVIK_CTLE_S c = res[i].ctle_tbl;
 		TAVIX_DRAVIK_DFE_S d = res[i].dfe_tbl;
 
-		TAVIX_SINK_APPEND(
-			pst_data,
-			" %4d [%3u,%3u,%3u] [%3u,%3u,%3u] %3u [%3u,%3u] [%3u,%3u,%3u]\n",
-			(s32)res[i].eye_val, (u32)c.gn1, (u32)c.gn2, (u32)c.gn3,
-			(u32)c.bst1, (u32)c.bst2, (u32)c.bst3, (u32)c.passatt,
-			(u32)c.sqh1, (u32)c.sqh2, (u32)d.cphsofst,
-			(u32)d.tap1cen, (u32)d.tap1edge);
+		if (tavix_logout_print(
+			    pst_data,
+			    " %4d [%3u,%3u,%3u] [%3u,%3u,%3u] %3u [%3u,%3u] [%3u,%3u,%3u]\n",
+			    (s32)res[i].eye_val, (u32)c.gn1, (u32)c.gn2,
+			    (u32)c.gn3, (u32)c.bst1, (u32)c.bst2, (u32)c.bst3,
+			    (u32)c.passatt, (u32)c.sqh1, (u32)c.sqh2,
+			    (u32)d.cphsofst, (u32)d.tap1cen,
+			    (u32)d.tap1edge) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	return 0;
 }
@@ -106,20 +118,29 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	}
 	if (plan_id == 0 ||
 	    plan_id >= chip_info_all.chip_info->chip_serdes_plan_num) {
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"get serdes frequncy plan fail, unkown error\n");
+		if (tavix_logout_print(
+			    pst_data,
+			    "get serdes frequncy plan fail, unkown error\n") !=
+		    0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 1;
 	}
 	if (para->sds_num >= 2) {
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"get serdes frequncy plan fail, get it lane by lane, -n=0/1\n");
+		if (tavix_logout_print(
+			    pst_data,
+			    "get serdes frequncy plan fail, get it lane by lane, -n=0/1\n") !=
+		    0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 1;
 	}
-	TAVIX_SINK_APPEND(
-		pst_data,
-		"\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n");
+	if (tavix_logout_print(
+		    pst_data,
+		    "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n") !=
+	    0) {
+		return TAVIX_ERR_PRINT;
+	}
 	/* Plan 0 is the empty plan and never listed. */
 	first = (para->sds_num == 0) ? 1 : plan_id;
 	last = (para->sds_num == 0) ?
@@ -127,14 +148,17 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		       plan_id;
 	for (; first <= last; first++) {
 		plan = &chip_info_all.chip_info->chip_serdes_plan[first];
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
-			first, plan->info.data_rate_khz, plan->info.refclk_khz,
-			plan->info.csh_flag, plan->info.hs_freq_khz,
-			plan->cs_cfg.cs_div_csr0, plan->cs_cfg.cs_div_csr1,
-			plan->ds_cfg.tx_cfg_csr, plan->ds_cfg.rx_cfg_csr,
-			plan->ds_cfg.rxo_16b32b);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
+			    first, plan->info.data_rate_khz,
+			    plan->info.refclk_khz, plan->info.csh_flag,
+			    plan->info.hs_freq_khz, plan->cs_cfg.cs_div_csr0,
+			    plan->cs_cfg.cs_div_csr1, plan->ds_cfg.tx_cfg_csr,
+			    plan->ds_cfg.rx_cfg_csr,
+			    plan->ds_cfg.rxo_16b32b) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	return 0;
 }
@@ -191,24 +215,30 @@ u32 chip_serdes_query_reg_read(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				ret);
 			return SERDES_STEP(ret, 4);
 		}
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\nCHIP%u MACRO%u DS%u %s(addr:0x%x) value is 0x%x(%u)  ",
-			para->chip_id, macro_id, ds_id, para->FieldName,
-			reg_addr, reg_value, reg_value);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\nCHIP%u MACRO%u DS%u %s(addr:0x%x) value is 0x%x(%u)  ",
+			    para->chip_id, macro_id, ds_id, para->FieldName,
+			    reg_addr, reg_value, reg_value) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 0;
 	}
 	ret = chip_serdes_read_reg_by_addr(para->chip_id, para->start_sds_id,
 					   reg_addr, &reg_value);
 	if (ret != 0) {
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\nchip%u macro%u reg_addr 0x%x read fail ret 0x%x ",
-			para->chip_id, macro_id, reg_addr, ret);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\nchip%u macro%u reg_addr 0x%x read fail ret 0x%x ",
+			    para->chip_id, macro_id, reg_addr, ret) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return ret;
 	}
-	TAVIX_SINK_APPEND(pst_data,
-			  "\nchip%u macro%u reg_addr 0x%x value: 0x%x",
-			  para->chip_id, macro_id, reg_addr, reg_value);
+	if (tavix_logout_print(
+		    pst_data, "\nchip%u macro%u reg_addr 0x%x value: 0x%x",
+		    para->chip_id, macro_id, reg_addr, reg_value) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return 0;
 }

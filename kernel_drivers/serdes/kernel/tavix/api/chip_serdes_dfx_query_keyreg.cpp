@@ -108,7 +108,9 @@ static u32 chip_serdes_dfx_key_brief_row(u32 chip_id, u32 lane,
 					    data_rate, TYPE_BRIEF_INFO,
 					    pst_data);
 	if (ret != 0) {
-		TAVIX_SINK_APPEND(pst_data, "ret=0x%x", ret);
+		if (tavix_logout_print(pst_data, "ret=0x%x", ret) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	return 0;
 }
@@ -122,7 +124,9 @@ u32 chip_serdes_query_key_register_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 i;
 
 	if (sub == TYPE_BRIEF_INFO) {
-		TAVIX_SINK_APPEND(pst_data, "%s", g_key_brief_head);
+		if (tavix_logout_print(pst_data, "%s", g_key_brief_head) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		for (i = para->start_sds_id;
 		     i < para->start_sds_id + para->sds_num; i++) {
 			ret = chip_serdes_dfx_key_brief_row(para->chip_id, i,

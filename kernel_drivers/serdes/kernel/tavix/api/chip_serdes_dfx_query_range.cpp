@@ -52,18 +52,22 @@ static u32 chip_serdes_dfx_prbs_line(const TAVIX_CMD_PARA_S *para,
 	u32 ret = chip_serdes_get_prbs_status(para->chip_id, lane, st);
 
 	if (ret != 0 || st->check_type > TAVIX_PRBS_TYPE_MAX) {
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\n PhySds %02u(%02u,%02u) read err ret 0x%x ", lane,
-			macro_id, ds_id, ret);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\n PhySds %02u(%02u,%02u) read err ret 0x%x ",
+			    lane, macro_id, ds_id, ret) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 0;
 	}
-	TAVIX_SINK_APPEND(
-		pst_data,
-		"\n PhySds %02u(%02u,%02u) prbs: en %u, type %s, state %u, cnt 0x%-4x;  alos: %u",
-		lane, macro_id, ds_id, st->check_en,
-		chip_serdes_prbs_name(st->check_type), st->error_status,
-		st->error_cnt, st->alos_status);
+	if (tavix_logout_print(
+		    pst_data,
+		    "\n PhySds %02u(%02u,%02u) prbs: en %u, type %s, state %u, cnt 0x%-4x;  alos: %u",
+		    lane, macro_id, ds_id, st->check_en,
+		    chip_serdes_prbs_name(st->check_type), st->error_status,
+		    st->error_cnt, st->alos_status) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return 0;
 }
 
@@ -84,16 +88,21 @@ static u32 chip_serdes_dfx_eye_line(const TAVIX_CMD_PARA_S *para,
 	u32 ret = chip_serdes_eye_scan_four_point(para->chip_id, lane, eye);
 
 	if (ret != 0) {
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\n PhySds %02u(%02u,%02u) eye read fail! ret 0x%x ",
-			lane, macro_id, ds_id, ret);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\n PhySds %02u(%02u,%02u) eye read fail! ret 0x%x ",
+			    lane, macro_id, ds_id, ret) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 0;
 	}
-	TAVIX_SINK_APPEND(
-		pst_data,
-		"\n PhySds %02u(%02u,%02u) eye: low:%4d,    top:%4d,    left:%3d,  right:%3d  ",
-		lane, macro_id, ds_id, eye->iVn, eye->iVp, eye->iPn, eye->iPp);
+	if (tavix_logout_print(
+		    pst_data,
+		    "\n PhySds %02u(%02u,%02u) eye: low:%4d,    top:%4d,    left:%3d,  right:%3d  ",
+		    lane, macro_id, ds_id, eye->iVn, eye->iVp, eye->iPn,
+		    eye->iPp) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return 0;
 }
 
@@ -115,7 +124,10 @@ u32 chip_serdes_query_ds_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 
 	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num;
 	     i++) {
-		TAVIX_SINK_APPEND(pst_data, "\nphy_sds_id %u--------", i);
+		if (tavix_logout_print(pst_data, "\nphy_sds_id %u--------",
+				       i) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		ret = chip_serdes_show_ds_cfg(para->chip_id, i,
 					      pst_data->out_str,
 					      pst_data->str_len,
@@ -151,10 +163,12 @@ u32 chip_serdes_query_dpm_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				     pst_data->str_len,
 				     &pst_data->result_offset);
 		if (ret != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"chip%u macro%u get dpm info fail ret 0x%x\n",
-				chip_info.chip_id, m, ret);
+			if (tavix_logout_print(
+				    pst_data,
+				    "chip%u macro%u get dpm info fail ret 0x%x\n",
+				    chip_info.chip_id, m, ret) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return 0;
@@ -230,21 +244,26 @@ u32 chip_serdes_query_main_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	     i++) {
 		ret = chip_serdes_dfx_main_info_read(&chip_info, i, &info);
 		if (ret != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\n chip%u sds%u get main info fail ret 0x%x ",
-				para->chip_id, i, ret);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\n chip%u sds%u get main info fail ret 0x%x ",
+				    para->chip_id, i, ret) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 			return 2;
 		}
-		TAVIX_SINK_APPEND(
-			pst_data,
-			"\n chip%u sds%u(%u,%u) alos %u pll%u pn(%u,%u) power(%u,%u) plan_id(cs:%u,ds:%u) "
-			"(refclk%u:%u khz) rate(%u khz) usemode(%s)",
-			para->chip_id, i, chip_info.macro_id, info.ds_id,
-			info.alos, info.pll, info.tx_pn, info.rx_pn,
-			(u32)info.tx_power, (u32)info.rx_power, info.cs_plan_id,
-			info.ds_plan_id, info.refclk_sel, info.refclk_khz,
-			info.data_rate, info.usemode_str);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\n chip%u sds%u(%u,%u) alos %u pll%u pn(%u,%u) power(%u,%u) plan_id(cs:%u,ds:%u) "
+			    "(refclk%u:%u khz) rate(%u khz) usemode(%s)",
+			    para->chip_id, i, chip_info.macro_id, info.ds_id,
+			    info.alos, info.pll, info.tx_pn, info.rx_pn,
+			    (u32)info.tx_power, (u32)info.rx_power,
+			    info.cs_plan_id, info.ds_plan_id, info.refclk_sel,
+			    info.refclk_khz, info.data_rate,
+			    info.usemode_str) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 	}
 	return 0;
 }

@@ -35,10 +35,14 @@ u32 chip_serdes_cmd_set_adapt(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 arg = pst_data->value >> TAVIX_ADAPT_ARG_SHIFT;
 	u32 lane = para->start_sds_id;
 	u32 status;
+	u32 ret;
 	u32 i;
 
-	CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info,
-				 &tavix_cfg_func, 1);
+	ret = CHIP_SERDES_DFX_LANE_RESOLVE(para->chip_id, lane, &chip_info,
+					   &tavix_cfg_func, 1);
+	if (ret != 0) {
+		return ret;
+	}
 	switch (sub) {
 	case 0:
 		status = chip_serdes_dfx_adapt_run(
@@ -75,8 +79,11 @@ u32 chip_serdes_cmd_set_adapt(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		status = 2;
 		break;
 	}
-	TAVIX_SINK_APPEND(pst_data, "\nmacro%u ds%u %s %s", chip_info.macro_id,
-			  chip_info.ds_id, g_dfx_adapt_name[sub],
-			  (status == 0) ? "ok" : "fail");
+	if (tavix_logout_print(pst_data, "\nmacro%u ds%u %s %s",
+			       chip_info.macro_id, chip_info.ds_id,
+			       g_dfx_adapt_name[sub],
+			       (status == 0) ? "ok" : "fail") != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return status;
 }

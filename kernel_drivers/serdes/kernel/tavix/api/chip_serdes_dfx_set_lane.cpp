@@ -104,13 +104,18 @@ u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
 						   pst_data->value);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nlane %3u set tx-swing fail ret 0x%x", lane,
-				status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %3u set tx-swing fail ret 0x%x",
+				    lane, status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nlane %3u set tx-swing ok", lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %3u set tx-swing ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -136,12 +141,18 @@ u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
 						   amp_ctl[row]);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nlane %3u set preset fail ret 0x%x",
-					  lane, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %3u set preset fail ret 0x%x", lane,
+				    status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nlane %3u set preset ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %3u set preset ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -160,12 +171,18 @@ u32 chip_serdes_cmd_set_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	     lane < para->start_sds_id + para->sds_num; lane++) {
 		status = chip_serdes_set_tx_fir(para->chip_id, lane, &fir);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nlane %u set tx-ffe fail ret 0x%x",
-					  lane, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %u set tx-ffe fail ret 0x%x", lane,
+				    status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nlane %u set tx-ffe ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %u set tx-ffe ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -185,12 +202,18 @@ u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	     lane < para->start_sds_id + para->sds_num; lane++) {
 		status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nlane %3u set rx-dfe fail ret 0x%x",
-					  lane, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %3u set rx-dfe fail ret 0x%x", lane,
+				    status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nlane %3u set rx-dfe ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %3u set rx-dfe ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -215,13 +238,18 @@ u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		chip_serdes_dfx_modify_ctle(para->FieldName, group, &ctle);
 		status |= chip_serdes_set_rx_para(para->chip_id, lane, &ctle);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nlane %8u set rx-ctle fail ret 0x%x", lane,
-				status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %8u set rx-ctle fail ret 0x%x",
+				    lane, status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nlane %8u set rx-ctle ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %8u set rx-ctle ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -274,14 +302,19 @@ u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 						  para->direction, enable,
 						  chip_serdes_dfx_pn_one);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nlane %u dir[%s] pn set %u fail ret 0x%x",
-				lane, dir_name, enable, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %u dir[%s] pn set %u fail ret 0x%x",
+				    lane, dir_name, enable, status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nserdes %u dir[%s] pn set %u ok",
-					  lane, dir_name, enable);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nserdes %u dir[%s] pn set %u ok", lane,
+				    dir_name, enable) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -317,12 +350,18 @@ u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 							    &custom);
 		}
 		if (status != 0) {
-			TAVIX_SINK_APPEND(pst_data,
-					  "\nserdes %u prbs_set fail ret 0x%x",
-					  lane, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nserdes %u prbs_set fail ret 0x%x", lane,
+				    status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nserdes %u prbs_set ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nserdes %u prbs_set ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;

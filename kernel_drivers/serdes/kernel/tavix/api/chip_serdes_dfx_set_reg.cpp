@@ -62,19 +62,27 @@ u32 chip_serdes_cmd_set_reg_write(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				ret);
 			return SERDES_STEP(ret, 4);
 		}
-		TAVIX_SINK_APPEND(pst_data,
-				  "\nCHIP%u MACRO%u DS%u %s set to 0x%x(%u)  ",
-				  para->chip_id, macro_id, ds_id,
-				  para->FieldName, value, value);
+		if (tavix_logout_print(
+			    pst_data,
+			    "\nCHIP%u MACRO%u DS%u %s set to 0x%x(%u)  ",
+			    para->chip_id, macro_id, ds_id, para->FieldName,
+			    value, value) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return 0;
 	}
 	ret = chip_serdes_write_reg_by_addr(para->chip_id, para->start_sds_id,
 					    reg_addr, value);
 	if (ret != 0) {
-		TAVIX_SINK_APPEND(pst_data, "\n write fail ret 0x%x", ret);
+		if (tavix_logout_print(pst_data, "\n write fail ret 0x%x",
+				       ret) != 0) {
+			return TAVIX_ERR_PRINT;
+		}
 		return ret;
 	}
-	TAVIX_SINK_APPEND(pst_data, "\nRegWriteOk! reg 0x%x value: 0x%x",
-			  reg_addr, value);
+	if (tavix_logout_print(pst_data, "\nRegWriteOk! reg 0x%x value: 0x%x",
+			       reg_addr, value) != 0) {
+		return TAVIX_ERR_PRINT;
+	}
 	return 0;
 }

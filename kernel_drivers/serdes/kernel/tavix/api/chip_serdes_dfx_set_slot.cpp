@@ -12,6 +12,7 @@ u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	s32 nums[TAVIX_CDR_NUM_CNT] = { 0 };
 	TAVIX_SERDES_CDR_S cdr;
 	u32 status = 0;
+	u32 ret;
 	u32 lane;
 
 	chip_serdes_dfx_str_to_nums(para->FieldName, nums, TAVIX_CDR_NUM_CNT);
@@ -21,18 +22,26 @@ u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	cdr.freqgn_cdrmode = (u8)nums[3];
 	for (lane = para->start_sds_id;
 	     lane < para->start_sds_id + para->sds_num; lane++) {
-		CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info,
-					 &tavix_cfg_func, 2);
+		ret = CHIP_SERDES_DFX_LANE_RESOLVE(
+			para->chip_id, lane, &chip_info, &tavix_cfg_func, 2);
+		if (ret != 0) {
+			return ret;
+		}
 		status |= TAVIX_CFG_CALL(tavix_cfg_func, tavsd_set_cdr_cfg,
 					 &chip_info, chip_info.ds_id, cdr);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nlane %8u set cdr-cfg fail ret 0x%x", lane,
-				status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nlane %8u set cdr-cfg fail ret 0x%x",
+				    lane, status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(pst_data, "\nlane %8u set cdr-cfg ok",
-					  lane);
+			if (tavix_logout_print(pst_data,
+					       "\nlane %8u set cdr-cfg ok",
+					       lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;
@@ -46,32 +55,42 @@ u32 chip_serdes_cmd_set_rxtermfloating(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	u32 value = pst_data->value;
 	u32 status = 0;
+	u32 ret;
 	u32 lane;
 
 	for (lane = para->start_sds_id;
 	     lane < para->start_sds_id + para->sds_num; lane++) {
-		CHIP_SERDES_DFX_LANE_GET(para->chip_id, lane, &chip_info,
-					 &tavix_cfg_func, 1);
+		ret = CHIP_SERDES_DFX_LANE_RESOLVE(
+			para->chip_id, lane, &chip_info, &tavix_cfg_func, 1);
+		if (ret != 0) {
+			return ret;
+		}
 		/* Only the 30G class has a floating termination. */
 		if (tavix_cfg_func->tavsd_set_rxterm_floating == NULL) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nserdes %u not support set rxterm floating ",
-				lane);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nserdes %u not support set rxterm floating ",
+				    lane) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 			continue;
 		}
 		status |= tavix_cfg_func->tavsd_set_rxterm_floating(
 			&chip_info, chip_info.ds_id, value);
 		if (status != 0) {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nserdes %u set rxterm floating[%u] fail ret 0x%x",
-				lane, value, status);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nserdes %u set rxterm floating[%u] fail ret 0x%x",
+				    lane, value, status) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		} else {
-			TAVIX_SINK_APPEND(
-				pst_data,
-				"\nserdes %u set rxterm floating[%u] set ok",
-				lane, value);
+			if (tavix_logout_print(
+				    pst_data,
+				    "\nserdes %u set rxterm floating[%u] set ok",
+				    lane, value) != 0) {
+				return TAVIX_ERR_PRINT;
+			}
 		}
 	}
 	return status;

@@ -2,6 +2,8 @@
 #ifndef TAVSD_SINK_H
 #define TAVSD_SINK_H
 
+#include <stdarg.h>
+
 #include "osal.h"
 
 /* Appends at out_str + *str_offset while the offset is below str_len; nothing without a buffer or
@@ -9,5 +11,29 @@
 u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset,
 		     const char *fmt, ...)
 	__attribute__((format(printf, 4, 5)));
+u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
+		      const char *fmt, va_list args)
+	__attribute__((format(printf, 4, 0)));
+
+/* A report's text, kept as seq_file keeps one: the first piece that does not fit sets a sticky
+ * overflow, every later piece is dropped, and the report checks the overflow once when done. The
+ * running offset stays the caller's. */
+typedef struct {
+	char *out_str;
+	u32 str_len;
+	u32 *str_offset;
+	bool overflow;
+} TAVSD_SINK_S;
+
+void tavsd_sink_init(TAVSD_SINK_S *sink, char *out_str, u32 str_len,
+		     u32 *str_offset);
+/* Appends as tavsd_sink_print does, unless the sink has overflowed already. */
+void tavsd_sink_printf(TAVSD_SINK_S *sink, const char *fmt, ...)
+	__attribute__((format(printf, 2, 3)));
+
+static inline bool tavsd_sink_overflow(const TAVSD_SINK_S *sink)
+{
+	return sink->overflow;
+}
 
 #endif

@@ -69,7 +69,9 @@ static void PCIEMGT_KAGENT_UnregIoctl(void)
 
 int PCIEMGT_RegIoctlFun(const PCIEMGT_KNL_IOCTL_S *fun, u32 count)
 {
-	PCIEMGT_ASSERT_RET(fun != NULL, 1);
+	if (!PCIEMGT_ASSERT(fun != NULL)) {
+		return 1;
+	}
 	/* The table is in place before the node appears: a user who opens it at once is served. */
 	g_knlAgentIoctlArray.rows = fun;
 	g_knlAgentIoctlArray.count = count;

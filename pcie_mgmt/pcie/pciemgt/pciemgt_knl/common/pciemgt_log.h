@@ -58,17 +58,13 @@ bool PCIEMGT_LimitAllows(PCIEMGT_LIMIT_S *limit, unsigned long window, int n);
 		}                                                         \
 	} while (0)
 
-/* Assertion report for a null pointer where one is required. */
-#define PCIEMGT_ASSERT_RET(cond, ret)                                  \
-	do {                                                           \
-		if (!(cond)) {                                         \
-			printk(KERN_EMERG                              \
-			       "BUG! (%s,%s,%d)%s (called from %p)\n", \
-			       __FILE__, __func__, __LINE__, #cond,    \
-			       __builtin_return_address(0));           \
-			dump_stack();                                  \
-			return ret;                                    \
-		}                                                      \
-	} while (0)
+/* Evaluates to cond; when it does not hold, reports the failed assertion with the caller's place and
+ * return address, for the caller to give up: if (!PCIEMGT_ASSERT(dev != NULL)) { return 1; } */
+#define PCIEMGT_ASSERT(cond)                                                 \
+	((cond) ? true :                                                     \
+		  (printk(KERN_EMERG "BUG! (%s,%s,%d)%s (called from %p)\n", \
+			  __FILE__, __func__, __LINE__, #cond,               \
+			  __builtin_return_address(0)),                      \
+		   dump_stack(), false))
 
 #endif

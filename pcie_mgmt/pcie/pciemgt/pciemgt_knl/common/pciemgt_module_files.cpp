@@ -156,7 +156,9 @@ static u32 PCIE_KNL_QueueAdd(PCIE_KNL_INFO_QUEUE_S *queue, const char *buf,
 static ssize_t PCIE_KNL_QueueTake(PCIE_KNL_INFO_QUEUE_S *queue, char *page,
 				  bool chiperr)
 {
-	PCIEMGT_ASSERT_RET(page != NULL, -EINVAL);
+	if (!PCIEMGT_ASSERT(page != NULL)) {
+		return -EINVAL;
+	}
 	PCIE_KNL_INFO_NODE_S *taken = NULL;
 	PCIE_KNL_INFO_NODE_S **takenTail = &taken;
 	u32 num = 0;

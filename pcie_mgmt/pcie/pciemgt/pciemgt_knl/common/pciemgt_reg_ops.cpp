@@ -29,8 +29,12 @@ static u32 PCIEMGT_CheckAccess(const PCIEMGT_DEV_INFO_S *dev, u32 offset)
 
 u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
-	PCIEMGT_ASSERT_RET(value != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
+	if (!PCIEMGT_ASSERT(value != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
 		return 1;
 	}
@@ -40,8 +44,12 @@ u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
 
 u32 PCIEMGT_KNL_ReadCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 *value)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
-	PCIEMGT_ASSERT_RET(value != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
+	if (!PCIEMGT_ASSERT(value != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
 		return 1;
 	}
@@ -51,7 +59,9 @@ u32 PCIEMGT_KNL_ReadCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 *value)
 
 u32 PCIEMGT_KNL_WriteCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 value)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
 		return 1;
 	}
@@ -61,7 +71,9 @@ u32 PCIEMGT_KNL_WriteCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 value)
 
 u32 PCIEMGT_KNL_WriteCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 value)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
 		return 1;
 	}
@@ -83,7 +95,9 @@ static u32 PCIEMGT_UpdateRegWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask,
 				 bool set)
 {
 	u16 value = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_KNL_ReadCSRWord(dev, offset, &value) != 0) {
 		PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]",
 			    PCIEMGT_DEV_ARGS(dev), offset);
@@ -114,7 +128,9 @@ u32 PCIEMGT_ClearRegBitWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask)
 u32 PCIEMGT_ClearRegBitDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 mask)
 {
 	u32 value = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_KNL_ReadCSRDWord(dev, offset, &value) != 0) {
 		PCIEMGT_ERR("[Device %x:%x.%x read reg addr 0x%x failed.]",
 			    PCIEMGT_DEV_ARGS(dev), offset);
@@ -136,7 +152,9 @@ u32 PCIEMGT_IsDpcTriggered(PCIEMGT_DEV_INFO_S *dev)
 {
 	u16 status = 0;
 	u16 ctrl = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 0);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 0;
+	}
 	if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -168,7 +186,9 @@ u32 PCIEMGT_IsDpcTriggered(PCIEMGT_DEV_INFO_S *dev)
 u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev)
 {
 	u16 ctrl = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_IsValidCap(dev->dpcCapOffset) == 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) don't support dpc.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -211,9 +231,15 @@ static u32 PCIEMGT_SlotStatusTest(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus,
 				  u16 bit, const char *what)
 {
 	u16 status = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 0);
-	PCIEMGT_ASSERT_RET(slotStatus != NULL, 0);
-	PCIEMGT_ASSERT_RET(dev->busNum != NULL, 0);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 0;
+	}
+	if (!PCIEMGT_ASSERT(slotStatus != NULL)) {
+		return 0;
+	}
+	if (!PCIEMGT_ASSERT(dev->busNum != NULL)) {
+		return 0;
+	}
 	if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
 		PCIEMGT_WARN(
 			"[Device %x:%x.%x PCIE capability addr 0x%x is invalid to judge %s.]",
@@ -254,7 +280,9 @@ static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
 				 const char *what)
 {
 	u16 ctrl = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_IsValidCap(dev->pcieCapOffset) == 0) {
 		PCIEMGT_WARN(
 			"[Device %x:%x.%x PCIE capability addr 0x%x is invalid to enable %s int.]",
@@ -294,7 +322,9 @@ u32 PCIEMGT_SlotOpsStdEnableButtonPressInt(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 {
 	u32 status = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 0);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 0;
+	}
 	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
 		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -324,7 +354,9 @@ u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 
 void PCIEMGT_DisableRootPortAer(PCIEMGT_DEV_INFO_S *dev)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, );
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return;
+	}
 	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
 		PCIEMGT_ERR(
 			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
@@ -348,7 +380,9 @@ void PCIEMGT_DisableRootPortAer(PCIEMGT_DEV_INFO_S *dev)
 u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 {
 	u32 cmd = 0;
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
 		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -380,7 +414,9 @@ u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 
 u32 PCIEMGT_SetDevErrReport(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 {
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	bool port = dev->pcieType == PCIEMGT_PORT_TYPE_ROOT ||
 		    dev->pcieType == PCIEMGT_PORT_TYPE_UPSTREAM ||
 		    dev->pcieType == PCIEMGT_PORT_TYPE_DOWNSTREAM;
@@ -411,7 +447,9 @@ static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 			0x540 :
 			0x100; // parity response, SERR#, interrupt disable / SERR#
 	u16 bridgeMask = enable ? 0x3 : 0x2; // parity response, SERR# / SERR#
-	PCIEMGT_ASSERT_RET(dev != NULL, 1);
+	if (!PCIEMGT_ASSERT(dev != NULL)) {
+		return 1;
+	}
 	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
 		PCIEMGT_ERR(
 			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",

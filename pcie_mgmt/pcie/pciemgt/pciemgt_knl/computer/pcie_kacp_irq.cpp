@@ -40,8 +40,12 @@ irqreturn_t PCIE_CP_UioIrqhandler(int irq, struct uio_info *info)
 {
 	u16 slotStatus = 0;
 	bool handled = false;
-	PCIEMGT_ASSERT_RET(info != NULL, IRQ_NONE);
-	PCIEMGT_ASSERT_RET(info->priv != NULL, IRQ_NONE);
+	if (!PCIEMGT_ASSERT(info != NULL)) {
+		return IRQ_NONE;
+	}
+	if (!PCIEMGT_ASSERT(info->priv != NULL)) {
+		return IRQ_NONE;
+	}
 	PCIEMGT_DEV_INFO_S *dev = (PCIEMGT_DEV_INFO_S *)info->priv;
 
 	if (PCIEMGT_IsDpcTriggered(dev) == 1) {

@@ -255,7 +255,9 @@ int PCIE_KACP_IniDev(unsigned long arg)
 
 PCIEMGT_DEV_INFO_S *PCIE_KACP_GetPciDevPrivate(struct pci_dev *pdev)
 {
-	PCIEMGT_ASSERT_RET(pdev != NULL, NULL);
+	if (!PCIEMGT_ASSERT(pdev != NULL)) {
+		return NULL;
+	}
 	PCIEMGT_DEV_INFO_S *dev = (PCIEMGT_DEV_INFO_S *)pci_get_drvdata(pdev);
 	if (dev == NULL) {
 		PCIEMGT_ERR("[Dev(%x:%x.%x) private struct is NULL.]",

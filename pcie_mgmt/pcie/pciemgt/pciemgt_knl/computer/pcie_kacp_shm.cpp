@@ -45,7 +45,9 @@ int PCIE_KACP_AllocShm(unsigned long arg)
 
 int PCIE_KACP_GetShmInfo(const void *shmAllocInfo)
 {
-	PCIEMGT_ASSERT_RET(shmAllocInfo != NULL, 1);
+	if (!PCIEMGT_ASSERT(shmAllocInfo != NULL)) {
+		return 1;
+	}
 	const PCIEMGT_SHM_ALLOC_S *req =
 		(const PCIEMGT_SHM_ALLOC_S *)shmAllocInfo;
 	if (req->poolId >= PCIEMGT_SHM_POOLS ||
@@ -168,7 +170,9 @@ out:
 
 vm_fault_t PCIE_KACP_VmaFault(struct vm_fault *vmf)
 {
-	PCIEMGT_ASSERT_RET(vmf != NULL, VM_FAULT_SIGBUS);
+	if (!PCIEMGT_ASSERT(vmf != NULL)) {
+		return VM_FAULT_SIGBUS;
+	}
 	struct vm_area_struct *vma = vmf->vma;
 	u32 pool = PCIE_KACP_ShmPool(vma->vm_pgoff);
 	u32 block = PCIE_KACP_ShmBlock(vma->vm_pgoff);

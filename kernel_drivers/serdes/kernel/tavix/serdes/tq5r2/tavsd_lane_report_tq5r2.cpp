@@ -1,5 +1,5 @@
 /* Slots 16 and 17: the lane's transmitter and receiver settings as text. Reads are made whether
- * or not a line fits; a failed print ends the report with 1. */
+ * or not a line fits; a text that overflowed ends the report with 1 at its next check. */
 #include <safemem.h>
 
 #include "tavsd_sink.h"
@@ -48,14 +48,6 @@ static const char *const g_tq5_fsm_name[TQ5_FSM_STATE_NUM] = {
 	"DPM_INIT",	"DMP_FSM",	 "DONE",
 };
 
-#define TQ5_REPORT_PRINT(...)                                      \
-	do {                                                       \
-		if (tavsd_sink_print(out_str, str_len, str_offset, \
-				     __VA_ARGS__) != 0) {          \
-			return 1;                                  \
-		}                                                  \
-	} while (0)
-
 static u32 tavsd_lane_field_tq5r2(CTX_S *chip_info, u32 ds_id, u32 reg_id,
 				  u32 field_id, u32 *ret)
 {
@@ -66,8 +58,7 @@ static u32 tavsd_lane_field_tq5r2(CTX_S *chip_info, u32 ds_id, u32 reg_id,
 }
 
 static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
-				      char *out_str, u32 str_len,
-				      u32 *str_offset)
+				      TAVSD_SINK_S *sink)
 {
 	TAVIX_TX_FIR_PARA_S fir;
 	u32 ret;
@@ -95,27 +86,31 @@ static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				       TQ5_TXRSTBf, &ret);
 	rxrst = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR10r,
 				       TQ5_RXRSTBf, &ret);
-	TQ5_REPORT_PRINT("    USE MODE: %s", g_tq5_use_mode_name[pma & 3U]);
-	TQ5_REPORT_PRINT("\n TX rst: %s", g_tq5_reset_name[txrst & 1U]);
-	TQ5_REPORT_PRINT(" RX rst: %s", g_tq5_reset_name[rxrst & 1U]);
+	tavsd_sink_printf(sink, "    USE MODE: %s",
+			  g_tq5_use_mode_name[pma & 3U]);
+	tavsd_sink_printf(sink, "\n TX rst: %s", g_tq5_reset_name[txrst & 1U]);
+	tavsd_sink_printf(sink, " RX rst: %s", g_tq5_reset_name[rxrst & 1U]);
 	raw = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR0r,
 				     TQ5_TXFIRPRE2f, &ret);
-	TQ5_REPORT_PRINT("\n TXFIRPRE2:   0x%02x(%3d)", raw,
-			 (int32)fir.fir_pre2);
+	tavsd_sink_printf(sink, "\n TXFIRPRE2:   0x%02x(%3d)", raw,
+			  (int32)fir.fir_pre2);
 	raw = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR0r,
 				     TQ5_TXFIRPRE1f, &ret);
-	TQ5_REPORT_PRINT("\n TXFIRPRE1:   0x%02x(%3d)", raw,
-			 (int32)fir.fir_pre1);
-	TQ5_REPORT_PRINT("\n TXFIRMAIN:   0x%02x(%2u)", (u32)fir.fir_main,
-			 (u32)fir.fir_main);
+	tavsd_sink_printf(sink, "\n TXFIRPRE1:   0x%02x(%3d)", raw,
+			  (int32)fir.fir_pre1);
+	tavsd_sink_printf(sink, "\n TXFIRMAIN:   0x%02x(%2u)",
+			  (u32)fir.fir_main, (u32)fir.fir_main);
 	raw = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR1r,
 				     TQ5_TXFIRPOST1f, &ret);
-	TQ5_REPORT_PRINT("\n TXFIRPOST1:  0x%02x(%3d)", raw,
-			 (int32)fir.fir_post1);
+	tavsd_sink_printf(sink, "\n TXFIRPOST1:  0x%02x(%3d)", raw,
+			  (int32)fir.fir_post1);
 	raw = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR1r,
 				     TQ5_TXFIRPOST2f, &ret);
-	TQ5_REPORT_PRINT("\n TXFIRPOST2:  0x%02x(%3d)", raw,
-			 (int32)fir.fir_post2);
+	tavsd_sink_printf(sink, "\n TXFIRPOST2:  0x%02x(%3d)", raw,
+			  (int32)fir.fir_post2);
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -124,8 +119,7 @@ static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_get_tx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
-					char *out_str, u32 str_len,
-					u32 *str_offset)
+					TAVSD_SINK_S *sink)
 {
 	SERDES_POWER_TYPE_E power = SERDES_POWER_DOWN;
 	u32 ret;
@@ -138,33 +132,38 @@ static u32 tavsd_get_tx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   TQ5_TXRATEMODEf, &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r, TQ5_TXDWIDTHf,
 				   &ret);
-	TQ5_REPORT_PRINT("\n Tx is : power %s, rate mode %s, %s DataWidth!",
-			 g_tq5_power_name[(u32)power & 1U],
-			 g_tq5_rate_name[a & 3U], g_tq5_width_name[b & 3U]);
+	tavsd_sink_printf(sink,
+			  "\n Tx is : power %s, rate mode %s, %s DataWidth!",
+			  g_tq5_power_name[(u32)power & 1U],
+			  g_tq5_rate_name[a & 3U], g_tq5_width_name[b & 3U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r, TQ5_TXCLKSELf,
 				   &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r,
 				   TQ5_TXPOLARITYf, &ret);
-	TQ5_REPORT_PRINT("\n TxClk Select %s, PN is %u",
-			 g_tq5_txclk_name[a & 3U], b);
+	tavsd_sink_printf(sink, "\n TxClk Select %s, PN is %u",
+			  g_tq5_txclk_name[a & 3U], b);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR4r,
 				   TQ5_PRBSGENPATSELf, &ret);
 	c = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR4r,
 				   TQ5_PRBSGENENf, &ret);
-	TQ5_REPORT_PRINT("\n Tx pattern is %s! PRBS en is %s!",
-			 g_tq5_pattern_name[(a > 9U) ? 9U : a],
-			 g_tq5_enable_name[c & 1U]);
+	tavsd_sink_printf(sink, "\n Tx pattern is %s! PRBS en is %s!",
+			  g_tq5_pattern_name[(a > 9U) ? 9U : a],
+			  g_tq5_enable_name[c & 1U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r,
 				   TQ5_TXBITORDERf, &ret);
-	TQ5_REPORT_PRINT("\n Tx BITORDER is %s!", g_tq5_bitorder_name[a & 1U]);
+	tavsd_sink_printf(sink, "\n Tx BITORDER is %s!",
+			  g_tq5_bitorder_name[a & 1U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r,
 				   TQ5_TXDEADBANDSELf, &ret);
-	TQ5_REPORT_PRINT("\n Tx DEADBAND_SEL is %uUI!",
-			 g_tq5_deadband_ui[a & 1U]);
+	tavsd_sink_printf(sink, "\n Tx DEADBAND_SEL is %uUI!",
+			  g_tq5_deadband_ui[a & 1U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_TX_CSR2r,
 				   TQ5_TXALIGNMODEf, &ret);
-	TQ5_REPORT_PRINT("\n Tx ALIGNMODE is %s mode!",
-			 g_tq5_align_name[a & 7U]);
+	tavsd_sink_printf(sink, "\n Tx ALIGNMODE is %s mode!",
+			  g_tq5_align_name[a & 7U]);
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -175,18 +174,18 @@ static u32 tavsd_get_tx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			   u32 str_len, u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 ret;
 
-	ret = tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, out_str, str_len,
-					 str_offset);
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	ret = tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len,
-					   str_offset);
+	ret = tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
@@ -197,8 +196,7 @@ u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 }
 
 static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
-				       char *out_str, u32 str_len,
-				       u32 *str_offset)
+				       TAVSD_SINK_S *sink)
 {
 	TAVIX_DS_CTLE_DFE_CFG_S raw = { { 0 } };
 	TAVIX_SERDES_CTLE_FIELD_S c;
@@ -223,32 +221,36 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 	/* One snapshot: the CTLE and DFE lines decode the registers read above. */
 	tavsd_ctle_from_raw_tq5r2(chip_info, &raw, &c);
 	tavsd_rx_tap_from_raw_tq5r2(chip_info, &raw, &t);
-	TQ5_REPORT_PRINT("\nCTLE    Gain1-4 : %2d  %2d  %2d  %2d  ",
-			 c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3,
-			 c.CTLEACTGN4);
-	TQ5_REPORT_PRINT("\nCTLE   Boost1-3 : %2d  %2d  %2d  ", c.CTLEBST1,
-			 c.CTLEBST2, c.CTLEBST3);
-	TQ5_REPORT_PRINT("\nCTLE    Zero1-3 : %2d  %2d  %2d  ", c.CTLEZA1,
-			 c.CTLEZA2, c.CTLEZA3);
-	TQ5_REPORT_PRINT("\nCTLE Squelch1-3 : %2d  %2d  %2d  ", c.CTLESQH1,
-			 c.CTLESQH2, c.CTLESQH3);
-	TQ5_REPORT_PRINT("\nCTLE mid Cap1-3 : %2d  %2d  %2d  ", c.CTLECMBAND1,
-			 c.CTLECMBAND2, c.CTLECMBAND3);
-	TQ5_REPORT_PRINT("\nCTLE mid Res1-3 : %2d  %2d  %2d  ", c.CTLERMBAND1,
-			 c.CTLERMBAND2, c.CTLERMBAND3);
+	tavsd_sink_printf(sink, "\nCTLE    Gain1-4 : %2d  %2d  %2d  %2d  ",
+			  c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3,
+			  c.CTLEACTGN4);
+	tavsd_sink_printf(sink, "\nCTLE   Boost1-3 : %2d  %2d  %2d  ",
+			  c.CTLEBST1, c.CTLEBST2, c.CTLEBST3);
+	tavsd_sink_printf(sink, "\nCTLE    Zero1-3 : %2d  %2d  %2d  ",
+			  c.CTLEZA1, c.CTLEZA2, c.CTLEZA3);
+	tavsd_sink_printf(sink, "\nCTLE Squelch1-3 : %2d  %2d  %2d  ",
+			  c.CTLESQH1, c.CTLESQH2, c.CTLESQH3);
+	tavsd_sink_printf(sink, "\nCTLE mid Cap1-3 : %2d  %2d  %2d  ",
+			  c.CTLECMBAND1, c.CTLECMBAND2, c.CTLECMBAND3);
+	tavsd_sink_printf(sink, "\nCTLE mid Res1-3 : %2d  %2d  %2d  ",
+			  c.CTLERMBAND1, c.CTLERMBAND2, c.CTLERMBAND3);
 	ret = tavsd_read_reg(chip_info, ds_id, DS_RX_CSR0r, TQ5_CTLEPASSGNf,
 			     &passgn);
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
-	TQ5_REPORT_PRINT("\nCTLEPASSGN      : %2u  ", passgn);
-	TQ5_REPORT_PRINT("\nDFE   Fix Tap1-5: %2d  %2d  %2d  %2d  %2d",
-			 t.tap_value[0], t.tap_value[1], t.tap_value[2],
-			 t.tap_value[3], t.tap_value[4]);
-	TQ5_REPORT_PRINT("\nDFE Float Tap1-6: %2d  %2d  %2d  %2d  %2d  %2d",
-			 t.tap_value[5], t.tap_value[6], t.tap_value[7],
-			 t.tap_value[8], t.tap_value[9], t.tap_value[10]);
+	tavsd_sink_printf(sink, "\nCTLEPASSGN      : %2u  ", passgn);
+	tavsd_sink_printf(sink, "\nDFE   Fix Tap1-5: %2d  %2d  %2d  %2d  %2d",
+			  t.tap_value[0], t.tap_value[1], t.tap_value[2],
+			  t.tap_value[3], t.tap_value[4]);
+	tavsd_sink_printf(sink,
+			  "\nDFE Float Tap1-6: %2d  %2d  %2d  %2d  %2d  %2d",
+			  t.tap_value[5], t.tap_value[6], t.tap_value[7],
+			  t.tap_value[8], t.tap_value[9], t.tap_value[10]);
 	ret = tavsd_get_mcu_reset_tq5r2(chip_info, &mcu);
 	top = tavsd_lane_field_tq5r2(chip_info, TAVIX_MCU_ID, TOPAPI_CSR0r,
 				     TQ5_TOPAPI_CSR0_ALLf, &ret);
@@ -268,20 +270,26 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 					TQ5_DSAPI_CSR4_ALLf, &ret);
 	api[5] = tavsd_lane_field_tq5r2(chip_info, ds_id, DSAPI_CSR5r,
 					TQ5_DSAPI_CSR5_ALLf, &ret);
-	TQ5_REPORT_PRINT(
+	tavsd_sink_printf(
+		sink,
 		"\nmcu_reset %u TOPAPI_CSR0: 0x%04x  DS_TOP_FSM_API: %u [%s] ",
 		(u32)mcu, top, fsm,
 		(fsm < TQ5_FSM_STATE_NUM) ? g_tq5_fsm_name[fsm] :
 					    "ERR FSM VALUE!");
-	TQ5_REPORT_PRINT(
+	tavsd_sink_printf(
+		sink,
 		"\nDSAPI_CSR12 0x%04x[ALOS:%u, DLOS:%u, EYE_LOS:%u, BAD_EYE:%u] ",
 		api12, tavsd_get_field(chip_info, api12, TQ5_ALOS_STATUES_APIf),
 		tavsd_get_field(chip_info, api12, TQ5_DLOS_STATUES_APIf),
 		tavsd_get_field(chip_info, api12, TQ5_EYE_LOS_STATUES_APIf),
 		tavsd_get_field(chip_info, api12, TQ5_BAD_EYE_STATUS_APIf));
-	TQ5_REPORT_PRINT(
+	tavsd_sink_printf(
+		sink,
 		"\nDSAPI_CSR0-5: 0x%04x 0x%04x 0x%04x 0x%04x 0x%04x 0x%04x",
 		api[0], api[1], api[2], api[3], api[4], api[5]);
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 4);
@@ -290,8 +298,7 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_get_rx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
-					char *out_str, u32 str_len,
-					u32 *str_offset)
+					TAVSD_SINK_S *sink)
 {
 	SERDES_POWER_TYPE_E power = SERDES_POWER_DOWN;
 	SERDES_LOOPBACK_TYPE_E loopback = SERDES_LOOPBACL_ALL_DISABLE;
@@ -304,28 +311,33 @@ static u32 tavsd_get_rx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   TQ5_RXRATEMODEf, &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR10r,
 				   TQ5_RXDWIDTHf, &ret);
-	TQ5_REPORT_PRINT("\n Rx is : power %s, rate mode %s! %s DataWidth!",
-			 g_tq5_power_name[(u32)power & 1U],
-			 g_tq5_rate_name[a & 3U], g_tq5_width_name[b & 3U]);
+	tavsd_sink_printf(sink,
+			  "\n Rx is : power %s, rate mode %s! %s DataWidth!",
+			  g_tq5_power_name[(u32)power & 1U],
+			  g_tq5_rate_name[a & 3U], g_tq5_width_name[b & 3U]);
 	ret |= tavsd_get_loopback_tq5r2(chip_info, ds_id, &loopback);
-	TQ5_REPORT_PRINT("\n Loopback is %s",
-			 g_tq5_loopback_name[(u32)loopback & 7U]);
+	tavsd_sink_printf(sink, "\n Loopback is %s",
+			  g_tq5_loopback_name[(u32)loopback & 7U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR0r, TQ5_RXMUTEf,
 				   &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR10r,
 				   TQ5_RXPOLARITYf, &ret);
-	TQ5_REPORT_PRINT("\n Rx Mute is %s  PN is %u",
-			 g_tq5_enable_name[a & 1U], b);
+	tavsd_sink_printf(sink, "\n Rx Mute is %s  PN is %u",
+			  g_tq5_enable_name[a & 1U], b);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR14r,
 				   TQ5_PRBSCHKPATSELf, &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR14r,
 				   TQ5_PRBSCHKENf, &ret);
-	TQ5_REPORT_PRINT("\n Rx pattern is %s!  PRBS Chk en is %s",
-			 g_tq5_pattern_name[((a & 15U) > 9U) ? 9U : (a & 15U)],
-			 g_tq5_enable_name[b & 1U]);
+	tavsd_sink_printf(sink, "\n Rx pattern is %s!  PRBS Chk en is %s",
+			  g_tq5_pattern_name[((a & 15U) > 9U) ? 9U : (a & 15U)],
+			  g_tq5_enable_name[b & 1U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR10r,
 				   TQ5_RXBITORDERf, &ret);
-	TQ5_REPORT_PRINT("\nRx BITORDER is %s  ", g_tq5_bitorder_name[a & 1U]);
+	tavsd_sink_printf(sink, "\nRx BITORDER is %s  ",
+			  g_tq5_bitorder_name[a & 1U]);
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -336,11 +348,14 @@ static u32 tavsd_get_rx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			   u32 str_len, u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 spine = 0;
 	u32 alos = 0;
 	u32 ret;
 	u32 a;
 	u32 b;
+
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 
 	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ5_CLKSPINESELf,
 			     &spine);
@@ -348,36 +363,38 @@ u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	TQ5_REPORT_PRINT("\nPLL sel %u  ", spine);
+	tavsd_sink_printf(&sink, "\nPLL sel %u  ", spine);
 	ret = tavsd_get_alos_status_tq5r2(chip_info, ds_id, &alos);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR60r,
 				   TQ5_SIGDET_ENABLEf, &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR0r,
 				   TQ5_RXCAPBYPASSf, &ret);
-	TQ5_REPORT_PRINT("\nA_Los is : %u  SIG_DET_EN is : %u  Couple : %s",
-			 alos, a, g_tq5_couple_name[b & 1U]);
+	tavsd_sink_printf(&sink,
+			  "\nA_Los is : %u  SIG_DET_EN is : %u  Couple : %s",
+			  alos, a, g_tq5_couple_name[b & 1U]);
 	a = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR0r,
 				   TQ5_WORDCLKDIV_PWRDNBf, &ret);
 	b = tavsd_lane_field_tq5r2(chip_info, ds_id, DS_RX_CSR31r,
 				   TQ5_WORDCLK_DIVSELf, &ret);
 	if (a == 1) {
-		TQ5_REPORT_PRINT("\nRxoclk div enable, div is %u ",
-				 g_tq5_rxoclk_div[b & 1U]);
+		tavsd_sink_printf(&sink, "\nRxoclk div enable, div is %u ",
+				  g_tq5_rxoclk_div[b & 1U]);
+	}
+	if (tavsd_sink_overflow(&sink)) {
+		return 1;
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, out_str, str_len,
-					  str_offset);
+	ret = tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
 			ret);
 		return SERDES_STEP(ret, 3);
 	}
-	ret = tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len,
-					   str_offset);
+	ret = tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
