@@ -32,7 +32,7 @@ CONST RAM_BACKUP_PROCEDURE mRamBackupProcedures[] = {
   { CheckProceduresStatus, 1, 6, 7, "Check procedures status" },
   { DumpRamBackupGlobalInfo, 0, 6, 7, "Dump RAM Backup global Info." },
 };
-UINT8 mRamBackupProcedureCount = sizeof (mRamBackupProcedures) / sizeof (mRamBackupProcedures[0]);
+UINT8 mRamBackupProcedureCount = ARRAY_SIZE (mRamBackupProcedures);
 
 #define PCH_SETUP_SIZE       1130u
 #define PCH_SETUP_SATA_RAID  198u
