@@ -228,8 +228,9 @@ WriteConfigDataToHddAp (IN OUT VOID *Argument)
 }
 
 VOID EFIAPI
-FeedCpldWatchdogAp (IN OUT VOID *)
+FeedCpldWatchdogAp (IN OUT VOID *Buffer)
 {
+  (VOID) Buffer;
   mRamBackupPrivate.FeedCount = 0;
   for (;;) {
     CpldFeedWatchdog ();
@@ -250,7 +251,8 @@ FeedCpldWatchdogAp (IN OUT VOID *)
 }
 
 VOID EFIAPI
-SleepAp (IN OUT VOID *)
+SleepAp (IN OUT VOID *Buffer)
 {
+  (VOID) Buffer;
   CpuSleep ();
 }

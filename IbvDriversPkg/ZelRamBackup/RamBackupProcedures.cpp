@@ -84,8 +84,14 @@ SelectRamBackupType (IN CONST VOID *Context)
 }
 
 EFI_STATUS EFIAPI
-RamBackupEnableCallback (IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, IN OUT UINTN *)
+RamBackupEnableCallback (IN EFI_HANDLE  DispatchHandle,
+                         IN CONST VOID *Context,
+                         IN OUT VOID   *CommBuffer,
+                         IN OUT UINTN  *CommBufferSize)
 {
+  (VOID) DispatchHandle;
+  (VOID) CommBuffer;
+  (VOID) CommBufferSize;
   RamBackupBmcLine ("---Start to execute RAM Backup procedures---");
   mRamBackupPrivate.StartTimeStamp = GetPerformanceCounter ();
   mRamBackupPrivate.Terminated = FALSE;
@@ -112,8 +118,15 @@ RamBackupEnableCallback (IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, I
 }
 
 EFI_STATUS EFIAPI
-RamBackupDisableCallback (IN EFI_HANDLE, IN CONST VOID *, IN OUT VOID *, IN OUT UINTN *)
+RamBackupDisableCallback (IN EFI_HANDLE  DispatchHandle,
+                          IN CONST VOID *Context,
+                          IN OUT VOID   *CommBuffer,
+                          IN OUT UINTN  *CommBufferSize)
 {
+  (VOID) DispatchHandle;
+  (VOID) Context;
+  (VOID) CommBuffer;
+  (VOID) CommBufferSize;
   ClearAcPowerDownInterrupt ();
   PowerOffNodeByBmc ();
   return EFI_SUCCESS;
