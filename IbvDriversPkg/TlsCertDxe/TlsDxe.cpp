@@ -18,14 +18,18 @@ typedef struct {
 
 // TLS sessions themselves are not part of this image's work here.
 STATIC EFI_STATUS EFIAPI
-TlsCreateChild (IN VOID *, IN OUT EFI_HANDLE *)
+TlsCreateChild (IN VOID *This, IN OUT EFI_HANDLE *ChildHandle)
 {
+  (VOID) This;
+  (VOID) ChildHandle;
   return EFI_UNSUPPORTED;
 }
 
 STATIC EFI_STATUS EFIAPI
-TlsDestroyChild (IN VOID *, IN EFI_HANDLE)
+TlsDestroyChild (IN VOID *This, IN EFI_HANDLE ChildHandle)
 {
+  (VOID) This;
+  (VOID) ChildHandle;
   return EFI_UNSUPPORTED;
 }
 
@@ -34,8 +38,9 @@ STATIC EFI_HANDLE                mTlsServiceHandle = NULL;
 STATIC TLS_CERT_MANAGER_CONTEXT *mTlsCertManager = NULL;
 
 EFI_STATUS EFIAPI
-TlsDriverUnload (IN EFI_HANDLE)
+TlsDriverUnload (IN EFI_HANDLE ImageHandle)
 {
+  (VOID) ImageHandle;
   TlsCertManagerFormUnload (mTlsCertManager);
   mTlsCertManager = NULL;
   if (mTlsServiceHandle != NULL) {
@@ -46,8 +51,9 @@ TlsDriverUnload (IN EFI_HANDLE)
 }
 
 EFI_STATUS EFIAPI
-TlsDriverEntryPoint (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *)
+TlsDriverEntryPoint (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
+  (VOID) SystemTable;
   mTlsServiceHandle = ImageHandle;
   EFI_STATUS Status = gBS->InstallProtocolInterface (&mTlsServiceHandle, &mTlsServiceBindingProtocolGuid,
                                                      EFI_NATIVE_INTERFACE, &mTlsServiceBinding);

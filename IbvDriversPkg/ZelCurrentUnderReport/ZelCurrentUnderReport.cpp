@@ -15,7 +15,7 @@ BOOLEAN
 IsCurrentUnderReportBoard (VOID)
 {
   UINT16 BiosId = (UINT16)GetBoardId ();
-  for (UINTN Index = 0; Index < sizeof (mCurrentUnderReportBoards) / sizeof (mCurrentUnderReportBoards[0]); Index++) {
+  for (UINTN Index = 0; Index < ARRAY_SIZE (mCurrentUnderReportBoards); Index++) {
     if (mCurrentUnderReportBoards[Index] == BiosId) {
       return TRUE;
     }

@@ -132,8 +132,11 @@ InitRamBackupGpio (VOID)
 }
 
 EFI_STATUS EFIAPI
-ExitBootServiceNotify (IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE)
+ExitBootServiceNotify (IN CONST EFI_GUID *Protocol, IN VOID *Interface, IN EFI_HANDLE Handle)
 {
+  (VOID) Protocol;
+  (VOID) Interface;
+  (VOID) Handle;
   mRamBackupPrivate.OsReached = TRUE;
   return EFI_SUCCESS;
 }
@@ -220,8 +223,11 @@ RegisterSmiSource (IN CONST CHAR8 *Caller, IN CONST RAM_BACKUP_SMI_SOURCE *Sourc
 }
 
 EFI_STATUS EFIAPI
-RamBackupAtaProtocolNotify (IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE)
+RamBackupAtaProtocolNotify (IN CONST EFI_GUID *Protocol, IN VOID *Interface, IN EFI_HANDLE Handle)
 {
+  (VOID) Protocol;
+  (VOID) Interface;
+  (VOID) Handle;
   if (mAtaNotifyDone) {
     return EFI_SUCCESS;
   }
@@ -285,8 +291,10 @@ GpiRegisterRamBackup (VOID)
 }
 
 EFI_STATUS EFIAPI
-ZelRamBackupEntry (IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *)
+ZelRamBackupEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   DEBUG ((DEBUG_ERROR, "RAM Backup driver version:%a\n", RAM_BACKUP_DRIVER_VERSION));
   if (gSmst == NULL) {
     return EFI_NOT_READY;

@@ -234,8 +234,9 @@ WriteConfigDataToHddAp (IN OUT VOID *Argument)
 }
 
 VOID EFIAPI
-FeedCpldWatchdogAp (IN OUT VOID *)
+FeedCpldWatchdogAp (IN OUT VOID *Buffer)
 {
+  (VOID) Buffer;
   mRamBackupPrivate.FeedCount = 0;
   for (;;) {
     CpldFeedWatchdog ();
@@ -256,7 +257,8 @@ FeedCpldWatchdogAp (IN OUT VOID *)
 }
 
 VOID EFIAPI
-SleepAp (IN OUT VOID *)
+SleepAp (IN OUT VOID *Buffer)
 {
+  (VOID) Buffer;
   CpuSleep ();
 }

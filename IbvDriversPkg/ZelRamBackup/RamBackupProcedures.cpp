@@ -32,7 +32,7 @@ CONST RAM_BACKUP_PROCEDURE mRamBackupProcedures[] = {
   { CheckProceduresStatus, 1, 6, 7, "Check procedures status" },
   { DumpRamBackupGlobalInfo, 0, 6, 7, "Dump RAM Backup global Info." },
 };
-UINT8 mRamBackupProcedureCount = sizeof (mRamBackupProcedures) / sizeof (mRamBackupProcedures[0]);
+UINT8 mRamBackupProcedureCount = ARRAY_SIZE (mRamBackupProcedures);
 
 #define PCH_SETUP_SIZE       1130u
 #define PCH_SETUP_SATA_RAID  198u
@@ -84,8 +84,14 @@ SelectRamBackupType (IN CONST VOID *Context)
 }
 
 EFI_STATUS EFIAPI
-RamBackupEnableCallback (IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, IN OUT UINTN *)
+RamBackupEnableCallback (IN EFI_HANDLE  DispatchHandle,
+                         IN CONST VOID *Context,
+                         IN OUT VOID   *CommBuffer,
+                         IN OUT UINTN  *CommBufferSize)
 {
+  (VOID) DispatchHandle;
+  (VOID) CommBuffer;
+  (VOID) CommBufferSize;
   RamBackupBmcLine ("---Start to execute RAM Backup procedures---");
   mRamBackupPrivate.StartTimeStamp = GetPerformanceCounter ();
   mRamBackupPrivate.Terminated = FALSE;
@@ -112,8 +118,15 @@ RamBackupEnableCallback (IN EFI_HANDLE, IN CONST VOID *Context, IN OUT VOID *, I
 }
 
 EFI_STATUS EFIAPI
-RamBackupDisableCallback (IN EFI_HANDLE, IN CONST VOID *, IN OUT VOID *, IN OUT UINTN *)
+RamBackupDisableCallback (IN EFI_HANDLE  DispatchHandle,
+                          IN CONST VOID *Context,
+                          IN OUT VOID   *CommBuffer,
+                          IN OUT UINTN  *CommBufferSize)
 {
+  (VOID) DispatchHandle;
+  (VOID) Context;
+  (VOID) CommBuffer;
+  (VOID) CommBufferSize;
   ClearAcPowerDownInterrupt ();
   PowerOffNodeByBmc ();
   return EFI_SUCCESS;

@@ -14,7 +14,7 @@ CONST PRESET_COMMON_BYTE mPresetCommonBytes[] = {
   { PresetStorageMem, 72, 0x01 },    { PresetStorageMem, 197, 0x14 },    { PresetStorageMem, 578, 0x02 },
   { PresetStorageMem, 738, 0x01 },
 };
-CONST UINTN mPresetCommonByteCount = sizeof (mPresetCommonBytes) / sizeof (mPresetCommonBytes[0]);
+CONST UINTN mPresetCommonByteCount = ARRAY_SIZE (mPresetCommonBytes);
 
 // clang-format off
 CONST PRESET_BYTE mPresetBytes[] = {
@@ -47,7 +47,7 @@ CONST PRESET_BYTE mPresetBytes[] = {
     {PresetStorageMem,    196, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
 };
 // clang-format on
-CONST UINTN mPresetByteCount = sizeof (mPresetBytes) / sizeof (mPresetBytes[0]);
+CONST UINTN mPresetByteCount = ARRAY_SIZE (mPresetBytes);
 
 BOOLEAN
 BenchmarkPresetColumn (IN UINT8 PresetValue, OUT UINTN *Column)

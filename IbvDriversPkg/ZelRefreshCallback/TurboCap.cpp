@@ -68,8 +68,9 @@ UpdateTurboCap (VOID)
 }
 
 VOID EFIAPI
-TurboCapNotify (IN EFI_EVENT Event, IN VOID *)
+TurboCapNotify (IN EFI_EVENT Event, IN VOID *Context)
 {
+  (VOID) Context;
   gBS->CloseEvent (Event);
   SETUP_SIGNAL_PROTOCOL *Signal = NULL;
   if (EFI_ERROR (gBS->LocateProtocol (&gTurboCapSignalProtocolGuid, NULL, (VOID **)&Signal))) {

@@ -167,8 +167,10 @@ SocketSetpCallbackRoutine (IN CONST EFI_HII_CONFIG_ACCESS_PROTOCOL *This,
 }
 
 VOID EFIAPI
-RefreshSocketSetupCallback (IN EFI_EVENT, IN VOID *)
+RefreshSocketSetupCallback (IN EFI_EVENT Event, IN VOID *Context)
 {
+  (VOID) Event;
+  (VOID) Context;
   DEBUG ((DEBUG_INFO, "RefreshSocketSetupCallback Entry.\n"));
   EFI_HII_CONFIG_ACCESS_PROTOCOL *Copy = NULL;
   if (EFI_ERROR (gBS->AllocatePool (EfiBootServicesData, sizeof (*Copy), (VOID **)&Copy))) {
@@ -215,8 +217,10 @@ RefreshSocketSetupCallback (IN EFI_EVENT, IN VOID *)
 }
 
 EFI_STATUS EFIAPI
-ZelRefreshCallbackEntry (IN EFI_HANDLE, IN EFI_SYSTEM_TABLE *)
+ZelRefreshCallbackEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   mConfigAccessEvent = EfiCreateProtocolNotifyEvent (&gEfiHiiConfigAccessProtocolGuid, TPL_CALLBACK,
                                                      RefreshSocketSetupCallback, NULL, &mConfigAccessRegistration);
   RegisterTurboCapNotify ();

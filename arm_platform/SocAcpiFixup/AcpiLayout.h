@@ -44,31 +44,23 @@
 // GICD field.
 #define GICD_PHYSICAL_BASE 8
 
-// SRAT: 20 memory affinity structures from 48, 128 GICC affinity structures, 4 ITS affinity.
-#define SRAT_MEMORY_OFFSET 48
-#define SRAT_MEMORY_SIZE   40
-#define SRAT_MEMORY_ROOM   20
-#define SRAT_GICC_SIZE     18
-#define SRAT_GICC_ROOM     128
-#define SRAT_ITS_SIZE      12
-#define SRAT_ITS_ROOM      4
-#define SRAT_GICC_OFFSET   (SRAT_MEMORY_OFFSET + SRAT_MEMORY_ROOM * SRAT_MEMORY_SIZE)
-#define SRAT_TEMPLATE_SIZE (SRAT_GICC_OFFSET + SRAT_GICC_ROOM * SRAT_GICC_SIZE + SRAT_ITS_ROOM * SRAT_ITS_SIZE)
-// Memory affinity fields.
-#define SRAT_MEMORY_PROXIMITY   2
-#define SRAT_MEMORY_BASE_LOW    8
-#define SRAT_MEMORY_BASE_HIGH   12
-#define SRAT_MEMORY_LENGTH_LOW  16
-#define SRAT_MEMORY_LENGTH_HIGH 20
-// GICC affinity fields.
-#define SRAT_GICC_TYPE         0
-#define SRAT_GICC_LENGTH       1
-#define SRAT_GICC_PROXIMITY    2
-#define SRAT_GICC_UID          6
-#define SRAT_GICC_FLAGS        10
-#define SRAT_GICC_CLOCK_DOMAIN 14
-// ITS affinity field.
-#define SRAT_ITS_PROXIMITY 2
+// SRAT: 20 memory affinity structures after the header, 128 GICC affinity structures, 4 ITS
+// affinity; the offsets of the fields read by byte are the structures' own.
+#define SRAT_MEMORY_OFFSET     sizeof (EFI_ACPI_6_3_SYSTEM_RESOURCE_AFFINITY_TABLE_HEADER)
+#define SRAT_MEMORY_SIZE       sizeof (EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE)
+#define SRAT_MEMORY_ROOM       20
+#define SRAT_GICC_SIZE         sizeof (EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE)
+#define SRAT_GICC_ROOM         128
+#define SRAT_ITS_SIZE          sizeof (EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE)
+#define SRAT_ITS_ROOM          4
+#define SRAT_GICC_OFFSET       (SRAT_MEMORY_OFFSET + SRAT_MEMORY_ROOM * SRAT_MEMORY_SIZE)
+#define SRAT_TEMPLATE_SIZE     (SRAT_GICC_OFFSET + SRAT_GICC_ROOM * SRAT_GICC_SIZE + SRAT_ITS_ROOM * SRAT_ITS_SIZE)
+#define SRAT_MEMORY_PROXIMITY  OFFSET_OF (EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, ProximityDomain)
+#define SRAT_MEMORY_BASE_LOW   OFFSET_OF (EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, AddressBaseLow)
+#define SRAT_MEMORY_LENGTH_LOW OFFSET_OF (EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, LengthLow)
+#define SRAT_GICC_PROXIMITY    OFFSET_OF (EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)
+#define SRAT_GICC_UID          OFFSET_OF (EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, AcpiProcessorUid)
+#define SRAT_ITS_PROXIMITY     OFFSET_OF (EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain)
 
 // IORT.
 #define IORT_NODE_COUNT_OFFSET   36
@@ -113,16 +105,6 @@ static_assert (GICC_SPE_OVERFLOW + 2 == MADT_GICC_SIZE, "GICC layout");
 static_assert (GICD_PHYSICAL_BASE + 8 + 4 + 4 == MADT_GICD_SIZE, "GICD layout");
 static_assert (SRAT_GICC_OFFSET == 848, "SRAT layout");
 static_assert (SRAT_TEMPLATE_SIZE == 3200, "SRAT layout");
-static_assert (SRAT_GICC_PROXIMITY + 4 == SRAT_GICC_UID, "SRAT GICC affinity layout");
-static_assert (SRAT_GICC_UID + 4 == SRAT_GICC_FLAGS, "SRAT GICC affinity layout");
-static_assert (SRAT_GICC_FLAGS + 4 == SRAT_GICC_CLOCK_DOMAIN, "SRAT GICC affinity layout");
-static_assert (SRAT_GICC_CLOCK_DOMAIN + 4 == SRAT_GICC_SIZE, "SRAT GICC affinity layout");
-static_assert (SRAT_MEMORY_PROXIMITY + 4 + 2 == SRAT_MEMORY_BASE_LOW, "SRAT memory affinity layout");
-static_assert (SRAT_MEMORY_BASE_LOW + 4 == SRAT_MEMORY_BASE_HIGH, "SRAT memory affinity layout");
-static_assert (SRAT_MEMORY_BASE_HIGH + 4 == SRAT_MEMORY_LENGTH_LOW, "SRAT memory affinity layout");
-static_assert (SRAT_MEMORY_LENGTH_LOW + 4 == SRAT_MEMORY_LENGTH_HIGH, "SRAT memory affinity layout");
-static_assert (SRAT_MEMORY_LENGTH_HIGH + 4 + 4 + 4 + 8 == SRAT_MEMORY_SIZE, "SRAT memory affinity layout");
-static_assert (SRAT_ITS_PROXIMITY + 4 + 2 + 4 == SRAT_ITS_SIZE, "SRAT ITS affinity layout");
 static_assert (IORT_NODE_MAPPING_OFFSET + 4 == IORT_NODE_HEADER_SIZE, "IORT node header layout");
 static_assert (IORT_SMMUV3_BASE + 8 + 4 + 4 + 8 + 4 + 4 * 4 == IORT_SMMUV3_PROXIMITY, "IORT SMMUv3 layout");
 static_assert (DSDT_GNVS_LENGTH_VALUE + 2 == DSDT_GNVS_PATCH_END, "DSDT region layout");

@@ -109,7 +109,7 @@ RewriteIdMappings (IN UINT8 *Node, IN OUT VOID *Context)
       return; // the remaining mappings would lie outside the node
     }
     UINT8 *Mapping = Node + Offset;
-    for (UINTN Row = 0; Row < sizeof (mOldIdRows) / sizeof (mOldIdRows[0]); Row++) {
+    for (UINTN Row = 0; Row < ARRAY_SIZE (mOldIdRows); Row++) {
       if (AcpiRead32 (Mapping) != mOldIdRows[Row].InputBase || AcpiRead32 (Mapping + 4) != mOldIdRows[Row].IdCount
           || AcpiRead32 (Mapping + 8) != mOldIdRows[Row].OutputBase) {
         continue;

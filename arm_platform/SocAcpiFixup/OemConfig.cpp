@@ -21,7 +21,7 @@ FillOemConfigDefaults (OUT UINT8 *Buffer)
 {
   STATIC CONST UINT16 Defaults[][2] = OEM_CONFIG_DEFAULTS;
   SetMem (Buffer, OEM_CONFIG_SIZE, 0);
-  for (UINTN i = 0; i < sizeof (Defaults) / sizeof (Defaults[0]); i++) {
+  for (UINTN i = 0; i < ARRAY_SIZE (Defaults); i++) {
     Buffer[Defaults[i][0]] = (UINT8)Defaults[i][1];
   }
 }

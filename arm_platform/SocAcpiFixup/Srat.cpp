@@ -49,13 +49,13 @@ FillSratGiccAffinity (IN OUT UINT8  *Area,
       if (IsSocketNumaMode ()) {
         Proximity /= 2;
       }
-      UINT8 *Gicc = Area + *EntryCount * SRAT_GICC_SIZE;
-      Gicc[SRAT_GICC_TYPE] = 3;
-      Gicc[SRAT_GICC_LENGTH] = SRAT_GICC_SIZE;
-      AcpiWrite32 (Gicc + SRAT_GICC_PROXIMITY, Proximity);
-      AcpiWrite32 (Gicc + SRAT_GICC_UID, *Uid);
-      AcpiWrite32 (Gicc + SRAT_GICC_FLAGS, 1);
-      AcpiWrite32 (Gicc + SRAT_GICC_CLOCK_DOMAIN, 0);
+      EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE *Gicc = (EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE *)Area + *EntryCount;
+      Gicc->Type = EFI_ACPI_6_3_GICC_AFFINITY;
+      Gicc->Length = sizeof (EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE);
+      Gicc->ProximityDomain = Proximity;
+      Gicc->AcpiProcessorUid = *Uid;
+      Gicc->Flags = EFI_ACPI_6_3_GICC_ENABLED;
+      Gicc->ClockDomain = 0;
       (*EntryCount)++;
     }
   }
@@ -64,7 +64,8 @@ FillSratGiccAffinity (IN OUT UINT8  *Area,
 EFI_STATUS
 UpdateSrat (IN OUT UINT8 *Table)
 {
-  UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
+  EFI_ACPI_DESCRIPTION_HEADER *Header = (EFI_ACPI_DESCRIPTION_HEADER *)Table;
+  UINT32                       Length = Header->Length;
   if (Length < SRAT_TEMPLATE_SIZE) {
     return EFI_ABORTED; // not the template with room for the largest board
   }
@@ -85,6 +86,8 @@ UpdateSrat (IN OUT UINT8 *Table)
     return EFI_ABORTED;
   }
 
+  EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE *MemoryArea =
+    (EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE *)(Table + sizeof (EFI_ACPI_6_3_SYSTEM_RESOURCE_AFFINITY_TABLE_HEADER));
   UINTN Memory = 0;
   for (UINTN Socket = 0; Socket < GetSocketCount (); Socket++) {
     for (UINTN Index = 0; Index < MEMORY_MAP_ENTRIES; Index++) {
@@ -98,12 +101,12 @@ UpdateSrat (IN OUT UINT8 *Table)
       if (Size == 0 || Memory >= SRAT_MEMORY_ROOM) {
         continue;
       }
-      UINT8 *Structure = Table + SRAT_MEMORY_OFFSET + Memory * SRAT_MEMORY_SIZE;
-      AcpiWrite32 (Structure + SRAT_MEMORY_PROXIMITY, IsSocketNumaMode () ? (UINT32)Socket : NodeId);
-      AcpiWrite32 (Structure + SRAT_MEMORY_BASE_LOW, (UINT32)Base);
-      AcpiWrite32 (Structure + SRAT_MEMORY_BASE_HIGH, (UINT32)(Base >> 32));
-      AcpiWrite32 (Structure + SRAT_MEMORY_LENGTH_LOW, (UINT32)Size);
-      AcpiWrite32 (Structure + SRAT_MEMORY_LENGTH_HIGH, (UINT32)(Size >> 32));
+      EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE *Affinity = MemoryArea + Memory;
+      Affinity->ProximityDomain = IsSocketNumaMode () ? (UINT32)Socket : NodeId;
+      Affinity->AddressBaseLow = (UINT32)Base;
+      Affinity->AddressBaseHigh = (UINT32)(Base >> 32);
+      Affinity->LengthLow = (UINT32)Size;
+      Affinity->LengthHigh = (UINT32)(Size >> 32);
       Memory++;
     }
   }
@@ -134,20 +137,20 @@ UpdateSrat (IN OUT UINT8 *Table)
     Its = GetItsSocketCount ();
     DEBUG ((DEBUG_ERROR, "UpdateSRAT_ITS -> Socket = (0x%lx)\n", (UINT64)Its));
   }
-  UINT32 ItsArea = Length - SRAT_ITS_ROOM * SRAT_ITS_SIZE;
+  UINT32                                   ItsArea = (UINT32)(Length - SRAT_ITS_ROOM * SRAT_ITS_SIZE);
+  EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE *ItsAffinity = (EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE *)(Table + ItsArea);
   Length = ItsArea + (UINT32)(SRAT_ITS_SIZE * Its);
   for (UINTN i = 0; i < Its; i++) {
-    UINT8 *Proximity = Table + ItsArea + i * SRAT_ITS_SIZE + SRAT_ITS_PROXIMITY;
-    UINT32 Old = AcpiRead32 (Proximity);
+    UINT32 Old = ItsAffinity[i].ProximityDomain;
     if (IsSocketNumaMode ()) {
       UINT32 New = IsSocketPresent (i) ? Old / 2 : 0;
-      AcpiWrite32 (Proximity, New);
+      ItsAffinity[i].ProximityDomain = New;
       DEBUG ((DEBUG_ERROR, "Its[%d] pxm %d->%d\n", (UINT32)i, Old, New));
     } else if (!IsSocketPresent (i)) {
-      AcpiWrite32 (Proximity, 0);
+      ItsAffinity[i].ProximityDomain = 0;
       DEBUG ((DEBUG_ERROR, "Its[%d].ProximityDomain = 0x%x\n", (UINT32)i, 0));
     }
   }
-  AcpiWrite32 (Table + ACPI_LENGTH_OFFSET, Length);
+  Header->Length = Length;
   return EFI_SUCCESS;
 }

@@ -27,11 +27,37 @@ static_assert (OFFSET_OF (FDM_MESSAGE, Length) == 5, "length at 5");
 static_assert (OFFSET_OF (FDM_MESSAGE, Data) == 6, "data at 6");
 static_assert (sizeof (FDM_MESSAGE) == FDM_MESSAGE_SIZE, "FDM message is 258 bytes");
 
-// Zeroes the message and sets its type and length.
+/**
+  Zeroes the whole message and sets its type and length.
+
+  @param[out] Message  The message to set up.
+  @param[in]  Type     The record type (FDM_TYPE_...).
+  @param[in]  Length   The data bytes the record carries.
+**/
 VOID EFIAPI FdmInitMessage (OUT FDM_MESSAGE *Message, IN UINT8 Type, IN UINT8 Length);
-// Copies Size bytes to data offset Offset, bounded by the data room (MemCpyS's status).
+
+/**
+  Copies Size bytes into the message's data from Offset on, bounded by the data room.
+
+  @param[in, out] Message  The message to fill.
+  @param[in]      Offset   Where in the data the bytes go.
+  @param[in]      Data     The bytes to copy.
+  @param[in]      Size     Bytes to copy.
+
+  @retval EFI_SUCCESS            The bytes were copied.
+  @retval EFI_INVALID_PARAMETER  Offset is past the data room.
+  @retval others                 As MemCpyS returns for the room left after Offset.
+**/
 EFI_STATUS EFIAPI FdmCopyData (IN OUT FDM_MESSAGE *Message, IN UINTN Offset, IN CONST VOID *Data, IN UINTN Size);
-// Sends the header and Length data bytes (6 + Length request bytes).
+
+/**
+  Sends the message to the BMC: the header and Length data bytes (6 + Length request bytes), the
+  OEM header written by the OEM IPMI library.
+
+  @param[in, out] Message  The message; its OEM header is written before the send.
+
+  @return  The status of IpmiLibReportFDMInfoToBMC.
+**/
 EFI_STATUS EFIAPI FdmSendMessage (IN OUT FDM_MESSAGE *Message);
 
 #endif

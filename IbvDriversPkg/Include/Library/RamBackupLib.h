@@ -125,40 +125,130 @@ extern EFI_GUID gEfiForceRestoreProtocolGuid;
 #define RAM_BACKUP_INFO_VARIABLE_NAME  u"RamBackupInfo"
 #define RAM_BACKUP_SETUP_VARIABLE_NAME u"Setup"
 
-// NvLocation i covers [StartAddr + i * Size / 2, + Size / 2).
+/**
+  Splits the NV memory into its NvLocations: NvLocation i covers [StartAddr + i * Size / 2,
+  + Size / 2).
+
+  @param[in]  NvMemStartAddr  First byte of the NV memory.
+  @param[in]  NvMemSize       Bytes of NV memory.
+  @param[out] Table           One row per NvLocation, in NvLocation order.
+**/
 VOID EFIAPI RamBackupGetNvLocationTable (IN UINT64                  NvMemStartAddr,
                                          IN UINT64                  NvMemSize,
                                          OUT RAM_BACKUP_NV_LOCATION Table[RAM_BACKUP_NV_LOCATION_COUNT]);
-// Sectors of one NvLocation (Size / 1024).
+
+/**
+  Sectors one NvLocation takes on a disk: half the NV memory in 512-byte sectors (Size / 1024).
+
+  @param[in] NvMemSize  Bytes of NV memory.
+
+  @return  The sector count.
+**/
 UINT64 EFIAPI RamBackupNvLocationSizeInLba (IN UINT64 NvMemSize);
-// First sector of entry e's data on a disk.
+
+/**
+  First sector of an entry's data on a disk: the entries follow each other from
+  RAM_BACKUP_DATA_START_LBA.
+
+  @param[in] EntryIndex  The entry on the disk (0 or 1).
+  @param[in] NvMemSize   Bytes of NV memory.
+
+  @return  The entry's first sector.
+**/
 UINT64 EFIAPI RamBackupEntryStartLba (IN UINT32 EntryIndex, IN UINT64 NvMemSize);
-// Where NvLocation i is stored: two disks (HddExist 3) put it on port i as entry 0; one disk holds
-// both NvLocations as entries 0 and 1 on the present port (bit 0 of HddExist set: port 0, else 1).
+
+/**
+  Says where an NvLocation is stored: two disks (HddExist 3) put NvLocation i on port i as entry 0;
+  one disk holds both NvLocations as entries 0 and 1 on the present port (bit 0 of HddExist set:
+  port 0, else port 1).
+
+  @param[in]  HddExist    The present disks, bit n for port n.
+  @param[in]  NvLocation  The NvLocation to place.
+  @param[out] Port        The port of the disk that stores it.
+  @param[out] EntryIndex  The entry it is on that disk.
+**/
 VOID EFIAPI RamBackupEntryPlacement (IN UINT32   HddExist,
                                      IN UINT32   NvLocation,
                                      OUT UINT32 *Port,
                                      OUT UINT32 *EntryIndex);
-// Slot of OneMbCrc holding MiB n of the NvLocation stored as entry e (M MiB per NvLocation).
+
+/**
+  Slot of OneMbCrc holding the checksum of one MiB of the NvLocation stored as an entry.
+
+  @param[in] EntryIndex       The entry on the disk.
+  @param[in] MbPerNvLocation  MiB per NvLocation.
+  @param[in] MbIndex          The MiB within the NvLocation.
+
+  @return  EntryIndex * MbPerNvLocation + MbIndex.
+**/
 UINT64 EFIAPI RamBackupOneMbCrcSlot (IN UINT32 EntryIndex, IN UINT64 MbPerNvLocation, IN UINT64 MbIndex);
 
-UINT32 EFIAPI  RamBackupCalcTotalCrc (IN CONST RAM_BACKUP_CONFIG_DATA *Cfg);
+/**
+  Computes the record's TotalCrc: the word-wise CRC-32 of every byte before the TotalCrc field.
+
+  @param[in] Cfg  The configuration record.
+
+  @return  The checksum.
+**/
+UINT32 EFIAPI RamBackupCalcTotalCrc (IN CONST RAM_BACKUP_CONFIG_DATA *Cfg);
+
+/**
+  Checks the record's TotalCrc against its contents.
+
+  @param[in] Cfg  The configuration record.
+
+  @retval TRUE   The stored TotalCrc matches.
+  @retval FALSE  The record is damaged or was never written.
+**/
 BOOLEAN EFIAPI RamBackupTotalCrcMatches (IN CONST RAM_BACKUP_CONFIG_DATA *Cfg);
-// The larger BackupVersion of the two buffers, taken before either header is updated.
+
+/**
+  The larger BackupVersion of the two disks' records, taken before either header is updated.
+
+  @param[in] Cfg0  The record of port 0.
+  @param[in] Cfg1  The record of port 1.
+
+  @return  The larger BackupVersion.
+**/
 UINT32 EFIAPI RamBackupLargerVersion (IN CONST RAM_BACKUP_CONFIG_DATA *Cfg0, IN CONST RAM_BACKUP_CONFIG_DATA *Cfg1);
-// Header update of a port whose data write succeeded: BackupVersion (raised to LargerVersion first
-// when the other port's write succeeded too, then incremented), HddExistLast, PortNum,
-// RestoreSuccessFlag 0, then TotalCrc.
+
+/**
+  Updates the header of a port whose data write succeeded: BackupVersion (raised to LargerVersion
+  first when the other port's write succeeded too, then incremented), HddExistLast, PortNum,
+  RestoreSuccessFlag 0, then TotalCrc.
+
+  @param[in, out] Cfg               The port's record.
+  @param[in]      OtherPortWritten  TRUE when the other port's data write succeeded too.
+  @param[in]      LargerVersion     RamBackupLargerVersion of the two records.
+  @param[in]      HddExist          The disks present at the backup, bit n for port n.
+  @param[in]      PortNum           The port of this record's disk.
+**/
 VOID EFIAPI UpdateRamBackupConfigHeader (IN OUT RAM_BACKUP_CONFIG_DATA *Cfg,
                                          IN BOOLEAN                     OtherPortWritten,
                                          IN UINT32                      LargerVersion,
                                          IN UINT32                      HddExist,
                                          IN UINT16                      PortNum);
-// A line to the BMC's event log (through the image's OEM IPMI library), also in the debug log at the
-// progress level.
+
+// The debug level of the RAM backup's progress lines.
 #define RAM_BACKUP_PROGRESS_LEVEL 0x00800000u
+
+/**
+  Sends a formatted line to the BMC's event log (through the image's OEM IPMI library) and writes
+  it to the debug log at RAM_BACKUP_PROGRESS_LEVEL. The line is cut at 255 characters (and the
+  BMC's copy as IpmiLibSendBbuOperationLog cuts it).
+
+  @param[in] Format  The PrintLib format string.
+  @param[in] ...     The format's arguments.
+**/
 VOID EFIAPI RamBackupBmcLine (IN CONST CHAR8 *Format, ...);
-// Setup byte 982 (0..3 = 8..64 GiB) as a size in bytes; 0 for any other value.
+
+/**
+  Converts Setup byte 982 (0..3 = 8..64 GiB) into the NV memory size.
+
+  @param[in] SetupNvSize  The Setup byte.
+
+  @return  The size in bytes, or 0 for any other value.
+**/
 UINT64 EFIAPI RamBackupNvSizeFromSetup (IN UINT8 SetupNvSize);
 
 #endif

@@ -55,7 +55,8 @@ GetDebugSerialPortBase (IN OUT OEM_SERIAL_PORT_RECORD *Record)
 }
 
 EFI_STATUS EFIAPI
-GetDebugPortHook (IN OUT VOID *)
+GetDebugPortHook (IN OUT VOID *Record)
 {
+  (VOID) Record;
   return EFI_UNSUPPORTED;
 }

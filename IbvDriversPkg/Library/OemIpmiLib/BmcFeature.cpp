@@ -5,7 +5,7 @@
 #include <Ppi/IpmiBmcFeature.h>
 
 EFI_STATUS EFIAPI
-IpmiBmcFeatureLibSetRecoveryStatus (IN UINT8 A, IN UINT8 B)
+IpmiBmcFeatureLibSetRecoveryStatus (IN UINT8 RecoveryStatus, IN UINT8 RecoveryType)
 {
   IPMI_BMC_FEATURE_PPI *Feature = NULL;
   EFI_STATUS            Status = PeiServicesLocatePpi (&gIpmiBmcFeaturePpiGuid, 0, NULL, (VOID **)&Feature);
@@ -14,7 +14,7 @@ IpmiBmcFeatureLibSetRecoveryStatus (IN UINT8 A, IN UINT8 B)
     return Status;
   }
   UINT8 Result = 0;
-  Status = Feature->SetRecoveryStatus (Feature, A, B, &Result);
+  Status = Feature->SetRecoveryStatus (Feature, RecoveryStatus, RecoveryType, &Result);
   DEBUG ((EFI_D_INFO, "[PeiIpmiBmcFeatureLib]IpmiBmcFeatureLibSetRecoveryStatus %r\n", Status));
   return Status;
 }

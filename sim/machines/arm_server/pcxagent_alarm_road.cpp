@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hostkernel/harness.h"
+#include "pciemgt_ioctl_types.h"
 #include "road_step.h"
 #include "vclock/clock.h"
 
@@ -29,9 +30,9 @@ int run_pcxagent_alarm_road() {
     std::uint64_t buf = svc.map(4096);
     std::uint32_t rec[2] = {0x0000, 1};
     svc.poke(buf, rec, 4);
-    long managed = fd >= 0 ? svc.ioctl(fd, 0x1C, buf) : -1;
+    long managed = fd >= 0 ? svc.ioctl(fd, PCIEMGT_IOCTL_INI_DEV, buf) : -1;
     svc.poke(buf, rec, sizeof(rec));
-    long created = fd >= 0 ? svc.ioctl(fd, 0x1D, buf) : -1;
+    long created = fd >= 0 ? svc.ioctl(fd, PCIEMGT_IOCTL_CREATE_SYS_FILE, buf) : -1;
     if (step("0x1C and 0x1D type 1 on 0000:00:00.0", managed == 0 && created == 0,
              "ret " + std::to_string(managed) + " " + std::to_string(created)) != 0) {
         return 1;
@@ -52,7 +53,7 @@ int run_pcxagent_alarm_road() {
         hk::UserProcess p(0, 0, "pciemgt_api");
         int wfd = p.open("/dev/pcxagent", O_RDWR);
         std::uint64_t w = p.map(4096);
-        waited = p.ioctl(wfd, 0x31, w);
+        waited = p.ioctl(wfd, PCIEMGT_IOCTL_GET_EXTERN_API_INT, w);
         p.peek(w, &word, sizeof(word));
         p.close(wfd);
     });

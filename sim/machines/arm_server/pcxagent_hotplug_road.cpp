@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hostkernel/harness.h"
+#include "pciemgt_ioctl_types.h"
 #include "road_step.h"
 
 namespace {
@@ -109,17 +110,17 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     if (step("open", svc.open(), "ok") != 0) {
         return 1;
     }
-    long ret = svc.op(0x1C, kRootPort);
+    long ret = svc.op(PCIEMGT_IOCTL_INI_DEV, kRootPort);
     if (step("manage 0000:00:00.0", ret == 0, ret_text(ret)) != 0) {
         return 1;
     }
-    ret = svc.op(0x13, kRootPort);
+    ret = svc.op(PCIEMGT_IOCTL_ENABLE_MSI, kRootPort);
     std::string uio = svc.rc_uio();
     if (step("msi 0000:00:00.0", ret == 0 && !uio.empty(), ret_text(ret) + " " + uio) != 0) {
         return 1;
     }
     SlotName name{kRootPort, 0, {'5'}};
-    ret = svc.op(0x20, &name);
+    ret = svc.op(PCIEMGT_IOCTL_CRT_SLOTS_FILE, &name);
     if (step("slot 5", ret == 0, ret_text(ret)) != 0) {
         return 1;
     }
@@ -154,8 +155,8 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     ret = svc.proc().write_file("/sys/bus/pci/slots/5/power", "1\n");
     SlotInt ev{};
     ev.bdf = kRootPort;
-    long got = svc.op(0x21, &ev);
-    long dropped = svc.op(0x22, &ev);
+    long got = svc.op(PCIEMGT_IOCTL_GET_SLOT_INT, &ev);
+    long dropped = svc.op(PCIEMGT_IOCTL_DEL_SLOT_INT, &ev);
     std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got,
                   ev.intType, ev.data[0] != 0 ? ev.data[0] : '?', dropped);
     if (step("power request", ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0,
@@ -171,7 +172,7 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
         return 1;
     }
 
-    ret = svc.op(0x10, kRootPort);
+    ret = svc.op(PCIEMGT_IOCTL_SCAN_DEV, kRootPort);
     std::uint64_t id0 = 0, id1 = 0;
     r1 = svc.cfg(false, 0x0100, 0, 4, &id0);
     r2 = svc.cfg(false, 0x0101, 0, 4, &id1);
@@ -183,7 +184,7 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     }
 
     log_from = hk::log_lines().size();
-    ret = svc.op(0x11, kRootPort);
+    ret = svc.op(PCIEMGT_IOCTL_REMOVE_DEV, kRootPort);
     long f0 = log_find("[Remove dev (0:0.0) sub dev(1:0.0)out of the system begin.]", log_from);
     long f1 = log_find("[Remove dev (0:0.0) sub dev(1:0.1)out of the system begin.]", log_from);
     r1 = svc.cfg(false, 0x0100, 0, 4, &id0);

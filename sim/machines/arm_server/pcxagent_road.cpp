@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostkernel/harness.h"
+#include "pciemgt_ioctl_types.h"
 #include "road_step.h"
 
 namespace {
@@ -62,7 +63,7 @@ int run_pcxagent_road() {
     }
     std::uint32_t alloc[3] = {3, 7, 5000};
     svc.poke(buf, alloc, sizeof(alloc));
-    ret = svc.ioctl(fd, 0x1E, buf);
+    ret = svc.ioctl(fd, PCIEMGT_IOCTL_ALLOC_SHM, buf);
     if (step("alloc shm pool 3 block 7 size 5000", ret == 0, "ret " + std::to_string(ret)) != 0) {
         return 1;
     }

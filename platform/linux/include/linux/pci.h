@@ -42,6 +42,22 @@
 #define PCI_EXT_CAP_ID_ERR 0x0001
 #define PCI_EXT_CAP_ID_DPC 0x001D
 
+/* Advanced Error Reporting: the Root Port's registers, from the capability's start. */
+#define PCI_ERR_ROOT_COMMAND 0x2c               /* Root Error Command */
+#define PCI_ERR_ROOT_CMD_COR_EN 0x00000001      /* correctable error reporting enable */
+#define PCI_ERR_ROOT_CMD_NONFATAL_EN 0x00000002 /* non-fatal error reporting enable */
+#define PCI_ERR_ROOT_CMD_FATAL_EN 0x00000004    /* fatal error reporting enable */
+#define PCI_ERR_ROOT_STATUS 0x30                /* Root Error Status */
+#define PCI_ERR_ROOT_COR_RCV 0x00000001         /* ERR_COR received */
+#define PCI_ERR_ROOT_MULTI_COR_RCV 0x00000002   /* multiple ERR_COR */
+#define PCI_ERR_ROOT_UNCOR_RCV 0x00000004       /* ERR_FATAL or ERR_NONFATAL received */
+#define PCI_ERR_ROOT_MULTI_UNCOR_RCV 0x00000008 /* multiple ERR_FATAL or ERR_NONFATAL */
+#define PCI_ERR_ROOT_FIRST_FATAL 0x00000010     /* first uncorrectable was fatal */
+#define PCI_ERR_ROOT_NONFATAL_RCV 0x00000020    /* non-fatal received */
+#define PCI_ERR_ROOT_FATAL_RCV 0x00000040       /* fatal received */
+#define PCI_ERR_ROOT_AER_IRQ 0xf8000000         /* advanced error interrupt message number */
+#define PCI_ERR_ROOT_ERR_SRC 0x34               /* Error Source Identification */
+
 #define PCIBIOS_SUCCESSFUL 0x00
 #define PCIBIOS_DEVICE_NOT_FOUND 0x86
 #define PCIBIOS_BAD_REGISTER_NUMBER 0x87

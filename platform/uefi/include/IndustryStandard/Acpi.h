@@ -43,6 +43,75 @@ static_assert(offsetof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER, XsdtAddress
 static_assert(offsetof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER, ExtendedChecksum) == 32, "RSDP layout");
 static_assert(sizeof(EFI_ACPI_6_3_ROOT_SYSTEM_DESCRIPTION_POINTER) == 36, "RSDP layout");
 
+// System Resource Affinity Table: the header, then affinity structures of the types below.
+#pragma pack(push, 1)
+typedef struct {
+    EFI_ACPI_DESCRIPTION_HEADER Header;
+    UINT32 Reserved1;  // 1, for compatibility with older operating systems
+    UINT64 Reserved2;
+} EFI_ACPI_6_3_SYSTEM_RESOURCE_AFFINITY_TABLE_HEADER;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT32 ProximityDomain;
+    UINT16 Reserved1;
+    UINT32 AddressBaseLow;
+    UINT32 AddressBaseHigh;
+    UINT32 LengthLow;
+    UINT32 LengthHigh;
+    UINT32 Reserved2;
+    UINT32 Flags;
+    UINT64 Reserved3;
+} EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT32 ProximityDomain;
+    UINT32 AcpiProcessorUid;
+    UINT32 Flags;
+    UINT32 ClockDomain;
+} EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT32 ProximityDomain;
+    UINT8 Reserved[2];
+    UINT32 ItsId;
+} EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE;
+#pragma pack(pop)
+
+static_assert(sizeof(EFI_ACPI_6_3_SYSTEM_RESOURCE_AFFINITY_TABLE_HEADER) == 48, "SRAT header layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, ProximityDomain) == 2,
+              "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, AddressBaseLow) == 8,
+              "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, AddressBaseHigh) == 12,
+              "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, LengthLow) == 16, "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, LengthHigh) == 20, "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, Flags) == 28, "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, Reserved3) == 32, "memory affinity layout");
+static_assert(sizeof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE) == 40, "memory affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain) == 2, "GICC affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, AcpiProcessorUid) == 6, "GICC affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, Flags) == 10, "GICC affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ClockDomain) == 14, "GICC affinity layout");
+static_assert(sizeof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE) == 18, "GICC affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain) == 2,
+              "GIC ITS affinity layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ItsId) == 8, "GIC ITS affinity layout");
+static_assert(sizeof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE) == 12, "GIC ITS affinity layout");
+
+// SRAT structure types.
+#define EFI_ACPI_6_3_MEMORY_AFFINITY 0x01
+#define EFI_ACPI_6_3_GICC_AFFINITY 0x03
+#define EFI_ACPI_6_3_GIC_ITS_AFFINITY 0x04
+// GICC affinity flags.
+#define EFI_ACPI_6_3_GICC_ENABLED (1 << 0)
+
 #define EFI_ACPI_SIGNATURE(A, B, C, D) \
     ((UINT32)(UINT8)(A) | ((UINT32)(UINT8)(B) << 8) | ((UINT32)(UINT8)(C) << 16) | ((UINT32)(UINT8)(D) << 24))
 

@@ -9,6 +9,10 @@
 #define PCIEMGT_CAP_MIN 0x35
 #define PCIEMGT_CLASS_P2P_BRIDGE 0x0604
 #define PCIEMGT_CLASS_OTHER_BRIDGE 0x0680
+/* The Root Error Command enables: correctable, non-fatal and fatal error reporting. */
+#define PCIEMGT_ROOT_ERR_ENABLES                                  \
+	(PCI_ERR_ROOT_CMD_COR_EN | PCI_ERR_ROOT_CMD_NONFATAL_EN | \
+	 PCI_ERR_ROOT_CMD_FATAL_EN)
 
 /* 0 when the access may go ahead; 1 (logged) for an offset out of range or a record without a
  * function on a bus. */
@@ -336,7 +340,7 @@ u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
 		return 0;
 	}
-	u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_STATUS;
+	u32 reg = dev->aerCapOffset + PCI_ERR_ROOT_STATUS;
 	if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &status) != 0) {
 		PCIEMGT_ERR("[Device (%x:%x.%x) read reg addr 0x%x failed.]",
 			    PCIEMGT_DEV_ARGS(dev), reg);
@@ -347,9 +351,9 @@ u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 			    PCIEMGT_DEV_ARGS(dev));
 		return 0;
 	}
-	return (status & 0x5) != 0 ?
+	return (status & (PCI_ERR_ROOT_COR_RCV | PCI_ERR_ROOT_UNCOR_RCV)) != 0 ?
 		       1 :
-		       0; // ERR_COR or ERR_FATAL/NONFATAL received
+		       0;
 }
 
 void PCIEMGT_DisableRootPortAer(PCIEMGT_DEV_INFO_S *dev)
@@ -394,10 +398,11 @@ u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
 		return 1;
 	}
-	u32 reg = dev->aerCapOffset + PCIEMGT_AER_ROOT_CMD;
-	if (PCIEMGT_ClearRegBitDWord(dev, reg, 0x7) != 0) {
+	u32 reg = dev->aerCapOffset + PCI_ERR_ROOT_COMMAND;
+	if (PCIEMGT_ClearRegBitDWord(dev, reg, PCIEMGT_ROOT_ERR_ENABLES) != 0) {
 		PCIEMGT_ERR("[Device %x:%x.%x set reg add:%x value:%x failed.]",
-			    PCIEMGT_DEV_ARGS(dev), reg, 0x7u);
+			    PCIEMGT_DEV_ARGS(dev), reg,
+			    PCIEMGT_ROOT_ERR_ENABLES);
 		return 1;
 	}
 	if (PCIEMGT_KNL_ReadCSRDWord(dev, reg, &cmd) != 0) {
@@ -405,7 +410,7 @@ u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 			    PCIEMGT_DEV_ARGS(dev), reg);
 		return 1;
 	}
-	if ((cmd & 0x7) != 0) {
+	if ((cmd & PCIEMGT_ROOT_ERR_ENABLES) != 0) {
 		PCIEMGT_ERR("[Device %x:%x.%x disable root port int failed.]",
 			    PCIEMGT_DEV_ARGS(dev));
 	}
