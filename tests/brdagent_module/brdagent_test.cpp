@@ -47,7 +47,6 @@ class BrdagentTest : public ::testing::Test {
         ASSERT_GE(fd, 0);
         buf = proc.map(kRecord);
     }
-    void TearDown() override { hk::fault::reset(); }
 
     static std::vector<std::uint8_t> record(int argNum, const std::vector<std::string> &words) {
         std::vector<std::uint8_t> rec(kRecord, 0);
@@ -274,7 +273,7 @@ class BrdagentLoad : public BrdagentTest {
 };
 
 TEST_F(BrdagentLoad, LoadsWhateverRegistrationDoes) {
-    hk::fault::fail_at("device_create", 1);
+    hk::ScopedFault fault(hk::FaultSite::DeviceCreate);
     ASSERT_EQ(kernel.insmod("brdagent"), 0);
     EXPECT_THAT(texts(), ElementsAre("USRBSP_INFO Brd agent version is : 001F.",
                                      "USRBSP_ERR Dev create failed.", "USRBSP_ERR Register ioctl failed."));
@@ -287,15 +286,15 @@ TEST_F(BrdagentLoad, LoadsWhateverRegistrationDoes) {
 }
 
 TEST_F(BrdagentLoad, EachFailingRegistrationStepIsUndoneAndLogged) {
-    const std::pair<const char *, const char *> steps[] = {
-        {"chrdev_region", "USRBSP_ERR Alloc chrdev failed."},
-        {"cdev_add", nullptr},  // no line of its own
-        {"class_create", "USRBSP_ERR Creat class brdagent failed."},
-        {"device_create", "USRBSP_ERR Dev create failed."},
+    const std::pair<hk::FaultSite, const char *> steps[] = {
+        {hk::FaultSite::ChrdevRegion, "USRBSP_ERR Alloc chrdev failed."},
+        {hk::FaultSite::CdevAdd, nullptr},  // no line of its own
+        {hk::FaultSite::ClassCreate, "USRBSP_ERR Creat class brdagent failed."},
+        {hk::FaultSite::DeviceCreate, "USRBSP_ERR Dev create failed."},
     };
     for (const auto &[site, line] : steps) {
         hk::clear_log();
-        hk::fault::fail_at(site, 1);
+        hk::ScopedFault fault(site);
         ASSERT_EQ(kernel.insmod("brdagent"), 0) << site;
         std::vector<std::string> want = {"USRBSP_INFO Brd agent version is : 001F."};
         if (line != nullptr) {

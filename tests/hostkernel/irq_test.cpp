@@ -36,7 +36,6 @@ class IrqTest : public ::testing::Test {
         g_calls.clear();
         g_answer = IRQ_HANDLED;
     }
-    ~IrqTest() override { hk::fault::reset(); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
@@ -67,7 +66,7 @@ TEST_F(IrqTest, RefusedRequests) {
     EXPECT_EQ(request_irq(41, record, IRQF_SHARED, "x", nullptr), -EINVAL);
     ASSERT_EQ(request_irq(41, record, 0, "own", a), 0);
     EXPECT_EQ(request_irq(41, record, IRQF_SHARED, "x", b), -EBUSY);
-    hk::fault::fail_at("request_irq", 1);
+    hk::ScopedFault fault(hk::FaultSite::RequestIrq);
     EXPECT_EQ(request_irq(42, record, 0, "x", b), -ENOMEM);
     EXPECT_EQ(hk::irq_handlers(42), 0);
     free_irq(41, a);
@@ -113,7 +112,7 @@ TEST_F(UioIrqTest, ReadersHearOnlyOfHandledInterrupts) {
 }
 
 TEST_F(UioIrqTest, AFailedInterruptRequestFailsTheRegistrationWithNothingLeft) {
-    hk::fault::fail_at("request_irq", 1);
+    hk::ScopedFault fault(hk::FaultSite::RequestIrq);
     EXPECT_EQ(uio_register_device(&parent, &info), -ENOMEM);
     EXPECT_EQ(info.uio_dev, nullptr);
     hk::UserProcess root;

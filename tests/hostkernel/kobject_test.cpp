@@ -53,7 +53,6 @@ class KobjectTest : public ::testing::Test {
         g_stored.clear();
         g_released = 0;
     }
-    void TearDown() override { hk::fault::reset(); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
@@ -112,13 +111,13 @@ TEST_F(KobjectTest, ChildDirectoriesFilesAndTheAddFault) {
     kobject_put(parent);
     EXPECT_EQ(kernel.live_allocations(), 0u);
 
-    hk::fault::fail_at("sysfs_create_file", 1);
+    hk::ScopedFault failed_file(hk::FaultSite::SysfsCreateFile);
     struct kobject noattr {};
     EXPECT_EQ(kobject_init_and_add(&noattr, &g_ktype, nullptr, "noattr"), -ENOMEM);
     kobject_put(&noattr);
     EXPECT_EQ(root.read_file("/sys/noattr/ro", &text), -ENOENT);
 
-    hk::fault::fail_at("kobject_add", 1);
+    hk::ScopedFault failed_add(hk::FaultSite::KobjectAdd);
     struct kobject failed {};
     EXPECT_EQ(kobject_init_and_add(&failed, &g_ktype, nullptr, "later"), -ENOMEM);
     kobject_put(&failed);

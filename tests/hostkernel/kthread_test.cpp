@@ -30,7 +30,6 @@ int every_second(void *data) {
 class KthreadTest : public ::testing::Test {
   protected:
     void SetUp() override { g_rounds = 0; }
-    void TearDown() override { hk::fault::reset(); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
@@ -60,7 +59,7 @@ TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail) {
     EXPECT_EQ(kthread_stop(t), -EINTR);
     EXPECT_EQ(g_rounds, 0);
 
-    hk::fault::fail_at("kthread_create", 1);
+    hk::ScopedFault fault(hk::FaultSite::KthreadCreate);
     struct task_struct *f = kthread_run(every_second, &result, "never");
     EXPECT_EQ(PTR_ERR(f), -ENOMEM);
 }

@@ -2,7 +2,9 @@
 // teardown, and allocation faults injected by site and call number.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "hostkernel/harness.h"
@@ -18,8 +20,6 @@ namespace {
 
 class MemoryTest : public ::testing::Test {
   protected:
-    void TearDown() override { hk::fault::reset(); }
-
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
 };
@@ -102,9 +102,9 @@ Calls call_each_site(int times) {
 }
 
 TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers) {
-    hk::fault::fail_at("kmalloc", 3);
-    hk::fault::fail_at("ioremap", 1);
-    hk::fault::fail_at("vmalloc", 2);
+    hk::ScopedFault third_kmalloc(hk::FaultSite::Kmalloc, 3);
+    hk::ScopedFault first_ioremap(hk::FaultSite::Ioremap);
+    hk::ScopedFault second_vmalloc(hk::FaultSite::Vmalloc, 2);
     Calls c = call_each_site(4);
     EXPECT_EQ(c.kmalloc, (std::vector<bool>{true, true, false, true}));
     EXPECT_EQ(c.vmalloc, (std::vector<bool>{true, false, true, true}));
@@ -113,35 +113,46 @@ TEST_F(MemoryTest, FaultsAtSeveralSitesWaitForTheirOwnCallNumbers) {
     EXPECT_EQ(kernel.live_mappings(), 0u);
 }
 
-TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountAndResetDisarmsAll) {
-    hk::fault::fail_at("kmalloc", 1);
-    hk::fault::fail_at("kmalloc", 2);
-    hk::fault::fail_alloc_at(0);  // the old call names the same site: disarmed
-    EXPECT_EQ(call_each_site(2).kmalloc, (std::vector<bool>{true, true}));
+TEST_F(MemoryTest, ASiteArmedAgainTakesTheNewCountUntilTheInnerGuardGoes) {
+    hk::ScopedFault outer(hk::FaultSite::Kmalloc, 3);
+    {
+        hk::ScopedFault inner(hk::FaultSite::Kmalloc, 2);
+        EXPECT_EQ(call_each_site(2).kmalloc, (std::vector<bool>{true, false}));
+    }
+    EXPECT_EQ(call_each_site(3).kmalloc, (std::vector<bool>{true, true, false}));
+}
 
-    hk::fault::fail_alloc_at(2);
-    hk::fault::fail_ioremap_at(1);
-    hk::fault::reset();
+TEST_F(MemoryTest, AGuardThatGoesDisarmsItsSiteUnused) {
+    {
+        hk::ScopedFault kmalloc_fault(hk::FaultSite::Kmalloc, 2);
+        hk::ScopedFault ioremap_fault(hk::FaultSite::Ioremap);
+    }
     Calls c = call_each_site(2);
     EXPECT_EQ(c.kmalloc, (std::vector<bool>{true, true}));
     EXPECT_EQ(c.ioremap, (std::vector<bool>{true, true}));
 }
 
 TEST_F(MemoryTest, KmallocSiteCoversWhatIsBuiltOnKmalloc) {
-    hk::fault::fail_at("kmalloc", 1);
-    EXPECT_EQ(kstrdup("x", GFP_KERNEL), nullptr);
-    hk::fault::fail_at("kmalloc", 1);
-    EXPECT_EQ(kcalloc(2, 8, GFP_ATOMIC), nullptr);
+    {
+        hk::ScopedFault fault(hk::FaultSite::Kmalloc);
+        EXPECT_EQ(kstrdup("x", GFP_KERNEL), nullptr);
+    }
+    {
+        hk::ScopedFault fault(hk::FaultSite::Kmalloc);
+        EXPECT_EQ(kcalloc(2, 8, GFP_ATOMIC), nullptr);
+    }
     void *p = kmalloc(8, GFP_KERNEL);
-    hk::fault::fail_at("kmalloc", 1);
-    EXPECT_EQ(krealloc(p, 16, GFP_KERNEL), nullptr);
+    {
+        hk::ScopedFault fault(hk::FaultSite::Kmalloc);
+        EXPECT_EQ(krealloc(p, 16, GFP_KERNEL), nullptr);
+    }
     EXPECT_EQ(ksize(p), 8u);  // a failed krealloc leaves the old block alone
     kfree(p);
 }
 
 TEST_F(MemoryTest, DeviceSitesFailTheirCall) {
-    hk::fault::fail_at("class_create", 2);
-    hk::fault::fail_at("chrdev_region", 1);
+    hk::ScopedFault second_class(hk::FaultSite::ClassCreate, 2);
+    hk::ScopedFault first_region(hk::FaultSite::ChrdevRegion);
     dev_t dev = 0;
     EXPECT_EQ(alloc_chrdev_region(&dev, 0, 1, "x"), -EBUSY);
     struct device_class *a = class_create(nullptr, "a");
@@ -151,8 +162,25 @@ TEST_F(MemoryTest, DeviceSitesFailTheirCall) {
     class_destroy(a);
 }
 
-TEST(FaultSites, AnUnknownSiteIsRefused) {
-    EXPECT_THROW(hk::fault::fail_at("kmaloc", 1), std::invalid_argument);
+TEST(FaultSites, AGuardForNoCallIsRefused) {
+    for (int nth : {0, -1}) {
+        EXPECT_THROW(hk::ScopedFault(hk::FaultSite::Kmalloc, nth), std::invalid_argument) << nth;
+    }
+}
+
+TEST(FaultSites, PrintAsTheirKernelCall) {
+    const std::pair<hk::FaultSite, const char *> cases[] = {
+        {hk::FaultSite::Kmalloc, "kmalloc"},
+        {hk::FaultSite::ChrdevRegion, "chrdev_region"},
+        {hk::FaultSite::PciReadConfig, "pci_read_config"},
+        {hk::FaultSite::RequestIrq, "request_irq"},
+        {hk::FaultSite::Count, "FaultSite(24)"},
+    };
+    for (const auto &[site, name] : cases) {
+        std::ostringstream os;
+        os << site;
+        EXPECT_EQ(os.str(), name);
+    }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(MmioTest, ThreadsShareWindowsWhileOthersComeAndGo) {
 }
 
 TEST_F(MmioTest, NthIoremapFails) {
-    hk::fault::fail_ioremap_at(2);
+    hk::ScopedFault fault(hk::FaultSite::Ioremap, 2);
     void __iomem *a = ioremap(0x100200000ULL, 0x1000);
     void __iomem *b = ioremap(0x100200000ULL, 0x1000);
     void __iomem *c = ioremap(0x100200000ULL, 0x1000);
@@ -163,7 +163,7 @@ TEST_F(MmioTest, AddressSpaceIsReusedAfterIounmap) {
 }
 
 TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted) {
-    hk::fault::fail_alloc_at(2);
+    hk::ScopedFault fault(hk::FaultSite::Kmalloc, 2);
     void *a = kmalloc(16, GFP_KERNEL);
     void *b = kzalloc(16, GFP_KERNEL);
     EXPECT_NE(a, nullptr);

@@ -137,7 +137,7 @@ TEST(StartClean, TheNextCaseSeesNothingOfTheLastOne) {
         hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
         printk(KERN_INFO "left over\n");
         ASSERT_EQ(hk::mknod("/dev/left_over", 0x0A000001, 0600), 0);
-        hk::fault::fail_at("kmalloc", 2);
+        hk::ScopedFault fault(hk::FaultSite::Kmalloc, 2);
         msleep(20);
         hk::start_clean();
         EXPECT_TRUE(kernel.node("/dev/left_over").has_value());

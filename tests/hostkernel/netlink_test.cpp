@@ -39,10 +39,7 @@ class NetlinkTest : public ::testing::Test {
         sk = netlink_kernel_create(&init_net, 29, &cfg);
         ASSERT_NE(sk, nullptr);
     }
-    void TearDown() override {
-        netlink_kernel_release(sk);
-        hk::fault::reset();
-    }
+    void TearDown() override { netlink_kernel_release(sk); }
 
     // A kernel message of payload bytes, as a driver builds it.
     static struct sk_buff *message(const char *payload, int len) {
@@ -105,9 +102,9 @@ TEST_F(NetlinkTest, InputSeesSenderCredentialsAndCapabilities) {
 TEST_F(NetlinkTest, UnitTakenAndCreationAndAllocationFaults) {
     netlink_kernel_cfg cfg{};
     EXPECT_EQ(netlink_kernel_create(&init_net, 29, &cfg), nullptr);
-    hk::fault::fail_at("netlink_kernel_create", 1);
+    hk::ScopedFault failed_create(hk::FaultSite::NetlinkKernelCreate);
     EXPECT_EQ(netlink_kernel_create(&init_net, 30, &cfg), nullptr);
-    hk::fault::fail_at("alloc_skb", 1);
+    hk::ScopedFault failed_alloc(hk::FaultSite::AllocSkb);
     EXPECT_EQ(nlmsg_new(3, GFP_ATOMIC), nullptr);
     struct sk_buff *skb = nlmsg_new(3, GFP_ATOMIC);
     ASSERT_NE(skb, nullptr);

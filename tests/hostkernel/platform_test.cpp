@@ -32,7 +32,6 @@ class PlatformBusTest : public ::testing::Test {
         g_calls.clear();
         g_probe_result = 0;
     }
-    void TearDown() override { hk::fault::reset(); }
 
     sim::ArmSoc soc;
     hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
@@ -88,10 +87,10 @@ TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound) {
 }
 
 TEST_F(PlatformBusTest, RegistrationFaultsFailWithoutRegistering) {
-    hk::fault::fail_at("platform_device_register", 1);
+    hk::ScopedFault failed_device(hk::FaultSite::PlatformDeviceRegister);
     EXPECT_EQ(platform_device_register(&dev), -ENOMEM);
     EXPECT_EQ(dev.hk_registered, 0);
-    hk::fault::fail_at("platform_driver_register", 1);
+    hk::ScopedFault failed_driver(hk::FaultSite::PlatformDriverRegister);
     EXPECT_EQ(platform_driver_register(&drv), -ENOMEM);
     EXPECT_EQ(drv.hk_registered, 0);
     EXPECT_TRUE(g_calls.empty());

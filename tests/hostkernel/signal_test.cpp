@@ -56,7 +56,6 @@ struct Waiter {
 
 class InterruptibleTest : public ::testing::TestWithParam<Lockable> {
   protected:
-    void TearDown() override { hk::fault::reset(); }
 };
 
 TEST_P(InterruptibleTest, AFreeLockIsTakenEvenWithASignalPending) {

@@ -59,7 +59,6 @@ class UioTest : public ::testing::Test {
         if (pages != 0) {
             free_pages(pages, 1);
         }
-        hk::fault::reset();
     }
 
     sim::ArmSoc soc;
@@ -180,14 +179,14 @@ TEST_F(UioTest, RegistrationFaultAndFreePagesFault) {
     uio_info second{};
     second.name = "second";
     second.version = "1";
-    hk::fault::fail_at("uio_register_device", 1);
+    hk::ScopedFault failed_register(hk::FaultSite::UioRegisterDevice);
     EXPECT_EQ(uio_register_device(&parent, &second), -ENOMEM);
     EXPECT_FALSE(kernel.node("/dev/uio1").has_value());
     ASSERT_EQ(uio_register_device(&parent, &second), 0);
     EXPECT_TRUE(kernel.node("/dev/uio1").has_value());
     uio_unregister_device(&second);
 
-    hk::fault::fail_at("get_free_pages", 2);
+    hk::ScopedFault second_pages(hk::FaultSite::GetFreePages, 2);
     unsigned long a = __get_free_pages(GFP_KERNEL, 0);
     EXPECT_NE(a, 0u);
     EXPECT_EQ(__get_free_pages(GFP_KERNEL, 5), 0u);

@@ -153,8 +153,10 @@ TEST_F(UserCopyTest, FailedInitUnwindsTheDevice) {
     EXPECT_FALSE(kernel.node("/dev/hk_test").has_value());
     EXPECT_EQ(kernel.insmod("hk_test_chardev", "fail_init=1"), -EIO);
     EXPECT_FALSE(kernel.node("/dev/hk_test").has_value());
-    hk::fault::fail_next(hk::fault::Point::ClassCreate);
-    EXPECT_EQ(kernel.insmod("hk_test_chardev"), -ENOMEM);
+    {
+        hk::ScopedFault fault(hk::FaultSite::ClassCreate);
+        EXPECT_EQ(kernel.insmod("hk_test_chardev"), -ENOMEM);
+    }
     EXPECT_EQ(kernel.insmod("hk_test_chardev"), 0);
     EXPECT_TRUE(kernel.node("/dev/hk_test").has_value());
     EXPECT_EQ(kernel.live_allocations(), 0u);

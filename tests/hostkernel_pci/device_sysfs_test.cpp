@@ -40,8 +40,6 @@ class DeviceSysfsTest : public ::testing::Test {
           kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
-    ~DeviceSysfsTest() override { hk::fault::reset(); }
-
     sim::ArmSoc soc;
     sim::PciTopology pci;
     hk::Kernel kernel;
@@ -64,7 +62,7 @@ TEST_F(DeviceSysfsTest, AFileOfAFunctionReachesItsDevice) {
 
     device_remove_file(&dma->dev, &g_rw);
     EXPECT_EQ(root.read_file(path, &text), -ENOENT);
-    hk::fault::fail_at("sysfs_create_file", 1);
+    hk::ScopedFault fault(hk::FaultSite::SysfsCreateFile);
     EXPECT_EQ(device_create_file(&dma->dev, &g_rw), -ENOMEM);
     EXPECT_EQ(root.read_file(path, &text), -ENOENT);
     pci_dev_put(dma);

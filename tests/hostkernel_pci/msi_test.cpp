@@ -21,10 +21,7 @@ class MsiTest : public ::testing::Test {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         dev = pci_get_domain_bus_and_slot(0, 0, 0);
     }
-    ~MsiTest() override {
-        pci_dev_put(dev);
-        hk::fault::reset();
-    }
+    ~MsiTest() override { pci_dev_put(dev); }
 
     sim::ArmSoc soc;
     sim::PciTopology pci;
@@ -62,7 +59,7 @@ TEST_F(MsiTest, RefusedWithoutCapabilityWithNoMsiOrOnAnInjectedFault) {
     dev->no_msi = 1;
     EXPECT_EQ(pci_enable_msi(dev), -EINVAL);
     dev->no_msi = 0;
-    hk::fault::fail_at("pci_enable_msi", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciEnableMsi);
     EXPECT_EQ(pci_enable_msi(dev), -ENOSPC);
     EXPECT_EQ(dev->irq, intx);
     EXPECT_EQ(port.peek(sim::kRootPortMsi) >> 16, 0u);

@@ -22,7 +22,6 @@ class PciCoreTest : public ::testing::Test {
           kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
-    void TearDown() override { hk::fault::reset(); }
 
     // A lookup whose reference the test drops at the end.
     pci_dev *get(unsigned bus, unsigned devfn) {
@@ -188,7 +187,7 @@ TEST_F(PciCoreTest, EnableCountNestsAndBusMastering) {
     pci_disable_device(dma);
     EXPECT_EQ(f.peek(4) & 0x6, 0x0u);
     EXPECT_FALSE(pci_is_enabled(dma));
-    hk::fault::fail_at("pci_enable_device", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciEnableDevice);
     EXPECT_EQ(pci_enable_device(dma), -EIO);
     EXPECT_EQ(hk::pci::enable_count(0, 0x08), 0);
 }
@@ -229,7 +228,7 @@ TEST_F(PciCoreTest, DriversBindByIdTableWithAnyIdWildcards) {
     pci_unregister_driver(&bad);
     EXPECT_EQ(g_events.size(), 2u);  // two probes, no remove
 
-    hk::fault::fail_at("pci_register_driver", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciRegisterDriver);
     EXPECT_EQ(pci_register_driver(&drv), -ENOMEM);
     EXPECT_EQ(hk::pci::driver_name(0, 0x08), nullptr);
 }

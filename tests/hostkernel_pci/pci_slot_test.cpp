@@ -29,10 +29,7 @@ class PciSlotTest : public ::testing::Test {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         port = pci_get_domain_bus_and_slot(0, 0, 0);
     }
-    ~PciSlotTest() override {
-        pci_dev_put(port);
-        hk::fault::reset();
-    }
+    ~PciSlotTest() override { pci_dev_put(port); }
 
     std::string read(const std::string &path) {
         std::string out;
@@ -69,8 +66,9 @@ TEST_F(PciSlotTest, ATakenNameIsRefusedAndFailuresLeaveNothing) {
     pci_slot *slot = pci_create_slot(port->subordinate, 0, "5", nullptr);
     ASSERT_FALSE(IS_ERR(slot));
     EXPECT_EQ(PTR_ERR(pci_create_slot(port->subordinate, 1, "5", nullptr)), -EEXIST);
-    for (const char *site : {"kmalloc", "kobject_add", "sysfs_create_file"}) {
-        hk::fault::fail_at(site, 1);
+    for (hk::FaultSite site :
+         {hk::FaultSite::Kmalloc, hk::FaultSite::KobjectAdd, hk::FaultSite::SysfsCreateFile}) {
+        hk::ScopedFault fault(site);
         EXPECT_TRUE(IS_ERR(pci_create_slot(port->subordinate, 2, "6", nullptr))) << site;
         EXPECT_EQ(hk::pci::slot_refs("6"), -1) << site;
     }

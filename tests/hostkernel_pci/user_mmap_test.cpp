@@ -72,7 +72,6 @@ class UserMmapTest : public ::testing::Test {
         vfree(g_area);
         g_fault_in = false;
         g_faults = 0;
-        hk::fault::reset();
     }
 
     sim::ArmSoc soc;
@@ -99,7 +98,7 @@ TEST_F(UserMmapTest, RemapVmallocRangeRefusesPlainVmallocAndLongMaps) {
     vma.vm_end = 0x10000 + 9 * PAGE_SIZE;
     EXPECT_EQ(remap_vmalloc_range(&vma, g_area, 0), -EINVAL);
     EXPECT_EQ(proc.mmap(fd, 9 * PAGE_SIZE, 0), -EINVAL);
-    hk::fault::fail_at("remap_vmalloc_range", 1);
+    hk::ScopedFault fault(hk::FaultSite::RemapVmallocRange);
     EXPECT_EQ(proc.mmap(fd, PAGE_SIZE, 0), -ENOMEM);
 }
 

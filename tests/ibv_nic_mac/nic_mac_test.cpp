@@ -201,7 +201,7 @@ TEST_F(NicMacTest, AnotherAddressIsLeftAlone) {
 }
 
 TEST_F(NicMacTest, RandomNumberFailingTenTimesWritesNothing) {
-    uefi_host::ScopedFault failing(platform, {uefi_host::FaultSite::Rdrand, 10});
+    uefi_host::ScopedFault failing(platform, uefi_host::Fault::RdrandFails(10));
     Boot();
     EXPECT_TRUE(Logged("BuildRandomMac GetRandomNumber16 failed, the address is kept\n"));
     EXPECT_EQ(nic.ral0(), 0x00C9A000u);

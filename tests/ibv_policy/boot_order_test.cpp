@@ -85,7 +85,7 @@ TEST_F(PxeBootOrderTest, FailedWriteIsLoggedAndTheOrderStays) {
     platform.run_smm();
     {
         uefi_host::ScopedFault write_protected(platform,
-                                               {uefi_host::FaultSite::SetVariable, 0, EFI_WRITE_PROTECTED});
+                                               uefi_host::Fault::SetVariableFails(EFI_WRITE_PROTECTED));
         platform.ready_to_boot();
     }
     EXPECT_TRUE(Logged("[PxeBootOrderDxe] Fail to set Boot Order: Write Protected.\n"));

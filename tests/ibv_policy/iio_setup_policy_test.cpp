@@ -79,7 +79,7 @@ TEST_F(IioSetupPolicyTest, ShortOrMissingInputsWriteNothing) {
 TEST_F(IioSetupPolicyTest, FailedWriteIsLogged) {
     PutSocketIio(7678);
     {
-        uefi_host::ScopedFault full(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        uefi_host::ScopedFault full(platform, uefi_host::Fault::SetVariableFails(EFI_OUT_OF_RESOURCES));
         Boot(ibv_test::IioHob(5944));
     }
     EXPECT_EQ(platform.debug_texts(),

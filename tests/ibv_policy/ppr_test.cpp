@@ -99,7 +99,7 @@ TEST_F(BrdPprTest, BitmapOfBitZeroOnlyCountsAsNotDone) {
 TEST_F(BrdPprTest, FailedWriteLeavesTheBitmapAndNoResetSoTheNextBootRetries) {
     board.cpld().set(0xDFF2, 0x00);
     {
-        uefi_host::ScopedFault full(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        uefi_host::ScopedFault full(platform, uefi_host::Fault::SetVariableFails(EFI_OUT_OF_RESOURCES));
         Boot(ibv_test::PprHobWithEntries(1));
     }
     EXPECT_TRUE(Logged("OemPprEntry SetVariable:Out of Resources\n"));

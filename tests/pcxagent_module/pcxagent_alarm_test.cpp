@@ -123,7 +123,7 @@ TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles) {
     ASSERT_EQ(op(0x1C, kRootPort), 0);
     hk::clear_log();
     const std::size_t before = kernel.live_allocations();
-    hk::fault::fail_at("sysfs_create_file", 2);
+    hk::ScopedFault second_file(hk::FaultSite::SysfsCreateFile, 2);
     EXPECT_EQ(create(1), 1);
     EXPECT_THAT(texts(),
                 ElementsAre("[Create atribute: io_expand_alarm_md5.ini file fail, return -12.]",
@@ -133,7 +133,7 @@ TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles) {
     EXPECT_EQ(kernel.live_allocations(), before);
 
     hk::clear_log();
-    hk::fault::fail_at("vmalloc", 2);
+    hk::ScopedFault second_buffer(hk::FaultSite::Vmalloc, 2);
     EXPECT_EQ(create(1), 1);
     EXPECT_THAT(texts(), ElementsAre("[Malloc memory for pcie alarm info failed.]",
                                      "[Create file failed, type(0x1) in device(0:0.0), return 1.]"));
@@ -157,7 +157,7 @@ TEST_F(PcxagentAlarm, AFailedIoExpandCreationTakesBackOnlyItsOwnFiles) {
 
 TEST_F(PcxagentAlarm, AFailedControlBoardCreationTakesBackOnlyItsOwnFiles) {
     const std::size_t before = kernel.live_allocations();
-    hk::fault::fail_at("sysfs_create_file", 2);
+    hk::ScopedFault fault(hk::FaultSite::SysfsCreateFile, 2);
     EXPECT_EQ(create(2), 1);
     EXPECT_THAT(texts(), ElementsAre("[Create atribute: ctrl_board_alarm_md5.ini file fail, return -12.]",
                                      "[Create ctrl_board_alarm_md5.ini file in ctrlboard folder fail.]",

@@ -164,15 +164,15 @@ TEST_F(PcxagentLoad, LoadAndUnloadLines) {
 }
 
 TEST_F(PcxagentLoad, AFailedDeviceRegistrationFailsTheLoadWithNothingLeft) {
-    const std::pair<const char *, const char *> sites[] = {
-        {"chrdev_region", "[Alloc chrdev failed.]"},
-        {"cdev_add", nullptr},
-        {"class_create", nullptr},
-        {"device_create", "[Dev create failed.]"},
+    const std::pair<hk::FaultSite, const char *> sites[] = {
+        {hk::FaultSite::ChrdevRegion, "[Alloc chrdev failed.]"},
+        {hk::FaultSite::CdevAdd, nullptr},
+        {hk::FaultSite::ClassCreate, nullptr},
+        {hk::FaultSite::DeviceCreate, "[Dev create failed.]"},
     };
     for (const auto &[site, line] : sites) {
         hk::clear_log();
-        hk::fault::fail_at(site, 1);
+        hk::ScopedFault fault(site);
         EXPECT_EQ(kernel.insmod("pcxagent"), -1) << site;
         EXPECT_FALSE(kernel.loaded("pcxagent")) << site;
         EXPECT_FALSE(kernel.node("/dev/pcxagent").has_value()) << site;

@@ -41,7 +41,6 @@ class PcxagentTest : public ::testing::Test {
         ASSERT_GE(fd, 0);
         buf = proc.map(4096);
     }
-    void TearDown() override { hk::fault::reset(); }
 
     // Log texts of pcxagent lines with their suffix cut: "[text]" only.
     static std::vector<std::string> texts() {

@@ -137,7 +137,7 @@ TEST_F(PcxagentIrq, AFailedDpcDisableIsNotReported) {
     port.poke(kDpcStatus, 0x1);
     port.poke(kSlotCtrl, 0x00080009u);
     // The three reporting writes go through, the DPC Control write is dropped.
-    hk::fault::fail_at("pci_write_config", 4);
+    hk::ScopedFault fault(hk::FaultSite::PciWriteConfig, 4);
     EXPECT_EQ(fire(), IRQ_NONE);
     EXPECT_EQ(hi(kDpcCtrlDword), 0x000B);
     EXPECT_EQ(lo(kSlotCtrl), 0x0009);  // stopped before the presence source

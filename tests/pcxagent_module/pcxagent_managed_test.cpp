@@ -80,7 +80,7 @@ TEST_F(PcxagentManaged, MsiNeedsAManagedFunctionAndComesOnOnce) {
 
 TEST_F(PcxagentManaged, AFailedUioRegistrationTurnsMsiOffAgain) {
     ASSERT_EQ(manage(), 0);
-    hk::fault::fail_at("uio_register_device", 1);
+    hk::ScopedFault fault(hk::FaultSite::UioRegisterDevice);
     EXPECT_NE(msi_on(), 0);
     EXPECT_FALSE(msi_enabled());
     EXPECT_EQ(msi_on(), 0);  // the flag stayed 0: a retry works

@@ -88,7 +88,7 @@ TEST_P(PcxagentQueueFile, AFullQueueRefusesTheNextRecordUntilARead) {
 }
 
 TEST_P(PcxagentQueueFile, ARecordWithoutMemoryIsRefusedAndWakesNobody) {
-    hk::fault::fail_at("vmalloc", 1);
+    hk::ScopedFault fault(hk::FaultSite::Vmalloc);
     EXPECT_EQ(store("lost"), -EINVAL);
     EXPECT_THAT(texts(), ElementsAre("[Malloc mem failed.]"));
     std::string out;
@@ -129,7 +129,7 @@ TEST_F(PcxagentTest, TheModuleLoadsWithoutItsEventFiles) {
     proc.close(fd);
     ASSERT_EQ(kernel.rmmod("pcxagent"), 0);
     hk::clear_log();
-    hk::fault::fail_at("kobject_add", 1);
+    hk::ScopedFault fault(hk::FaultSite::KobjectAdd);
     ASSERT_EQ(kernel.insmod("pcxagent"), 0);
     EXPECT_THAT(texts(), ::testing::IsSupersetOf({"[Creat moudle sys file failed.]",
                                                   "[Creat chiperr moudle sys file failed.]",

@@ -49,10 +49,7 @@ class RootPortRecord : public ::testing::Test {
         rec.cfgSize = 4096;
         pcxagent_test::clear_captured_lines();
     }
-    ~RootPortRecord() override {
-        pci_dev_put(rec.pciDev);
-        hk::fault::reset();
-    }
+    ~RootPortRecord() override { pci_dev_put(rec.pciDev); }
 
     static std::vector<CapturedLine> lines() { return pcxagent_test::captured_lines(); }
     std::uint16_t hi(std::uint32_t dword) { return static_cast<std::uint16_t>(port.peek(dword) >> 16); }

@@ -93,7 +93,7 @@ TEST_F(PcxagentRegOps, SlotStatusWithoutExpressCapabilityOrOnAFailedRead) {
     EXPECT_EQ(PCIEMGT_SlotOpsStdEnableButtonPressInt(&rec, 1), 1u);
     rec.pcieCapOffset = sim::kRootPortExp;
     port.poke(kSlotCtrl, 0x00080000);
-    hk::fault::fail_at("pci_read_config", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciReadConfig);
     EXPECT_EQ(PCIEMGT_SlotOpsStdIsButtonPressed(&rec, &s), 0u);
     EXPECT_EQ(lines(),
               (std::vector<CapturedLine>{
@@ -114,7 +114,7 @@ TEST_F(PcxagentRegOps, SlotInterruptEnablesChangeOnlyTheirBit) {
     EXPECT_EQ(lo(kSlotCtrl), 0x03C0);
     EXPECT_TRUE(lines().empty());
 
-    hk::fault::fail_at("pci_write_config", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciWriteConfig);
     EXPECT_EQ(PCIEMGT_SlotOpsStdEnablePresentChangeInt(&rec, 1), 1u);
     EXPECT_EQ(lo(kSlotCtrl), 0x03C0);
     EXPECT_EQ(lines(),
@@ -167,7 +167,8 @@ TEST_F(PcxagentRegOps, DpcTriggerStatus) {
     }
     pcxagent_test::clear_captured_lines();
     port.poke(kDpcStatus, 1);
-    hk::fault::fail_at("pci_read_config", 2);  // the DPC Control read after a set trigger status
+    hk::ScopedFault fault(hk::FaultSite::PciReadConfig,
+                          2);  // the DPC Control read after a set trigger status
     EXPECT_EQ(PCIEMGT_IsDpcTriggered(&rec), 0u);
     rec.dpcCapOffset = 0;
     EXPECT_EQ(PCIEMGT_IsDpcTriggered(&rec), 0u);
@@ -208,9 +209,9 @@ TEST_F(PcxagentRegOps, DisablingDpcFavoursTheCallerWhereItCannotAct) {
 
 TEST_F(PcxagentRegOps, DisablingDpcFailsOnAFailedAccess) {
     port.poke(kDpcCtrlDword, 0x000B0000u);
-    hk::fault::fail_at("pci_read_config", 1);
+    hk::ScopedFault failed_read(hk::FaultSite::PciReadConfig);
     EXPECT_EQ(PCIEMGT_DisablePortDpc(&rec), 1u);
-    hk::fault::fail_at("pci_write_config", 1);
+    hk::ScopedFault failed_write(hk::FaultSite::PciWriteConfig);
     EXPECT_EQ(PCIEMGT_DisablePortDpc(&rec), 1u);
     EXPECT_EQ(hi(kDpcCtrlDword), 0x000B);
     EXPECT_EQ(lines(), (std::vector<CapturedLine>{{1, "[Port(0:0.0) read reg add:14e failed.]"},
@@ -286,7 +287,7 @@ TEST_F(PcxagentRegOps, ErrorReportingStopsAtTheFirstFailure) {
     port.poke(0x04, 0x0547);
     port.poke(kBridgeCtrlDword, 0x00030000u);
     port.poke(kDevCtrl, 0x000F);
-    hk::fault::fail_at("pci_write_config", 2);  // Command goes, Bridge Control is dropped
+    hk::ScopedFault fault(hk::FaultSite::PciWriteConfig, 2);  // Command goes, Bridge Control is dropped
     EXPECT_EQ(PCIEMGT_SetDevErrReport(&rec, 0), 1u);
     EXPECT_EQ(lo(0x04), 0x0447);
     EXPECT_EQ(hi(kBridgeCtrlDword), 0x0003);
@@ -316,7 +317,7 @@ TEST_F(PcxagentRegOps, DisablingRootPortAerTurnsReportingAndInterruptsOff) {
     // Reporting that cannot be turned off leaves the interrupt enables alone.
     pcxagent_test::clear_captured_lines();
     port.poke(kRootErrCmd, 0x7);
-    hk::fault::fail_at("pci_read_config", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciReadConfig);
     PCIEMGT_DisableRootPortAer(&rec);
     EXPECT_EQ(port.peek(kRootErrCmd), 0x7u);
     EXPECT_EQ(lines().back(), (CapturedLine{1, "[Device 0:0.0 disable err report failed.]"}));

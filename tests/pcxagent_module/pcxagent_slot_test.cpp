@@ -249,11 +249,11 @@ TEST_F(PcxagentSlot, ReadsLogThePowerStateAndTheAttentionBitsOncePerWindow) {
 
 TEST_F(PcxagentSlot, AFailedSlotControlReadGivesEinvalForPowerAnd255ForAttention) {
     long ret = 0;
-    hk::fault::fail_at("pci_read_config", 1);
+    hk::ScopedFault power_read(hk::FaultSite::PciReadConfig);
     read("power", &ret);
     EXPECT_EQ(ret, -EINVAL);
     EXPECT_EQ(count("[Dev(0:0.0) get power status failed.]"), 1u);
-    hk::fault::fail_at("pci_read_config", 1);
+    hk::ScopedFault attention_read(hk::FaultSite::PciReadConfig);
     EXPECT_EQ(read("attention"), "255\n");
     EXPECT_EQ(count("[Dev(0:0.0) get attention failed.]"), 1u);
 }
@@ -300,23 +300,22 @@ TEST_F(PcxagentSlot, AFunctionWithoutSecondaryBusHasNoAddress) {
 
 TEST_F(PcxagentSlot, SlotFailuresInTheKernelTable) {
     struct Case {
-        const char *site;
+        hk::FaultSite site;
         const char *line;
     };
     ASSERT_EQ(manage(kDma), 0);
-    for (const Case &c : {Case{"kmalloc", "[Malloc mem for dev (0:1.0) failed.]"},
-                          Case{"kobject_add", "[Dev(0:1.0) creat slot file failed.]"},
-                          Case{"sysfs_create_file", "[Dev(0:1.0) creat slot file failed.]"}}) {
+    for (const Case &c : {Case{hk::FaultSite::Kmalloc, "[Malloc mem for dev (0:1.0) failed.]"},
+                          Case{hk::FaultSite::KobjectAdd, "[Dev(0:1.0) creat slot file failed.]"},
+                          Case{hk::FaultSite::SysfsCreateFile, "[Dev(0:1.0) creat slot file failed.]"}}) {
         hk::clear_log();
-        hk::fault::fail_at(c.site, 1);
+        hk::ScopedFault fault(c.site);
         EXPECT_EQ(create("dma", kDma), 1) << c.site;
         EXPECT_EQ(count(c.line), 1u) << c.site;
         std::string out;
         EXPECT_EQ(proc.read_file("/sys/bus/pci/slots/dma/address", &out), -ENOENT) << c.site;
     }
-    hk::fault::reset();
     EXPECT_EQ(create("dma", kDma), 0);
-    hk::fault::fail_at("vmalloc", 1);
+    hk::ScopedFault fault(hk::FaultSite::Vmalloc);
     EXPECT_EQ(write("power", "1"), -EINVAL);
     EXPECT_EQ(count("[Dev(0:0.0) mallc mem failed.]"), 1u);
 }

@@ -22,7 +22,6 @@ class PcxbaseTest : public ::testing::Test {
         ASSERT_EQ(kernel.insmod("serlane_fake"), 0);  // pcxbase imports the SerDes lane functions
         hk::clear_log();
     }
-    void TearDown() override { hk::fault::reset(); }
 
     // Loads pcxbase and, when it loaded, lets its RAS thread finish the pass it starts with at load,
     // so that accesses a test makes at that virtual time are the only ones in the controller's log

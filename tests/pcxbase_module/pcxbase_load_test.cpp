@@ -78,7 +78,7 @@ TEST_F(PcxbaseTest, ChipCountOutsideOneToFourFailsWithEinvalAndMapsNothing) {
 // Each allocation, mapping and registration of the load, failed in turn: the load fails with its
 // result and leaves nothing behind; the next load works.
 struct LoadFault {
-    const char *site;
+    hk::FaultSite site;
     int nth;
     int result;
     const char *line;  // the stage's message for it
@@ -92,32 +92,34 @@ class PcxbaseLoadFault : public PcxbaseTest, public ::testing::WithParamInterfac
 
 TEST_P(PcxbaseLoadFault, UnwindsFully) {
     const LoadFault &f = GetParam();
-    hk::fault::fail_at(f.site, f.nth);
-    EXPECT_EQ(kernel.insmod("pcxbase", "env_chips=2"), f.result);
-    EXPECT_NE(find_line("PCX Base: [ERROR]: ", f.line), "") << hk::log_text();
-    EXPECT_NE(find_line("PCX Base: [ERROR]: reg_main_init: ",
-                        ": main_init_stage1 failed! ret = " + std::to_string(f.result)),
-              "");
-    expect_nothing_left();
-    hk::fault::reset();
+    {
+        hk::ScopedFault fault(f.site, f.nth);
+        EXPECT_EQ(kernel.insmod("pcxbase", "env_chips=2"), f.result);
+        EXPECT_NE(find_line("PCX Base: [ERROR]: ", f.line), "") << hk::log_text();
+        EXPECT_NE(find_line("PCX Base: [ERROR]: reg_main_init: ",
+                            ": main_init_stage1 failed! ret = " + std::to_string(f.result)),
+                  "");
+        expect_nothing_left();
+    }
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=2"), 0) << hk::log_text();
     EXPECT_TRUE(kernel.node("/dev/uio0").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sites, PcxbaseLoadFault,
-    ::testing::Values(LoadFault{"ioremap", 1, -14, ": chip[0] apb init fail"},
-                      LoadFault{"ioremap", 3, -14, ": chip[0] apb init fail"},
-                      LoadFault{"ioremap", 5, -14, ": chip[0] apb init fail"},
-                      LoadFault{"ioremap", 6, -14, ": chip[1] apb init fail"},
-                      LoadFault{"ioremap", 10, -14, ": chip[1] apb init fail"},
-                      LoadFault{"platform_device_register", 1, -1, ": g_uio_dummy_device register failed !!"},
-                      LoadFault{"platform_driver_register", 1, -1, ": g_uio_dummy_driver register failed !!"},
-                      LoadFault{"get_free_pages", 1, -1, ": __get_free_pages failed !!"},
-                      LoadFault{"uio_register_device", 1, -1, ": uio_register_device failed !!"}));
+    ::testing::Values(
+        LoadFault{hk::FaultSite::Ioremap, 1, -14, ": chip[0] apb init fail"},
+        LoadFault{hk::FaultSite::Ioremap, 3, -14, ": chip[0] apb init fail"},
+        LoadFault{hk::FaultSite::Ioremap, 5, -14, ": chip[0] apb init fail"},
+        LoadFault{hk::FaultSite::Ioremap, 6, -14, ": chip[1] apb init fail"},
+        LoadFault{hk::FaultSite::Ioremap, 10, -14, ": chip[1] apb init fail"},
+        LoadFault{hk::FaultSite::PlatformDeviceRegister, 1, -1, ": g_uio_dummy_device register failed !!"},
+        LoadFault{hk::FaultSite::PlatformDriverRegister, 1, -1, ": g_uio_dummy_driver register failed !!"},
+        LoadFault{hk::FaultSite::GetFreePages, 1, -1, ": __get_free_pages failed !!"},
+        LoadFault{hk::FaultSite::UioRegisterDevice, 1, -1, ": uio_register_device failed !!"}));
 
 TEST_F(PcxbaseTest, NetlinkFailureOnlyLogsAndSendReportsIt) {
-    hk::fault::fail_at("netlink_kernel_create", 1);
+    hk::ScopedFault fault(hk::FaultSite::NetlinkKernelCreate);
     ASSERT_EQ(kernel.insmod("pcxbase"), 0);
     EXPECT_NE(find_line("PCX Base netlink_kernel_create error !"), "");
     EXPECT_NE(find_line("PCX Base: [ERROR]: reg_main_init: ", ": netlink_init failed! ret = -1"), "");

@@ -34,10 +34,7 @@ class PcxbaseRegs : public ::testing::Test {
         }
         hk::clear_log();
     }
-    void TearDown() override {
-        pcie_apb_remove();
-        hk::fault::reset();
-    }
+    void TearDown() override { pcie_apb_remove(); }
 
     std::vector<hwbus::Access> log(unsigned chip) { return soc.pcie(chip).log(); }
     std::vector<std::string> texts() {

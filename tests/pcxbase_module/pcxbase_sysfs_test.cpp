@@ -218,7 +218,7 @@ TEST_F(PcxbaseSysfs, ErrorCodeStateAndDistributionReadNoTextAndLog) {
 TEST_F(PcxbaseSysfs, FailedDirectoryCreationLeavesTheLoadWorking) {
     ASSERT_EQ(kernel.rmmod("pcxbase"), 0);
     hk::clear_log();
-    hk::fault::fail_at("kobject_add", 1);
+    hk::ScopedFault fault(hk::FaultSite::KobjectAdd);
     ASSERT_EQ(kernel.insmod("pcxbase", "env_chips=1"), 0);
     std::vector<std::string> b = bodies();
     EXPECT_NE(std::find(b.begin(), b.end(), "kobject_init_and_add failed! ret=-12."), b.end())

@@ -153,7 +153,7 @@ TEST_F(PcxbaseUser, SendWithoutListenerReturnsTheUnicastError) {
 }
 
 TEST_F(PcxbaseUser, SendWhoseBufferCannotBeAllocatedFails) {
-    hk::fault::fail_at("alloc_skb", 1);
+    hk::ScopedFault fault(hk::FaultSite::AllocSkb);
     char text[] = "hi";
     EXPECT_EQ(sym<int(char *, u32)>("send_usrmsg")(text, 3), -1);
     EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{3, "PCX Base netlink alloc failed!!"}}));

@@ -45,11 +45,10 @@ TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped) {
     pcie_apb_remove();
     ASSERT_EQ(kernel.live_mappings(), 0u);
     for (int n = 1; n <= 10; ++n) {
-        hk::fault::fail_ioremap_at(n);
+        hk::ScopedFault fault(hk::FaultSite::Ioremap, n);
         EXPECT_EQ(pcie_apb_probe(), -14) << n;
         EXPECT_EQ(kernel.live_mappings(), 0u) << n;
     }
-    hk::fault::reset();
     ASSERT_EQ(pcie_apb_probe(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -31,7 +32,6 @@ class PcxepTest : public ::testing::Test {
           kernel(soc.bus(), PLATFORM_MODULE_DIR) {
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
     }
-    void TearDown() override { hk::fault::reset(); }
 
     void load() { ASSERT_EQ(kernel.insmod("pcxep"), 0); }
 
@@ -187,7 +187,7 @@ TEST_F(PcxepTest, LockDeviceAdmitsOneOpenAtATime) {
 }
 
 TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo) {
-    hk::fault::fail_at("device_create", 3);
+    hk::ScopedFault fault(hk::FaultSite::DeviceCreate, 3);
     load();
     std::vector<std::string> t = texts();
     EXPECT_NE(std::find(t.begin(), t.end(), "ERR Create device pcxep_core_global failed."), t.end());
@@ -206,18 +206,19 @@ TEST_F(PcxepTest, AThirdWindowThatCannotBeCreatedLeavesTheFirstTwo) {
 // line, nothing of that device left (node, class, region), the devices before it kept.
 TEST_F(PcxepTest, EachFailingDeviceStepIsUndoneAndLogged) {
     struct Step {
-        const char *site;
+        hk::FaultSite site;
         const char *window_line;
         const char *mutex_line;
     };
     const Step steps[] = {
-        {"chrdev_region", "ERR Alloc cdev pcxep_dma failed, ret is -16.",
+        {hk::FaultSite::ChrdevRegion, "ERR Alloc cdev pcxep_dma failed, ret is -16.",
          "ERR Alloc cdev pcxep_mutex failed, ret is -16."},
-        {"cdev_add", "ERR Add cdev pcxep_dma failed, ret is -12.",
+        {hk::FaultSite::CdevAdd, "ERR Add cdev pcxep_dma failed, ret is -12.",
          "ERR Add cdev pcxep_mutex failed, ret is -12."},
-        {"class_create", "ERR Create class pcxep_dma_class failed.",
+        {hk::FaultSite::ClassCreate, "ERR Create class pcxep_dma_class failed.",
          "ERR Create class pcxep_mutex_class failed."},
-        {"device_create", "ERR Create device pcxep_dma failed.", "ERR Create device pcxep_mutex failed."},
+        {hk::FaultSite::DeviceCreate, "ERR Create device pcxep_dma failed.",
+         "ERR Create device pcxep_mutex failed."},
     };
     auto regions = [this] {
         std::vector<std::string> names;
@@ -236,7 +237,7 @@ TEST_F(PcxepTest, EachFailingDeviceStepIsUndoneAndLogged) {
     for (const Step &step : steps) {
         // The first window: the windows after it are not tried, the lock device still is.
         hk::clear_log();
-        hk::fault::fail_at(step.site, 1);
+        std::optional<hk::ScopedFault> fault(std::in_place, step.site);
         load();
         EXPECT_THAT(texts(), ElementsAre("INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
                                          "INFO Dma device (0:1.0) probe begin.", step.window_line,
@@ -254,7 +255,8 @@ TEST_F(PcxepTest, EachFailingDeviceStepIsUndoneAndLogged) {
 
         // The lock device, after the eight windows.
         hk::clear_log();
-        hk::fault::fail_at(step.site, 9);
+        fault.reset();
+        fault.emplace(step.site, 9);
         load();
         std::vector<std::string> want = {"INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
                                          "INFO Dma device (0:1.0) probe begin."};
@@ -299,7 +301,7 @@ TEST_F(PcxepTest, RemoveLeavesAFunctionEnabledBeforeProbeEnabled) {
 }
 
 TEST_F(PcxepTest, ProbeStepsThatFailAreLoggedAndTheModuleStays) {
-    hk::fault::fail_at("pci_enable_device", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciEnableDevice);
     load();
     std::vector<std::string> t = texts();
     EXPECT_NE(std::find(t.begin(), t.end(), "ERR Dma device (0:1.0) enable failed, ret is -5."), t.end());
@@ -310,7 +312,7 @@ TEST_F(PcxepTest, ProbeStepsThatFailAreLoggedAndTheModuleStays) {
 }
 
 TEST_F(PcxepTest, DriverRegistrationFailureIsLoggedAndTheLoadSucceeds) {
-    hk::fault::fail_at("pci_register_driver", 1);
+    hk::ScopedFault fault(hk::FaultSite::PciRegisterDriver);
     load();
     EXPECT_THAT(texts(), ElementsAre("INFO PCX EP knl version is PCXEP_KNL_CMP 0.000B.",
                                      "ERR Zq9x chip init failed."));

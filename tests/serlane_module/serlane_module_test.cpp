@@ -2,6 +2,7 @@
 // the mapped windows and saved-state blocks, and unwinding of every failed load.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -125,17 +126,22 @@ TEST_F(SerlaneModule, AFailedLoadReportsTheToolDeviceRemovalAsModuleExitDoes) {
     const struct {
         const char *what;
         const char *params;
-        void (*fault)();
+        std::optional<hk::FaultSite> site;
+        int nth;
     } cases[] = {
-        {"chipn above 4", "chipn=5", [] {}},
-        {"failed window mapping", "chipn=1", [] { hk::fault::fail_ioremap_at(3); }},
-        {"failed saved-state block", "chipn=1", [] { hk::fault::fail_alloc_at(1); }},
+        {"chipn above 4", "chipn=5", std::nullopt, 0},
+        {"failed window mapping", "chipn=1", hk::FaultSite::Ioremap, 3},
+        {"failed saved-state block", "chipn=1", hk::FaultSite::Kmalloc, 1},
     };
     for (const auto &c : cases) {
         hk::clear_log();
-        c.fault();
-        EXPECT_EQ(kernel.insmod("serlane", c.params), -1) << c.what;
-        hk::fault::reset();
+        {
+            std::optional<hk::ScopedFault> fault;
+            if (c.site) {
+                fault.emplace(*c.site, c.nth);
+            }
+            EXPECT_EQ(kernel.insmod("serlane", c.params), -1) << c.what;
+        }
         const std::vector<std::string> lines = LogTexts();
         ASSERT_FALSE(lines.empty()) << c.what;
         EXPECT_EQ(lines.back(), removal) << c.what << "\n" << hk::log_text();
@@ -172,22 +178,20 @@ INSTANTIATE_TEST_SUITE_P(Versions, ChipVersion,
 class FailedMapping : public SerlaneModule, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FailedMapping, UnwindsEverything) {
-    hk::fault::fail_ioremap_at(GetParam());
+    hk::ScopedFault fault(hk::FaultSite::Ioremap, GetParam());
     EXPECT_EQ(kernel.insmod("serlane", "chipn=4"), -1);
     ExpectNothingLeft();
     EXPECT_EQ(CountLines(" mutex_init"), 0u);
-    hk::fault::reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Nth, FailedMapping, ::testing::Values(1, 2, 3, 4, 47, 89, 90));
 
 TEST_F(SerlaneModule, FailedSavedStateAllocationStillTriesEveryChipThenUnwinds) {
-    hk::fault::fail_alloc_at(2);  // chip 1's block
+    hk::ScopedFault fault(hk::FaultSite::Kmalloc, 2);  // chip 1's block
     EXPECT_EQ(kernel.insmod("serlane", "chipn=3"), -1);
     ExpectNothingLeft();
     EXPECT_EQ(CountLines("chip2_macro10 mutex_init"), 1u);
     EXPECT_EQ(CountLines("chip1_macro0 mutex_init"), 0u);
-    hk::fault::reset();
 }
 
 }  // namespace

@@ -187,9 +187,10 @@ TEST_F(ToolTest, CopyFailuresAreLoggedAtErrorLevel) {
 }
 
 TEST_F(ToolTest, MissingReplyBufferOrUnwritableToolBufferFailTheCall) {
-    hk::fault::fail_alloc_at(1);
-    Reply r = client.Call(tool::kMap, Cmd{});
-    hk::fault::reset();
+    Reply r = [&] {
+        hk::ScopedFault fault(hk::FaultSite::Kmalloc);
+        return client.Call(tool::kMap, Cmd{});
+    }();
     EXPECT_EQ(r.ret, 1);
     EXPECT_TRUE(LogMatches("^[0-9]+ malloc cmd out buffer failed\n$")) << hk::log_text();
 

@@ -13,10 +13,7 @@ namespace {
 class ToolRegisterTest : public ::testing::Test {
   protected:
     void SetUp() override { hk::clear_log(); }
-    void TearDown() override {
-        hk::fault::reset();
-        EXPECT_EQ(kernel.live_allocations(), 0u);
-    }
+    void TearDown() override { EXPECT_EQ(kernel.live_allocations(), 0u); }
 
     static bool LogIs(const std::string &pattern) {
         return std::regex_match(hk::log_text(), std::regex(pattern));
@@ -54,7 +51,7 @@ TEST_F(ToolRegisterTest, AnOpenableNodeIsLeftAlone) {
 
 struct RegisterFault {
     const char *name;
-    hk::fault::Point point;
+    hk::FaultSite site;
     bool error;  // the load fails; a failed node creation only loses the device
     const char *log;
 };
@@ -67,10 +64,10 @@ class ToolRegisterFaultTest : public ToolRegisterTest, public ::testing::WithPar
 
 TEST_P(ToolRegisterFaultTest, IsUndoneAndLogged) {
     const RegisterFault &f = GetParam();
-    hk::fault::fail_next(f.point);
+    hk::ScopedFault fault(f.site);
     int ret = register_tool_dev();
     EXPECT_EQ(ret != 0, f.error) << ret;
-    if (f.point == hk::fault::Point::ClassCreate) {
+    if (f.site == hk::FaultSite::ClassCreate) {
         EXPECT_EQ(ret, -14);
     }
     EXPECT_TRUE(LogIs(f.log)) << hk::log_text();
@@ -87,13 +84,13 @@ TEST_P(ToolRegisterFaultTest, IsUndoneAndLogged) {
 INSTANTIATE_TEST_SUITE_P(
     Points, ToolRegisterFaultTest,
     ::testing::Values(
-        RegisterFault{"Region", hk::fault::Point::ChrdevRegion, true,
+        RegisterFault{"Region", hk::FaultSite::ChrdevRegion, true,
                       "register_tool_dev: [0-9]+ alloc_chrdev_region fail\\(0x[0-9a-f]+\\)! \n"},
-        RegisterFault{"Class", hk::fault::Point::ClassCreate, true,
+        RegisterFault{"Class", hk::FaultSite::ClassCreate, true,
                       "register_tool_dev: [0-9]+ class create fail! \n"},
-        RegisterFault{"Cdev", hk::fault::Point::CdevAdd, true,
+        RegisterFault{"Cdev", hk::FaultSite::CdevAdd, true,
                       "register_tool_dev: [0-9]+ cdev_add fail\\(0x[0-9a-f]+\\)! \n"},
-        RegisterFault{"Node", hk::fault::Point::DeviceCreate, false,
+        RegisterFault{"Node", hk::FaultSite::DeviceCreate, false,
                       "register_tool_dev: [0-9]+ device_create fail!\n"}),
     [](const ::testing::TestParamInfo<RegisterFault> &i) { return std::string(i.param.name); });
 

@@ -116,7 +116,7 @@ TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {
     Make();
     EnterDxe();
     uefi_host::ScopedFault third_fails(machine->platform(),
-                                       {uefi_host::FaultSite::AcpiTableInstall, 3, EFI_OUT_OF_RESOURCES});
+                                       uefi_host::Fault::AcpiTableInstallFailsAt(3, EFI_OUT_OF_RESOURCES));
     EXPECT_EQ(Run(), EFI_ABORTED);
     EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP"}));
     EXPECT_EQ(machine->acpi().install_calls(), 3u);

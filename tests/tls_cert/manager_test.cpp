@@ -229,7 +229,7 @@ TEST_F(TlsCertManagerTest, DeletePageRowsDeleteAndTheLastDeletesTheVariable) {
 
     // A failed write reports no deletion and keeps the certificate.
     {
-        uefi_host::ScopedFault broken(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+        uefi_host::ScopedFault broken(platform, uefi_host::Fault::SetVariableFails(EFI_DEVICE_ERROR));
         ASSERT_EQ(Choose(u"CN=Other CA"), EFI_SUCCESS);
     }
     EXPECT_THAT(EventTexts(), ElementsAre(kDeleted));
@@ -249,11 +249,10 @@ TEST_F(TlsCertManagerTest, WithoutStoredCertificatesNoCheckAndAnEmptyDeletePage)
 }
 
 TEST_F(TlsCertManagerTest, VolumeWithoutInformationAndAFailedDirectoryFallsBack) {
-    uefi_host::HostVolumeOptions options;
-    options.no_volume_info = true;
-    options.fail_open = "sub";
+    uefi_host::ScopedFault no_info(platform, uefi_host::Fault::HostVolumeInfoFails());
+    uefi_host::ScopedFault unopenable(platform, uefi_host::Fault::HostFileOpenFails("sub"));
     WriteFile("sub/x.pem", "");
-    AttachVolume(options);
+    AttachVolume();
     Boot();
     ASSERT_EQ(browser.select(0x500), EFI_SUCCESS);
     ASSERT_EQ(Prompts().size(), 1u);

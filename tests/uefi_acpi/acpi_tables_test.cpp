@@ -82,7 +82,7 @@ TEST_F(AcpiTableProtocolTest, BadCallsAndTheFailureHook) {
     EXPECT_EQ(protocol->InstallAcpiTable(protocol, nullptr, 40, &key), EFI_INVALID_PARAMETER);
     EXPECT_EQ(protocol->InstallAcpiTable(protocol, t.data(), 40, nullptr), EFI_INVALID_PARAMETER);
     uefi_host::ScopedFault second_fails(platform,
-                                        {uefi_host::FaultSite::AcpiTableInstall, 2, EFI_OUT_OF_RESOURCES});
+                                        uefi_host::Fault::AcpiTableInstallFailsAt(2, EFI_OUT_OF_RESOURCES));
     EXPECT_EQ(Install(t, &key), EFI_SUCCESS);
     EXPECT_EQ(Install(t, &key), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(Install(t, &key), EFI_SUCCESS);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,20 +43,51 @@ class FaultTest : public ::testing::Test {
 };
 
 TEST_F(FaultTest, SitesStartDisarmed) {
-    for (FaultSite site : {FaultSite::SetVariable, FaultSite::Rdrand, FaultSite::HobListCapacity,
-                           FaultSite::AcpiTableInstall}) {
+    for (std::size_t i = 0; i < uefi_host::kFaultSites; ++i) {
+        const auto site = static_cast<FaultSite>(i);
         Fault setting = platform.fault(site);
-        EXPECT_EQ(setting.site, site);
-        EXPECT_FALSE(setting.armed());
+        EXPECT_EQ(setting.site, site) << i;
+        EXPECT_FALSE(setting.armed()) << i;
     }
     EXPECT_EQ(SetVariable(), EFI_SUCCESS);
     EXPECT_EQ(Rdrand(3), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
 }
 
+TEST_F(FaultTest, EachNamedConstructorArmsItsOwnSite) {
+    struct Case {
+        Fault fault;
+        FaultSite site;
+        EFI_STATUS status;
+        std::uint64_t failing_executions;
+        std::uint64_t failing_call;
+        const char *path;
+    };
+    const Case cases[] = {
+        {Fault::SetVariableFails(EFI_WRITE_PROTECTED), FaultSite::SetVariable, EFI_WRITE_PROTECTED, 0, 0, ""},
+        {Fault::RdrandFails(3), FaultSite::Rdrand, EFI_SUCCESS, 3, 0, ""},
+        {Fault::RdrandAlwaysFails(), FaultSite::Rdrand, EFI_SUCCESS, Fault::kEvery, 0, ""},
+        {Fault::AcpiTableInstallFailsAt(2, EFI_OUT_OF_RESOURCES), FaultSite::AcpiTableInstall,
+         EFI_OUT_OF_RESOURCES, 0, 2, ""},
+        {Fault::HostFileOpenFails("a/b"), FaultSite::HostFileOpen, EFI_DEVICE_ERROR, 0, 0, "a/b"},
+        {Fault::HostFileReadFails("c"), FaultSite::HostFileRead, EFI_DEVICE_ERROR, 0, 0, "c"},
+        {Fault::HostVolumeInfoFails(), FaultSite::HostVolumeInfo, EFI_UNSUPPORTED, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        const auto index = static_cast<int>(c.site);
+        EXPECT_EQ(c.fault.site, c.site) << index;
+        EXPECT_TRUE(c.fault.armed()) << index;
+        EXPECT_EQ(c.fault.status, c.status) << index;
+        EXPECT_EQ(c.fault.failing_executions, c.failing_executions) << index;
+        EXPECT_EQ(c.fault.failing_call, c.failing_call) << index;
+        EXPECT_EQ(c.fault.path, c.path) << index;
+        EXPECT_FALSE(Fault::None(c.site).armed()) << index;
+    }
+}
+
 TEST_F(FaultTest, GuardArmsForItsScopeOnly) {
     {
-        ScopedFault full(platform, {FaultSite::SetVariable, 0, EFI_OUT_OF_RESOURCES});
+        ScopedFault full(platform, Fault::SetVariableFails(EFI_OUT_OF_RESOURCES));
         EXPECT_EQ(SetVariable(), EFI_OUT_OF_RESOURCES);
         EXPECT_EQ(platform.fault(FaultSite::SetVariable).status, EFI_OUT_OF_RESOURCES);
     }
@@ -65,15 +97,15 @@ TEST_F(FaultTest, GuardArmsForItsScopeOnly) {
 
 TEST_F(FaultTest, NestedGuardsRestoreTheOuterSetting) {
     {
-        ScopedFault outer(platform, {FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+        ScopedFault outer(platform, Fault::SetVariableFails(EFI_DEVICE_ERROR));
         {
-            ScopedFault inner(platform, {FaultSite::SetVariable, 0, EFI_WRITE_PROTECTED});
+            ScopedFault inner(platform, Fault::SetVariableFails(EFI_WRITE_PROTECTED));
             EXPECT_EQ(SetVariable(), EFI_WRITE_PROTECTED);
         }
         EXPECT_EQ(SetVariable(), EFI_DEVICE_ERROR);
         {
             // A disarmed fault inside an armed one: the service works for the inner scope only.
-            ScopedFault healthy(platform, {FaultSite::SetVariable});
+            ScopedFault healthy(platform, Fault::None(FaultSite::SetVariable));
             EXPECT_EQ(SetVariable(), EFI_SUCCESS);
         }
         EXPECT_EQ(SetVariable(), EFI_DEVICE_ERROR);
@@ -82,9 +114,9 @@ TEST_F(FaultTest, NestedGuardsRestoreTheOuterSetting) {
 }
 
 TEST_F(FaultTest, GuardsOfDifferentSitesLeaveEachOtherAlone) {
-    ScopedFault variables(platform, {FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+    ScopedFault variables(platform, Fault::SetVariableFails(EFI_DEVICE_ERROR));
     {
-        ScopedFault random(platform, {FaultSite::Rdrand, Fault::kEvery});
+        ScopedFault random(platform, Fault::RdrandAlwaysFails());
         EXPECT_EQ(Rdrand(2), (std::vector<bool>{false, false}));
     }
     EXPECT_EQ(Rdrand(1), (std::vector<bool>{true}));
@@ -93,26 +125,25 @@ TEST_F(FaultTest, GuardsOfDifferentSitesLeaveEachOtherAlone) {
 
 TEST_F(FaultTest, RdrandCountsDownItsFailures) {
     {
-        ScopedFault two(platform, {FaultSite::Rdrand, 2});
+        ScopedFault two(platform, Fault::RdrandFails(2));
         EXPECT_EQ(Rdrand(3), (std::vector<bool>{false, false, true}));
         EXPECT_FALSE(platform.fault(FaultSite::Rdrand).armed());
     }
     {
-        ScopedFault every(platform, {FaultSite::Rdrand, Fault::kEvery});
+        ScopedFault every(platform, Fault::RdrandAlwaysFails());
         EXPECT_EQ(Rdrand(3), (std::vector<bool>{false, false, false}));
-        EXPECT_EQ(platform.fault(FaultSite::Rdrand).count, Fault::kEvery);
+        EXPECT_EQ(platform.fault(FaultSite::Rdrand).failing_executions, Fault::kEvery);
     }
     EXPECT_EQ(Rdrand(2), (std::vector<bool>{true, true}));
 }
 
-TEST_F(FaultTest, HobListCapacityHoldsWhileArmed) {
+TEST_F(FaultTest, HobListCapacityIsAPlatformSetting) {
     std::vector<std::uint8_t> data(512, 0xA5);
-    {
-        ScopedFault small(platform, {FaultSite::HobListCapacity, 256});
-        platform.power_on();
-        EXPECT_EQ(platform.hob_capacity(), 256u);
-        EXPECT_EQ(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
-    }
+    platform.set_hob_capacity(256);
+    platform.power_on();
+    EXPECT_EQ(platform.hob_capacity(), 256u);
+    EXPECT_EQ(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
+    platform.set_hob_capacity(uefi_host::Platform::kDefaultHobCapacity);
     EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
     platform.power_on();
     EXPECT_NE(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);

@@ -185,7 +185,7 @@ TEST_F(ServicesTest, VariableRulesAndEnumeration) {
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"A", u"B"}));
 
-    uefi_host::ScopedFault broken(platform, {uefi_host::FaultSite::SetVariable, 0, EFI_DEVICE_ERROR});
+    uefi_host::ScopedFault broken(platform, uefi_host::Fault::SetVariableFails(EFI_DEVICE_ERROR));
     EXPECT_EQ(gRT->SetVariable(b, &kSpace, nv_bs, 1, &v), EFI_DEVICE_ERROR);
 }
 

@@ -123,8 +123,8 @@ TEST_F(HostVolumeTest, PathsResolveByComponentAndNeverLeaveTheRoot) {
 TEST_F(HostVolumeTest, LabelAndFaultModes) {
     uefi_host::HostVolumeOptions options;
     options.label = u"CERTS";
-    options.fail_open = "sub/x.cer";
-    options.fail_read = "b.txt";
+    uefi_host::ScopedFault unopenable(platform, uefi_host::Fault::HostFileOpenFails("sub/x.cer"));
+    uefi_host::ScopedFault unreadable(platform, uefi_host::Fault::HostFileReadFails("b.txt"));
     EFI_FILE_PROTOCOL *top = Root(options);
     alignas(8) std::uint8_t buffer[256];
     UINTN size = sizeof(buffer);
@@ -141,9 +141,8 @@ TEST_F(HostVolumeTest, LabelAndFaultModes) {
 }
 
 TEST_F(HostVolumeTest, NoVolumeInformationWhenAsked) {
-    uefi_host::HostVolumeOptions options;
-    options.no_volume_info = true;
-    EFI_FILE_PROTOCOL *top = Root(options);
+    uefi_host::ScopedFault no_info(platform, uefi_host::Fault::HostVolumeInfoFails());
+    EFI_FILE_PROTOCOL *top = Root();
     std::uint8_t buffer[256];
     UINTN size = sizeof(buffer);
     EXPECT_EQ(top->GetInfo(top, &gEfiFileSystemInfoGuid, &size, buffer), EFI_UNSUPPORTED);

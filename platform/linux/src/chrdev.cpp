@@ -98,7 +98,7 @@ extern "C" {
 
 int register_chrdev_region(dev_t from, unsigned int count, const char *name) {
     (void)count;
-    if (consume_fault("chrdev_region")) {
+    if (consume_fault(hk::FaultSite::ChrdevRegion)) {
         return -EBUSY;
     }
     State &s = state();
@@ -112,7 +112,7 @@ int register_chrdev_region(dev_t from, unsigned int count, const char *name) {
 
 int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name) {
     (void)count;
-    if (consume_fault("chrdev_region")) {
+    if (consume_fault(hk::FaultSite::ChrdevRegion)) {
         return -EBUSY;
     }
     State &s = state();
@@ -145,7 +145,7 @@ struct cdev *cdev_alloc(void) {
 }
 
 int cdev_add(struct cdev *cdev, dev_t dev, unsigned int count) {
-    if (consume_fault("cdev_add")) {
+    if (consume_fault(hk::FaultSite::CdevAdd)) {
         return -ENOMEM;
     }
     State &s = state();
@@ -217,7 +217,7 @@ void unregister_chrdev(unsigned int major, const char *name) {
 }
 
 struct device_class *class_create(struct module *owner, const char *name) {
-    if (consume_fault("class_create")) {
+    if (consume_fault(hk::FaultSite::ClassCreate)) {
         return static_cast<struct device_class *>(ERR_PTR(-ENOMEM));
     }
     auto *cls = new device_class{};
@@ -241,7 +241,7 @@ void class_destroy(struct device_class *cls) {
 
 struct device *device_create(struct device_class *cls, struct device *parent, dev_t devt, void *drvdata,
                              const char *fmt, ...) {
-    if (consume_fault("device_create")) {
+    if (consume_fault(hk::FaultSite::DeviceCreate)) {
         return static_cast<struct device *>(ERR_PTR(-ENOMEM));
     }
     auto *dev = new device{};

@@ -1,8 +1,9 @@
-// Fault injection: the n-th call at a named site fails, and signals injected for the next waiter.
-#include <algorithm>
+// Fault injection: the n-th call at a site fails, and signals injected for the next waiter.
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <iterator>
-#include <map>
+#include <ostream>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,34 +14,10 @@
 namespace hk::detail {
 namespace {
 
-constexpr const char *kSites[] = {"kmalloc",
-                                  "vmalloc",
-                                  "ioremap",
-                                  "chrdev_region",
-                                  "cdev_add",
-                                  "class_create",
-                                  "device_create",
-                                  "get_free_pages",
-                                  "platform_device_register",
-                                  "platform_driver_register",
-                                  "uio_register_device",
-                                  "netlink_kernel_create",
-                                  "alloc_skb",
-                                  "kobject_add",
-                                  "sysfs_create_file",
-                                  "kthread_create",
-                                  "pci_register_driver",
-                                  "pci_enable_device",
-                                  "remap_pfn_range",
-                                  "remap_vmalloc_range",
-                                  "pci_read_config",
-                                  "pci_write_config",
-                                  "pci_enable_msi",
-                                  "request_irq"};
-
 struct Faults {
     std::mutex mutex;
-    std::map<std::string, int> countdown;  // site -> calls left until the failing one
+    // Per site: calls left until the failing one, 0 while disarmed.
+    std::array<int, static_cast<std::size_t>(FaultSite::Count)> countdown{};
 };
 
 Faults &faults() {
@@ -48,22 +25,28 @@ Faults &faults() {
     return *f;
 }
 
+// Sets a site's countdown and returns the one it had.
+int exchange_countdown(FaultSite site, int countdown) {
+    Faults &f = faults();
+    std::lock_guard<std::mutex> g(f.mutex);
+    int &slot = f.countdown.at(static_cast<std::size_t>(site));
+    const int previous = slot;
+    slot = countdown;
+    return previous;
+}
+
 std::atomic<bool> g_injected_signal{false};
 
 }  // namespace
 
-bool consume_fault(const char *site) {
+bool consume_fault(FaultSite site) {
     Faults &f = faults();
     std::lock_guard<std::mutex> g(f.mutex);
-    auto it = f.countdown.find(site);
-    if (it == f.countdown.end()) {
+    int &left = f.countdown.at(static_cast<std::size_t>(site));
+    if (left == 0) {
         return false;
     }
-    if (--it->second > 0) {
-        return false;
-    }
-    f.countdown.erase(it);
-    return true;
+    return --left == 0;
 }
 
 bool take_injected_signal() {
@@ -72,32 +55,60 @@ bool take_injected_signal() {
 
 }  // namespace hk::detail
 
+namespace hk {
+
+namespace {
+
+constexpr const char *kSiteNames[] = {"kmalloc",
+                                      "vmalloc",
+                                      "ioremap",
+                                      "chrdev_region",
+                                      "cdev_add",
+                                      "class_create",
+                                      "device_create",
+                                      "get_free_pages",
+                                      "platform_device_register",
+                                      "platform_driver_register",
+                                      "uio_register_device",
+                                      "netlink_kernel_create",
+                                      "alloc_skb",
+                                      "kobject_add",
+                                      "sysfs_create_file",
+                                      "kthread_create",
+                                      "pci_register_driver",
+                                      "pci_enable_device",
+                                      "remap_pfn_range",
+                                      "remap_vmalloc_range",
+                                      "pci_read_config",
+                                      "pci_write_config",
+                                      "pci_enable_msi",
+                                      "request_irq"};
+static_assert(std::size(kSiteNames) == static_cast<std::size_t>(FaultSite::Count), "a name for every site");
+
+int checked_nth(int nth) {
+    if (nth < 1) {
+        throw std::invalid_argument("a fault fails the nth call from now, 1-based");
+    }
+    return nth;
+}
+
+}  // namespace
+
+std::ostream &operator<<(std::ostream &os, FaultSite site) {
+    const auto index = static_cast<std::size_t>(site);
+    return index < std::size(kSiteNames) ? os << kSiteNames[index] : os << "FaultSite(" << index << ')';
+}
+
+ScopedFault::ScopedFault(FaultSite site, int nth)
+    : site_(site), previous_(detail::exchange_countdown(site, checked_nth(nth))) {}
+
+ScopedFault::~ScopedFault() {
+    detail::exchange_countdown(site_, previous_);
+}
+
+}  // namespace hk
+
 namespace hk::fault {
-
-void fail_at(const std::string &site, int n) {
-    if (std::find(std::begin(detail::kSites), std::end(detail::kSites), site) == std::end(detail::kSites)) {
-        throw std::invalid_argument("no fault injection site named " + site);
-    }
-    detail::Faults &f = detail::faults();
-    std::lock_guard<std::mutex> g(f.mutex);
-    if (n > 0) {
-        f.countdown[site] = n;
-    } else {
-        f.countdown.erase(site);
-    }
-}
-
-void fail_alloc_at(int n) {
-    fail_at("kmalloc", n);
-}
-void fail_ioremap_at(int n) {
-    fail_at("ioremap", n);
-}
-
-void fail_next(Point p) {
-    static const char *const kPointSite[] = {"chrdev_region", "cdev_add", "class_create", "device_create"};
-    fail_at(kPointSite[static_cast<int>(p)], 1);
-}
 
 void signal_next_wait() {
     detail::g_injected_signal = true;
@@ -107,7 +118,7 @@ void signal_next_wait() {
 void reset() {
     detail::Faults &f = detail::faults();
     std::lock_guard<std::mutex> g(f.mutex);
-    f.countdown.clear();
+    f.countdown.fill(0);
     detail::g_injected_signal = false;
 }
 

@@ -55,7 +55,7 @@ int request_irq(unsigned int irq, irq_handler_t handler, unsigned long flags, co
     if (handler == nullptr || ((flags & IRQF_SHARED) != 0 && dev_id == nullptr)) {
         return -EINVAL;
     }
-    if (hk::detail::consume_fault("request_irq")) {
+    if (hk::detail::consume_fault(hk::FaultSite::RequestIrq)) {
         return -ENOMEM;
     }
     Lines &l = lines();

@@ -47,7 +47,7 @@ int sysfs_create_file(struct kobject *kobj, const struct attribute *attr) {
     if (kobj == nullptr || attr == nullptr || kobj->hk_in_sysfs == 0) {
         return -EINVAL;
     }
-    if (consume_fault("sysfs_create_file")) {
+    if (consume_fault(hk::FaultSite::SysfsCreateFile)) {
         return -ENOMEM;
     }
     auto *a = const_cast<struct attribute *>(attr);
@@ -98,7 +98,7 @@ int kobject_init_and_add(struct kobject *kobj, struct kobj_type *ktype, struct k
             *c = '!';
         }
     }
-    if (consume_fault("kobject_add")) {
+    if (consume_fault(hk::FaultSite::KobjectAdd)) {
         return -ENOMEM;
     }
     std::string path = (parent != nullptr ? std::string(parent->hk_path) : std::string("/sys")) + "/" + name;

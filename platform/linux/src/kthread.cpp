@@ -67,7 +67,7 @@ extern "C" {
 
 struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, const char *namefmt, ...) {
     might_sleep();
-    if (hk::detail::consume_fault("kthread_create")) {
+    if (hk::detail::consume_fault(hk::FaultSite::KthreadCreate)) {
         return static_cast<struct task_struct *>(ERR_PTR(-ENOMEM));
     }
     auto *k = new KThread;

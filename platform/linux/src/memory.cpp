@@ -13,7 +13,7 @@ namespace hk::detail {
 namespace {
 
 void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc) {
-    if (consume_fault(from_vmalloc ? "vmalloc" : "kmalloc")) {
+    if (consume_fault(from_vmalloc ? hk::FaultSite::Vmalloc : hk::FaultSite::Kmalloc)) {
         return nullptr;
     }
     void *p = zero ? std::calloc(1, size) : std::malloc(size);

@@ -193,7 +193,7 @@ extern "C" {
 void __iomem *ioremap(phys_addr_t phys, size_t size) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (consume_fault("ioremap")) {
+    if (consume_fault(hk::FaultSite::Ioremap)) {
         return nullptr;
     }
     Cookies &c = cookies();

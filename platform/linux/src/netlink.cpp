@@ -124,7 +124,7 @@ struct sk_buff *alloc_skb(unsigned int size, gfp_t priority) {
     if ((priority & __GFP_DIRECT_RECLAIM) != 0) {
         might_sleep();
     }
-    if (consume_fault("alloc_skb")) {
+    if (consume_fault(hk::FaultSite::AllocSkb)) {
         return nullptr;
     }
     auto *skb = static_cast<sk_buff *>(kzalloc(sizeof(sk_buff), priority));
@@ -167,7 +167,7 @@ struct sock *netlink_kernel_create(struct net *net, int unit, struct netlink_ker
     if (unit < 0 || unit >= MAX_LINKS) {
         return nullptr;
     }
-    if (consume_fault("netlink_kernel_create")) {
+    if (consume_fault(hk::FaultSite::NetlinkKernelCreate)) {
         return nullptr;
     }
     State &st = state();

@@ -66,7 +66,7 @@ unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order) {
     if ((gfp_mask & __GFP_DIRECT_RECLAIM) != 0) {
         might_sleep();
     }
-    if (order > 10 || consume_fault("get_free_pages")) {
+    if (order > 10 || consume_fault(hk::FaultSite::GetFreePages)) {
         return 0;
     }
     std::size_t size = PAGE_SIZE << order;
@@ -116,7 +116,7 @@ void free_page(unsigned long addr) {
 int remap_pfn_range(struct vm_area_struct *vma, unsigned long addr, unsigned long pfn, unsigned long size,
                     pgprot_t prot) {
     (void)prot;
-    if (consume_fault("remap_pfn_range")) {
+    if (consume_fault(hk::FaultSite::RemapPfnRange)) {
         return -EAGAIN;
     }
     if (addr != vma->vm_start || size != vma->vm_end - vma->vm_start) {

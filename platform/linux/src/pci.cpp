@@ -263,7 +263,7 @@ void pci_dev_put(struct pci_dev *dev) {
 
 #define HK_PCI_ACCESSORS(suffix, type, width)                                       \
     int pci_read_config_##suffix(const struct pci_dev *dev, int where, type *val) { \
-        if (hk::detail::consume_fault("pci_read_config")) {                         \
+        if (hk::detail::consume_fault(hk::FaultSite::PciReadConfig)) {              \
             *val = static_cast<type>(~0ULL);                                        \
             return PCIBIOS_DEVICE_NOT_FOUND;                                        \
         }                                                                           \
@@ -271,7 +271,7 @@ void pci_dev_put(struct pci_dev *dev) {
         return PCIBIOS_SUCCESSFUL;                                                  \
     }                                                                               \
     int pci_write_config_##suffix(const struct pci_dev *dev, int where, type val) { \
-        if (hk::detail::consume_fault("pci_write_config")) {                        \
+        if (hk::detail::consume_fault(hk::FaultSite::PciWriteConfig)) {             \
             return PCIBIOS_DEVICE_NOT_FOUND;                                        \
         }                                                                           \
         cfg_write(dev, where, width, val);                                          \
@@ -321,7 +321,7 @@ u16 pci_find_ext_capability(struct pci_dev *dev, int cap) {
 }
 
 int pci_enable_device(struct pci_dev *dev) {
-    if (hk::detail::consume_fault("pci_enable_device")) {
+    if (hk::detail::consume_fault(hk::FaultSite::PciEnableDevice)) {
         return -EIO;
     }
     if (atomic_add_return(1, &dev->enable_cnt) > 1) {
@@ -363,7 +363,7 @@ void pci_clear_master(struct pci_dev *dev) {
 
 int pci_register_driver(struct pci_driver *drv) {
     might_sleep();
-    if (hk::detail::consume_fault("pci_register_driver")) {
+    if (hk::detail::consume_fault(hk::FaultSite::PciRegisterDriver)) {
         return -ENOMEM;
     }
     std::lock_guard<std::recursive_mutex> g(pci_lock());
@@ -479,7 +479,7 @@ int pci_enable_msi(struct pci_dev *dev) {
     if (pos == 0 || dev->no_msi || dev->msi_enabled) {
         return -EINVAL;
     }
-    if (hk::detail::consume_fault("pci_enable_msi")) {
+    if (hk::detail::consume_fault(hk::FaultSite::PciEnableMsi)) {
         return -ENOSPC;
     }
     unsigned vector = hk::pci::kMsiVectorBase + ((static_cast<unsigned>(dev->bus->number) << 8) | dev->devfn);

@@ -68,7 +68,7 @@ using namespace hk::detail;
 extern "C" {
 
 int platform_device_register(struct platform_device *pdev) {
-    if (consume_fault("platform_device_register")) {
+    if (consume_fault(hk::FaultSite::PlatformDeviceRegister)) {
         return -ENOMEM;
     }
     std::vector<platform_driver *> candidates;
@@ -104,7 +104,7 @@ void platform_device_unregister(struct platform_device *pdev) {
 }
 
 int platform_driver_register(struct platform_driver *drv) {
-    if (consume_fault("platform_driver_register")) {
+    if (consume_fault(hk::FaultSite::PlatformDriverRegister)) {
         return -ENOMEM;
     }
     std::vector<platform_device *> candidates;

@@ -141,8 +141,8 @@ void module_sysfs_del(struct ::module *mod);
 void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
 void report_leaks();
-// True when an injected fault makes this call at the named site fail (see hk::fault::fail_at).
-bool consume_fault(const char *site);
+// True when an armed fault makes this call at the site fail (see hk::ScopedFault).
+bool consume_fault(FaultSite site);
 // A signal injected for whichever task waits next (hk::fault::signal_next_wait), taken once.
 bool take_injected_signal();
 // A signal has reached t, or one was injected for the next waiter.

@@ -278,7 +278,7 @@ int uio_register_device(struct device *parent, struct uio_info *info) {
     if (parent == nullptr || info == nullptr || info->name == nullptr || info->version == nullptr) {
         return -EINVAL;
     }
-    if (consume_fault("uio_register_device")) {
+    if (consume_fault(hk::FaultSite::UioRegisterDevice)) {
         return -ENOMEM;
     }
     State &s = state();

@@ -46,7 +46,7 @@ extern "C" {
 
 void *vmalloc_user(unsigned long size) {
     might_sleep();
-    if (size == 0 || consume_fault("vmalloc")) {
+    if (size == 0 || consume_fault(hk::FaultSite::Vmalloc)) {
         return nullptr;
     }
     std::size_t len = PAGE_ALIGN(size);
@@ -88,7 +88,7 @@ void put_page(struct page *page) {
 }
 
 int remap_vmalloc_range(struct vm_area_struct *vma, void *addr, unsigned long pgoff) {
-    if (consume_fault("remap_vmalloc_range")) {
+    if (consume_fault(hk::FaultSite::RemapVmallocRange)) {
         return -ENOMEM;
     }
     auto a = reinterpret_cast<unsigned long>(addr);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,24 +100,59 @@ void clear_log();
 // Copies every finished kernel log line to f as it is printed (null to stop).
 void set_log_echo(std::FILE *f);
 
+// The kernel calls that can be made to fail. Each site fails as the kernel's call does: NULL,
+// ERR_PTR or a negative errno, whatever that call returns on failure.
+enum class FaultSite {
+    Kmalloc,  // kmalloc and what is built on it: kzalloc, kcalloc, krealloc, kstrdup
+    Vmalloc,  // vmalloc, vzalloc
+    Ioremap,
+    ChrdevRegion,  // register_chrdev_region, alloc_chrdev_region
+    CdevAdd,
+    ClassCreate,
+    DeviceCreate,
+    GetFreePages,
+    PlatformDeviceRegister,
+    PlatformDriverRegister,
+    UioRegisterDevice,
+    NetlinkKernelCreate,
+    AllocSkb,
+    KobjectAdd,
+    SysfsCreateFile,
+    KthreadCreate,
+    PciRegisterDriver,
+    PciEnableDevice,
+    RemapPfnRange,
+    RemapVmallocRange,
+    PciReadConfig,   // a failed read returns all ones
+    PciWriteConfig,  // the write is dropped
+    PciEnableMsi,
+    RequestIrq,
+    Count  // the number of sites, not a site
+};
+// The site by its kernel call's name ("kmalloc", "pci_read_config"), for test messages.
+std::ostream &operator<<(std::ostream &os, FaultSite site);
+
+// Arms a site for its scope: the nth call at it from now (1-based) fails, once. Sites are armed
+// independently, so several faults can wait at once; arming a site again replaces its count. The
+// site's previous setting (disarmed, or an outer guard's) comes back when the guard goes.
+class ScopedFault {
+  public:
+    explicit ScopedFault(FaultSite site, int nth = 1);  // nth < 1 throws std::invalid_argument
+    ~ScopedFault();
+    ScopedFault(const ScopedFault &) = delete;
+    ScopedFault &operator=(const ScopedFault &) = delete;
+
+  private:
+    FaultSite site_;
+    int previous_;
+};
+
 namespace fault {
-// The n-th call from now (1-based) at a named site fails, once; sites are armed independently, so
-// several faults can wait at once. n <= 0 disarms the site. Sites: "kmalloc" (kmalloc and what is
-// built on it: kzalloc, kcalloc, krealloc, kstrdup), "vmalloc" (vmalloc, vzalloc), "ioremap",
-// "chrdev_region" (register_chrdev_region, alloc_chrdev_region), "cdev_add", "class_create",
-// "device_create", "get_free_pages", "platform_device_register", "platform_driver_register",
-// "uio_register_device", "netlink_kernel_create", "alloc_skb", "kobject_add", "sysfs_create_file",
-// "kthread_create", "pci_register_driver", "pci_enable_device", "remap_pfn_range", "remap_vmalloc_range",
-// "pci_read_config" (a failed read returns all ones), "pci_write_config" (the write is dropped),
-// "pci_enable_msi", "request_irq". An unknown name throws std::invalid_argument.
-void fail_at(const std::string &site, int n);
-enum class Point { ChrdevRegion, CdevAdd, ClassCreate, DeviceCreate };
-void fail_alloc_at(int n);    // fail_at("kmalloc", n)
-void fail_ioremap_at(int n);  // fail_at("ioremap", n)
-void fail_next(Point p);      // the next call at that point fails
 // The next interruptible wait (semaphore, mutex, msleep_interruptible) that has to block, or one
 // already blocked, sees a signal and returns early, whichever task it runs as.
 void signal_next_wait();
+// Disarms every site and drops an injected signal. Test binaries that link the host kernel do this
+// after every case (a test listener), and start_clean does it; tests do not call it.
 void reset();
 }  // namespace fault
 

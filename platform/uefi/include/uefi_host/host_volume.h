@@ -3,7 +3,8 @@
 // one handle at every DXE start.
 //
 // Directories below the root list "." and ".." as well; entries come in byte order of their names.
-// Test face: the fault modes below and the count of block reads.
+// Test face: the count of block reads, and the HostFileOpen, HostFileRead and HostVolumeInfo
+// faults (uefi_host/fault.h), which hold for every host volume of the platform.
 #ifndef UEFI_HOST_HOST_VOLUME_H
 #define UEFI_HOST_HOST_VOLUME_H
 
@@ -15,11 +16,8 @@
 namespace uefi_host {
 
 struct HostVolumeOptions {
-    std::string root;             // host directory
-    std::u16string label;         // volume label ("" for none)
-    bool no_volume_info = false;  // GetInfo of the file-system information fails
-    std::string fail_open;        // this path below the root ('/'-separated) cannot be opened
-    std::string fail_read;        // reading this file fails
+    std::string root;      // host directory
+    std::u16string label;  // volume label ("" for none)
 };
 
 struct HostVolumeState {

@@ -134,12 +134,13 @@ class Platform {
     static constexpr std::size_t kPerformanceRecordLimit = 256;
     std::vector<PerformanceRecord> performance_records() const;
 
-    // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless a HobListCapacity
-    // fault sets it).
-    std::size_t hob_capacity() const;
+    // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless set).
+    static constexpr std::size_t kDefaultHobCapacity = 64 * 1024;
+    void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
+    std::size_t hob_capacity() const { return hob_capacity_; }
 
     // --- Faults the host firmware shows on demand (uefi_host/fault.h): arm_fault replaces the
-    // site's setting (a disarmed Fault{site} clears it), fault() reads it. Tests arm them through
+    // site's setting (Fault::None(site) clears it), fault() reads it. Tests arm them through
     // ScopedFault, which puts the previous setting back.
     void arm_fault(const Fault &fault);
     Fault fault(FaultSite site) const;
@@ -298,7 +299,8 @@ class Platform {
     std::uint64_t tsc_hz_ = 2'000'000'000ULL;
     std::uint32_t cpu_count_ = 4;
     IpmiEndpoint *bmc_ = nullptr;
-    std::array<Fault, kFaultSites> faults_{};
+    std::array<Fault, kFaultSites> faults_ = DisarmedFaults();
+    std::size_t hob_capacity_ = kDefaultHobCapacity;
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
     std::mutex debug_mutex_;

@@ -1,4 +1,5 @@
 // Host directories as Simple File System volumes with a removable Block I/O device each.
+#include <uefi_host/fault.h>
 #include <uefi_host/host_volume.h>
 #include <uefi_host/text.h>
 
@@ -41,6 +42,7 @@ struct Volume {
     std::vector<std::uint8_t> device_path;
     HostVolumeOptions options;
     std::shared_ptr<HostVolumeState> state;
+    Platform *platform;
     // Handles the firmware has not closed go with the volume.
     std::vector<std::unique_ptr<HostFile>> open_files;
 };
@@ -127,6 +129,12 @@ EFI_STATUS GiveBuffer(const std::vector<std::uint8_t> &data, UINTN *size, VOID *
 
 HostFile *NewFile(Volume *v, const std::string &path);
 
+// The status an armed HostFileOpen or HostFileRead fault gives this path, or EFI_SUCCESS.
+EFI_STATUS PathFault(const Volume &v, FaultSite site, const std::string &path) {
+    const Fault fault = v.platform->fault(site);
+    return fault.armed() && fault.path == path ? fault.status : EFI_SUCCESS;
+}
+
 EFI_STATUS EFIAPI FileOpen(IN EFI_FILE_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **NewHandle, IN CHAR16 *FileName,
                            IN UINT64 OpenMode, IN UINT64) {
     auto *self = reinterpret_cast<HostFile *>(This);
@@ -137,8 +145,9 @@ EFI_STATUS EFIAPI FileOpen(IN EFI_FILE_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **N
         return EFI_WRITE_PROTECTED;
     }
     const std::string path = Resolve(self->path, Utf8(FileName));
-    if (!self->volume->options.fail_open.empty() && path == self->volume->options.fail_open) {
-        return EFI_DEVICE_ERROR;
+    if (EFI_STATUS failure = PathFault(*self->volume, FaultSite::HostFileOpen, path);
+        failure != EFI_SUCCESS) {
+        return failure;
     }
     std::error_code ec;
     if (!fs::exists(HostPath(*self->volume, path), ec)) {
@@ -181,8 +190,9 @@ EFI_STATUS EFIAPI FileRead(IN EFI_FILE_PROTOCOL *This, IN OUT UINTN *BufferSize,
         }
         return status;
     }
-    if (!self->volume->options.fail_read.empty() && self->path == self->volume->options.fail_read) {
-        return EFI_DEVICE_ERROR;
+    if (EFI_STATUS failure = PathFault(*self->volume, FaultSite::HostFileRead, self->path);
+        failure != EFI_SUCCESS) {
+        return failure;
     }
     std::ifstream in(HostPath(*self->volume, self->path), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(self->position));
@@ -226,8 +236,8 @@ EFI_STATUS EFIAPI FileGetInfo(IN EFI_FILE_PROTOCOL *This, IN EFI_GUID *Informati
         return GiveBuffer(FileInfo(HostPath(*self->volume, self->path), name), BufferSize, Buffer);
     }
     if (guid_equal(*InformationType, gEfiFileSystemInfoGuid)) {
-        if (self->volume->options.no_volume_info) {
-            return EFI_UNSUPPORTED;
+        if (const Fault fault = self->volume->platform->fault(FaultSite::HostVolumeInfo); fault.armed()) {
+            return fault.status;
         }
         const std::u16string &label = self->volume->options.label;
         std::vector<std::uint8_t> info(SIZE_OF_EFI_FILE_SYSTEM_INFO + (label.size() + 1) * 2, 0);
@@ -326,6 +336,7 @@ std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolume
         v->fs = {0x00010000, OpenVolume};
         v->options = options;
         v->state = state;
+        v->platform = &platform;
         v->media.MediaId = 1;
         v->media.RemovableMedia = TRUE;
         v->media.MediaPresent = TRUE;

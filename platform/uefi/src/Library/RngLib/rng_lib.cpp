@@ -17,9 +17,9 @@ void Platform::set_rdrand_seed(std::uint64_t seed) {
 bool Platform::rdrand64(std::uint64_t *value) {
     Impl &impl = *impl_;
     Fault &failing = faults_[static_cast<std::size_t>(FaultSite::Rdrand)];
-    if (failing.count > 0) {
-        if (failing.count != Fault::kEvery) {
-            --failing.count;
+    if (failing.failing_executions > 0) {
+        if (failing.failing_executions != Fault::kEvery) {
+            --failing.failing_executions;
         }
         return false;
     }

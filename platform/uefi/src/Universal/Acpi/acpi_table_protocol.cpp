@@ -119,14 +119,14 @@ EFI_STATUS TakeInstallFault() {
         return EFI_SUCCESS;
     }
     Fault fault = platform->fault(FaultSite::AcpiTableInstall);
-    if (fault.count == 0) {
+    if (fault.failing_call == 0) {
         return EFI_SUCCESS;
     }
-    if (--fault.count != 0) {
+    if (--fault.failing_call != 0) {
         platform->arm_fault(fault);
         return EFI_SUCCESS;
     }
-    platform->arm_fault({FaultSite::AcpiTableInstall});
+    platform->arm_fault(Fault::None(FaultSite::AcpiTableInstall));
     return fault.status;
 }
 
