@@ -38,6 +38,15 @@ void chip0_macro_ctx(u32 chip_id, u32 macro_id,
 #define CHIP0_CHK_ERR(call_text, ret) \
 	chip0_chk_err_at(__func__, __LINE__, (call_text), (ret))
 
+/* The argument checks of a generated lane operation, in a row of the lane list: each gives 0 or, once
+ * reported, its status, and the first refusal ends the chain. */
+u32 chip0_arg_chk(const char *func, int line, int refused,
+		  const char *cond_text, u32 status);
+#define CHIP0_ARG_NULL(arg, status) \
+	chip0_arg_chk(__func__, __LINE__, (arg) == NULL, #arg " == NULL", (status)) ?:
+#define CHIP0_ARG_BELOW(arg, end, status) \
+	chip0_arg_chk(__func__, __LINE__, (u32)(arg) >= (end), #arg " >= " #end, (status)) ?:
+
 /* chip0's operations of the lane list: those it writes by hand and those generated from the list. */
 #define CHIP0_LANE_OP_DECL_NONE(op, params)
 #define CHIP0_LANE_OP_DECL_OWN(op, params) u32 chip0_##op params;

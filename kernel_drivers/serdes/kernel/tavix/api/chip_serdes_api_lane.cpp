@@ -6,17 +6,21 @@
 #define CHIP_SERDES_API_EXPORT_1(op) EXPORT_SYMBOL(chip_##op);
 
 /* The slot's own status, or CHIP_SERDES_API_NO_FUNC for an empty slot (never called). */
-#define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0,       \
-			    chip0_spec)                                      \
-	u32 chip_##op params                                                 \
-	{                                                                    \
-		TAVIX_API_REGISTER_S *api = NULL;                            \
-                                                                             \
-		return chip_serdes_api_get(chip_id, &api) ?:                 \
-			       ((api->slot == NULL) ?                        \
-					(u32)CHIP_SERDES_API_NO_FUNC :       \
-					api->slot args);                     \
-	}                                                                    \
+#define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
+			    chip0_spec)                              \
+	u32 chip_##op params                                         \
+	{                                                            \
+		TAVIX_API_REGISTER_S *api = NULL;                    \
+		u32 ret = chip_serdes_api_get(chip_id, &api);        \
+                                                                     \
+		if (ret != 0) {                                      \
+			return ret;                                  \
+		}                                                    \
+		if (api->slot == NULL) {                             \
+			return CHIP_SERDES_API_NO_FUNC;              \
+		}                                                    \
+		return api->slot args;                               \
+	}                                                            \
 	CHIP_SERDES_API_EXPORT_##exported(op)
 #include "chip_serdes_lane_ops.h"
 #undef CHIP_SERDES_LANE_OP
