@@ -11,6 +11,8 @@ TAVIX_API_REGISTER_S g_chip_serdes_api_ptr;
 	g_chip_serdes_api_ptr.slot = chip0_##op;
 #define CHIP0_API_TABLE_ROW_LANE(slot, op) \
 	g_chip_serdes_api_ptr.slot = chip0_##op;
+#define CHIP0_API_TABLE_ROW_BUSY(slot, op) \
+	g_chip_serdes_api_ptr.slot = chip0_##op;
 
 TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
 {

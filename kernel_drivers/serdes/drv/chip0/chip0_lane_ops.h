@@ -38,6 +38,22 @@ void chip0_macro_ctx(u32 chip_id, u32 macro_id,
 #define CHIP0_CHK_ERR(call_text, ret) \
 	chip0_chk_err_at(__func__, __LINE__, (call_text), (ret))
 
+/* Busy words taken for one class slot call. */
+typedef struct {
+	void *handle;
+	void *eye_lock;
+} CHIP0_BUSY_S;
+
+CHIP0_BUSY_S chip0_busy_take(const CHIP_SERDES_INFO_ALL_S *chip_info);
+void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info,
+		     const CHIP0_BUSY_S *busy);
+/* The slot's own status under the busy words; an empty slot is reported, not called. The caller
+ * composes the status once the words are given back. */
+#define CHIP0_BUSY_SLOT(cfg, member, ...)                       \
+	(((cfg)->member == NULL) ?                              \
+		 chip0_slot_empty("tavix_cfg_func->" #member) : \
+		 (cfg)->member(__VA_ARGS__))
+
 /* The argument checks of a generated lane operation, in a row of the lane list: each gives 0 or, once
  * reported, its status, and the first refusal ends the chain. */
 u32 chip0_arg_chk(const char *func, int line, int refused,
@@ -51,6 +67,7 @@ u32 chip0_arg_chk(const char *func, int line, int refused,
 #define CHIP0_LANE_OP_DECL_NONE(op, params)
 #define CHIP0_LANE_OP_DECL_OWN(op, params) u32 chip0_##op params;
 #define CHIP0_LANE_OP_DECL_LANE(op, params) u32 chip0_##op params;
+#define CHIP0_LANE_OP_DECL_BUSY(op, params) u32 chip0_##op params;
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
 	CHIP0_LANE_OP_DECL_##chip0(op, params)

@@ -5,9 +5,10 @@
  *   slot: the member of TAVIX_API_REGISTER_S the API function calls with args.
  *   exported: 1 when chip_<op> is a kernel symbol of the module.
  *   params, args: the parameter list and the same names as arguments, both in parentheses.
- *   chip0: NONE (the slot stays empty on chip0), OWN (chip0_<op> is written by hand) or LANE
- *          (chip0_<op> is generated from chip0_spec).
- *   chip0_spec: () unless LANE; for LANE (checks, resolve_step, member, slot_step, (slot_args)):
+ *   chip0: NONE (the slot stays empty on chip0), OWN (chip0_<op> is written by hand), LANE
+ *          (chip0_<op> is generated from chip0_spec) or BUSY (generated, and the class slot is
+ *          called under the macro's busy words).
+ *   chip0_spec: () unless generated; else (checks, resolve_step, member, slot_step, (slot_args)):
  *          the argument checks in order (CHIP0_ARG_NULL(arg, status), CHIP0_ARG_BELOW(arg, end,
  *          status), or none), the step of a failed lane lookup, the class slot called with
  *          slot_args (chip_info is the resolved lane) and the step of its failure.
@@ -73,7 +74,9 @@ CHIP_SERDES_LANE_OP(serdes_get_spine_sel, p_chip_serdes_get_spine_sel, 0,
 CHIP_SERDES_LANE_OP(serdes_get_ds_top_status, p_chip_serdes_get_ds_top_status,
 		    1,
 		    (u32 chip_id, u32 phy_sds_id, TAVIX_DS_TOP_FSM_E *status),
-		    (chip_id, phy_sds_id, status), OWN, ())
+		    (chip_id, phy_sds_id, status), BUSY,
+		    (CHIP0_ARG_NULL(status, 1), 2, tavsd_get_ds_top_status, 4,
+		     (&chip_info, chip_info.ds_id, status)))
 
 /* Macro and lane power, resets, re-initialisation and firmware. */
 CHIP_SERDES_LANE_OP(serdes_set_macro_powerup, p_chip_serdes_set_macro_powerup,
@@ -89,7 +92,10 @@ CHIP_SERDES_LANE_OP(serdes_set_macro_powerdown,
 CHIP_SERDES_LANE_OP(serdes_set_ds_power, p_chip_serdes_set_ds_power, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     SERDES_POWER_TYPE_E power_type),
-		    (chip_id, phy_sds_id, power_type), OWN, ())
+		    (chip_id, phy_sds_id, power_type), BUSY,
+		    (CHIP0_ARG_BELOW(power_type, SERDES_POWER_END, 1), 2,
+		     tavsd_set_ds_power, 3,
+		     (&chip_info, chip_info.ds_id, power_type)))
 CHIP_SERDES_LANE_OP(serdes_get_ds_power, p_chip_serdes_get_ds_power, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     SERDES_POWER_TYPE_E *power_type),
@@ -274,7 +280,9 @@ CHIP_SERDES_LANE_OP(serdes_set_ctle_dfe_api, p_chip_serdes_set_ctle_dfe_api, 1,
 CHIP_SERDES_LANE_OP(serdes_set_adapt_api, p_chip_serdes_set_adapt_api, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     SERDES_ADAPT_API_CFG_S *adapt_cfg),
-		    (chip_id, phy_sds_id, adapt_cfg), OWN, ())
+		    (chip_id, phy_sds_id, adapt_cfg), BUSY,
+		    (CHIP0_ARG_NULL(adapt_cfg, 1), 2, tavsd_set_adapt_api, 3,
+		     (&chip_info, chip_info.ds_id, adapt_cfg)))
 CHIP_SERDES_LANE_OP(serdes_adapt_process, p_chip_serdes_adapt_process, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     SERDES_ADAPT_PROTECT_S *adapt_protect_info),
@@ -357,7 +365,9 @@ CHIP_SERDES_LANE_OP(serdes_set_prbs_data, p_chip_serdes_set_prbs_data, 1,
 		     (&chip_info, chip_info.ds_id, custom_data)))
 CHIP_SERDES_LANE_OP(serdes_set_rx_prbs, p_chip_serdes_set_rx_prbs, 1,
 		    (u32 chip_id, u32 phy_sds_id, SERDES_PRBS_TYPE_E prbs_type),
-		    (chip_id, phy_sds_id, prbs_type), OWN, ())
+		    (chip_id, phy_sds_id, prbs_type), BUSY,
+		    (, 1, tavsd_set_rx_prbs, 2,
+		     (&chip_info, chip_info.ds_id, prbs_type)))
 CHIP_SERDES_LANE_OP(serdes_get_rx_prbs, p_chip_serdes_get_rx_prbs, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     SERDES_PRBS_TYPE_E *prbs_type),
