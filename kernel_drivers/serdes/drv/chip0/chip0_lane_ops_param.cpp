@@ -1,5 +1,5 @@
-/* Per-lane TX FIR taps, TX swing, RX CTLE fields and DFE taps. The tap and CTLE setters record what
- * they set before applying it, so that a lane re-initialisation restores it. */
+/* Per-lane TX FIR taps and RX CTLE fields with their own steps: the setters record what they set
+ * before applying it, so that a lane re-initialisation restores it. */
 #include <safemem.h>
 
 #include "chip0_lane_ops.h"
@@ -39,28 +39,6 @@ u32 chip0_serdes_set_tx_fir(u32 chip_id, u32 phy_sds_id,
 			       ds_pre_post);
 }
 
-u32 chip0_serdes_set_tx_fir_reg(u32 chip_id, u32 phy_sds_id,
-				const TAVIX_TX_FIR_PARA_S *ds_pre_post)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	if (ds_pre_post == NULL) {
-		SERDES_PARA_ERR("ds_pre_post == NULL");
-		return 1;
-	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_tx_fir, 3, &chip_info,
-			       chip_info.ds_id,
-			       TAVIX_SERDES_FIR_MODE_FS_BASE_ON_64,
-			       ds_pre_post);
-}
-
 u32 chip0_serdes_get_tx_fir(u32 chip_id, u32 phy_sds_id,
 			    TAVIX_TX_FIR_PARA_S *ds_pre_post)
 {
@@ -80,40 +58,6 @@ u32 chip0_serdes_get_tx_fir(u32 chip_id, u32 phy_sds_id,
 	}
 	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_tx_fir, 2, &chip_info,
 			       chip_info.ds_id, &mode, ds_pre_post);
-}
-
-u32 chip0_serdes_get_tx_swing(u32 chip_id, u32 phy_sds_id, u32 *amp_ctl)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	if (amp_ctl == NULL) {
-		SERDES_PARA_ERR("amp_ctl == NULL");
-		return 1;
-	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_tx_swing, 2,
-			       &chip_info, chip_info.ds_id, amp_ctl);
-}
-
-u32 chip0_serdes_set_tx_swing(u32 chip_id, u32 phy_sds_id, u32 amp_ctl)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_tx_swing, 2,
-			       &chip_info, chip_info.ds_id, amp_ctl);
 }
 
 u32 chip0_serdes_set_rx_para(u32 chip_id, u32 phy_sds_id,
@@ -147,64 +91,4 @@ u32 chip0_serdes_set_rx_para(u32 chip_id, u32 phy_sds_id,
 	}
 	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_rx_para, 3, &chip_info,
 			       chip_info.ds_id, ctle_cfg);
-}
-
-u32 chip0_serdes_get_rx_para(u32 chip_id, u32 phy_sds_id,
-			     TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	if (ctle_cfg == NULL) {
-		SERDES_PARA_ERR("ctle_cfg == NULL");
-		return 1;
-	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_rx_para, 3, &chip_info,
-			       chip_info.ds_id, ctle_cfg);
-}
-
-u32 chip0_serdes_set_rx_tap(u32 chip_id, u32 phy_sds_id,
-			    TAVIX_SERDES_RX_TAP_S *tap_cfg)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	if (tap_cfg == NULL) {
-		SERDES_PARA_ERR("tap_cfg == NULL");
-		return 1;
-	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_set_rx_tap, 3, &chip_info,
-			       chip_info.ds_id, tap_cfg);
-}
-
-u32 chip0_serdes_get_rx_tap(u32 chip_id, u32 phy_sds_id,
-			    TAVIX_SERDES_RX_TAP_S *tap_cfg)
-{
-	CHIP_SERDES_INFO_ALL_S chip_info = {};
-	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 ret;
-
-	if (tap_cfg == NULL) {
-		SERDES_PARA_ERR("tap_cfg == NULL");
-		return 1;
-	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	return CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_get_rx_tap, 3, &chip_info,
-			       chip_info.ds_id, tap_cfg);
 }

@@ -12,9 +12,4 @@ u32 chip_serdes_api_get(u32 chip_id, TAVIX_API_REGISTER_S **api);
 u32 chip_serdes_api_ds_2_phy(u32 chip_id, u32 macro_id, u32 ds_id,
 			     u32 *phy_sds_id);
 
-/* The slot's own status, or CHIP_SERDES_API_NO_FUNC for an empty slot (never called). */
-#define CHIP_SERDES_API_SLOT(api, slot, ...)                    \
-	(((api)->slot == NULL) ? (u32)CHIP_SERDES_API_NO_FUNC : \
-				 (api)->slot(__VA_ARGS__))
-
 #endif
