@@ -26,282 +26,306 @@ u32 HeldMask(u32 chip) {
     return mask;
 }
 
-#define M() Model::current()
-#define REC(name, ctx, ...) M()->record(name, ctx, {__VA_ARGS__})
-#define OUT(name, ctx, ...) M()->output(name, ctx, {__VA_ARGS__})
-#define U(x) static_cast<std::uint64_t>(x)
+// A slot's call recorded with its arguments, answered with the scripted status.
+#define RECORD_SLOT_CALL(name, ctx, ...) Model::current()->record(name, ctx, {__VA_ARGS__})
+// The value a getter slot writes through its output pointer.
+#define SCRIPTED_SLOT_OUTPUT(name, ctx, ...) Model::current()->output(name, ctx, {__VA_ARGS__})
+#define SLOT_ARG(x) static_cast<std::uint64_t>(x)
 
 using T = TAVIX_CFG_FUN_REGISTER_S;
 
 // Every slot: records, writes scripted outputs, answers the scripted status.
 void Fill(T &t) {
-    t.tavsd_set_macro_powerup = [](CTX_S *c) -> u32 { return REC("tavsd_set_macro_powerup", c); };
-    t.tavsd_macro_reset = [](CTX_S *c) -> u32 { return REC("tavsd_macro_reset", c); };
-    t.tavsd_set_macro_powerdown = [](CTX_S *c) -> u32 { return REC("tavsd_set_macro_powerdown", c); };
+    t.tavsd_set_macro_powerup = [](CTX_S *c) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_set_macro_powerup", c);
+    };
+    t.tavsd_macro_reset = [](CTX_S *c) -> u32 { return RECORD_SLOT_CALL("tavsd_macro_reset", c); };
+    t.tavsd_set_macro_powerdown = [](CTX_S *c) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_set_macro_powerdown", c);
+    };
     t.tavsd_set_ds_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E p) -> u32 {
-        return REC("tavsd_set_ds_power", c, U(ds), U(p));
+        return RECORD_SLOT_CALL("tavsd_set_ds_power", c, SLOT_ARG(ds), SLOT_ARG(p));
     };
     t.tavsd_get_ds_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E *p) -> u32 {
-        *p = static_cast<SERDES_POWER_TYPE_E>(OUT("tavsd_get_ds_power", c, U(ds)));
-        return REC("tavsd_get_ds_power", c, U(ds));
+        *p = static_cast<SERDES_POWER_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_ds_power", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_ds_power", c, SLOT_ARG(ds));
     };
     t.tavsd_set_tx_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E p) -> u32 {
-        return REC("tavsd_set_tx_power", c, U(ds), U(p));
+        return RECORD_SLOT_CALL("tavsd_set_tx_power", c, SLOT_ARG(ds), SLOT_ARG(p));
     };
     t.tavsd_get_tx_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E *p) -> u32 {
-        *p = static_cast<SERDES_POWER_TYPE_E>(OUT("tavsd_get_tx_power", c, U(ds)));
-        return REC("tavsd_get_tx_power", c, U(ds));
+        *p = static_cast<SERDES_POWER_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_tx_power", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_tx_power", c, SLOT_ARG(ds));
     };
     t.tavsd_set_rx_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E p) -> u32 {
-        return REC("tavsd_set_rx_power", c, U(ds), U(p));
+        return RECORD_SLOT_CALL("tavsd_set_rx_power", c, SLOT_ARG(ds), SLOT_ARG(p));
     };
     t.tavsd_get_rx_power = [](CTX_S *c, u32 ds, SERDES_POWER_TYPE_E *p) -> u32 {
-        *p = static_cast<SERDES_POWER_TYPE_E>(OUT("tavsd_get_rx_power", c, U(ds)));
-        return REC("tavsd_get_rx_power", c, U(ds));
+        *p = static_cast<SERDES_POWER_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_rx_power", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_rx_power", c, SLOT_ARG(ds));
     };
     t.tavsd_set_mcu_reset = [](CTX_S *c, SERDES_RESET_TYPE_E r) -> u32 {
-        return REC("tavsd_set_mcu_reset", c, U(r));
+        return RECORD_SLOT_CALL("tavsd_set_mcu_reset", c, SLOT_ARG(r));
     };
     t.tavsd_set_ds_api_reset = [](CTX_S *c, u32 ds, SERDES_RESET_TYPE_E r) -> u32 {
-        return REC("tavsd_set_ds_api_reset", c, U(ds), U(r));
+        return RECORD_SLOT_CALL("tavsd_set_ds_api_reset", c, SLOT_ARG(ds), SLOT_ARG(r));
     };
     t.tavsd_set_tx_reset = [](CTX_S *c, u32 ds, SERDES_RESET_TYPE_E r) -> u32 {
-        return REC("tavsd_set_tx_reset", c, U(ds), U(r));
+        return RECORD_SLOT_CALL("tavsd_set_tx_reset", c, SLOT_ARG(ds), SLOT_ARG(r));
     };
     t.tavsd_set_rx_reset = [](CTX_S *c, u32 ds, SERDES_RESET_TYPE_E r) -> u32 {
-        return REC("tavsd_set_rx_reset", c, U(ds), U(r));
+        return RECORD_SLOT_CALL("tavsd_set_rx_reset", c, SLOT_ARG(ds), SLOT_ARG(r));
     };
     t.tavsd_set_rxterm_floating = [](CTX_S *c, u32 ds, u32 f) -> u32 {
-        return REC("tavsd_set_rxterm_floating", c, U(ds), U(f));
+        return RECORD_SLOT_CALL("tavsd_set_rxterm_floating", c, SLOT_ARG(ds), SLOT_ARG(f));
     };
     t.tavsd_get_spine_sel = [](CTX_S *c, u32 ds, u32 *s) -> u32 {
-        *s = OUT("tavsd_get_spine_sel", c, U(ds));
-        return REC("tavsd_get_spine_sel", c, U(ds));
+        *s = SCRIPTED_SLOT_OUTPUT("tavsd_get_spine_sel", c, SLOT_ARG(ds));
+        return RECORD_SLOT_CALL("tavsd_get_spine_sel", c, SLOT_ARG(ds));
     };
     t.tavsd_show_cs_cfg = [](CTX_S *c, u32 pll, u32 ref, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[cs%u ref%u]", pll, ref);
-        return REC("tavsd_show_cs_cfg", c, U(pll), U(ref));
+        return RECORD_SLOT_CALL("tavsd_show_cs_cfg", c, SLOT_ARG(pll), SLOT_ARG(ref));
     };
     t.tavsd_show_tx_cfg = [](CTX_S *c, u32 ds, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[tx%u]", ds);
-        return REC("tavsd_show_tx_cfg", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_show_tx_cfg", c, SLOT_ARG(ds));
     };
     t.tavsd_show_rx_cfg = [](CTX_S *c, u32 ds, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[rx%u]", ds);
-        return REC("tavsd_show_rx_cfg", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_show_rx_cfg", c, SLOT_ARG(ds));
     };
     t.tavsd_set_pn_change = [](CTX_S *c, u32 ds, SERDES_DIRECTION_E d, u32 en) -> u32 {
-        return REC("tavsd_set_pn_change", c, U(ds), U(d), U(en));
+        return RECORD_SLOT_CALL("tavsd_set_pn_change", c, SLOT_ARG(ds), SLOT_ARG(d), SLOT_ARG(en));
     };
     t.tavsd_get_pn_change = [](CTX_S *c, u32 ds, SERDES_DIRECTION_E d, u32 *en) -> u32 {
-        *en = OUT("tavsd_get_pn_change", c, U(ds), U(d));
-        return REC("tavsd_get_pn_change", c, U(ds), U(d));
+        *en = SCRIPTED_SLOT_OUTPUT("tavsd_get_pn_change", c, SLOT_ARG(ds), SLOT_ARG(d));
+        return RECORD_SLOT_CALL("tavsd_get_pn_change", c, SLOT_ARG(ds), SLOT_ARG(d));
     };
     t.tavsd_set_bitorder = [](CTX_S *c, u32 ds, SERDES_DIRECTION_E d, SERDES_BITORDER_E b) -> u32 {
-        return REC("tavsd_set_bitorder", c, U(ds), U(d), U(b));
+        return RECORD_SLOT_CALL("tavsd_set_bitorder", c, SLOT_ARG(ds), SLOT_ARG(d), SLOT_ARG(b));
     };
     t.tavsd_get_bitorder = [](CTX_S *c, u32 ds, SERDES_DIRECTION_E d, SERDES_BITORDER_E *b) -> u32 {
-        *b = static_cast<SERDES_BITORDER_E>(OUT("tavsd_get_bitorder", c, U(ds), U(d)));
-        return REC("tavsd_get_bitorder", c, U(ds), U(d));
+        *b = static_cast<SERDES_BITORDER_E>(
+            SCRIPTED_SLOT_OUTPUT("tavsd_get_bitorder", c, SLOT_ARG(ds), SLOT_ARG(d)));
+        return RECORD_SLOT_CALL("tavsd_get_bitorder", c, SLOT_ARG(ds), SLOT_ARG(d));
     };
     t.tavsd_set_cdr_freeze = [](CTX_S *c, u32 ds, u32 en) -> u32 {
-        return REC("tavsd_set_cdr_freeze", c, U(ds), U(en));
+        return RECORD_SLOT_CALL("tavsd_set_cdr_freeze", c, SLOT_ARG(ds), SLOT_ARG(en));
     };
     t.tavsd_get_alos_status = [](CTX_S *c, u32 ds, u32 *a) -> u32 {
-        *a = OUT("tavsd_get_alos_status", c, U(ds));
-        return REC("tavsd_get_alos_status", c, U(ds));
+        *a = SCRIPTED_SLOT_OUTPUT("tavsd_get_alos_status", c, SLOT_ARG(ds));
+        return RECORD_SLOT_CALL("tavsd_get_alos_status", c, SLOT_ARG(ds));
     };
     t.tavsd_status_get = [](CTX_S *c, u32 pll, TAVIX_PLL_STATUS_TYPE_E *s) -> u32 {
-        *s = static_cast<TAVIX_PLL_STATUS_TYPE_E>(OUT("tavsd_status_get", c, U(pll)));
-        return REC("tavsd_status_get", c, U(pll));
+        *s = static_cast<TAVIX_PLL_STATUS_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_status_get", c, SLOT_ARG(pll)));
+        return RECORD_SLOT_CALL("tavsd_status_get", c, SLOT_ARG(pll));
     };
     t.tavsd_dump_cs_reg = [](CTX_S *c, u32 cs, TAVIX_SERDES_DUMP_S *d) {
         (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[cs dump]");
-        (void)REC("tavsd_dump_cs_reg", c, U(cs), U(d->log_type), U(d->first_print_flag),
-                  U(*d->ptr_cur_field_id));
+        (void)RECORD_SLOT_CALL("tavsd_dump_cs_reg", c, SLOT_ARG(cs), SLOT_ARG(d->log_type),
+                               SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
     t.tavsd_dump_ds_reg = [](CTX_S *c, u32 ds, TAVIX_SERDES_DUMP_S *d) {
         (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[ds dump]");
-        (void)REC("tavsd_dump_ds_reg", c, U(ds), U(d->log_type), U(d->first_print_flag),
-                  U(*d->ptr_cur_field_id));
+        (void)RECORD_SLOT_CALL("tavsd_dump_ds_reg", c, SLOT_ARG(ds), SLOT_ARG(d->log_type),
+                               SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
     t.tavsd_dump_csds_reg = [](CTX_S *c, u32 ds, TAVIX_SERDES_DUMP_S *d) {
         (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[csds dump]");
-        (void)REC("tavsd_dump_csds_reg", c, U(ds), U(d->log_type), U(d->first_print_flag),
-                  U(*d->ptr_cur_field_id));
+        (void)RECORD_SLOT_CALL("tavsd_dump_csds_reg", c, SLOT_ARG(ds), SLOT_ARG(d->log_type),
+                               SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
-    t.tavsd_dump_ram_reg = [](CTX_S *c, char *, u32, u32 *) -> u32 { return REC("tavsd_dump_ram_reg", c); };
-    t.tavsd_dump_rom_reg = [](CTX_S *c, char *, u32, u32 *) -> u32 { return REC("tavsd_dump_rom_reg", c); };
+    t.tavsd_dump_ram_reg = [](CTX_S *c, char *, u32, u32 *) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_dump_ram_reg", c);
+    };
+    t.tavsd_dump_rom_reg = [](CTX_S *c, char *, u32, u32 *) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_dump_rom_reg", c);
+    };
     t.tavsd_dump_adapt_log = [](CTX_S *c, u32 ds, TAVIX_SERDES_DUMP_S *) -> u32 {
-        return REC("tavsd_dump_adapt_log", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_dump_adapt_log", c, SLOT_ARG(ds));
     };
     t.tavsd_set_tx_prbs = [](CTX_S *c, u32 ds, SERDES_PRBS_TYPE_E p, u32 clk, u32 align) -> u32 {
-        return REC("tavsd_set_tx_prbs", c, U(ds), U(p), U(clk), U(align));
+        return RECORD_SLOT_CALL("tavsd_set_tx_prbs", c, SLOT_ARG(ds), SLOT_ARG(p), SLOT_ARG(clk),
+                                SLOT_ARG(align));
     };
     t.tavsd_get_tx_prbs = [](CTX_S *c, u32 ds, SERDES_PRBS_TYPE_E *p) -> u32 {
-        *p = static_cast<SERDES_PRBS_TYPE_E>(OUT("tavsd_get_tx_prbs", c, U(ds)));
-        return REC("tavsd_get_tx_prbs", c, U(ds));
+        *p = static_cast<SERDES_PRBS_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_tx_prbs", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_tx_prbs", c, SLOT_ARG(ds));
     };
     t.tavsd_set_prbs_data = [](CTX_S *c, u32 ds, const TAVIX_PRBS_CUSTOM_DATA_S *d) -> u32 {
-        return REC("tavsd_set_prbs_data", c, U(ds), U(d->data[0]));
+        return RECORD_SLOT_CALL("tavsd_set_prbs_data", c, SLOT_ARG(ds), SLOT_ARG(d->data[0]));
     };
     t.tavsd_set_rx_prbs = [](CTX_S *c, u32 ds, SERDES_PRBS_TYPE_E p) -> u32 {
-        return REC("tavsd_set_rx_prbs", c, U(ds), U(p));
+        return RECORD_SLOT_CALL("tavsd_set_rx_prbs", c, SLOT_ARG(ds), SLOT_ARG(p));
     };
     t.tavsd_get_rx_prbs = [](CTX_S *c, u32 ds, SERDES_PRBS_TYPE_E *p) -> u32 {
-        *p = static_cast<SERDES_PRBS_TYPE_E>(OUT("tavsd_get_rx_prbs", c, U(ds)));
-        return REC("tavsd_get_rx_prbs", c, U(ds));
+        *p = static_cast<SERDES_PRBS_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_rx_prbs", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_rx_prbs", c, SLOT_ARG(ds));
     };
     t.tavsd_get_prbs_status = [](CTX_S *c, u32 ds, SERDES_PRBS_STATUS_S *s) -> u32 {
-        s->error_cnt = OUT("tavsd_get_prbs_status", c, U(ds));
-        return REC("tavsd_get_prbs_status", c, U(ds));
+        s->error_cnt = SCRIPTED_SLOT_OUTPUT("tavsd_get_prbs_status", c, SLOT_ARG(ds));
+        return RECORD_SLOT_CALL("tavsd_get_prbs_status", c, SLOT_ARG(ds));
     };
     t.tavsd_set_loopback = [](CTX_S *c, u32 ds, SERDES_LOOPBACK_TYPE_E l, u32 clk) -> u32 {
-        return REC("tavsd_set_loopback", c, U(ds), U(l), U(clk));
+        return RECORD_SLOT_CALL("tavsd_set_loopback", c, SLOT_ARG(ds), SLOT_ARG(l), SLOT_ARG(clk));
     };
     t.tavsd_get_loopback = [](CTX_S *c, u32 ds, SERDES_LOOPBACK_TYPE_E *l) -> u32 {
-        *l = static_cast<SERDES_LOOPBACK_TYPE_E>(OUT("tavsd_get_loopback", c, U(ds)));
-        return REC("tavsd_get_loopback", c, U(ds));
+        *l = static_cast<SERDES_LOOPBACK_TYPE_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_loopback", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_loopback", c, SLOT_ARG(ds));
     };
     t.tavsd_eye_rx_power_reset_check = [](CTX_S *c, u32 ds, u32 rate) -> u32 {
-        return REC("tavsd_eye_rx_power_reset_check", c, U(ds), U(rate));
+        return RECORD_SLOT_CALL("tavsd_eye_rx_power_reset_check", c, SLOT_ARG(ds), SLOT_ARG(rate));
     };
     t.tavsd_eye_scan_four_point = [](CTX_S *c, u32 ds, TAVIX_EYE_RESULT_S *r, u32 rate, u32 ch) -> u32 {
-        r->iVp = static_cast<s32>(OUT("tavsd_eye_scan_four_point", c, U(ds)));
-        return REC("tavsd_eye_scan_four_point", c, U(ds), U(rate), U(ch));
+        r->iVp = static_cast<s32>(SCRIPTED_SLOT_OUTPUT("tavsd_eye_scan_four_point", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_eye_scan_four_point", c, SLOT_ARG(ds), SLOT_ARG(rate), SLOT_ARG(ch));
     };
     t.tavsd_eye_scan_full = [](CTX_S *c, u32 ds, TAVIX_EYE_MODE_SEL_S *e, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[eye mode%u]", static_cast<u32>(e->scan_mode));
-        return REC("tavsd_eye_scan_full", c, U(ds), U(e->scan_mode), U(e->data_rate_k),
-                   U(e->eye_mode.chnl_sel));
+        return RECORD_SLOT_CALL("tavsd_eye_scan_full", c, SLOT_ARG(ds), SLOT_ARG(e->scan_mode),
+                                SLOT_ARG(e->data_rate_k), SLOT_ARG(e->eye_mode.chnl_sel));
     };
     t.tavsd_eye_scan_full_data = [](CTX_S *c, u32 ds, TAVIX_EYE_MODE_SEL_S *e, TAVIX_FULL_EYE_POINT_S *p,
                                     u32 n, u32 *valid) -> u32 {
         p[0].scan_mode = e->scan_mode;
         *valid = 1;
-        return REC("tavsd_eye_scan_full_data", c, U(ds), U(e->scan_mode), U(e->data_rate_k), U(n));
+        return RECORD_SLOT_CALL("tavsd_eye_scan_full_data", c, SLOT_ARG(ds), SLOT_ARG(e->scan_mode),
+                                SLOT_ARG(e->data_rate_k), SLOT_ARG(n));
     };
     t.tavsd_set_tx_fir = [](CTX_S *c, u32 ds, TAVIX_SERDES_FIR_MODE_E m,
                             const TAVIX_TX_FIR_PARA_S *f) -> u32 {
-        return REC("tavsd_set_tx_fir", c, U(ds), U(m), U(f->fir_main));
+        return RECORD_SLOT_CALL("tavsd_set_tx_fir", c, SLOT_ARG(ds), SLOT_ARG(m), SLOT_ARG(f->fir_main));
     };
     t.tavsd_get_tx_fir = [](CTX_S *c, u32 ds, TAVIX_SERDES_FIR_MODE_E *m, TAVIX_TX_FIR_PARA_S *f) -> u32 {
-        f->fir_main = static_cast<u16>(OUT("tavsd_get_tx_fir", c, U(ds)));
-        return REC("tavsd_get_tx_fir", c, U(ds), U(*m));
+        f->fir_main = static_cast<u16>(SCRIPTED_SLOT_OUTPUT("tavsd_get_tx_fir", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_tx_fir", c, SLOT_ARG(ds), SLOT_ARG(*m));
     };
     t.tavsd_set_tx_swing = [](CTX_S *c, u32 ds, u32 a) -> u32 {
-        return REC("tavsd_set_tx_swing", c, U(ds), U(a));
+        return RECORD_SLOT_CALL("tavsd_set_tx_swing", c, SLOT_ARG(ds), SLOT_ARG(a));
     };
     t.tavsd_get_tx_swing = [](CTX_S *c, u32 ds, u32 *a) -> u32 {
-        *a = OUT("tavsd_get_tx_swing", c, U(ds));
-        return REC("tavsd_get_tx_swing", c, U(ds));
+        *a = SCRIPTED_SLOT_OUTPUT("tavsd_get_tx_swing", c, SLOT_ARG(ds));
+        return RECORD_SLOT_CALL("tavsd_get_tx_swing", c, SLOT_ARG(ds));
     };
     t.tavsd_set_rx_para = [](CTX_S *c, u32 ds, const TAVIX_SERDES_CTLE_FIELD_S *f) -> u32 {
-        return REC("tavsd_set_rx_para", c, U(ds), U(f->CTLEACTGN1));
+        return RECORD_SLOT_CALL("tavsd_set_rx_para", c, SLOT_ARG(ds), SLOT_ARG(f->CTLEACTGN1));
     };
     t.tavsd_get_rx_para = [](CTX_S *c, u32 ds, TAVIX_SERDES_CTLE_FIELD_S *f) -> u32 {
-        f->CTLEACTGN1 = static_cast<u8>(OUT("tavsd_get_rx_para", c, U(ds)));
-        return REC("tavsd_get_rx_para", c, U(ds));
+        f->CTLEACTGN1 = static_cast<u8>(SCRIPTED_SLOT_OUTPUT("tavsd_get_rx_para", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_rx_para", c, SLOT_ARG(ds));
     };
     t.tavsd_set_rx_tap = [](CTX_S *c, u32 ds, TAVIX_SERDES_RX_TAP_S *f) -> u32 {
-        return REC("tavsd_set_rx_tap", c, U(ds), U(f->tap_value[0]));
+        return RECORD_SLOT_CALL("tavsd_set_rx_tap", c, SLOT_ARG(ds), SLOT_ARG(f->tap_value[0]));
     };
     t.tavsd_get_rx_tap = [](CTX_S *c, u32 ds, TAVIX_SERDES_RX_TAP_S *f) -> u32 {
-        f->tap_value[0] = static_cast<s32>(OUT("tavsd_get_rx_tap", c, U(ds)));
-        return REC("tavsd_get_rx_tap", c, U(ds));
+        f->tap_value[0] = static_cast<s32>(SCRIPTED_SLOT_OUTPUT("tavsd_get_rx_tap", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_rx_tap", c, SLOT_ARG(ds));
     };
     t.tavsd_set_cdr_cfg = [](CTX_S *c, u32 ds, const TAVIX_SERDES_CDR_S cdr) -> u32 {
-        return REC("tavsd_set_cdr_cfg", c, U(ds), U(cdr.cphsofst));
+        return RECORD_SLOT_CALL("tavsd_set_cdr_cfg", c, SLOT_ARG(ds), SLOT_ARG(cdr.cphsofst));
     };
     t.tavsd_get_cdr_cfg = [](CTX_S *c, u32 ds, TAVIX_SERDES_CDR_S *) -> u32 {
-        return REC("tavsd_get_cdr_cfg", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_get_cdr_cfg", c, SLOT_ARG(ds));
     };
     t.tavsd_get_rx_impedance = [](CTX_S *c, u32 ds, TAVIX_SERDES_RX_IMPEDANCE_S *) -> u32 {
-        return REC("tavsd_get_rx_impedance", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_get_rx_impedance", c, SLOT_ARG(ds));
     };
     t.tavsd_get_tx_impedance = [](CTX_S *c, u32 ds, TAVIX_SERDES_TX_IMPEDANCE_S *) -> u32 {
-        return REC("tavsd_get_tx_impedance", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_get_tx_impedance", c, SLOT_ARG(ds));
     };
     t.tavsd_set_adapt_api = [](CTX_S *c, u32 ds, SERDES_ADAPT_API_CFG_S *a) -> u32 {
-        return REC("tavsd_set_adapt_api", c, U(ds), U(a->adapt_api_value[0]));
+        return RECORD_SLOT_CALL("tavsd_set_adapt_api", c, SLOT_ARG(ds), SLOT_ARG(a->adapt_api_value[0]));
     };
     t.tavsd_set_ctle_dfe_api = [](CTX_S *c, u32 ds, u32 d1, u32 d0) -> u32 {
-        return REC("tavsd_set_ctle_dfe_api", c, U(ds), U(d1), U(d0));
+        return RECORD_SLOT_CALL("tavsd_set_ctle_dfe_api", c, SLOT_ARG(ds), SLOT_ARG(d1), SLOT_ARG(d0));
     };
     t.tavsd_adapt_process = [](CTX_S *c, u32 ds, TAVIX_ADAPT_PROCESS_S *p) -> u32 {
-        return REC("tavsd_adapt_process", c, U(ds), U(p->process_type), U(p->adapt_mode),
-                   U(p->adapt_api.adapt_api_value[0]), U(p->adapt_en_det));
+        return RECORD_SLOT_CALL("tavsd_adapt_process", c, SLOT_ARG(ds), SLOT_ARG(p->process_type),
+                                SLOT_ARG(p->adapt_mode), SLOT_ARG(p->adapt_api.adapt_api_value[0]),
+                                SLOT_ARG(p->adapt_en_det));
     };
     t.tavsd_ctle_coarse_tune = [](CTX_S *c, u32 ds, u32 w) -> u32 {
-        return REC("tavsd_ctle_coarse_tune", c, U(ds), U(w));
+        return RECORD_SLOT_CALL("tavsd_ctle_coarse_tune", c, SLOT_ARG(ds), SLOT_ARG(w));
     };
     t.tavsd_ctle_fine_tune = [](CTX_S *c, u32 ds, u32 w) -> u32 {
-        return REC("tavsd_ctle_fine_tune", c, U(ds), U(w));
+        return RECORD_SLOT_CALL("tavsd_ctle_fine_tune", c, SLOT_ARG(ds), SLOT_ARG(w));
     };
-    t.tavsd_recover_dfe = [](CTX_S *c) -> u32 { return REC("tavsd_recover_dfe", c); };
+    t.tavsd_recover_dfe = [](CTX_S *c) -> u32 { return RECORD_SLOT_CALL("tavsd_recover_dfe", c); };
     t.tavsd_get_ds_top_status = [](CTX_S *c, u32 ds, TAVIX_DS_TOP_FSM_E *s) -> u32 {
-        *s = static_cast<TAVIX_DS_TOP_FSM_E>(OUT("tavsd_get_ds_top_status", c, U(ds)));
-        return REC("tavsd_get_ds_top_status", c, U(ds));
+        *s =
+            static_cast<TAVIX_DS_TOP_FSM_E>(SCRIPTED_SLOT_OUTPUT("tavsd_get_ds_top_status", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_ds_top_status", c, SLOT_ARG(ds));
     };
-    t.tavsd_load_fw = [](CTX_S *c, const u8 *, u32 n) -> u32 { return REC("tavsd_load_fw", c, U(n)); };
+    t.tavsd_load_fw = [](CTX_S *c, const u8 *, u32 n) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_load_fw", c, SLOT_ARG(n));
+    };
     t.tavsd_upgrade_fw = [](CTX_S *c, u32 type, u8 **b, u32 *n) -> u32 {
-        return REC("tavsd_upgrade_fw", c, U(type), U(b != nullptr), U(n != nullptr));
+        return RECORD_SLOT_CALL("tavsd_upgrade_fw", c, SLOT_ARG(type), SLOT_ARG(b != nullptr),
+                                SLOT_ARG(n != nullptr));
     };
     t.tavsd_get_fw_version = [](CTX_S *c, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[fw]");
-        return REC("tavsd_get_fw_version", c);
+        return RECORD_SLOT_CALL("tavsd_get_fw_version", c);
     };
     t.tavsd_lane_init = [](CTX_S *c, u32 ds, u32, TAVIX_CS_USE_S *, u32, const TAVIX_DS_USE_S *) -> u32 {
-        return REC("tavsd_lane_init", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_lane_init", c, SLOT_ARG(ds));
     };
     t.tavsd_get_reinit_data = [](CTX_S *c, u32 ds, TAVIX_API_SERDES_INIT_S *r) -> u32 {
-        r->tx_pre_cfg.fir_main = static_cast<u16>(OUT("tavsd_get_reinit_data", c, U(ds)));
-        return REC("tavsd_get_reinit_data", c, U(ds));
+        r->tx_pre_cfg.fir_main =
+            static_cast<u16>(SCRIPTED_SLOT_OUTPUT("tavsd_get_reinit_data", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_get_reinit_data", c, SLOT_ARG(ds));
     };
     t.tavsd_macro_step_init = [](CTX_S *c, u32 step, TAVIX_MACRO_INIT_S *r) -> u32 {
-        M()->keep_record(c, r);
-        return REC("tavsd_macro_step_init", c, U(step), U(r->macro_initialized_flag),
-                   U(r->macro_cs_init_flag), U(r->macro_ds_init_flag));
+        Model::current()->keep_record(c, r);
+        return RECORD_SLOT_CALL("tavsd_macro_step_init", c, SLOT_ARG(step),
+                                SLOT_ARG(r->macro_initialized_flag), SLOT_ARG(r->macro_cs_init_flag),
+                                SLOT_ARG(r->macro_ds_init_flag));
     };
-    t.tavsd_sync_from_hw = [](CTX_S *c) -> u32 { return REC("tavsd_sync_from_hw", c); };
+    t.tavsd_sync_from_hw = [](CTX_S *c) -> u32 { return RECORD_SLOT_CALL("tavsd_sync_from_hw", c); };
     t.tavsd_get_cs_clk_freq = [](CTX_S *c, u32 pll, u32 r0, u32 r1, u32 *hs) -> u32 {
-        *hs = OUT("tavsd_get_cs_clk_freq", c, U(pll));
-        return REC("tavsd_get_cs_clk_freq", c, U(pll), U(r0), U(r1));
+        *hs = SCRIPTED_SLOT_OUTPUT("tavsd_get_cs_clk_freq", c, SLOT_ARG(pll));
+        return RECORD_SLOT_CALL("tavsd_get_cs_clk_freq", c, SLOT_ARG(pll), SLOT_ARG(r0), SLOT_ARG(r1));
     };
     t.tavsd_get_ds_data_rate = [](CTX_S *c, u32 ds, u32 *rate) -> u32 {
-        *rate = OUT("tavsd_get_ds_data_rate", c, U(ds));
-        return REC("tavsd_get_ds_data_rate", c, U(ds));
+        *rate = SCRIPTED_SLOT_OUTPUT("tavsd_get_ds_data_rate", c, SLOT_ARG(ds));
+        return RECORD_SLOT_CALL("tavsd_get_ds_data_rate", c, SLOT_ARG(ds));
     };
-    t.tavsd_get_dpm_info = [](CTX_S *c, char *, u32, u32 *) -> u32 { return REC("tavsd_get_dpm_info", c); };
+    t.tavsd_get_dpm_info = [](CTX_S *c, char *, u32, u32 *) -> u32 {
+        return RECORD_SLOT_CALL("tavsd_get_dpm_info", c);
+    };
     t.tavsd_dravik_scan = [](CTX_S *c, u32 ds, u32, TAVIX_DRAVIK_RES_S *, u32) -> u32 {
-        return REC("tavsd_dravik_scan", c, U(ds));
+        return RECORD_SLOT_CALL("tavsd_dravik_scan", c, SLOT_ARG(ds));
     };
     t.tavsd_get_key_register_info = [](CTX_S *c, u32 ds, u32 rate, char *o, u32 l, u32 *off) -> u32 {
         (void)tavsd_sink_print(o, l, off, "[key m%u d%u]", c->macro_id, ds);
-        return REC("tavsd_get_key_register_info", c, U(ds), U(rate));
+        return RECORD_SLOT_CALL("tavsd_get_key_register_info", c, SLOT_ARG(ds), SLOT_ARG(rate));
     };
     t.tavsd_cs_get_adc = [](CTX_S *c, TAVIX_ADC_PARA_S *p, u16 *code) -> u32 {
-        *code = static_cast<u16>(OUT("tavsd_cs_get_adc", c));
-        return REC("tavsd_cs_get_adc", c, U(p->adc_type));
+        *code = static_cast<u16>(SCRIPTED_SLOT_OUTPUT("tavsd_cs_get_adc", c));
+        return RECORD_SLOT_CALL("tavsd_cs_get_adc", c, SLOT_ARG(p->adc_type));
     };
     t.tavsd_ds_get_adc = [](CTX_S *c, u32 ds, TAVIX_ADC_PARA_S *p, u16 *code) -> u32 {
-        *code = static_cast<u16>(OUT("tavsd_ds_get_adc", c, U(ds)));
-        return REC("tavsd_ds_get_adc", c, U(ds), U(p->adc_type));
+        *code = static_cast<u16>(SCRIPTED_SLOT_OUTPUT("tavsd_ds_get_adc", c, SLOT_ARG(ds)));
+        return RECORD_SLOT_CALL("tavsd_ds_get_adc", c, SLOT_ARG(ds), SLOT_ARG(p->adc_type));
     };
     t.tavsd_ss_get_adc = [](CTX_S *c, TAVIX_ADC_PARA_S *p, u16 *code) -> u32 {
-        *code = static_cast<u16>(OUT("tavsd_ss_get_adc", c));
-        return REC("tavsd_ss_get_adc", c, U(p->adc_type));
+        *code = static_cast<u16>(SCRIPTED_SLOT_OUTPUT("tavsd_ss_get_adc", c));
+        return RECORD_SLOT_CALL("tavsd_ss_get_adc", c, SLOT_ARG(p->adc_type));
     };
     t.tavsd_get_hvcc_lvcc = [](CTX_S *c, u32 ds, u16 *hvcc, u16 *lvcc) -> u32 {
-        return REC("tavsd_get_hvcc_lvcc", c, U(ds), U(hvcc != nullptr), U(lvcc != nullptr));
+        return RECORD_SLOT_CALL("tavsd_get_hvcc_lvcc", c, SLOT_ARG(ds), SLOT_ARG(hvcc != nullptr),
+                                SLOT_ARG(lvcc != nullptr));
     };
     t.tavsd_set_ssc_ppm = [](CTX_S *c, u32 pll, u32 f, u32 a, u32 camp, u32 type) -> u32 {
-        return REC("tavsd_set_ssc_ppm", c, U(pll), U(f), U(a), U(camp), U(type));
+        return RECORD_SLOT_CALL("tavsd_set_ssc_ppm", c, SLOT_ARG(pll), SLOT_ARG(f), SLOT_ARG(a),
+                                SLOT_ARG(camp), SLOT_ARG(type));
     };
     t.tavsd_lane_reset = [](CTX_S *c, u32 ds, TAVIX_MACRO_INIT_S *r) -> u32 {
-        M()->keep_record(c, r);
-        return REC("tavsd_lane_reset", c, U(ds), U(r->ds_info[ds].serdes_rate_type),
-                   U(r->ds_info[ds].ds_init_type));
+        Model::current()->keep_record(c, r);
+        return RECORD_SLOT_CALL("tavsd_lane_reset", c, SLOT_ARG(ds),
+                                SLOT_ARG(r->ds_info[ds].serdes_rate_type),
+                                SLOT_ARG(r->ds_info[ds].ds_init_type));
     };
 }
 

@@ -64,11 +64,6 @@ class RamBackupBoard {
     // The backup disk on a port, nullptr when the port has none.
     SataDisk *backup_disk(unsigned port);
     SataDisk *system_disk() { return system_.get(); }
-    // The SATA controllers: PCI configuration and the AHCI HBA behind BAR5.
-    sim::PciFunction &secondary_sata_config() { return *secondary_config_; }
-    sim::PciFunction &primary_sata_config() { return *primary_config_; }
-    AhciHba &secondary_ahci() { return *secondary_ahci_; }
-    AhciHba &primary_ahci() { return *primary_ahci_; }
     const RamBackupDescription &description() const { return desc_; }
 
     // Warm reset keeps the NV memory; power loss, S5 and full reset drop it.

@@ -1,23 +1,16 @@
-// IoLib, PciLib and the socket register access: every access goes to the machine's buses with the
-// width of the call.
+// IoLib and the socket register access: every access goes to the machine's buses with the width of
+// the call.
 #include "internal.h"
 
+#include "Library/IoLib/bus_access.h"
+
 #include <Library/IoLib.h>
-#include <Library/PciLib.h>
 #include <Library/UsraCsrLib.h>
 
+using uefi_host::BusRead;
+using uefi_host::BusWrite;
+
 namespace {
-
-template <typename T>
-T BusRead(hwbus::Bus &bus, UINT64 address) {
-    return static_cast<T>(bus.read(address, sizeof(T)));
-}
-
-template <typename T>
-T BusWrite(hwbus::Bus &bus, UINT64 address, T value) {
-    bus.write(address, sizeof(T), value);
-    return value;
-}
 
 hwbus::Bus &Io() {
     return uefi_host::Platform::current().io();
@@ -25,10 +18,6 @@ hwbus::Bus &Io() {
 
 hwbus::Bus &Mmio() {
     return uefi_host::Platform::current().mmio();
-}
-
-hwbus::Bus &Pci() {
-    return uefi_host::Platform::current().pci();
 }
 
 }  // namespace
@@ -133,37 +122,6 @@ UINT32 *EFIAPI MmioReadBuffer32(IN UINTN StartAddress, IN UINTN Length, OUT UINT
     }
     BusReadBuffer(StartAddress, Length, Buffer);
     return Buffer;
-}
-
-UINT8 EFIAPI PciRead8(IN UINTN Address) {
-    return BusRead<UINT8>(Pci(), Address);
-}
-UINT16 EFIAPI PciRead16(IN UINTN Address) {
-    return BusRead<UINT16>(Pci(), Address);
-}
-UINT32 EFIAPI PciRead32(IN UINTN Address) {
-    return BusRead<UINT32>(Pci(), Address);
-}
-UINT8 EFIAPI PciWrite8(IN UINTN Address, IN UINT8 Value) {
-    return BusWrite<UINT8>(Pci(), Address, Value);
-}
-UINT16 EFIAPI PciWrite16(IN UINTN Address, IN UINT16 Value) {
-    return BusWrite<UINT16>(Pci(), Address, Value);
-}
-UINT32 EFIAPI PciWrite32(IN UINTN Address, IN UINT32 Value) {
-    return BusWrite<UINT32>(Pci(), Address, Value);
-}
-UINT8 EFIAPI PciOr8(IN UINTN Address, IN UINT8 OrData) {
-    return PciWrite8(Address, static_cast<UINT8>(PciRead8(Address) | OrData));
-}
-UINT16 EFIAPI PciOr16(IN UINTN Address, IN UINT16 OrData) {
-    return PciWrite16(Address, static_cast<UINT16>(PciRead16(Address) | OrData));
-}
-UINT32 EFIAPI PciOr32(IN UINTN Address, IN UINT32 OrData) {
-    return PciWrite32(Address, PciRead32(Address) | OrData);
-}
-UINT32 EFIAPI PciAnd32(IN UINTN Address, IN UINT32 AndData) {
-    return PciWrite32(Address, PciRead32(Address) & AndData);
 }
 
 UINT32 EFIAPI UsraCsrRead32(IN UINT8 Socket, IN UINT32 RegisterAddress) {
