@@ -143,8 +143,8 @@ std::vector<std::uint8_t> Bmc::answer_oem(std::uint8_t cmd, const std::vector<st
         event_lines_.push_back(std::move(line));
         return OemOk();
     }
-    if (cmd == 0x92 && sub == 0x17) {
-        fdm_records_.push_back(request);
+    // FDM records and current-under reports are taken; nothing on the board reads them back.
+    if (cmd == 0x92 && (sub == 0x17 || sub == 0x2C)) {
         return OemOk();
     }
     if (cmd == 0x92 && sub == 0x22) {
@@ -158,10 +158,6 @@ std::vector<std::uint8_t> Bmc::answer_oem(std::uint8_t cmd, const std::vector<st
         std::vector<std::uint8_t> out = OemOk();
         out.push_back(it->second);
         return out;
-    }
-    if (cmd == 0x92 && sub == 0x2C) {
-        current_under_.push_back(request);
-        return OemOk();
     }
     if (cmd == 0x93 && sub == 0x35) {
         if (request.size() < 19) {

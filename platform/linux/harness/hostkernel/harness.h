@@ -74,7 +74,6 @@ class Kernel {
     std::size_t live_mappings() const;
 
     static Kernel *current();
-    const std::string &module_dir() const { return module_dir_; }
 
   private:
     std::string module_dir_;

@@ -191,7 +191,6 @@ class Platform {
     // runs (or while SMM drivers run) waits for that one's end.
     void raise_software_smi(std::uint8_t value);
     const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
-    void clear_software_smis() { pending_smis_.clear(); }
 
     // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
     // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.

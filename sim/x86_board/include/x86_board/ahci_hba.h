@@ -60,7 +60,6 @@ class AhciHba {
     AhciHba(const AhciHba &) = delete;
     AhciHba &operator=(const AhciHba &) = delete;
 
-    std::uint64_t abar() const { return abar_; }
     sim::RegisterFile &regs();
     std::uint32_t port_peek(unsigned port, std::uint32_t reg) { return regs().peek(port_reg(port, reg)); }
 

@@ -70,8 +70,6 @@ class Bmc : public uefi_host::IpmiEndpoint {
     const std::vector<EventLine> &event_lines() const { return event_lines_; }
     int boot_type() const { return boot_type_; }
     const std::vector<std::uint8_t> &tpm_info() const { return tpm_info_; }
-    const std::vector<std::vector<std::uint8_t>> &current_under() const { return current_under_; }
-    const std::vector<std::vector<std::uint8_t>> &fdm_records() const { return fdm_records_; }
     unsigned shutdown_requests() const { return shutdown_requests_; }
 
   private:
@@ -102,8 +100,6 @@ class Bmc : public uefi_host::IpmiEndpoint {
     std::vector<EventLine> event_lines_;
     int boot_type_ = -1;
     std::vector<std::uint8_t> tpm_info_;
-    std::vector<std::vector<std::uint8_t>> current_under_;
-    std::vector<std::vector<std::uint8_t>> fdm_records_;
     unsigned shutdown_requests_ = 0;
     bool power_off_on_shutdown_ = true;
     std::function<void()> on_power_off_;

@@ -107,9 +107,7 @@ class X86Board {
     // Empty (all ones) until an image is loaded.
     Flash &flash() { return flash_; }
     BootGuardStatusMsr &boot_guard_msr() { return boot_guard_msr_; }
-    MeInterface &me() { return me_; }
     sim::RegisterFile &pmc() { return pmc_; }
-    sim::RegisterFile &socket0_csr() { return csr_; }
     uefi_host::Platform &platform() { return platform_; }
 
     void set_bios_id(std::uint8_t id);

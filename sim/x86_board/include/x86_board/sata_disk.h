@@ -33,7 +33,6 @@ class SataDisk {
     SataDisk(const SataDisk &) = delete;
     SataDisk &operator=(const SataDisk &) = delete;
 
-    const std::string &image_path() const { return path_; }
     std::uint64_t sectors() const { return sectors_; }
     // The first host failure on the image, as "PATH: CALL: REASON" ("...: pwrite: No space left on
     // device"); empty while there was none.
