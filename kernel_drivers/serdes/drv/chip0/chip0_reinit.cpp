@@ -163,7 +163,7 @@ u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id,
 		ret = tavsd_get_save_uint32(
 			&chip_info, row->item,
 			row->per_pll ? cs_sel_tmp : ds_id,
-			(u32 *)((u8 *)&serdes_use_info + row->member));
+			(u32 *)(void *)((u8 *)&serdes_use_info + row->member));
 		if (ret != 0) {
 			CHIP0_CHK_ERR(row->call_text, ret);
 			return SERDES_STEP(ret, row->step);
