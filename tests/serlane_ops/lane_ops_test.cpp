@@ -172,6 +172,9 @@ TEST_F(LaneOpsTest, ArgumentChecksComeFirstInTheirOrder) {
     EXPECT_TRUE(LogMatches("Serdes para err chip0_serdes_get_pn_change \\d+: ctl_en == NULL\r\n"));
     EXPECT_EQ(chip0_serdes_set_bitorder(0, 36, static_cast<SERDES_DIRECTION_E>(3), SERDES_BITORDER_LSB), 1u);
     EXPECT_EQ(chip0_serdes_set_bitorder(0, 36, SERDES_DIRECTION_TX, SERDES_BITORDER_END), 2u);
+    EXPECT_EQ(chip0_serdes_get_bitorder(0, 36, static_cast<SERDES_DIRECTION_E>(3), &g_bitorder), 2u);
+    EXPECT_TRUE(
+        LogMatches("Serdes para err chip0_serdes_get_bitorder \\d+: direction >= SERDES_DIRECTION_END\r\n"));
     EXPECT_EQ(chip0_serdes_set_tx_power(0, 36, SERDES_POWER_END), 1u);
     EXPECT_TRUE(
         LogMatches("Serdes para err chip0_serdes_set_tx_power \\d+: power_type >= SERDES_POWER_END\r\n"));
