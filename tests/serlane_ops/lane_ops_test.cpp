@@ -257,6 +257,39 @@ TEST_F(LaneOpsTest, RecordedSettingsAreSavedBeforeTheSlotAndKeptWhenItFails) {
     EXPECT_EQ(std::memcmp(block + 0xC0 + 24 * 4, &ctle, 24), 0);
 }
 
+// A setting that cannot be recorded (the chip has no save area) is not applied: the failed record is
+// named and composed at its own step, and the class slot never runs.
+TEST_F(LaneOpsTest, SettingThatCannotBeRecordedIsNotApplied) {
+    static const TAVIX_TX_FIR_PARA_S fir = {1, -2, 40, 3, -4, 5, 0};
+    static const TAVIX_SERDES_CTLE_FIELD_S ctle = {};
+    struct SaveCase {
+        const char *op;
+        std::function<u32()> call;
+        const char *save_type;
+        const char *slot;
+        u32 status;
+    };
+    const SaveCase cases[] = {
+        {"chip0_serdes_set_tx_fir", [] { return chip0_serdes_set_tx_fir(0, 39, &fir); },
+         "TAVIX_SAVE_TYPE_DS_TX_PARA", "tavsd_set_tx_fir", 0x3153u},
+        {"chip0_serdes_set_rx_para", [] { return chip0_serdes_set_rx_para(0, 40, &ctle); },
+         "TAVIX_SAVE_TYPE_DS_RX_PARA", "tavsd_set_rx_para", 0x3154u},
+    };
+    u8 *save_area = g_chip_diff_info[0]->soft_rst_save_addr;
+    g_chip_diff_info[0]->soft_rst_save_addr = nullptr;
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.op);
+        EXPECT_EQ(c.call(), c.status);
+        EXPECT_TRUE(
+            LogMatches(std::string("Serdes chk err ") + c.op +
+                       " \\d+: chip_info\\.chip_info->save_process_ptr\\(chip_id, chip_info\\.macro_id, "
+                       "TAVIX_WRITE, " +
+                       c.save_type + ", chip_info\\.ds_id, &save_data\\) ret 0x315\r\n"));
+        EXPECT_TRUE(model->calls(c.slot).empty());
+    }
+    g_chip_diff_info[0]->soft_rst_save_addr = save_area;
+}
+
 // Decided: a direction that cannot be recorded is refused before anything is saved or applied.
 TEST_F(LaneOpsTest, PolarityForBothDirectionsIsRefusedAndRecordsNothing) {
     EXPECT_EQ(chip0_serdes_set_pn_change(0, 36, SERDES_DIRECTION_TX_RX, 1), 1u);
