@@ -172,6 +172,9 @@ TEST_F(LaneOpsTest, ArgumentChecksComeFirstInTheirOrder) {
     EXPECT_TRUE(LogMatches("Serdes para err chip0_serdes_get_pn_change \\d+: ctl_en == NULL\r\n"));
     EXPECT_EQ(chip0_serdes_set_bitorder(0, 36, static_cast<SERDES_DIRECTION_E>(3), SERDES_BITORDER_LSB), 1u);
     EXPECT_EQ(chip0_serdes_set_bitorder(0, 36, SERDES_DIRECTION_TX, SERDES_BITORDER_END), 2u);
+    EXPECT_EQ(chip0_serdes_get_bitorder(0, 36, static_cast<SERDES_DIRECTION_E>(3), &g_bitorder), 2u);
+    EXPECT_TRUE(
+        LogMatches("Serdes para err chip0_serdes_get_bitorder \\d+: direction >= SERDES_DIRECTION_END\r\n"));
     EXPECT_EQ(chip0_serdes_set_tx_power(0, 36, SERDES_POWER_END), 1u);
     EXPECT_TRUE(
         LogMatches("Serdes para err chip0_serdes_set_tx_power \\d+: power_type >= SERDES_POWER_END\r\n"));
@@ -252,6 +255,39 @@ TEST_F(LaneOpsTest, RecordedSettingsAreSavedBeforeTheSlotAndKeptWhenItFails) {
     EXPECT_EQ(chip0_serdes_set_rx_para(0, 40, &ctle), 0x23u);
     const u8 *block = g_chip_diff_info[0]->soft_rst_save_addr + 5 * SOFT_RSVD_MACRO_SIZE;
     EXPECT_EQ(std::memcmp(block + 0xC0 + 24 * 4, &ctle, 24), 0);
+}
+
+// A setting that cannot be recorded (the chip has no save area) is not applied: the failed record is
+// named and composed at its own step, and the class slot never runs.
+TEST_F(LaneOpsTest, SettingThatCannotBeRecordedIsNotApplied) {
+    static const TAVIX_TX_FIR_PARA_S fir = {1, -2, 40, 3, -4, 5, 0};
+    static const TAVIX_SERDES_CTLE_FIELD_S ctle = {};
+    struct SaveCase {
+        const char *op;
+        std::function<u32()> call;
+        const char *save_type;
+        const char *slot;
+        u32 status;
+    };
+    const SaveCase cases[] = {
+        {"chip0_serdes_set_tx_fir", [] { return chip0_serdes_set_tx_fir(0, 39, &fir); },
+         "TAVIX_SAVE_TYPE_DS_TX_PARA", "tavsd_set_tx_fir", 0x3153u},
+        {"chip0_serdes_set_rx_para", [] { return chip0_serdes_set_rx_para(0, 40, &ctle); },
+         "TAVIX_SAVE_TYPE_DS_RX_PARA", "tavsd_set_rx_para", 0x3154u},
+    };
+    u8 *save_area = g_chip_diff_info[0]->soft_rst_save_addr;
+    g_chip_diff_info[0]->soft_rst_save_addr = nullptr;
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.op);
+        EXPECT_EQ(c.call(), c.status);
+        EXPECT_TRUE(
+            LogMatches(std::string("Serdes chk err ") + c.op +
+                       " \\d+: chip_info\\.chip_info->save_process_ptr\\(chip_id, chip_info\\.macro_id, "
+                       "TAVIX_WRITE, " +
+                       c.save_type + ", chip_info\\.ds_id, &save_data\\) ret 0x315\r\n"));
+        EXPECT_TRUE(model->calls(c.slot).empty());
+    }
+    g_chip_diff_info[0]->soft_rst_save_addr = save_area;
 }
 
 // Decided: a direction that cannot be recorded is refused before anything is saved or applied.

@@ -7,12 +7,17 @@
 TAVIX_API_REGISTER_S g_chip_serdes_api_ptr;
 
 #define CHIP0_API_TABLE_ROW_NONE(slot, op)
-#define CHIP0_API_TABLE_ROW_OWN(slot, op) \
+/* Every kind but NONE fills its slot with chip0's operation. */
+#define CHIP0_API_TABLE_ROW_FILL(slot, op) \
 	g_chip_serdes_api_ptr.slot = chip0_##op;
-#define CHIP0_API_TABLE_ROW_LANE(slot, op) \
-	g_chip_serdes_api_ptr.slot = chip0_##op;
-#define CHIP0_API_TABLE_ROW_BUSY(slot, op) \
-	g_chip_serdes_api_ptr.slot = chip0_##op;
+#define CHIP0_API_TABLE_ROW_OWN CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_LANE CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_BUSY CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_TEXT CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_DUMP CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_SAVED CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_ADDR CHIP0_API_TABLE_ROW_FILL
+#define CHIP0_API_TABLE_ROW_NAME CHIP0_API_TABLE_ROW_FILL
 
 TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
 {

@@ -42,13 +42,19 @@ u32 chip0_lane_resolve(const char *func, int line, u32 chip_id, u32 phy_sds_id,
 	return SERDES_STEP(ret, step);
 }
 
-u32 chip0_slot_ret(const char *func, int line, u32 ret, u32 step)
+u32 chip0_call_ret(const char *func, int line, const char *call_text, u32 ret,
+		   u32 step)
 {
 	if (ret == 0) {
 		return 0;
 	}
-	chip0_chk_err_at(func, line, "ret", ret);
+	chip0_chk_err_at(func, line, call_text, ret);
 	return SERDES_STEP(ret, step);
+}
+
+u32 chip0_slot_ret(const char *func, int line, u32 ret, u32 step)
+{
+	return chip0_call_ret(func, line, "ret", ret, step);
 }
 
 u32 chip0_slot_empty(const char *member_text)

@@ -17,6 +17,9 @@ u32 chip0_lane_resolve(const char *func, int line, u32 chip_id, u32 phy_sds_id,
 		       CHIP_SERDES_INFO_ALL_S *chip_info,
 		       TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func, u32 step);
 u32 chip0_slot_ret(const char *func, int line, u32 ret, u32 step);
+/* A failed call (ret not 0) is reported by its text and composed with step. */
+u32 chip0_call_ret(const char *func, int line, const char *call_text, u32 ret,
+		   u32 step);
 /* Reports an empty slot and gives the status it stands for (14). */
 u32 chip0_slot_empty(const char *member_text);
 u32 chip0_slot_null(const char *func, int line, const char *member_text,
@@ -62,12 +65,19 @@ u32 chip0_arg_chk(const char *func, int line, int refused,
 	chip0_arg_chk(__func__, __LINE__, (arg) == NULL, #arg " == NULL", (status)) ?:
 #define CHIP0_ARG_BELOW(arg, end, status) \
 	chip0_arg_chk(__func__, __LINE__, (u32)(arg) >= (end), #arg " >= " #end, (status)) ?:
+#define CHIP0_ARG_EVEN(arg, status) \
+	chip0_arg_chk(__func__, __LINE__, ((arg) % 2) != 0, "(" #arg " % 2) != 0", (status)) ?:
 
 /* chip0's operations of the lane list: those it writes by hand and those generated from the list. */
 #define CHIP0_LANE_OP_DECL_NONE(op, params)
 #define CHIP0_LANE_OP_DECL_OWN(op, params) u32 chip0_##op params;
-#define CHIP0_LANE_OP_DECL_LANE(op, params) u32 chip0_##op params;
-#define CHIP0_LANE_OP_DECL_BUSY(op, params) u32 chip0_##op params;
+#define CHIP0_LANE_OP_DECL_LANE CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_BUSY CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_TEXT CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_DUMP CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_SAVED CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_ADDR CHIP0_LANE_OP_DECL_OWN
+#define CHIP0_LANE_OP_DECL_NAME CHIP0_LANE_OP_DECL_OWN
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
 	CHIP0_LANE_OP_DECL_##chip0(op, params)

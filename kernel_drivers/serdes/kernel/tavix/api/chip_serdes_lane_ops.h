@@ -5,13 +5,27 @@
  *   slot: the member of TAVIX_API_REGISTER_S the API function calls with args.
  *   exported: 1 when chip_<op> is a kernel symbol of the module.
  *   params, args: the parameter list and the same names as arguments, both in parentheses.
- *   chip0: NONE (the slot stays empty on chip0), OWN (chip0_<op> is written by hand), LANE
- *          (chip0_<op> is generated from chip0_spec) or BUSY (generated, and the class slot is
- *          called under the macro's busy words).
- *   chip0_spec: () unless generated; else (checks, resolve_step, member, slot_step, (slot_args)):
- *          the argument checks in order (CHIP0_ARG_NULL(arg, status), CHIP0_ARG_BELOW(arg, end,
- *          status), or none), the step of a failed lane lookup, the class slot called with
- *          slot_args (chip_info is the resolved lane) and the step of its failure.
+ *   chip0: NONE (the slot stays empty on chip0), OWN (chip0_<op> is written by hand), or one of
+ *          the generated kinds below, chip0_<op> then being generated from chip0_spec.
+ *   chip0_spec: () unless generated; else, by kind:
+ *     LANE  (checks, resolve_step, member, slot_step, (slot_args)): the argument checks in order
+ *           (CHIP0_ARG_NULL(arg, status), CHIP0_ARG_BELOW(arg, end, status), CHIP0_ARG_EVEN(arg,
+ *           status), or none), the step of a failed lane lookup, the class slot called with
+ *           slot_args (chip_info is the resolved lane) and the step of its failure.
+ *     BUSY  as LANE, the class slot being called under the macro's busy words.
+ *     TEXT  (checks, resolve_step, member, slot_step, (slot_args), sink_step): as LANE for a text
+ *           result; once the slot succeeded, a missing out_str or str_offset gives sink_step.
+ *     DUMP  (checks, resolve_step, member, empty_step, ds, sink_step): a register dump of the
+ *           lane's register copy ds into the text; the slot gives no status, an empty slot gives
+ *           empty_step unreported and a missing out_str or str_offset sink_step.
+ *     SAVED (checks, resolve_step, save_type, save_field, saved, save_step, member, slot_step,
+ *           (slot_args)): as LANE, *saved being first recorded as the save_field of a record of
+ *           save_type (at save_step) so that a lane re-initialisation restores it.
+ *     ADDR  (checks, resolve_step, call, (call_args), call_step): one register-layer call on the
+ *           lane, resolved without its class.
+ *     NAME  (call, (call_args), call_step): one register-layer call on the field field_name of the
+ *           register copy cs_or_ds_id of macro macro_id (chip_info_all): a missing name gives 1, a
+ *           macro beyond the chip 2.
  *
  * The includer defines CHIP_SERDES_LANE_OP; this file has no include guard on purpose. */
 
@@ -206,7 +220,12 @@ CHIP_SERDES_LANE_OP(serdes_get_pn_change, p_chip_serdes_get_pn_change, 1,
 CHIP_SERDES_LANE_OP(serdes_set_tx_fir, p_chip_serdes_set_tx_fir, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     const TAVIX_TX_FIR_PARA_S *ds_pre_post),
-		    (chip_id, phy_sds_id, ds_pre_post), OWN, ())
+		    (chip_id, phy_sds_id, ds_pre_post), SAVED,
+		    (CHIP0_ARG_NULL(ds_pre_post, 1), 2,
+		     TAVIX_SAVE_TYPE_DS_TX_PARA, tx_fir, ds_pre_post, 3,
+		     tavsd_set_tx_fir, 4,
+		     (&chip_info, chip_info.ds_id,
+		      TAVIX_SERDES_FIR_MODE_FS_BASE_ON_64, ds_pre_post)))
 CHIP_SERDES_LANE_OP(serdes_set_tx_fir_reg, p_chip_serdes_set_tx_fir_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     const TAVIX_TX_FIR_PARA_S *ds_pre_post),
@@ -231,7 +250,10 @@ CHIP_SERDES_LANE_OP(serdes_set_tx_swing, p_chip_serdes_set_tx_swing, 1,
 CHIP_SERDES_LANE_OP(serdes_set_rx_para, p_chip_serdes_set_rx_para, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg),
-		    (chip_id, phy_sds_id, ctle_cfg), OWN, ())
+		    (chip_id, phy_sds_id, ctle_cfg), SAVED,
+		    (CHIP0_ARG_NULL(ctle_cfg, 1), 2, TAVIX_SAVE_TYPE_DS_RX_PARA,
+		     ctle_data, ctle_cfg, 4, tavsd_set_rx_para, 3,
+		     (&chip_info, chip_info.ds_id, ctle_cfg)))
 CHIP_SERDES_LANE_OP(serdes_get_rx_para, p_chip_serdes_get_rx_para, 1,
 		    (u32 chip_id, u32 phy_sds_id,
 		     TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg),
@@ -308,11 +330,13 @@ CHIP_SERDES_LANE_OP(serdes_show_tx_cfg, p_chip_serdes_show_tx_cfg, 1,
 		     u32 *str_offset),
 		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
 		    ())
-CHIP_SERDES_LANE_OP(serdes_show_rx_cfg, p_chip_serdes_show_rx_cfg, 1,
-		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
-		     u32 *str_offset),
-		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
-		    ())
+CHIP_SERDES_LANE_OP(
+	serdes_show_rx_cfg, p_chip_serdes_show_rx_cfg, 1,
+	(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
+	 u32 *str_offset),
+	(chip_id, phy_sds_id, out_str, str_len, str_offset), TEXT,
+	(, 2, tavsd_show_rx_cfg, 2,
+	 (&chip_info, chip_info.ds_id, out_str, str_len, str_offset), 3))
 CHIP_SERDES_LANE_OP(serdes_show_ds_cfg, p_chip_serdes_show_ds_cfg, 1,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
@@ -322,27 +346,29 @@ CHIP_SERDES_LANE_OP(serdes_dump_cs_reg, p_chip_serdes_dump_cs_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id, u32 cs_id, char *out_str,
 		     u32 str_len, u32 *str_offset),
 		    (chip_id, phy_sds_id, cs_id, out_str, str_len, str_offset),
-		    OWN, ())
+		    DUMP, (, 1, tavsd_dump_cs_reg, 2, ((void)cs_id, 0), 3))
 CHIP_SERDES_LANE_OP(serdes_dump_ds_reg, p_chip_serdes_dump_ds_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
-		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
-		    ())
+		    (chip_id, phy_sds_id, out_str, str_len, str_offset), DUMP,
+		    (, 2, tavsd_dump_ds_reg, 3, chip_info.ds_id, 4))
 CHIP_SERDES_LANE_OP(serdes_dump_csds_reg, p_chip_serdes_dump_csds_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
-		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
-		    ())
+		    (chip_id, phy_sds_id, out_str, str_len, str_offset), DUMP,
+		    (, 2, tavsd_dump_csds_reg, 3, chip_info.ds_id, 4))
 CHIP_SERDES_LANE_OP(serdes_dump_ram_reg, p_chip_serdes_dump_ram_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
-		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
-		    ())
+		    (chip_id, phy_sds_id, out_str, str_len, str_offset), TEXT,
+		    (, 2, tavsd_dump_ram_reg, 3,
+		     (&chip_info, out_str, str_len, str_offset), 1))
 CHIP_SERDES_LANE_OP(serdes_dump_rom_reg, p_chip_serdes_dump_rom_reg, 1,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
-		    (chip_id, phy_sds_id, out_str, str_len, str_offset), OWN,
-		    ())
+		    (chip_id, phy_sds_id, out_str, str_len, str_offset), TEXT,
+		    (, 2, tavsd_dump_rom_reg, 3,
+		     (&chip_info, out_str, str_len, str_offset), 1))
 CHIP_SERDES_LANE_OP(serdes_dump_adapt_log, p_chip_serdes_dump_adapt_log, 0,
 		    (u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
 		     u32 *str_offset),
@@ -421,16 +447,25 @@ CHIP_SERDES_LANE_OP(serdes_name_read, p_chip_serdes_name_read, 1,
 		    (u32 chip_id, u32 macro_id, u32 cs_or_ds_id,
 		     const char *field_name, u32 *reg_value),
 		    (chip_id, macro_id, cs_or_ds_id, field_name, reg_value),
-		    OWN, ())
+		    NAME,
+		    (tavsd_name_read,
+		     (&chip_info_all, cs_or_ds_id, field_name, reg_value), 3))
 CHIP_SERDES_LANE_OP(serdes_name_write, p_chip_serdes_name_write, 1,
 		    (u32 chip_id, u32 macro_id, u32 cs_or_ds_id,
 		     const char *field_name, u32 reg_value),
 		    (chip_id, macro_id, cs_or_ds_id, field_name, reg_value),
-		    OWN, ())
+		    NAME,
+		    (tavsd_name_write,
+		     (&chip_info_all, cs_or_ds_id, field_name, reg_value), 3))
 CHIP_SERDES_LANE_OP(serdes_read_reg_by_addr, p_chip_serdes_read_reg_by_addr, 1,
 		    (u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 *reg_value),
-		    (chip_id, phy_sds_id, reg_addr, reg_value), OWN, ())
+		    (chip_id, phy_sds_id, reg_addr, reg_value), ADDR,
+		    (CHIP0_ARG_EVEN(reg_addr, 1) CHIP0_ARG_NULL(reg_value, 1),
+		     2, tavsd_read_reg_by_addr,
+		     (&chip_info, reg_addr, reg_value), 3))
 CHIP_SERDES_LANE_OP(serdes_write_reg_by_addr, p_chip_serdes_write_reg_by_addr,
 		    1,
 		    (u32 chip_id, u32 phy_sds_id, u32 reg_addr, u32 reg_value),
-		    (chip_id, phy_sds_id, reg_addr, reg_value), OWN, ())
+		    (chip_id, phy_sds_id, reg_addr, reg_value), ADDR,
+		    (CHIP0_ARG_EVEN(reg_addr, 1), 2, tavsd_write_reg_by_addr,
+		     (&chip_info, reg_addr, reg_value), 3))
