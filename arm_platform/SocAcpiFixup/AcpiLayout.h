@@ -6,43 +6,44 @@
 #include <Uefi.h>
 
 #include <IndustryStandard/Acpi.h>
+#include <IndustryStandard/IoRemappingTable.h>
 
 // Common header.
-#define ACPI_HEADER_SIZE         36
-#define ACPI_LENGTH_OFFSET       4
-#define ACPI_CHECKSUM_OFFSET     9
-#define ACPI_OEM_REVISION_OFFSET 24
+#define ACPI_HEADER_SIZE         sizeof (EFI_ACPI_DESCRIPTION_HEADER)
+#define ACPI_LENGTH_OFFSET       OFFSET_OF (EFI_ACPI_DESCRIPTION_HEADER, Length)
+#define ACPI_CHECKSUM_OFFSET     OFFSET_OF (EFI_ACPI_DESCRIPTION_HEADER, Checksum)
+#define ACPI_OEM_REVISION_OFFSET OFFSET_OF (EFI_ACPI_DESCRIPTION_HEADER, OemRevision)
 
-// MADT: GICC structures from 44 (room for 128), then the GICD, then 4 GIC ITS structures.
-#define MADT_GICC_OFFSET   44
-#define MADT_GICC_SIZE     80
+// MADT: GICC structures after the header (room for 128), then the GICD, then 4 GIC ITS structures.
+#define MADT_GICC_OFFSET   sizeof (EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER)
+#define MADT_GICC_SIZE     sizeof (EFI_ACPI_6_3_GIC_STRUCTURE)
 #define MADT_GICC_ROOM     128
-#define MADT_GICD_SIZE     24
-#define MADT_ITS_SIZE      20
+#define MADT_GICD_SIZE     sizeof (EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE)
+#define MADT_ITS_SIZE      sizeof (EFI_ACPI_6_3_GIC_ITS_STRUCTURE)
 #define MADT_ITS_ROOM      4
 #define MADT_GICD_OFFSET   (MADT_GICC_OFFSET + MADT_GICC_ROOM * MADT_GICC_SIZE)
 #define MADT_TEMPLATE_SIZE (MADT_GICD_OFFSET + MADT_GICD_SIZE + MADT_ITS_ROOM * MADT_ITS_SIZE)
 
 // GICC fields.
-#define GICC_TYPE                 0
-#define GICC_LENGTH               1
-#define GICC_RESERVED             2
-#define GICC_CPU_INTERFACE_NUMBER 4
-#define GICC_UID                  8
-#define GICC_FLAGS                12
-#define GICC_PARKING_VERSION      16
-#define GICC_PERFORMANCE_GSIV     20
-#define GICC_PARKED_ADDRESS       24
-#define GICC_PHYSICAL_BASE        32
-#define GICC_GICV                 40
-#define GICC_GICH                 48
-#define GICC_VGIC_MAINTENANCE     56
-#define GICC_GICR_BASE            60
-#define GICC_MPIDR                68
-#define GICC_EFFICIENCY_CLASS     76
-#define GICC_SPE_OVERFLOW         78
+#define GICC_TYPE                 OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, Type)
+#define GICC_LENGTH               OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, Length)
+#define GICC_RESERVED             OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, Reserved)
+#define GICC_CPU_INTERFACE_NUMBER OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, CPUInterfaceNumber)
+#define GICC_UID                  OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, AcpiProcessorUid)
+#define GICC_FLAGS                OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, Flags)
+#define GICC_PARKING_VERSION      OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, ParkingProtocolVersion)
+#define GICC_PERFORMANCE_GSIV     OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, PerformanceInterruptGsiv)
+#define GICC_PARKED_ADDRESS       OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, ParkedAddress)
+#define GICC_PHYSICAL_BASE        OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, PhysicalBaseAddress)
+#define GICC_GICV                 OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, GICV)
+#define GICC_GICH                 OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, GICH)
+#define GICC_VGIC_MAINTENANCE     OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, VGICMaintenanceInterrupt)
+#define GICC_GICR_BASE            OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, GICRBaseAddress)
+#define GICC_MPIDR                OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, MPIDR)
+#define GICC_EFFICIENCY_CLASS     OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, ProcessorPowerEfficiencyClass)
+#define GICC_SPE_OVERFLOW         OFFSET_OF (EFI_ACPI_6_3_GIC_STRUCTURE, SpeOverflowInterrupt)
 // GICD field.
-#define GICD_PHYSICAL_BASE 8
+#define GICD_PHYSICAL_BASE OFFSET_OF (EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, PhysicalBaseAddress)
 
 // SRAT: 20 memory affinity structures after the header, 128 GICC affinity structures, 4 ITS
 // affinity; the offsets of the fields read by byte are the structures' own.
@@ -63,21 +64,22 @@
 #define SRAT_ITS_PROXIMITY     OFFSET_OF (EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain)
 
 // IORT.
-#define IORT_NODE_COUNT_OFFSET   36
-#define IORT_NODE_ARRAY_OFFSET   40
-#define IORT_NODE_HEADER_SIZE    16
-#define IORT_NODE_TYPE           0
-#define IORT_NODE_LENGTH         1
-#define IORT_NODE_MAPPING_COUNT  8
-#define IORT_NODE_MAPPING_OFFSET 12
-#define IORT_ID_MAPPING_SIZE     20
-#define IORT_ID_MAPPING_MATCH    12 // input base, ID count, output base
-#define IORT_SMMUV3_BASE         16
-#define IORT_SMMUV3_PROXIMITY    60
-#define IORT_NODE_ITS_GROUP      0
-#define IORT_NODE_ROOT_COMPLEX   2
-#define IORT_NODE_SMMUV1V2       3
-#define IORT_NODE_SMMUV3         4
+#define IORT_NODE_COUNT_OFFSET   OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_TABLE, NumNodes)
+#define IORT_NODE_ARRAY_OFFSET   OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_TABLE, NodeOffset)
+#define IORT_NODE_HEADER_SIZE    sizeof (EFI_ACPI_6_0_IO_REMAPPING_NODE)
+#define IORT_NODE_TYPE           OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_NODE, Type)
+#define IORT_NODE_LENGTH         OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_NODE, Length)
+#define IORT_NODE_MAPPING_COUNT  OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_NODE, NumIdMappings)
+#define IORT_NODE_MAPPING_OFFSET OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_NODE, IdReference)
+#define IORT_ID_MAPPING_SIZE     sizeof (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE)
+#define IORT_ID_MAPPING_MATCH \
+  OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, OutputReference) // input base, ID count, output base
+#define IORT_SMMUV3_BASE       OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Base)
+#define IORT_SMMUV3_PROXIMITY  OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain)
+#define IORT_NODE_ITS_GROUP    EFI_ACPI_IORT_TYPE_ITS_GROUP
+#define IORT_NODE_ROOT_COMPLEX EFI_ACPI_IORT_TYPE_ROOT_COMPLEX
+#define IORT_NODE_SMMUV1V2     EFI_ACPI_IORT_TYPE_SMMUv1v2
+#define IORT_NODE_SMMUV3       EFI_ACPI_IORT_TYPE_SMMUv3
 
 // DSDT: after the "GNVS" name of an OperationRegion, the RegionSpace byte, the DWord offset
 // constant (prefix at 5, value at 6) and the Word length constant (prefix at 10, value at 11).
@@ -87,26 +89,8 @@
 
 static_assert (MADT_GICD_OFFSET == 10284, "MADT layout");
 static_assert (MADT_TEMPLATE_SIZE == 10388, "MADT layout");
-static_assert (GICC_RESERVED + 2 == GICC_CPU_INTERFACE_NUMBER, "GICC layout");
-static_assert (GICC_CPU_INTERFACE_NUMBER + 4 == GICC_UID, "GICC layout");
-static_assert (GICC_UID + 4 == GICC_FLAGS, "GICC layout");
-static_assert (GICC_FLAGS + 4 == GICC_PARKING_VERSION, "GICC layout");
-static_assert (GICC_PARKING_VERSION + 4 == GICC_PERFORMANCE_GSIV, "GICC layout");
-static_assert (GICC_PERFORMANCE_GSIV + 4 == GICC_PARKED_ADDRESS, "GICC layout");
-static_assert (GICC_PARKED_ADDRESS + 8 == GICC_PHYSICAL_BASE, "GICC layout");
-static_assert (GICC_PHYSICAL_BASE + 8 == GICC_GICV, "GICC layout");
-static_assert (GICC_GICV + 8 == GICC_GICH, "GICC layout");
-static_assert (GICC_GICH + 8 == GICC_VGIC_MAINTENANCE, "GICC layout");
-static_assert (GICC_VGIC_MAINTENANCE + 4 == GICC_GICR_BASE, "GICC layout");
-static_assert (GICC_GICR_BASE + 8 == GICC_MPIDR, "GICC layout");
-static_assert (GICC_MPIDR + 8 == GICC_EFFICIENCY_CLASS, "GICC layout");
-static_assert (GICC_EFFICIENCY_CLASS + 2 == GICC_SPE_OVERFLOW, "GICC layout");
-static_assert (GICC_SPE_OVERFLOW + 2 == MADT_GICC_SIZE, "GICC layout");
-static_assert (GICD_PHYSICAL_BASE + 8 + 4 + 4 == MADT_GICD_SIZE, "GICD layout");
 static_assert (SRAT_GICC_OFFSET == 848, "SRAT layout");
 static_assert (SRAT_TEMPLATE_SIZE == 3200, "SRAT layout");
-static_assert (IORT_NODE_MAPPING_OFFSET + 4 == IORT_NODE_HEADER_SIZE, "IORT node header layout");
-static_assert (IORT_SMMUV3_BASE + 8 + 4 + 4 + 8 + 4 + 4 * 4 == IORT_SMMUV3_PROXIMITY, "IORT SMMUv3 layout");
 static_assert (DSDT_GNVS_LENGTH_VALUE + 2 == DSDT_GNVS_PATCH_END, "DSDT region layout");
 
 STATIC inline UINT16

@@ -12,8 +12,8 @@
 // A GIC CPU interface entry: its ACPI structure type and Enabled flag, the CPU interface, virtual
 // CPU interface and hypervisor control bases, the interrupts (PPIs) of the performance monitor,
 // the virtual GIC maintenance and the statistical profiling buffer.
-#define MADT_GICC_STRUCTURE_TYPE       0x0B
-#define MADT_GICC_ENABLED              1
+#define MADT_GICC_STRUCTURE_TYPE       EFI_ACPI_6_3_GIC
+#define MADT_GICC_ENABLED              EFI_ACPI_6_3_GIC_ENABLED
 #define GICC_BASE                      0x9B000000ULL
 #define GICV_BASE                      0x9B020000ULL
 #define GICH_BASE                      0x9B010000ULL

@@ -105,6 +105,78 @@ static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain)
 static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ItsId) == 8, "GIC ITS affinity layout");
 static_assert(sizeof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE) == 12, "GIC ITS affinity layout");
 
+// Multiple APIC Description Table (MADT): the header, then interrupt controller structures; on
+// Arm, GIC CPU interfaces (GICC), the distributor (GICD) and ITS structures.
+#pragma pack(push, 1)
+typedef struct {
+    EFI_ACPI_DESCRIPTION_HEADER Header;
+    UINT32 LocalApicAddress;
+    UINT32 Flags;
+} EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT16 Reserved;
+    UINT32 CPUInterfaceNumber;
+    UINT32 AcpiProcessorUid;
+    UINT32 Flags;
+    UINT32 ParkingProtocolVersion;
+    UINT32 PerformanceInterruptGsiv;
+    UINT64 ParkedAddress;
+    UINT64 PhysicalBaseAddress;
+    UINT64 GICV;
+    UINT64 GICH;
+    UINT32 VGICMaintenanceInterrupt;
+    UINT64 GICRBaseAddress;
+    UINT64 MPIDR;
+    UINT8 ProcessorPowerEfficiencyClass;
+    UINT8 Reserved2;
+    UINT16 SpeOverflowInterrupt;
+} EFI_ACPI_6_3_GIC_STRUCTURE;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT16 Reserved1;
+    UINT32 GicId;
+    UINT64 PhysicalBaseAddress;
+    UINT32 SystemVectorBase;
+    UINT8 GicVersion;
+    UINT8 Reserved2[3];
+} EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE;
+
+typedef struct {
+    UINT8 Type;
+    UINT8 Length;
+    UINT16 Reserved;
+    UINT32 GicItsId;
+    UINT64 PhysicalBaseAddress;
+    UINT32 Reserved2;
+} EFI_ACPI_6_3_GIC_ITS_STRUCTURE;
+#pragma pack(pop)
+
+static_assert(sizeof(EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER) == 44, "MADT header layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, CPUInterfaceNumber) == 4, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, ParkedAddress) == 24, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, VGICMaintenanceInterrupt) == 56, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICRBaseAddress) == 60, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, MPIDR) == 68, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, ProcessorPowerEfficiencyClass) == 76, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, SpeOverflowInterrupt) == 78, "GICC layout");
+static_assert(sizeof(EFI_ACPI_6_3_GIC_STRUCTURE) == 80, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, PhysicalBaseAddress) == 8, "GICD layout");
+static_assert(sizeof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE) == 24, "GICD layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE, PhysicalBaseAddress) == 8, "GIC ITS layout");
+static_assert(sizeof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE) == 20, "GIC ITS layout");
+
+// MADT structure types.
+#define EFI_ACPI_6_3_GIC 0x0B
+#define EFI_ACPI_6_3_GICD 0x0C
+#define EFI_ACPI_6_3_GIC_ITS 0x0F
+// GICC flags.
+#define EFI_ACPI_6_3_GIC_ENABLED (1 << 0)
+
 // SRAT structure types.
 #define EFI_ACPI_6_3_MEMORY_AFFINITY 0x01
 #define EFI_ACPI_6_3_GICC_AFFINITY 0x03
