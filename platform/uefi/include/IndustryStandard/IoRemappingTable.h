@@ -63,6 +63,7 @@ static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_NODE) == 16, "IORT node layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, OutputReference) == 12, "IORT ID mapping layout");
 static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE) == 20, "IORT ID mapping layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Base) == 16, "IORT SMMUv3 node layout");
-static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain) == 60, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain) == 60,
+              "IORT SMMUv3 node layout");
 
 #endif
