@@ -386,7 +386,7 @@ TEST_P(BootGuardPerfTest, FvHashRecordSpansTheVerification) {
     }
     Flash(c.flash);
     Boot();
-    const auto records = platform.performance_records();
+    const auto records = platform.performance().records();
     ASSERT_EQ(records.size(), static_cast<std::size_t>(c.records));
     if (c.records == 0) {
         return;
@@ -416,7 +416,7 @@ TEST_F(BootGuardMachine, FvHashRecordCoversTheFlashRead) {
     board.flash().set_read_time(kPerUnit);
     Boot();
     ASSERT_THAT(BootGuardLines(), testing::Contains("FvMain HASH verify PASS.\n"));
-    const auto records = platform.performance_records();
+    const auto records = platform.performance().records();
     ASSERT_EQ(records.size(), 1u);
     ASSERT_TRUE(records[0].ended);
     const vclock::Nanos read_time =

@@ -559,7 +559,7 @@ bool Machine::ReportBoot(bool &keep_nv) {
     for (const auto &line : platform_.debug_log()) {
         std::printf("dbg %s\n", OneLine(line.text).c_str());
     }
-    for (const auto &r : platform_.performance_records()) {
+    for (const auto &r : platform_.performance().records()) {
         std::printf("perf %s %s %llu %s\n", r.token.empty() ? "-" : r.token.c_str(),
                     r.module.empty() ? "-" : r.module.c_str(), static_cast<unsigned long long>(r.start),
                     r.ended ? std::to_string(r.end).c_str() : "open");

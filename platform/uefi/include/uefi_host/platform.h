@@ -15,6 +15,7 @@
 
 #include <hwbus/bus.h>
 #include <uefi_host/fault.h>
+#include <uefi_host/performance.h>
 
 #include <array>
 #include <cstddef>
@@ -62,17 +63,6 @@ struct GraphicsText {
     std::size_t x, y;
     std::uint32_t foreground, background;
     std::u16string text;
-};
-
-// One performance measurement (PerformanceLib) of this boot, in counter ticks; end is 0 while it
-// is open (the counter itself reads 0 at power-on, so ended tells the two apart).
-struct PerformanceRecord {
-    const void *handle;
-    std::string token;
-    std::string module;
-    std::uint64_t start;
-    std::uint64_t end;
-    bool ended;
 };
 
 struct VariableRecord {
@@ -129,10 +119,8 @@ class Platform {
     void put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
                       std::vector<std::uint8_t> data);
 
-    // --- Performance measurements of this boot, in start order (taken while the MdePkg PCD
-    // PcdPerformanceLibraryPropertyMask, declared 0, has bit 0 set).
-    static constexpr std::size_t kPerformanceRecordLimit = 256;
-    std::vector<PerformanceRecord> performance_records() const;
+    // --- Performance measurements of this boot (uefi_host/performance.h).
+    PerformanceView performance() { return PerformanceView(*this); }
 
     // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless set).
     static constexpr std::size_t kDefaultHobCapacity = 64 * 1024;
