@@ -20,7 +20,7 @@ class PreInitTest : public ibv_test::MachineTest {
   protected:
     explicit PreInitTest(x86_board::BoardConfig config = {.bios_id = 0x07, .default_settings_jumper = true})
         : MachineTest(config) {
-        platform.set_firmware_version(2, u"ZX1.02.03");
+        platform.firmware_versions().set(2, u"ZX1.02.03");
     }
 
     void PutSetup(std::optional<std::uint8_t> boot_type, std::size_t size = kSetupSize) {
@@ -132,7 +132,7 @@ TEST_F(PreInitTest, UnknownBoardGroupStillWrites0xFF) {
 }
 
 TEST_F(PreInitTest, MissingVersionTextIsTheModuleStatusButTheBootTypeIsStillSent) {
-    platform.remove_firmware_version(2);
+    platform.firmware_versions().remove(2);
     PutSetup(0x01);
     EXPECT_EQ(Boot(), EFI_NOT_FOUND);
     EXPECT_TRUE(Logged("[PreInitPeim] "));

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KernelConfigTest,
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PeiCodeBaseServicesTest, VersionTextCopiedWithItsTerminatorWhenItFits) {
-    platform.set_firmware_version(FIRMWARE_VERSION_ITEM_BIOS, u"ABC");
+    platform.firmware_versions().set(FIRMWARE_VERSION_ITEM_BIOS, u"ABC");
     std::array<CHAR16, 8> buffer{};
     buffer.fill(u'x');
     EXPECT_EQ(GetFirmwareVersionString(FIRMWARE_VERSION_ITEM_BIOS, buffer.data(), 4), EFI_SUCCESS);

@@ -414,7 +414,7 @@ int Machine::BuildBoard() {
     if (o_.tamper_fvmain) {
         board_->flash().at(x86_board::flash_layout::kFvMainBase + 0x1000) ^= 0x01;
     }
-    platform_.set_firmware_version(2, kBiosVersion);
+    platform_.firmware_versions().set(2, kBiosVersion);
     board_->cpld().set(x86_board::Cpld::kSlotId, o_.slot_id);
     board_->bmc().set_board_type(0, o_.board_type);
     board_->bmc().set_board_type(1, o_.board_type);

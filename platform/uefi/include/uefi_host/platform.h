@@ -15,6 +15,7 @@
 
 #include <hwbus/bus.h>
 #include <uefi_host/fault.h>
+#include <uefi_host/firmware_versions.h>
 #include <uefi_host/performance.h>
 
 #include <array>
@@ -203,15 +204,8 @@ class Platform {
     void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
     void clear_seeded_hobs() { seeded_hobs_.clear(); }
 
-    // --- The code base's firmware version table: text items by number (2 is the BIOS version).
-    void set_firmware_version(std::uint8_t item, std::u16string text) {
-        firmware_versions_[item] = std::move(text);
-    }
-    void remove_firmware_version(std::uint8_t item) { firmware_versions_.erase(item); }
-    const std::u16string *firmware_version(std::uint8_t item) const {
-        auto it = firmware_versions_.find(item);
-        return it == firmware_versions_.end() ? nullptr : &it->second;
-    }
+    // --- The code base's firmware version table (uefi_host/firmware_versions.h).
+    FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
 
     // --- The processor's random-number instruction: seeded, so every run repeats (an Rdrand
     // fault makes executions fail).
