@@ -34,7 +34,7 @@ class FaultTest : public ::testing::Test {
         std::vector<bool> out;
         for (unsigned i = 0; i < n; ++i) {
             std::uint64_t value = 0;
-            out.push_back(platform.rdrand64(&value));
+            out.push_back(platform.rdrand().execute(&value));
         }
         return out;
     }

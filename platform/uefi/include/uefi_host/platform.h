@@ -17,6 +17,7 @@
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/performance.h>
+#include <uefi_host/rdrand.h>
 
 #include <array>
 #include <cstddef>
@@ -207,10 +208,8 @@ class Platform {
     // --- The code base's firmware version table (uefi_host/firmware_versions.h).
     FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
 
-    // --- The processor's random-number instruction: seeded, so every run repeats (an Rdrand
-    // fault makes executions fail).
-    void set_rdrand_seed(std::uint64_t seed);
-    bool rdrand64(std::uint64_t *value);
+    // --- The processor's random-number instruction (uefi_host/rdrand.h).
+    RdrandView rdrand() { return RdrandView(*this); }
 
     // --- Boot mode seen by PEI at the next boot.
     void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
@@ -304,6 +303,7 @@ class Platform {
     unsigned boot_count_ = 0;
     std::unique_ptr<Impl> impl_;
     friend struct Impl;
+    friend class RdrandView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.
