@@ -381,8 +381,8 @@ class BootGuardPerfTest : public BootGuardMachine, public testing::WithParamInte
 TEST_P(BootGuardPerfTest, FvHashRecordSpansTheVerification) {
     const PerfCase &c = GetParam();
     if (c.measuring) {
-        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                             uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+        platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                               uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     }
     Flash(c.flash);
     Boot();
@@ -409,8 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Measurements, BootGuardPerfTest, testing::ValuesIn(kPer
 
 // Reading FvMain out of flash takes time; the "FvHash" record, ended at the verdict, spans it.
 TEST_F(BootGuardMachine, FvHashRecordCoversTheFlashRead) {
-    platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                         uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+    platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                           uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     Flash();
     constexpr vclock::Nanos kPerUnit = 100 * vclock::kUs;
     board.flash().set_read_time(kPerUnit);

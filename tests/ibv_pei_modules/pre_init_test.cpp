@@ -39,9 +39,7 @@ class PreInitTest : public ibv_test::MachineTest {
         return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
     }
 
-    std::uint64_t Pcd(UINTN token) const {
-        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token);
-    }
+    std::uint64_t Pcd(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token); }
     std::vector<Bytes_t> BootTypeRequests() {
         std::vector<Bytes_t> out;
         for (const auto &r : board.bmc().requests_for(0x30, 0x93, 0x35)) {

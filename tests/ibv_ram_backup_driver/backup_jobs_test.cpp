@@ -334,7 +334,7 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
 TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
     Boot({true, true});
     Layout();
-    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
+    platform.pcd().set(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
     board.bmc().clear_requests();
     // The handler runs on the processor that took the SMI and ends with the node's power-off.
     ASSERT_EQ(gSmst->SmmStartupThisAp(

@@ -25,7 +25,7 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
     explicit RefreshCallbackTest(x86_board::BoardConfig config = {})
         : MachineTest(config), hii(uefi_host::AttachHii(platform)) {
         EFI_GUID space = H2O_SETUP_TOKEN_SPACE_GUID;
-        platform.declare_pcd(space, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+        platform.pcd().declare(space, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
     }
 
     void Boot(uefi_host::SocketSetupOptions options = {}) {

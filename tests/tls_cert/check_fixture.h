@@ -37,9 +37,7 @@ class CertMachineTest : public ibv_test::MachineTest {
 
     Cert Make(const CertSpec &spec) { return MakeCert(dir.path() + "/c" + std::to_string(made++), spec); }
 
-    bool PcdSet(UINTN token) const {
-        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token) != 0;
-    }
+    bool PcdSet(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token) != 0; }
 
     std::vector<std::string> EventTexts() {
         std::vector<std::string> out;

@@ -24,7 +24,7 @@ inline const EFI_GUID kFormSetPcdSpace = {
 class ManagerTest : public CertMachineTest {
   protected:
     ManagerTest() : hii(uefi_host::AttachHii(platform)), browser(hii) {
-        platform.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+        platform.pcd().declare_ptr(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
         volume_dir = dir.path() + "/volume";
         std::filesystem::create_directories(volume_dir);
         SetWarningDays(0);

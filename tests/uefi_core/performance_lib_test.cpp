@@ -31,9 +31,9 @@ void PrintTo(const Row &r, std::ostream *os) {
 class PerformanceLibTest : public ::testing::Test {
   protected:
     void Enable(bool on) {
-        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                             uefi_host::PcdType::U8,
-                             on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
+        platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                               uefi_host::PcdType::U8,
+                               on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
     }
     // The log as the library hands it out, key by key.
     std::vector<Row> Walk() {

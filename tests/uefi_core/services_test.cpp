@@ -192,8 +192,8 @@ TEST_F(ServicesTest, VariableRulesAndEnumeration) {
 // --- PCDs and HOBs ---------------------------------------------------------------------------
 
 TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot) {
-    platform.declare_pcd(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
-    platform.declare_pcd(kSpace, 0x11, uefi_host::PcdType::Bool, 0);
+    platform.pcd().declare(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
+    platform.pcd().declare(kSpace, 0x11, uefi_host::PcdType::Bool, 0);
     platform.enter_phase(Phase::Pei);
     EXPECT_EQ(LibPcdGetEx32(&kSpace, 0x10), 0x1234u);
     EXPECT_EQ(LibPcdSetEx32S(&kSpace, 0x10, 0xBEEF), RETURN_SUCCESS);

@@ -111,7 +111,7 @@ TEST_F(BoardModelsTest, BmcAnswersFromStateAndScriptAndRecordsEveryRequest) {
 
 TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc) {
     EXPECT_EQ(platform.bmc(), &board.bmc());
-    EXPECT_TRUE(platform.pcd_declared(x86_board::kZelPlatformTokenSpace, 0x10003005));
+    EXPECT_TRUE(platform.pcd().declared(x86_board::kZelPlatformTokenSpace, 0x10003005));
     EXPECT_EQ(platform.cpuid(1, 0).eax, 0x00050657u);
     EXPECT_EQ(platform.csr().read(0x132200BC, 4) & 0x20, 0x20u);
 }

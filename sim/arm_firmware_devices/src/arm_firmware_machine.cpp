@@ -131,8 +131,8 @@ void ArmFirmwareMachine::put_variables() {
 void ArmFirmwareMachine::declare_pcds() {
     for (UINTN token : {PCD_TOKEN_SMMU_WORKAROUND, PCD_TOKEN_TPM_24, PCD_TOKEN_TPM_25, PCD_TOKEN_TPM_27}) {
         auto it = options_.pcds.find(static_cast<unsigned>(token));
-        platform_.declare_pcd(kTokenSpace, token, uefi_host::PcdType::Bool,
-                              it != options_.pcds.end() && it->second ? 1 : 0);
+        platform_.pcd().declare(kTokenSpace, token, uefi_host::PcdType::Bool,
+                                it != options_.pcds.end() && it->second ? 1 : 0);
     }
 }
 

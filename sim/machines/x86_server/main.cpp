@@ -391,8 +391,8 @@ std::string Machine::DropNv() {
 int Machine::BuildBoard() {
     platform_.set_cpu_count(o_.cpus);
     if (o_.perf) {
-        platform_.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                              uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+        platform_.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                                uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     }
     x86_board::BoardConfig config;
     config.boot_guard = x86_board::BootGuardProfile::Verified;
@@ -425,8 +425,8 @@ int Machine::BuildBoard() {
     // The code base's services the setup pages use: crypto, HII and the dialogs, file volumes.
     uefi_host::AttachCryptoServices(platform_);
     hii_ = &uefi_host::AttachHii(platform_);
-    platform_.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
-    platform_.declare_pcd(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+    platform_.pcd().declare_ptr(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+    platform_.pcd().declare(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
     socket_setup_ = uefi_host::AttachSocketSetup(platform_, *hii_);
     for (const std::string &dir : o_.volumes) {
         uefi_host::HostVolumeOptions volume;

@@ -96,7 +96,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.mmio().map(LpcDecode::kDmiBase, LpcDecode::kDmiSize, &lpc_.dmi(), "dmi-lpc-decode");
     platform_.pci().map(PCI_LIB_ADDRESS(0, 31, 2, 0), pmc_.size(), &pmc_, "pmc");
     pmc_.set_reset(kPmcPowerFailureRegister, config_.rtc_power_failure ? kRtcPowerFailure : 0);
-    platform_.declare_ptr_pcd(kSioTokenSpace, kSioTablePcd, config_.sio_table);
+    platform_.pcd().declare_ptr(kSioTokenSpace, kSioTablePcd, config_.sio_table);
     if (config_.with_host_data) {
         seed_host_data();
     }
@@ -144,12 +144,12 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     gpio_.add_pad(kWatchdogPad, true);
 
     for (const PcdDeclaration &d : kZelPcds) {
-        platform_.declare_pcd(kZelPlatformTokenSpace, d.token, d.type);
+        platform_.pcd().declare(kZelPlatformTokenSpace, d.token, d.type);
     }
     set_memory_boot_mode(config_.memory_boot_mode);
-    platform_.declare_pcd(gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA, PcdType::U64,
-                          reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
-    platform_.declare_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
+    platform_.pcd().declare(gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA, PcdType::U64,
+                            reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
+    platform_.pcd().declare(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
 
     platform_.on_phase_entry([this](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Pei) {

@@ -213,11 +213,11 @@ void RamBackupBoard::write_setup_bytes() {
 
 void RamBackupBoard::publish_pcds() {
     auto &p = board_.platform();
-    p.set_pcd(kZelPlatformTokenSpace, kRamBackupSizePcd, nv_.size());
-    p.set_pcd(kZelPlatformTokenSpace, kRamBackupStartPcd, nv_.base());
-    p.set_pcd(kZelPlatformTokenSpace, kContinueNowPcd, desc_.continue_now ? 1 : 0);
-    p.set_pcd(kZelPlatformTokenSpace, kOnInitPcd, desc_.backup_on_init ? 1 : 0);
-    p.set_pcd(kZelPlatformTokenSpace, kClearUcePcd, desc_.clear_uce ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kRamBackupSizePcd, nv_.size());
+    p.pcd().set(kZelPlatformTokenSpace, kRamBackupStartPcd, nv_.base());
+    p.pcd().set(kZelPlatformTokenSpace, kContinueNowPcd, desc_.continue_now ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kOnInitPcd, desc_.backup_on_init ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kClearUcePcd, desc_.clear_uce ? 1 : 0);
 }
 
 void RamBackupBoard::publish_block_devices() {

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::memset(&mRamRestorePrivateData, 0, sizeof(mRamRestorePrivateData));
     m.platform.power_on();
-    m.platform.set_pcd(x86_board::kZelPlatformTokenSpace, 0x10003000, nv_size);
+    m.platform.pcd().set(x86_board::kZelPlatformTokenSpace, 0x10003000, nv_size);
     m.platform.run_dxe();
     if ((flags & 4) != 0) {
         static int force_protocol;

@@ -16,6 +16,7 @@
 #include <hwbus/bus.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
+#include <uefi_host/pcd.h>
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
 
@@ -57,8 +58,6 @@ class IpmiEndpoint {
                                     std::vector<std::uint8_t> &response) = 0;
     virtual bool working() const { return true; }
 };
-
-enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
 
 // One positioned print on the graphics console; colours as 0xRRGGBB.
 struct GraphicsText {
@@ -105,15 +104,8 @@ class Platform {
     void attach_bmc(IpmiEndpoint *bmc) { bmc_ = bmc; }
     IpmiEndpoint *bmc() const { return bmc_; }
 
-    // --- PCD database: declared PCDs get their default at every boot.
-    void declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
-                     std::size_t ptr_size = 0);
-    // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
-    void declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                         std::size_t max_size = 0);
-    bool pcd_declared(const EFI_GUID &space, UINTN token) const;
-    std::uint64_t pcd_value(const EFI_GUID &space, UINTN token) const;
-    void set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value);
+    // --- PCD database (uefi_host/pcd.h).
+    PcdView pcd() { return PcdView(*this); }
 
     // --- Variable store (survives reboot() for non-volatile variables).
     std::vector<VariableRecord> variables() const;

@@ -285,7 +285,7 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
     g_platform = this;
     cpuid_ = [](std::uint32_t, std::uint32_t) { return CpuidResult{0, 0, 0, 0}; };
     // The build's choice: no performance measurement unless a machine asks for it.
-    declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask, PcdType::U8, 0);
+    pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask, PcdType::U8, 0);
 }
 
 Platform::~Platform() {
@@ -313,46 +313,6 @@ void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)
 
 CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
     return cpuid_(leaf, subleaf);
-}
-
-void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
-                           std::size_t ptr_size) {
-    Pcd pcd{type, value, value, {}, ptr_size, {}};
-    if (type == PcdType::Ptr) {
-        pcd.ptr.assign(ptr_size, 0);
-        pcd.default_value = 0;
-        pcd.value = 0;
-    }
-    impl_->pcd.entries[{space, token}] = std::move(pcd);
-}
-
-void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                               std::size_t max_size) {
-    max_size = std::max(max_size, contents.size());
-    Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
-            max_size,     std::move(contents)};
-    std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
-    impl_->pcd.entries[{space, token}] = std::move(pcd);
-}
-
-bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const {
-    return impl_->pcd.entries.count({space, token}) != 0;
-}
-
-std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const {
-    auto it = impl_->pcd.entries.find({space, token});
-    if (it == impl_->pcd.entries.end()) {
-        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
-    }
-    return it->second.value;
-}
-
-void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value) {
-    auto it = impl_->pcd.entries.find({space, token});
-    if (it == impl_->pcd.entries.end()) {
-        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
-    }
-    it->second.value = value;
 }
 
 std::vector<VariableRecord> Platform::variables() const {
