@@ -28,7 +28,7 @@ class PreInitTest : public ibv_test::MachineTest {
         if (boot_type) {
             setup[kBootTypeByte] = *boot_type;
         }
-        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
+        platform.variables().put(u"Setup", gSetupVariableGuid, 7, setup);
     }
 
     EFI_STATUS Boot() {

@@ -15,10 +15,10 @@ class PxeBootOrderTest : public ibv_test::MachineTest {
             bytes.push_back(static_cast<std::uint8_t>(n));
             bytes.push_back(static_cast<std::uint8_t>(n >> 8));
         }
-        platform.put_variable(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
+        platform.variables().put(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
     }
-    Order BootOrder() const {
-        for (const auto &v : platform.variables()) {
+    Order BootOrder() {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"BootOrder") {
                 Order out;
                 for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {

@@ -51,7 +51,7 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
     std::vector<std::uint8_t> &Mem() { return Storage(gEfiSocketMemoryVariableGuid, u"SocketMemoryConfig"); }
 
     const uefi_host::VariableRecord *Variable(const std::u16string &name) {
-        variables = platform.variables();
+        variables = platform.variables().records();
         for (const auto &v : variables) {
             if (v.name == name) {
                 return &v;
@@ -344,7 +344,7 @@ class NoTurboTest : public RefreshCallbackTest {
 TEST_F(NoTurboTest, NoCpuidBitAndMsrBitClearGivesZero) {
     std::vector<std::uint8_t> pm(510, 0);
     pm[472] = 1;
-    platform.put_variable(u"SocketPowerManagementConfig", gEfiSocketPowermanagementVarGuid, 7, pm);
+    platform.variables().put(u"SocketPowerManagementConfig", gEfiSocketPowermanagementVarGuid, 7, pm);
     Boot();
     platform.run_smm();
     EXPECT_EQ(Variable(u"SocketPowerManagementConfig")->data.at(472), 0);

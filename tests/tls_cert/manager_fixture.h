@@ -86,8 +86,8 @@ class ManagerTest : public CertMachineTest {
         ASSERT_EQ(browser.select(browser.rows()[0].question), EFI_SUCCESS);
     }
 
-    std::optional<uefi_host::VariableRecord> Store() const {
-        for (const auto &v : platform.variables()) {
+    std::optional<uefi_host::VariableRecord> Store() {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"TlsCaCertificate" && uefi_host::guid_equal(v.guid, kTlsCaCertificateGuid)) {
                 return v;
             }

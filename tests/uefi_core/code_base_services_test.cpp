@@ -26,7 +26,7 @@ class CodeBaseServicesTest : public ::testing::Test {
             }
             std::vector<std::uint8_t> data(s.Size - (i == skip ? short_by : 0),
                                            static_cast<std::uint8_t>(i + 1));
-            platform.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
+            platform.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
     }
 

@@ -52,7 +52,7 @@ TEST_P(KernelConfigTest, FirstBytesOfSetup) {
         setup[i] = static_cast<std::uint8_t>(i * 7);
     }
     if (c.setup_size != 0) {
-        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
+        platform.variables().put(u"Setup", gSetupVariableGuid, 7, setup);
     }
     platform.enter_phase(uefi_host::Phase::Pei);
     std::array<std::uint8_t, KERNEL_CONFIGURATION_SIZE + 1> out{};

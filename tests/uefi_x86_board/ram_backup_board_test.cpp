@@ -223,7 +223,7 @@ TEST_F(RamBackupBoardTest, PcdsSetupAndCpldFollowTheDescription) {
     EXPECT_EQ(board.cpld().reg(0x7B), 1);
     EXPECT_EQ(board.cpld().reg(0x79), 0x40);
     bool found = false;
-    for (const auto &v : platform.variables()) {
+    for (const auto &v : platform.variables().records()) {
         if (v.name == u"Setup") {
             found = true;
             ASSERT_EQ(v.data.size(), 1141u);

@@ -117,14 +117,14 @@ void ArmFirmwareMachine::put_variables() {
         for (const auto &[off, v] : options_.oem_overrides) {
             c.at(off) = v;
         }
-        platform_.put_variable(OEM_CONFIG_VARIABLE_NAME, kOemConfigGuid, kVariableAttributes, c);
+        platform_.variables().put(OEM_CONFIG_VARIABLE_NAME, kOemConfigGuid, kVariableAttributes, c);
     }
     if (options_.oem_config1) {
         std::vector<std::uint8_t> c(OEM_CONFIG1_SIZE, 0);
         for (const auto &[off, v] : options_.oem1_overrides) {
             c.at(off) = v;
         }
-        platform_.put_variable(OEM_CONFIG1_VARIABLE_NAME, kOemConfig1Guid, kVariableAttributes, c);
+        platform_.variables().put(OEM_CONFIG1_VARIABLE_NAME, kOemConfig1Guid, kVariableAttributes, c);
     }
 }
 

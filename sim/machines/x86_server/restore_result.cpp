@@ -22,7 +22,7 @@ constexpr char16_t kRamBackupInfoName[] = u"RamBackupInfo";
 }  // namespace
 
 bool NvMemoryUceMarked(uefi_host::Platform &platform) {
-    for (const uefi_host::VariableRecord &v : platform.variables()) {
+    for (const uefi_host::VariableRecord &v : platform.variables().records()) {
         if (v.name == kRamBackupInfoName &&
             std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
             return !v.data.empty() && v.data[0] == 1;  // UceInNvMem

@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bytes.push_back(static_cast<std::uint8_t>(n));
         bytes.push_back(static_cast<std::uint8_t>(n >> 8));
     }
-    m.platform.put_variable(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
+    m.platform.variables().put(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
     m.platform.boot();
     std::vector<std::uint16_t> sorted;
-    for (const auto &v : m.platform.variables()) {
+    for (const auto &v : m.platform.variables().records()) {
         if (v.name == u"BootOrder") {
             for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
                 sorted.push_back(static_cast<std::uint16_t>(v.data[i] | (v.data[i + 1] << 8)));

@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     m.board.cpld().set(0xDFF2, bitmap);
     std::size_t resets_before = m.platform.reset_requests().size();
     // A stale PprAddress from an earlier input would hide a missing write.
-    m.platform.put_variable(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
+    m.platform.variables().put(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
 
     if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kPprHobGuid, hob)) {
         m.platform.reboot();
         return 0;
     }
-    auto vars = m.platform.variables();
+    auto vars = m.platform.variables().records();
     const auto *ppr = FindPpr(vars);
     Check(ppr != nullptr);
     const std::size_t hob_size = (hob.size() + 7) / 8 * 8;  // HOBs round up to 8 bytes

@@ -19,6 +19,7 @@
 #include <uefi_host/pcd.h>
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
+#include <uefi_host/variables.h>
 
 #include <array>
 #include <cstddef>
@@ -31,9 +32,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-// The largest variable data the store takes (what QueryVariableInfo reports as the maximum size).
-inline constexpr std::size_t kMaxVariableSize = 64 * 1024;
 
 enum class Phase { Off, Pei, Dxe, Smm, Runtime };
 
@@ -64,13 +62,6 @@ struct GraphicsText {
     std::size_t x, y;
     std::uint32_t foreground, background;
     std::u16string text;
-};
-
-struct VariableRecord {
-    std::u16string name;
-    EFI_GUID guid;
-    UINT32 attributes;
-    std::vector<std::uint8_t> data;
 };
 
 class Platform {
@@ -107,11 +98,8 @@ class Platform {
     // --- PCD database (uefi_host/pcd.h).
     PcdView pcd() { return PcdView(*this); }
 
-    // --- Variable store (survives reboot() for non-volatile variables).
-    std::vector<VariableRecord> variables() const;
-    // Adds or replaces a variable as if written by earlier firmware.
-    void put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                      std::vector<std::uint8_t> data);
+    // --- Variable store (uefi_host/variables.h).
+    VariableView variables() { return VariableView(*this); }
 
     // --- Performance measurements of this boot (uefi_host/performance.h).
     PerformanceView performance() { return PerformanceView(*this); }

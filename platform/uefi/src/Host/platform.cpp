@@ -315,17 +315,6 @@ CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
     return cpuid_(leaf, subleaf);
 }
 
-std::vector<VariableRecord> Platform::variables() const {
-    return impl_->variable_store.variables;
-}
-
-void Platform::put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                            std::vector<std::uint8_t> data) {
-    auto &vars = impl_->variable_store.variables;
-    std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
-    vars.push_back({name, guid, attributes, std::move(data)});
-}
-
 std::vector<std::string> Platform::debug_texts() const {
     std::vector<std::string> out;
     for (const DebugLine &line : debug_log_) {

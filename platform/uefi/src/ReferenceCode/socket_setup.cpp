@@ -61,7 +61,7 @@ void SocketSetup::on_dxe() {
         const SETUP_STORAGE_LAYOUT &s = gSetupStorageLayout[i];
         std::vector<std::uint8_t> data(s.Size, 0);
         bool stored = false;
-        for (const auto &v : platform_.variables()) {
+        for (const auto &v : platform_.variables().records()) {
             if (guid_equal(v.guid, *s.Guid) && v.name == reinterpret_cast<const char16_t *>(s.Name)) {
                 stored = true;
                 std::copy_n(v.data.begin(), std::min(v.data.size(), data.size()), data.begin());
@@ -71,7 +71,7 @@ void SocketSetup::on_dxe() {
         // the IIO storage and Setup belong to other drivers.
         const bool own = s.Guid != &gEfiSocketIioVariableGuid && s.Guid != &gEfiSetupVariableGuid;
         if (!stored && own) {
-            platform_.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
+            platform_.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
         hii_.add_storage(*s.Guid, reinterpret_cast<const char16_t *>(s.Name), std::move(data));
     }
