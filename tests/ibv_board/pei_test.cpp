@@ -209,7 +209,7 @@ class EmptyHobListTest : public BoardPeiTest {
 };
 
 TEST_F(EmptyHobListTest, FullHobListIsReported) {
-    platform.set_hob_capacity(128);
+    platform.pei().set_hob_capacity(128);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[0], 1), EFI_SUCCESS);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[1], 2), EFI_OUT_OF_RESOURCES);
     EXPECT_TRUE(Logged("SetPcieCardBoardIdToHob (BuildGuidHob Fail!!)\n"));

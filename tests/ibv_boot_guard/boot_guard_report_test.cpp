@@ -66,7 +66,7 @@ class BootGuardMachine : public ibv_test::MachineTest {
 
     // PEI with the module alone; the machine stays in PEI so its HOBs and PPIs can be read.
     void Boot(EFI_BOOT_MODE mode = BOOT_WITH_FULL_CONFIGURATION) {
-        platform.set_boot_mode(mode);
+        platform.pei().set_boot_mode(mode);
         platform.add_image(BOOT_GUARD_REPORT_PEI_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         platform.run_pei();

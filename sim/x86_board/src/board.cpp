@@ -169,7 +169,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
 
 X86Board::~X86Board() {
     platform_.attach_bmc(nullptr);
-    platform_.clear_seeded_hobs();
+    platform_.pei().clear_seeded_hobs();
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
@@ -205,8 +205,8 @@ void X86Board::seed_host_data() {
         const auto *p = reinterpret_cast<const std::uint8_t *>(&v);
         return std::vector<std::uint8_t>(p, p + sizeof(v));
     };
-    platform_.seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
-    platform_.seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
+    platform_.pei().seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
+    platform_.pei().seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
 }
 
 void X86Board::set_bios_id(std::uint8_t id) {

@@ -17,6 +17,7 @@
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/pcd.h>
+#include <uefi_host/pei.h>
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
 #include <uefi_host/variables.h>
@@ -104,10 +105,8 @@ class Platform {
     // --- Performance measurements of this boot (uefi_host/performance.h).
     PerformanceView performance() { return PerformanceView(*this); }
 
-    // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless set).
-    static constexpr std::size_t kDefaultHobCapacity = 64 * 1024;
-    void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
-    std::size_t hob_capacity() const { return hob_capacity_; }
+    // --- HOB list capacity, seeded GUID HOBs and boot mode at the next boot (uefi_host/pei.h).
+    PeiView pei() { return PeiView(*this); }
 
     // --- Faults the host firmware shows on demand (uefi_host/fault.h): arm_fault replaces the
     // site's setting (Fault::None(site) clears it), fault() reads it. Tests arm them through
@@ -180,19 +179,11 @@ class Platform {
     std::vector<std::uint32_t> halted_processors() const;
     // Processors that ran WBINVD this boot, in order.
     std::vector<std::uint32_t> cache_flushes() const;
-    // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
-    // at every power_on, in the order seeded, before any image runs.
-    void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
-    void clear_seeded_hobs() { seeded_hobs_.clear(); }
-
     // --- The code base's firmware version table (uefi_host/firmware_versions.h).
     FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
 
     // --- The processor's random-number instruction (uefi_host/rdrand.h).
     RdrandView rdrand() { return RdrandView(*this); }
-
-    // --- Boot mode seen by PEI at the next boot.
-    void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
 
     // --- Debug log.
     const std::vector<DebugLine> &debug_log() const { return debug_log_; }
@@ -260,7 +251,7 @@ class Platform {
     std::uint32_t cpu_count_ = 4;
     IpmiEndpoint *bmc_ = nullptr;
     std::array<Fault, kFaultSites> faults_ = DisarmedFaults();
-    std::size_t hob_capacity_ = kDefaultHobCapacity;
+    std::size_t hob_capacity_ = PeiView::kDefaultHobCapacity;
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
     std::mutex debug_mutex_;
@@ -284,6 +275,7 @@ class Platform {
     std::unique_ptr<Impl> impl_;
     friend struct Impl;
     friend class RdrandView;
+    friend class PeiView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

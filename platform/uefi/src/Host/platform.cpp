@@ -88,7 +88,7 @@ void Platform::Impl::UnloadImages() {
 
 void Platform::Impl::ResetBootState() {
     pcd.Reset();
-    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity());
+    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity_);
     dxe.Reset();
     smm.Reset();
     checkpoints.handlers.clear();
@@ -362,10 +362,6 @@ void Platform::power_on() {
         }
     }
     run_phase_hooks(Phase::Pei);
-}
-
-void Platform::seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) {
-    seeded_hobs_.emplace_back(guid, std::move(data));
 }
 
 void Platform::run_pei() {
