@@ -20,6 +20,7 @@
 #include <uefi_host/pei.h>
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
+#include <uefi_host/reference_code.h>
 #include <uefi_host/variables.h>
 
 #include <array>
@@ -145,11 +146,8 @@ class Platform {
     // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
     void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
 
-    // --- The reference code's system information (sockets present, DDR channels per socket) and
-    // host data (SysHost; its HOB, built at every PEI start, holds the data's address). Empty host
-    // data means no HOB.
-    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
-    std::vector<std::uint8_t> &host_data();
+    // --- The reference code's system information and host data (uefi_host/reference_code.h).
+    ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
 
     // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
