@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         kind[i] = (data[3 * i] & 1) != 0 ? 3 : 1;
         key[i] =
             static_cast<std::uint64_t>(data[3 * i + 1]) | (static_cast<std::uint64_t>(data[3 * i + 2]) << 56);
-        m.platform.set_boot_option(static_cast<std::uint16_t>(i), kind[i], key[i]);
+        m.platform.boot_options().set(static_cast<std::uint16_t>(i), kind[i], key[i]);
     }
     std::vector<std::uint16_t> order;
     std::vector<std::uint8_t> bytes;

@@ -14,6 +14,7 @@
 #include <PiSmm.h>
 
 #include <hwbus/bus.h>
+#include <uefi_host/boot_options.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/pcd.h>
@@ -143,8 +144,8 @@ class Platform {
     void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
     EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
 
-    // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
-    void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
+    // --- The boot manager's boot options (uefi_host/boot_options.h).
+    BootOptionsView boot_options() { return BootOptionsView(*this); }
 
     // --- The reference code's system information and host data (uefi_host/reference_code.h).
     ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
