@@ -18,6 +18,7 @@
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
+#include <uefi_host/smm.h>
 
 #include <array>
 #include <cstddef>
@@ -159,9 +160,6 @@ class Platform {
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
     // Installs a protocol in the DXE handle database as a device's driver would.
     EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
-    // Platform SMM services that come up after the SMM drivers' entry points ran (run_smm()).
-    void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
-    EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
 
     // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
     void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
@@ -176,30 +174,8 @@ class Platform {
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
 
-    // --- Software SMIs raised by the board (port 0xB2), queued for the SMM core's dispatch.
-    // Each value is kept here and dispatched to the software-SMI handlers; one raised while an SMI
-    // runs (or while SMM drivers run) waits for that one's end.
-    void raise_software_smi(std::uint8_t value);
-    const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
-
-    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
-    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
-    void raise_gpi_smi();
-    // --- The power button's SMI and a trapped sleep entry (type as in PM1_CNT SLP_TYP, 7 = S5):
-    // the handlers run; after the sleep-entry handlers return, complete() finishes the entry (unless
-    // the machine went off meanwhile).
-    void raise_power_button_smi();
-    void raise_sx_smi(unsigned sleep_type, std::function<void()> complete);
-    // --- SMM processors: a power-off or reset stops every processor thread at its next step (a
-    // delay or a halt); the caller's own thread goes on. Cleared when the next boot starts.
-    void stop_processors();
-    bool processors_stopped() const;
-    // Waits (in virtual time) until no SMM processor runs a job, halted ones aside.
-    void wait_processors_idle();
-    // Processors that executed HLT in SMM this boot, ascending.
-    std::vector<std::uint32_t> halted_processors() const;
-    // Processors that ran WBINVD this boot, in order.
-    std::vector<std::uint32_t> cache_flushes() const;
+    // --- SMM: SMI sources, SMM processors, platform SMM services (uefi_host/smm.h).
+    SmmView smm() { return SmmView(*this); }
     // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
     // at every power_on, in the order seeded, before any image runs.
     void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
@@ -267,7 +243,6 @@ class Platform {
 
   private:
     void run_phase_hooks(Phase phase);
-    void DispatchGpi();
 
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
@@ -304,6 +279,7 @@ class Platform {
     std::unique_ptr<Impl> impl_;
     friend struct Impl;
     friend class RdrandView;
+    friend class SmmView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

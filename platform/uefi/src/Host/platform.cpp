@@ -507,10 +507,6 @@ EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &gu
     return impl_->dxe.db.Install(handle, guid, iface);
 }
 
-EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return impl_->smm.db.Install(handle, guid, iface);
-}
-
 void Platform::reboot() {
     ResetProcessors();
     impl_->UnloadImages();
