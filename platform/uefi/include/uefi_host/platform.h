@@ -14,6 +14,7 @@
 #include <PiSmm.h>
 
 #include <hwbus/bus.h>
+#include <uefi_host/dxe.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/performance.h>
@@ -158,8 +159,8 @@ class Platform {
     // --- Device models: called each time a boot enters a phase, after the phase's own services are
     // installed, so a model can publish its handles (block devices appear in DXE).
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
-    // Installs a protocol in the DXE handle database as a device's driver would.
-    EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    // The DXE handle database, as a device's driver fills it (uefi_host/dxe.h).
+    DxeView dxe() { return DxeView(*this); }
 
     // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
     void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
