@@ -298,7 +298,7 @@ TEST_P(ResetReasonTest, WritesTheReasonAndRaisesTheBackupSmiOnlyWhenDue) {
     EXPECT_EQ(board.cpld().reg(0x38), 0x47);
     EXPECT_EQ(board.smi_port().raised(),
               c.smi ? std::vector<std::uint8_t>{0xEB} : std::vector<std::uint8_t>{});
-    EXPECT_EQ(platform.pending_software_smis(), board.smi_port().raised());
+    EXPECT_EQ(platform.smm().pending_software(), board.smi_port().raised());
     EXPECT_TRUE(Logged("ResetType:" + std::to_string(c.type) + " ResetReason:35\n"));
     EXPECT_TRUE(Logged("[ZelReportResetReason] ResetReason 35.\n"));
     EXPECT_EQ(Logged("Trigger RAM Backup Sw SMI\n"), c.smi);

@@ -70,7 +70,7 @@ void BackupJobMachine::RunWriteProcedures() {
     DispatchNvMemWriteToAp();
     DispatchConfigDataWriteToAp();
     CheckProceduresStatus();
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
 }
 
 RAM_BACKUP_CONFIG_DATA BackupJobMachine::Record(unsigned port, std::uint64_t lba) {

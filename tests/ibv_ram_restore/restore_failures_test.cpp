@@ -114,7 +114,7 @@ TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
     platform.run_dxe();
     static int force_protocol;
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol),
+    ASSERT_EQ(platform.dxe().install_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol),
               EFI_SUCCESS);
 
     EXPECT_EQ(BbuLinesAnyTime(),

@@ -73,7 +73,7 @@ TEST_F(BoardModelsTest, ApmPortQueuesSoftwareSmis) {
     io.write(0xB2, 1, 0xEB);
     io.write(0xB2, 1, 0x01);
     EXPECT_EQ(board.smi_port().raised(), (Bytes_t{0xEB, 0x01}));
-    EXPECT_EQ(platform.pending_software_smis(), (Bytes_t{0xEB, 0x01}));
+    EXPECT_EQ(platform.smm().pending_software(), (Bytes_t{0xEB, 0x01}));
     EXPECT_EQ(io.read(0xB3, 1), 0x11u);
 }
 

@@ -167,7 +167,7 @@ TEST_F(SmmServicesTest, ProcedureOnAnApRunsOnItsOwnThreadNamingThatProcessor) {
     EXPECT_EQ(run.who, 2u);
     EXPECT_NE(run.thread, std::this_thread::get_id());
     AsmWbinvd();
-    EXPECT_EQ(platform.cache_flushes(), (std::vector<std::uint32_t>{2, 0}));
+    EXPECT_EQ(platform.smm().cache_flushes(), (std::vector<std::uint32_t>{2, 0}));
 
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 0, &run), EFI_INVALID_PARAMETER);  // the caller itself
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 4, &run), EFI_INVALID_PARAMETER);
@@ -181,7 +181,7 @@ TEST_F(SmmServicesTest, ApJobThatDelaysCompletesInVirtualTime) {
     vclock::Nanos start = vclock::Clock::instance().now();
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { MicroSecondDelay(5000); }, 1, nullptr), EFI_SUCCESS);
     EXPECT_EQ(vclock::Clock::instance().now() - start, 0u);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     EXPECT_EQ(vclock::Clock::instance().now() - start, 5 * vclock::kMs);
 }
 

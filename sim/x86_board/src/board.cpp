@@ -69,7 +69,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
     reset_.on_reset([this](ResetControl::Kind kind) {
         platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
-        platform_.stop_processors();
+        platform_.smm().stop_processors();
     });
     platform_.io().map(PmIo::kBase, PmIo::kSize, &pm_io_, "pm-io");
     pm_io_.on_sleep([this](unsigned type) {
@@ -78,9 +78,9 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
         }
     });
     pm_io_.on_sx_smi([this](unsigned type, std::function<void()> complete) {
-        platform_.raise_sx_smi(type, std::move(complete));
+        platform_.smm().raise_sx(type, std::move(complete));
     });
-    pm_io_.on_power_button_smi([this] { platform_.raise_power_button_smi(); });
+    pm_io_.on_power_button_smi([this] { platform_.smm().raise_power_button(); });
     bmc_.on_power_off([this] { power_off(); });
     cpld_.on_write([this](std::uint16_t reg, std::uint8_t value) {
         if (reg == Cpld::kAcDownInterrupt && value == 0) {
@@ -105,14 +105,14 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
     gpio_.on_gpi_smi([this] {
         if (smi_control_.global_enabled()) {
-            platform_.raise_gpi_smi();
+            platform_.smm().raise_gpi();
         }
     });
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
     for (MemoryThermal &thermal : thermal_) {
         platform_.csr().map(thermal.base(), MemoryThermal::kWindowSize, &thermal, "memory-thermal");
     }
-    smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
+    smi_.on_smi([this](std::uint8_t value) { platform_.smm().raise_software(value); });
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
     platform_.msr().map(MiscEnableMsr::kIndex, 1, &misc_enable_, "misc-enable");
@@ -229,7 +229,7 @@ void X86Board::set_uce_ram_backup_for_saving_data(std::uint8_t value) {
 
 void X86Board::power_off() {
     powered_off_ = true;
-    platform_.stop_processors();
+    platform_.smm().stop_processors();
 }
 
 void X86Board::assert_watchdog() {

@@ -243,8 +243,8 @@ void RamBackupBoard::publish_block_devices() {
                        BlockDevice::Flush};
         d->path = std::move(path);
         auto &p = board_.platform();
-        p.install_dxe_protocol(&d->handle, gEfiBlockIoProtocolGuid, &d->protocol);
-        p.install_dxe_protocol(&d->handle, gEfiDevicePathProtocolGuid, d->path.data());
+        p.dxe().install_protocol(&d->handle, gEfiBlockIoProtocolGuid, &d->protocol);
+        p.dxe().install_protocol(&d->handle, gEfiDevicePathProtocolGuid, d->path.data());
         devices_.push_back(std::move(d));
     };
     for (std::size_t port = 0; port < backup_.size(); ++port) {

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if ((flags & 4) != 0) {
         static int force_protocol;
         EFI_HANDLE handle = nullptr;
-        m.platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol);
+        m.platform.dxe().install_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol);
     }
     m.platform.ready_to_boot();
     m.platform.reboot();

@@ -15,6 +15,7 @@
 
 #include <hwbus/bus.h>
 #include <uefi_host/boot_options.h>
+#include <uefi_host/dxe.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
 #include <uefi_host/pcd.h>
@@ -22,6 +23,7 @@
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
 #include <uefi_host/reference_code.h>
+#include <uefi_host/smm.h>
 #include <uefi_host/variables.h>
 
 #include <array>
@@ -138,11 +140,8 @@ class Platform {
     // --- Device models: called each time a boot enters a phase, after the phase's own services are
     // installed, so a model can publish its handles (block devices appear in DXE).
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
-    // Installs a protocol in the DXE handle database as a device's driver would.
-    EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
-    // Platform SMM services that come up after the SMM drivers' entry points ran (run_smm()).
-    void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
-    EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    // The DXE handle database, as a device's driver fills it (uefi_host/dxe.h).
+    DxeView dxe() { return DxeView(*this); }
 
     // --- The boot manager's boot options (uefi_host/boot_options.h).
     BootOptionsView boot_options() { return BootOptionsView(*this); }
@@ -154,30 +153,9 @@ class Platform {
     void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
     const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
 
-    // --- Software SMIs raised by the board (port 0xB2), queued for the SMM core's dispatch.
-    // Each value is kept here and dispatched to the software-SMI handlers; one raised while an SMI
-    // runs (or while SMM drivers run) waits for that one's end.
-    void raise_software_smi(std::uint8_t value);
-    const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
+    // --- SMM: SMI sources, SMM processors, platform SMM services (uefi_host/smm.h).
+    SmmView smm() { return SmmView(*this); }
 
-    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
-    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
-    void raise_gpi_smi();
-    // --- The power button's SMI and a trapped sleep entry (type as in PM1_CNT SLP_TYP, 7 = S5):
-    // the handlers run; after the sleep-entry handlers return, complete() finishes the entry (unless
-    // the machine went off meanwhile).
-    void raise_power_button_smi();
-    void raise_sx_smi(unsigned sleep_type, std::function<void()> complete);
-    // --- SMM processors: a power-off or reset stops every processor thread at its next step (a
-    // delay or a halt); the caller's own thread goes on. Cleared when the next boot starts.
-    void stop_processors();
-    bool processors_stopped() const;
-    // Waits (in virtual time) until no SMM processor runs a job, halted ones aside.
-    void wait_processors_idle();
-    // Processors that executed HLT in SMM this boot, ascending.
-    std::vector<std::uint32_t> halted_processors() const;
-    // Processors that ran WBINVD this boot, in order.
-    std::vector<std::uint32_t> cache_flushes() const;
     // --- The code base's firmware version table (uefi_host/firmware_versions.h).
     FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
 
@@ -237,7 +215,6 @@ class Platform {
 
   private:
     void run_phase_hooks(Phase phase);
-    void DispatchGpi();
 
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
@@ -275,6 +252,7 @@ class Platform {
     friend struct Impl;
     friend class RdrandView;
     friend class PeiView;
+    friend class SmmView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

@@ -80,7 +80,7 @@ void SocketSetup::on_dxe() {
     priv->ConfigAccess = {StandInExtract, StandInRoute, StandInCallback};
     driver_ = &priv->ConfigAccess;
     handle_ = nullptr;
-    platform_.install_dxe_protocol(&handle_, gEfiHiiConfigAccessProtocolGuid, driver_);
+    platform_.dxe().install_protocol(&handle_, gEfiHiiConfigAccessProtocolGuid, driver_);
 
     auto *browser = static_cast<H2O_SETUP_BROWSER_DATA *>(AllocateZeroPool(sizeof(H2O_SETUP_BROWSER_DATA)));
     browser->Signature = H2O_SETUP_BROWSER_DATA_SIGNATURE;
@@ -90,12 +90,12 @@ void SocketSetup::on_dxe() {
         browser->SCBufferSize = setup->size();
     }
     EFI_HANDLE browser_handle = nullptr;
-    platform_.install_dxe_protocol(&browser_handle, gH2OSetupBrowserDataProtocolGuid, browser);
+    platform_.dxe().install_protocol(&browser_handle, gH2OSetupBrowserDataProtocolGuid, browser);
     if (options_.save_gate_word) {
         auto *gate = static_cast<SETUP_SIGNAL_PROTOCOL *>(AllocateZeroPool(sizeof(SETUP_SIGNAL_PROTOCOL)));
         gate->Word = *options_.save_gate_word;
         EFI_HANDLE gate_handle = nullptr;
-        platform_.install_dxe_protocol(&gate_handle, gSetupSaveGateProtocolGuid, gate);
+        platform_.dxe().install_protocol(&gate_handle, gSetupSaveGateProtocolGuid, gate);
     }
 }
 

@@ -346,7 +346,7 @@ HiiHost &AttachHii(Platform &platform) {
             hii->clear();
         } else if (phase == Phase::Dxe) {
             EFI_HANDLE handle = nullptr;
-            platform.install_dxe_protocol(&handle, gH2ODialogProtocolGuid, &gHostDialog);
+            platform.dxe().install_protocol(&handle, gH2ODialogProtocolGuid, &gHostDialog);
         }
     });
     return *slot;
