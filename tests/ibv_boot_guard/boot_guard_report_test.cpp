@@ -90,8 +90,8 @@ class BootGuardMachine : public ibv_test::MachineTest {
         return out;
     }
     // What the module wrote at column 43 of a screen row.
-    std::string ScreenAt43(int row) const {
-        std::u16string line = platform.console_row(row);
+    std::string ScreenAt43(int row) {
+        std::u16string line = platform.console().row(row);
         std::string out;
         for (char16_t c : line.substr(0, 43)) {
             EXPECT_EQ(c, u' ') << "row " << row << " touched left of column 43";
@@ -173,7 +173,7 @@ TEST_F(BootGuardMachine, FvMainChangedAfterSigningEntersRecoveryAndReportsFail) 
 }
 
 TEST_F(BootGuardMachine, WithoutTheScreenPpiTheBmcStillGetsBothLines) {
-    platform.set_screen_in_pei(false);
+    platform.console().set_screen_in_pei(false);
     Flash();
     Boot();
     EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbSuccess}));

@@ -89,12 +89,12 @@ TEST_F(PeiCodeBaseServicesTest, TextOutputWritesAtItsColumnAndRowAndCanBeAbsent)
               EFI_SUCCESS);
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 43, 1, 0xFFFF0000, 0, "Verify!"),
               EFI_SUCCESS);
-    EXPECT_EQ(platform.console_row(1), std::u16string(43, u' ') + u"Verify!" + std::u16string(30, u' '));
-    EXPECT_EQ(platform.console_row(0), std::u16string(80, u' '));
+    EXPECT_EQ(platform.console().row(1), std::u16string(43, u' ') + u"Verify!" + std::u16string(30, u' '));
+    EXPECT_EQ(platform.console().row(0), std::u16string(80, u' '));
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 80, 1, 0, 0, "x"), EFI_UNSUPPORTED);
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 0, 25, 0, 0, "x"), EFI_UNSUPPORTED);
 
-    platform.set_screen_in_pei(false);
+    platform.console().set_screen_in_pei(false);
     platform.enter_phase(uefi_host::Phase::Off);
     platform.power_on();
     EXPECT_EQ(PeiServicesLocatePpi(&gPeiTextOutputPpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&screen)),

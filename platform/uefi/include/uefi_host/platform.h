@@ -15,6 +15,7 @@
 
 #include <hwbus/bus.h>
 #include <uefi_host/boot_options.h>
+#include <uefi_host/console.h>
 #include <uefi_host/dxe.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
@@ -60,13 +61,6 @@ class IpmiEndpoint {
                                     const std::vector<std::uint8_t> &request,
                                     std::vector<std::uint8_t> &response) = 0;
     virtual bool working() const { return true; }
-};
-
-// One positioned print on the graphics console; colours as 0xRRGGBB.
-struct GraphicsText {
-    std::size_t x, y;
-    std::uint32_t foreground, background;
-    std::u16string text;
 };
 
 class Platform {
@@ -118,24 +112,8 @@ class Platform {
     void arm_fault(const Fault &fault);
     Fault fault(FaultSite site) const;
 
-    // --- The text console behind gST->ConOut: an 80 x 25 screen and every string written to it.
-    static constexpr int kConsoleColumns = 80;
-    static constexpr int kConsoleRows = 25;
-    std::u16string console_row(int row) const;
-    const std::vector<std::u16string> &console_writes() const { return console_writes_; }
-    void console_put(const std::u16string &text);
-    void console_clear();
-    void console_move(int column, int row);
-    int console_column() const { return cursor_column_; }
-    int console_cursor_row() const { return cursor_row_; }
-
-    // --- The code base's text-output PPI in PEI writes on this screen; off: no such PPI.
-    void set_screen_in_pei(bool on) { screen_in_pei_ = on; }
-    bool screen_in_pei() const { return screen_in_pei_; }
-
-    // --- The graphics console: every positioned print, in order.
-    const std::vector<GraphicsText> &graphics_prints() const { return graphics_prints_; }
-    void add_graphics_print(GraphicsText text) { graphics_prints_.push_back(std::move(text)); }
+    // --- The text console, the PEI text screen and the graphics console (uefi_host/console.h).
+    ConsoleView console() { return ConsoleView(*this); }
 
     // --- Device models: called each time a boot enters a phase, after the phase's own services are
     // installed, so a model can publish its handles (block devices appear in DXE).
@@ -242,7 +220,7 @@ class Platform {
     std::map<std::uint8_t, std::u16string> firmware_versions_;
     std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
     std::vector<std::u16string> screen_ =
-        std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+        std::vector<std::u16string>(ConsoleView::kRows, std::u16string(ConsoleView::kColumns, u' '));
     bool screen_in_pei_ = true;
     int cursor_column_ = 0;
     int cursor_row_ = 0;
@@ -253,6 +231,7 @@ class Platform {
     friend class RdrandView;
     friend class PeiView;
     friend class SmmView;
+    friend class ConsoleView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.
