@@ -58,7 +58,7 @@ TEST_F(BrdMiscSmmTest, WatchdogFlushesEveryProcessorOnceAndASecondAssertionRunsN
                                 "[FlushCache.cpp] Executing FlushCache ApNumber:0x3\n",
                                 "[FlushCache.cpp] Executing FlushCache ApNumber:0x4\n",
                             }));
-    EXPECT_TRUE(platform.reset_requests().empty());
+    EXPECT_TRUE(platform.resets().requests().empty());
     EXPECT_EQ(board.gpio().gpi_smi_status(4), 0u);
 
     board.assert_watchdog();
@@ -75,7 +75,7 @@ TEST_F(BrdMiscSmmTest, FaultNodeGetsOneColdResetAfterTheFlush) {
     EXPECT_TRUE(Logged("Find a fault node, BIOS triggers a ResetSystem !!!\n"));
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), std::vector<Kind>{Kind::Cold});
-    EXPECT_EQ(platform.reset_requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
 }
 
 TEST_F(BrdMiscSmmTest, UnreadablePadLeavesTheWatchdogUnhandled) {

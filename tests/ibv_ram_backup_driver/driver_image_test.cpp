@@ -77,7 +77,7 @@ TEST_F(RamBackupImageTest, UncorrectableErrorOfTheLastBootBacksUpThenResetsCold)
     EXPECT_LT(at("RAM Backup procedures is terminated"), static_cast<long>(lines.size()));
     EXPECT_EQ(Info().UceRamBackupInLastBoot, 1);
     EXPECT_EQ(+Info().RamBackupType, RAM_BACKUP_TYPE_NONE);
-    EXPECT_EQ(platform.reset_requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
     EXPECT_EQ(platform.smm().pending_software(), std::vector<std::uint8_t>{0xEB});
 }
 

@@ -127,7 +127,7 @@ TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge) {
     io.write(0xCF9, 1, 0x06);
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
-    EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
+    EXPECT_EQ(platform.resets().requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
     EXPECT_EQ(io.read(0xCF9, 1), 0x02u);
 }
 

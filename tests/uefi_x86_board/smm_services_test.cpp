@@ -194,7 +194,7 @@ TEST_F(SmmServicesTest, ChipsetResetSystemWritesTheResetControlPort) {
     EXPECT_EQ(chipset->ResetSystem(EfiResetShutdown), EFI_UNSUPPORTED);
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
-    EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
+    EXPECT_EQ(platform.resets().requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
 }
 
 }  // namespace

@@ -584,7 +584,7 @@ bool Machine::ReportBoot(bool &keep_nv) {
     // full (cold) reset drops it; otherwise the boot ends with --event, and without one in a
     // reboot that keeps it, as a warm reset does.
     keep_nv = !o_.event_given || o_.event == EndEvent::Warm;
-    const auto &resets = platform_.reset_requests();
+    const auto &resets = platform_.resets().requests();
     for (; resets_seen_ < resets.size(); ++resets_seen_) {
         const bool warm = resets[resets_seen_] == EfiResetWarm;
         std::printf("reset %s\n", warm ? "warm" : "cold");

@@ -24,6 +24,7 @@
 #include <uefi_host/performance.h>
 #include <uefi_host/rdrand.h>
 #include <uefi_host/reference_code.h>
+#include <uefi_host/resets.h>
 #include <uefi_host/smm.h>
 #include <uefi_host/variables.h>
 
@@ -127,9 +128,8 @@ class Platform {
     // --- The reference code's system information and host data (uefi_host/reference_code.h).
     ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
 
-    // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
-    void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
-    const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
+    // --- Resets asked for through ResetSystem (uefi_host/resets.h).
+    ResetView resets() { return ResetView(*this); }
 
     // --- SMM: SMI sources, SMM processors, platform SMM services (uefi_host/smm.h).
     SmmView smm() { return SmmView(*this); }
@@ -232,6 +232,7 @@ class Platform {
     friend class PeiView;
     friend class SmmView;
     friend class ConsoleView;
+    friend class ResetView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

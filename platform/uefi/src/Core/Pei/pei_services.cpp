@@ -235,11 +235,11 @@ EFI_STATUS EFIAPI PsReportStatusCode(IN CONST EFI_PEI_SERVICES **, IN UINT32, IN
 }
 
 VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **) {
-    Platform::current().request_reset(EfiResetCold);
+    Platform::current().resets().request(EfiResetCold);
 }
 
 VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    Platform::current().request_reset(ResetType);
+    Platform::current().resets().request(ResetType);
 }
 
 EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *) {
