@@ -29,7 +29,7 @@ TEST_F(CardIdBootTest, PeiQueriesEveryCardOnceAndDxeFindsTheHob) {
     for (const auto &r : platform.image_results()) {
         EXPECT_EQ(r.status, EFI_SUCCESS) << r.name;
     }
-    EXPECT_EQ(platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10001002), 0x07u);
+    EXPECT_EQ(platform.pcd().value(x86_board::kZelPlatformTokenSpace, 0x10001002), 0x07u);
     // Fifteen unknown cards take three tries each; row 3 is answered at once. DXE asks nobody.
     EXPECT_EQ(bmc().requests_for(0x30, 0x92, 0x22).size(), 46u);
     EXPECT_EQ(board.cmos().extended(3), 0x42);

@@ -209,7 +209,7 @@ class EmptyHobListTest : public BoardPeiTest {
 };
 
 TEST_F(EmptyHobListTest, FullHobListIsReported) {
-    platform.set_hob_capacity(128);
+    platform.pei().set_hob_capacity(128);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[0], 1), EFI_SUCCESS);
     EXPECT_EQ(SetPcieCardBoardIdToHob(&gPcieCardDescriptors[1], 2), EFI_OUT_OF_RESOURCES);
     EXPECT_TRUE(Logged("SetPcieCardBoardIdToHob (BuildGuidHob Fail!!)\n"));
@@ -298,7 +298,7 @@ TEST_P(ResetReasonTest, WritesTheReasonAndRaisesTheBackupSmiOnlyWhenDue) {
     EXPECT_EQ(board.cpld().reg(0x38), 0x47);
     EXPECT_EQ(board.smi_port().raised(),
               c.smi ? std::vector<std::uint8_t>{0xEB} : std::vector<std::uint8_t>{});
-    EXPECT_EQ(platform.pending_software_smis(), board.smi_port().raised());
+    EXPECT_EQ(platform.smm().pending_software(), board.smi_port().raised());
     EXPECT_TRUE(Logged("ResetType:" + std::to_string(c.type) + " ResetReason:35\n"));
     EXPECT_TRUE(Logged("[ZelReportResetReason] ResetReason 35.\n"));
     EXPECT_EQ(Logged("Trigger RAM Backup Sw SMI\n"), c.smi);

@@ -66,7 +66,7 @@ class BootGuardMachine : public ibv_test::MachineTest {
 
     // PEI with the module alone; the machine stays in PEI so its HOBs and PPIs can be read.
     void Boot(EFI_BOOT_MODE mode = BOOT_WITH_FULL_CONFIGURATION) {
-        platform.set_boot_mode(mode);
+        platform.pei().set_boot_mode(mode);
         platform.add_image(BOOT_GUARD_REPORT_PEI_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         platform.run_pei();
@@ -90,8 +90,8 @@ class BootGuardMachine : public ibv_test::MachineTest {
         return out;
     }
     // What the module wrote at column 43 of a screen row.
-    std::string ScreenAt43(int row) const {
-        std::u16string line = platform.console_row(row);
+    std::string ScreenAt43(int row) {
+        std::u16string line = platform.console().row(row);
         std::string out;
         for (char16_t c : line.substr(0, 43)) {
             EXPECT_EQ(c, u' ') << "row " << row << " touched left of column 43";
@@ -173,7 +173,7 @@ TEST_F(BootGuardMachine, FvMainChangedAfterSigningEntersRecoveryAndReportsFail) 
 }
 
 TEST_F(BootGuardMachine, WithoutTheScreenPpiTheBmcStillGetsBothLines) {
-    platform.set_screen_in_pei(false);
+    platform.console().set_screen_in_pei(false);
     Flash();
     Boot();
     EXPECT_EQ(EventTexts(), (std::vector<std::string>{kIbbSuccess, kPostIbbSuccess}));
@@ -381,12 +381,12 @@ class BootGuardPerfTest : public BootGuardMachine, public testing::WithParamInte
 TEST_P(BootGuardPerfTest, FvHashRecordSpansTheVerification) {
     const PerfCase &c = GetParam();
     if (c.measuring) {
-        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                             uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+        platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                               uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     }
     Flash(c.flash);
     Boot();
-    const auto records = platform.performance_records();
+    const auto records = platform.performance().records();
     ASSERT_EQ(records.size(), static_cast<std::size_t>(c.records));
     if (c.records == 0) {
         return;
@@ -409,14 +409,14 @@ INSTANTIATE_TEST_SUITE_P(Measurements, BootGuardPerfTest, testing::ValuesIn(kPer
 
 // Reading FvMain out of flash takes time; the "FvHash" record, ended at the verdict, spans it.
 TEST_F(BootGuardMachine, FvHashRecordCoversTheFlashRead) {
-    platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                         uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+    platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                           uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     Flash();
     constexpr vclock::Nanos kPerUnit = 100 * vclock::kUs;
     board.flash().set_read_time(kPerUnit);
     Boot();
     ASSERT_THAT(BootGuardLines(), testing::Contains("FvMain HASH verify PASS.\n"));
-    const auto records = platform.performance_records();
+    const auto records = platform.performance().records();
     ASSERT_EQ(records.size(), 1u);
     ASSERT_TRUE(records[0].ended);
     const vclock::Nanos read_time =

@@ -22,7 +22,7 @@ class FdmPeiTest : public ibv_test::MachineTest {
                 setup[at] = value;
             }
         }
-        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
+        platform.variables().put(u"Setup", gSetupVariableGuid, 7, setup);
     }
 
     void Boot() {

@@ -20,7 +20,7 @@ class NicMacTest : public ibv_test::MachineTest {
         platform.mmio().map(nic.bar_base(), I210::kBarSize, &nic, "i210");
         platform.add_image(ZEL_EEPROM_MAC_UPDATE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.add_image(NET_DRIVER_STAND_IN_IMAGE, uefi_host::ImageType::DxeDriver);
-        platform.set_rdrand_seed(kSeed);
+        platform.rdrand().set_seed(kSeed);
     }
     ~NicMacTest() override {
         platform.mmio().unmap(&nic);
@@ -45,11 +45,11 @@ class NicMacTest : public ibv_test::MachineTest {
 
     // The two numbers the seeded instruction gives first.
     std::array<std::uint16_t, 2> FirstRandoms() {
-        platform.set_rdrand_seed(kSeed);
+        platform.rdrand().set_seed(kSeed);
         std::uint64_t a = 0, b = 0;
-        EXPECT_TRUE(platform.rdrand64(&a));
-        EXPECT_TRUE(platform.rdrand64(&b));
-        platform.set_rdrand_seed(kSeed);
+        EXPECT_TRUE(platform.rdrand().execute(&a));
+        EXPECT_TRUE(platform.rdrand().execute(&b));
+        platform.rdrand().set_seed(kSeed);
         return {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)};
     }
 

@@ -78,7 +78,7 @@ TEST_F(OemIpmiPeiTest, BootOptionQueryFollowsTheFeatureSwitch) {
     EXPECT_EQ(IpmiLibGetBmcBootOption(nullptr), EFI_INVALID_PARAMETER);
 
     bmc().clear_requests();
-    platform.set_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, 0);
+    platform.pcd().set(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, 0);
     EXPECT_EQ(IpmiLibGetBmcBootOption(response), EFI_UNSUPPORTED);
     EXPECT_TRUE(bmc().requests().empty());
 }

@@ -20,7 +20,7 @@ class PreInitTest : public ibv_test::MachineTest {
   protected:
     explicit PreInitTest(x86_board::BoardConfig config = {.bios_id = 0x07, .default_settings_jumper = true})
         : MachineTest(config) {
-        platform.set_firmware_version(2, u"ZX1.02.03");
+        platform.firmware_versions().set(2, u"ZX1.02.03");
     }
 
     void PutSetup(std::optional<std::uint8_t> boot_type, std::size_t size = kSetupSize) {
@@ -28,7 +28,7 @@ class PreInitTest : public ibv_test::MachineTest {
         if (boot_type) {
             setup[kBootTypeByte] = *boot_type;
         }
-        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
+        platform.variables().put(u"Setup", gSetupVariableGuid, 7, setup);
     }
 
     EFI_STATUS Boot() {
@@ -39,9 +39,7 @@ class PreInitTest : public ibv_test::MachineTest {
         return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
     }
 
-    std::uint64_t Pcd(UINTN token) const {
-        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token);
-    }
+    std::uint64_t Pcd(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token); }
     std::vector<Bytes_t> BootTypeRequests() {
         std::vector<Bytes_t> out;
         for (const auto &r : board.bmc().requests_for(0x30, 0x93, 0x35)) {
@@ -132,7 +130,7 @@ TEST_F(PreInitTest, UnknownBoardGroupStillWrites0xFF) {
 }
 
 TEST_F(PreInitTest, MissingVersionTextIsTheModuleStatusButTheBootTypeIsStillSent) {
-    platform.remove_firmware_version(2);
+    platform.firmware_versions().remove(2);
     PutSetup(0x01);
     EXPECT_EQ(Boot(), EFI_NOT_FOUND);
     EXPECT_TRUE(Logged("[PreInitPeim] "));

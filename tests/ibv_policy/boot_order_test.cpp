@@ -15,10 +15,10 @@ class PxeBootOrderTest : public ibv_test::MachineTest {
             bytes.push_back(static_cast<std::uint8_t>(n));
             bytes.push_back(static_cast<std::uint8_t>(n >> 8));
         }
-        platform.put_variable(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
+        platform.variables().put(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
     }
-    Order BootOrder() const {
-        for (const auto &v : platform.variables()) {
+    Order BootOrder() {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"BootOrder") {
                 Order out;
                 for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
@@ -50,7 +50,7 @@ TEST_P(BootOrderSortCases, NetworkOptionsTakeAscendingKeysInTheirOwnPositions) {
     const SortCase &c = GetParam();
     PutBootOrder(c.order);
     for (const auto &[number, kind, key] : c.options) {
-        platform.set_boot_option(number, kind, key);
+        platform.boot_options().set(number, kind, key);
     }
     Boot(PXE_BOOT_ORDER_SORTING_IMAGE);
     EXPECT_EQ(BootOrder(), c.sorted);
@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PxeBootOrderTest, FailedWriteIsLoggedAndTheOrderStays) {
     PutBootOrder({1, 2});
-    platform.set_boot_option(1, 3, 5);
-    platform.set_boot_option(2, 3, 2);
+    platform.boot_options().set(1, 3, 5);
+    platform.boot_options().set(2, 3, 2);
     platform.add_image(PXE_BOOT_ORDER_SORTING_IMAGE, uefi_host::ImageType::DxeDriver);
     platform.power_on();
     platform.run_pei();
@@ -93,15 +93,15 @@ TEST_F(PxeBootOrderTest, FailedWriteIsLoggedAndTheOrderStays) {
 }
 
 TEST_F(PxeBootOrderTest, NoBootOrderDoesNothing) {
-    platform.set_boot_option(1, 3, 5);
+    platform.boot_options().set(1, 3, 5);
     Boot(PXE_BOOT_ORDER_SORTING_IMAGE);
     EXPECT_TRUE(BootOrder().empty());
 }
 
 TEST_F(PxeBootOrderTest, DeliveredBuildLeavesTheBootOrderAlone) {
     PutBootOrder({1, 3, 2});
-    platform.set_boot_option(1, 3, 5);
-    platform.set_boot_option(2, 3, 2);
+    platform.boot_options().set(1, 3, 5);
+    platform.boot_options().set(2, 3, 2);
     Boot(PXE_BOOT_ORDER_IMAGE);
     EXPECT_EQ(BootOrder(), (Order{1, 3, 2}));
 }

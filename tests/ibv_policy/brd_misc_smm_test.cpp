@@ -51,18 +51,18 @@ TEST_F(BrdMiscSmmTest, WatchdogFlushesEveryProcessorOnceAndASecondAssertionRunsN
     Boot();
     platform.clear_debug_log();
     board.assert_watchdog();
-    EXPECT_EQ(platform.cache_flushes(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(platform.smm().cache_flushes(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(FlushLines(), (std::vector<std::string>{
                                 "[FlushCache.cpp] Executing FlushCache BspNumber:0x1\n",
                                 "[FlushCache.cpp] Executing FlushCache ApNumber:0x2\n",
                                 "[FlushCache.cpp] Executing FlushCache ApNumber:0x3\n",
                                 "[FlushCache.cpp] Executing FlushCache ApNumber:0x4\n",
                             }));
-    EXPECT_TRUE(platform.reset_requests().empty());
+    EXPECT_TRUE(platform.resets().requests().empty());
     EXPECT_EQ(board.gpio().gpi_smi_status(4), 0u);
 
     board.assert_watchdog();
-    EXPECT_EQ(platform.cache_flushes().size(), 4u);
+    EXPECT_EQ(platform.smm().cache_flushes().size(), 4u);
     EXPECT_EQ(FlushLines().size(), 4u);
 }
 
@@ -71,11 +71,11 @@ TEST_F(BrdMiscSmmTest, FaultNodeGetsOneColdResetAfterTheFlush) {
     Boot();
     board.assert_watchdog();
     board.assert_watchdog();
-    EXPECT_EQ(platform.cache_flushes().size(), 4u);
+    EXPECT_EQ(platform.smm().cache_flushes().size(), 4u);
     EXPECT_TRUE(Logged("Find a fault node, BIOS triggers a ResetSystem !!!\n"));
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), std::vector<Kind>{Kind::Cold});
-    EXPECT_EQ(platform.reset_requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
 }
 
 TEST_F(BrdMiscSmmTest, UnreadablePadLeavesTheWatchdogUnhandled) {
@@ -85,7 +85,7 @@ TEST_F(BrdMiscSmmTest, UnreadablePadLeavesTheWatchdogUnhandled) {
     EXPECT_TRUE(Logged("GpiDispatch->Register Status:Invalid Parameter\n"));
     EXPECT_EQ(board.smi_control().value(), 0u);
     board.assert_watchdog();
-    EXPECT_TRUE(platform.cache_flushes().empty());
+    EXPECT_TRUE(platform.smm().cache_flushes().empty());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class DxeImageTest : public ibv_test::MachineTest {
 
 TEST_F(DxeImageTest, CurrentUnderReportCarriesTheOptionForThePresentSockets) {
     board.set_bios_id(2);
-    platform.set_system_info(0x3, 8);
+    platform.reference_code().set_system_info(0x3, 8);
     ibv_test::PutSetupStorages(platform, {{kPmOffset + 466, 1}});
     EXPECT_EQ(Boot(ZEL_CURRENT_UNDER_REPORT_IMAGE), EFI_SUCCESS);
     ASSERT_EQ(bmc().requests().size(), 1u);
@@ -57,8 +57,8 @@ class SetDimmThermalTest : public DxeImageTest {
     static constexpr std::size_t kHostDataSize = 0x159 + 3 * 0x5FFE + 7 * 0xA48 + 0x4F6 + 2;
 
     void SetUp() override {
-        platform.host_data().assign(kHostDataSize, 0);
-        platform.set_system_info(0x1, 2);  // one socket present, two channels
+        platform.reference_code().host_data().assign(kHostDataSize, 0);
+        platform.reference_code().set_system_info(0x1, 2);  // one socket present, two channels
         for (unsigned s = 0; s < 4; ++s) {
             for (unsigned ch = 0; ch < 8; ++ch) {
                 board.memory_thermal(s).set(ch, 0, 0xA1000000u | (s << 8) | ch);
@@ -68,8 +68,8 @@ class SetDimmThermalTest : public DxeImageTest {
     }
     void SetDimm(unsigned socket, unsigned channel, unsigned slot, std::uint16_t value) {
         std::size_t at = 0x159 + socket * 0x5FFE + channel * 0xA48 + slot * 0x4F6;
-        platform.host_data()[at] = static_cast<std::uint8_t>(value);
-        platform.host_data()[at + 1] = static_cast<std::uint8_t>(value >> 8);
+        platform.reference_code().host_data()[at] = static_cast<std::uint8_t>(value);
+        platform.reference_code().host_data()[at + 1] = static_cast<std::uint8_t>(value >> 8);
     }
     std::size_t Writes() {
         std::size_t n = 0;

@@ -24,10 +24,10 @@ class IioSetupPolicyTest : public ibv_test::MachineTest {
         for (std::size_t i = 0; i < size; ++i) {
             before[i] = static_cast<std::uint8_t>(i * 5 + 1);
         }
-        platform.put_variable(u"SocketIioConfig", gEfiSocketIioVariableGuid, attributes, before);
+        platform.variables().put(u"SocketIioConfig", gEfiSocketIioVariableGuid, attributes, before);
     }
-    const uefi_host::VariableRecord SocketIio() const {
-        for (const auto &v : platform.variables()) {
+    const uefi_host::VariableRecord SocketIio() {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"SocketIioConfig") {
                 return v;
             }

@@ -28,7 +28,7 @@ class BrdPprTest : public MachineTest {
         }
         return nullptr;
     }
-    void Snapshot() { variables = platform.variables(); }
+    void Snapshot() { variables = platform.variables().records(); }
 
     std::vector<uefi_host::VariableRecord> variables;
 };

@@ -24,7 +24,7 @@ inline void PutSetupStorages(uefi_host::Platform &platform,
                 data[offset - s.Offset] = value;
             }
         }
-        platform.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
+        platform.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
     }
 }
 

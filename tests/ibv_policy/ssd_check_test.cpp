@@ -19,7 +19,7 @@ class ZelSsdCheckTest : public ibv_test::MachineTest {
         platform.run_dxe();
         ASSERT_EQ(platform.image_results().at(0).status, EFI_SUCCESS);
     }
-    bool Pcd(UINTN token) const { return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token) != 0; }
+    bool Pcd(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token) != 0; }
     std::vector<std::uint16_t> CpldReads() {
         std::vector<std::uint16_t> out;
         for (const auto &a : board.cpld().reg_log()) {

@@ -57,8 +57,8 @@ void AhciMachine::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std:
 void AhciMachine::EnterSmm(bool with_pool) {
     platform.power_on();
     platform.run_smm();
-    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr,
-                     with_pool ? pool->address() : 0);
+    platform.pcd().set(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr,
+                       with_pool ? pool->address() : 0);
     mRamBackupDisks = {};
     mInitEndAddr = 0;
 }

@@ -27,9 +27,9 @@ void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_
     platform.set_cpu_count(cpus);
     EnterSmm();
     const auto &space = x86_board::kZelPlatformTokenSpace;
-    platform.set_pcd(space, _PCD_TOKEN_PcdRamBackupSize, size_pcd != 0 ? size_pcd : nv_size);
-    platform.set_pcd(space, _PCD_TOKEN_PcdRamBackupStartAddr, nv->base());
-    platform.set_pcd(space, _PCD_TOKEN_PcdRamBackupConfigDataAddr, config->address());
+    platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupSize, size_pcd != 0 ? size_pcd : nv_size);
+    platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupStartAddr, nv->base());
+    platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupConfigDataAddr, config->address());
     void *variables = nullptr;
     ASSERT_EQ(gSmst->SmmLocateProtocol(&gEfiSmmVariableProtocolGuid, nullptr, &variables), EFI_SUCCESS);
     mSmmVariable = static_cast<EFI_SMM_VARIABLE_PROTOCOL *>(variables);
@@ -70,7 +70,7 @@ void BackupJobMachine::RunWriteProcedures() {
     DispatchNvMemWriteToAp();
     DispatchConfigDataWriteToAp();
     CheckProceduresStatus();
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
 }
 
 RAM_BACKUP_CONFIG_DATA BackupJobMachine::Record(unsigned port, std::uint64_t lba) {

@@ -173,7 +173,7 @@ TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
     DispatchNvMemWriteToAp();
     DispatchConfigDataWriteToAp();
     CheckProceduresStatus();
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     if (GetParam() == CrcFault::Late) {
         EXPECT_GE(Now() - start, 160 * vclock::kSec) << "the configuration writes waited for the checksums";
         EXPECT_EQ(mRamBackupPrivate.Result.Crc[1], ~0ull);
@@ -187,7 +187,7 @@ TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
     EXPECT_TRUE(RestoreTakes(signed_record));
     EXPECT_EQ(+signed_record.HddExistLast, 3u);
     board.power_off();  // ends a halted processor
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, MissingChecksumTest,
@@ -212,7 +212,7 @@ TEST_F(BackupJobTest, FailoverWhoseChecksumsNeverComeIsAborted) {
         }
     });
     DispatchNvMemWriteToAp();
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     const vclock::Nanos end = Now();
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[0], static_cast<std::uint64_t>(EFI_ABORTED));
     EXPECT_EQ(mRamBackupPrivate.Result.PortWrite[1], static_cast<std::uint64_t>(EFI_ABORTED));
@@ -223,7 +223,7 @@ TEST_F(BackupJobTest, FailoverWhoseChecksumsNeverComeIsAborted) {
     EXPECT_EQ(mRamBackupPrivate.Cfg[0]->StoreDataSize, kNvSize / 2);
     DispatchConfigDataWriteToAp();
     CheckProceduresStatus();
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     EXPECT_FALSE(RestoreTakes(Record(0)));
     EXPECT_FALSE(RestoreTakes(Record(1)));
 }
@@ -297,7 +297,7 @@ TEST_P(SimultaneousDropTest, LosesNoDrop) {
                 gSmst->SmmStartupThisAp(WriteNvMemToHddAp, 1 + port, const_cast<UINT16 *>(&mPortIndex[port])),
                 EFI_SUCCESS);
         }
-        platform.wait_processors_idle();
+        platform.smm().wait_processors_idle();
     }
     ASSERT_GE(holds.load(), 1u) << "no port read the byte through an interlocked operation";
     EXPECT_TRUE(released.load()) << "the other port did not drop out while one was held";
@@ -326,7 +326,7 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
         (std::vector<std::string>{"BIOS,[BBU]Dispatch Port 0 NV-Memory data write procedure: [Success],",
                                   "BIOS,[BBU]Dispatch Port 1 NV-Memory data write procedure: [Not Ready],"}));
     board.power_off();  // ends the halted processor
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
 }
 
 // The restore driver could not reserve the AHCI pool: the backup stops at its first procedure,
@@ -334,13 +334,13 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
 TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
     Boot({true, true});
     Layout();
-    platform.set_pcd(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
+    platform.pcd().set(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
     board.bmc().clear_requests();
     // The handler runs on the processor that took the SMI and ends with the node's power-off.
     ASSERT_EQ(gSmst->SmmStartupThisAp(
                   [](VOID *) { RamBackupEnableCallback(nullptr, nullptr, nullptr, nullptr); }, 2, nullptr),
               EFI_SUCCESS);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     EXPECT_TRUE(mRamBackupPrivate.Terminated);
     EXPECT_TRUE(board.powered_off());
     auto lines = BbuLines();
@@ -362,7 +362,7 @@ TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {
     vclock::Nanos start = Now();
     mRamBackupPrivate.WatchdogRunning = TRUE;
     ASSERT_EQ(gSmst->SmmStartupThisAp(FeedCpldWatchdogAp, 1, nullptr), EFI_SUCCESS);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     auto times = board.cpld().watchdog_feed_times();
     ASSERT_EQ(times.size(), 48u);
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -384,7 +384,7 @@ TEST_F(BackupJobTest, FinishEndsTheWatchdogJobBeforeThePowerOff) {
     mRamBackupPrivate.CurrentType = RAM_BACKUP_TYPE_NORMAL_OFF;
     // The end of the backup runs on the processor that took the SMI; the BMC accepts the shutdown.
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { FinishRamBackup(); }, 2, nullptr), EFI_SUCCESS);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     auto times = board.cpld().watchdog_feed_times();
     ASSERT_EQ(times.size(), 4u);  // three by the job, then the one before the first shutdown request
     EXPECT_EQ(times[2] - start, 20 * vclock::kSec);
@@ -421,7 +421,7 @@ TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
     Boot({true, false});
     mRamBackupPrivate.CurrentType = RAM_BACKUP_TYPE_UCE_COLD_RESET;
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { FinishRamBackup(); }, 2, nullptr), EFI_SUCCESS);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     std::vector<std::uint64_t> writes;
     for (const auto &a : board.reset_control().log()) {
         if (a.is_write) {
@@ -429,7 +429,7 @@ TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
         }
     }
     EXPECT_EQ(writes, (std::vector<std::uint64_t>{0x02, 0x0E}));
-    EXPECT_TRUE(platform.processors_stopped());
+    EXPECT_TRUE(platform.smm().processors_stopped());
     EXPECT_TRUE(board.bmc().requests_for(0x30, 0x93, 0x56).empty());
 }
 
@@ -450,7 +450,7 @@ TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
     mRamBackupPrivate.Cfg[0]->RestoreSuccessFlag = 1;
     board.bmc().clear_requests();
     EXPECT_EQ(InitRamBackupConfigData(), EFI_UNSUPPORTED);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     for (unsigned port = 0; port < 2; ++port) {
         RAM_BACKUP_CONFIG_DATA r = Record(port);
         EXPECT_EQ(+r.Signature, RAM_BACKUP_SIGNATURE);

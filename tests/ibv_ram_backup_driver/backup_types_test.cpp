@@ -106,7 +106,7 @@ TEST_P(ParkingTest, ParksAllButTheExecutingProcessorAndTheSevenAfterIt) {
     Boot({true, true}, c.cpus);
     gSmst->CurrentlyExecutingCpu = c.executing;
     EXPECT_EQ(SleepIdleCores(), EFI_SUCCESS);
-    EXPECT_EQ(platform.halted_processors(), c.halted);
+    EXPECT_EQ(platform.smm().halted_processors(), c.halted);
     auto lines = BbuLinesWith("logic cores");
     if (c.halted.empty()) {
         EXPECT_TRUE(lines.empty());

@@ -21,9 +21,9 @@ class RamBackupImageTest : public RamRestoreTest {
         platform.add_image(ZEL_RAM_BACKUP_IMAGE, uefi_host::ImageType::SmmDriver);
         Boot();
     }
-    RAM_BACKUP_INFO Info() const {
+    RAM_BACKUP_INFO Info() {
         RAM_BACKUP_INFO info{};
-        for (const auto &v : platform.variables()) {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"RamBackupInfo" && v.data.size() == sizeof(info)) {
                 std::memcpy(&info, v.data.data(), sizeof(info));
             }
@@ -77,8 +77,8 @@ TEST_F(RamBackupImageTest, UncorrectableErrorOfTheLastBootBacksUpThenResetsCold)
     EXPECT_LT(at("RAM Backup procedures is terminated"), static_cast<long>(lines.size()));
     EXPECT_EQ(Info().UceRamBackupInLastBoot, 1);
     EXPECT_EQ(+Info().RamBackupType, RAM_BACKUP_TYPE_NONE);
-    EXPECT_EQ(platform.reset_requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
-    EXPECT_EQ(platform.pending_software_smis(), std::vector<std::uint8_t>{0xEB});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{EfiResetCold});
+    EXPECT_EQ(platform.smm().pending_software(), std::vector<std::uint8_t>{0xEB});
 }
 
 TEST_F(RamBackupImageTest, StoredTypeOfNoKnownKindIsReportedCorruptedAndReset) {
@@ -86,7 +86,7 @@ TEST_F(RamBackupImageTest, StoredTypeOfNoKnownKindIsReportedCorruptedAndReset) {
     info.RamBackupType = 0x33;
     std::vector<std::uint8_t> bytes(sizeof(info));
     std::memcpy(bytes.data(), &info, sizeof(info));
-    platform.put_variable(u"RamBackupInfo", gRamBackupInfoVariableGuid, RAM_BACKUP_INFO_ATTRIBUTES, bytes);
+    platform.variables().put(u"RamBackupInfo", gRamBackupInfoVariableGuid, RAM_BACKUP_INFO_ATTRIBUTES, bytes);
     x86_board::RamBackupDescription description;
     description.continue_now = true;  // even so, nothing of an unknown kind is continued
     MakeBoard(description);
@@ -104,7 +104,7 @@ TEST_F(RamBackupImageTest, UnfinishedBackupContinuesAtInitialisationAndTheNodeGo
     info.RamBackupType = RAM_BACKUP_TYPE_FORCED_OFF;
     std::vector<std::uint8_t> bytes(sizeof(info));
     std::memcpy(bytes.data(), &info, sizeof(info));
-    platform.put_variable(u"RamBackupInfo", gRamBackupInfoVariableGuid, RAM_BACKUP_INFO_ATTRIBUTES, bytes);
+    platform.variables().put(u"RamBackupInfo", gRamBackupInfoVariableGuid, RAM_BACKUP_INFO_ATTRIBUTES, bytes);
     x86_board::RamBackupDescription description;
     description.continue_now = true;
     MakeBoard(description);

@@ -118,8 +118,8 @@ std::string RamRestoreTest::AddressLine() const {
     return line;
 }
 
-std::uint32_t RamRestoreTest::Buffer0RestoreFlag() const {
-    const std::uint64_t address = platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10003002);
+std::uint32_t RamRestoreTest::Buffer0RestoreFlag() {
+    const std::uint64_t address = platform.pcd().value(x86_board::kZelPlatformTokenSpace, 0x10003002);
     std::uint32_t flag = 0;
     std::memcpy(&flag, reinterpret_cast<const std::uint8_t *>(address) + kRestoreFlagOffset, sizeof(flag));
     return flag;

@@ -38,7 +38,7 @@ class RamRestoreTest : public ::testing::Test {
     void ExpectNvMemoryZero();  // every byte reads zero
     // Both copies on the disk: bytes 0-7 zero, every other byte as written.
     void ExpectRecordUsed(unsigned port, const std::vector<std::uint8_t> &written);
-    std::uint32_t Buffer0RestoreFlag() const;
+    std::uint32_t Buffer0RestoreFlag();
     // The second BMC line of a successful restore, for this machine's NV memory.
     std::string AddressLine() const;
     bool DiskWasWritten(unsigned port) const;

@@ -86,8 +86,8 @@ TEST_F(RamRestoreTest, ProgressIsShownOncePerDiskRestored) {
     MakeBoard(d);
     Writer().write(Disk(0), SingleDisk(), SampleContent(6));
     Boot();
-    ASSERT_EQ(platform.graphics_prints().size(), 1u);
-    const auto &shown = platform.graphics_prints()[0];
+    ASSERT_EQ(platform.console().graphics_prints().size(), 1u);
+    const auto &shown = platform.console().graphics_prints()[0];
     EXPECT_EQ(shown.x, 8u);
     EXPECT_EQ(shown.y, 95u);
     EXPECT_EQ(shown.foreground, 0xFFFFFFu);

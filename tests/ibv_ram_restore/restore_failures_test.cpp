@@ -55,7 +55,7 @@ TEST_F(RamRestoreTest, UceInNvMemoryAbandonsTheBackupWithoutTouchingTheDisks) {
     info.UceInNvMem = 1;
     info.RamBackupType = RAM_BACKUP_TYPE_NONE;
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(&info);
-    platform.put_variable(u"RamBackupInfo", gRamBackupInfoVariableGuid, 7, {bytes, bytes + sizeof(info)});
+    platform.variables().put(u"RamBackupInfo", gRamBackupInfoVariableGuid, 7, {bytes, bytes + sizeof(info)});
 
     Boot();
 
@@ -67,7 +67,7 @@ TEST_F(RamRestoreTest, UceInNvMemoryAbandonsTheBackupWithoutTouchingTheDisks) {
     EXPECT_TRUE(Disk(0).access_log().empty());
     EXPECT_TRUE(Disk(1).access_log().empty());
     bool found = false;
-    for (const auto &v : platform.variables()) {
+    for (const auto &v : platform.variables().records()) {
         if (v.name == u"RamBackupInfo") {
             found = true;
             std::vector<std::uint8_t> want(bytes, bytes + sizeof(info));
@@ -114,7 +114,7 @@ TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
     platform.run_dxe();
     static int force_protocol;
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol),
+    ASSERT_EQ(platform.dxe().install_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol),
               EFI_SUCCESS);
 
     EXPECT_EQ(BbuLinesAnyTime(),

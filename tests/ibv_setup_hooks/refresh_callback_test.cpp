@@ -25,7 +25,7 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
     explicit RefreshCallbackTest(x86_board::BoardConfig config = {})
         : MachineTest(config), hii(uefi_host::AttachHii(platform)) {
         EFI_GUID space = H2O_SETUP_TOKEN_SPACE_GUID;
-        platform.declare_pcd(space, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+        platform.pcd().declare(space, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
     }
 
     void Boot(uefi_host::SocketSetupOptions options = {}) {
@@ -51,7 +51,7 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
     std::vector<std::uint8_t> &Mem() { return Storage(gEfiSocketMemoryVariableGuid, u"SocketMemoryConfig"); }
 
     const uefi_host::VariableRecord *Variable(const std::u16string &name) {
-        variables = platform.variables();
+        variables = platform.variables().records();
         for (const auto &v : variables) {
             if (v.name == name) {
                 return &v;
@@ -344,7 +344,7 @@ class NoTurboTest : public RefreshCallbackTest {
 TEST_F(NoTurboTest, NoCpuidBitAndMsrBitClearGivesZero) {
     std::vector<std::uint8_t> pm(510, 0);
     pm[472] = 1;
-    platform.put_variable(u"SocketPowerManagementConfig", gEfiSocketPowermanagementVarGuid, 7, pm);
+    platform.variables().put(u"SocketPowerManagementConfig", gEfiSocketPowermanagementVarGuid, 7, pm);
     Boot();
     platform.run_smm();
     EXPECT_EQ(Variable(u"SocketPowerManagementConfig")->data.at(472), 0);

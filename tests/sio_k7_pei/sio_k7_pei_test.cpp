@@ -165,7 +165,7 @@ TEST_P(ComBaseTest, StoredBaseBootModeRulesAndDecode) {
     const ComBaseCase &c = GetParam();
     SetComBase(c.stored);
     if (c.hob_byte1) {
-        platform.seed_guid_hob(kDefaultSettingsHob, {0x00, *c.hob_byte1});
+        platform.pei().seed_guid_hob(kDefaultSettingsHob, {0x00, *c.hob_byte1});
     }
     board.cmos().set_extended(0x58, c.cmos_recovery ? 0xCC : 0x00);
     bmc().set_recovery_requested(c.bmc_recovery);

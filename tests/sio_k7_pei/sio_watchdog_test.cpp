@@ -134,7 +134,7 @@ TEST_P(WatchdogRowTest, RecordEntryOrTableTimeoutDecides) {
     setup.Reserved49[4] = 1;
     setup.WdtTimeout = c.record_timeout;
     setup.Valid = c.record_valid ? 1 : 0;
-    platform.declare_ptr_pcd(x86_board::kSioTokenSpace, x86_board::kSioTablePcd, c.table);
+    platform.pcd().declare_ptr(x86_board::kSioTokenSpace, x86_board::kSioTablePcd, c.table);
 
     x86_board::SuperIo &sio = board.super_io();
     SioEnterConfigMode(0x2E);

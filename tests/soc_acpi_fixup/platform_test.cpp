@@ -375,7 +375,7 @@ TEST_F(OemConfigTest, SmmuBypassIsReadOnceAndNegativeCountsAsZero) {
     std::vector<std::uint8_t> c1(OEM_CONFIG1_SIZE, 0);
     c1[OEM_CONFIG1_SMMU_WORKAROUND_BYPASS] = 0x80;
     EFI_GUID g = OEM_CONFIG1_VARIABLE_GUID;
-    machine->platform().put_variable(u"OemConfig1", g, 7, c1);
+    machine->platform().variables().put(u"OemConfig1", g, 7, c1);
     EXPECT_FALSE(GetSmmuWorkaroundBypass());
     EXPECT_EQ(mSmmuWorkaroundBypass, 0);
 }

@@ -32,14 +32,12 @@ class CertMachineTest : public ibv_test::MachineTest {
     void SetWarningDays(std::uint8_t days) {
         std::vector<std::uint8_t> setup(0x200, 0);
         setup[0xAA] = days;
-        platform.put_variable(u"Setup", kSetupGuid, 7, setup);
+        platform.variables().put(u"Setup", kSetupGuid, 7, setup);
     }
 
     Cert Make(const CertSpec &spec) { return MakeCert(dir.path() + "/c" + std::to_string(made++), spec); }
 
-    bool PcdSet(UINTN token) const {
-        return platform.pcd_value(x86_board::kZelPlatformTokenSpace, token) != 0;
-    }
+    bool PcdSet(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token) != 0; }
 
     std::vector<std::string> EventTexts() {
         std::vector<std::string> out;

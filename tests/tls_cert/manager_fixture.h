@@ -24,7 +24,7 @@ inline const EFI_GUID kFormSetPcdSpace = {
 class ManagerTest : public CertMachineTest {
   protected:
     ManagerTest() : hii(uefi_host::AttachHii(platform)), browser(hii) {
-        platform.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+        platform.pcd().declare_ptr(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
         volume_dir = dir.path() + "/volume";
         std::filesystem::create_directories(volume_dir);
         SetWarningDays(0);
@@ -86,8 +86,8 @@ class ManagerTest : public CertMachineTest {
         ASSERT_EQ(browser.select(browser.rows()[0].question), EFI_SUCCESS);
     }
 
-    std::optional<uefi_host::VariableRecord> Store() const {
-        for (const auto &v : platform.variables()) {
+    std::optional<uefi_host::VariableRecord> Store() {
+        for (const auto &v : platform.variables().records()) {
             if (v.name == u"TlsCaCertificate" && uefi_host::guid_equal(v.guid, kTlsCaCertificateGuid)) {
                 return v;
             }

@@ -203,8 +203,8 @@ TEST_F(TlsCertManagerTest, DeletePageRowsDeleteAndTheLastDeletesTheVariable) {
     other.common_name = "Other CA";
     auto ca = Make({});
     auto other_cert = Make(other);
-    platform.put_variable(u"TlsCaCertificate", tls_test::kTlsCaCertificateGuid, 3,
-                          ibv_test::Cat(ListOf(ca.der, u"Test CA"), ListOf(other_cert.der, u"Other CA")));
+    platform.variables().put(u"TlsCaCertificate", tls_test::kTlsCaCertificateGuid, 3,
+                             ibv_test::Cat(ListOf(ca.der, u"Test CA"), ListOf(other_cert.der, u"Other CA")));
     AttachVolume();
     Boot();
     EXPECT_TRUE(Logged("Check TLS Certificate - START\n"));

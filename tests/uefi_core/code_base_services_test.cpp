@@ -26,7 +26,7 @@ class CodeBaseServicesTest : public ::testing::Test {
             }
             std::vector<std::uint8_t> data(s.Size - (i == skip ? short_by : 0),
                                            static_cast<std::uint8_t>(i + 1));
-            platform.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
+            platform.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
     }
 
@@ -106,7 +106,7 @@ TEST_F(CodeBaseServicesTest, OptionDataReadsWithinOneStorage) {
 }
 
 TEST_F(CodeBaseServicesTest, BootOptionRecordsAnswerForKnownOptionsOnly) {
-    platform.set_boot_option(0x0003, 3, 0x0102030405060708ULL);
+    platform.boot_options().set(0x0003, 3, 0x0102030405060708ULL);
     H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *records = nullptr;
     ASSERT_EQ(gBS->LocateProtocol(&gH2OBdsBootOptionRecordProtocolGuid, nullptr,
                                   reinterpret_cast<VOID **>(&records)),

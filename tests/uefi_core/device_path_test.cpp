@@ -99,15 +99,15 @@ TEST(PrintXY, KeepsPositionColoursAndFormattedText) {
     EFI_GRAPHICS_OUTPUT_BLT_PIXEL blue = {0xC0, 0x20, 0x10, 0};
     EXPECT_EQ(PrintXY(8, 95, &white, &blue, u"Disk %d of %d\n", 1, 2), 12u);
     PrintXY(0, 0, nullptr, nullptr, u"x");
-    ASSERT_EQ(platform.graphics_prints().size(), 2u);
-    const auto &first = platform.graphics_prints()[0];
+    ASSERT_EQ(platform.console().graphics_prints().size(), 2u);
+    const auto &first = platform.console().graphics_prints()[0];
     EXPECT_EQ(first.x, 8u);
     EXPECT_EQ(first.y, 95u);
     EXPECT_EQ(first.foreground, 0xFFFFFFu);
     EXPECT_EQ(first.background, 0x1020C0u);
     EXPECT_EQ(first.text, u"Disk 1 of 2\n");
-    EXPECT_EQ(platform.graphics_prints()[1].foreground, 0xFFFFFFu);
-    EXPECT_EQ(platform.graphics_prints()[1].background, 0u);
+    EXPECT_EQ(platform.console().graphics_prints()[1].foreground, 0xFFFFFFu);
+    EXPECT_EQ(platform.console().graphics_prints()[1].background, 0u);
 }
 
 }  // namespace

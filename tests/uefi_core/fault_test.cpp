@@ -34,7 +34,7 @@ class FaultTest : public ::testing::Test {
         std::vector<bool> out;
         for (unsigned i = 0; i < n; ++i) {
             std::uint64_t value = 0;
-            out.push_back(platform.rdrand64(&value));
+            out.push_back(platform.rdrand().execute(&value));
         }
         return out;
     }
@@ -51,7 +51,7 @@ TEST_F(FaultTest, SitesStartDisarmed) {
     }
     EXPECT_EQ(SetVariable(), EFI_SUCCESS);
     EXPECT_EQ(Rdrand(3), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
+    EXPECT_EQ(platform.pei().hob_capacity(), 64u * 1024);
 }
 
 TEST_F(FaultTest, EachNamedConstructorArmsItsOwnSite) {
@@ -139,12 +139,12 @@ TEST_F(FaultTest, RdrandCountsDownItsFailures) {
 
 TEST_F(FaultTest, HobListCapacityIsAPlatformSetting) {
     std::vector<std::uint8_t> data(512, 0xA5);
-    platform.set_hob_capacity(256);
+    platform.pei().set_hob_capacity(256);
     platform.power_on();
-    EXPECT_EQ(platform.hob_capacity(), 256u);
+    EXPECT_EQ(platform.pei().hob_capacity(), 256u);
     EXPECT_EQ(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
-    platform.set_hob_capacity(uefi_host::Platform::kDefaultHobCapacity);
-    EXPECT_EQ(platform.hob_capacity(), 64u * 1024);
+    platform.pei().set_hob_capacity(uefi_host::PeiView::kDefaultHobCapacity);
+    EXPECT_EQ(platform.pei().hob_capacity(), 64u * 1024);
     platform.power_on();
     EXPECT_NE(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
 }

@@ -52,7 +52,7 @@ TEST_P(KernelConfigTest, FirstBytesOfSetup) {
         setup[i] = static_cast<std::uint8_t>(i * 7);
     }
     if (c.setup_size != 0) {
-        platform.put_variable(u"Setup", gSetupVariableGuid, 7, setup);
+        platform.variables().put(u"Setup", gSetupVariableGuid, 7, setup);
     }
     platform.enter_phase(uefi_host::Phase::Pei);
     std::array<std::uint8_t, KERNEL_CONFIGURATION_SIZE + 1> out{};
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KernelConfigTest,
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(PeiCodeBaseServicesTest, VersionTextCopiedWithItsTerminatorWhenItFits) {
-    platform.set_firmware_version(FIRMWARE_VERSION_ITEM_BIOS, u"ABC");
+    platform.firmware_versions().set(FIRMWARE_VERSION_ITEM_BIOS, u"ABC");
     std::array<CHAR16, 8> buffer{};
     buffer.fill(u'x');
     EXPECT_EQ(GetFirmwareVersionString(FIRMWARE_VERSION_ITEM_BIOS, buffer.data(), 4), EFI_SUCCESS);
@@ -89,12 +89,12 @@ TEST_F(PeiCodeBaseServicesTest, TextOutputWritesAtItsColumnAndRowAndCanBeAbsent)
               EFI_SUCCESS);
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 43, 1, 0xFFFF0000, 0, "Verify!"),
               EFI_SUCCESS);
-    EXPECT_EQ(platform.console_row(1), std::u16string(43, u' ') + u"Verify!" + std::u16string(30, u' '));
-    EXPECT_EQ(platform.console_row(0), std::u16string(80, u' '));
+    EXPECT_EQ(platform.console().row(1), std::u16string(43, u' ') + u"Verify!" + std::u16string(30, u' '));
+    EXPECT_EQ(platform.console().row(0), std::u16string(80, u' '));
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 80, 1, 0, 0, "x"), EFI_UNSUPPORTED);
     EXPECT_EQ(screen->WriteStringAt(screen, GetPeiServicesTablePointer(), 0, 25, 0, 0, "x"), EFI_UNSUPPORTED);
 
-    platform.set_screen_in_pei(false);
+    platform.console().set_screen_in_pei(false);
     platform.enter_phase(uefi_host::Phase::Off);
     platform.power_on();
     EXPECT_EQ(PeiServicesLocatePpi(&gPeiTextOutputPpiGuid, 0, nullptr, reinterpret_cast<VOID **>(&screen)),

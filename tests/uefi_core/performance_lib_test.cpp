@@ -31,9 +31,9 @@ void PrintTo(const Row &r, std::ostream *os) {
 class PerformanceLibTest : public ::testing::Test {
   protected:
     void Enable(bool on) {
-        platform.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                             uefi_host::PcdType::U8,
-                             on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
+        platform.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                               uefi_host::PcdType::U8,
+                               on ? PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED : 0);
     }
     // The log as the library hands it out, key by key.
     std::vector<Row> Walk() {
@@ -62,7 +62,7 @@ TEST_F(PerformanceLibTest, MacrosMeasureOnlyWithThePropertyBitAndTheRecordsOutli
     platform.enter_phase(Phase::Pei);
     EXPECT_FALSE(PerformanceMeasurementEnabled());  // the platform's default
     PERF_START(nullptr, "Off", nullptr, 5);
-    EXPECT_TRUE(platform.performance_records().empty());
+    EXPECT_TRUE(platform.performance().records().empty());
 
     Enable(true);
     platform.power_on();  // a declared PCD takes its value at the boot's start
@@ -72,7 +72,7 @@ TEST_F(PerformanceLibTest, MacrosMeasureOnlyWithThePropertyBitAndTheRecordsOutli
     MicroSecondDelay(10);
     platform.enter_phase(Phase::Dxe);
     PERF_END(&handle_a, "FvHash", "PEIM", 0);
-    auto records = platform.performance_records();
+    auto records = platform.performance().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].handle, &handle_a);
     EXPECT_EQ(records[0].token, "FvHash");
@@ -83,7 +83,7 @@ TEST_F(PerformanceLibTest, MacrosMeasureOnlyWithThePropertyBitAndTheRecordsOutli
     EXPECT_EQ(records[0].end - records[0].start, GetPerformanceCounterProperties(nullptr, nullptr) / 100000);
 
     platform.power_on();  // the next boot starts with an empty log
-    EXPECT_TRUE(platform.performance_records().empty());
+    EXPECT_TRUE(platform.performance().records().empty());
 }
 
 TEST_F(PerformanceLibTest, EndClosesTheLatestOpenMeasurementOfTheSameNames) {
@@ -120,7 +120,7 @@ TEST_F(PerformanceLibTest, AMeasurementEndedAtCounterZeroIsClosed) {
     EXPECT_EQ(StartPerformanceMeasurement(nullptr, "Z", nullptr, 0), RETURN_SUCCESS);
     EXPECT_EQ(EndPerformanceMeasurement(nullptr, "Z", nullptr, 0), RETURN_SUCCESS);
     EXPECT_EQ(EndPerformanceMeasurement(nullptr, "Z", nullptr, 0), RETURN_NOT_FOUND);
-    auto records = platform.performance_records();
+    auto records = platform.performance().records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].ended);
     EXPECT_EQ(records[0].end, 0u);
@@ -128,12 +128,12 @@ TEST_F(PerformanceLibTest, AMeasurementEndedAtCounterZeroIsClosed) {
 
 TEST_F(PerformanceLibTest, AFullLogRefusesTheNextStart) {
     platform.enter_phase(Phase::Dxe);
-    for (std::size_t i = 0; i < uefi_host::Platform::kPerformanceRecordLimit; ++i) {
+    for (std::size_t i = 0; i < uefi_host::PerformanceView::kRecordLimit; ++i) {
         ASSERT_EQ(StartPerformanceMeasurement(nullptr, "T", nullptr, i + 1), RETURN_SUCCESS);
     }
     EXPECT_EQ(StartPerformanceMeasurement(nullptr, "Last", nullptr, 1), RETURN_OUT_OF_RESOURCES);
-    EXPECT_EQ(platform.performance_records().size(), uefi_host::Platform::kPerformanceRecordLimit);
-    EXPECT_EQ(platform.performance_records().back().token, "T");
+    EXPECT_EQ(platform.performance().records().size(), uefi_host::PerformanceView::kRecordLimit);
+    EXPECT_EQ(platform.performance().records().back().token, "T");
 }
 
 }  // namespace

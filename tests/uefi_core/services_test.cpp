@@ -192,8 +192,8 @@ TEST_F(ServicesTest, VariableRulesAndEnumeration) {
 // --- PCDs and HOBs ---------------------------------------------------------------------------
 
 TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot) {
-    platform.declare_pcd(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
-    platform.declare_pcd(kSpace, 0x11, uefi_host::PcdType::Bool, 0);
+    platform.pcd().declare(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
+    platform.pcd().declare(kSpace, 0x11, uefi_host::PcdType::Bool, 0);
     platform.enter_phase(Phase::Pei);
     EXPECT_EQ(LibPcdGetEx32(&kSpace, 0x10), 0x1234u);
     EXPECT_EQ(LibPcdSetEx32S(&kSpace, 0x10, 0xBEEF), RETURN_SUCCESS);
@@ -393,10 +393,10 @@ TEST_F(ServicesTest, ConsoleKeepsTheScreenAndEveryString) {
     ASSERT_EQ(gST->ConOut->OutputString(gST->ConOut, hello), EFI_SUCCESS);
     ASSERT_EQ(gST->ConOut->SetCursorPosition(gST->ConOut, 10, 5), EFI_SUCCESS);
     ASSERT_EQ(gST->ConOut->OutputString(gST->ConOut, done), EFI_SUCCESS);
-    EXPECT_EQ(platform.console_row(0).substr(0, 13), u"Restoring RAM");
-    EXPECT_EQ(platform.console_row(5).substr(10, 4), u"done");
+    EXPECT_EQ(platform.console().row(0).substr(0, 13), u"Restoring RAM");
+    EXPECT_EQ(platform.console().row(5).substr(10, 4), u"done");
     EXPECT_EQ(gST->ConOut->Mode->CursorColumn, 14);
-    EXPECT_EQ(platform.console_writes(), (std::vector<std::u16string>{u"Restoring RAM\r\n", u"done"}));
+    EXPECT_EQ(platform.console().writes(), (std::vector<std::u16string>{u"Restoring RAM\r\n", u"done"}));
     EXPECT_EQ(gST->ConOut->SetCursorPosition(gST->ConOut, 80, 0), EFI_UNSUPPORTED);
 }
 

@@ -90,7 +90,7 @@ TEST_F(HiiTest, StringsFollowPlatformLangAndFallBackToTheFirstLanguage) {
     EFI_HII_HANDLE handle = Add();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(Get(handle, 2, nullptr), u"Manager");
-    platform.put_variable(u"PlatformLang", gEfiGlobalVariableGuid, 7, {'z', 'h', '-', 'C', 'N', 0});
+    platform.variables().put(u"PlatformLang", gEfiGlobalVariableGuid, 7, {'z', 'h', '-', 'C', 'N', 0});
     EXPECT_EQ(Get(handle, 2, nullptr), u"\u7BA1\u7406");
     EXPECT_EQ(Get(handle, 5, nullptr), u"Import.");  // not translated
     EXPECT_EQ(Get(handle, 2, "en-US"), u"Manager");

@@ -73,7 +73,7 @@ TEST_F(BoardModelsTest, ApmPortQueuesSoftwareSmis) {
     io.write(0xB2, 1, 0xEB);
     io.write(0xB2, 1, 0x01);
     EXPECT_EQ(board.smi_port().raised(), (Bytes_t{0xEB, 0x01}));
-    EXPECT_EQ(platform.pending_software_smis(), (Bytes_t{0xEB, 0x01}));
+    EXPECT_EQ(platform.smm().pending_software(), (Bytes_t{0xEB, 0x01}));
     EXPECT_EQ(io.read(0xB3, 1), 0x11u);
 }
 
@@ -111,7 +111,7 @@ TEST_F(BoardModelsTest, BmcAnswersFromStateAndScriptAndRecordsEveryRequest) {
 
 TEST_F(BoardModelsTest, BoardWiringPublishesPcdsCpuidAndTheBmc) {
     EXPECT_EQ(platform.bmc(), &board.bmc());
-    EXPECT_TRUE(platform.pcd_declared(x86_board::kZelPlatformTokenSpace, 0x10003005));
+    EXPECT_TRUE(platform.pcd().declared(x86_board::kZelPlatformTokenSpace, 0x10003005));
     EXPECT_EQ(platform.cpuid(1, 0).eax, 0x00050657u);
     EXPECT_EQ(platform.csr().read(0x132200BC, 4) & 0x20, 0x20u);
 }
@@ -127,7 +127,7 @@ TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge) {
     io.write(0xCF9, 1, 0x06);
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
-    EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
+    EXPECT_EQ(platform.resets().requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
     EXPECT_EQ(io.read(0xCF9, 1), 0x02u);
 }
 

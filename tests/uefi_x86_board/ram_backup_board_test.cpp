@@ -218,12 +218,12 @@ TEST_F(RamBackupBoardTest, MachineMemoryHoldsTheNvMemoryAndThisBootsAllocations)
 
 TEST_F(RamBackupBoardTest, PcdsSetupAndCpldFollowTheDescription) {
     platform.enter_phase(uefi_host::Phase::Dxe);
-    EXPECT_EQ(platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10003000), 8 * kGiB);
-    EXPECT_EQ(platform.pcd_value(x86_board::kZelPlatformTokenSpace, 0x10003001), backup.nv_memory().base());
+    EXPECT_EQ(platform.pcd().value(x86_board::kZelPlatformTokenSpace, 0x10003000), 8 * kGiB);
+    EXPECT_EQ(platform.pcd().value(x86_board::kZelPlatformTokenSpace, 0x10003001), backup.nv_memory().base());
     EXPECT_EQ(board.cpld().reg(0x7B), 1);
     EXPECT_EQ(board.cpld().reg(0x79), 0x40);
     bool found = false;
-    for (const auto &v : platform.variables()) {
+    for (const auto &v : platform.variables().records()) {
         if (v.name == u"Setup") {
             found = true;
             ASSERT_EQ(v.data.size(), 1141u);

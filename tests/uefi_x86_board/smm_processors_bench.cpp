@@ -38,7 +38,7 @@ void BM_JobStepsBesideHaltedProcessors(benchmark::State &state) {
             state.SkipWithError("the job did not start");
             return;
         }
-        platform.wait_processors_idle();
+        platform.smm().wait_processors_idle();
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
 }

@@ -63,22 +63,22 @@ TEST_F(SmmProcessorsTest, StartOnABusyProcessorWaitsForItsJob) {
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, 2, nullptr), EFI_SUCCESS);
     EXPECT_EQ(Now() - start, 10 * vclock::kMs);
     EXPECT_EQ(gSteps.load(), 10);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
 }
 
 TEST_F(SmmProcessorsTest, HaltedProcessorRefusesAStartAndStopsAtPowerOff) {
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { CpuSleep(); }, 3, nullptr), EFI_SUCCESS);
-    EXPECT_EQ(platform.halted_processors(), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(platform.smm().halted_processors(), (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, 3, nullptr), EFI_NOT_READY);
-    platform.wait_processors_idle();  // a halted processor is not waited for
+    platform.smm().wait_processors_idle();  // a halted processor is not waited for
 
     gSteps = 0;
     ASSERT_EQ(gSmst->SmmStartupThisAp(TenSteps, 1, nullptr), EFI_SUCCESS);
     MicroSecondDelay(3500);
     board.power_off();
-    EXPECT_TRUE(platform.processors_stopped());
+    EXPECT_TRUE(platform.smm().processors_stopped());
     MicroSecondDelay(1);  // the caller's thread goes on
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     EXPECT_EQ(gSteps.load(), 3);  // stopped at its next step after 3.5 ms
     EXPECT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, 1, nullptr), EFI_NOT_READY);
 }
@@ -107,7 +107,7 @@ TEST_F(SmmProcessorsTest, SoftwareSmiRaisedInsideAnSmiRunsAfterIt) {
     IoWrite8(0xB2, 0xEB);
     EXPECT_EQ(gCalls,
               (std::vector<std::string>{"sw 235 port 235 size 16", "sw 235 ends", "sw 66 port 66 size 16"}));
-    EXPECT_EQ(platform.pending_software_smis(), (std::vector<std::uint8_t>{0xEB, 0x42}));
+    EXPECT_EQ(platform.smm().pending_software(), (std::vector<std::uint8_t>{0xEB, 0x42}));
     ASSERT_EQ(sw->UnRegister(sw, h2), EFI_SUCCESS);
     gCalls.clear();
     IoWrite8(0xB2, 0x42);
@@ -124,7 +124,7 @@ TEST_F(SmmProcessorsTest, PlainSleepEntryToS5SwitchesTheNodeOff) {
     IoWrite32(0x1804, (7u << 10) | (1u << 13));
     EXPECT_EQ(board.pm_io().sleep_entries(), (std::vector<unsigned>{7}));
     EXPECT_TRUE(board.powered_off());
-    EXPECT_TRUE(platform.processors_stopped());
+    EXPECT_TRUE(platform.smm().processors_stopped());
     EXPECT_EQ(IoRead32(0x1804), 7u << 10);  // SLP_EN reads back 0
 }
 

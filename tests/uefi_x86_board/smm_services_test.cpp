@@ -167,7 +167,7 @@ TEST_F(SmmServicesTest, ProcedureOnAnApRunsOnItsOwnThreadNamingThatProcessor) {
     EXPECT_EQ(run.who, 2u);
     EXPECT_NE(run.thread, std::this_thread::get_id());
     AsmWbinvd();
-    EXPECT_EQ(platform.cache_flushes(), (std::vector<std::uint32_t>{2, 0}));
+    EXPECT_EQ(platform.smm().cache_flushes(), (std::vector<std::uint32_t>{2, 0}));
 
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 0, &run), EFI_INVALID_PARAMETER);  // the caller itself
     EXPECT_EQ(gSmst->SmmStartupThisAp(RecordAp, 4, &run), EFI_INVALID_PARAMETER);
@@ -181,7 +181,7 @@ TEST_F(SmmServicesTest, ApJobThatDelaysCompletesInVirtualTime) {
     vclock::Nanos start = vclock::Clock::instance().now();
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { MicroSecondDelay(5000); }, 1, nullptr), EFI_SUCCESS);
     EXPECT_EQ(vclock::Clock::instance().now() - start, 0u);
-    platform.wait_processors_idle();
+    platform.smm().wait_processors_idle();
     EXPECT_EQ(vclock::Clock::instance().now() - start, 5 * vclock::kMs);
 }
 
@@ -194,7 +194,7 @@ TEST_F(SmmServicesTest, ChipsetResetSystemWritesTheResetControlPort) {
     EXPECT_EQ(chipset->ResetSystem(EfiResetShutdown), EFI_UNSUPPORTED);
     using Kind = x86_board::ResetControl::Kind;
     EXPECT_EQ(board.reset_control().resets(), (std::vector<Kind>{Kind::Cold, Kind::Warm}));
-    EXPECT_EQ(platform.reset_requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
+    EXPECT_EQ(platform.resets().requests(), (std::vector<EFI_RESET_TYPE>{EfiResetCold, EfiResetWarm}));
 }
 
 }  // namespace

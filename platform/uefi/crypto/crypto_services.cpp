@@ -120,7 +120,7 @@ void AttachCryptoServices(Platform &platform, CryptoServicesOptions options) {
     platform.on_phase_entry([&platform, protocol](Phase phase) {
         if (phase == Phase::Dxe) {
             EFI_HANDLE handle = nullptr;
-            platform.install_dxe_protocol(&handle, gCryptoServicesProtocolGuid, protocol.get());
+            platform.dxe().install_protocol(&handle, gCryptoServicesProtocolGuid, protocol.get());
         }
     });
 }

@@ -117,22 +117,22 @@ void ArmFirmwareMachine::put_variables() {
         for (const auto &[off, v] : options_.oem_overrides) {
             c.at(off) = v;
         }
-        platform_.put_variable(OEM_CONFIG_VARIABLE_NAME, kOemConfigGuid, kVariableAttributes, c);
+        platform_.variables().put(OEM_CONFIG_VARIABLE_NAME, kOemConfigGuid, kVariableAttributes, c);
     }
     if (options_.oem_config1) {
         std::vector<std::uint8_t> c(OEM_CONFIG1_SIZE, 0);
         for (const auto &[off, v] : options_.oem1_overrides) {
             c.at(off) = v;
         }
-        platform_.put_variable(OEM_CONFIG1_VARIABLE_NAME, kOemConfig1Guid, kVariableAttributes, c);
+        platform_.variables().put(OEM_CONFIG1_VARIABLE_NAME, kOemConfig1Guid, kVariableAttributes, c);
     }
 }
 
 void ArmFirmwareMachine::declare_pcds() {
     for (UINTN token : {PCD_TOKEN_SMMU_WORKAROUND, PCD_TOKEN_TPM_24, PCD_TOKEN_TPM_25, PCD_TOKEN_TPM_27}) {
         auto it = options_.pcds.find(static_cast<unsigned>(token));
-        platform_.declare_pcd(kTokenSpace, token, uefi_host::PcdType::Bool,
-                              it != options_.pcds.end() && it->second ? 1 : 0);
+        platform_.pcd().declare(kTokenSpace, token, uefi_host::PcdType::Bool,
+                                it != options_.pcds.end() && it->second ? 1 : 0);
     }
 }
 

@@ -391,8 +391,8 @@ std::string Machine::DropNv() {
 int Machine::BuildBoard() {
     platform_.set_cpu_count(o_.cpus);
     if (o_.perf) {
-        platform_.declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
-                              uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
+        platform_.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
+                                uefi_host::PcdType::U8, PERFORMANCE_LIBRARY_PROPERTY_MEASUREMENT_ENABLED);
     }
     x86_board::BoardConfig config;
     config.boot_guard = x86_board::BootGuardProfile::Verified;
@@ -414,7 +414,7 @@ int Machine::BuildBoard() {
     if (o_.tamper_fvmain) {
         board_->flash().at(x86_board::flash_layout::kFvMainBase + 0x1000) ^= 0x01;
     }
-    platform_.set_firmware_version(2, kBiosVersion);
+    platform_.firmware_versions().set(2, kBiosVersion);
     board_->cpld().set(x86_board::Cpld::kSlotId, o_.slot_id);
     board_->bmc().set_board_type(0, o_.board_type);
     board_->bmc().set_board_type(1, o_.board_type);
@@ -425,8 +425,8 @@ int Machine::BuildBoard() {
     // The code base's services the setup pages use: crypto, HII and the dialogs, file volumes.
     uefi_host::AttachCryptoServices(platform_);
     hii_ = &uefi_host::AttachHii(platform_);
-    platform_.declare_ptr_pcd(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
-    platform_.declare_pcd(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
+    platform_.pcd().declare_ptr(kFormSetPcdSpace, 2, std::vector<std::uint8_t>(16, 0));
+    platform_.pcd().declare(kFormSetPcdSpace, H2O_SETUP_PCD_DEFAULT_STORE_ID, uefi_host::PcdType::U16, 0);
     socket_setup_ = uefi_host::AttachSocketSetup(platform_, *hii_);
     for (const std::string &dir : o_.volumes) {
         uefi_host::HostVolumeOptions volume;
@@ -559,7 +559,7 @@ bool Machine::ReportBoot(bool &keep_nv) {
     for (const auto &line : platform_.debug_log()) {
         std::printf("dbg %s\n", OneLine(line.text).c_str());
     }
-    for (const auto &r : platform_.performance_records()) {
+    for (const auto &r : platform_.performance().records()) {
         std::printf("perf %s %s %llu %s\n", r.token.empty() ? "-" : r.token.c_str(),
                     r.module.empty() ? "-" : r.module.c_str(), static_cast<unsigned long long>(r.start),
                     r.ended ? std::to_string(r.end).c_str() : "open");
@@ -584,7 +584,7 @@ bool Machine::ReportBoot(bool &keep_nv) {
     // full (cold) reset drops it; otherwise the boot ends with --event, and without one in a
     // reboot that keeps it, as a warm reset does.
     keep_nv = !o_.event_given || o_.event == EndEvent::Warm;
-    const auto &resets = platform_.reset_requests();
+    const auto &resets = platform_.resets().requests();
     for (; resets_seen_ < resets.size(); ++resets_seen_) {
         const bool warm = resets[resets_seen_] == EfiResetWarm;
         std::printf("reset %s\n", warm ? "warm" : "cold");

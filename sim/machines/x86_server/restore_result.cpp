@@ -21,8 +21,8 @@ constexpr char16_t kRamBackupInfoName[] = u"RamBackupInfo";
 
 }  // namespace
 
-bool NvMemoryUceMarked(const uefi_host::Platform &platform) {
-    for (const uefi_host::VariableRecord &v : platform.variables()) {
+bool NvMemoryUceMarked(uefi_host::Platform &platform) {
+    for (const uefi_host::VariableRecord &v : platform.variables().records()) {
         if (v.name == kRamBackupInfoName &&
             std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
             return !v.data.empty() && v.data[0] == 1;  // UceInNvMem
@@ -31,8 +31,8 @@ bool NvMemoryUceMarked(const uefi_host::Platform &platform) {
     return false;
 }
 
-RestoreResult ReadRestoreResult(const uefi_host::Platform &platform, bool uce_marked_before) {
-    const std::uint64_t address = platform.pcd_value(x86_board::kZelPlatformTokenSpace, kConfigDataAddrPcd);
+RestoreResult ReadRestoreResult(uefi_host::Platform &platform, bool uce_marked_before) {
+    const std::uint64_t address = platform.pcd().value(x86_board::kZelPlatformTokenSpace, kConfigDataAddrPcd);
     if (address == 0) {
         return RestoreResult::NotRun;  // the driver did not load
     }

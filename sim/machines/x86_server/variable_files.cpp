@@ -111,13 +111,13 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
             error = "variable files " + first + " and " + second + " name one variable";
             return false;
         }
-        platform.put_variable(name, guid, attributes,
-                              std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
+        platform.variables().put(name, guid, attributes,
+                                 std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
     }
     return true;
 }
 
-bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, std::string &error) {
+bool SaveVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -125,7 +125,7 @@ bool SaveVariables(const std::string &dir, const uefi_host::Platform &platform, 
         return false;
     }
     std::set<std::string> kept;
-    for (const auto &v : platform.variables()) {
+    for (const auto &v : platform.variables().records()) {
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
             continue;
         }

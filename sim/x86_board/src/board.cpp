@@ -68,8 +68,8 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
     platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
     reset_.on_reset([this](ResetControl::Kind kind) {
-        platform_.request_reset(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
-        platform_.stop_processors();
+        platform_.resets().request(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
+        platform_.smm().stop_processors();
     });
     platform_.io().map(PmIo::kBase, PmIo::kSize, &pm_io_, "pm-io");
     pm_io_.on_sleep([this](unsigned type) {
@@ -78,9 +78,9 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
         }
     });
     pm_io_.on_sx_smi([this](unsigned type, std::function<void()> complete) {
-        platform_.raise_sx_smi(type, std::move(complete));
+        platform_.smm().raise_sx(type, std::move(complete));
     });
-    pm_io_.on_power_button_smi([this] { platform_.raise_power_button_smi(); });
+    pm_io_.on_power_button_smi([this] { platform_.smm().raise_power_button(); });
     bmc_.on_power_off([this] { power_off(); });
     cpld_.on_write([this](std::uint16_t reg, std::uint8_t value) {
         if (reg == Cpld::kAcDownInterrupt && value == 0) {
@@ -96,7 +96,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.mmio().map(LpcDecode::kDmiBase, LpcDecode::kDmiSize, &lpc_.dmi(), "dmi-lpc-decode");
     platform_.pci().map(PCI_LIB_ADDRESS(0, 31, 2, 0), pmc_.size(), &pmc_, "pmc");
     pmc_.set_reset(kPmcPowerFailureRegister, config_.rtc_power_failure ? kRtcPowerFailure : 0);
-    platform_.declare_ptr_pcd(kSioTokenSpace, kSioTablePcd, config_.sio_table);
+    platform_.pcd().declare_ptr(kSioTokenSpace, kSioTablePcd, config_.sio_table);
     if (config_.with_host_data) {
         seed_host_data();
     }
@@ -105,14 +105,14 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.mmio().map(GpioPads::kBase, GpioPads::kSize, &gpio_, "gpio");
     gpio_.on_gpi_smi([this] {
         if (smi_control_.global_enabled()) {
-            platform_.raise_gpi_smi();
+            platform_.smm().raise_gpi();
         }
     });
     platform_.csr().map(kCsrWindow, csr_.size(), &csr_, "socket0-csr");
     for (MemoryThermal &thermal : thermal_) {
         platform_.csr().map(thermal.base(), MemoryThermal::kWindowSize, &thermal, "memory-thermal");
     }
-    smi_.on_smi([this](std::uint8_t value) { platform_.raise_software_smi(value); });
+    smi_.on_smi([this](std::uint8_t value) { platform_.smm().raise_software(value); });
 
     csr_.set_reset(kCardCacheRegister, config_.card_id_cache_preserved ? (1u << 5) : 0);
     platform_.msr().map(MiscEnableMsr::kIndex, 1, &misc_enable_, "misc-enable");
@@ -144,12 +144,12 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     gpio_.add_pad(kWatchdogPad, true);
 
     for (const PcdDeclaration &d : kZelPcds) {
-        platform_.declare_pcd(kZelPlatformTokenSpace, d.token, d.type);
+        platform_.pcd().declare(kZelPlatformTokenSpace, d.token, d.type);
     }
     set_memory_boot_mode(config_.memory_boot_mode);
-    platform_.declare_pcd(gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA, PcdType::U64,
-                          reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
-    platform_.declare_pcd(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
+    platform_.pcd().declare(gReferenceCodeTokenSpaceGuid, REFERENCE_CODE_PCD_MEMORY_INIT_DATA, PcdType::U64,
+                            reinterpret_cast<std::uint64_t>(memory_init_data_.data()));
+    platform_.pcd().declare(gIpmiFeatureTokenSpaceGuid, IPMI_FEATURE_PCD_BOOT_OPTION_QUERY, PcdType::Bool, 1);
 
     platform_.on_phase_entry([this](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Pei) {
@@ -169,7 +169,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
 
 X86Board::~X86Board() {
     platform_.attach_bmc(nullptr);
-    platform_.clear_seeded_hobs();
+    platform_.pei().clear_seeded_hobs();
     platform_.io().unmap(&cpld_);
     platform_.io().unmap(&cmos_);
     platform_.io().unmap(&smi_);
@@ -205,8 +205,8 @@ void X86Board::seed_host_data() {
         const auto *p = reinterpret_cast<const std::uint8_t *>(&v);
         return std::vector<std::uint8_t>(p, p + sizeof(v));
     };
-    platform_.seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
-    platform_.seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
+    platform_.pei().seed_guid_hob(gUpiHostDataHobGuid, bytes(upi));
+    platform_.pei().seed_guid_hob(gCpuBusInfoHobGuid, bytes(bus));
 }
 
 void X86Board::set_bios_id(std::uint8_t id) {
@@ -229,7 +229,7 @@ void X86Board::set_uce_ram_backup_for_saving_data(std::uint8_t value) {
 
 void X86Board::power_off() {
     powered_off_ = true;
-    platform_.stop_processors();
+    platform_.smm().stop_processors();
 }
 
 void X86Board::assert_watchdog() {

@@ -196,7 +196,7 @@ SataDisk *RamBackupBoard::backup_disk(unsigned port) {
 
 void RamBackupBoard::write_setup_bytes() {
     std::vector<std::uint8_t> setup(kSetupSize, 0);
-    for (const auto &v : board_.platform().variables()) {
+    for (const auto &v : board_.platform().variables().records()) {
         if (v.name == u"Setup" && uefi_host::guid_equal(v.guid, kSetupGuid) && v.data.size() >= kSetupSize) {
             setup = v.data;
         }
@@ -204,20 +204,20 @@ void RamBackupBoard::write_setup_bytes() {
     setup[kSetupEnable] = desc_.setup_enable;
     setup[kSetupNormalOff] = desc_.setup_normal_power_off;
     setup[kSetupNvSize] = desc_.setup_nv_size.value_or(SizeCode(desc_.nv_memory_size));
-    board_.platform().put_variable(u"Setup", kSetupGuid, 7, setup);
+    board_.platform().variables().put(u"Setup", kSetupGuid, 7, setup);
     // The PCH setup page: byte 198 set puts the secondary SATA controller in RAID mode.
     std::vector<std::uint8_t> pch_setup(kPchSetupSize, 0);
     pch_setup[kPchSetupSataRaid] = desc_.secondary_sata_raid ? 1 : 0;
-    board_.platform().put_variable(u"PchSetup", kPchSetupGuid, 7, pch_setup);
+    board_.platform().variables().put(u"PchSetup", kPchSetupGuid, 7, pch_setup);
 }
 
 void RamBackupBoard::publish_pcds() {
     auto &p = board_.platform();
-    p.set_pcd(kZelPlatformTokenSpace, kRamBackupSizePcd, nv_.size());
-    p.set_pcd(kZelPlatformTokenSpace, kRamBackupStartPcd, nv_.base());
-    p.set_pcd(kZelPlatformTokenSpace, kContinueNowPcd, desc_.continue_now ? 1 : 0);
-    p.set_pcd(kZelPlatformTokenSpace, kOnInitPcd, desc_.backup_on_init ? 1 : 0);
-    p.set_pcd(kZelPlatformTokenSpace, kClearUcePcd, desc_.clear_uce ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kRamBackupSizePcd, nv_.size());
+    p.pcd().set(kZelPlatformTokenSpace, kRamBackupStartPcd, nv_.base());
+    p.pcd().set(kZelPlatformTokenSpace, kContinueNowPcd, desc_.continue_now ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kOnInitPcd, desc_.backup_on_init ? 1 : 0);
+    p.pcd().set(kZelPlatformTokenSpace, kClearUcePcd, desc_.clear_uce ? 1 : 0);
 }
 
 void RamBackupBoard::publish_block_devices() {
@@ -243,8 +243,8 @@ void RamBackupBoard::publish_block_devices() {
                        BlockDevice::Flush};
         d->path = std::move(path);
         auto &p = board_.platform();
-        p.install_dxe_protocol(&d->handle, gEfiBlockIoProtocolGuid, &d->protocol);
-        p.install_dxe_protocol(&d->handle, gEfiDevicePathProtocolGuid, d->path.data());
+        p.dxe().install_protocol(&d->handle, gEfiBlockIoProtocolGuid, &d->protocol);
+        p.dxe().install_protocol(&d->handle, gEfiDevicePathProtocolGuid, d->path.data());
         devices_.push_back(std::move(d));
     };
     for (std::size_t port = 0; port < backup_.size(); ++port) {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         kind[i] = (data[3 * i] & 1) != 0 ? 3 : 1;
         key[i] =
             static_cast<std::uint64_t>(data[3 * i + 1]) | (static_cast<std::uint64_t>(data[3 * i + 2]) << 56);
-        m.platform.set_boot_option(static_cast<std::uint16_t>(i), kind[i], key[i]);
+        m.platform.boot_options().set(static_cast<std::uint16_t>(i), kind[i], key[i]);
     }
     std::vector<std::uint16_t> order;
     std::vector<std::uint8_t> bytes;
@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bytes.push_back(static_cast<std::uint8_t>(n));
         bytes.push_back(static_cast<std::uint8_t>(n >> 8));
     }
-    m.platform.put_variable(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
+    m.platform.variables().put(u"BootOrder", gEfiGlobalVariableGuid, 7, bytes);
     m.platform.boot();
     std::vector<std::uint16_t> sorted;
-    for (const auto &v : m.platform.variables()) {
+    for (const auto &v : m.platform.variables().records()) {
         if (v.name == u"BootOrder") {
             for (std::size_t i = 0; i + 1 < v.data.size(); i += 2) {
                 sorted.push_back(static_cast<std::uint16_t>(v.data[i] | (v.data[i + 1] << 8)));

@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t at = 0;
     auto variable = Fill(variable_size, data + 2, size - 2, at);
     auto hob = Fill(hob_size, data + 2, size - 2, at);
-    m.platform.put_variable(u"SocketIioConfig", gEfiSocketIioVariableGuid, 7, variable);
+    m.platform.variables().put(u"SocketIioConfig", gEfiSocketIioVariableGuid, 7, variable);
 
     if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kIioDataHobGuid, hob)) {
         m.platform.reboot();
         return 0;
     }
     std::vector<std::uint8_t> after;
-    for (const auto &v : m.platform.variables()) {
+    for (const auto &v : m.platform.variables().records()) {
         if (v.name == u"SocketIioConfig") {
             after = v.data;
         }

@@ -40,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t bitmap = data[0];
     std::vector<std::uint8_t> hob(data + 1, data + size);
     m.board.cpld().set(0xDFF2, bitmap);
-    std::size_t resets_before = m.platform.reset_requests().size();
+    std::size_t resets_before = m.platform.resets().requests().size();
     // A stale PprAddress from an earlier input would hide a missing write.
-    m.platform.put_variable(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
+    m.platform.variables().put(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
 
     if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kPprHobGuid, hob)) {
         m.platform.reboot();
         return 0;
     }
-    auto vars = m.platform.variables();
+    auto vars = m.platform.variables().records();
     const auto *ppr = FindPpr(vars);
     Check(ppr != nullptr);
     const std::size_t hob_size = (hob.size() + 7) / 8 * 8;  // HOBs round up to 8 bytes
@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         hob.resize(640);
         Check(ppr->data == ibv_test::ExpectedPprAddress(hob));
         Check(m.board.cpld().reg(0xDFF2) == (bitmap | 0xFE));
-        Check(m.platform.reset_requests().size() == resets_before + 1);
+        Check(m.platform.resets().requests().size() == resets_before + 1);
     } else {
         Check(ppr->data.empty());
         Check(m.board.cpld().reg(0xDFF2) == bitmap);
-        Check(m.platform.reset_requests().size() == resets_before);
+        Check(m.platform.resets().requests().size() == resets_before);
     }
     m.platform.reboot();
     return 0;

@@ -89,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::memset(&mRamRestorePrivateData, 0, sizeof(mRamRestorePrivateData));
     m.platform.power_on();
-    m.platform.set_pcd(x86_board::kZelPlatformTokenSpace, 0x10003000, nv_size);
+    m.platform.pcd().set(x86_board::kZelPlatformTokenSpace, 0x10003000, nv_size);
     m.platform.run_dxe();
     if ((flags & 4) != 0) {
         static int force_protocol;
         EFI_HANDLE handle = nullptr;
-        m.platform.install_dxe_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol);
+        m.platform.dxe().install_protocol(&handle, gEfiForceRestoreProtocolGuid, &force_protocol);
     }
     m.platform.ready_to_boot();
     m.platform.reboot();

@@ -77,16 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!x86_server::LoadVariables(in.string(), platform, error)) {
         return 0;
     }
-    auto loaded = platform.variables();
+    auto loaded = platform.variables().records();
     for (auto &v : loaded) {
         v.attributes |= EFI_VARIABLE_NON_VOLATILE;  // only these are saved
-        platform.put_variable(v.name, v.guid, v.attributes, v.data);
+        platform.variables().put(v.name, v.guid, v.attributes, v.data);
     }
     if (!x86_server::SaveVariables(out.string(), platform, error)) {
         std::abort();
     }
-    auto before = platform.variables();
-    if (!x86_server::LoadVariables(out.string(), platform, error) || !Same(before, platform.variables())) {
+    auto before = platform.variables().records();
+    if (!x86_server::LoadVariables(out.string(), platform, error) ||
+        !Same(before, platform.variables().records())) {
         std::abort();
     }
     return 0;

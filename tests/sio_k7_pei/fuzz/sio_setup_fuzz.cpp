@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(&setup, data, record);
     data += record;
     size -= record;
-    m.platform.declare_ptr_pcd(x86_board::kSioTokenSpace, x86_board::kSioTablePcd,
-                               std::vector<std::uint8_t>(data, data + size));
+    m.platform.pcd().declare_ptr(x86_board::kSioTokenSpace, x86_board::kSioTablePcd,
+                                 std::vector<std::uint8_t>(data, data + size));
 
     // The walk on its own, over an exact-size copy so a read past the end is caught.
     std::vector<std::uint8_t> table(data, data + size);

@@ -27,7 +27,7 @@ struct Machine {
         board.bmc().set_sel_time(1922313600);
         std::vector<std::uint8_t> setup(0x200, 0);
         setup[0xAA] = 30;
-        platform.put_variable(u"Setup", kSetupGuid, 7, setup);
+        platform.variables().put(u"Setup", kSetupGuid, 7, setup);
         platform.enter_phase(uefi_host::Phase::Dxe);
         gBS->LocateProtocol(&gCryptoServicesProtocolGuid, nullptr,
                             reinterpret_cast<VOID **>(&context.Crypto));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(ZelCheckCertificateWhetherValid(content.data(), content.size(), &flags) == EFI_SUCCESS);
     Check((flags & ~0x1F) == 0);
 
-    m.platform.put_variable(u"TlsCaCertificate", gTlsCaCertificateGuid, 3, content);
+    m.platform.variables().put(u"TlsCaCertificate", gTlsCaCertificateGuid, 3, content);
     UpdateEmCertFileExplorer(&m.context, 0);
     Check(m.context.CertificateMenu.Count <= content.size() / 28);
     FreeMenu(&m.context.CertificateMenu, FALSE);
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     EFI_GUID owner = {};
     EnrollX509toVariable(&m.context, const_cast<UINT8 *>(certificate), sizeof(certificate),
                          const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(u"TlsCaCertificate")), &owner);
-    const auto vars = m.platform.variables();
+    const auto vars = m.platform.variables().records();
     const uefi_host::VariableRecord *stored = Stored(vars);
     Check(stored != nullptr && stored->data.size() >= content.size() &&
           std::equal(content.begin(), content.end(), stored->data.begin()));

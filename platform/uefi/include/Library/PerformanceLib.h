@@ -1,6 +1,6 @@
 // Performance measurements: a start and an end time stamp (performance-counter ticks) per
 // measurement, named by a handle, a token and a module. The records of one boot outlive the phase
-// that made them; the harness reads them back (uefi_host::Platform::performance_records).
+// that made them; the harness reads them back (uefi_host::PerformanceView::records).
 // Measurements are taken only while bit 0 of PcdPerformanceLibraryPropertyMask is set.
 #ifndef UEFI_HOST_PERFORMANCE_LIB_H
 #define UEFI_HOST_PERFORMANCE_LIB_H

@@ -14,7 +14,19 @@
 #include <PiSmm.h>
 
 #include <hwbus/bus.h>
+#include <uefi_host/boot_options.h>
+#include <uefi_host/console.h>
+#include <uefi_host/dxe.h>
 #include <uefi_host/fault.h>
+#include <uefi_host/firmware_versions.h>
+#include <uefi_host/pcd.h>
+#include <uefi_host/pei.h>
+#include <uefi_host/performance.h>
+#include <uefi_host/rdrand.h>
+#include <uefi_host/reference_code.h>
+#include <uefi_host/resets.h>
+#include <uefi_host/smm.h>
+#include <uefi_host/variables.h>
 
 #include <array>
 #include <cstddef>
@@ -27,9 +39,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-// The largest variable data the store takes (what QueryVariableInfo reports as the maximum size).
-inline constexpr std::size_t kMaxVariableSize = 64 * 1024;
 
 enum class Phase { Off, Pei, Dxe, Smm, Runtime };
 
@@ -53,33 +62,6 @@ class IpmiEndpoint {
                                     const std::vector<std::uint8_t> &request,
                                     std::vector<std::uint8_t> &response) = 0;
     virtual bool working() const { return true; }
-};
-
-enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
-
-// One positioned print on the graphics console; colours as 0xRRGGBB.
-struct GraphicsText {
-    std::size_t x, y;
-    std::uint32_t foreground, background;
-    std::u16string text;
-};
-
-// One performance measurement (PerformanceLib) of this boot, in counter ticks; end is 0 while it
-// is open (the counter itself reads 0 at power-on, so ended tells the two apart).
-struct PerformanceRecord {
-    const void *handle;
-    std::string token;
-    std::string module;
-    std::uint64_t start;
-    std::uint64_t end;
-    bool ended;
-};
-
-struct VariableRecord {
-    std::u16string name;
-    EFI_GUID guid;
-    UINT32 attributes;
-    std::vector<std::uint8_t> data;
 };
 
 class Platform {
@@ -113,31 +95,17 @@ class Platform {
     void attach_bmc(IpmiEndpoint *bmc) { bmc_ = bmc; }
     IpmiEndpoint *bmc() const { return bmc_; }
 
-    // --- PCD database: declared PCDs get their default at every boot.
-    void declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
-                     std::size_t ptr_size = 0);
-    // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
-    void declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                         std::size_t max_size = 0);
-    bool pcd_declared(const EFI_GUID &space, UINTN token) const;
-    std::uint64_t pcd_value(const EFI_GUID &space, UINTN token) const;
-    void set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value);
+    // --- PCD database (uefi_host/pcd.h).
+    PcdView pcd() { return PcdView(*this); }
 
-    // --- Variable store (survives reboot() for non-volatile variables).
-    std::vector<VariableRecord> variables() const;
-    // Adds or replaces a variable as if written by earlier firmware.
-    void put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                      std::vector<std::uint8_t> data);
+    // --- Variable store (uefi_host/variables.h).
+    VariableView variables() { return VariableView(*this); }
 
-    // --- Performance measurements of this boot, in start order (taken while the MdePkg PCD
-    // PcdPerformanceLibraryPropertyMask, declared 0, has bit 0 set).
-    static constexpr std::size_t kPerformanceRecordLimit = 256;
-    std::vector<PerformanceRecord> performance_records() const;
+    // --- Performance measurements of this boot (uefi_host/performance.h).
+    PerformanceView performance() { return PerformanceView(*this); }
 
-    // --- HOB list: capacity in bytes of the list built in PEI (64 KiB unless set).
-    static constexpr std::size_t kDefaultHobCapacity = 64 * 1024;
-    void set_hob_capacity(std::size_t bytes) { hob_capacity_ = bytes; }
-    std::size_t hob_capacity() const { return hob_capacity_; }
+    // --- HOB list capacity, seeded GUID HOBs and boot mode at the next boot (uefi_host/pei.h).
+    PeiView pei() { return PeiView(*this); }
 
     // --- Faults the host firmware shows on demand (uefi_host/fault.h): arm_fault replaces the
     // site's setting (Fault::None(site) clears it), fault() reads it. Tests arm them through
@@ -145,93 +113,32 @@ class Platform {
     void arm_fault(const Fault &fault);
     Fault fault(FaultSite site) const;
 
-    // --- The text console behind gST->ConOut: an 80 x 25 screen and every string written to it.
-    static constexpr int kConsoleColumns = 80;
-    static constexpr int kConsoleRows = 25;
-    std::u16string console_row(int row) const;
-    const std::vector<std::u16string> &console_writes() const { return console_writes_; }
-    void console_put(const std::u16string &text);
-    void console_clear();
-    void console_move(int column, int row);
-    int console_column() const { return cursor_column_; }
-    int console_cursor_row() const { return cursor_row_; }
-
-    // --- The code base's text-output PPI in PEI writes on this screen; off: no such PPI.
-    void set_screen_in_pei(bool on) { screen_in_pei_ = on; }
-    bool screen_in_pei() const { return screen_in_pei_; }
-
-    // --- The graphics console: every positioned print, in order.
-    const std::vector<GraphicsText> &graphics_prints() const { return graphics_prints_; }
-    void add_graphics_print(GraphicsText text) { graphics_prints_.push_back(std::move(text)); }
+    // --- The text console, the PEI text screen and the graphics console (uefi_host/console.h).
+    ConsoleView console() { return ConsoleView(*this); }
 
     // --- Device models: called each time a boot enters a phase, after the phase's own services are
     // installed, so a model can publish its handles (block devices appear in DXE).
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
-    // Installs a protocol in the DXE handle database as a device's driver would.
-    EFI_STATUS install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
-    // Platform SMM services that come up after the SMM drivers' entry points ran (run_smm()).
-    void on_smm_drivers_ran(std::function<void()> hook) { smm_ran_hooks_.push_back(std::move(hook)); }
-    EFI_STATUS install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    // The DXE handle database, as a device's driver fills it (uefi_host/dxe.h).
+    DxeView dxe() { return DxeView(*this); }
 
-    // --- The boot manager's boot options (kept across boots): kind and order key of Boot####.
-    void set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key);
+    // --- The boot manager's boot options (uefi_host/boot_options.h).
+    BootOptionsView boot_options() { return BootOptionsView(*this); }
 
-    // --- The reference code's system information (sockets present, DDR channels per socket) and
-    // host data (SysHost; its HOB, built at every PEI start, holds the data's address). Empty host
-    // data means no HOB.
-    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
-    std::vector<std::uint8_t> &host_data();
+    // --- The reference code's system information and host data (uefi_host/reference_code.h).
+    ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
 
-    // --- Resets asked for through ResetSystem (the caller goes on; the harness decides).
-    void request_reset(EFI_RESET_TYPE type) { reset_requests_.push_back(type); }
-    const std::vector<EFI_RESET_TYPE> &reset_requests() const { return reset_requests_; }
+    // --- Resets asked for through ResetSystem (uefi_host/resets.h).
+    ResetView resets() { return ResetView(*this); }
 
-    // --- Software SMIs raised by the board (port 0xB2), queued for the SMM core's dispatch.
-    // Each value is kept here and dispatched to the software-SMI handlers; one raised while an SMI
-    // runs (or while SMM drivers run) waits for that one's end.
-    void raise_software_smi(std::uint8_t value);
-    const std::vector<std::uint8_t> &pending_software_smis() const { return pending_smis_; }
+    // --- SMM: SMI sources, SMM processors, platform SMM services (uefi_host/smm.h).
+    SmmView smm() { return SmmView(*this); }
 
-    // --- A GPI SMI raised by the board (a pad latched its GPI SMI status): the SMM core runs the
-    // GPI handlers whose status bit is set and clears those bits. Nothing runs outside SMM's life.
-    void raise_gpi_smi();
-    // --- The power button's SMI and a trapped sleep entry (type as in PM1_CNT SLP_TYP, 7 = S5):
-    // the handlers run; after the sleep-entry handlers return, complete() finishes the entry (unless
-    // the machine went off meanwhile).
-    void raise_power_button_smi();
-    void raise_sx_smi(unsigned sleep_type, std::function<void()> complete);
-    // --- SMM processors: a power-off or reset stops every processor thread at its next step (a
-    // delay or a halt); the caller's own thread goes on. Cleared when the next boot starts.
-    void stop_processors();
-    bool processors_stopped() const;
-    // Waits (in virtual time) until no SMM processor runs a job, halted ones aside.
-    void wait_processors_idle();
-    // Processors that executed HLT in SMM this boot, ascending.
-    std::vector<std::uint32_t> halted_processors() const;
-    // Processors that ran WBINVD this boot, in order.
-    std::vector<std::uint32_t> cache_flushes() const;
-    // --- GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
-    // at every power_on, in the order seeded, before any image runs.
-    void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
-    void clear_seeded_hobs() { seeded_hobs_.clear(); }
+    // --- The code base's firmware version table (uefi_host/firmware_versions.h).
+    FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
 
-    // --- The code base's firmware version table: text items by number (2 is the BIOS version).
-    void set_firmware_version(std::uint8_t item, std::u16string text) {
-        firmware_versions_[item] = std::move(text);
-    }
-    void remove_firmware_version(std::uint8_t item) { firmware_versions_.erase(item); }
-    const std::u16string *firmware_version(std::uint8_t item) const {
-        auto it = firmware_versions_.find(item);
-        return it == firmware_versions_.end() ? nullptr : &it->second;
-    }
-
-    // --- The processor's random-number instruction: seeded, so every run repeats (an Rdrand
-    // fault makes executions fail).
-    void set_rdrand_seed(std::uint64_t seed);
-    bool rdrand64(std::uint64_t *value);
-
-    // --- Boot mode seen by PEI at the next boot.
-    void set_boot_mode(EFI_BOOT_MODE mode) { initial_boot_mode_ = mode; }
+    // --- The processor's random-number instruction (uefi_host/rdrand.h).
+    RdrandView rdrand() { return RdrandView(*this); }
 
     // --- Debug log.
     const std::vector<DebugLine> &debug_log() const { return debug_log_; }
@@ -286,7 +193,6 @@ class Platform {
 
   private:
     void run_phase_hooks(Phase phase);
-    void DispatchGpi();
 
     hwbus::Bus io_{"io"};
     hwbus::Bus mmio_{"mmio"};
@@ -299,7 +205,7 @@ class Platform {
     std::uint32_t cpu_count_ = 4;
     IpmiEndpoint *bmc_ = nullptr;
     std::array<Fault, kFaultSites> faults_ = DisarmedFaults();
-    std::size_t hob_capacity_ = kDefaultHobCapacity;
+    std::size_t hob_capacity_ = PeiView::kDefaultHobCapacity;
     EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
     std::vector<DebugLine> debug_log_;
     std::mutex debug_mutex_;
@@ -314,7 +220,7 @@ class Platform {
     std::map<std::uint8_t, std::u16string> firmware_versions_;
     std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
     std::vector<std::u16string> screen_ =
-        std::vector<std::u16string>(kConsoleRows, std::u16string(kConsoleColumns, u' '));
+        std::vector<std::u16string>(ConsoleView::kRows, std::u16string(ConsoleView::kColumns, u' '));
     bool screen_in_pei_ = true;
     int cursor_column_ = 0;
     int cursor_row_ = 0;
@@ -322,6 +228,11 @@ class Platform {
     unsigned boot_count_ = 0;
     std::unique_ptr<Impl> impl_;
     friend struct Impl;
+    friend class RdrandView;
+    friend class PeiView;
+    friend class SmmView;
+    friend class ConsoleView;
+    friend class ResetView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

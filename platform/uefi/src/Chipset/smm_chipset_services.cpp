@@ -91,28 +91,10 @@ UINTN GpiStatusRegister(UINTN group) {
     return GPIO_MMIO_BASE + group * GPIO_GROUP_STRIDE + GPIO_GPI_SMI_STS_OFFSET;
 }
 
-}  // namespace
-
-void InstallSmmChipsetServices(Platform::Impl &impl) {
-    EFI_HANDLE gpi = nullptr;
-    impl.smm.db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
-    EFI_HANDLE cpu = nullptr;
-    impl.smm.db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
-    EFI_HANDLE chipset = nullptr;
-    impl.smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
-}
-
-void Platform::raise_gpi_smi() {
-    if (phase_ != Phase::Smm && phase_ != Phase::Runtime) {
-        return;
-    }
-    RunSmi([this] { DispatchGpi(); });
-}
-
-void Platform::DispatchGpi() {
+void DispatchGpi(Platform::Impl &impl) {
     // The handlers as they stand when the SMI arrives; one may unregister itself while it runs.
     std::vector<SmmCore::GpiHandler *> due;
-    for (auto &h : impl_->smm.gpi_handlers) {
+    for (auto &h : impl.smm.gpi_handlers) {
         due.push_back(h.get());
     }
     std::uint32_t handled[kGpiGroups] = {};
@@ -134,9 +116,29 @@ void Platform::DispatchGpi() {
     }
 }
 
-std::vector<std::uint32_t> Platform::cache_flushes() const {
-    std::lock_guard<std::mutex> lock(impl_->smm.cache_flush_lock);
-    return impl_->smm.cache_flushes;
+}  // namespace
+
+void InstallSmmChipsetServices(Platform::Impl &impl) {
+    EFI_HANDLE gpi = nullptr;
+    impl.smm.db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
+    EFI_HANDLE cpu = nullptr;
+    impl.smm.db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
+    EFI_HANDLE chipset = nullptr;
+    impl.smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
+}
+
+void SmmView::raise_gpi() {
+    const Phase phase = platform_->phase();
+    if (phase != Phase::Smm && phase != Phase::Runtime) {
+        return;
+    }
+    RunSmi([platform = platform_] { DispatchGpi(platform->impl()); });
+}
+
+std::vector<std::uint32_t> SmmView::cache_flushes() const {
+    SmmCore &smm = platform_->impl().smm;
+    std::lock_guard<std::mutex> lock(smm.cache_flush_lock);
+    return smm.cache_flushes;
 }
 
 }  // namespace uefi_host

@@ -35,13 +35,13 @@ void InstallBootOptionRecords(Platform::Impl &impl) {
     impl.dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
 }
 
-void Platform::set_boot_option(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
+void BootOptionsView::set(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
     std::vector<std::uint8_t> record(sizeof(H2O_BDS_BOOT_OPTION_RECORD), 0);
     record[0] = kind;
     for (unsigned i = 0; i < 8; ++i) {
         record[16 + i] = static_cast<std::uint8_t>(order_key >> (8 * i));
     }
-    impl_->code_base.boot_option_records[number] = std::move(record);
+    platform_->impl().code_base.boot_option_records[number] = std::move(record);
 }
 
 }  // namespace uefi_host

@@ -14,17 +14,17 @@ EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVI
     if (Text == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) ||
-        Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
+    if (Column >= static_cast<UINTN>(ConsoleView::kColumns) ||
+        Row >= static_cast<UINTN>(ConsoleView::kRows)) {
         return EFI_UNSUPPORTED;
     }
     std::u16string text;
     for (const CHAR8 *c = Text; *c != '\0'; ++c) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
-    Platform &p = Platform::current();
-    p.console_move(static_cast<int>(Column), static_cast<int>(Row));
-    p.console_put(text);
+    ConsoleView console = Platform::current().console();
+    console.move(static_cast<int>(Column), static_cast<int>(Row));
+    console.put(text);
     return EFI_SUCCESS;
 }
 
@@ -36,7 +36,7 @@ EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {
 }  // namespace
 
 void InstallTextOutputPpi(Platform::Impl &impl) {
-    if (impl.platform.screen_in_pei()) {
+    if (impl.platform.console().screen_in_pei()) {
         impl.pei.ps.InstallPpi(&impl.pei.ps_ptr, &g_text_output_desc);
     }
 }

@@ -356,9 +356,9 @@ std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolume
         v->device_path.insert(v->device_path.end(),
                               {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0});
         EFI_HANDLE handle = nullptr;
-        platform.install_dxe_protocol(&handle, gEfiDevicePathProtocolGuid, v->device_path.data());
-        platform.install_dxe_protocol(&handle, gEfiBlockIoProtocolGuid, &v->block);
-        platform.install_dxe_protocol(&handle, gEfiSimpleFileSystemProtocolGuid, &v->fs);
+        platform.dxe().install_protocol(&handle, gEfiDevicePathProtocolGuid, v->device_path.data());
+        platform.dxe().install_protocol(&handle, gEfiBlockIoProtocolGuid, &v->block);
+        platform.dxe().install_protocol(&handle, gEfiSimpleFileSystemProtocolGuid, &v->fs);
         *current = std::move(v);  // the previous boot's volume is gone with its handles
     });
     return state;

@@ -88,7 +88,7 @@ void Platform::Impl::UnloadImages() {
 
 void Platform::Impl::ResetBootState() {
     pcd.Reset();
-    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity());
+    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity_);
     dxe.Reset();
     smm.Reset();
     checkpoints.handlers.clear();
@@ -285,7 +285,7 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
     g_platform = this;
     cpuid_ = [](std::uint32_t, std::uint32_t) { return CpuidResult{0, 0, 0, 0}; };
     // The build's choice: no performance measurement unless a machine asks for it.
-    declare_pcd(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask, PcdType::U8, 0);
+    pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask, PcdType::U8, 0);
 }
 
 Platform::~Platform() {
@@ -313,57 +313,6 @@ void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)
 
 CpuidResult Platform::cpuid(std::uint32_t leaf, std::uint32_t subleaf) const {
     return cpuid_(leaf, subleaf);
-}
-
-void Platform::declare_pcd(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
-                           std::size_t ptr_size) {
-    Pcd pcd{type, value, value, {}, ptr_size, {}};
-    if (type == PcdType::Ptr) {
-        pcd.ptr.assign(ptr_size, 0);
-        pcd.default_value = 0;
-        pcd.value = 0;
-    }
-    impl_->pcd.entries[{space, token}] = std::move(pcd);
-}
-
-void Platform::declare_ptr_pcd(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                               std::size_t max_size) {
-    max_size = std::max(max_size, contents.size());
-    Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
-            max_size,     std::move(contents)};
-    std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
-    impl_->pcd.entries[{space, token}] = std::move(pcd);
-}
-
-bool Platform::pcd_declared(const EFI_GUID &space, UINTN token) const {
-    return impl_->pcd.entries.count({space, token}) != 0;
-}
-
-std::uint64_t Platform::pcd_value(const EFI_GUID &space, UINTN token) const {
-    auto it = impl_->pcd.entries.find({space, token});
-    if (it == impl_->pcd.entries.end()) {
-        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
-    }
-    return it->second.value;
-}
-
-void Platform::set_pcd(const EFI_GUID &space, UINTN token, std::uint64_t value) {
-    auto it = impl_->pcd.entries.find({space, token});
-    if (it == impl_->pcd.entries.end()) {
-        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
-    }
-    it->second.value = value;
-}
-
-std::vector<VariableRecord> Platform::variables() const {
-    return impl_->variable_store.variables;
-}
-
-void Platform::put_variable(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                            std::vector<std::uint8_t> data) {
-    auto &vars = impl_->variable_store.variables;
-    std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
-    vars.push_back({name, guid, attributes, std::move(data)});
 }
 
 std::vector<std::string> Platform::debug_texts() const {
@@ -413,10 +362,6 @@ void Platform::power_on() {
         }
     }
     run_phase_hooks(Phase::Pei);
-}
-
-void Platform::seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) {
-    seeded_hobs_.emplace_back(guid, std::move(data));
 }
 
 void Platform::run_pei() {
@@ -501,14 +446,6 @@ bool Platform::image_unloaded(const std::string &name) const {
         }
     }
     return false;
-}
-
-EFI_STATUS Platform::install_dxe_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return impl_->dxe.db.Install(handle, guid, iface);
-}
-
-EFI_STATUS Platform::install_smm_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return impl_->smm.db.Install(handle, guid, iface);
 }
 
 void Platform::reboot() {

@@ -61,7 +61,7 @@ void SocketSetup::on_dxe() {
         const SETUP_STORAGE_LAYOUT &s = gSetupStorageLayout[i];
         std::vector<std::uint8_t> data(s.Size, 0);
         bool stored = false;
-        for (const auto &v : platform_.variables()) {
+        for (const auto &v : platform_.variables().records()) {
             if (guid_equal(v.guid, *s.Guid) && v.name == reinterpret_cast<const char16_t *>(s.Name)) {
                 stored = true;
                 std::copy_n(v.data.begin(), std::min(v.data.size(), data.size()), data.begin());
@@ -71,7 +71,7 @@ void SocketSetup::on_dxe() {
         // the IIO storage and Setup belong to other drivers.
         const bool own = s.Guid != &gEfiSocketIioVariableGuid && s.Guid != &gEfiSetupVariableGuid;
         if (!stored && own) {
-            platform_.put_variable(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
+            platform_.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
         hii_.add_storage(*s.Guid, reinterpret_cast<const char16_t *>(s.Name), std::move(data));
     }
@@ -80,7 +80,7 @@ void SocketSetup::on_dxe() {
     priv->ConfigAccess = {StandInExtract, StandInRoute, StandInCallback};
     driver_ = &priv->ConfigAccess;
     handle_ = nullptr;
-    platform_.install_dxe_protocol(&handle_, gEfiHiiConfigAccessProtocolGuid, driver_);
+    platform_.dxe().install_protocol(&handle_, gEfiHiiConfigAccessProtocolGuid, driver_);
 
     auto *browser = static_cast<H2O_SETUP_BROWSER_DATA *>(AllocateZeroPool(sizeof(H2O_SETUP_BROWSER_DATA)));
     browser->Signature = H2O_SETUP_BROWSER_DATA_SIGNATURE;
@@ -90,12 +90,12 @@ void SocketSetup::on_dxe() {
         browser->SCBufferSize = setup->size();
     }
     EFI_HANDLE browser_handle = nullptr;
-    platform_.install_dxe_protocol(&browser_handle, gH2OSetupBrowserDataProtocolGuid, browser);
+    platform_.dxe().install_protocol(&browser_handle, gH2OSetupBrowserDataProtocolGuid, browser);
     if (options_.save_gate_word) {
         auto *gate = static_cast<SETUP_SIGNAL_PROTOCOL *>(AllocateZeroPool(sizeof(SETUP_SIGNAL_PROTOCOL)));
         gate->Word = *options_.save_gate_word;
         EFI_HANDLE gate_handle = nullptr;
-        platform_.install_dxe_protocol(&gate_handle, gSetupSaveGateProtocolGuid, gate);
+        platform_.dxe().install_protocol(&gate_handle, gSetupSaveGateProtocolGuid, gate);
     }
 }
 

@@ -27,13 +27,14 @@ void BuildHostDataHob(Platform::Impl &impl) {
     BuildGuidDataHob(&gEfiHostDataHobGuid, &address, sizeof(address));
 }
 
-void Platform::set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch) {
-    impl_->reference_code.socket_present_bitmap = socket_present_bitmap;
-    impl_->reference_code.ddr_max_ch = ddr_max_ch;
+void ReferenceCodeView::set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch) {
+    ReferenceCodeData &reference_code = platform_->impl().reference_code;
+    reference_code.socket_present_bitmap = socket_present_bitmap;
+    reference_code.ddr_max_ch = ddr_max_ch;
 }
 
-std::vector<std::uint8_t> &Platform::host_data() {
-    return impl_->reference_code.host_data;
+std::vector<std::uint8_t> &ReferenceCodeView::host_data() {
+    return platform_->impl().reference_code.host_data;
 }
 
 }  // namespace uefi_host

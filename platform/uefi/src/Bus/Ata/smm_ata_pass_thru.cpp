@@ -115,7 +115,7 @@ bool Scan(std::uint8_t bus, std::uint8_t device, std::uint8_t function, std::vec
 
 void add_smm_ata_pass_thru(Platform &platform, std::uint8_t bus, std::uint8_t device, std::uint8_t function) {
     auto instance = std::make_shared<std::unique_ptr<Instance>>();
-    platform.on_smm_drivers_ran([&platform, instance, bus, device, function] {
+    platform.smm().on_drivers_ran([&platform, instance, bus, device, function] {
         auto fresh = std::make_unique<Instance>();
         if (!Scan(bus, device, function, fresh->ports)) {
             return;
@@ -125,8 +125,8 @@ void add_smm_ata_pass_thru(Platform &platform, std::uint8_t bus, std::uint8_t de
                            BuildDevicePath, GetDevice, ResetPort,   ResetDevice};
         fresh->path = ControllerPath(device, function);
         fresh->handle = nullptr;
-        platform.install_smm_protocol(&fresh->handle, gEfiAtaPassThruProtocolGuid, &fresh->protocol);
-        platform.install_smm_protocol(&fresh->handle, gEfiDevicePathProtocolGuid, fresh->path.data());
+        platform.smm().install_protocol(&fresh->handle, gEfiAtaPassThruProtocolGuid, &fresh->protocol);
+        platform.smm().install_protocol(&fresh->handle, gEfiDevicePathProtocolGuid, fresh->path.data());
         *instance = std::move(fresh);  // the previous boot's instance left with its database
     });
 }

@@ -157,7 +157,7 @@ EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN U
     }
     auto &impl = CurrentImpl();
     std::size_t length = (static_cast<std::size_t>(Length) + 7) & ~std::size_t{7};
-    std::size_t capacity = std::min(impl.pei.hob_list.size(), impl.platform.hob_capacity());
+    std::size_t capacity = std::min(impl.pei.hob_list.size(), impl.platform.pei().hob_capacity());
     if (length > 0xFFF8 || impl.pei.hob_end + length + sizeof(EFI_HOB_GENERIC_HEADER) > capacity) {
         *Hob = nullptr;
         return EFI_OUT_OF_RESOURCES;
@@ -235,11 +235,11 @@ EFI_STATUS EFIAPI PsReportStatusCode(IN CONST EFI_PEI_SERVICES **, IN UINT32, IN
 }
 
 VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **) {
-    Platform::current().request_reset(EfiResetCold);
+    Platform::current().resets().request(EfiResetCold);
 }
 
 VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    Platform::current().request_reset(ResetType);
+    Platform::current().resets().request(ResetType);
 }
 
 EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *) {
@@ -306,6 +306,26 @@ void InitPeiServices(PeiCore &pei) {
     ps.RegisterForShadow = PsRegisterForShadow;
     ps.ResetSystem2 = PsResetSystem2;
     ps.FreePages = PsFreePages;
+}
+
+void PeiView::set_hob_capacity(std::size_t bytes) {
+    platform_->hob_capacity_ = bytes;
+}
+
+std::size_t PeiView::hob_capacity() const {
+    return platform_->hob_capacity_;
+}
+
+void PeiView::seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) {
+    platform_->seeded_hobs_.emplace_back(guid, std::move(data));
+}
+
+void PeiView::clear_seeded_hobs() {
+    platform_->seeded_hobs_.clear();
+}
+
+void PeiView::set_boot_mode(EFI_BOOT_MODE mode) {
+    platform_->initial_boot_mode_ = mode;
 }
 
 }  // namespace uefi_host

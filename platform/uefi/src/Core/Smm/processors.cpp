@@ -228,7 +228,7 @@ void ResetProcessors() {
     s.smm_depth = 0;
 }
 
-void Platform::stop_processors() {
+void SmmView::stop_processors() {
     {
         std::lock_guard<std::mutex> hold(Clk().lock());
         State().stopped = true;
@@ -236,15 +236,15 @@ void Platform::stop_processors() {
     Clk().notify();
 }
 
-bool Platform::processors_stopped() const {
+bool SmmView::processors_stopped() const {
     return Stopped();
 }
 
-void Platform::wait_processors_idle() {
+void SmmView::wait_processors_idle() {
     WaitIdle();
 }
 
-std::vector<std::uint32_t> Platform::halted_processors() const {
+std::vector<std::uint32_t> SmmView::halted_processors() const {
     std::vector<std::uint32_t> out;
     std::lock_guard<std::mutex> hold(Clk().lock());
     for (std::size_t i = 0; i < State().cpus.size(); ++i) {

@@ -143,9 +143,9 @@ void InstallSmmSmiSources(Platform::Impl &impl) {
     impl.smm.db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
 }
 
-void Platform::raise_software_smi(std::uint8_t value) {
-    pending_smis_.push_back(value);
-    if (!SmmAlive(phase_)) {
+void SmmView::raise_software(std::uint8_t value) {
+    platform_->pending_smis_.push_back(value);
+    if (!SmmAlive(platform_->phase())) {
         return;
     }
     RunSmi([value] {
@@ -154,15 +154,19 @@ void Platform::raise_software_smi(std::uint8_t value) {
     });
 }
 
-void Platform::raise_power_button_smi() {
-    if (!SmmAlive(phase_)) {
+const std::vector<std::uint8_t> &SmmView::pending_software() const {
+    return platform_->pending_smis_;
+}
+
+void SmmView::raise_power_button() {
+    if (!SmmAlive(platform_->phase())) {
         return;
     }
     RunSmi([] { Dispatch(Source::PowerButton, EfiPowerButtonEntry, nullptr, 0); });
 }
 
-void Platform::raise_sx_smi(unsigned sleep_type, std::function<void()> complete) {
-    if (!SmmAlive(phase_)) {
+void SmmView::raise_sx(unsigned sleep_type, std::function<void()> complete) {
+    if (!SmmAlive(platform_->phase())) {
         complete();
         return;
     }

@@ -278,4 +278,12 @@ void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
     smst.SmiHandlerUnRegister = SmiHandlerUnRegister;
 }
 
+void SmmView::on_drivers_ran(std::function<void()> hook) {
+    platform_->smm_ran_hooks_.push_back(std::move(hook));
+}
+
+EFI_STATUS SmmView::install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return platform_->impl().smm.db.Install(handle, guid, iface);
+}
+
 }  // namespace uefi_host

@@ -3,7 +3,7 @@
 #ifndef UEFI_HOST_CORE_SMM_SMM_CORE_H
 #define UEFI_HOST_CORE_SMM_SMM_CORE_H
 
-#include "Core/Dxe/protocol_database.h"
+#include "Core/Common/protocol_database.h"
 
 #include <cstdint>
 #include <memory>

@@ -30,7 +30,7 @@ RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle, IN CONST
                                                  IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
     std::lock_guard<std::mutex> lock(impl.performance.lock);
-    if (impl.performance.records.size() >= uefi_host::Platform::kPerformanceRecordLimit) {
+    if (impl.performance.records.size() >= uefi_host::PerformanceView::kRecordLimit) {
         return RETURN_OUT_OF_RESOURCES;
     }
     impl.performance.records.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
@@ -77,9 +77,10 @@ void PerformanceLog::Clear() {
     records.clear();
 }
 
-std::vector<PerformanceRecord> Platform::performance_records() const {
-    std::lock_guard<std::mutex> lock(impl_->performance.lock);
-    return {impl_->performance.records.begin(), impl_->performance.records.end()};
+std::vector<PerformanceRecord> PerformanceView::records() const {
+    PerformanceLog &log = platform_->impl().performance;
+    std::lock_guard<std::mutex> lock(log.lock);
+    return {log.records.begin(), log.records.end()};
 }
 
 }  // namespace uefi_host

@@ -10,13 +10,13 @@ constexpr unsigned kRetryLimit = 10;
 
 namespace uefi_host {
 
-void Platform::set_rdrand_seed(std::uint64_t seed) {
-    impl_->rdrand.state = seed;
+void RdrandView::set_seed(std::uint64_t seed) {
+    platform_->impl().rdrand.state = seed;
 }
 
-bool Platform::rdrand64(std::uint64_t *value) {
-    Impl &impl = *impl_;
-    Fault &failing = faults_[static_cast<std::size_t>(FaultSite::Rdrand)];
+bool RdrandView::execute(std::uint64_t *value) {
+    Platform::Impl &impl = platform_->impl();
+    Fault &failing = platform_->faults_[static_cast<std::size_t>(FaultSite::Rdrand)];
     if (failing.failing_executions > 0) {
         if (failing.failing_executions != Fault::kEvery) {
             --failing.failing_executions;
@@ -38,7 +38,7 @@ namespace {
 // The library's retry loop around the instruction.
 bool RandomWithRetries(std::uint64_t *value) {
     for (unsigned i = 0; i < kRetryLimit; ++i) {
-        if (uefi_host::Platform::current().rdrand64(value)) {
+        if (uefi_host::Platform::current().rdrand().execute(value)) {
             return true;
         }
     }

@@ -6,7 +6,7 @@ namespace uefi_host {
 namespace {
 
 EFI_STATUS EFIAPI ConReset(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN BOOLEAN) {
-    Platform::current().console_clear();
+    Platform::current().console().clear();
     return EFI_SUCCESS;
 }
 
@@ -14,10 +14,10 @@ EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN C
     if (String == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    Platform &p = Platform::current();
-    p.console_put(String);
-    This->Mode->CursorColumn = p.console_column();
-    This->Mode->CursorRow = p.console_cursor_row();
+    ConsoleView console = Platform::current().console();
+    console.put(String);
+    This->Mode->CursorColumn = console.column();
+    This->Mode->CursorRow = console.cursor_row();
     return EFI_SUCCESS;
 }
 
@@ -33,8 +33,8 @@ EFI_STATUS EFIAPI ConQueryMode(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN UINTN Mo
     if (Columns == nullptr || Rows == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Columns = Platform::kConsoleColumns;
-    *Rows = Platform::kConsoleRows;
+    *Columns = ConsoleView::kColumns;
+    *Rows = ConsoleView::kRows;
     return EFI_SUCCESS;
 }
 
@@ -48,7 +48,7 @@ EFI_STATUS EFIAPI ConSetAttribute(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN U
 }
 
 EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
-    Platform::current().console_clear();
+    Platform::current().console().clear();
     This->Mode->CursorColumn = 0;
     This->Mode->CursorRow = 0;
     return EFI_SUCCESS;
@@ -56,11 +56,11 @@ EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
 
 EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN UINTN Column,
                                        IN UINTN Row) {
-    if (Column >= static_cast<UINTN>(Platform::kConsoleColumns) ||
-        Row >= static_cast<UINTN>(Platform::kConsoleRows)) {
+    if (Column >= static_cast<UINTN>(ConsoleView::kColumns) ||
+        Row >= static_cast<UINTN>(ConsoleView::kRows)) {
         return EFI_UNSUPPORTED;
     }
-    Platform::current().console_move(static_cast<int>(Column), static_cast<int>(Row));
+    Platform::current().console().move(static_cast<int>(Column), static_cast<int>(Row));
     This->Mode->CursorColumn = static_cast<INT32>(Column);
     This->Mode->CursorRow = static_cast<INT32>(Row);
     return EFI_SUCCESS;
@@ -82,45 +82,67 @@ void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st) {
     st.StdErr = &console.con_out;
 }
 
-std::u16string Platform::console_row(int row) const {
-    return row >= 0 && row < kConsoleRows ? screen_[static_cast<std::size_t>(row)] : std::u16string();
+std::u16string ConsoleView::row(int row) const {
+    return row >= 0 && row < kRows ? platform_->screen_[static_cast<std::size_t>(row)] : std::u16string();
 }
 
-void Platform::console_clear() {
-    for (auto &line : screen_) {
-        line.assign(kConsoleColumns, u' ');
+const std::vector<std::u16string> &ConsoleView::writes() const {
+    return platform_->console_writes_;
+}
+
+void ConsoleView::clear() {
+    for (auto &line : platform_->screen_) {
+        line.assign(kColumns, u' ');
     }
-    cursor_column_ = 0;
-    cursor_row_ = 0;
+    platform_->cursor_column_ = 0;
+    platform_->cursor_row_ = 0;
 }
 
-void Platform::console_move(int column, int row) {
-    cursor_column_ = column;
-    cursor_row_ = row;
+void ConsoleView::move(int column, int row) {
+    platform_->cursor_column_ = column;
+    platform_->cursor_row_ = row;
 }
 
-void Platform::console_put(const std::u16string &text) {
-    console_writes_.push_back(text);
-    auto next_row = [this] {
-        if (++cursor_row_ >= kConsoleRows) {
-            screen_.erase(screen_.begin());
-            screen_.emplace_back(kConsoleColumns, u' ');
-            cursor_row_ = kConsoleRows - 1;
+int ConsoleView::column() const {
+    return platform_->cursor_column_;
+}
+
+int ConsoleView::cursor_row() const {
+    return platform_->cursor_row_;
+}
+
+void ConsoleView::put(const std::u16string &text) {
+    Platform &p = *platform_;
+    p.console_writes_.push_back(text);
+    auto next_row = [&p] {
+        if (++p.cursor_row_ >= kRows) {
+            p.screen_.erase(p.screen_.begin());
+            p.screen_.emplace_back(kColumns, u' ');
+            p.cursor_row_ = kRows - 1;
         }
     };
     for (char16_t c : text) {
         if (c == u'\r') {
-            cursor_column_ = 0;
+            p.cursor_column_ = 0;
         } else if (c == u'\n') {
             next_row();
         } else {
-            if (cursor_column_ >= kConsoleColumns) {
-                cursor_column_ = 0;
+            if (p.cursor_column_ >= kColumns) {
+                p.cursor_column_ = 0;
                 next_row();
             }
-            screen_[static_cast<std::size_t>(cursor_row_)][static_cast<std::size_t>(cursor_column_++)] = c;
+            p.screen_[static_cast<std::size_t>(p.cursor_row_)][static_cast<std::size_t>(p.cursor_column_++)] =
+                c;
         }
     }
+}
+
+void ConsoleView::set_screen_in_pei(bool on) {
+    platform_->screen_in_pei_ = on;
+}
+
+bool ConsoleView::screen_in_pei() const {
+    return platform_->screen_in_pei_;
 }
 
 }  // namespace uefi_host

@@ -160,7 +160,7 @@ EFI_HII_HANDLE HiiHost::find_formset(const EFI_GUID &guid) const {
 }
 
 std::string HiiHost::platform_language() const {
-    for (const auto &v : platform_.variables()) {
+    for (const auto &v : platform_.variables().records()) {
         if (v.name == u"PlatformLang" && guid_equal(v.guid, gEfiGlobalVariableGuid)) {
             std::string out;
             for (std::uint8_t c : v.data) {
@@ -278,7 +278,7 @@ std::vector<std::uint8_t> *HiiHost::storage(const EFI_GUID &guid, const std::u16
 }
 
 void HiiHost::save_storages() {
-    const auto variables = platform_.variables();
+    const auto variables = platform_.variables().records();
     for (const auto &s : storages_) {
         // Like the browser, only what the user changed is written.
         bool changed = std::any_of(s.data.begin(), s.data.end(), [](std::uint8_t b) { return b != 0; });
@@ -288,7 +288,7 @@ void HiiHost::save_storages() {
             }
         }
         if (changed) {
-            platform_.put_variable(s.name, s.guid, 7, s.data);
+            platform_.variables().put(s.name, s.guid, 7, s.data);
         }
     }
 }
@@ -346,7 +346,7 @@ HiiHost &AttachHii(Platform &platform) {
             hii->clear();
         } else if (phase == Phase::Dxe) {
             EFI_HANDLE handle = nullptr;
-            platform.install_dxe_protocol(&handle, gH2ODialogProtocolGuid, &gHostDialog);
+            platform.dxe().install_protocol(&handle, gH2ODialogProtocolGuid, &gHostDialog);
         }
     });
     return *slot;

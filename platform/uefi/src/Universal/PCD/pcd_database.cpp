@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace uefi_host {
 
@@ -21,6 +23,48 @@ void PcdDatabase::Reset() {
         std::fill(pcd.ptr.begin(), pcd.ptr.end(), 0);
         std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
     }
+}
+
+void PcdView::declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
+                      std::size_t ptr_size) {
+    Pcd pcd{type, value, value, {}, ptr_size, {}};
+    if (type == PcdType::Ptr) {
+        pcd.ptr.assign(ptr_size, 0);
+        pcd.default_value = 0;
+        pcd.value = 0;
+    }
+    platform_->impl().pcd.entries[{space, token}] = std::move(pcd);
+}
+
+void PcdView::declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                          std::size_t max_size) {
+    max_size = std::max(max_size, contents.size());
+    Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
+            max_size,     std::move(contents)};
+    std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
+    platform_->impl().pcd.entries[{space, token}] = std::move(pcd);
+}
+
+bool PcdView::declared(const EFI_GUID &space, UINTN token) const {
+    return platform_->impl().pcd.entries.count({space, token}) != 0;
+}
+
+std::uint64_t PcdView::value(const EFI_GUID &space, UINTN token) const {
+    auto &entries = platform_->impl().pcd.entries;
+    auto it = entries.find({space, token});
+    if (it == entries.end()) {
+        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
+    }
+    return it->second.value;
+}
+
+void PcdView::set(const EFI_GUID &space, UINTN token, std::uint64_t value) {
+    auto &entries = platform_->impl().pcd.entries;
+    auto it = entries.find({space, token});
+    if (it == entries.end()) {
+        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
+    }
+    it->second.value = value;
 }
 
 namespace {

@@ -225,7 +225,7 @@ EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount) {
 }
 
 VOID EFIAPI RtResetSystem(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    Platform::current().request_reset(ResetType);
+    Platform::current().resets().request(ResetType);
 }
 
 EFI_STATUS EFIAPI RtUpdateCapsule(IN VOID **, IN UINTN, IN EFI_PHYSICAL_ADDRESS) {
@@ -249,6 +249,14 @@ EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *
 }
 
 }  // namespace
+
+void ResetView::request(EFI_RESET_TYPE type) {
+    platform_->reset_requests_.push_back(type);
+}
+
+const std::vector<EFI_RESET_TYPE> &ResetView::requests() const {
+    return platform_->reset_requests_;
+}
 
 void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt) {
     rt.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
@@ -284,6 +292,17 @@ void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt) {
 void VariableStore::DropVolatile() {
     std::erase_if(variables,
                   [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
+}
+
+std::vector<VariableRecord> VariableView::records() const {
+    return platform_->impl().variable_store.variables;
+}
+
+void VariableView::put(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                       std::vector<std::uint8_t> data) {
+    auto &vars = platform_->impl().variable_store.variables;
+    std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
+    vars.push_back({name, guid, attributes, std::move(data)});
 }
 
 }  // namespace uefi_host

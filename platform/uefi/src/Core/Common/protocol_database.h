@@ -1,6 +1,6 @@
 // Handles and protocol interfaces: one database for boot services, one for the SMM core.
-#ifndef UEFI_HOST_CORE_DXE_PROTOCOL_DATABASE_H
-#define UEFI_HOST_CORE_DXE_PROTOCOL_DATABASE_H
+#ifndef UEFI_HOST_CORE_COMMON_PROTOCOL_DATABASE_H
+#define UEFI_HOST_CORE_COMMON_PROTOCOL_DATABASE_H
 
 #include <PiSmm.h>
 

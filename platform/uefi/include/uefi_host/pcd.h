@@ -1,0 +1,37 @@
+// Harness view of the PCD database behind PcdLib: dynamic and dynamic-ex PCDs by token space and
+// token. Declared PCDs get their default at every boot.
+#ifndef UEFI_HOST_PCD_H
+#define UEFI_HOST_PCD_H
+
+#include <Uefi/UefiBaseType.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace uefi_host {
+
+class Platform;
+
+enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
+
+class PcdView {
+  public:
+    explicit PcdView(Platform &platform) : platform_(&platform) {}
+
+    void declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
+                 std::size_t ptr_size = 0);
+    // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
+    void declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                     std::size_t max_size = 0);
+    bool declared(const EFI_GUID &space, UINTN token) const;
+    std::uint64_t value(const EFI_GUID &space, UINTN token) const;
+    void set(const EFI_GUID &space, UINTN token, std::uint64_t value);
+
+  private:
+    Platform *platform_;
+};
+
+}  // namespace uefi_host
+
+#endif
