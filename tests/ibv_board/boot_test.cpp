@@ -22,11 +22,11 @@ TEST_F(CardIdBootTest, PeiQueriesEveryCardOnceAndDxeFindsTheHob) {
         board.cmos().set_extended(slot, 0xFF);
     }
     bmc().set_card_board_id(kRow3, 0x42);
-    platform.add_image(CARD_ID_PROBE_PEIM, uefi_host::ImageType::Peim);
-    platform.add_image(CARD_ID_PROBE_DXE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(CARD_ID_PROBE_PEIM, uefi_host::ImageType::Peim);
+    platform.images().add(CARD_ID_PROBE_DXE, uefi_host::ImageType::DxeDriver);
     platform.boot();
 
-    for (const auto &r : platform.image_results()) {
+    for (const auto &r : platform.images().results()) {
         EXPECT_EQ(r.status, EFI_SUCCESS) << r.name;
     }
     EXPECT_EQ(platform.pcd().value(x86_board::kZelPlatformTokenSpace, 0x10001002), 0x07u);

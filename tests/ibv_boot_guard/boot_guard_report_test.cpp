@@ -67,14 +67,14 @@ class BootGuardMachine : public ibv_test::MachineTest {
     // PEI with the module alone; the machine stays in PEI so its HOBs and PPIs can be read.
     void Boot(EFI_BOOT_MODE mode = BOOT_WITH_FULL_CONFIGURATION) {
         platform.pei().set_boot_mode(mode);
-        platform.add_image(BOOT_GUARD_REPORT_PEI_IMAGE, uefi_host::ImageType::Peim);
+        platform.images().add(BOOT_GUARD_REPORT_PEI_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         platform.run_pei();
     }
 
-    std::vector<std::string> BootGuardLines() const {
+    std::vector<std::string> BootGuardLines() {
         std::vector<std::string> out;
-        for (const auto &t : platform.debug_texts()) {
+        for (const auto &t : platform.debug().texts()) {
             if (t.rfind("[BootGuard] ", 0) == 0) {
                 out.push_back(t.substr(12));
             }
@@ -146,12 +146,12 @@ TEST_F(BootGuardMachine, VerifiedSha256ReportsBothSuccessLinesToBmcAndScreen) {
     EXPECT_TRUE(board.post_codes().codes().empty());
     EXPECT_EQ(GetBootModeHob(), static_cast<EFI_BOOT_MODE>(BOOT_WITH_FULL_CONFIGURATION));
     EXPECT_FALSE(RecoveryPpiInstalled());
-    EXPECT_TRUE(platform.assertions().empty());
+    EXPECT_TRUE(platform.debug().assertions().empty());
     // Both runs return EFI_SUCCESS, whatever the verification found.
-    ASSERT_EQ(platform.image_results().size(), 2u);
-    EXPECT_EQ(platform.image_results()[0].status, EFI_SUCCESS);
-    EXPECT_EQ(platform.image_results()[1].name, "BootGuardReportPei (shadow)");
-    EXPECT_EQ(platform.image_results()[1].status, EFI_SUCCESS);
+    ASSERT_EQ(platform.images().results().size(), 2u);
+    EXPECT_EQ(platform.images().results()[0].status, EFI_SUCCESS);
+    EXPECT_EQ(platform.images().results()[1].name, "BootGuardReportPei (shadow)");
+    EXPECT_EQ(platform.images().results()[1].status, EFI_SUCCESS);
 }
 
 TEST_F(BootGuardMachine, FvMainChangedAfterSigningEntersRecoveryAndReportsFail) {
@@ -337,7 +337,7 @@ TEST_P(BootGuardCaseTest, LogsReportsAndRecoversAsTheManifestSays) {
         // Nothing done: no HOB, no shadow run, one line.
         EXPECT_EQ(lines.size(), 1u);
         EXPECT_TRUE(BpmHob().empty());
-        EXPECT_EQ(platform.image_results().size(), 1u);
+        EXPECT_EQ(platform.images().results().size(), 1u);
         EXPECT_EQ(ScreenAt43(0), "");
     }
 }

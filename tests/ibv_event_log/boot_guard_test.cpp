@@ -28,9 +28,9 @@ TEST_F(BootGuardLogTest, NullLineAndSendFailureAreLogged) {
     bmc().fail_next(0x30, 0x92, 0x0F, 3, EFI_TIMEOUT);
     BootGuardReportLogToBmc(BOOT_GUARD_IBB_VERIFY_SUCCESS);
     EXPECT_EQ(bmc().requests().size(), 3u);
-    ASSERT_FALSE(platform.debug_log().empty());
-    EXPECT_EQ(platform.debug_log().back().level, DEBUG_OEM);
-    EXPECT_EQ(platform.debug_log().back().text, "BootGuardReportLogToBmc Failed Time out\n");
+    ASSERT_FALSE(platform.debug().log().empty());
+    EXPECT_EQ(platform.debug().log().back().level, DEBUG_OEM);
+    EXPECT_EQ(platform.debug().log().back().text, "BootGuardReportLogToBmc Failed Time out\n");
 }
 
 }  // namespace

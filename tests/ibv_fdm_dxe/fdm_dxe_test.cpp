@@ -61,12 +61,13 @@ class FdmDxeTest : public ibv_test::MachineTest {
     explicit FdmDxeTest(x86_board::BoardConfig config = {}) : MachineTest(config), slots(platform.pci()) {}
 
     EFI_STATUS Boot() {
-        platform.add_image(ZEL_FDM_INIT_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_FDM_INIT_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        EXPECT_EQ(platform.image_results().size(), 1u);
-        return platform.image_results().empty() ? EFI_LOAD_ERROR : platform.image_results().back().status;
+        EXPECT_EQ(platform.images().results().size(), 1u);
+        return platform.images().results().empty() ? EFI_LOAD_ERROR
+                                                   : platform.images().results().back().status;
     }
 
     std::vector<Bytes_t> Records() {
@@ -118,7 +119,7 @@ TEST_F(FdmDxeTest, EndpointWith64And32BitBarsSendsBothRangesInOrder) {
     EXPECT_TRUE(Logged(" ===== FDM PCIe End-Point Device MMIO Resource Report ======\n"));
     EXPECT_TRUE(Logged("Mem64 BAR found.\n"));
     EXPECT_TRUE(Logged("[ZelFdmInitDxeEntry] - End\n"));
-    EXPECT_FALSE(platform.image_unloaded("ZelFdmInitDxe"));
+    EXPECT_FALSE(platform.images().unloaded("ZelFdmInitDxe"));
 }
 
 TEST_F(FdmDxeTest, BridgeWithClosedMemoryWindowSendsItAsZero) {
@@ -246,7 +247,7 @@ TEST_F(FdmDxeNoIioDataTest, NothingIsSentAndTheDriverFails) {
     EXPECT_EQ(Boot(), EFI_NOT_FOUND);
     EXPECT_TRUE(Records().empty());
     EXPECT_TRUE(Logged("[ReportPcieMmioToBmc] - Locate gEfiIioUdsProtocolGuid Protocol Failed.\n"));
-    EXPECT_TRUE(platform.image_unloaded("ZelFdmInitDxe"));
+    EXPECT_TRUE(platform.images().unloaded("ZelFdmInitDxe"));
 }
 
 }  // namespace

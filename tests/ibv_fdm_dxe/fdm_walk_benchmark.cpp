@@ -31,7 +31,7 @@ void BM_FdmWalkFourSockets(benchmark::State &state) {
     std::size_t records = 0;
     for (auto _ : state) {
         board.bmc().clear_requests();
-        platform.clear_debug_log();
+        platform.debug().clear();
         benchmark::DoNotOptimize(ReportPcieMmioToBmc());
         records = board.bmc().requests().size();
     }

@@ -26,11 +26,11 @@ class FdmPeiTest : public ibv_test::MachineTest {
     }
 
     void Boot() {
-        platform.add_image(ZEL_FDM_INIT_PEI_IMAGE, uefi_host::ImageType::Peim);
+        platform.images().add(ZEL_FDM_INIT_PEI_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         platform.run_pei();
-        ASSERT_EQ(platform.image_results().size(), 1u);
-        EXPECT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().size(), 1u);
+        EXPECT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     }
 
     // FDM records by type (request byte 4), in the order sent.

@@ -18,8 +18,8 @@ class NicMacTest : public ibv_test::MachineTest {
         platform.pci().map(sim::PciFunction::address(kNicBus, 0, 0), sim::PciFunction::kConfigSize,
                            &nic.config(), "i210-config");
         platform.mmio().map(nic.bar_base(), I210::kBarSize, &nic, "i210");
-        platform.add_image(ZEL_EEPROM_MAC_UPDATE_IMAGE, uefi_host::ImageType::DxeDriver);
-        platform.add_image(NET_DRIVER_STAND_IN_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_EEPROM_MAC_UPDATE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(NET_DRIVER_STAND_IN_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.rdrand().set_seed(kSeed);
     }
     ~NicMacTest() override {
@@ -32,7 +32,7 @@ class NicMacTest : public ibv_test::MachineTest {
         if (platform.phase() != uefi_host::Phase::Off) {
             platform.reboot();
         }
-        platform.clear_debug_log();
+        platform.debug().clear();
         nic.power_on();
         if (rah0_upper != 0) {
             nic.set_rah0((nic.rah0() & 0xFFFF) | rah0_upper);
@@ -85,7 +85,7 @@ class NicMacTest : public ibv_test::MachineTest {
         return static_cast<std::uint16_t>(std::accumulate(w.begin(), w.end(), 0u));
     }
 
-    bool StandInBound() const { return Logged("NetDriverStandIn bound 3:0.0\n"); }
+    bool StandInBound() { return Logged("NetDriverStandIn bound 3:0.0\n"); }
 
     I210 nic;
 };
@@ -113,7 +113,7 @@ TEST_F(NicMacTest, PlaceholderGetsTheGeneratedAddressInRegistersAndNvm) {
     EXPECT_TRUE(Logged("Flash update complete\n"));
     // The EEPROM driver is offered the controller first and leaves it to the network driver.
     EXPECT_TRUE(StandInBound());
-    const auto &log = platform.debug_log();
+    const auto &log = platform.debug().log();
     auto at = [&](std::string_view text) {
         return std::find_if(log.begin(), log.end(),
                             [&](const auto &l) { return l.text.find(text) != std::string::npos; });

@@ -98,8 +98,8 @@ TEST_F(OemIpmiDxeTest, BbuLineIsSentOnceAndItsFailureLogged) {
     bmc().fail_next(0x30, 0x92, 0x0F, 1, EFI_TIMEOUT);
     EXPECT_EQ(IpmiLibSendBbuOperationLog("x"), EFI_TIMEOUT);
     EXPECT_EQ(bmc().requests().size(), 1u);
-    ASSERT_FALSE(platform.debug_log().empty());
-    const auto &line = platform.debug_log().back();
+    ASSERT_FALSE(platform.debug().log().empty());
+    const auto &line = platform.debug().log().back();
     EXPECT_EQ(line.level, 0x40u);
     EXPECT_NE(line.text.find("[IpmiLibSendBbuOperationLog]["), std::string::npos);
     EXPECT_NE(line.text.find("]IpmiLibExecuteIpmiCmd failed:Time out"), std::string::npos);

@@ -32,11 +32,12 @@ class PreInitTest : public ibv_test::MachineTest {
     }
 
     EFI_STATUS Boot() {
-        platform.add_image(ZEL_PRE_INIT_IMAGE, uefi_host::ImageType::Peim);
+        platform.images().add(ZEL_PRE_INIT_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         platform.run_pei();
-        EXPECT_EQ(platform.image_results().size(), 1u);
-        return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
+        EXPECT_EQ(platform.images().results().size(), 1u);
+        return platform.images().results().empty() ? EFI_NOT_STARTED
+                                                   : platform.images().results().back().status;
     }
 
     std::uint64_t Pcd(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token); }
@@ -48,9 +49,9 @@ class PreInitTest : public ibv_test::MachineTest {
         return out;
     }
     // Debug lines of the module itself (the board library's card queries log too).
-    std::vector<std::string> OwnLines() const {
+    std::vector<std::string> OwnLines() {
         std::vector<std::string> out;
-        for (const auto &t : platform.debug_texts()) {
+        for (const auto &t : platform.debug().texts()) {
             if (t.rfind("BiosID", 0) == 0 || t.find("Board Group") != std::string::npos ||
                 t.find("BMC Debug") != std::string::npos || t.find("BiosVersion") != std::string::npos ||
                 t.find("BootType") != std::string::npos || t.find("Bios Version") != std::string::npos) {

@@ -29,14 +29,15 @@ class RetrainTest : public ibv_test::MachineTest {
 
     // Runs PEI with the module; returns its status and the virtual time PEI took.
     EFI_STATUS Boot() {
-        platform.add_image(RETRAIN_Q50_IMAGE, uefi_host::ImageType::Peim);
+        platform.images().add(RETRAIN_Q50_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         board.root_port().clear_log();
         vclock::Nanos start = vclock::Clock::instance().now();
         platform.run_pei();
         elapsed = vclock::Clock::instance().now() - start;
-        EXPECT_EQ(platform.image_results().size(), 1u);
-        return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
+        EXPECT_EQ(platform.images().results().size(), 1u);
+        return platform.images().results().empty() ? EFI_NOT_STARTED
+                                                   : platform.images().results().back().status;
     }
 
     std::vector<Write> Writes() {
@@ -49,9 +50,9 @@ class RetrainTest : public ibv_test::MachineTest {
         }
         return out;
     }
-    std::vector<std::string> RetrainLines() const {
+    std::vector<std::string> RetrainLines() {
         std::vector<std::string> out;
-        for (const auto &t : platform.debug_texts()) {
+        for (const auto &t : platform.debug().texts()) {
             if (t.rfind("[Retrain Q50] ", 0) == 0) {
                 out.push_back(t.substr(14));
             }

@@ -7,11 +7,11 @@ class ZelBootFlagTest : public ibv_test::MachineTest {};
 
 TEST_F(ZelBootFlagTest, EveryReadyToBootSetsBitZeroKeepingTheOthers) {
     board.cpld().set(0x06, 0x40);
-    platform.add_image(ZEL_BOOT_FLAG_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(ZEL_BOOT_FLAG_IMAGE, uefi_host::ImageType::DxeDriver);
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();
-    ASSERT_EQ(platform.image_results().at(0).status, EFI_SUCCESS);
+    ASSERT_EQ(platform.images().results().at(0).status, EFI_SUCCESS);
     EXPECT_EQ(board.cpld().reg(0x06), 0x40);  // nothing before ReadyToBoot
     platform.run_smm();
     platform.ready_to_boot();

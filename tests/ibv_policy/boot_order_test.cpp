@@ -30,9 +30,9 @@ class PxeBootOrderTest : public ibv_test::MachineTest {
         return {};
     }
     void Boot(const char *image) {
-        platform.add_image(image, uefi_host::ImageType::DxeDriver);
+        platform.images().add(image, uefi_host::ImageType::DxeDriver);
         platform.boot();
-        ASSERT_EQ(platform.image_results().at(0).status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().at(0).status, EFI_SUCCESS);
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(PxeBootOrderTest, FailedWriteIsLoggedAndTheOrderStays) {
     PutBootOrder({1, 2});
     platform.boot_options().set(1, 3, 5);
     platform.boot_options().set(2, 3, 2);
-    platform.add_image(PXE_BOOT_ORDER_SORTING_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(PXE_BOOT_ORDER_SORTING_IMAGE, uefi_host::ImageType::DxeDriver);
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();

@@ -13,15 +13,15 @@ using x86_board::kWatchdogPad;
 class BrdMiscSmmTest : public MachineTest {
   protected:
     void Boot() {
-        platform.add_image(BRD_MISC_SMM_IMAGE, uefi_host::ImageType::SmmDriver);
+        platform.images().add(BRD_MISC_SMM_IMAGE, uefi_host::ImageType::SmmDriver);
         platform.boot();
-        ASSERT_EQ(platform.image_results().size(), 1u);
+        ASSERT_EQ(platform.images().results().size(), 1u);
     }
-    EFI_STATUS EntryStatus() const { return platform.image_results()[0].status; }
+    EFI_STATUS EntryStatus() { return platform.images().results()[0].status; }
 
-    std::vector<std::string> FlushLines() const {
+    std::vector<std::string> FlushLines() {
         std::vector<std::string> out;
-        for (const auto &text : platform.debug_texts()) {
+        for (const auto &text : platform.debug().texts()) {
             if (text.find("Executing FlushCache") != std::string::npos) {
                 out.push_back(text);
             }
@@ -36,7 +36,7 @@ TEST_F(BrdMiscSmmTest, EntryRoutesTheWatchdogPadToSmiAndRegistersItsGpi) {
     // GPIO mode, input, routed to SMI and IOxAPIC.
     EXPECT_EQ(board.gpio().dw0(kWatchdogPad), 0x00000100u | (1u << 18) | (1u << 20) | 0x2u);
     EXPECT_EQ(board.smi_control().value(), 1u);
-    auto texts = platform.debug_texts();
+    auto texts = platform.debug().texts();
     std::vector<std::string> expected = {
         " [BrdMiscSmmEntry]:SmmLocateProtocol:Success\n",
         "[WatchDogGpioInit] GpioSetPadConfig\n",
@@ -49,7 +49,7 @@ TEST_F(BrdMiscSmmTest, EntryRoutesTheWatchdogPadToSmiAndRegistersItsGpi) {
 TEST_F(BrdMiscSmmTest, WatchdogFlushesEveryProcessorOnceAndASecondAssertionRunsNothing) {
     board.cpld().set(0x6A, 0);
     Boot();
-    platform.clear_debug_log();
+    platform.debug().clear();
     board.assert_watchdog();
     EXPECT_EQ(platform.smm().cache_flushes(), (std::vector<std::uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(FlushLines(), (std::vector<std::string>{

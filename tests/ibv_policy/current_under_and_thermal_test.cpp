@@ -12,11 +12,11 @@ constexpr std::size_t kRefreshMode = 8636;  // in the combined data
 class DxeImageTest : public ibv_test::MachineTest {
   protected:
     EFI_STATUS Boot(const char *image) {
-        platform.add_image(image, uefi_host::ImageType::DxeDriver);
+        platform.images().add(image, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        return platform.image_results().back().status;
+        return platform.images().results().back().status;
     }
 };
 
@@ -108,7 +108,7 @@ TEST_F(SetDimmThermalTest, UndefinedRefreshModeLogsOnceAndWritesNothing) {
     SetDimm(0, 0, 0, 0xFFFF);
     ibv_test::PutSetupStorages(platform, {{kRefreshMode, 3}});
     EXPECT_EQ(Boot(SET_DIMM_THERMAL_IMAGE), EFI_SUCCESS);
-    EXPECT_EQ(platform.debug_texts(),
+    EXPECT_EQ(platform.debug().texts(),
               (std::vector<std::string>{"[SetDimmThermalEntry] Start \n", "refreshMode Value undefined\n"}));
     EXPECT_EQ(Writes(), 0u);
 }

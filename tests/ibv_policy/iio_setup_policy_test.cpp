@@ -13,11 +13,11 @@ class IioSetupPolicyTest : public ibv_test::MachineTest {
   protected:
     void Boot(const Bytes_t &hob) {
         if (!image_added) {
-            platform.add_image(IIO_SETUP_POLICY_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
+            platform.images().add(IIO_SETUP_POLICY_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
             image_added = true;
         }
         ASSERT_TRUE(ibv_test::BootToDxeWithGuidHob(platform, ibv_test::kIioDataHobGuid, hob));
-        ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     }
     void PutSocketIio(std::size_t size, UINT32 attributes = 7) {
         before = Bytes_t(size);
@@ -45,7 +45,7 @@ TEST_F(IioSetupPolicyTest, CopiesTheBlockMarksItValidAndKeepsTheRest) {
     auto v = SocketIio();
     EXPECT_EQ(v.attributes, 7u);
     EXPECT_EQ(v.data, ibv_test::ExpectedSocketIio(before, hob));
-    EXPECT_TRUE(platform.debug_texts().empty());
+    EXPECT_TRUE(platform.debug().texts().empty());
 }
 
 TEST_F(IioSetupPolicyTest, ShortOrMissingInputsWriteNothing) {
@@ -68,9 +68,9 @@ TEST_F(IioSetupPolicyTest, ShortOrMissingInputsWriteNothing) {
         if (c.variable != 0) {
             PutSocketIio(c.variable);
         }
-        platform.clear_debug_log();
+        platform.debug().clear();
         Boot(c.hob != 0 ? ibv_test::IioHob(c.hob) : Bytes_t{});
-        EXPECT_EQ(platform.debug_texts(), std::vector<std::string>{c.line});
+        EXPECT_EQ(platform.debug().texts(), std::vector<std::string>{c.line});
         EXPECT_EQ(SocketIio().data, c.variable != 0 ? before : Bytes_t{});
         platform.reboot();
     }
@@ -82,7 +82,7 @@ TEST_F(IioSetupPolicyTest, FailedWriteIsLogged) {
         uefi_host::ScopedFault full(platform, uefi_host::Fault::SetVariableFails(EFI_OUT_OF_RESOURCES));
         Boot(ibv_test::IioHob(5944));
     }
-    EXPECT_EQ(platform.debug_texts(),
+    EXPECT_EQ(platform.debug().texts(),
               std::vector<std::string>{
                   "[IioSetupPolicyDxe] Fail to Set SocketIioConfig variable. (Out of Resources)\n"});
     EXPECT_EQ(SocketIio().data, before);

@@ -15,9 +15,9 @@ class BrdPprTest : public MachineTest {
   protected:
     // Boots with a PPR HOB of data bytes (none when empty).
     void Boot(const Bytes_t &hob) {
-        platform.add_image(BRD_PPR_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(BRD_PPR_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
         ASSERT_TRUE(ibv_test::BootToDxeWithGuidHob(platform, ibv_test::kPprHobGuid, hob));
-        ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     }
 
     const uefi_host::VariableRecord *PprAddress() const {
@@ -75,7 +75,7 @@ TEST_F(BrdPprTest, MarkedBitmapMeansAlreadyDoneAndNothingWritten) {
         SCOPED_TRACE(c.line);
         board.cpld().set(0xDFF2, c.bitmap);
         board.cpld().clear_log();
-        platform.clear_debug_log();
+        platform.debug().clear();
         Boot(ibv_test::PprHobWithEntries(2));
         Snapshot();
         EXPECT_EQ(PprAddress(), nullptr);

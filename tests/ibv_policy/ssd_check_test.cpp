@@ -13,11 +13,11 @@ constexpr std::size_t kDiskSwap = 11217;
 class ZelSsdCheckTest : public ibv_test::MachineTest {
   protected:
     void Boot() {
-        platform.add_image(ZEL_SSD_CHECK_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_SSD_CHECK_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        ASSERT_EQ(platform.image_results().at(0).status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().at(0).status, EFI_SUCCESS);
     }
     bool Pcd(UINTN token) { return platform.pcd().value(x86_board::kZelPlatformTokenSpace, token) != 0; }
     std::vector<std::uint16_t> CpldReads() {
@@ -75,7 +75,7 @@ TEST_F(ZelSsdCheckTest, LogsTheRegistersItReadsAndLeavesAHandlerAtReadyToBootBef
     std::vector<std::string> expected = {"DiskSwap En CPLD_LAST_1ST_RESET_REASON_REG:2\n",
                                          "DiskSwap En CPLD_LAST_1ST_RESET_TYPE_REG:b\n",
                                          "DiskSwap Set PcdBootOSFail\n"};
-    EXPECT_EQ(platform.debug_texts(), expected);
+    EXPECT_EQ(platform.debug().texts(), expected);
     platform.run_smm();
     platform.ready_to_boot();  // its checkpoint handler runs and changes nothing
     EXPECT_TRUE(Pcd(0x10002001));

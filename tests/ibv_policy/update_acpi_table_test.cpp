@@ -45,12 +45,12 @@ class ZelUpdateAcpiTableTest : public ibv_test::MachineTest {
     EFI_STATUS Boot(bool with_wdat = true) {
         gInstallWdat = with_wdat;
         store.attach(platform);
-        platform.add_dxe_entry(InstallBoardTables, "BoardAcpiTables");
-        platform.add_image(ZEL_UPDATE_ACPI_TABLE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add_dxe_entry(InstallBoardTables, "BoardAcpiTables");
+        platform.images().add(ZEL_UPDATE_ACPI_TABLE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        return platform.image_results().back().status;
+        return platform.images().results().back().status;
     }
     std::vector<std::string> Signatures() const {
         std::vector<std::string> out;
@@ -103,9 +103,9 @@ TEST_F(ZelUpdateAcpiTableTest, UnreadableSetupKeepsWdatAndFails) {
 
 TEST(ZelUpdateAcpiTableAlone, NoAcpiTableProtocolAborts) {
     uefi_host::Platform platform;
-    platform.add_image(ZEL_UPDATE_ACPI_TABLE_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(ZEL_UPDATE_ACPI_TABLE_IMAGE, uefi_host::ImageType::DxeDriver);
     platform.boot();
-    EXPECT_EQ(platform.image_results().back().status, EFI_ABORTED);
+    EXPECT_EQ(platform.images().results().back().status, EFI_ABORTED);
 }
 
 }  // namespace

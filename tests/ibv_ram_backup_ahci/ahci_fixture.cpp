@@ -63,9 +63,9 @@ void AhciMachine::EnterSmm(bool with_pool) {
     mInitEndAddr = 0;
 }
 
-std::vector<std::string> AhciMachine::DebugLines(const std::string &containing) const {
+std::vector<std::string> AhciMachine::DebugLines(const std::string &containing) {
     std::vector<std::string> out;
-    for (const auto &text : platform.debug_texts()) {
+    for (const auto &text : platform.debug().texts()) {
         if (text.find(containing) != std::string::npos) {
             out.push_back(text);
         }

@@ -44,7 +44,7 @@ class AhciMachine {
     void MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary = {});
     // Boots into SMM (the pass-through comes up) and publishes the pool.
     void EnterSmm(bool with_pool = true);
-    std::vector<std::string> DebugLines(const std::string &containing) const;
+    std::vector<std::string> DebugLines(const std::string &containing);
     std::vector<std::string> BbuLines();
     // Bytes of the data buffer, filled with a pattern of the seed.
     std::uint64_t Fill(std::uint64_t bytes, std::uint8_t seed, std::uint64_t offset = 0);

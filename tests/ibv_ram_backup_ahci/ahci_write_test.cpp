@@ -142,7 +142,7 @@ TEST_F(AhciWritePathTest, RefusedRequestsTouchNoPortRegister) {
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         hba->regs().clear_log();
-        platform.clear_debug_log();
+        platform.debug().clear();
         EXPECT_EQ(AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, r.lba, data->address() + r.offset, r.bytes),
                   r.status);
         EXPECT_TRUE(PortLog().empty());

@@ -80,7 +80,7 @@ class CrashConsistencyTest : public ::testing::TestWithParam<Scenario> {
         description.backup_ports = {true, ports > 1};
         description.system_disk = false;
         x86_board::RamBackupBoard backup(board, description);
-        platform.add_image(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.boot();
         const std::uint8_t *nv = backup.nv_memory().data();
         bool exact = true;

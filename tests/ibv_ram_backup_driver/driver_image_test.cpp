@@ -18,7 +18,7 @@ using ram_restore_test::RamRestoreTest;
 class RamBackupImageTest : public RamRestoreTest {
   protected:
     void BootWithBackup() {
-        platform.add_image(ZEL_RAM_BACKUP_IMAGE, uefi_host::ImageType::SmmDriver);
+        platform.images().add(ZEL_RAM_BACKUP_IMAGE, uefi_host::ImageType::SmmDriver);
         Boot();
     }
     RAM_BACKUP_INFO Info() {

@@ -15,7 +15,7 @@ void RamRestoreTest::MakeBoard(x86_board::RamBackupDescription description) {
 }
 
 void RamRestoreTest::Boot() {
-    platform.add_image(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
     for (unsigned port = 0; port < 2; ++port) {
         if (backup->backup_disk(port) != nullptr) {
             backup->backup_disk(port)->clear_access_log();

@@ -39,7 +39,7 @@ void BM_SparseRestore8GiB(benchmark::State &state) {
     d.image_dir = dir.path();
     d.nv_memory_size = kRestoreSize;
     x86_board::RamBackupBoard backup(board, d);
-    platform.add_image(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
     const BackupImageWriter writer(backup.nv_memory().base(), kRestoreSize);
     const NvContent content = Content();
     for (auto _ : state) {

@@ -108,7 +108,7 @@ TEST_F(AlteredMibTest, ChecksumMismatchFailsTheRestoreAndClearsTheNvMemory) {
 }
 
 TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
-    platform.add_image(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
+    platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();

@@ -30,11 +30,11 @@ class RefreshCallbackTest : public ibv_test::MachineTest {
 
     void Boot(uefi_host::SocketSetupOptions options = {}) {
         setup = uefi_host::AttachSocketSetup(platform, hii, options);
-        platform.add_image(ZEL_REFRESH_CALLBACK_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_REFRESH_CALLBACK_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     }
 
     std::vector<std::uint8_t> &Storage(const EFI_GUID &guid, const std::u16string &name) {

@@ -47,11 +47,11 @@ class TpmInfoTest : public ibv_test::MachineTest {
     }
 
     EFI_STATUS Boot() {
-        platform.add_image(ZEL_REPORT_TPM_INFO_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(ZEL_REPORT_TPM_INFO_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        return platform.image_results().back().status;
+        return platform.images().results().back().status;
     }
 
     std::vector<Bytes_t> Requests() {
@@ -97,7 +97,7 @@ TEST_F(TpmInfoTest, Tpm20ReportsItsFiveItemsInOrder) {
     EXPECT_EQ(tpm->commands(), expected);
     EXPECT_TRUE(Logged("TPM2.0 Device Detected!\n"));
     EXPECT_TRUE(Logged("ReportTPMInfoToBmcEntry exist ..\n"));
-    EXPECT_FALSE(platform.image_unloaded(kImageName));
+    EXPECT_FALSE(platform.images().unloaded(kImageName));
 }
 
 struct Tpm20Case {
@@ -213,7 +213,7 @@ TEST_F(TpmInfoTest, NoTpmSendsNothingAndUnloads) {
     EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(Logged("DetectTpmDevice: Dtpm not present\n"));
     EXPECT_TRUE(Logged("[ReportTPMToBMC] Detect Card Type = 0x0! \r\n"));
-    EXPECT_TRUE(platform.image_unloaded(kImageName));
+    EXPECT_TRUE(platform.images().unloaded(kImageName));
 }
 
 TEST_F(TpmInfoTest, FailedRequestAffectsOnlyItsItem) {

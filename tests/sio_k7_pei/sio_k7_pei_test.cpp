@@ -60,13 +60,14 @@ class SioTest : public ibv_test::MachineTest {
     }
 
     EFI_STATUS Boot() {
-        platform.add_image(SIO_K7_PEI_IMAGE, uefi_host::ImageType::Peim);
+        platform.images().add(SIO_K7_PEI_IMAGE, uefi_host::ImageType::Peim);
         platform.power_on();
         board.super_io().clear_log();
         port_2e_writes.clear();
         platform.run_pei();
-        EXPECT_EQ(platform.image_results().size(), 1u);
-        return platform.image_results().empty() ? EFI_NOT_STARTED : platform.image_results().back().status;
+        EXPECT_EQ(platform.images().results().size(), 1u);
+        return platform.images().results().empty() ? EFI_NOT_STARTED
+                                                   : platform.images().results().back().status;
     }
 
     // Register writes the SIO took: (index, value) for each data-port write.

@@ -292,7 +292,7 @@ TEST_P(CertificateWalkTest, WalkStopsInsideTheContent) {
     UINT8 flags = ZEL_CERT_FLAG_REPORT;
     EXPECT_EQ(ZelCheckCertificateWhetherValid(list.data(), list.size(), &flags), EFI_SUCCESS);
     int names = 0;
-    for (const auto &line : platform.debug_log()) {
+    for (const auto &line : platform.debug().log()) {
         names += line.text.starts_with("ZelCheckCertificateWhetherValid_Certificate Name") ? 1 : 0;
     }
     EXPECT_EQ(names, c.names);

@@ -50,11 +50,11 @@ class ManagerTest : public CertMachineTest {
 
     // Boots to the end of DXE with the TLS driver.
     void Boot() {
-        platform.add_image(TLS_CERT_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
+        platform.images().add(TLS_CERT_DXE_IMAGE, uefi_host::ImageType::DxeDriver);
         platform.power_on();
         platform.run_pei();
         platform.run_dxe();
-        ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+        ASSERT_EQ(platform.images().results().back().status, EFI_SUCCESS);
         ASSERT_TRUE(browser.open(kFormSet));
     }
 

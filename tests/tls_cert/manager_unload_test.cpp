@@ -27,11 +27,11 @@ class TlsDriverUnloadTest : public tls_test::ManagerTest {
 };
 
 TEST_F(TlsDriverUnloadTest, UnloadRemovesTheForm) {
-    platform.add_dxe_entry(TlsDriverEntry, "TlsDxe");
+    platform.images().add_dxe_entry(TlsDriverEntry, "TlsDxe");
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();
-    ASSERT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+    ASSERT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     ASSERT_EQ(hii.handles().size(), 1u);
     ASSERT_EQ(ConfigAccessHandles(), 1u);
     EXPECT_EQ(TlsDriverUnload(nullptr), EFI_SUCCESS);
@@ -41,7 +41,7 @@ TEST_F(TlsDriverUnloadTest, UnloadRemovesTheForm) {
 }
 
 TEST_F(TlsDriverUnloadTest, EachManagerUnloadsOnlyItsOwnForm) {
-    platform.add_dxe_entry(TlsDriverEntry, "TlsDxe");
+    platform.images().add_dxe_entry(TlsDriverEntry, "TlsDxe");
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();
@@ -58,11 +58,11 @@ TEST_F(TlsDriverUnloadTest, EachManagerUnloadsOnlyItsOwnForm) {
 class TlsDriverWithoutHiiTest : public ibv_test::MachineTest {};
 
 TEST_F(TlsDriverWithoutHiiTest, TlsLoadsWithoutTheForm) {
-    platform.add_dxe_entry(TlsDriverEntry, "TlsDxe");
+    platform.images().add_dxe_entry(TlsDriverEntry, "TlsDxe");
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();
-    EXPECT_EQ(platform.image_results().back().status, EFI_SUCCESS);
+    EXPECT_EQ(platform.images().results().back().status, EFI_SUCCESS);
     EXPECT_TRUE(Logged("TLS certificate manager not started\n"));
     UINTN count = 0;
     EFI_HANDLE *handles = nullptr;

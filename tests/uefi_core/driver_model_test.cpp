@@ -164,7 +164,7 @@ EFI_STATUS EFIAPI FailingEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE *) {
 TEST(DriverModelImageTest, FailingEntryLosesItsHandleAndBinding) {
     uefi_host::Platform platform;
     g_calls.clear();
-    platform.add_dxe_entry(FailingEntry, "FailingDxe");
+    platform.images().add_dxe_entry(FailingEntry, "FailingDxe");
     platform.on_phase_entry([](uefi_host::Phase phase) {
         if (phase == uefi_host::Phase::Dxe) {
             static int device = 0;
@@ -175,9 +175,9 @@ TEST(DriverModelImageTest, FailingEntryLosesItsHandleAndBinding) {
     platform.power_on();
     platform.run_pei();
     platform.run_dxe();
-    ASSERT_EQ(platform.image_results().size(), 1u);
-    EXPECT_EQ(platform.image_results()[0].status, EFI_DEVICE_ERROR);
-    EXPECT_TRUE(platform.image_unloaded("FailingDxe"));
+    ASSERT_EQ(platform.images().results().size(), 1u);
+    EXPECT_EQ(platform.images().results()[0].status, EFI_DEVICE_ERROR);
+    EXPECT_TRUE(platform.images().unloaded("FailingDxe"));
     EXPECT_TRUE(g_calls.empty());
     UINTN count = 0;
     EFI_HANDLE *handles = nullptr;

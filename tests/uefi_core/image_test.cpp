@@ -45,11 +45,11 @@ UINT32 BootsSeen() {
 
 TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
     uefi_host::Platform platform;
-    platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
-    platform.add_image(Image("HostTestDxe"), uefi_host::ImageType::DxeDriver);
+    platform.images().add(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+    platform.images().add(Image("HostTestDxe"), uefi_host::ImageType::DxeDriver);
     platform.boot();
 
-    const auto &results = platform.image_results();
+    const auto &results = platform.images().results();
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].name, "HostTestPeim");
     EXPECT_EQ(results[1].name, "HostTestPeim (shadow)");
@@ -83,10 +83,10 @@ TEST(FirmwareImages, BootRunsEachPhaseAndTheShadowCopyStartsFresh) {
 
 TEST(FirmwareImages, AMissingImageIsALoadError) {
     uefi_host::Platform platform;
-    platform.add_image("/nonexistent/Missing.efi", uefi_host::ImageType::DxeDriver);
+    platform.images().add("/nonexistent/Missing.efi", uefi_host::ImageType::DxeDriver);
     platform.boot();
-    ASSERT_EQ(platform.image_results().size(), 1u);
-    EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
+    ASSERT_EQ(platform.images().results().size(), 1u);
+    EXPECT_EQ(platform.images().results()[0].status, EFI_LOAD_ERROR);
 }
 
 // Points TMPDIR at a directory of the test (made in the test's own TMPDIR) for one test.
@@ -121,11 +121,11 @@ TEST_F(ShadowCopyTest, IsMadeInTmpdirAndGoneOnceMapped) {
     std::filesystem::create_directory(tmpdir);
     setenv("TMPDIR", tmpdir.c_str(), 1);
     uefi_host::Platform platform;
-    platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+    platform.images().add(Image("HostTestPeim"), uefi_host::ImageType::Peim);
     platform.boot();
-    ASSERT_EQ(platform.image_results().size(), 2u);
-    EXPECT_EQ(platform.image_results()[1].name, "HostTestPeim (shadow)");
-    EXPECT_EQ(platform.image_results()[1].status, EFI_SUCCESS);
+    ASSERT_EQ(platform.images().results().size(), 2u);
+    EXPECT_EQ(platform.images().results()[1].name, "HostTestPeim (shadow)");
+    EXPECT_EQ(platform.images().results()[1].status, EFI_SUCCESS);
     EXPECT_EQ(PeimRecords().size(), 3u);  // the shadow run ran
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
 }
@@ -138,9 +138,9 @@ TEST_F(ShadowCopyTest, ThatCannotBeMadeIsALoadErrorOfTheShadowRun) {
         SCOPED_TRACE(tmpdir);
         setenv("TMPDIR", tmpdir.c_str(), 1);
         uefi_host::Platform platform;
-        platform.add_image(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+        platform.images().add(Image("HostTestPeim"), uefi_host::ImageType::Peim);
         platform.boot();
-        const auto &results = platform.image_results();
+        const auto &results = platform.images().results();
         ASSERT_EQ(results.size(), 2u);
         EXPECT_EQ(results[0].status, EFI_SUCCESS);
         EXPECT_EQ(results[1].name, "HostTestPeim (shadow)");
@@ -148,18 +148,18 @@ TEST_F(ShadowCopyTest, ThatCannotBeMadeIsALoadErrorOfTheShadowRun) {
         const std::string line =
             "Image HostTestPeim shadow copy: cannot make a file in " + tmpdir + ": " +
             (tmpdir == dir_ + "/file" ? "Not a directory" : "No such file or directory") + "\n";
-        const std::vector<std::string> texts = platform.debug_texts();
+        const std::vector<std::string> texts = platform.debug().texts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1);
     }
 }
 
 TEST(FirmwareImages, ACallbackInALaterPhaseSeesItsOwnImageHandle) {
     uefi_host::Platform platform;
-    platform.add_image(Image("HostTestHandleDxeA"), uefi_host::ImageType::DxeDriver);
-    platform.add_image(Image("HostTestHandleDxeB"), uefi_host::ImageType::DxeDriver);
+    platform.images().add(Image("HostTestHandleDxeA"), uefi_host::ImageType::DxeDriver);
+    platform.images().add(Image("HostTestHandleDxeB"), uefi_host::ImageType::DxeDriver);
     platform.boot();
-    ASSERT_EQ(platform.image_results().size(), 2u);
-    for (const auto &r : platform.image_results()) {
+    ASSERT_EQ(platform.images().results().size(), 2u);
+    for (const auto &r : platform.images().results()) {
         ASSERT_EQ(r.status, EFI_SUCCESS) << r.name;
     }
 
@@ -198,14 +198,14 @@ class OutsideImportTest : public ::testing::TestWithParam<OutsideImport> {};
 TEST_P(OutsideImportTest, RefusesTheImageBeforeItRuns) {
     const OutsideImport &c = GetParam();
     uefi_host::Platform platform;
-    platform.add_image(Image(c.image), uefi_host::ImageType::DxeDriver);
+    platform.images().add(Image(c.image), uefi_host::ImageType::DxeDriver);
     platform.boot();
-    ASSERT_EQ(platform.image_results().size(), 1u);
-    EXPECT_EQ(platform.image_results()[0].name, c.image);
-    EXPECT_EQ(platform.image_results()[0].status, EFI_LOAD_ERROR);
-    ASSERT_EQ(platform.debug_log().size(), 1u);
-    EXPECT_EQ(platform.debug_log()[0].level, static_cast<UINTN>(DEBUG_ERROR));
-    EXPECT_EQ(platform.debug_log()[0].text,
+    ASSERT_EQ(platform.images().results().size(), 1u);
+    EXPECT_EQ(platform.images().results()[0].name, c.image);
+    EXPECT_EQ(platform.images().results()[0].status, EFI_LOAD_ERROR);
+    ASSERT_EQ(platform.debug().log().size(), 1u);
+    EXPECT_EQ(platform.debug().log()[0].level, static_cast<UINTN>(DEBUG_ERROR));
+    EXPECT_EQ(platform.debug().log()[0].text,
               std::string("Image ") + c.image + " refused: it imports " + c.symbol +
                   ", which neither its libraries nor the service tables provide\n");
 }

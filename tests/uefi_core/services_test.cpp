@@ -204,9 +204,9 @@ TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot) {
     EXPECT_EQ(LibPcdGet32(0x10), 0xBEEFu);
     EXPECT_EQ(LibPcdSetEx8S(&kSpace, 0x10, 1), RETURN_INVALID_PARAMETER);
     EXPECT_EQ(LibPcdSetEx32S(&kSpace, 0x99, 1), RETURN_NOT_FOUND);
-    EXPECT_TRUE(platform.assertions().empty());
+    EXPECT_TRUE(platform.debug().assertions().empty());
     EXPECT_EQ(LibPcdGetEx32(&kSpace, 0x99), 0u);
-    EXPECT_EQ(platform.assertions().size(), 1u);
+    EXPECT_EQ(platform.debug().assertions().size(), 1u);
 
     platform.reboot();
     platform.enter_phase(Phase::Dxe);
@@ -223,7 +223,7 @@ TEST_F(ServicesTest, GuidHobsBuiltInPeiAreReadInDxe) {
 
     platform.enter_phase(Phase::Dxe);
     EXPECT_EQ(BuildGuidHob(&kProtocolA, 4), nullptr);
-    EXPECT_EQ(platform.assertions().size(), 1u);
+    EXPECT_EQ(platform.debug().assertions().size(), 1u);
     EFI_PEI_HOB_POINTERS hob;
     hob.Raw = static_cast<UINT8 *>(GetFirstGuidHob(&kProtocolA));
     ASSERT_NE(hob.Raw, nullptr);
@@ -368,17 +368,17 @@ TEST_F(ServicesTest, DebugLinesKeepTheirLevelAndText) {
     platform.enter_phase(Phase::Dxe);
     DEBUG((EFI_D_ERROR, "[%a] %r\n", "Here", EFI_DEVICE_ERROR));
     DEBUG((DEBUG_OEM, "oem %d", 3));
-    ASSERT_EQ(platform.debug_log().size(), 2u);
-    EXPECT_EQ(platform.debug_log()[0].level, 0x80000000u);
-    EXPECT_EQ(platform.debug_log()[0].text, "[Here] Device Error\n");
-    EXPECT_EQ(platform.debug_log()[1].level, 0x00800000u);
+    ASSERT_EQ(platform.debug().log().size(), 2u);
+    EXPECT_EQ(platform.debug().log()[0].level, 0x80000000u);
+    EXPECT_EQ(platform.debug().log()[0].text, "[Here] Device Error\n");
+    EXPECT_EQ(platform.debug().log()[1].level, 0x00800000u);
     const int line = __LINE__ + 1;
     ASSERT(1 == 2);
     // The file as the tree names it, whatever the build directory.
     const std::string where = "tests/uefi_core/services_test.cpp(" + std::to_string(line) + "): 1 == 2";
-    EXPECT_EQ(platform.assertions(), std::vector<std::string>{where});
-    ASSERT_EQ(platform.debug_log().size(), 3u);
-    EXPECT_EQ(platform.debug_log()[2].text, "ASSERT [host] " + where + "\n");
+    EXPECT_EQ(platform.debug().assertions(), std::vector<std::string>{where});
+    ASSERT_EQ(platform.debug().log().size(), 3u);
+    EXPECT_EQ(platform.debug().log()[2].text, "ASSERT [host] " + where + "\n");
 }
 
 }  // namespace

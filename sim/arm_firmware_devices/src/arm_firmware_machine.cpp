@@ -152,16 +152,16 @@ EFI_STATUS ArmFirmwareMachine::boot(const std::vector<std::uint8_t> &volume,
                                     const std::vector<std::string> &images) {
     put_variables();
     declare_pcds();
-    platform_.add_pei_entry(MemoryMapHobPeim, "MemoryMapHob");
+    platform_.images().add_pei_entry(MemoryMapHobPeim, "MemoryMapHob");
     acpi_.attach(platform_);
     uefi_host::add_firmware_volume(platform_, volume);
     for (const std::string &path : images) {
-        platform_.add_image(path, uefi_host::ImageType::DxeDriver);
+        platform_.images().add(path, uefi_host::ImageType::DxeDriver);
     }
     platform_.power_on();
     platform_.run_pei();
     platform_.run_dxe();
-    const auto &results = platform_.image_results();
+    const auto &results = platform_.images().results();
     return results.empty() ? EFI_NOT_FOUND : results.back().status;
 }
 

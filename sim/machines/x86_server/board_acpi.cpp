@@ -39,7 +39,7 @@ EFI_STATUS EFIAPI InstallBoardTables(EFI_HANDLE, EFI_SYSTEM_TABLE *) {
 
 void AttachBoardAcpiTables(uefi_host::Platform &platform, uefi_host::AcpiTableStore &store) {
     store.attach(platform);
-    platform.add_dxe_entry(InstallBoardTables, "BoardAcpiTables");
+    platform.images().add_dxe_entry(InstallBoardTables, "BoardAcpiTables");
 }
 
 }  // namespace x86_server

@@ -486,7 +486,7 @@ int Machine::LoadState() {
 int Machine::AddImages() {
     x86_server::AttachBoardAcpiTables(platform_, acpi_tables_);
     for (const FirmwareImage &image : kFirmwareImages) {
-        platform_.add_image((fs::path(o_.firmware_dir) / image.file).string(), image.type);
+        platform_.images().add((fs::path(o_.firmware_dir) / image.file).string(), image.type);
     }
     for (const CpldSetting &c : o_.cpld) {
         board_->cpld().set(c.reg, c.value);
@@ -512,8 +512,8 @@ int Machine::AddImages() {
 // The firmware's phases of one boot, up to ReadyToBoot.
 void Machine::RunFirmware() {
     board_->power_on();
-    platform_.clear_debug_log();
-    results_before_ = platform_.image_results().size();
+    platform_.debug().clear();
+    results_before_ = platform_.images().results().size();
     platform_.power_on();
     platform_.run_pei();
     platform_.run_dxe();
@@ -556,7 +556,7 @@ int Machine::EndInOs(unsigned boot) {
 // and the NIC's address. keep_nv tells whether the boot ended in a warm reset. False when the
 // event log could not be written.
 bool Machine::ReportBoot(bool &keep_nv) {
-    for (const auto &line : platform_.debug_log()) {
+    for (const auto &line : platform_.debug().log()) {
         std::printf("dbg %s\n", OneLine(line.text).c_str());
     }
     for (const auto &r : platform_.performance().records()) {
@@ -603,10 +603,10 @@ int Machine::SaveBootState(unsigned boot) {
     }
     // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
     // boot fails on the first one.
-    if (!platform_.assertions().empty()) {
-        return Fail(BootStep(boot, "ASSERT " + platform_.assertions().front()));
+    if (!platform_.debug().assertions().empty()) {
+        return Fail(BootStep(boot, "ASSERT " + platform_.debug().assertions().front()));
     }
-    const auto &results = platform_.image_results();
+    const auto &results = platform_.images().results();
     for (std::size_t i = results_before_; i < results.size(); ++i) {
         // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
         // is not a failure.

@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(f->peek(0x10 + 4 * i) == before[i]);
     }
     platform.pci().unmap(f.get());
-    platform.clear_debug_log();
+    platform.debug().clear();
     return 0;
 }

@@ -10,7 +10,7 @@
 namespace ibv_fuzz {
 
 struct Machine {
-    Machine(EFI_IMAGE_ENTRY_POINT entry, const char *name) { platform.add_dxe_entry(entry, name); }
+    Machine(EFI_IMAGE_ENTRY_POINT entry, const char *name) { platform.images().add_dxe_entry(entry, name); }
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};
 };

@@ -35,7 +35,7 @@ struct Machine {
         d.nv_memory_size = kMaxNv;
         d.system_disk = false;
         backup = std::make_unique<x86_board::RamBackupBoard>(board, d);
-        platform.add_dxe_entry(ZelRamRestoreEntry, "ZelRamRestore");
+        platform.images().add_dxe_entry(ZelRamRestoreEntry, "ZelRamRestore");
         // Data at the first entry LBAs: a byte pattern, so the copy and the checksums see non-zero data.
         std::vector<std::uint8_t> pattern(1 << 20);
         for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     m.platform.ready_to_boot();
     m.platform.reboot();
     m.backup->lose_power();
-    m.platform.clear_debug_log();
+    m.platform.debug().clear();
     return 0;
 }

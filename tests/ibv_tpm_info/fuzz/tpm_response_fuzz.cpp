@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                               : x86_board::Tpm::Tpm20Profile());
     machine.tpm.answer_every_command_with(std::vector<std::uint8_t>(data + 1, data + size));
     machine.board.bmc().clear_requests();
-    machine.platform.clear_debug_log();
+    machine.platform.debug().clear();
     ReportTPMInfoToBmcEntry(nullptr, gST);
     for (const auto &r : machine.board.bmc().requests()) {
         if (r.data.size() != 67 || r.data[18] > 48) {

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     Machine &m = TheMachine();
-    m.platform.clear_debug_log();
+    m.platform.debug().clear();
     m.board.bmc().clear_requests();
     std::vector<std::uint8_t> content(data + 1, data + size);
 

@@ -16,9 +16,11 @@
 #include <hwbus/bus.h>
 #include <uefi_host/boot_options.h>
 #include <uefi_host/console.h>
+#include <uefi_host/debug.h>
 #include <uefi_host/dxe.h>
 #include <uefi_host/fault.h>
 #include <uefi_host/firmware_versions.h>
+#include <uefi_host/images.h>
 #include <uefi_host/pcd.h>
 #include <uefi_host/pei.h>
 #include <uefi_host/performance.h>
@@ -41,13 +43,6 @@
 namespace uefi_host {
 
 enum class Phase { Off, Pei, Dxe, Smm, Runtime };
-
-enum class ImageType { Peim, DxeDriver, SmmDriver };
-
-struct DebugLine {
-    UINTN level;
-    std::string text;
-};
 
 struct CpuidResult {
     std::uint32_t eax, ebx, ecx, edx;
@@ -140,35 +135,11 @@ class Platform {
     // --- The processor's random-number instruction (uefi_host/rdrand.h).
     RdrandView rdrand() { return RdrandView(*this); }
 
-    // --- Debug log.
-    const std::vector<DebugLine> &debug_log() const { return debug_log_; }
-    std::vector<std::string> debug_texts() const;
-    // Each failed ASSERT of the machine's life, in order, as "FILE(LINE): EXPRESSION" with FILE as
-    // the tree names it ("IbvDriversPkg/X/X.cpp(12): !EFI_ERROR (Status)"). The firmware goes on,
-    // as a build without dead-loop asserts does; the harness judges it.
-    const std::vector<std::string> &assertions() const { return assertions_; }
-    void clear_debug_log() { debug_log_.clear(); }
-    // SMM processors print at the same time.
-    void add_debug_line(UINTN level, std::string text) {
-        std::lock_guard<std::mutex> hold(debug_mutex_);
-        debug_log_.push_back({level, std::move(text)});
-    }
-    void add_assertion(std::string text) { assertions_.push_back(std::move(text)); }
+    // --- Debug log and failed assertions (uefi_host/debug.h).
+    DebugView debug() { return DebugView(*this); }
 
-    // --- Firmware images. Path of a shared object exporting _ModuleEntryPoint.
-    void add_image(const std::string &path, ImageType type);
-    // Entry points run directly, for tests that build a module's code into the test itself.
-    void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name);
-    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
-                       ImageType type = ImageType::DxeDriver);
-    struct ImageResult {
-        std::string name;
-        ImageType type;
-        EFI_STATUS status;
-    };
-    const std::vector<ImageResult> &image_results() const { return image_results_; }
-    // True when the image's DXE entry point failed this boot, so its image handle was removed.
-    bool image_unloaded(const std::string &name) const;
+    // --- Firmware images (uefi_host/images.h).
+    ImageView images() { return ImageView(*this); }
 
     // --- Phases. boot() = power_on + run_pei + run_dxe + run_smm + ready_to_boot.
     void boot();
@@ -233,6 +204,8 @@ class Platform {
     friend class SmmView;
     friend class ConsoleView;
     friend class ResetView;
+    friend class DebugView;
+    friend class ImageView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

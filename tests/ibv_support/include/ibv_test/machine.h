@@ -32,8 +32,8 @@ class MachineTest : public ::testing::Test {
     x86_board::Bmc &bmc() { return board.bmc(); }
 
     // True when some debug line contains text.
-    bool Logged(std::string_view text) const {
-        for (const auto &line : platform.debug_log()) {
+    bool Logged(std::string_view text) {
+        for (const auto &line : platform.debug().log()) {
             if (line.text.find(text) != std::string::npos) {
                 return true;
             }

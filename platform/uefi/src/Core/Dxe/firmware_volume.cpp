@@ -290,7 +290,7 @@ bool parse_guid(const std::string &text, EFI_GUID *out) {
 
 void add_firmware_volume(Platform &platform, std::vector<std::uint8_t> image) {
     if (g_pending.empty()) {
-        platform.add_dxe_entry(FvDxeEntry, "FvDxe");
+        platform.images().add_dxe_entry(FvDxeEntry, "FvDxe");
     }
     g_pending.push_back(std::move(image));
 }

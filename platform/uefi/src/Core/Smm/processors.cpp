@@ -260,7 +260,7 @@ std::vector<std::uint32_t> SmmView::halted_processors() const {
 VOID EFIAPI CpuSleep(VOID) {
     using namespace uefi_host;
     if (!tOnProcessor) {
-        Platform::current().add_assertion("CpuSleep outside an SMM processor");
+        Platform::current().debug().add_assertion("CpuSleep outside an SMM processor");
         return;
     }
     UINTN index = CurrentProcessor();

@@ -230,7 +230,7 @@ AcpiTableStore::~AcpiTableStore() {
 }
 
 void AcpiTableStore::attach(Platform &platform) {
-    platform.add_dxe_entry(AcpiTableDxeEntry, "AcpiTableDxe");
+    platform.images().add_dxe_entry(AcpiTableDxeEntry, "AcpiTableDxe");
 }
 
 EFI_STATUS AcpiTableStore::install_protocol() {

@@ -1,0 +1,221 @@
+// The machine's firmware images: loaded with dlopen (or given as entry points), run phase by phase,
+// run again from a fresh copy once permanent memory is there, unloaded at reboot.
+#include "internal.h"
+
+#include <Library/DebugLib.h>
+#include <Library/UefiBootServicesTableLib.h>
+
+#include <dlfcn.h>
+#include <elf_symbols/elf_symbols.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace uefi_host {
+
+namespace {
+
+// Private protocol that gives each image its handle.
+EFI_GUID gHostImageRecordGuid = {
+    0x3c1d7a52, 0x8e41, 0x4f0b, {0x9a, 0x51, 0x2e, 0x7d, 0x63, 0x0f, 0xc4, 0x18}};
+
+}  // namespace
+
+void ImageView::add(const std::string &path, ImageType type) {
+    LoadedImage image;
+    image.name = std::filesystem::path(path).stem().string();
+    image.type = type;
+    image.path = path;
+    platform_->impl().loader.images.push_back(std::move(image));
+}
+
+void ImageView::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
+    LoadedImage image;
+    image.name = name;
+    image.type = ImageType::Peim;
+    image.pei_entry = entry;
+    platform_->impl().loader.images.push_back(std::move(image));
+}
+
+void ImageView::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
+    LoadedImage image;
+    image.name = name;
+    image.type = type;
+    image.dxe_entry = entry;
+    platform_->impl().loader.images.push_back(std::move(image));
+}
+
+const std::vector<ImageResult> &ImageView::results() const {
+    return platform_->image_results_;
+}
+
+bool ImageView::unloaded(const std::string &name) const {
+    for (const LoadedImage &image : platform_->impl().loader.images) {
+        if (image.name == name) {
+            return image.unloaded;
+        }
+    }
+    return false;
+}
+
+void Platform::Impl::UnloadImages() {
+    ClosePreMemoryCopies();
+    for (LoadedImage &image : loader.images) {
+        if (image.dl != nullptr) {
+            dlclose(image.dl);
+            image.dl = nullptr;
+        }
+        image.shadow_requested = false;
+    }
+}
+
+void *Platform::Impl::OpenImage(const std::string &name, const std::string &file) {
+    if (std::string problem = elf_symbols::file_problem(file); !problem.empty()) {
+        platform.debug().add_line(DEBUG_ERROR, "Image " + name + " refused: " + file + " " + problem + "\n");
+        return nullptr;
+    }
+    std::vector<std::string> refused = ForbiddenImports(file);
+    for (const std::string &sym : refused) {
+        platform.debug().add_line(DEBUG_ERROR,
+                                  "Image " + name + " refused: it imports " + sym +
+                                      ", which neither its libraries nor the service tables provide\n");
+    }
+    if (!refused.empty()) {
+        return nullptr;
+    }
+    void *dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl == nullptr) {
+        platform.debug().add_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
+    }
+    return dl;
+}
+
+void Platform::Impl::RunImages(ImageType type) {
+    for (LoadedImage &image : loader.images) {
+        if (image.type != type) {
+            continue;
+        }
+        if (!image.path.empty()) {
+            image.dl = OpenImage(image.name, image.path);
+            if (image.dl == nullptr) {
+                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                continue;
+            }
+            void *entry = dlsym(image.dl, "_ModuleEntryPoint");
+            if (entry == nullptr) {
+                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                continue;
+            }
+            if (type == ImageType::Peim) {
+                image.pei_entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(entry);
+            } else {
+                image.dxe_entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(entry);
+            }
+        }
+        loader.running_image = &image;
+        image.unloaded = false;
+        EFI_STATUS status;
+        if (type == ImageType::Peim) {
+            status = image.pei_entry(&image, &pei.ps_ptr);
+        } else {
+            EFI_HANDLE handle = nullptr;
+            dxe.db.Install(&handle, gHostImageRecordGuid, &image);
+            gImageHandle = handle;
+            status = image.dxe_entry(handle, &dxe.st);
+            if (EFI_ERROR(status) && type == ImageType::DxeDriver) {
+                UnloadImage(image, handle);
+            }
+        }
+        loader.running_image = nullptr;
+        platform.image_results_.push_back({image.name, type, status});
+    }
+    if (type != ImageType::Peim) {
+        return;
+    }
+    // Permanent memory is in place once every PEIM has run: the ones that asked run again from a
+    // fresh copy, with fresh globals.
+    for (LoadedImage &image : loader.images) {
+        if (image.type != ImageType::Peim || !image.shadow_requested) {
+            continue;
+        }
+        EFI_PEIM_ENTRY_POINT2 entry = image.pei_entry;
+        void *dl = nullptr;
+        if (!image.path.empty()) {
+            std::string error;
+            dl = OpenShadowCopy(image, error);
+            if (dl == nullptr) {
+                if (!error.empty()) {
+                    platform.debug().add_line(DEBUG_ERROR,
+                                              "Image " + image.name + " shadow copy: " + error + "\n");
+                }
+                platform.image_results_.push_back({image.name + " (shadow)", type, EFI_LOAD_ERROR});
+                continue;
+            }
+            entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
+            // The pre-memory copy stays until PEI ends: notifications it registered still run there.
+            image.pre_memory_dl = image.dl;
+            image.dl = dl;
+        }
+        loader.running_image = &image;
+        loader.in_shadow_run = true;
+        EFI_STATUS status = entry(&image, &pei.ps_ptr);
+        loader.in_shadow_run = false;
+        loader.running_image = nullptr;
+        platform.image_results_.push_back({image.name + " (shadow)", type, status});
+    }
+    static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
+        EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,
+        nullptr};
+    pei.ps.InstallPpi(&pei.ps_ptr, &end_of_pei);
+    ClosePreMemoryCopies();
+}
+
+// dlopen maps a file once, however often it is opened: the run after memory needs a copy of its
+// own. The copy goes to TMPDIR (/tmp when it is not set, as the C library takes it) and is removed
+// as soon as it is mapped, so a run killed at any point leaves none behind.
+void *Platform::Impl::OpenShadowCopy(const LoadedImage &image, std::string &error) {
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    std::string copy = dir + "/peim-shadow-XXXXXX";
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = "cannot make a file in " + dir + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    close(fd);
+    std::error_code ec;
+    std::filesystem::copy_file(image.path, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    void *dl = nullptr;
+    if (ec) {
+        error = "cannot copy " + image.path + " to " + copy + ": " + ec.message();
+    } else {
+        dl = OpenImage(image.name, copy);  // names its own failure in the debug log
+    }
+    unlink(copy.c_str());
+    return dl;
+}
+
+EFI_STATUS ImageTable::RequestShadow(LoadedImage *image) {
+    if (image == nullptr || image != running_image) {
+        return EFI_NOT_FOUND;
+    }
+    if (in_shadow_run) {
+        return EFI_ALREADY_STARTED;
+    }
+    image->shadow_requested = true;
+    return EFI_SUCCESS;
+}
+
+void Platform::Impl::ClosePreMemoryCopies() {
+    for (LoadedImage &image : loader.images) {
+        if (image.pre_memory_dl != nullptr) {
+            dlclose(image.pre_memory_dl);
+            image.pre_memory_dl = nullptr;
+        }
+    }
+}
+
+}  // namespace uefi_host
