@@ -84,14 +84,13 @@ TEST_F(PcxbaseDfx, MacLoopbackLogsTheNewMaskBeforeWritingIt) {
 // other port to run in between, and the chip lock keeps both ports' lanes.
 TEST_F(PcxbaseDfx, TwoMacLoopbacksOfOneCoreAtOnceKeepBothPortsLanes) {
     auto set = sym<LoopbackSet>("pcie_loopback_set");
-    const std::uint64_t mask = sim::kPcieCtrlBase + sim::pcie_core_global(0) + 0x14;
-    int hook =
-        soc.bus().add_interceptor([mask](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
-            if (is_write && addr == mask) {
-                vclock::Clock::instance().sleep_for(50 * vclock::kUs);
-            }
-            return false;
-        });
+    constexpr std::uint64_t mask = sim::kPcieCtrlBase + sim::pcie_core_global(0) + 0x14;
+    int hook = soc.bus().add_interceptor([](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
+        if (is_write && addr == mask) {
+            vclock::Clock::instance().sleep_for(50 * vclock::kUs);
+        }
+        return false;
+    });
     int r0 = -1;
     int r4 = -1;
     {

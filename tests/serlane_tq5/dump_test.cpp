@@ -174,9 +174,11 @@ TEST_F(Tq5Dump, ResumedPiecesAddUpToTheWholeDump) {
     EXPECT_EQ(cur, 0u);
     EXPECT_EQ(pieces, whole);
     // Stops fell in the clock slice's range and in each of the lane's three.
-    for (auto [lo, hi] : {std::pair<u32, u32>{1, 674}, {674, 1670}, {1670, 1713}, {1713, 1893}}) {
-        EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](u32 id) { return id >= lo && id < hi; }))
-            << lo << ".." << hi;
+    for (const std::pair<u32, u32> &range :
+         {std::pair<u32, u32>{1, 674}, {674, 1670}, {1670, 1713}, {1713, 1893}}) {
+        EXPECT_TRUE(std::any_of(stops.begin(), stops.end(),
+                                [&](u32 id) { return id >= range.first && id < range.second; }))
+            << range.first << ".." << range.second;
     }
 }
 
