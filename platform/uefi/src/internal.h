@@ -120,6 +120,8 @@ bool OnSmmProcessor();
 void ResetProcessors();
 // The SMM dispatch protocols of the chipset for software SMIs, the power button and sleep entry.
 void InstallSmmSmiSources(Platform::Impl &impl);
+// SMM lives from its phase on, and on under the operating system; outside that life no SMI handler runs.
+bool SmmAlive(Phase phase);
 void InstallTextOutputPpi(Platform::Impl &impl);
 
 Platform::Impl &CurrentImpl();

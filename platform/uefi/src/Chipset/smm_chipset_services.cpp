@@ -128,8 +128,7 @@ void InstallSmmChipsetServices(Platform::Impl &impl) {
 }
 
 void SmmView::raise_gpi() {
-    const Phase phase = platform_->phase();
-    if (phase != Phase::Smm && phase != Phase::Runtime) {
+    if (!SmmAlive(platform_->phase())) {
         return;
     }
     RunSmi([platform = platform_] { DispatchGpi(platform->impl()); });

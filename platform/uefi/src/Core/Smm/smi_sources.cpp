@@ -128,11 +128,11 @@ void Dispatch(Source source, UINT64 first, VOID *comm, UINTN comm_size) {
     }
 }
 
+}  // namespace
+
 bool SmmAlive(Phase phase) {
     return phase == Phase::Smm || phase == Phase::Runtime;
 }
-
-}  // namespace
 
 void InstallSmmSmiSources(Platform::Impl &impl) {
     EFI_HANDLE sw = nullptr;
