@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,25 @@ TEST_F(ServicesTest, PcdsTakeTheirDefaultAtEveryBoot) {
     platform.enter_phase(Phase::Dxe);
     EXPECT_EQ(LibPcdGetEx32(&kSpace, 0x10), 0x1234u);
     EXPECT_FALSE(LibPcdGetExBool(&kSpace, 0x11));
+}
+
+TEST_F(ServicesTest, TheHarnessReadsAndSetsDeclaredPcdsAndRefusesOthers) {
+    platform.pcd().declare(kSpace, 0x10, uefi_host::PcdType::U32, 0x1234);
+    platform.enter_phase(Phase::Dxe);
+    platform.pcd().set(kSpace, 0x10, 0xBEEF);
+    EXPECT_EQ(platform.pcd().value(kSpace, 0x10), 0xBEEFu);
+    EXPECT_EQ(LibPcdGetEx32(&kSpace, 0x10), 0xBEEFu);
+    const std::string undeclared = "PCD 11111111-2222-3333-4444-555555555555 153 not declared";
+    for (const auto &call : std::vector<std::function<void()>>{
+             [&] { platform.pcd().value(kSpace, 0x99); }, [&] { platform.pcd().set(kSpace, 0x99, 1); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "an undeclared PCD was taken";
+        } catch (const std::out_of_range &e) {
+            EXPECT_EQ(e.what(), undeclared);
+        }
+    }
+    EXPECT_FALSE(platform.pcd().declared(kSpace, 0x99));
 }
 
 TEST_F(ServicesTest, GuidHobsBuiltInPeiAreReadInDxe) {

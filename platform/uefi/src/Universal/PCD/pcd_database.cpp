@@ -49,22 +49,25 @@ bool PcdView::declared(const EFI_GUID &space, UINTN token) const {
     return platform_->impl().pcd.entries.count({space, token}) != 0;
 }
 
-std::uint64_t PcdView::value(const EFI_GUID &space, UINTN token) const {
-    auto &entries = platform_->impl().pcd.entries;
-    auto it = entries.find({space, token});
-    if (it == entries.end()) {
+namespace {
+
+// The harness names only PCDs it declared; any other is a fault of the test or the machine.
+Pcd &Declared(PcdDatabase &pcd, const EFI_GUID &space, UINTN token) {
+    auto it = pcd.entries.find({space, token});
+    if (it == pcd.entries.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
     }
-    return it->second.value;
+    return it->second;
+}
+
+}  // namespace
+
+std::uint64_t PcdView::value(const EFI_GUID &space, UINTN token) const {
+    return Declared(platform_->impl().pcd, space, token).value;
 }
 
 void PcdView::set(const EFI_GUID &space, UINTN token, std::uint64_t value) {
-    auto &entries = platform_->impl().pcd.entries;
-    auto it = entries.find({space, token});
-    if (it == entries.end()) {
-        throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
-    }
-    it->second.value = value;
+    Declared(platform_->impl().pcd, space, token).value = value;
 }
 
 namespace {
