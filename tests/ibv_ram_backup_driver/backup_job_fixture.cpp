@@ -15,7 +15,7 @@ namespace ram_backup_job_test {
 void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_t size_pcd,
                             std::uint64_t size) {
     nv_size = size;
-    nv = std::make_unique<x86_board::NvMemory>(nv_size);
+    nv = std::make_unique<x86_board::NvMemory>(nv_size, dir.path());
     uefi_host::add_machine_memory(platform, nv->base(), nv_size, "nv-memory");
     std::vector<std::uint64_t> sectors;
     for (bool present : ports) {

@@ -76,6 +76,7 @@ class CrashConsistencyTest : public ::testing::TestWithParam<Scenario> {
         x86_board::X86Board board(platform);
         x86_board::RamBackupDescription description;
         description.image_dir = images.path();
+        description.nv_zero_dir = images.path();
         description.nv_memory_size = kNvSize;
         description.backup_ports = {true, ports > 1};
         description.system_disk = false;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 #include <string>
@@ -131,6 +132,7 @@ class RamBackupBoardTest : public ::testing::Test {
     x86_board::RamBackupDescription Description() {
         x86_board::RamBackupDescription d;
         d.image_dir = dir.path();
+        d.nv_zero_dir = dir.path();
         d.backup_partitions = {{0x800, 0x800}};
         return d;
     }
@@ -162,10 +164,33 @@ TEST_F(RamBackupBoardTest, NvMemoryKeepsDataOverWarmResetAndDropsItOnPowerLoss) 
     EXPECT_EQ(nv.written_bytes(), 0u);
 }
 
+// Where the zero file lives: shared memory, an unnamed file in a directory, or shared memory again
+// when the directory cannot hold one.
+enum class ZeroDir { None, Temp, Missing };
+
+class NvMemoryTest : public ::testing::TestWithParam<ZeroDir> {
+  protected:
+    std::string ZeroDirPath() const {
+        switch (GetParam()) {
+            case ZeroDir::None:
+                return "";
+            case ZeroDir::Temp:
+                return dir.path();
+            case ZeroDir::Missing:
+                return dir.path() + "/missing";
+        }
+        return "";
+    }
+    ibv_test::TempDir dir;
+};
+
 // What the page map reports is what was written, whatever was read around it, and the host memory
-// the range holds follows it: a read of untouched memory costs nothing on any host.
-TEST(NvMemory, ListsTheRunsOfWrittenPagesAndReadsAllocateNothing) {
-    x86_board::NvMemory nv(x86_board::NvMemory::kChunk * 4);
+// the range holds follows it: a read of untouched memory costs nothing on any host. The range is
+// 2 MiB-aligned, so huge pages can map it, and the zero file leaves no name behind.
+TEST_P(NvMemoryTest, ListsTheRunsOfWrittenPagesAndReadsAllocateNothing) {
+    x86_board::NvMemory nv(x86_board::NvMemory::kChunk * 4, ZeroDirPath());
+    EXPECT_EQ(nv.base() % (2u << 20), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     const std::uint8_t *read_only = nv.data();
     unsigned sum = 0;
     for (std::uint64_t at = 0; at < nv.size(); at += 4096) {
@@ -186,12 +211,32 @@ TEST(NvMemory, ListsTheRunsOfWrittenPagesAndReadsAllocateNothing) {
         {0x1000, 0x2000}, {x86_board::NvMemory::kChunk - 4096, 0x2000}, {nv.size() - 4096, 4096}};
     EXPECT_EQ(runs, expected);
     EXPECT_EQ(nv.written_bytes(), 5u * 4096);
+    // A page next to a written one still reads zero, and a written one its own bytes only.
+    EXPECT_EQ(nv.data()[0x3000], 0);
+    EXPECT_EQ(nv.data()[0x1001], 0);
+    EXPECT_TRUE(nv.reads_zero(nv.data() + 0x3000, 4096));
+    EXPECT_FALSE(nv.reads_zero(nv.data() + 0x2000, 4096));
 
     nv.lose_power();
     EXPECT_EQ(nv.data()[0x1000], 0);
     EXPECT_EQ(nv.data()[nv.size() - 4096], 0);
     EXPECT_EQ(nv.written_bytes(), 0u);
 }
+
+std::string ZeroDirName(const ::testing::TestParamInfo<ZeroDir> &where) {
+    switch (where.param) {
+        case ZeroDir::None:
+            return "InSharedMemory";
+        case ZeroDir::Temp:
+            return "InADirectory";
+        case ZeroDir::Missing:
+            return "InAMissingDirectory";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroFile, NvMemoryTest,
+                         ::testing::Values(ZeroDir::None, ZeroDir::Temp, ZeroDir::Missing), ZeroDirName);
 
 TEST(NvMemory, SizeNotAWholeNumberOfChunksIsRefused) {
     EXPECT_THROW(x86_board::NvMemory(x86_board::NvMemory::kChunk + 4096), std::system_error);
@@ -302,6 +347,7 @@ TEST(RamBackupBoardSata, ControllersAnswerInPciConfigurationAndAtTheirAbar) {
         x86_board::X86Board board{platform};
         x86_board::RamBackupDescription d;
         d.image_dir = dir.path();
+        d.nv_zero_dir = dir.path();
         d.backup_ports = {false, true};
         d.secondary_sata_raid = raid;
         x86_board::RamBackupBoard backup{board, d};

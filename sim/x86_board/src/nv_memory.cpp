@@ -1,8 +1,10 @@
-// NV memory as private mappings of one zero-filled shared-memory file; written pages found in the
-// host's page map (/proc/self/pagemap).
+// NV memory as private mappings of one zero-filled file, on disk or in shared memory; written pages
+// found in the host's page map (/proc/self/pagemap).
 #include "x86_board/nv_memory.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,73 +32,110 @@ constexpr std::uint64_t kFilePage = 1ull << 61;
 #define MADV_POPULATE_READ 22  // Linux 5.14
 #endif
 
-// Maps every page of the range to the zero file up front, in one call: a read then never faults,
-// which on some hosts costs many times the read itself. Only page tables are allocated (2 MiB per
-// GiB). A kernel without the call leaves the pages to fault in as they are read.
-void MapZeroFile(std::uint8_t *data, std::uint64_t size) {
-    ::madvise(data, size, MADV_POPULATE_READ);
-}
-
 bool Written(std::uint64_t entry) {
     return (entry & (kPresent | kSwapped)) != 0 && (entry & kFilePage) == 0;
 }
 
+// An unnamed regular file of one chunk in dir, or -1: a run killed at any moment leaves nothing
+// behind. Left sparse: its page cache fills with zero folios as the range is read, at the size the
+// file system gives, up to 2 MiB. Not on tmpfs: there it is shared memory like the fallback, only
+// counted against the mount's size.
+int DiskZeroFile(const std::string &dir) {
+    struct statfs fs {};
+    if (dir.empty() || ::statfs(dir.c_str(), &fs) != 0 || fs.f_type == TMPFS_MAGIC) {
+        return -1;
+    }
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(NvMemory::kChunk)) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// The shared-memory zero file, its pages allocated up front so a read never allocates one.
+int MemoryZeroFile() {
+    const int fd = ::memfd_create("nv-memory-zero", MFD_CLOEXEC);
+    if (fd < 0) {
+        HostCallFailed("memfd_create");
+    }
+    if (::ftruncate(fd, static_cast<off_t>(NvMemory::kChunk)) != 0 ||
+        ::fallocate(fd, 0, 0, static_cast<off_t>(NvMemory::kChunk)) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        HostCallFailed("16 MiB zero file");
+    }
+    return fd;
+}
+
 }  // namespace
 
-NvMemory::NvMemory(std::uint64_t size) : size_(size) {
+NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir) : size_(size) {
     if (size_ == 0 || size_ % kChunk != 0) {
         errno = EINVAL;
         HostCallFailed("size " + std::to_string(size_) + " is not a multiple of 16 MiB");
     }
-    zero_fd_ = ::memfd_create("nv-memory-zero", MFD_CLOEXEC);
-    if (zero_fd_ < 0) {
-        HostCallFailed("memfd_create");
+    zero_fd_ = DiskZeroFile(zero_dir);
+    zero_file_on_disk_ = zero_fd_ >= 0;
+    if (!zero_file_on_disk_) {
+        zero_fd_ = MemoryZeroFile();
     }
-    // The file's pages exist up front, so a read of the range never allocates one of its own.
-    if (::ftruncate(zero_fd_, static_cast<off_t>(kChunk)) != 0 ||
-        ::fallocate(zero_fd_, 0, 0, static_cast<off_t>(kChunk)) != 0) {
-        const int e = errno;
-        ::close(zero_fd_);
-        errno = e;
-        HostCallFailed("16 MiB zero file");
-    }
-    // The range is reserved in one piece, then covered chunk by chunk.
+    // The range is reserved in one piece, 2 MiB-aligned so that huge pages can map it, then covered
+    // chunk by chunk.
     const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    void *p = ::mmap(reinterpret_cast<void *>(kPreferredBase), size_, PROT_NONE,
-                     reserve | MAP_FIXED_NOREPLACE, -1, 0);
-    if (p == MAP_FAILED) {
+    reserved_size_ = size_;
+    reserved_ = ::mmap(reinterpret_cast<void *>(kPreferredBase), size_, PROT_NONE,
+                       reserve | MAP_FIXED_NOREPLACE, -1, 0);
+    if (reserved_ == MAP_FAILED) {
         // Some hosts (sanitizer runtimes) keep that range; any address serves as long as it stays put.
-        p = ::mmap(nullptr, size_, PROT_NONE, reserve, -1, 0);
+        reserved_size_ = size_ + kHugePage;
+        reserved_ = ::mmap(nullptr, reserved_size_, PROT_NONE, reserve, -1, 0);
     }
-    if (p == MAP_FAILED) {
+    if (reserved_ == MAP_FAILED) {
         const int e = errno;
         ::close(zero_fd_);
         errno = e;
         HostCallFailed("mmap of " + std::to_string(size_ >> 30) + " GiB");
     }
-    data_ = static_cast<std::uint8_t *>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(reserved_);
+    data_ = reinterpret_cast<std::uint8_t *>((start + kHugePage - 1) & ~(kHugePage - 1));
     for (std::uint64_t at = 0; at < size_; at += kChunk) {
         if (::mmap(data_ + at, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE,
                    zero_fd_, 0) == MAP_FAILED) {
             const int e = errno;
-            ::munmap(data_, size_);
+            ::munmap(reserved_, reserved_size_);
             ::close(zero_fd_);
             errno = e;
             HostCallFailed("mmap of the zero file");
         }
     }
-    MapZeroFile(data_, size_);
+    if (zero_file_on_disk_) {
+        // A host without huge pages for files ignores the advice and maps 4 KiB pages as they are read.
+        ::madvise(data_, size_, MADV_HUGEPAGE);
+    }
+    map_zero_file();
+}
+
+// Maps every page of the range to the shared-memory zero file up front, in one call: a read then
+// never faults, which on some hosts costs many times the read itself. Only page tables are
+// allocated (2 MiB per GiB). A kernel without the call leaves the pages to fault in as they are
+// read. The file on disk needs none of this: its faults map 2 MiB each.
+void NvMemory::map_zero_file() {
+    if (!zero_file_on_disk_) {
+        ::madvise(data_, size_, MADV_POPULATE_READ);
+    }
 }
 
 NvMemory::~NvMemory() {
-    ::munmap(data_, size_);
+    ::munmap(reserved_, reserved_size_);
     ::close(zero_fd_);
 }
 
 void NvMemory::lose_power() {
     // Drops the private copies; the range reads the zero file again.
     ::madvise(data_, size_, MADV_DONTNEED);
-    MapZeroFile(data_, size_);
+    map_zero_file();
 }
 
 void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const {

@@ -122,7 +122,7 @@ struct RamBackupBoard::BlockDevice {
 };
 
 RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description)
-    : board_(board), desc_(std::move(description)), nv_(desc_.nv_memory_size) {
+    : board_(board), desc_(std::move(description)), nv_(desc_.nv_memory_size, desc_.nv_zero_dir) {
     const std::uint64_t backup_sectors = desc_.backup_disk_sectors != 0
                                              ? desc_.backup_disk_sectors
                                              : 0x100000 + desc_.nv_memory_size / 512 + 0x800;

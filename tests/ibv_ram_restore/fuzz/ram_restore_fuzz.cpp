@@ -32,6 +32,7 @@ struct Machine {
     Machine() {
         x86_board::RamBackupDescription d;
         d.image_dir = dir.path();
+        d.nv_zero_dir = dir.path();
         d.nv_memory_size = kMaxNv;
         d.system_disk = false;
         backup = std::make_unique<x86_board::RamBackupBoard>(board, d);

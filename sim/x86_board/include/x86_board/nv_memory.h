@@ -3,15 +3,22 @@
 // as DRAM without the backup would.
 //
 // It costs host memory only for the pages the machine wrote, on every host. The range is made of
-// private mappings of one small zero-filled shared-memory file: a read maps that file's pages and
-// allocates nothing, whether or not the host kernel has a shared zero page; a write copies just its
-// own page. So the pages written since the last power loss are exactly the range's anonymous pages,
+// private mappings of one small zero-filled file: a read maps that file's pages and allocates
+// nothing, whether or not the host kernel has a shared zero page; a write copies just its own 4 KiB
+// page. So the pages written since the last power loss are exactly the range's anonymous pages,
 // which the host's page map tells without reading the memory.
+//
+// It is also fast to read on every host. Where the zero file is a regular file on a file system
+// that gives its page cache large folios, the range is 2 MiB-aligned and asks for huge pages, so a
+// first read maps 2 MiB at a time instead of paying a fault per 4 KiB page (tens of seconds per
+// 8 GiB on hosts where a first touch is slow). Where no such file can be made, the zero file is
+// shared memory and the range is mapped page by page up front.
 #ifndef X86_BOARD_NV_MEMORY_H
 #define X86_BOARD_NV_MEMORY_H
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace x86_board {
 
@@ -22,9 +29,12 @@ class NvMemory {
     // The zero-filled file mapped over and over; the range's size is a multiple of it.
     static constexpr std::uint64_t kChunk = 16ull << 20;
     static constexpr std::uint64_t kPage = 4096;
+    static constexpr std::uint64_t kHugePage = 2ull << 20;
 
-    // Throws std::system_error naming the failed host call when the range cannot be mapped.
-    explicit NvMemory(std::uint64_t size);
+    // The zero file is made in zero_dir (unnamed, gone with the mapping); with zero_dir empty or
+    // unable to hold it, it is shared memory. Throws std::system_error naming the failed host call
+    // when the range cannot be mapped.
+    explicit NvMemory(std::uint64_t size, const std::string &zero_dir = {});
     ~NvMemory();
     NvMemory(const NvMemory &) = delete;
     NvMemory &operator=(const NvMemory &) = delete;
@@ -47,9 +57,14 @@ class NvMemory {
     bool reads_zero(const void *p, std::uint64_t bytes) const;
 
   private:
+    void map_zero_file();
+
     std::uint64_t size_;
     std::uint8_t *data_ = nullptr;
+    void *reserved_ = nullptr;  // the reservation the range was cut from (larger when aligned by hand)
+    std::uint64_t reserved_size_ = 0;
     int zero_fd_ = -1;
+    bool zero_file_on_disk_ = false;
 };
 
 }  // namespace x86_board

@@ -28,8 +28,9 @@ struct PartitionDescription {
 };
 
 struct RamBackupDescription {
-    std::string image_dir;                          // disk images: backup-port<N>.img, system.img
-    std::uint64_t nv_memory_size = 8ull << 30;      // 8 to 64 GiB
+    std::string image_dir;                      // disk images: backup-port<N>.img, system.img
+    std::string nv_zero_dir;                    // the NV memory's zero file (NvMemory); empty: none on disk
+    std::uint64_t nv_memory_size = 8ull << 30;  // 8 to 64 GiB
     std::vector<bool> backup_ports = {true, true};  // ports 0 and 1 of the secondary controller
     std::uint64_t backup_disk_sectors = 0;          // 0: room for the whole NV memory after LBA 0x100000
     std::uint32_t backup_block_size = 512;
