@@ -17,6 +17,8 @@ using ram_restore_test::RamRestoreTest;
 
 class RamBackupImageTest : public RamRestoreTest {
   protected:
+    // The backup runs only when the NV memory has a size its Setup byte can name.
+    RamBackupImageTest() { nv_size = ram_restore_test::kNvSize; }
     void BootWithBackup() {
         platform.images().add(ZEL_RAM_BACKUP_IMAGE, uefi_host::ImageType::SmmDriver);
         Boot();

@@ -10,7 +10,8 @@ namespace ram_restore_test {
 
 void RamRestoreTest::MakeBoard(x86_board::RamBackupDescription description) {
     description.image_dir = dir.path();
-    description.nv_memory_size = kNvSize;
+    description.nv_zero_dir = dir.path();
+    description.nv_memory_size = nv_size;
     backup = std::make_unique<x86_board::RamBackupBoard>(board, std::move(description));
 }
 
@@ -114,7 +115,7 @@ std::string RamRestoreTest::AddressLine() const {
     char line[160];
     std::snprintf(line, sizeof(line), "RAM Resotre NV-Memory address: 0x%llx, NV-Memory size: 0x%llx",
                   static_cast<unsigned long long>(backup->nv_memory().base()),
-                  static_cast<unsigned long long>(kNvSize));
+                  static_cast<unsigned long long>(nv_size));
     return line;
 }
 
@@ -134,7 +135,7 @@ bool RamRestoreTest::DiskWasWritten(unsigned port) const {
     return false;
 }
 
-NvContent SampleContent(std::uint8_t seed) {
+NvContent SampleContent(std::uint8_t seed, std::uint64_t nv_size) {
     auto page = [seed](std::uint8_t salt) {
         std::vector<std::uint8_t> p(4096);
         for (std::size_t i = 0; i < p.size(); ++i) {
@@ -142,7 +143,8 @@ NvContent SampleContent(std::uint8_t seed) {
         }
         return p;
     };
-    return {{0, page(1)}, {kNvSize / 2 + 4000 * kMiB, page(2)}, {kNvSize - 4096, page(3)}};
+    const std::uint64_t half = nv_size / 2;
+    return {{0, page(1)}, {half + half / kMiB * 4000 / 4096 * kMiB, page(2)}, {nv_size - 4096, page(3)}};
 }
 
 }  // namespace ram_restore_test

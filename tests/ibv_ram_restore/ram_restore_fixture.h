@@ -1,5 +1,6 @@
-// A booted x86 server with the RAM restore driver, 8 GiB of NV memory and backup disks prepared by
-// the test.
+// A booted x86 server with the RAM restore driver, NV memory and backup disks prepared by the test.
+// The restore takes the NV memory's size from the board, so the machine's is small unless the size
+// is what a test is about.
 #ifndef IBV_RAM_RESTORE_FIXTURE_H
 #define IBV_RAM_RESTORE_FIXTURE_H
 
@@ -18,13 +19,22 @@
 
 namespace ram_restore_test {
 
+// The board's smallest NV memory that backs up (its Setup byte names 8, 16, 32 or 64 GiB).
 constexpr std::uint64_t kNvSize = 8 * kGiB;
+
+// Sparse NV contents: a 4 KiB page at the start of NvLocation 0, one 4000/4096 of the way into
+// NvLocation 1 (MiB 4000 at 8 GiB), one at the very end.
+NvContent SampleContent(std::uint8_t seed, std::uint64_t nv_size = kNvSize);
 
 class RamRestoreTest : public ::testing::Test {
   protected:
     void MakeBoard(x86_board::RamBackupDescription description = {});
     x86_board::SataDisk &Disk(unsigned port) { return *backup->backup_disk(port); }
-    BackupImageWriter Writer() const { return BackupImageWriter(backup->nv_memory().base(), kNvSize); }
+    BackupImageWriter Writer() const { return BackupImageWriter(backup->nv_memory().base(), nv_size); }
+    // SampleContent for this machine's NV memory.
+    NvContent SampleContent(std::uint8_t seed) const {
+        return ram_restore_test::SampleContent(seed, nv_size);
+    }
 
     // Power-on to ReadyToBoot with the driver loaded.
     void Boot();
@@ -43,15 +53,12 @@ class RamRestoreTest : public ::testing::Test {
     std::string AddressLine() const;
     bool DiskWasWritten(unsigned port) const;
 
+    std::uint64_t nv_size = 64 * kMiB;  // of the board MakeBoard builds
     ibv_test::TempDir dir;
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};
     std::unique_ptr<x86_board::RamBackupBoard> backup;
 };
-
-// Sparse NV contents: a 4 KiB page at the start of NvLocation 0, one 4000 MiB into NvLocation 1, one
-// at the very end.
-NvContent SampleContent(std::uint8_t seed);
 
 }  // namespace ram_restore_test
 

@@ -6,6 +6,7 @@
 #include <Library/RamBackupLib.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "vclock/clock.h"
 
@@ -88,16 +89,23 @@ class AlteredMibTest : public RamRestoreTest {
         MakeBoard(d);
         Writer().write(Disk(0), SingleDisk(), SampleContent(1));
         record = Writer().record(SingleDisk(), SampleContent(1));
-        // One byte of MiB 4000 of NvLocation 1 differs from what its checksum was taken over.
+        // One byte of the page in NvLocation 1 (MiB 4000 at 8 GiB) differs from what its MiB's
+        // checksum was taken over.
         altered = SampleContent(1);
-        altered[kNvSize / 2 + 4000 * kMiB][100] ^= 0x40;
+        std::prev(altered.end(), 2)->second[100] ^= 0x40;
         Writer().write_data(Disk(0), {1, 1}, altered);
     }
     std::vector<std::uint8_t> record;
     NvContent altered;
 };
 
-TEST_F(AlteredMibTest, ChecksumMismatchFailsTheRestoreAndClearsTheNvMemory) {
+// At 8 GiB the altered MiB's checksum slot lies past the first 4 GiB.
+class AlteredMibSizeTest : public AlteredMibTest, public ::testing::WithParamInterface<std::uint64_t> {
+  protected:
+    AlteredMibSizeTest() { nv_size = GetParam(); }
+};
+
+TEST_P(AlteredMibSizeTest, ChecksumMismatchFailsTheRestoreAndClearsTheNvMemory) {
     Boot();
     EXPECT_EQ(BbuLinesAnyTime(),
               (std::vector<std::string>{kStart, "This is a single valid HDD RAM Restore",
@@ -106,6 +114,9 @@ TEST_F(AlteredMibTest, ChecksumMismatchFailsTheRestoreAndClearsTheNvMemory) {
     ExpectRecordUsed(0, record);
     EXPECT_EQ(Buffer0RestoreFlag(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AlteredMibSizeTest, ::testing::Values(64 * kMiB, 8 * kGiB),
+                         [](const auto &size) { return std::to_string(size.param >> 20) + "MiB"; });
 
 TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
     platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
@@ -266,11 +277,12 @@ TEST_F(RamRestoreTest, SystemDiskAndPartitionsAreLeftAlone) {
 TEST_F(RamRestoreTest, SuccessfulRestoreTakesVirtualDiskTimeAndReportsIt) {
     x86_board::RamBackupDescription d;
     d.backup_ports = {true, false};
+    nv_size = kGiB;  // long enough to take whole seconds
     MakeBoard(d);
     Writer().write(Disk(0), SingleDisk(), SampleContent(4));
     Boot();
-    // 8 GiB in 2 MiB reads at the disk's link rate, plus the two record reads and four record writes.
-    const std::uint64_t reads = kNvSize / (2 * kMiB);
+    // 1 GiB in 2 MiB reads at the disk's link rate, plus the two record reads and four record writes.
+    const std::uint64_t reads = nv_size / (2 * kMiB);
     const std::uint64_t ns = reads * SataDisk::transfer_nanos(2 * kMiB);
     const std::uint64_t seconds = ns / vclock::kSec;
     ASSERT_GE(BbuLines().size(), 3u);
