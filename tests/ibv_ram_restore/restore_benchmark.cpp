@@ -1,8 +1,11 @@
-// Host time of an 8 GiB sparse restore (the whole boot with the restore driver) per GiB, beside
-// memcpy and the word-wise checksum of 1 GiB and zlib's CRC-32 of the same buffer; and of the NV
-// memory itself: a read of all 8 GiB untouched (what a backup's checksum pays for the pages) and the
-// walk of its written pages (what the runner pays to save or compare it).
+// What 8 GiB of NV memory costs the host, each in seconds per GiB (s_per_GiB) beside memcpy of
+// 1 GiB: the first read of all of it untouched (what a checksum pays for the pages), with the zero
+// file on disk (2 MiB mappings where the host gives them) and in shared memory; a sparse restore
+// (the whole boot with the restore driver); a sparse backup (two disks, the procedures' checksums,
+// data and record writes on processor threads); and the walk of its written pages (what the
+// runner pays to save or compare it). Beside them the word-wise checksum and zlib's CRC-32 of 1 GiB.
 #include "backup_image_writer.h"
+#include "backup_job_fixture.h"
 
 #include <Library/ZelCommonLib.h>
 #include <ibv_test/temp_dir.h>
@@ -37,6 +40,7 @@ void BM_SparseRestore8GiB(benchmark::State &state) {
     x86_board::X86Board board(platform);
     x86_board::RamBackupDescription d;
     d.image_dir = dir.path();
+    d.nv_zero_dir = dir.path();
     d.nv_memory_size = kRestoreSize;
     x86_board::RamBackupBoard backup(board, d);
     platform.images().add(ZEL_RAM_RESTORE_IMAGE, uefi_host::ImageType::DxeDriver);
@@ -74,10 +78,12 @@ void CountPerGiB(benchmark::State &state, std::uint64_t bytes) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_NvMemoryScan8GiB(benchmark::State &state) {
+// Arg 1: the zero file in a directory; 0: in shared memory.
+void BM_FirstScanOfUntouchedNvMemory(benchmark::State &state) {
+    ibv_test::TempDir dir;
     for (auto _ : state) {
         state.PauseTiming();
-        auto nv = std::make_unique<x86_board::NvMemory>(kRestoreSize);
+        auto nv = std::make_unique<x86_board::NvMemory>(kRestoreSize, state.range(0) != 0 ? dir.path() : "");
         const auto *words = reinterpret_cast<const std::uint64_t *>(nv->data());
         state.ResumeTiming();
         std::uint64_t sum = 0;
@@ -91,10 +97,36 @@ void BM_NvMemoryScan8GiB(benchmark::State &state) {
     }
     CountPerGiB(state, kRestoreSize);
 }
-BENCHMARK(BM_NvMemoryScan8GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstScanOfUntouchedNvMemory)
+    ->ArgName("zero_file_on_disk")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SparseBackup8GiB(benchmark::State &state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto machine = std::make_unique<ram_backup_job_test::BackupJobMachine>();
+        machine->Boot({true, true}, 8, 0, kRestoreSize);
+        // A MiB of data in every GiB, the rest zero pages.
+        for (std::uint64_t g = 0; g < kRestoreSize / kGiB; ++g) {
+            std::memset(machine->nv->data() + g * kGiB, static_cast<int>(g + 1), kMiB);
+        }
+        LayoutRamBackupConfigData();
+        state.ResumeTiming();
+        machine->RunWriteProcedures();
+        state.PauseTiming();
+        machine.reset();
+        state.ResumeTiming();
+    }
+    CountPerGiB(state, kRestoreSize);
+}
+BENCHMARK(BM_SparseBackup8GiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_NvMemoryWrittenPages8GiB(benchmark::State &state) {
-    x86_board::NvMemory nv(kRestoreSize);
+    ibv_test::TempDir dir;
+    x86_board::NvMemory nv(kRestoreSize, dir.path());
     for (const auto &[offset, bytes] : Content()) {
         std::memcpy(nv.data() + offset, bytes.data(), bytes.size());
     }
@@ -124,7 +156,7 @@ void BM_Memcpy1GiB(benchmark::State &state) {
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kGiB));
+    CountPerGiB(state, kGiB);
 }
 BENCHMARK(BM_Memcpy1GiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
