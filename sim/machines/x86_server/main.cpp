@@ -38,6 +38,7 @@
 
 #include "runner/failure.h"
 #include "runner/host.h"
+#include "runner/progress.h"
 
 namespace {
 
@@ -148,8 +149,10 @@ std::vector<std::pair<std::string, std::uint64_t>> DiskImages(const x86_board::R
 // One run of the machine: its board, devices and state, built from the options step by step.
 class Machine {
   public:
-    explicit Machine(const Options &o)
+    // work_dir: the run's own scratch directory, gone with the run.
+    Machine(const Options &o, const std::string &work_dir)
         : o_(o),
+          work_dir_(work_dir),
           variables_dir_((fs::path(o.state_dir) / "variables").string()),
           event_log_((fs::path(o.state_dir) / "bmc-events.log").string()),
           nv_expected_((fs::path(o.state_dir) / kNvExpectedImage).string()),
@@ -178,6 +181,7 @@ class Machine {
     int Finish(int status);
 
     const Options &o_;
+    const std::string work_dir_;
     const std::string variables_dir_;
     const std::string event_log_;
     const std::string nv_expected_;
@@ -213,6 +217,7 @@ int Machine::CheckState() {
         return Fail("state directory " + o_.state_dir + " " + problem);
     }
     description_.image_dir = o_.state_dir;
+    description_.nv_zero_dir = work_dir_;
     description_.nv_memory_size = o_.nv_size;
     description_.backup_ports = {o_.disks >= 1, o_.disks >= 2};
     description_.setup_normal_power_off = 1;  // the board's Setup backs up at a normal power-off too
@@ -377,6 +382,7 @@ int Machine::FinishUnsigning() {
 
 // The node stays on: the state keeps its NV memory.
 std::string Machine::SaveNvState() {
+    const runner::Progress progress(kX86Server, "save NV memory");
     std::string error;
     return x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error) ? "" : "save NV memory: " + error;
 }
@@ -456,11 +462,23 @@ int Machine::LoadState() {
     }
     backup_ = std::make_unique<x86_board::RamBackupBoard>(*board_, description_);
     x86_board::NvMemory &nv = backup_->nv_memory();
-    if (fs::exists(nv_state_) && !x86_server::LoadNvImage(nv_state_, nv, error)) {
-        return Fail("load NV memory: " + error);
+    if (fs::exists(nv_state_)) {
+        bool loaded = false;
+        {
+            const runner::Progress progress(kX86Server, "load NV memory");
+            loaded = x86_server::LoadNvImage(nv_state_, nv, error);
+        }
+        if (!loaded) {
+            return Fail("load NV memory: " + error);
+        }
     }
     if (!o_.load_nv.empty()) {
-        if (!x86_server::LoadNvImage(o_.load_nv, nv, error)) {
+        bool loaded = false;
+        {
+            const runner::Progress progress(kX86Server, "load NV memory from " + o_.load_nv);
+            loaded = x86_server::LoadNvImage(o_.load_nv, nv, error);
+        }
+        if (!loaded) {
             return Fail("load NV memory: " + error);
         }
         // The state holds the data before the copy that later boots compare with.
@@ -526,6 +544,7 @@ int Machine::EndInOs(unsigned boot) {
     // A restore brought the NV memory back in every boot after the one that loaded it.
     if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
         std::string error;
+        const runner::Progress progress(kX86Server, BootStep(boot, "compare NV memory"));
         nv_difference_ = x86_server::FirstNvDifference(nv_expected_, backup_->nv_memory(), error);
         if (!error.empty()) {
             return Fail("compare NV memory: " + error);
@@ -534,6 +553,9 @@ int Machine::EndInOs(unsigned boot) {
     }
     in_event_ = true;
     event_saved_nv_ = false;
+    const char *const steps[] = {"AC loss (RAM backup)", "S5 (RAM backup)", "power button (RAM backup)",
+                                 "warm reset"};
+    const runner::Progress progress(kX86Server, BootStep(boot, steps[static_cast<int>(o_.event)]));
     switch (o_.event) {
         case EndEvent::Ac:
             board_->lose_ac();
@@ -645,7 +667,10 @@ int Machine::Boot(unsigned boot) {
     // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
     // backup overwrites the disks.
     const bool uce_marked = x86_server::NvMemoryUceMarked(platform_);
-    platform_.ready_to_boot();
+    {
+        const runner::Progress progress(kX86Server, BootStep(boot, "ReadyToBoot (RAM restore)"));
+        platform_.ready_to_boot();
+    }
     std::error_code ec;
     if (unsigning_ && !fs::remove(records_unsigning_, ec) && ec) {
         return Fail(BootStep(boot, "remove " + records_unsigning_ + ": " + ec.message()));
@@ -781,6 +806,6 @@ int main(int argc, char **argv) {
     if (ec || !fs::is_directory(o.state_dir)) {
         return Fail("state directory " + o.state_dir + ": " + (ec ? ec.message() : "not a directory"));
     }
-    Machine machine(o);
+    Machine machine(o, run.path());
     return machine.Run();
 }

@@ -1,0 +1,43 @@
+// x86-server's long steps on a terminal: one line each on standard error, with its host seconds;
+// none when standard error is a pipe (the other road tests read every line a run prints).
+#include "x86_server_run.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The run under script(1), which gives it a terminal; its standard output goes away, what is left
+// is standard error, the seconds shown as N.
+std::vector<std::string> StepsOnATerminal(const std::string &args) {
+    const std::string runner = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server " + args;
+    const RunnerOutput r = RunCommand("script -qec '" + runner + " >/dev/null' /dev/null");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> out;
+    static const std::regex seconds(" [0-9]+\\.[0-9] s\r?$");
+    for (const std::string &line : r.lines) {
+        out.push_back(std::regex_replace(line, seconds, " N s"));
+    }
+    return out;
+}
+
+TEST(X86ServerProgress, EachLongStepIsOneLineOnATerminal) {
+    EXPECT_EQ(StepsOnATerminal("--disks 0 --boots 2 --event warm"),
+              (std::vector<std::string>{"x86-server: boot 1: ReadyToBoot (RAM restore) ... N s",
+                                        "x86-server: boot 1: warm reset ... N s",
+                                        "x86-server: boot 2: ReadyToBoot (RAM restore) ... N s",
+                                        "x86-server: boot 2: warm reset ... N s",
+                                        "x86-server: save NV memory ... N s"}));
+}
+
+TEST(X86ServerProgress, NothingWhenStandardErrorIsAPipe) {
+    const RunnerOutput r =
+        RunCommand("sh -c '" + std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --disks 0 --event warm >/dev/null'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, std::vector<std::string>{});
+}
+
+}  // namespace
