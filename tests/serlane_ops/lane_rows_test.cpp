@@ -41,15 +41,32 @@ struct Row {
     Op call;
     std::vector<Check> checks;
     u32 resolve_step;
-    const char *member;                // class operation reached
-    std::vector<std::uint64_t> args;   // what it is handed after the context (lane 38: macro 5, lane 2)
-    u32 call_step;                     // 0: the class operation gives no status
-    bool busy;                         // the macro's busy words are held around it
+    const char *member;               // class operation reached
+    std::vector<std::uint64_t> args;  // what it is handed after the context (lane 38: macro 5, lane 2)
+    u32 call_step;                    // 0: the class operation gives no status
+    bool busy;                        // the macro's busy words are held around it
     std::function<std::uint64_t()> out = nullptr;  // the caller's result the class operation writes
-    u32 empty = 0;    // status of an empty class operation when it is not (14 << 4) | call step
-    u32 no_sink = 0;  // status of a text result without its text, once the class operation ran
+    u32 empty = 0;                 // status of an empty class operation when it is not (14 << 4) | call step
+    u32 no_sink = 0;               // status of a text result without its text, once the class operation ran
     const char *before = nullptr;  // a class operation asked first, without the busy words
+    u32 save_step = 0;             // step of the record written before the class operation, if any
 };
+// The checks of a row, as (condition, status) pairs in order, and the arguments a class operation
+// is handed: plain calls keep the tables one line a field.
+std::vector<Check> Refuses() {
+    return {};
+}
+std::vector<Check> Refuses(const char *cond, u32 status) {
+    return {{cond, status}};
+}
+std::vector<Check> Refuses(const char *cond1, u32 status1, const char *cond2, u32 status2) {
+    return {{cond1, status1}, {cond2, status2}};
+}
+template <typename... A>
+std::vector<std::uint64_t> Args(A... a) {
+    return {static_cast<std::uint64_t>(a)...};
+}
+
 // Test names carry the row's name, not its bytes (pointers and padding change from run to run).
 void PrintTo(const Row &r, std::ostream *os) {
     *os << r.op;
@@ -59,7 +76,7 @@ constexpr u32 kLane = 38;  // macro 5, lane 2: a 16G-class lane whose ids all di
 constexpr u32 kMacro = 5;
 constexpr u32 kDs = 2;
 constexpr u32 kScript = 0x2A;  // what a getter's class operation writes
-constexpr u8 kAdcTypeDs = 2;  // the ADC of the lane itself
+constexpr u8 kAdcTypeDs = 2;   // the ADC of the lane itself
 
 SERDES_POWER_TYPE_E g_power;
 u32 g_word;
@@ -96,154 +113,159 @@ SERDES_RESET_TYPE_E Reset(u32 bad) {
 
 const Row kRows[] = {
     // Macro-wide: the lane only picks the macro.
-    {"serdes_set_macro_powerup", [](u32 l, u32) { return chip_serdes_set_macro_powerup(0, l); }, {}, 1,
-     "tavsd_set_macro_powerup", {}, 2, false},
-    {"serdes_macro_reset", [](u32 l, u32) { return chip_serdes_macro_reset(0, l); }, {}, 1,
-     "tavsd_macro_reset", {}, 2, false},
-    {"serdes_set_macro_powerdown", [](u32 l, u32) { return chip_serdes_set_macro_powerdown(0, l); }, {}, 1,
-     "tavsd_set_macro_powerdown", {}, 2, false},
+    {"serdes_set_macro_powerup", [](u32 l, u32) { return chip_serdes_set_macro_powerup(0, l); }, Refuses(), 1,
+     "tavsd_set_macro_powerup", Args(), 2, false},
+    {"serdes_macro_reset", [](u32 l, u32) { return chip_serdes_macro_reset(0, l); }, Refuses(), 1,
+     "tavsd_macro_reset", Args(), 2, false},
+    {"serdes_set_macro_powerdown", [](u32 l, u32) { return chip_serdes_set_macro_powerdown(0, l); },
+     Refuses(), 1, "tavsd_set_macro_powerdown", Args(), 2, false},
     {"serdes_set_mcu_reset", [](u32 l, u32 b) { return chip_serdes_set_mcu_reset(0, l, Reset(b)); },
-     {{"reset_type >= SERDES_RESET_END", 1}}, 1, "tavsd_set_mcu_reset", {1}, 3, false},
+     Refuses("reset_type >= SERDES_RESET_END", 1), 1, "tavsd_set_mcu_reset", Args(1), 3, false},
     // Lane power and resets; power type 5 is the last one passed.
     {"serdes_set_ds_power",
      [](u32 l, u32 b) { return chip_serdes_set_ds_power(0, l, Power(Over(b, 0, 6u, 5u))); },
-     {{"power_type >= SERDES_POWER_END", 1}}, 2, "tavsd_set_ds_power", {kDs, 5}, 3, true},
+     Refuses("power_type >= SERDES_POWER_END", 1), 2, "tavsd_set_ds_power", Args(kDs, 5), 3, true},
     {"serdes_get_ds_power", [](u32 l, u32 b) { return chip_serdes_get_ds_power(0, l, Nul(b, 0, &g_power)); },
-     {{"power_type == NULL", 1}}, 1, "tavsd_get_ds_power", {kDs}, 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 1, "tavsd_get_ds_power", Args(kDs), 3, false, [] { return g_power; }},
     {"serdes_set_tx_power",
      [](u32 l, u32 b) { return chip_serdes_set_tx_power(0, l, Power(Over(b, 0, 6u, 5u))); },
-     {{"power_type >= SERDES_POWER_END", 1}}, 2, "tavsd_set_tx_power", {kDs, 5}, 3, false},
+     Refuses("power_type >= SERDES_POWER_END", 1), 2, "tavsd_set_tx_power", Args(kDs, 5), 3, false},
     {"serdes_get_tx_power", [](u32 l, u32 b) { return chip_serdes_get_tx_power(0, l, Nul(b, 0, &g_power)); },
-     {{"power_type == NULL", 1}}, 1, "tavsd_get_tx_power", {kDs}, 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 1, "tavsd_get_tx_power", Args(kDs), 3, false, [] { return g_power; }},
     {"serdes_set_rx_power",
      [](u32 l, u32 b) { return chip_serdes_set_rx_power(0, l, Power(Over(b, 0, 6u, 5u))); },
-     {{"power_type >= SERDES_POWER_END", 1}}, 1, "tavsd_set_rx_power", {kDs, 5}, 3, false},
+     Refuses("power_type >= SERDES_POWER_END", 1), 1, "tavsd_set_rx_power", Args(kDs, 5), 3, false},
     {"serdes_get_rx_power", [](u32 l, u32 b) { return chip_serdes_get_rx_power(0, l, Nul(b, 0, &g_power)); },
-     {{"power_type == NULL", 1}}, 2, "tavsd_get_rx_power", {kDs}, 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 2, "tavsd_get_rx_power", Args(kDs), 3, false, [] { return g_power; }},
     {"serdes_set_ds_api_reset", [](u32 l, u32 b) { return chip_serdes_set_ds_api_reset(0, l, Reset(b)); },
-     {{"ctle_reset >= SERDES_RESET_END", 1}}, 2, "tavsd_set_ds_api_reset", {kDs, 1}, 3, false},
+     Refuses("ctle_reset >= SERDES_RESET_END", 1), 2, "tavsd_set_ds_api_reset", Args(kDs, 1), 3, false},
     {"serdes_set_tx_reset", [](u32 l, u32 b) { return chip_serdes_set_tx_reset(0, l, Reset(b)); },
-     {{"reset_type >= SERDES_RESET_END", 1}}, 2, "tavsd_set_tx_reset", {kDs, 1}, 3, false},
+     Refuses("reset_type >= SERDES_RESET_END", 1), 2, "tavsd_set_tx_reset", Args(kDs, 1), 3, false},
     {"serdes_set_rx_reset", [](u32 l, u32 b) { return chip_serdes_set_rx_reset(0, l, Reset(b)); },
-     {{"reset_type >= SERDES_RESET_END", 1}}, 2, "tavsd_set_rx_reset", {kDs, 1}, 3, false},
+     Refuses("reset_type >= SERDES_RESET_END", 1), 2, "tavsd_set_rx_reset", Args(kDs, 1), 3, false},
     {"serdes_get_spine_sel", [](u32 l, u32 b) { return chip_serdes_get_spine_sel(0, l, Nul(b, 0, &g_word)); },
-     {{"spine_sel == NULL", 1}}, 2, "tavsd_get_spine_sel", {kDs}, 3, false, [] { return g_word; }},
+     Refuses("spine_sel == NULL", 1), 2, "tavsd_get_spine_sel", Args(kDs), 3, false, [] { return g_word; }},
     {"serdes_get_ds_top_status",
      [](u32 l, u32 b) { return chip_serdes_get_ds_top_status(0, l, Nul(b, 0, &g_top)); },
-     {{"status == NULL", 1}}, 2, "tavsd_get_ds_top_status", {kDs}, 4, true, [] { return g_top; }},
+     Refuses("status == NULL", 1), 2, "tavsd_get_ds_top_status", Args(kDs), 4, true, [] { return g_top; }},
     // Polarity (the recording setter refuses TX_RX on its own, see lane_ops_test) and bit order;
     // direction TX_RX (2) is the last one passed.
     {"serdes_set_pn_change",
      [](u32 l, u32 b) { return chip_serdes_set_pn_change(0, l, Dir(Over(b, 0, 3u, 1u)), 1); },
-     {{"direction >= SERDES_DIRECTION_END", 1}}, 2, "tavsd_set_pn_change", {kDs, 1, 1}, 4, false},
+     Refuses("direction >= SERDES_DIRECTION_END", 1), 2, "tavsd_set_pn_change", Args(kDs, 1, 1), 4, false},
     {"serdes_set_pn_reg",
      [](u32 l, u32 b) { return chip_serdes_set_pn_reg(0, l, Dir(Over(b, 0, 3u, 2u)), 1); },
-     {{"direction >= SERDES_DIRECTION_END", 1}}, 2, "tavsd_set_pn_change", {kDs, 2, 1}, 4, false},
+     Refuses("direction >= SERDES_DIRECTION_END", 1), 2, "tavsd_set_pn_change", Args(kDs, 2, 1), 4, false},
     {"serdes_get_pn_change",
      [](u32 l, u32 b) {
          return chip_serdes_get_pn_change(0, l, Dir(Over(b, 1, 3u, 2u)), Nul(b, 0, &g_word));
      },
-     {{"ctl_en == NULL", 1}, {"direction >= SERDES_DIRECTION_END", 2}}, 3, "tavsd_get_pn_change", {kDs, 2}, 4,
-     false, [] { return g_word; }},
+     Refuses("ctl_en == NULL", 1, "direction >= SERDES_DIRECTION_END", 2), 3, "tavsd_get_pn_change",
+     Args(kDs, 2), 4, false, [] { return g_word; }},
     {"serdes_set_bitorder",
      [](u32 l, u32 b) {
          return chip_serdes_set_bitorder(0, l, Dir(Over(b, 0, 3u, 2u)),
                                          Over(b, 1, SERDES_BITORDER_END, SERDES_BITORDER_MSB));
      },
-     {{"direction >= SERDES_DIRECTION_END", 1}, {"bitordes >= SERDES_BITORDER_END", 2}}, 3, "tavsd_set_bitorder",
-     {kDs, 2, 1}, 4, false},
+     Refuses("direction >= SERDES_DIRECTION_END", 1, "bitordes >= SERDES_BITORDER_END", 2), 3,
+     "tavsd_set_bitorder", Args(kDs, 2, 1), 4, false},
     {"serdes_get_bitorder",
      [](u32 l, u32 b) {
          return chip_serdes_get_bitorder(0, l, Dir(Over(b, 1, 3u, 2u)), Nul(b, 0, &g_bitorder));
      },
-     {{"bitordes == NULL", 1}, {"direction >= SERDES_DIRECTION_END", 2}}, 3, "tavsd_get_bitorder", {kDs, 2}, 4,
-     false, [] { return g_bitorder; }},
+     Refuses("bitordes == NULL", 1, "direction >= SERDES_DIRECTION_END", 2), 3, "tavsd_get_bitorder",
+     Args(kDs, 2), 4, false, [] { return g_bitorder; }},
     // TX FIR, swing, RX CTLE and taps, CDR, adaptation words, ADC, loss of signal.
     {"serdes_set_tx_fir", [](u32 l, u32 b) { return chip_serdes_set_tx_fir(0, l, Nul(b, 0, &g_fir_in)); },
-     {{"ds_pre_post == NULL", 1}}, 2, "tavsd_set_tx_fir", {kDs, 4, 53}, 4, false},
+     Refuses("ds_pre_post == NULL", 1), 2, "tavsd_set_tx_fir", Args(kDs, 4, 53), 4, false, nullptr, 0, 0,
+     nullptr, 3},
     {"serdes_set_tx_fir_reg",
      [](u32 l, u32 b) { return chip_serdes_set_tx_fir_reg(0, l, Nul(b, 0, &g_fir_in)); },
-     {{"ds_pre_post == NULL", 1}}, 2, "tavsd_set_tx_fir", {kDs, 4, 53}, 3, false},
+     Refuses("ds_pre_post == NULL", 1), 2, "tavsd_set_tx_fir", Args(kDs, 4, 53), 3, false},
     {"serdes_get_tx_fir", [](u32 l, u32 b) { return chip_serdes_get_tx_fir(0, l, Nul(b, 0, &g_fir_out)); },
-     {{"ds_pre_post == NULL", 1}}, 2, "tavsd_get_tx_fir", {kDs, 2}, 2, false, [] { return g_fir_out.fir_main; }},
+     Refuses("ds_pre_post == NULL", 1), 2, "tavsd_get_tx_fir", Args(kDs, 2), 2, false,
+     [] { return g_fir_out.fir_main; }},
     {"serdes_get_tx_swing", [](u32 l, u32 b) { return chip_serdes_get_tx_swing(0, l, Nul(b, 0, &g_word)); },
-     {{"amp_ctl == NULL", 1}}, 2, "tavsd_get_tx_swing", {kDs}, 2, false, [] { return g_word; }},
-    {"serdes_set_tx_swing", [](u32 l, u32) { return chip_serdes_set_tx_swing(0, l, 9); }, {}, 2,
-     "tavsd_set_tx_swing", {kDs, 9}, 2, false},
+     Refuses("amp_ctl == NULL", 1), 2, "tavsd_get_tx_swing", Args(kDs), 2, false, [] { return g_word; }},
+    {"serdes_set_tx_swing", [](u32 l, u32) { return chip_serdes_set_tx_swing(0, l, 9); }, Refuses(), 2,
+     "tavsd_set_tx_swing", Args(kDs, 9), 2, false},
     {"serdes_set_rx_para", [](u32 l, u32 b) { return chip_serdes_set_rx_para(0, l, Nul(b, 0, &g_ctle_in)); },
-     {{"ctle_cfg == NULL", 1}}, 2, "tavsd_set_rx_para", {kDs, 7}, 3, false},
+     Refuses("ctle_cfg == NULL", 1), 2, "tavsd_set_rx_para", Args(kDs, 7), 3, false, nullptr, 0, 0, nullptr,
+     4},
     {"serdes_get_rx_para", [](u32 l, u32 b) { return chip_serdes_get_rx_para(0, l, Nul(b, 0, &g_ctle_out)); },
-     {{"ctle_cfg == NULL", 1}}, 2, "tavsd_get_rx_para", {kDs}, 3, false, [] { return g_ctle_out.CTLEACTGN1; }},
+     Refuses("ctle_cfg == NULL", 1), 2, "tavsd_get_rx_para", Args(kDs), 3, false,
+     [] { return g_ctle_out.CTLEACTGN1; }},
     {"serdes_set_rx_tap", [](u32 l, u32 b) { return chip_serdes_set_rx_tap(0, l, Nul(b, 0, &g_tap_in)); },
-     {{"tap_cfg == NULL", 1}}, 2, "tavsd_set_rx_tap", {kDs, 11}, 3, false},
+     Refuses("tap_cfg == NULL", 1), 2, "tavsd_set_rx_tap", Args(kDs, 11), 3, false},
     {"serdes_get_rx_tap", [](u32 l, u32 b) { return chip_serdes_get_rx_tap(0, l, Nul(b, 0, &g_tap_out)); },
-     {{"tap_cfg == NULL", 1}}, 2, "tavsd_get_rx_tap", {kDs}, 3, false,
+     Refuses("tap_cfg == NULL", 1), 2, "tavsd_get_rx_tap", Args(kDs), 3, false,
      [] { return static_cast<std::uint64_t>(g_tap_out.tap_value[0]); }},
-    {"serdes_set_cdr_freeze", [](u32 l, u32) { return chip_serdes_set_cdr_freeze(0, l, 1); }, {}, 1,
-     "tavsd_set_cdr_freeze", {kDs, 1}, 2, false},
-    {"serdes_set_ctle_dfe_api", [](u32 l, u32) { return chip_serdes_set_ctle_dfe_api(0, l, 0x11, 0x22); }, {},
-     1, "tavsd_set_ctle_dfe_api", {kDs, 0x11, 0x22}, 4, true, nullptr, 0, 0, "tavsd_eye_rx_power_reset_check"},
+    {"serdes_set_cdr_freeze", [](u32 l, u32) { return chip_serdes_set_cdr_freeze(0, l, 1); }, Refuses(), 1,
+     "tavsd_set_cdr_freeze", Args(kDs, 1), 2, false},
+    {"serdes_set_ctle_dfe_api", [](u32 l, u32) { return chip_serdes_set_ctle_dfe_api(0, l, 0x11, 0x22); },
+     Refuses(), 1, "tavsd_set_ctle_dfe_api", Args(kDs, 0x11, 0x22), 4, true, nullptr, 0, 0,
+     "tavsd_eye_rx_power_reset_check"},
     {"serdes_set_adapt_api",
      [](u32 l, u32 b) { return chip_serdes_set_adapt_api(0, l, Nul(b, 0, &g_adapt_api)); },
-     {{"adapt_cfg == NULL", 1}}, 2, "tavsd_set_adapt_api", {kDs, 0x1234}, 3, true},
+     Refuses("adapt_cfg == NULL", 1), 2, "tavsd_set_adapt_api", Args(kDs, 0x1234), 3, true},
     {"serdes_get_adc",
      [](u32 l, u32 b) { return chip_serdes_get_adc(0, l, Nul(b, 0, &g_adc), Nul(b, 1, &g_code)); },
-     {{"pst_adc_para == NULL", 1}, {"p_mos_df_code == NULL", 2}}, 3, "tavsd_ds_get_adc",
-     {kDs, kAdcTypeDs}, 5, false, [] { return g_code; }},
+     Refuses("pst_adc_para == NULL", 1, "p_mos_df_code == NULL", 2), 3, "tavsd_ds_get_adc",
+     Args(kDs, kAdcTypeDs), 5, false, [] { return g_code; }},
     {"serdes_get_alos_status",
      [](u32 l, u32 b) { return chip_serdes_get_alos_status(0, l, Nul(b, 0, &g_word)); },
-     {{"alos_flag == NULL", 1}}, 2, "tavsd_get_alos_status", {kDs}, 3, false, [] { return g_word; }},
+     Refuses("alos_flag == NULL", 1), 2, "tavsd_get_alos_status", Args(kDs), 3, false, [] { return g_word; }},
     // Text results and register dumps (a dump gives no status and passes its sink's layout).
     {"serdes_show_tx_cfg",
-     [](u32 l, u32 b) { return chip_serdes_show_tx_cfg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_show_tx_cfg", {kDs}, 4, false, nullptr, 0, 1},
+     [](u32 l, u32 b) { return chip_serdes_show_tx_cfg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_show_tx_cfg", Args(kDs), 4, false, nullptr, 0, 1},
     {"serdes_show_rx_cfg",
-     [](u32 l, u32 b) { return chip_serdes_show_rx_cfg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_show_rx_cfg", {kDs}, 2, false, nullptr, 0, 3},
+     [](u32 l, u32 b) { return chip_serdes_show_rx_cfg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_show_rx_cfg", Args(kDs), 2, false, nullptr, 0, 3},
     {"serdes_dump_cs_reg",
-     [](u32 l, u32 b) { return chip_serdes_dump_cs_reg(0, l, 1, Text(b), sizeof(g_text), &g_offset); }, {}, 1,
-     "tavsd_dump_cs_reg", {0, TAVIX_DUMP_LOG_NORMAL, 1, 0}, 0, false, nullptr, 2, 3},
+     [](u32 l, u32 b) { return chip_serdes_dump_cs_reg(0, l, 1, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 1, "tavsd_dump_cs_reg", Args(0, TAVIX_DUMP_LOG_NORMAL, 1, 0), 0, false, nullptr, 2, 3},
     {"serdes_dump_ds_reg",
-     [](u32 l, u32 b) { return chip_serdes_dump_ds_reg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_dump_ds_reg", {kDs, TAVIX_DUMP_LOG_NORMAL, 1, 0}, 0, false, nullptr, 3, 4},
+     [](u32 l, u32 b) { return chip_serdes_dump_ds_reg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_dump_ds_reg", Args(kDs, TAVIX_DUMP_LOG_NORMAL, 1, 0), 0, false, nullptr, 3, 4},
     {"serdes_dump_csds_reg",
-     [](u32 l, u32 b) { return chip_serdes_dump_csds_reg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_dump_csds_reg", {kDs, TAVIX_DUMP_LOG_NORMAL, 1, 0}, 0, false, nullptr, 3, 4},
+     [](u32 l, u32 b) { return chip_serdes_dump_csds_reg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_dump_csds_reg", Args(kDs, TAVIX_DUMP_LOG_NORMAL, 1, 0), 0, false, nullptr, 3, 4},
     {"serdes_dump_ram_reg",
-     [](u32 l, u32 b) { return chip_serdes_dump_ram_reg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_dump_ram_reg", {}, 3, false, nullptr, 0, 1},
+     [](u32 l, u32 b) { return chip_serdes_dump_ram_reg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_dump_ram_reg", Args(), 3, false, nullptr, 0, 1},
     {"serdes_dump_rom_reg",
-     [](u32 l, u32 b) { return chip_serdes_dump_rom_reg(0, l, Text(b), sizeof(g_text), &g_offset); }, {}, 2,
-     "tavsd_dump_rom_reg", {}, 3, false, nullptr, 0, 1},
+     [](u32 l, u32 b) { return chip_serdes_dump_rom_reg(0, l, Text(b), sizeof(g_text), &g_offset); },
+     Refuses(), 2, "tavsd_dump_rom_reg", Args(), 3, false, nullptr, 0, 1},
     {"serdes_pcie_link_log",
-     [](u32 l, u32 b) {
-         return chip_serdes_pcie_link_log(0, l, 1, Nul(b, 0, Text(b)), sizeof(g_text), &g_offset);
-     },
-     {{"(out_str == NULL) || (str_offset == NULL)", 1}}, 2, "tavsd_get_key_register_info", {kDs, 0xC0000000u},
-     3, false},
+     [](u32 l,
+        u32 b) { return chip_serdes_pcie_link_log(0, l, 1, Nul(b, 0, Text(b)), sizeof(g_text), &g_offset); },
+     Refuses("(out_str == NULL) || (str_offset == NULL)", 1), 2, "tavsd_get_key_register_info",
+     Args(kDs, 0xC0000000u), 3, false},
     // PRBS, loopback read and the four-point eye (no plan on the lane: rate 0, channel 1).
     {"serdes_set_tx_prbs",
-     [](u32 l, u32) { return chip_serdes_set_tx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(7)); }, {}, 2,
-     "tavsd_set_tx_prbs", {kDs, 7, 0, 0}, 3, false},
+     [](u32 l, u32) { return chip_serdes_set_tx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(7)); }, Refuses(),
+     2, "tavsd_set_tx_prbs", Args(kDs, 7, 0, 0), 3, false},
     {"serdes_get_tx_prbs", [](u32 l, u32 b) { return chip_serdes_get_tx_prbs(0, l, Nul(b, 0, &g_prbs)); },
-     {{"prbs_type == NULL", 1}}, 2, "tavsd_get_tx_prbs", {kDs}, 3, false, [] { return g_prbs; }},
+     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_tx_prbs", Args(kDs), 3, false, [] { return g_prbs; }},
     {"serdes_set_prbs_data",
      [](u32 l, u32 b) { return chip_serdes_set_prbs_data(0, l, Nul(b, 0, &g_pattern)); },
-     {{"custom_data == NULL", 1}}, 2, "tavsd_set_prbs_data", {kDs, 0x1357}, 3, false},
+     Refuses("custom_data == NULL", 1), 2, "tavsd_set_prbs_data", Args(kDs, 0x1357), 3, false},
     {"serdes_set_rx_prbs",
-     [](u32 l, u32) { return chip_serdes_set_rx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(3)); }, {}, 1,
-     "tavsd_set_rx_prbs", {kDs, 3}, 2, true},
+     [](u32 l, u32) { return chip_serdes_set_rx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(3)); }, Refuses(),
+     1, "tavsd_set_rx_prbs", Args(kDs, 3), 2, true},
     {"serdes_get_rx_prbs", [](u32 l, u32 b) { return chip_serdes_get_rx_prbs(0, l, Nul(b, 0, &g_prbs)); },
-     {{"prbs_type == NULL", 1}}, 2, "tavsd_get_rx_prbs", {kDs}, 3, false, [] { return g_prbs; }},
+     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_rx_prbs", Args(kDs), 3, false, [] { return g_prbs; }},
     {"serdes_get_prbs_status",
      [](u32 l, u32 b) { return chip_serdes_get_prbs_status(0, l, Nul(b, 0, &g_prbs_status)); },
-     {{"status == NULL", 1}}, 2, "tavsd_get_prbs_status", {kDs}, 3, false,
+     Refuses("status == NULL", 1), 2, "tavsd_get_prbs_status", Args(kDs), 3, false,
      [] { return g_prbs_status.error_cnt; }},
     {"serdes_get_loopback", [](u32 l, u32 b) { return chip_serdes_get_loopback(0, l, Nul(b, 0, &g_lpbk)); },
-     {{"loopback_type == NULL", 1}}, 2, "tavsd_get_loopback", {kDs}, 3, false, [] { return g_lpbk; }},
+     Refuses("loopback_type == NULL", 1), 2, "tavsd_get_loopback", Args(kDs), 3, false,
+     [] { return g_lpbk; }},
     {"serdes_eye_scan_four_point",
      [](u32 l, u32 b) { return chip_serdes_eye_scan_four_point(0, l, Nul(b, 0, &g_eye)); },
-     {{"rslt == NULL", 1}}, 2, "tavsd_eye_scan_four_point", {kDs, 0, 1}, 4, true,
+     Refuses("rslt == NULL", 1), 2, "tavsd_eye_scan_four_point", Args(kDs, 0, 1), 4, true,
      [] { return static_cast<std::uint64_t>(g_eye.iVp); }},
 };
 
@@ -283,9 +305,8 @@ TEST_P(LaneRows, ChecksRefuseInOrderBeforeAnythingElse) {
         hk::clear_log();
         const u32 bad = ((1u << n) - 1u) & ~((1u << i) - 1u);  // this check and every later one
         EXPECT_EQ(r.call(kLane, bad), r.checks[i].status);
-        EXPECT_TRUE(std::regex_match(
-            hk::log_text(),
-            std::regex("Serdes para err " + Func() + " \\d+: " + Escaped(r.checks[i].cond) + "\r\n")))
+        EXPECT_TRUE(std::regex_match(hk::log_text(), std::regex("Serdes para err " + Func() + " \\d+: " +
+                                                                Escaped(r.checks[i].cond) + "\r\n")))
             << hk::log_text();
         EXPECT_TRUE(model->calls().empty());
         EXPECT_TRUE(BusyFree(0, kMacro));
@@ -352,6 +373,15 @@ TEST_P(LaneRows, FailingOrEmptyClassOperationGivesTheCallStep) {
         EXPECT_EQ(model->calls(r.member)[0].held, Held());
         EXPECT_TRUE(BusyFree(0, kMacro));
     }
+    if (r.save_step != 0) {
+        // A chip without its save area: the record fails (0x315) and the class operation is not run.
+        u8 *save_area = g_chip_diff_info[0]->soft_rst_save_addr;
+        g_chip_diff_info[0]->soft_rst_save_addr = nullptr;
+        model->clear_calls();
+        EXPECT_EQ(r.call(kLane, 0), SERDES_STEP(0x315, r.save_step));
+        EXPECT_TRUE(model->calls().empty());
+        g_chip_diff_info[0]->soft_rst_save_addr = save_area;
+    }
     model->clear_calls();
     model->empty(r.member, TAVIX_SERDES_MODEL_TQ5BP_V200);
     hk::clear_log();
@@ -386,24 +416,24 @@ struct RegRow {
 const RegRow kRegRows[] = {
     {"serdes_read_reg_by_addr",
      [](u32 l, u32 b) { return chip_serdes_read_reg_by_addr(0, l, Over(b, 0, 0x1001u, 0x4000u), &g_word); },
-     {{"(reg_addr % 2) != 0", 1}}, 2,
+     Refuses("(reg_addr % 2) != 0", 1), 2,
      [] { return chip_serdes_read_reg_by_addr(0, kLane, 0x40000, &g_word); },  // past the window
      "tavsd_read_reg_by_addr(&chip_info, reg_addr, reg_value)", 0x33, 3},
     {"serdes_write_reg_by_addr",
      [](u32 l, u32 b) { return chip_serdes_write_reg_by_addr(0, l, Over(b, 0, 0x1001u, 0x4000u), 5); },
-     {{"(reg_addr % 2) != 0", 1}}, 2, [] { return chip_serdes_write_reg_by_addr(0, kLane, 0x40000, 5); },
+     Refuses("(reg_addr % 2) != 0", 1), 2, [] { return chip_serdes_write_reg_by_addr(0, kLane, 0x40000, 5); },
      "tavsd_write_reg_by_addr(&chip_info, reg_addr, reg_value)", 0x33, 3},
     // The fake classes have no field map: the name is not found (1 at the field layer's step 2).
     {"serdes_name_read",
      [](u32 m, u32 b) {
          return chip_serdes_name_read(0, Over(b, 1, 11u, m), 0, Nul(b, 0, "CS_CSR0"), &g_word);
      },
-     {{"field_name == NULL", 1}, {"macro_id >= chip_info->chip_macro_num", 2}}, 0,
+     Refuses("field_name == NULL", 1, "macro_id >= chip_info->chip_macro_num", 2), 0,
      [] { return chip_serdes_name_read(0, kMacro, 0, "CS_CSR0", &g_word); },
      "tavsd_name_read(&chip_info_all, cs_or_ds_id, field_name, reg_value)", 0x12, 3},
     {"serdes_name_write",
      [](u32 m, u32 b) { return chip_serdes_name_write(0, Over(b, 1, 11u, m), 0, Nul(b, 0, "CS_CSR0"), 1); },
-     {{"field_name == NULL", 1}, {"macro_id >= chip_info->chip_macro_num", 2}}, 0,
+     Refuses("field_name == NULL", 1, "macro_id >= chip_info->chip_macro_num", 2), 0,
      [] { return chip_serdes_name_write(0, kMacro, 0, "CS_CSR0", 1); },
      "tavsd_name_write(&chip_info_all, cs_or_ds_id, field_name, reg_value)", 0x12, 3},
 };
@@ -419,9 +449,8 @@ TEST_F(RegRowsTest, ChecksResolveAndTheRefusedAccessEachGiveTheirStatus) {
         for (u32 i = 0; i < n; ++i) {
             hk::clear_log();
             EXPECT_EQ(r.call(target, ((1u << n) - 1u) & ~((1u << i) - 1u)), r.checks[i].status);
-            EXPECT_TRUE(std::regex_match(
-                hk::log_text(),
-                std::regex("Serdes para err " + func + " \\d+: " + Escaped(r.checks[i].cond) + "\r\n")))
+            EXPECT_TRUE(std::regex_match(hk::log_text(), std::regex("Serdes para err " + func + " \\d+: " +
+                                                                    Escaped(r.checks[i].cond) + "\r\n")))
                 << hk::log_text();
         }
         EXPECT_EQ(AllWrites(), 0u);
@@ -458,8 +487,8 @@ const SlotRow kSlotRows[] = {
      false},
     {"serdes_lane_rst", API_SLOT(p_chip_serdes_lane_rst), [](u32 c) { return chip_serdes_lane_rst(c, 0, 0); },
      false},
-    {"get_temperature", API_SLOT(p_chip_get_temperature), [](u32 c) { return chip_get_temperature(c, nullptr); },
-     false},
+    {"get_temperature", API_SLOT(p_chip_get_temperature),
+     [](u32 c) { return chip_get_temperature(c, nullptr); }, false},
     {"serdes_get_phy_2_macro", API_SLOT(p_chip_serdes_get_phy_2_macro),
      [](u32 c) { return chip_serdes_get_phy_2_macro(c, 0, nullptr); }, false},
     {"serdes_get_macro_2_first_phy", API_SLOT(p_chip_serdes_get_macro_2_first_phy),
