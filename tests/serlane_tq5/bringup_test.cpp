@@ -331,7 +331,10 @@ TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleased
 // A firmware too slow to acknowledge fixes where the last poll falls after the call (the budget ends
 // 100 us after it); an acknowledgement due one poll before it is seen, one due one poll after is not.
 // (One poll, as the request that starts the firmware's delay may precede the call by a little.)
-// (Past the acknowledgement the reset goes on and fails later with that slow firmware: step 6.)
+// Past the first acknowledgement the lane calibrates again, and the second soft reset (item 10) fails
+// with that slow firmware: step 7. Its request is polled at once, where the first one's polls began
+// only after the lane's power-down, reset pulse and power-up (more than one poll), so an
+// acknowledgement as slow as the first falls past its budget.
 TEST_F(Tq5MacroStepTest, LaneResetSoftResetAcknowledgementBudget) {
     ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
     vclock::Clock &clock = vclock::Clock::instance();
@@ -343,19 +346,30 @@ TEST_F(Tq5MacroStepTest, LaneResetSoftResetAcknowledgementBudget) {
         sim::Serdes16Timing t;
         t.fw_ack = ack;
         Macro(kMacro).set_timing(t);
+        hk::clear_log();
         const vclock::Nanos t0 = clock.now();
         const u32 status = tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record());
         *took = clock.now() - t0;
         return status;
     };
+    const std::string ack_failed =
+        "\nchip0 macro_id5 cs/ds2 wait DS_SOFT_RESET_STATUS_API turn to 0x1 fail,real value 0x0! \n"
+        "Serdes chk err ";
+    const std::string waited = " \\d+: tavsd_wait_soft_reset_ack_tq5r2\\(chip_info, ds_id\\) ret 0x1\r\n";
     vclock::Nanos took = 0;
     ASSERT_EQ(run(1000 * vclock::kMs, &took), 0x13u);
-    // 2000 polls and their delays after the lane's power-down and power-up (well under 1 ms).
-    EXPECT_GE(took, 2000 * 100 * vclock::kUs);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_power_tq5r2" + waited)) << hk::log_text();
+    // 2000 polls and their delays after the lane's power-down, reset pulse and power-up, which take
+    // more than one poll and well under 1 ms.
+    EXPECT_GT(took, 2000 * 100 * vclock::kUs + 100 * vclock::kUs);
     EXPECT_LT(took, 2000 * 100 * vclock::kUs + vclock::kMs);
     const vclock::Nanos last_poll = took - 100 * vclock::kUs;
-    EXPECT_EQ(run(last_poll - 100 * vclock::kUs, &took), 0x26u);
+    EXPECT_EQ(run(last_poll - 100 * vclock::kUs, &took), 0x17u);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_process_tq5r2" + waited)) << hk::log_text();
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(12, 2)) & 0x0040u, 0x0040u);  // calibrated again
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 2u, 2u);    // left in soft reset
     EXPECT_EQ(run(last_poll + 100 * vclock::kUs, &took), 0x13u);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_power_tq5r2" + waited)) << hk::log_text();
 }
 
 // Set once the lane reset pulsed a lane's reset pin: the lane's power-up follows.
