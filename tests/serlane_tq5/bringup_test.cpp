@@ -11,6 +11,7 @@
 namespace serlane_tq5_test {
 namespace {
 
+constexpr std::uint64_t kLrstbPins = 0x2A20;  // configuration window: bit n, lane n out of reset
 constexpr std::uint32_t kCsCsr0 = 0x0000, kCsCsr1 = 0x0002, kCsCsr3 = 0x0006, kCsCsr4 = 0x0008,
                         kCsApiCsr1 = 0x1FFE8, kDsTxCsr48 = 0x4060;
 constexpr u32 kFirst16GLane = 28;
@@ -134,6 +135,8 @@ class Tq5MacroStepTest : public Tq5BringupTest {
     void SetUp() override {
         Tq5BringupTest::SetUp();
         PinsUp(kMacro);
+        ReleaseLaneResets(kMacro);
+        ASSERT_EQ(soc.cfg(0, kMacro).peek(kLrstbPins), 0xFFu);
         ctx = Ctx(kMacro);
         all.assign(CHIP0_SERDES_ALL_MACRO_NUM, TAVIX_MACRO_INIT_S{});
         ASSERT_EQ(chip0_serdes_par_init_data(0, Lanes(kMacro), &g_tavix_serdes_init_value[0][kFirstLane],
@@ -311,6 +314,41 @@ TEST_F(Tq5MacroStepTest, GoodLaneResetRecalibratesAndLeavesTheSavedStateAsItWas)
             EXPECT_EQ(value & 1u, 1u);
         }
     }
+}
+
+// The lane's reset pin really falls (it starts released): the pulse puts the lane's registers back
+// to reset but leaves its power on (DSPWRDNB, RXTXPWRDNB), so the lane calibrates and adapts again.
+TEST_F(Tq5MacroStepTest, LaneResetWithARealPulseRunsTheLaneAgain) {
+    constexpr unsigned kLane = 2;
+    constexpr std::uint32_t kDsTxCsr4 = 0x4008, kDsclkCsr30 = 0x413C;
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    // Marks in a register the reset does not write again: the pulse clears the lane's, not lane 3's.
+    Macro(kMacro).poke(LaneReg(kDsTxCsr4, kLane), 0x1234);
+    Macro(kMacro).poke(LaneReg(kDsTxCsr4, kLane + 1), 0x1234);
+    soc.cfg(0, kMacro).clear_log();
+    hk::clear_log();
+    EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, kLane, &Record()), 0u);
+    EXPECT_EQ(hk::log_text(), "");
+    std::vector<std::uint64_t> pins;  // the lane's bit falls and rises again
+    for (const hwbus::Access &a : soc.cfg(0, kMacro).log()) {
+        if (a.is_write && a.addr == kLrstbPins) {
+            pins.push_back(a.value);
+        }
+    }
+    EXPECT_EQ(pins, (std::vector<std::uint64_t>{0xFB, 0xFF}));
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr4, kLane)), 0x0000);
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr4, kLane + 1)), 0x1234);
+    // Powered (its clock and its receiver and transmitter), as every lane of the macro.
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsclkCsr30, kLane)), 0xC000);
+    EXPECT_EQ(Macro(kMacro).powered_lanes(), 0xFFu);
+    // Calibrated (DS_CALIB_STATUS_API), the request taken back, out of soft reset with DFE on, the
+    // adaptation words and the PCIe use mode (PMA_MODE 0, pins ready) set again, the firmware running.
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(12, kLane)), 0x0040);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(0, kLane)), 0x0000);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, kLane)), 0x0001);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(4, kLane)), 0xB706);
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr48, kLane)), 0x4008);
+    EXPECT_TRUE(Macro(kMacro).firmware_running());
 }
 
 TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleasedWithoutAdaptation) {
