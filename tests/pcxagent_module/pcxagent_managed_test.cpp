@@ -1,7 +1,10 @@
 // Functions under pcxagent's management: taking the root port (0x1C), MSI through its rc_uio
 // device (0x13, 0x14), interrupts reaching the device's readers, and the release at unload.
 #include <atomic>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
@@ -50,6 +53,45 @@ TEST_F(PcxagentManaged, TakingAFunctionLeavesBusMasteringOn) {
     EXPECT_EQ(hk::pci::driver_name(0, 0), nullptr);
     EXPECT_EQ(manage(), 0);  // taken again: nothing changes
     EXPECT_EQ(port().peek(sim::PciFunction::kCommandStatus) & 0x4u, 0x4u);
+}
+
+// A write to a function's Command register and the driver bound to the function as it landed.
+struct CommandWrite {
+    std::uint16_t command;
+    std::string driver;  // "" when none is bound
+    bool operator==(const CommandWrite &) const = default;
+    friend std::ostream &operator<<(std::ostream &os, const CommandWrite &w) {
+        return os << "{0x" << std::hex << w.command << std::dec << ", \"" << w.driver << "\"}";
+    }
+};
+
+// The port driver lets the function go before it masters the bus: enabled first (so the port
+// driver's release cannot leave it disabled), bus mastering on only once no driver holds it.
+// Each Command write as the PCI core's function saw it, with the driver bound at that moment.
+TEST_F(PcxagentManaged, BusMasteringComesOnOnlyAfterThePortDriverLetGo) {
+    ASSERT_EQ(kernel.insmod("pcieport"), 0) << hk::log_text();
+    ASSERT_STREQ(hk::pci::driver_name(0, 0), "pcieport");
+    ASSERT_EQ(hk::pci::enable_count(0, 0), 0);
+    port().poke(sim::PciFunction::kCommandStatus, port().peek(sim::PciFunction::kCommandStatus) & ~0x6u);
+    std::vector<CommandWrite> writes;
+    port().on_write(sim::PciFunction::kCommandStatus, [&writes](std::uint32_t v) {
+        const char *driver = hk::pci::driver_name(0, 0);
+        writes.push_back({static_cast<std::uint16_t>(v), driver != nullptr ? driver : ""});
+    });
+    hk::clear_log();
+    const long ret = manage();
+    port().on_write(sim::PciFunction::kCommandStatus, nullptr);
+    ASSERT_EQ(ret, 0) << hk::log_text();
+    EXPECT_EQ(writes, (std::vector<CommandWrite>{{0x0002, "pcieport"}, {0x0006, ""}}));
+    EXPECT_EQ(hk::pci::driver_name(0, 0), nullptr);
+    EXPECT_EQ(hk::pci::enable_count(0, 0), 1);
+    EXPECT_THAT(texts(),
+                ::testing::ElementsAre("[dev(0:0.0) pcislot 0, pciemgtslot 0.]",
+                                       "[dev(0:0.0) cap list:pcie:0x70, msi:0x50, msix:0x0, aer:0x100, "
+                                       "dpc:0x148, pm:0x40]",
+                                       "[Dev(0:0.0) set pcidev pm status from 0 to 0,reg:0x44.]",
+                                       "[Dev (0:0.0) detach pcieport drv sucess, enable cnt=1.]",
+                                       "[Device 0:0.0 init data struct sucess.]"));
 }
 
 TEST_F(PcxagentManaged, AnAbsentFunctionIsRefused) {

@@ -11,6 +11,7 @@
 namespace serlane_tq5_test {
 namespace {
 
+constexpr std::uint64_t kLrstbPins = 0x2A20;  // configuration window: bit n, lane n out of reset
 constexpr std::uint32_t kCsCsr0 = 0x0000, kCsCsr1 = 0x0002, kCsCsr3 = 0x0006, kCsCsr4 = 0x0008,
                         kCsApiCsr1 = 0x1FFE8, kDsTxCsr48 = 0x4060;
 constexpr u32 kFirst16GLane = 28;
@@ -134,6 +135,8 @@ class Tq5MacroStepTest : public Tq5BringupTest {
     void SetUp() override {
         Tq5BringupTest::SetUp();
         PinsUp(kMacro);
+        ReleaseLaneResets(kMacro);
+        ASSERT_EQ(soc.cfg(0, kMacro).peek(kLrstbPins), 0xFFu);
         ctx = Ctx(kMacro);
         all.assign(CHIP0_SERDES_ALL_MACRO_NUM, TAVIX_MACRO_INIT_S{});
         ASSERT_EQ(chip0_serdes_par_init_data(0, Lanes(kMacro), &g_tavix_serdes_init_value[0][kFirstLane],
@@ -313,6 +316,41 @@ TEST_F(Tq5MacroStepTest, GoodLaneResetRecalibratesAndLeavesTheSavedStateAsItWas)
     }
 }
 
+// The lane's reset pin really falls (it starts released): the pulse puts the lane's registers back
+// to reset but leaves its power on (DSPWRDNB, RXTXPWRDNB), so the lane calibrates and adapts again.
+TEST_F(Tq5MacroStepTest, LaneResetWithARealPulseRunsTheLaneAgain) {
+    constexpr unsigned kLane = 2;
+    constexpr std::uint32_t kDsTxCsr4 = 0x4008, kDsclkCsr30 = 0x413C;
+    ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
+    // Marks in a register the reset does not write again: the pulse clears the lane's, not lane 3's.
+    Macro(kMacro).poke(LaneReg(kDsTxCsr4, kLane), 0x1234);
+    Macro(kMacro).poke(LaneReg(kDsTxCsr4, kLane + 1), 0x1234);
+    soc.cfg(0, kMacro).clear_log();
+    hk::clear_log();
+    EXPECT_EQ(tavsd_ds_reset_process_tq5r2(&ctx, kLane, &Record()), 0u);
+    EXPECT_EQ(hk::log_text(), "");
+    std::vector<std::uint64_t> pins;  // the lane's bit falls and rises again
+    for (const hwbus::Access &a : soc.cfg(0, kMacro).log()) {
+        if (a.is_write && a.addr == kLrstbPins) {
+            pins.push_back(a.value);
+        }
+    }
+    EXPECT_EQ(pins, (std::vector<std::uint64_t>{0xFB, 0xFF}));
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr4, kLane)), 0x0000);
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr4, kLane + 1)), 0x1234);
+    // Powered (its clock and its receiver and transmitter), as every lane of the macro.
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsclkCsr30, kLane)), 0xC000);
+    EXPECT_EQ(Macro(kMacro).powered_lanes(), 0xFFu);
+    // Calibrated (DS_CALIB_STATUS_API), the request taken back, out of soft reset with DFE on, the
+    // adaptation words and the PCIe use mode (PMA_MODE 0, pins ready) set again, the firmware running.
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(12, kLane)), 0x0040);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(0, kLane)), 0x0000);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, kLane)), 0x0001);
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(4, kLane)), 0xB706);
+    EXPECT_EQ(Macro(kMacro).peek(LaneReg(kDsTxCsr48, kLane)), 0x4008);
+    EXPECT_TRUE(Macro(kMacro).firmware_running());
+}
+
 TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleasedWithoutAdaptation) {
     ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
     Macro(kMacro).withhold(sim::Serdes16Answer::kLaneCalib, 2, true);
@@ -331,7 +369,10 @@ TEST_F(Tq5MacroStepTest, LaneResetWhoseCalibrationNeverEndsLeavesTheLaneReleased
 // A firmware too slow to acknowledge fixes where the last poll falls after the call (the budget ends
 // 100 us after it); an acknowledgement due one poll before it is seen, one due one poll after is not.
 // (One poll, as the request that starts the firmware's delay may precede the call by a little.)
-// (Past the acknowledgement the reset goes on and fails later with that slow firmware: step 6.)
+// Past the first acknowledgement the lane calibrates again, and the second soft reset (item 10) fails
+// with that slow firmware: step 7. Its request is polled at once, where the first one's polls began
+// only after the lane's power-down, reset pulse and power-up (more than one poll), so an
+// acknowledgement as slow as the first falls past its budget.
 TEST_F(Tq5MacroStepTest, LaneResetSoftResetAcknowledgementBudget) {
     ASSERT_EQ(Steps(0, 3), 0u) << hk::log_text();
     vclock::Clock &clock = vclock::Clock::instance();
@@ -343,19 +384,30 @@ TEST_F(Tq5MacroStepTest, LaneResetSoftResetAcknowledgementBudget) {
         sim::Serdes16Timing t;
         t.fw_ack = ack;
         Macro(kMacro).set_timing(t);
+        hk::clear_log();
         const vclock::Nanos t0 = clock.now();
         const u32 status = tavsd_ds_reset_process_tq5r2(&ctx, 2, &Record());
         *took = clock.now() - t0;
         return status;
     };
+    const std::string ack_failed =
+        "\nchip0 macro_id5 cs/ds2 wait DS_SOFT_RESET_STATUS_API turn to 0x1 fail,real value 0x0! \n"
+        "Serdes chk err ";
+    const std::string waited = " \\d+: tavsd_wait_soft_reset_ack_tq5r2\\(chip_info, ds_id\\) ret 0x1\r\n";
     vclock::Nanos took = 0;
     ASSERT_EQ(run(1000 * vclock::kMs, &took), 0x13u);
-    // 2000 polls and their delays after the lane's power-down and power-up (well under 1 ms).
-    EXPECT_GE(took, 2000 * 100 * vclock::kUs);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_power_tq5r2" + waited)) << hk::log_text();
+    // 2000 polls and their delays after the lane's power-down, reset pulse and power-up, which take
+    // more than one poll and well under 1 ms.
+    EXPECT_GT(took, 2000 * 100 * vclock::kUs + 100 * vclock::kUs);
     EXPECT_LT(took, 2000 * 100 * vclock::kUs + vclock::kMs);
     const vclock::Nanos last_poll = took - 100 * vclock::kUs;
-    EXPECT_EQ(run(last_poll - 100 * vclock::kUs, &took), 0x26u);
+    EXPECT_EQ(run(last_poll - 100 * vclock::kUs, &took), 0x17u);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_process_tq5r2" + waited)) << hk::log_text();
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(12, 2)) & 0x0040u, 0x0040u);  // calibrated again
+    EXPECT_EQ(Macro(kMacro).peek(LaneApi(kDsApiCsr5, 2)) & 2u, 2u);    // left in soft reset
     EXPECT_EQ(run(last_poll + 100 * vclock::kUs, &took), 0x13u);
+    EXPECT_TRUE(LogMatches(ack_failed + "tavsd_ds_reset_power_tq5r2" + waited)) << hk::log_text();
 }
 
 // Set once the lane reset pulsed a lane's reset pin: the lane's power-up follows.

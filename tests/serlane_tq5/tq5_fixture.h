@@ -50,6 +50,15 @@ class Tq5Test : public serlane_test::MacroClassTest<sim::Serdes16Bank> {
         u32 match = 0;
         ASSERT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match, 1), 0u);
     }
+    // Every lane's reset pin (LRSTB) released, as a macro power-down's pulses leave them: a lane
+    // reset's pulse then has a falling edge.
+    void ReleaseLaneResets(unsigned m) {
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(m);
+        u32 match = 0;
+        for (u32 l = 0; l < Macro(m).lanes(); ++l) {
+            ASSERT_EQ(tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_LRSTB_PIN, l, &match, 1), 0u);
+        }
+    }
 };
 
 // Macro 5 brought up from the product records of its lanes (36 to 43): firmware running, every

@@ -46,18 +46,24 @@ TEST_F(Serdes16MacroTest, GlobalResetClearsRegistersAndMcuRamAndDropsWrites) {
     EXPECT_EQ(Read(0x0040), 0x5555);
 }
 
-// The pin resets every register of the lane but its receive and transmit power (RXTXPWRDNB, bit 14
-// of DSCLK_CSR30): a lane powered down stays down, one powered up keeps it.
+// The pin resets every register of the lane but its power controls (DSPWRDNB and RXTXPWRDNB, bits 15
+// and 14 of DSCLK_CSR30, whose reset value 0x4000 would power a running lane's clock down): a lane
+// keeps the power it had, down or up.
 TEST_F(Serdes16MacroTest, FallingLaneResetPinResetsOnlyThatLane) {
     Write(Lane(kDsTxCsr48, 2), 0x1000);
     Write(Lane(kDsTxCsr48, 3), 0x1000);
+    Write(Lane(kDsTxCsr48, 5), 0x1000);
     Write(Lane(kDsclkCsr30, 2), 0x8000);  // DSPWRDNB 1, RXTXPWRDNB 0
     Write(Lane(kDsclkCsr30, 5), 0xC000);
+    Write(Lane(kDsclkCsr30, 6), 0x0000);
     Write(0x0040, 0x1234);
-    macro.set_lrstb_pins(0xDB);  // lanes 2 and 5 fall
+    macro.set_lrstb_pins(0x9B);  // lanes 2, 5 and 6 fall
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 2)), 0x2000);
-    EXPECT_EQ(Read(Lane(kDsclkCsr30, 2)), 0x0000);
-    EXPECT_EQ(Read(Lane(kDsclkCsr30, 5)), 0x4000);
+    EXPECT_EQ(Read(Lane(kDsTxCsr48, 5)), 0x2000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 2)), 0x8000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 5)), 0xC000);
+    EXPECT_EQ(Read(Lane(kDsclkCsr30, 6)), 0x0000);
+    EXPECT_EQ(macro.powered_lanes() & 0x64u, 0x20u);
     EXPECT_EQ(Read(Lane(kDsTxCsr48, 3)), 0x1000);
     EXPECT_EQ(Read(0x0040), 0x1234);
     macro.set_lrstb_pins(0xFB);  // lane 5 rises, lane 2 staying low is no new edge
@@ -299,7 +305,12 @@ TEST_F(Serdes16MacroTest, LaneCalibrationDoneOnlyForAReadyLane) {
         {"lane powered down", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x4000); }, 0x0000},
         {"receive and transmit powered down",
          [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr30, 2), 0x8000); }, 0x0000},
-        {"lane reset pin falls", [](Serdes16MacroTest &t) { t.macro.set_lrstb_pins(0xFB); }, 0x0000},
+        {"lane reset pin pulsed, the lane's power kept",
+         [](Serdes16MacroTest &t) {
+             t.macro.set_lrstb_pins(0xFB);
+             t.macro.set_lrstb_pins(0xFF);
+         },
+         0x0040},
         {"spine on unlocked PLL1", [](Serdes16MacroTest &t) { t.Write(Lane(kDsclkCsr0, 2), 0x2000); },
          0x0000},
         {"withheld", [](Serdes16MacroTest &t) { t.macro.withhold(sim::Serdes16Answer::kLaneCalib, 2, true); },

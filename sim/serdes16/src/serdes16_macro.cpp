@@ -61,15 +61,21 @@ void Serdes16Macro::reset_locked() {
 }
 
 void Serdes16Macro::reset_lane_locked(unsigned lane) {
-    // The lane's receive and transmit power is not the reset's to give back: a lane powered down
-    // stays down until its power-up.
-    const std::uint16_t rxtx = field_locked(TQ5_RXTXPWRDNBf, lane);
+    // The pulse resets the lane's logic, not its power: DSPWRDNB and RXTXPWRDNB keep what the driver
+    // wrote, as they do over a macro power-down (PWRDB pin low).
+    const u32 power[] = {TQ5_DSPWRDNBf, TQ5_RXTXPWRDNBf};
+    std::array<std::uint16_t, 2> kept{};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        kept[i] = field_locked(power[i], lane);
+    }
     for (std::uint32_t a = kLaneBase; a < kLaneBase + kLaneStride; a += 2) {
         std::uint32_t addr = a + lane * kLaneStride;
         regs_[addr / 2] = reset_[addr / 2];
     }
-    const std::uint32_t pwr = (Addr(TQ5_RXTXPWRDNBf) + lane * kLaneStride) / 2;
-    regs_[pwr] = Set(regs_[pwr], TQ5_RXTXPWRDNBf, rxtx);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::uint32_t reg = (Addr(power[i]) + lane * kLaneStride) / 2;
+        regs_[reg] = Set(regs_[reg], power[i], kept[i]);
+    }
     lane_[lane] = Lane{{}, 0, lane_[lane].signal};
     pattern_[lane] = LanePattern{0, false, pattern_[lane].never_aligns};
     eye_[lane].scanning = false;

@@ -8,8 +8,8 @@
 // Behaviour:
 // - GRSTB pin low: every register at its reset value, MCU RAM cleared, writes dropped;
 // - PWRDB pin low: nothing powers up and the firmware does not run;
-// - an LRSTB pin bit falling puts that lane's registers back to reset, all but its RXTXPWRDNB (the
-//   pulse does not power a lane up);
+// - an LRSTB pin bit falling puts that lane's registers back to reset, all but its power controls
+//   DSPWRDNB and RXTXPWRDNB (the pulse neither powers a lane up nor down);
 // - CS_FSM_PWR_SEQ_DONE falls on a PLL power change or a PWRDB pin change and is back a settle
 //   time later;
 // - the lane sequencer: ALL_PWRSEQ_DONE while idle; a change of DSPWRDNB, RXTXPWRDNB, RXPWRDB or
