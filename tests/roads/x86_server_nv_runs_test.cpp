@@ -6,11 +6,14 @@
 #include <ibv_test/temp_dir.h>
 #include <ram_restore_fixture.h>
 
+#include <Library/RamBackupLib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <vector>
 #include <string>
@@ -69,6 +72,73 @@ TEST_P(X86ServerKilledRun, NextBootHoldsTheData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerKilledRun, ::testing::Values(1u, 4u, 40000u, 69927u));
+
+// The AC loss's backup on a state holding a backup, write by write: the boot's restore unsigns each
+// disk's two records (4 block I/O writes), then each port writes its 4 GiB NvLocation, then its two
+// records. A disk of an 8 GiB NV memory (0x1100800 sectors) fits 28-bit LBAs, so the backup's AHCI
+// commands carry at most 240 sectors: 34953 data writes a port, 3 a record.
+constexpr std::uint64_t kCommandBytes = 240 * RAM_BACKUP_SECTOR_SIZE;
+constexpr unsigned kRestoreWrites = 4;
+constexpr unsigned kDataWrites = 2 * (((4ull << 30) + kCommandBytes - 1) / kCommandBytes);
+constexpr unsigned kRecordWrites =
+    2 * 2 * ((sizeof(RAM_BACKUP_CONFIG_DATA) + kCommandBytes - 1) / kCommandBytes);
+constexpr unsigned kFirstRecordWrite = kRestoreWrites + kDataWrites + 1;
+static_assert(kFirstRecordWrite == 69911 && kRecordWrites == 12);
+
+constexpr char kFinished[] = "x86-server: finished the RAM backup a killed run had cut";
+
+// A run killed (SIGKILL) just before its write-th write to a backup disk; its status checked.
+void RunKilledAt(unsigned write, const std::string &args) {
+    ::setenv("X86_SERVER_KILL_AT_DISK_WRITE", std::to_string(write).c_str(), 1);
+    const RunnerOutput killed = X86Server(args);
+    ::unsetenv("X86_SERVER_KILL_AT_DISK_WRITE");
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << write << ": " << LastLine(killed);
+}
+
+// The lines of the next run up to its first boot: the finished backup's line just before it.
+std::string LineBeforeFirstBoot(const RunnerOutput &r) {
+    const auto boot = std::find(r.lines.begin(), r.lines.end(), "x86-server: boot 1");
+    return boot == r.lines.begin() || boot == r.lines.end() ? "" : *std::prev(boot);
+}
+
+// Killed in the middle of the backup's record writes, the node is still on its battery: the next run
+// finishes that backup first, and its boot holds the data, whichever records had landed.
+class X86ServerBackupCutInItsRecords : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(X86ServerBackupCutInItsRecords, NextRunFinishesTheBackupAndItsBootHoldsTheData) {
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(8));
+    const std::string s = "--state " + state.path() + " ";
+    RunKilledAt(GetParam(), s + "--event ac");
+    ASSERT_EQ(FileContents(state.path() + "/backup-cut"), "2:0+1\n");  // an AC loss's backup, type 1
+
+    const RunnerOutput next = X86Server(s + "--event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LineBeforeFirstBoot(next), kFinished);
+    EXPECT_EQ(LastLine(next), kIdentical);
+    EXPECT_FALSE(fs::exists(state.path() + "/backup-cut"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtWrite, X86ServerBackupCutInItsRecords,
+                         ::testing::Range(kFirstRecordWrite, kFirstRecordWrite + kRecordWrites));
+
+// The run that finishes a cut backup is killed in that backup's records too: the mark stays, and the
+// run after it finishes the backup again. The finishing boot restores nothing, so its record writes
+// follow the data at once.
+TEST(X86ServerNvState, RunKilledWhileFinishingACutBackupLeavesItToTheNext) {
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(9));
+    const std::string s = "--state " + state.path() + " ";
+    // Each run killed before the sixth of its backup's record writes.
+    for (const unsigned write : {kFirstRecordWrite + 5, kDataWrites + 6}) {
+        RunKilledAt(write, s + "--event ac");
+        ASSERT_EQ(FileContents(state.path() + "/backup-cut"), "2:0+1\n") << write;
+    }
+    const RunnerOutput next = X86Server(s + "--event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LineBeforeFirstBoot(next), kFinished);
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
 
 }  // namespace
 

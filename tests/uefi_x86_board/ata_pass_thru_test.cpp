@@ -62,6 +62,27 @@ TEST_F(AtaPassThruTest, ComesUpAfterTheSmmDriversWithTheControllersPath) {
                                          0,    0x01, 0x01, 6, 0,    5,    0x11, 0x7F, 0xFF, 4, 0}));
 }
 
+// A driver notified of the pass-through (the RAM backup continuing a cut backup at once) tells the
+// controller by the path on the handle: the path is there when the notification runs.
+std::vector<EFI_STATUS> gPathOnNotifiedHandle;
+
+EFI_STATUS EFIAPI NotedPathOnHandle(IN CONST EFI_GUID *, IN VOID *, IN EFI_HANDLE Handle) {
+    VOID *path = nullptr;
+    gPathOnNotifiedHandle.push_back(gSmst->SmmHandleProtocol(Handle, &gEfiDevicePathProtocolGuid, &path));
+    return EFI_SUCCESS;
+}
+
+TEST_F(AtaPassThruTest, ANotificationFindsTheControllersPathOnTheHandle) {
+    platform.enter_phase(uefi_host::Phase::Smm);
+    VOID *registration = nullptr;
+    ASSERT_EQ(
+        gSmst->SmmRegisterProtocolNotify(&gEfiAtaPassThruProtocolGuid, NotedPathOnHandle, &registration),
+        EFI_SUCCESS);
+    gPathOnNotifiedHandle.clear();
+    platform.run_smm();
+    EXPECT_EQ(gPathOnNotifiedHandle, std::vector<EFI_STATUS>{EFI_SUCCESS});
+}
+
 TEST_F(AtaPassThruTest, EnumeratesPortsWithADeviceInUefiFashion) {
     platform.run_smm();
     const auto handles = Handles();

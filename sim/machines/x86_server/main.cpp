@@ -3,10 +3,12 @@
 // One line per event on standard output; a failed step ends the run with a non-zero status.
 #include "backup_disk_record.h"
 #include "board_acpi.h"
+#include "cut_backup.h"
 #include "dxe_devices.h"
 #include "linux_phase.h"
 #include "nv_image.h"
 #include "options.h"
+#include "ram_backup_info.h"
 #include "restore_result.h"
 #include "setup_script.h"
 #include "state_files.h"
@@ -14,6 +16,7 @@
 
 #include <Library/HobLib.h>
 #include <Library/PerformanceLib.h>
+#include <Library/RamBackupLib.h>
 #include <Library/SetupVariableServicesLib.h>
 #include <elf_symbols/elf_symbols.h>
 #include <uefi_host/crypto_services.h>
@@ -101,10 +104,17 @@ constexpr char kNvStateImage[] = "nv-memory.img";
 // some signed, and the next run unsigns them before the board starts (the NV memory image already
 // holds what the restore brought back).
 constexpr char kRecordsUnsigning[] = "backup-records-unsigning";
+// Present from a backup's first disk write until the backup driver has finished it, holding the
+// backup's type: a run killed meanwhile cut the backup short, and the next run finishes it as the
+// node, still on its battery, would (the NV memory image already holds what the backup saves).
+constexpr char kBackupCut[] = "backup-cut";
 // What the state directory holds besides the variables directory (DiskImages names the disks).
-const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",
-                                   "bmc-events.log",   "nic-nvm",          kNvExpectedImage,
-                                   kNvStateImage,      kRecordsUnsigning,  "variables"};
+const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
+                                   "nic-nvm",          kNvExpectedImage,   kNvStateImage, kRecordsUnsigning,
+                                   kBackupCut,         "variables"};
+// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
+// the backup driver may back up before the OS.
+constexpr std::uint32_t kMemoryKeptBootMode = 10;
 // Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 
@@ -157,7 +167,8 @@ class Machine {
           event_log_((fs::path(o.state_dir) / "bmc-events.log").string()),
           nv_expected_((fs::path(o.state_dir) / kNvExpectedImage).string()),
           nv_state_((fs::path(o.state_dir) / kNvStateImage).string()),
-          records_unsigning_((fs::path(o.state_dir) / kRecordsUnsigning).string()) {}
+          records_unsigning_((fs::path(o.state_dir) / kRecordsUnsigning).string()),
+          backup_cut_((fs::path(o.state_dir) / kBackupCut).string()) {}
 
     int Run();
 
@@ -170,6 +181,8 @@ class Machine {
     std::string SaveNvState();
     std::string DropNv();
     int FinishUnsigning();
+    int FinishCutBackup();
+    std::string EndCutBackup();
     int BuildBoard();
     int LoadState();
     int AddImages();
@@ -177,6 +190,7 @@ class Machine {
     void RunFirmware();
     int EndInOs(unsigned boot);
     bool ReportBoot(bool &keep_nv);
+    std::string DiskWriteProblem() const;
     int SaveBootState(unsigned boot);
     int Finish(int status);
 
@@ -187,6 +201,7 @@ class Machine {
     const std::string nv_expected_;
     const std::string nv_state_;
     const std::string records_unsigning_;
+    const std::string backup_cut_;
     x86_board::RamBackupDescription description_;
     uefi_host::Platform platform_;
     std::unique_ptr<x86_board::X86Board> board_;
@@ -208,6 +223,8 @@ class Machine {
     bool unsigning_ = false;       // records_unsigning_ exists
     unsigned backup_disk_writes_ = 0;
     unsigned kill_at_disk_write_ = 0;
+
+    std::optional<std::uint32_t> cut_type_;  // backup_cut_ exists and holds this type
 };
 
 // Everything the machine would cut or rewrite is checked before the board opens it.
@@ -271,6 +288,9 @@ int Machine::CheckNvState() {
     }
     if (std::string problem = x86_server::DiskImageProblem(nv_state_, o_.nv_size); !problem.empty()) {
         return Fail("NV memory image " + nv_state_ + " " + problem);
+    }
+    if (std::string problem = x86_server::ReadCutBackup(backup_cut_, cut_type_); !problem.empty()) {
+        return Fail("cut backup mark " + backup_cut_ + " " + problem);
     }
     bool holds_backup = false;
     for (unsigned port = 0; port < 2; ++port) {
@@ -342,6 +362,18 @@ bool Machine::BeforeBackupDiskWrite() {
         }
         event_saved_nv_ = in_event_;
     }
+    // Within the event only the backup writes: the state marks it cut until the driver finished it.
+    if (in_event_ && !cut_type_) {
+        const std::uint32_t type = x86_server::StoredRamBackupType(platform_);
+        std::string error;
+        if (!x86_server::WriteCutBackup(backup_cut_, type, error)) {
+            if (nv_save_error_.empty()) {
+                nv_save_error_ = error;
+            }
+            return false;
+        }
+        cut_type_ = type;
+    }
     // Outside the event only the restore writes the disks: it unsigns the records it used.
     if (!in_event_ && !unsigning_) {
         if (!x86_server::AppendToFile(records_unsigning_, "")) {
@@ -378,6 +410,65 @@ int Machine::FinishUnsigning() {
     }
     std::printf("x86-server: unsigned the backup records a killed run's restore had left signed\n");
     return 0;
+}
+
+// A backup a killed run cut short is finished before anything reads the disks, as the node on its
+// battery would: the firmware boots with the backup's type stored, PcdRamBackupContinueNow set and
+// memory that kept its contents, so the backup driver continues the backup as it starts, over the
+// NV memory the state's image holds, and ends it with the node off. The run's boots then follow.
+int Machine::FinishCutBackup() {
+    if (!cut_type_) {
+        return 0;
+    }
+    const std::string step = "finish the cut RAM backup: ";
+    x86_server::StoreRamBackupType(platform_, *cut_type_);
+    backup_->set_continue_now(true);
+    board_->set_memory_boot_mode(kMemoryKeptBootMode);
+    in_event_ = true;
+    event_saved_nv_ = false;
+    RunFirmware();
+    in_event_ = false;
+    event_saved_nv_ = false;
+    backup_->set_continue_now(false);
+    board_->set_memory_boot_mode(0);
+    bool keep_nv = false;
+    const bool logged = ReportBoot(keep_nv);
+    if (std::string problem = DiskWriteProblem(); !problem.empty()) {
+        return Fail(step + problem);
+    }
+    if (!logged) {
+        return Fail("BMC event log " + event_log_ + ": cannot be written");
+    }
+    if (!platform_.debug().assertions().empty()) {
+        return Fail(step + "ASSERT " + platform_.debug().assertions().front());
+    }
+    if (std::string failed = EndCutBackup(); !failed.empty()) {
+        return Fail(step + failed);
+    }
+    if (cut_type_) {
+        return Fail(step + "the backup driver left it unfinished");
+    }
+    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
+    platform_.reboot();
+    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
+    if (std::string failed = DropNv(); !failed.empty()) {
+        return Fail(failed);
+    }
+    return 0;
+}
+
+// Once the backup driver has finished the backup (its stored type is back to none), the state's
+// mark of a cut backup goes. "" when done, else the failure.
+std::string Machine::EndCutBackup() {
+    if (!cut_type_ || x86_server::StoredRamBackupType(platform_) != RAM_BACKUP_TYPE_NONE) {
+        return "";
+    }
+    std::error_code ec;
+    if (!fs::remove(backup_cut_, ec) && ec) {
+        return "remove " + backup_cut_ + ": " + ec.message();
+    }
+    cut_type_.reset();
+    return "";
 }
 
 // The node stays on: the state keeps its NV memory.
@@ -571,6 +662,9 @@ int Machine::EndInOs(unsigned boot) {
     }
     in_event_ = false;
     event_saved_nv_ = false;
+    if (std::string failed = EndCutBackup(); !failed.empty()) {
+        return Fail(BootStep(boot, failed));
+    }
     return 0;
 }
 
@@ -615,6 +709,23 @@ bool Machine::ReportBoot(bool &keep_nv) {
     std::printf("nic-mac %s\n", dxe_devices_->NicMac().c_str());
     std::fflush(stdout);
     return x86_server::AppendToFile(event_log_, logged);
+}
+
+// A disk write of the boot that the host refused, or a failed save of the NV memory before one; ""
+// when there was none.
+std::string Machine::DiskWriteProblem() const {
+    if (!nv_save_error_.empty()) {
+        return "save NV memory before a backup disk write: " + nv_save_error_;
+    }
+    for (unsigned port = 0; port < 2; ++port) {
+        if (const x86_board::SataDisk *disk = backup_->backup_disk(port); disk && !disk->io_error().empty()) {
+            return "backup disk " + disk->io_error();
+        }
+    }
+    if (const x86_board::SataDisk *disk = backup_->system_disk(); disk && !disk->io_error().empty()) {
+        return "system disk " + disk->io_error();
+    }
+    return "";
 }
 
 // What the machine keeps after a boot, and the verdict on its images.
@@ -687,16 +798,8 @@ int Machine::Boot(unsigned boot) {
     const bool logged = ReportBoot(keep_nv);
     // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
     // fails on it before anything else it may have caused.
-    if (!nv_save_error_.empty()) {
-        return Fail(BootStep(boot, "save NV memory before a backup disk write: " + nv_save_error_));
-    }
-    for (unsigned port = 0; port < 2; ++port) {
-        if (const x86_board::SataDisk *disk = backup_->backup_disk(port); disk && !disk->io_error().empty()) {
-            return Fail(BootStep(boot, "backup disk " + disk->io_error()));
-        }
-    }
-    if (const x86_board::SataDisk *disk = backup_->system_disk(); disk && !disk->io_error().empty()) {
-        return Fail(BootStep(boot, "system disk " + disk->io_error()));
+    if (std::string problem = DiskWriteProblem(); !problem.empty()) {
+        return Fail(BootStep(boot, problem));
     }
     if (!logged) {
         return Fail("BMC event log " + event_log_ + ": cannot be written");
@@ -776,6 +879,7 @@ int Machine::Run() {
     if (status != 0) {
         return status;
     }
+    status = FinishCutBackup();
     for (unsigned boot = 1; boot <= o_.boots && status == 0; ++boot) {
         status = Boot(boot);
     }

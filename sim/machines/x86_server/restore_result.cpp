@@ -1,5 +1,7 @@
 #include "restore_result.h"
 
+#include "ram_backup_info.h"
+
 #include <x86_board/board.h>
 
 #include <algorithm>
@@ -15,20 +17,11 @@ constexpr UINTN kConfigDataAddrPcd = 0x10003002;
 constexpr std::size_t kRecordSize = 0x41000;
 constexpr std::size_t kRestoreSuccessFlagOffset = 0x40430;
 
-const EFI_GUID kRamBackupInfoGuid = {
-    0x7A4CA160, 0x69E2, 0x49E5, {0xBF, 0x0D, 0xB5, 0xD6, 0x68, 0xC8, 0x39, 0x39}};
-constexpr char16_t kRamBackupInfoName[] = u"RamBackupInfo";
-
 }  // namespace
 
 bool NvMemoryUceMarked(uefi_host::Platform &platform) {
-    for (const uefi_host::VariableRecord &v : platform.variables().records()) {
-        if (v.name == kRamBackupInfoName &&
-            std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
-            return !v.data.empty() && v.data[0] == 1;  // UceInNvMem
-        }
-    }
-    return false;
+    const std::vector<std::uint8_t> info = RamBackupInfoData(platform);
+    return !info.empty() && info[0] == 1;  // UceInNvMem
 }
 
 RestoreResult ReadRestoreResult(uefi_host::Platform &platform, bool uce_marked_before) {

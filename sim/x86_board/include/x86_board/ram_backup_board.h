@@ -67,6 +67,9 @@ class RamBackupBoard {
     SataDisk *system_disk() { return system_.get(); }
     const RamBackupDescription &description() const { return desc_; }
 
+    // PcdRamBackupContinueNow as the platform code publishes it from the next boot on.
+    void set_continue_now(bool on) { desc_.continue_now = on; }
+
     // Warm reset keeps the NV memory; power loss, S5 and full reset drop it.
     void warm_reset() {}
     void lose_power() { nv_.lose_power(); }

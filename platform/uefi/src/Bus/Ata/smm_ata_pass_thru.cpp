@@ -125,8 +125,10 @@ void add_smm_ata_pass_thru(Platform &platform, std::uint8_t bus, std::uint8_t de
                            BuildDevicePath, GetDevice, ResetPort,   ResetDevice};
         fresh->path = ControllerPath(device, function);
         fresh->handle = nullptr;
-        platform.smm().install_protocol(&fresh->handle, gEfiAtaPassThruProtocolGuid, &fresh->protocol);
+        // The path first: a notification of the pass-through (a backup continued at once) looks
+        // for the controller on its handle.
         platform.smm().install_protocol(&fresh->handle, gEfiDevicePathProtocolGuid, fresh->path.data());
+        platform.smm().install_protocol(&fresh->handle, gEfiAtaPassThruProtocolGuid, &fresh->protocol);
         *instance = std::move(fresh);  // the previous boot's instance left with its database
     });
 }

@@ -1,0 +1,22 @@
+// The state's mark of a RAM backup that a killed run cut short: the machine is still on its battery,
+// so the next run finishes that backup before anything reads the disks. The mark holds the backup's
+// type as the backup driver stored it, one decimal line.
+#ifndef X86_SERVER_CUT_BACKUP_H
+#define X86_SERVER_CUT_BACKUP_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace x86_server {
+
+// The mark's type in type (nothing when the file is absent); "" when read, else why the file cannot
+// be used ("holds no RAM backup type", "is a directory").
+std::string ReadCutBackup(const std::string &path, std::optional<std::uint32_t> &type);
+// Writes the mark through a temporary file renamed over it, so path holds a whole mark or none;
+// false (error set) when the host refuses it.
+bool WriteCutBackup(const std::string &path, std::uint32_t type, std::string &error);
+
+}  // namespace x86_server
+
+#endif
