@@ -426,7 +426,10 @@ int Machine::FinishCutBackup() {
     board_->set_memory_boot_mode(kMemoryKeptBootMode);
     in_event_ = true;
     event_saved_nv_ = false;
-    RunFirmware();
+    {
+        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
+        RunFirmware();
+    }
     in_event_ = false;
     event_saved_nv_ = false;
     backup_->set_continue_now(false);
