@@ -52,8 +52,8 @@ TEST_P(RunnerStopSignalTest, RemovesTheRunsDirectoryAndExitsWith128PlusTheSignal
     fs::create_directory(tmpdir);
 
     roads::RunResult r = roads::run_until_ready_then_signal(
-        c.command, tmpdir, dir.path() + "/out", [&](int) { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); },
-        c.sig);
+        c.command, tmpdir, dir.path() + "/out",
+        [&](int) { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); }, c.sig);
 
     EXPECT_EQ(r.status, 128 + c.sig) << r.out;
     ASSERT_FALSE(r.out.empty());
