@@ -3,7 +3,16 @@
 // option and the value, exit status 2, and nothing on standard output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+
+#include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
 
@@ -84,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-flash-build: --fit-count: x is not 0-16777215"},
         UsageCase{"x86-flash-build", "--hash sha999 --out f",
                   "x86-flash-build: --hash: sha999 is not an algorithm"},
+        // The runners' number rule: no sign, no space, no octal.
+        UsageCase{"x86-flash-build", "--hash +11 --out f",
+                  "x86-flash-build: --hash: +11 is not an algorithm"},
+        UsageCase{"x86-flash-build", "--hash ' 11' --out f",
+                  "x86-flash-build: --hash:  11 is not an algorithm"},
+        UsageCase{"x86-flash-build", "--hash 0x10000 --out f",
+                  "x86-flash-build: --hash: 0x10000 is not an algorithm"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
         UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
@@ -111,5 +127,62 @@ INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
                              }
                              return name;
                          });
+
+// A numeric --hash id is read as every runner reads a number: 010 is ten, not eight.
+TEST(FlashBuildHashId, IsDecimalOr0xHex) {
+    ibv_test::TempDir dir;
+    std::map<std::string, std::string> images;
+    for (const char *id : {"010", "10", "8"}) {
+        const std::string out = dir.path() + "/" + id + ".img";
+        ASSERT_EQ(run_command(Runner("x86-flash-build") + " --hash " + id + " --out " + out + " 2>&1").status,
+                  0);
+        std::ostringstream bytes;
+        bytes << std::ifstream(out, std::ios::binary).rdbuf();
+        images[id] = bytes.str();
+    }
+    // Compared whole, not printed: 16 MiB each.
+    EXPECT_TRUE(images["010"] == images["10"]) << "--hash 010 is not --hash 10";
+    EXPECT_TRUE(images["8"] != images["10"]);
+}
+
+// An output that is no regular file is one line on standard error and exit status 1, at once: a FIFO
+// without a reader is not waited on (timeout's 124 would say it was).
+struct FlashOutCase {
+    const char *name;
+    // Makes the output in the row's directory d; returns its name.
+    std::function<std::string(const std::string &d)> make;
+    const char *line;  // "D" stands for the row's directory
+};
+
+class FlashBuildOutputTest : public ::testing::TestWithParam<FlashOutCase> {};
+
+TEST_P(FlashBuildOutputTest, IsOneLineAndStatus1) {
+    const FlashOutCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string out = c.make(dir.path());
+
+    RunResult r = run_command("timeout 10 " + Runner("x86-flash-build") + " --out " + out + " 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::regex_replace(r.out, std::regex(dir.path()), "D"), std::string(c.line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FlashBuildOutputTest,
+    ::testing::Values(FlashOutCase{"Fifo",
+                                   [](const std::string &d) {
+                                       const std::string fifo = d + "/fifo";
+                                       EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+                                       return fifo;
+                                   },
+                                   "x86-flash-build: D/fifo is a FIFO, not a regular file"},
+                      FlashOutCase{"Directory", [](const std::string &d) { return d; },
+                                   "x86-flash-build: D is a directory"},
+                      FlashOutCase{
+                          "MissingDirectory", [](const std::string &d) { return d + "/none/f.img"; },
+                          "x86-flash-build: D/none/f.img cannot be written: No such file or directory"},
+                      FlashOutCase{"Device", [](const std::string &) { return std::string("/dev/full"); },
+                                   "x86-flash-build: /dev/full is a character device, not a regular file"}),
+    [](const ::testing::TestParamInfo<FlashOutCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
