@@ -44,7 +44,10 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
     t.push_back(runner::number_option("--ibb-set-type", "N",
                                       "set type of the IBB element, 0 to 0xff (default 0)", 0, 0xFF,
                                       options.ibb_set_type, 0));
-    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the digests were taken",
+    t.push_back(runner::flag_option("--tamper-fvmain",
+                                    "flip bit 0 of the FvMain byte at image offset 0x71000 (flash address\n"
+                                    "0xFF071000) after the digests were taken; x86-server --tamper-fvmain\n"
+                                    "flips it back",
                                     options.tamper_fvmain));
     return r;
 }
