@@ -128,6 +128,75 @@ INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
                              return name;
                          });
 
+// An option's lines in --help: from its own line to the next option's.
+std::string HelpOf(const std::string &help, const std::string &option) {
+    const std::size_t at = help.find("\n  " + option + " ");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = help.find("\n  --", at + 1);
+    return help.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+struct HelpCase {
+    const char *runner;
+    const char *option;
+    const char *lines;  // the option's help, whole
+};
+
+class RunnerOptionHelpTest : public ::testing::TestWithParam<HelpCase> {};
+
+// What the help says of these options is what they do (defaults, what a run keeps, which bit).
+TEST_P(RunnerOptionHelpTest, SaysWhatTheOptionDoes) {
+    const HelpCase &c = GetParam();
+    RunResult r = run_command(Runner(c.runner) + " --help");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(HelpOf(r.out, c.option), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RunnerOptionHelpTest,
+    ::testing::Values(
+        HelpCase{"arm-server", "--chip-type",
+                 "  --chip-type X     chip type the firmware reads (decides 1 or 2 sockets), decimal or\n"
+                 "                    0x hex (default 0x28)\n"},
+        HelpCase{"arm-server", "--board-id",
+                 "  --board-id X      board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
+                 "                    (default 0x0D)\n"},
+        HelpCase{"x86-server", "--state",
+                 "  --state DIR       disk images, NV memory, non-volatile variables, NIC NVM and the BMC "
+                 "event log\n"
+                 "                    kept across runs (default: a scratch directory removed at exit)\n"},
+        HelpCase{"x86-server", "--event",
+                 "  --event E         how each boot ends; given, every boot reaches the OS and ends with it: "
+                 "the AC-down\n"
+                 "                    line (ac), the OS's S5 entry (s5) or the power button (button), which "
+                 "the RAM\n"
+                 "                    backup saves before the node goes off, or a warm reset (warm), which "
+                 "keeps the NV\n"
+                 "                    memory; not given, a boot ends in a reboot that keeps the NV memory "
+                 "and the run\n"
+                 "                    ends with the node on\n"},
+        HelpCase{
+            "x86-server", "--load-nv",
+            "  --load-nv FILE    the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
+            "                    directory is what a later boot, in this run or another on the same state,\n"
+            "                    compares the restored NV memory with (in the OS, so --event is needed); "
+            "such\n"
+            "                    a run ends with \"NV memory identical\" or the first differing offset (a "
+            "failed\n"
+            "                    step); a run of one boot only loads\n"},
+        HelpCase{
+            "x86-server", "--tamper-fvmain",
+            "  --tamper-fvmain   flip bit 0 of the FvMain byte at flash address 0xFF071000 (image offset\n"
+            "                    0x71000) after the Boot Policy Manifest was signed; an image from\n"
+            "                    x86-flash-build --tamper-fvmain gets it back\n"},
+        HelpCase{"x86-flash-build", "--tamper-fvmain",
+                 "  --tamper-fvmain   flip bit 0 of the FvMain byte at image offset 0x71000 (flash address\n"
+                 "                    0xFF071000) after the digests were taken; x86-server --tamper-fvmain\n"
+                 "                    flips it back\n"}),
+    [](const ::testing::TestParamInfo<HelpCase> &i) { return "Case" + std::to_string(i.index); });
+
 // A numeric --hash id is read as every runner reads a number: 010 is ten, not eight.
 TEST(FlashBuildHashId, IsDecimalOr0xHex) {
     ibv_test::TempDir dir;
