@@ -301,10 +301,6 @@ int Machine::CheckOutputs() {
     if (o_.dump_nv.empty()) {
         return 0;
     }
-    // Named as given and before the boots, not after them as its temporary file.
-    if (std::string problem = x86_server::ReplaceableFileProblem(o_.dump_nv); !problem.empty()) {
-        return Fail("--dump-nv " + o_.dump_nv + ": " + problem);
-    }
     std::error_code ec;
     const fs::path out = fs::weakly_canonical(o_.dump_nv, ec);
     const fs::path state = fs::weakly_canonical(o_.state_dir, ec);
@@ -325,6 +321,10 @@ int Machine::CheckOutputs() {
         if (state_file) {
             return Fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
         }
+    }
+    // Named as given and before the boots, not after them as its temporary file.
+    if (std::string problem = x86_server::ReplaceableFileProblem(o_.dump_nv); !problem.empty()) {
+        return Fail("--dump-nv " + o_.dump_nv + ": " + problem);
     }
     return 0;
 }
