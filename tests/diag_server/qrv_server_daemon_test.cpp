@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "qrv_test_support.h"
@@ -57,6 +59,48 @@ class DaemonTest : public ::testing::Test {
 
     qrvtest::Process daemon_;
 };
+
+// The command line is read before anything starts: --help and a refused option leave no server
+// behind (nothing binds the port), each with its lines and exit status.
+const char kUsage[] =
+    "usage: qrv_diag_server [--help]\n"
+    "  starts the diagnose server and returns; the server (user and group 8004 when started as root)\n"
+    "  runs in the background in a session of its own, answers agents on UDP 127.0.0.1:6112 and logs\n"
+    "  to syslog\n";
+
+struct CommandLineCase {
+    const char *args;
+    int status;
+    const char *output;  // standard output and standard error, whole
+};
+
+void PrintTo(const CommandLineCase &c, std::ostream *os) {
+    *os << c.args;
+}
+
+class DaemonCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(DaemonCommandLineTest, StartsNoServer) {
+    const CommandLineCase &c = GetParam();
+    qrvtest::Process daemon;
+    int status = -1;
+    std::string output;
+
+    const bool started =
+        qrvtest::StartDaemon({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.args) + " 2>&1", ServerPath()},
+                             ServerPath(), daemon, &status, &output, 0);
+
+    EXPECT_FALSE(started) << "a server was left running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+    EXPECT_EQ(output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, DaemonCommandLineTest,
+    ::testing::Values(CommandLineCase{"--help", 0, kUsage}, CommandLineCase{"-h", 0, kUsage},
+                      CommandLineCase{"--port 7000", 2, "qrv_diag_server: unknown option --port\n"},
+                      CommandLineCase{"''", 2, "qrv_diag_server: unknown option \"\"\n"}),
+    [](const ::testing::TestParamInfo<CommandLineCase> &i) { return "Case" + std::to_string(i.index); });
 
 TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004) {
     if (geteuid() != 0) {

@@ -311,7 +311,7 @@ bool StartDaemon(const std::string &path, Process &daemon, int *parentStatus) {
 }
 
 bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon,
-                 int *parentStatus, std::string *output) {
+                 int *parentStatus, std::string *output, int waitMs) {
     char real[PATH_MAX] = {0};
     if (realpath(path.c_str(), real) == nullptr) {
         return false;
@@ -343,7 +343,7 @@ bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, 
         *parentStatus = status;
     }
     // The background child is re-parented to this process once its parent has gone.
-    for (int waited = 0; waited < 3000; waited += 10) {
+    for (int waited = 0; waited == 0 || waited < waitMs; waited += 10) {
         DIR *d = opendir("/proc");
         struct dirent *e;
         while (d != nullptr && (e = readdir(d)) != nullptr) {

@@ -112,9 +112,11 @@ class Process {
 // a child subreaper, so the daemon is re-parented to it). Returns false when it did not come up.
 bool StartDaemon(const std::string &path, Process &daemon, int *parentStatus = nullptr);
 // The same through a command line that ends by exec'ing path (setpriv ... path); what the foreground
-// process printed on its standard output goes to *output.
+// process printed on its standard output goes to *output. The background process is looked for for
+// waitMs; with 0 only once, when the foreground process has gone (its children are this process's
+// then).
 bool StartDaemon(const std::vector<std::string> &argv, const std::string &path, Process &daemon,
-                 int *parentStatus, std::string *output);
+                 int *parentStatus, std::string *output, int waitMs = 3000);
 
 // Process status field ("Uid:", "Gid:", "Groups:") of /proc/<pid>/status, without the name.
 std::string ProcStatusField(pid_t pid, const std::string &name);

@@ -57,7 +57,7 @@ RunResult run_command(const std::string &cmd) {
 }
 
 RunResult run_until_ready_then_signal(const std::string &command, const std::string &tmpdir,
-                                      const std::string &out_file, const std::function<bool()> &ready,
+                                      const std::string &out_file, const std::function<bool(int pid)> &ready,
                                       int sig) {
     RunResult r{-1, {}, {}};
     const std::string cmd =
@@ -79,7 +79,7 @@ RunResult run_until_ready_then_signal(const std::string &command, const std::str
         if (waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) {
             break;  // it ended before it got ready
         }
-        if (ready()) {
+        if (ready(pid)) {
             kill(pid, sig);
             sent = true;
         }

@@ -19,11 +19,11 @@ RunResult run_command(const std::string &cmd);
 RunResult run(const std::string &args);
 
 // Starts a runner of the build tree (NAME ARGS) with TMPDIR set and its output going to out_file,
-// stops it now and then, and sends it sig the first time ready() holds while it is stopped (so the
-// run cannot end meanwhile). status is -1 when the runner ended otherwise (it never got ready, or
+// stops it now and then, and sends it sig the first time ready(pid) holds while it is stopped (so
+// the run cannot end meanwhile). status is -1 when the runner ended otherwise (it never got ready, or
 // died of a signal).
 RunResult run_until_ready_then_signal(const std::string &command, const std::string &tmpdir,
-                                      const std::string &out_file, const std::function<bool()> &ready,
+                                      const std::string &out_file, const std::function<bool(int pid)> &ready,
                                       int sig);
 
 }  // namespace roads

@@ -24,7 +24,8 @@ void WriteScript(const std::string &path, const std::string &text) {
 }
 
 // A runner that tells its run by its arguments, exits with that run's status from the environment
-// and, unless it died of a signal, prints one failed step per failure.
+// and prints one failed step per failure, except after a usage error (status 2, one line on standard
+// error) or when it died of a signal.
 std::string FakeRunner(const std::string &name, const std::string &runs) {
     return "run=" + runs +
            "\n"
@@ -32,7 +33,10 @@ std::string FakeRunner(const std::string &name, const std::string &runs) {
            "echo \"" +
            name +
            ": ran $*\"\n"
-           "if [ \"$status\" -ne 0 ] && [ \"$status\" -lt 128 ]; then\n"
+           "[ \"$status\" -eq 2 ] && echo \"" +
+           name +
+           ": usage error of $run\" >&2\n"
+           "if [ \"$status\" -ne 0 ] && [ \"$status\" -ne 2 ] && [ \"$status\" -lt 128 ]; then\n"
            "  echo \"" +
            name +
            ": failed: step of $run\"\n"
@@ -46,7 +50,8 @@ std::string FakeRunner(const std::string &name, const std::string &runs) {
 struct ScriptCase {
     const char *statuses;  // STATUS_arm=... for the stand-ins
     int status;
-    const char *err;  // standard error, whole
+    const char *err;           // standard error, whole
+    const char *arm_log_line;  // the second line of arm-server.log ("" for none)
 };
 
 void PrintTo(const ScriptCase &c, std::ostream *os) {
@@ -78,6 +83,10 @@ TEST_P(RunMachinesTest, NamesEachFailedRunAndExitsWithTheFirstOnesStatus) {
     std::string first;
     std::getline(log, first);
     EXPECT_EQ(first, "arm-server: ran --chips 2");
+    // A runner's standard error goes to its log too: a usage error is there.
+    std::string second;
+    std::getline(log, second);
+    EXPECT_EQ(second, std::string(c.arm_log_line));
     for (const char *name : {"arm-server-pcie-reset", "x86-server", "x86-server-backup"}) {
         EXPECT_TRUE(fs::is_regular_file(t + "/build/default/" + name + ".log")) << name;
     }
@@ -86,19 +95,22 @@ TEST_P(RunMachinesTest, NamesEachFailedRunAndExitsWithTheFirstOnesStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Statuses, RunMachinesTest,
     ::testing::Values(
-        ScriptCase{"STATUS_arm=0", 0, ""},
-        ScriptCase{
-            "STATUS_arm=1 STATUS_reset=3 STATUS_backup=4", 1,
-            "run-machines: arm-server failed (exit status 1): step of arm\n"
-            "run-machines: arm-server-pcie-reset failed (exit status 3): step of reset\n"
-            "run-machines: x86-server-backup failed (exit status 4): step of backup; dump NV memory\n"},
-        ScriptCase{
-            "STATUS_x86=2 STATUS_backup=1", 2,
-            "run-machines: x86-server failed (exit status 2): step of x86\n"
-            "run-machines: x86-server-backup failed (exit status 1): step of backup; dump NV memory\n"},
+        ScriptCase{"STATUS_arm=0", 0, "run-machines: all 4 runs passed\n", ""},
+        ScriptCase{"STATUS_arm=1 STATUS_reset=3 STATUS_backup=4", 1,
+                   "run-machines: arm-server failed (exit status 1): step of arm\n"
+                   "run-machines: arm-server-pcie-reset failed (exit status 3): step of reset\n"
+                   "run-machines: x86-server-backup failed (exit status 4): step of backup; dump NV memory\n",
+                   "arm-server: failed: step of arm"},
+        ScriptCase{"STATUS_x86=5 STATUS_backup=1", 5,
+                   "run-machines: x86-server failed (exit status 5): step of x86\n"
+                   "run-machines: x86-server-backup failed (exit status 1): step of backup; dump NV memory\n",
+                   ""},
+        // A usage error names no step; the log says why.
+        ScriptCase{"STATUS_arm=2", 2, "run-machines: arm-server failed (exit status 2)\n",
+                   "arm-server: usage error of arm"},
         // A run killed by a signal names no step.
-        ScriptCase{"STATUS_reset=139", 139,
-                   "run-machines: arm-server-pcie-reset failed (exit status 139)\n"}),
+        ScriptCase{"STATUS_reset=139", 139, "run-machines: arm-server-pcie-reset failed (exit status 139)\n",
+                   ""}),
     [](const ::testing::TestParamInfo<ScriptCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -51,8 +52,8 @@ TEST_P(RunnerStopSignalTest, RemovesTheRunsDirectoryAndExitsWith128PlusTheSignal
     fs::create_directory(tmpdir);
 
     roads::RunResult r = roads::run_until_ready_then_signal(
-        c.command, tmpdir, dir.path() + "/out", [&] { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); },
-        c.sig);
+        c.command, tmpdir, dir.path() + "/out",
+        [&](int) { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); }, c.sig);
 
     EXPECT_EQ(r.status, 128 + c.sig) << r.out;
     ASSERT_FALSE(r.out.empty());
@@ -74,5 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"ArmServerSigterm", "arm-server", "arm-server-", "hostkernel.", SIGTERM,
                    "arm-server: failed: ended by SIGTERM"}),
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
+
+// A runner runs itself again to turn the host's address randomisation off; it keeps its name there,
+// so ps, top and pgrep find it (run through /proc/self/exe, the kernel would call it "exe").
+class RunnerNameTest : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RunnerNameTest, IsTheRunnersOwnOnceItRuns) {
+    const std::string runner = GetParam();
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    std::string comm;
+
+    // The run's directory is made after the runner ran itself again.
+    roads::RunResult r = roads::run_until_ready_then_signal(
+        runner, tmpdir, dir.path() + "/out",
+        [&](int pid) {
+            if (!RunHas(tmpdir, runner + "-", "")) {
+                return false;
+            }
+            std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), comm);
+            return true;
+        },
+        SIGTERM);
+
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+    EXPECT_EQ(comm, runner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerNameTest, ::testing::Values("x86-server", "arm-server"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param) == "x86-server" ? "X86Server" : "ArmServer";
+                         });
 
 }  // namespace

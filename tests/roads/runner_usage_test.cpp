@@ -3,7 +3,16 @@
 // option and the value, exit status 2, and nothing on standard output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+
+#include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
 
@@ -84,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-flash-build: --fit-count: x is not 0-16777215"},
         UsageCase{"x86-flash-build", "--hash sha999 --out f",
                   "x86-flash-build: --hash: sha999 is not an algorithm"},
+        // The runners' number rule: no sign, no space, no octal.
+        UsageCase{"x86-flash-build", "--hash +11 --out f",
+                  "x86-flash-build: --hash: +11 is not an algorithm"},
+        UsageCase{"x86-flash-build", "--hash ' 11' --out f",
+                  "x86-flash-build: --hash:  11 is not an algorithm"},
+        UsageCase{"x86-flash-build", "--hash 0x10000 --out f",
+                  "x86-flash-build: --hash: 0x10000 is not an algorithm"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
         UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
@@ -111,5 +127,131 @@ INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
                              }
                              return name;
                          });
+
+// An option's lines in --help: from its own line to the next option's.
+std::string HelpOf(const std::string &help, const std::string &option) {
+    const std::size_t at = help.find("\n  " + option + " ");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = help.find("\n  --", at + 1);
+    return help.substr(at + 1, end == std::string::npos ? std::string::npos : end - at);
+}
+
+struct HelpCase {
+    const char *runner;
+    const char *option;
+    const char *lines;  // the option's help, whole
+};
+
+class RunnerOptionHelpTest : public ::testing::TestWithParam<HelpCase> {};
+
+// What the help says of these options is what they do (defaults, what a run keeps, which bit).
+TEST_P(RunnerOptionHelpTest, SaysWhatTheOptionDoes) {
+    const HelpCase &c = GetParam();
+    RunResult r = run_command(Runner(c.runner) + " --help");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(HelpOf(r.out, c.option), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RunnerOptionHelpTest,
+    ::testing::Values(
+        HelpCase{"arm-server", "--chip-type",
+                 "  --chip-type X     chip type the firmware reads (decides 1 or 2 sockets), decimal or\n"
+                 "                    0x hex (default 0x28)\n"},
+        HelpCase{"arm-server", "--board-id",
+                 "  --board-id X      board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
+                 "                    (default 0x0D)\n"},
+        HelpCase{"x86-server", "--state",
+                 "  --state DIR       disk images, NV memory, non-volatile variables, NIC NVM and the BMC "
+                 "event log\n"
+                 "                    kept across runs (default: a scratch directory removed at exit)\n"},
+        HelpCase{"x86-server", "--event",
+                 "  --event E         how each boot ends; given, every boot reaches the OS and ends with it: "
+                 "the AC-down\n"
+                 "                    line (ac), the OS's S5 entry (s5) or the power button (button), which "
+                 "the RAM\n"
+                 "                    backup saves before the node goes off, or a warm reset (warm), which "
+                 "keeps the NV\n"
+                 "                    memory; not given, a boot ends in a reboot that keeps the NV memory "
+                 "and the run\n"
+                 "                    ends with the node on\n"},
+        HelpCase{
+            "x86-server", "--load-nv",
+            "  --load-nv FILE    the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
+            "                    directory is what a later boot, in this run or another on the same state,\n"
+            "                    compares the restored NV memory with (in the OS, so --event is needed); "
+            "such\n"
+            "                    a run ends with \"NV memory identical\" or the first differing offset (a "
+            "failed\n"
+            "                    step); a run of one boot only loads\n"},
+        HelpCase{
+            "x86-server", "--tamper-fvmain",
+            "  --tamper-fvmain   flip bit 0 of the FvMain byte at flash address 0xFF071000 (image offset\n"
+            "                    0x71000) after the Boot Policy Manifest was signed; an image from\n"
+            "                    x86-flash-build --tamper-fvmain gets it back\n"},
+        HelpCase{"x86-flash-build", "--tamper-fvmain",
+                 "  --tamper-fvmain   flip bit 0 of the FvMain byte at image offset 0x71000 (flash address\n"
+                 "                    0xFF071000) after the digests were taken; x86-server --tamper-fvmain\n"
+                 "                    flips it back\n"}),
+    [](const ::testing::TestParamInfo<HelpCase> &i) { return "Case" + std::to_string(i.index); });
+
+// A numeric --hash id is read as every runner reads a number: 010 is ten, not eight.
+TEST(FlashBuildHashId, IsDecimalOr0xHex) {
+    ibv_test::TempDir dir;
+    std::map<std::string, std::string> images;
+    for (const char *id : {"010", "10", "8"}) {
+        const std::string out = dir.path() + "/" + id + ".img";
+        ASSERT_EQ(run_command(Runner("x86-flash-build") + " --hash " + id + " --out " + out + " 2>&1").status,
+                  0);
+        std::ostringstream bytes;
+        bytes << std::ifstream(out, std::ios::binary).rdbuf();
+        images[id] = bytes.str();
+    }
+    // Compared whole, not printed: 16 MiB each.
+    EXPECT_TRUE(images["010"] == images["10"]) << "--hash 010 is not --hash 10";
+    EXPECT_TRUE(images["8"] != images["10"]);
+}
+
+// An output that is no regular file is one line on standard error and exit status 1, at once: a FIFO
+// without a reader is not waited on (timeout's 124 would say it was).
+struct FlashOutCase {
+    const char *name;
+    // Makes the output in the row's directory d; returns its name.
+    std::function<std::string(const std::string &d)> make;
+    const char *line;  // "D" stands for the row's directory
+};
+
+class FlashBuildOutputTest : public ::testing::TestWithParam<FlashOutCase> {};
+
+TEST_P(FlashBuildOutputTest, IsOneLineAndStatus1) {
+    const FlashOutCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string out = c.make(dir.path());
+
+    RunResult r = run_command("timeout 10 " + Runner("x86-flash-build") + " --out " + out + " 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::regex_replace(r.out, std::regex(dir.path()), "D"), std::string(c.line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FlashBuildOutputTest,
+    ::testing::Values(FlashOutCase{"Fifo",
+                                   [](const std::string &d) {
+                                       const std::string fifo = d + "/fifo";
+                                       EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+                                       return fifo;
+                                   },
+                                   "x86-flash-build: D/fifo is a FIFO, not a regular file"},
+                      FlashOutCase{"Directory", [](const std::string &d) { return d; },
+                                   "x86-flash-build: D is a directory"},
+                      FlashOutCase{
+                          "MissingDirectory", [](const std::string &d) { return d + "/none/f.img"; },
+                          "x86-flash-build: D/none/f.img cannot be written: No such file or directory"},
+                      FlashOutCase{"Device", [](const std::string &) { return std::string("/dev/full"); },
+                                   "x86-flash-build: /dev/full is a character device, not a regular file"}),
+    [](const ::testing::TestParamInfo<FlashOutCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

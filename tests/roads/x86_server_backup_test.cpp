@@ -119,7 +119,10 @@ TEST_F(X86ServerBackupRoad, OtherImageNamesTheFirstDifferingOffset) {
     std::filesystem::rename(Pattern(4), state.path() + "/nv-expected.img");
     RunnerOutput second = X86Server("--state " + state.path() + " --event ac");
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.lines.back(), "x86-server: NV memory differs at offset 0x0");
+    // The verdict, then the failed step that grep ': failed: ' finds.
+    ASSERT_GE(second.lines.size(), 2u);
+    EXPECT_EQ(second.lines[second.lines.size() - 2], "x86-server: NV memory differs at offset 0x0");
+    EXPECT_EQ(second.lines.back(), "x86-server: failed: NV memory differs at offset 0x0");
 }
 
 TEST(X86ServerBackupOptions, RefusedProcessorCountsAndAMissingImage) {

@@ -25,17 +25,17 @@ std::vector<std::string> StepsOnATerminal(const std::string &args) {
 }
 
 TEST(X86ServerProgress, EachLongStepIsOneLineOnATerminal) {
-    EXPECT_EQ(StepsOnATerminal("--disks 0 --boots 2 --event warm"),
-              (std::vector<std::string>{"x86-server: boot 1: ReadyToBoot (RAM restore) ... N s",
-                                        "x86-server: boot 1: warm reset ... N s",
-                                        "x86-server: boot 2: ReadyToBoot (RAM restore) ... N s",
-                                        "x86-server: boot 2: warm reset ... N s",
-                                        "x86-server: save NV memory ... N s"}));
+    EXPECT_EQ(
+        StepsOnATerminal("--disks 0 --boots 2 --event warm"),
+        (std::vector<std::string>{
+            "x86-server: boot 1: ReadyToBoot (RAM restore) ... N s", "x86-server: boot 1: warm reset ... N s",
+            "x86-server: boot 2: ReadyToBoot (RAM restore) ... N s", "x86-server: boot 2: warm reset ... N s",
+            "x86-server: save NV memory ... N s"}));
 }
 
 TEST(X86ServerProgress, NothingWhenStandardErrorIsAPipe) {
-    const RunnerOutput r =
-        RunCommand("sh -c '" + std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --disks 0 --event warm >/dev/null'");
+    const RunnerOutput r = RunCommand("sh -c '" + std::string(PLATFORM_BINARY_DIR) +
+                                      "/bin/x86-server --disks 0 --event warm >/dev/null'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, std::vector<std::string>{});
 }

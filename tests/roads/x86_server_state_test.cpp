@@ -272,6 +272,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-server: failed: NV memory image S.fifo is a FIFO, not a regular file"},
         StateCase{"NvMemoryImageIsADevice", [](const std::string &) { return "--disks 0 --load-nv /dev/urandom"; },
                   "x86-server: failed: NV memory image /dev/urandom is a character device, not a regular file"},
+        // The size is checked before the file is read.
+        StateCase{"FlashOfAnotherSize",
+                  [](const std::string &s) {
+                      Write(s + ".flash", "");
+                      fs::resize_file(s + ".flash", 64u << 20);
+                      return "--disks 0 --flash " + s + ".flash";
+                  },
+                  "x86-server: failed: flash image S.flash: not a N MiB image"},
+        // The NV memory dump's file, named as given before the first boot.
+        StateCase{"DumpNvIntoAMissingDirectory",
+                  [](const std::string &s) { return "--disks 0 --dump-nv " + s + ".none/nv.img"; },
+                  "x86-server: failed: --dump-nv S.none/nv.img: cannot be created: No such file or directory"},
+        StateCase{"DumpNvOntoADirectory",
+                  [](const std::string &s) {
+                      fs::create_directories(s + ".dir");
+                      return "--disks 0 --dump-nv " + s + ".dir";
+                  },
+                  "x86-server: failed: --dump-nv S.dir: is a directory"},
+        StateCase{"DumpNvIntoAnImmutableDirectory",
+                  [](const std::string &s) {
+                      fs::create_directories(s + ".frozen");
+                      Immutable(s + ".frozen");
+                      return "--disks 0 --dump-nv " + s + ".frozen/nv.img";
+                  },
+                  "x86-server: failed: --dump-nv S.frozen/nv.img: cannot be created: Operation not permitted"},
         StateCase{"FlashIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/flash");

@@ -143,18 +143,14 @@ TEST(BootGuardBoard, FacesChangeOnlyWhatTheyName) {
 
 TEST(BootGuardBoard, AlgorithmNames) {
     std::uint16_t alg = 0;
-    for (const auto &[text, id] : std::vector<std::pair<std::string, std::uint16_t>>{{"sha1", 4},
-                                                                                     {"sha256", 0xB},
-                                                                                     {"sha384", 0xC},
-                                                                                     {"sha512", 0xD},
-                                                                                     {"sm3", 0x12},
-                                                                                     {"none", 0x10},
-                                                                                     {"0x99", 0x99}}) {
-        EXPECT_TRUE(x86_board::ParseHashAlg(text, alg)) << text;
+    for (const auto &[text, id] : std::vector<std::pair<std::string, std::uint16_t>>{
+             {"sha1", 4}, {"sha256", 0xB}, {"sha384", 0xC}, {"sha512", 0xD}, {"sm3", 0x12}, {"none", 0x10}}) {
+        EXPECT_TRUE(x86_board::HashAlgByName(text, alg)) << text;
         EXPECT_EQ(alg, id) << text;
     }
-    for (const char *bad : {"", "md5", "-1", "0x10000", "12x"}) {
-        EXPECT_FALSE(x86_board::ParseHashAlg(bad, alg)) << bad;
+    // Numbers are the flash tool's to read (tests/roads/runner_usage_test.cpp).
+    for (const char *bad : {"", "md5", "SHA1", "0x99", "11"}) {
+        EXPECT_FALSE(x86_board::HashAlgByName(bad, alg)) << bad;
     }
 }
 

@@ -43,11 +43,12 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
     table.push_back(
         runner::number_option("--chip-type", "X",
                               "chip type the firmware reads (decides 1 or 2 sockets), decimal or\n"
-                              "0x hex",
+                              "0x hex (default 0x28)",
                               0, 0xFFFFFFFFUL, o.firmware.devices.chip_type, 0));
     table.push_back(runner::number_option("--board-id", "X",
-                                          "board id the firmware reads, 0 to 0xff, decimal or 0x hex", 0,
-                                          0xFF, o.firmware.devices.board_id, 0));
+                                          "board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
+                                          "(default 0x0D)",
+                                          0, 0xFF, o.firmware.devices.board_id, 0));
     table.push_back({"--oem-config", "OFF=V",
                      "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
                      "hex",

@@ -246,6 +246,7 @@ int Machine::CheckState() {
     if (std::string problem = x86_server::WritableFileProblem(event_log_); !problem.empty()) {
         return Fail("BMC event log " + event_log_ + " " + problem);
     }
+    std::error_code ec;
     const std::pair<const char *, const std::string *> inputs[] = {{"flash image", &o_.flash_file},
                                                                    {"NV memory image", &o_.load_nv},
                                                                    {"setup script", &o_.setup_script}};
@@ -256,7 +257,10 @@ int Machine::CheckState() {
             }
         }
     }
-    std::error_code ec;
+    // Its size first: a file of another size is never read.
+    if (!o_.flash_file.empty() && fs::file_size(o_.flash_file, ec) != x86_board::Flash::kSize) {
+        return Fail("flash image " + o_.flash_file + ": not a 16 MiB image");
+    }
     for (const std::string &dir : o_.volumes) {
         if (!fs::is_directory(dir, ec)) {
             return Fail("volume " + dir + ": not a directory");
@@ -342,6 +346,10 @@ int Machine::CheckOutputs() {
         if (state_file) {
             return Fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
         }
+    }
+    // Named as given and before the boots, not after them as its temporary file.
+    if (std::string problem = x86_server::ReplaceableFileProblem(o_.dump_nv); !problem.empty()) {
+        return Fail("--dump-nv " + o_.dump_nv + ": " + problem);
     }
     return 0;
 }
@@ -857,10 +865,10 @@ int Machine::Finish(int status) {
                                   (fs::path(o_.firmware_dir).parent_path() / "modules").string());
     if (nv_compared_) {
         if (nv_difference_) {
-            std::printf("x86-server: NV memory differs at offset 0x%llx\n",
-                        static_cast<unsigned long long>(*nv_difference_));
-            std::fflush(stdout);
-            return 1;
+            char offset[32];
+            std::snprintf(offset, sizeof(offset), "0x%llx", static_cast<unsigned long long>(*nv_difference_));
+            std::printf("x86-server: NV memory differs at offset %s\n", offset);
+            return Fail(std::string("NV memory differs at offset ") + offset);
         }
         std::printf("x86-server: NV memory identical\n");
         std::fflush(stdout);

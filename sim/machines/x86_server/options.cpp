@@ -44,8 +44,8 @@ runner::Runner OptionTable(Options &o) {
     auto &t = r.options;
     t.push_back(
         runner::path_option("--state", "DIR",
-                            "disk images, non-volatile variables and the BMC event log kept across runs\n"
-                            "(default: a scratch directory removed at exit)",
+                            "disk images, NV memory, non-volatile variables, NIC NVM and the BMC event log\n"
+                            "kept across runs (default: a scratch directory removed at exit)",
                             o.state_dir));
     t.push_back({"--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)",
                  [&o](const std::string &v) {
@@ -59,9 +59,11 @@ runner::Runner OptionTable(Options &o) {
     t.push_back(
         runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
     t.push_back({"--event", "E",
-                 "how each boot ends: ac or s5 lose the NV memory, warm keeps it (default ac);\n"
-                 "given, every boot reaches the OS and ends with it: the AC-down line (ac), the\n"
-                 "OS's S5 entry (s5) or the power button (button), which the RAM backup saves",
+                 "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
+                 "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
+                 "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
+                 "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
+                 "ends with the node on",
                  [&o](const std::string &v) {
                      const EndEvent events[] = {EndEvent::Ac, EndEvent::S5, EndEvent::Button, EndEvent::Warm};
                      std::size_t i = 0;
@@ -70,13 +72,14 @@ runner::Runner OptionTable(Options &o) {
                      o.event_given = true;
                      return why;
                  }});
-    t.push_back(
-        runner::path_option("--load-nv", "FILE",
-                            "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
-                            "directory is what a later boot, in this run or another on the same state,\n"
-                            "compares the restored NV memory with (in the OS, so --event is needed); the\n"
-                            "run ends with \"NV memory identical\" or the first differing offset",
-                            o.load_nv));
+    t.push_back(runner::path_option(
+        "--load-nv", "FILE",
+        "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
+        "directory is what a later boot, in this run or another on the same state,\n"
+        "compares the restored NV memory with (in the OS, so --event is needed); such\n"
+        "a run ends with \"NV memory identical\" or the first differing offset (a failed\n"
+        "step); a run of one boot only loads",
+        o.load_nv));
     t.push_back(runner::number_option("--cpus", "N", "SMM processors of the machine, 1 to 256 (default 4)", 1,
                                       256, o.cpus));
     t.push_back(runner::path_option("--dump-nv", "FILE",
@@ -120,9 +123,12 @@ runner::Runner OptionTable(Options &o) {
     t.push_back(runner::path_option(
         "--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
         o.flash_file));
-    t.push_back(runner::flag_option("--tamper-fvmain",
-                                    "change one FvMain byte after the Boot Policy Manifest was signed",
-                                    o.tamper_fvmain));
+    t.push_back(
+        runner::flag_option("--tamper-fvmain",
+                            "flip bit 0 of the FvMain byte at flash address 0xFF071000 (image offset\n"
+                            "0x71000) after the Boot Policy Manifest was signed; an image from\n"
+                            "x86-flash-build --tamper-fvmain gets it back",
+                            o.tamper_fvmain));
     t.push_back(
         runner::flag_option("--perf",
                             "firmware performance measurement on; after each boot one line per record:\n"

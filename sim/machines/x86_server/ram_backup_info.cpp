@@ -17,7 +17,8 @@ constexpr char16_t kRamBackupInfoName[] = u"RamBackupInfo";
 
 std::vector<std::uint8_t> RamBackupInfoData(uefi_host::Platform &platform) {
     for (const uefi_host::VariableRecord &v : platform.variables().records()) {
-        if (v.name == kRamBackupInfoName && std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
+        if (v.name == kRamBackupInfoName &&
+            std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
             return v.data;
         }
     }
@@ -41,7 +42,8 @@ void StoreRamBackupType(uefi_host::Platform &platform, std::uint32_t type) {
         data.assign(sizeof(RAM_BACKUP_INFO), 0);
     }
     std::memcpy(data.data() + offsetof(RAM_BACKUP_INFO, RamBackupType), &type, sizeof(type));
-    platform.variables().put(kRamBackupInfoName, kRamBackupInfoGuid, RAM_BACKUP_INFO_ATTRIBUTES, std::move(data));
+    platform.variables().put(kRamBackupInfoName, kRamBackupInfoGuid, RAM_BACKUP_INFO_ATTRIBUTES,
+                             std::move(data));
 }
 
 }  // namespace x86_server

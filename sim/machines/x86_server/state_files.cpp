@@ -58,6 +58,18 @@ std::string WritableFileProblem(const std::string &path) {
     return "";
 }
 
+std::string ReplaceableFileProblem(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return "is a directory";
+    }
+    const std::string dir = fs::path(path).parent_path().string();
+    if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
+        return std::string("cannot be created: ") + std::strerror(errno);
+    }
+    return "";
+}
+
 bool AppendToFile(const std::string &path, const std::string &text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {

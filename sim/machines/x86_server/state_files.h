@@ -20,6 +20,10 @@ std::string StateDirProblem(const std::string &dir);
 // directory); else the reason. Nothing is created.
 std::string WritableFileProblem(const std::string &path);
 
+// A file the runner writes whole into a temporary file beside it and renames over it (--dump-nv): ""
+// when it is no directory and its directory takes new files; else the reason. Nothing is created.
+std::string ReplaceableFileProblem(const std::string &path);
+
 // Appends text to the file; false when the file cannot take it.
 bool AppendToFile(const std::string &path, const std::string &text);
 

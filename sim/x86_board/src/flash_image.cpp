@@ -206,7 +206,7 @@ std::vector<std::uint8_t> BuildFlashImage(const FlashImageOptions &o) {
     return image;
 }
 
-bool ParseHashAlg(const std::string &text, std::uint16_t &alg) {
+bool HashAlgByName(const std::string &text, std::uint16_t &alg) {
     static const struct {
         const char *name;
         std::uint16_t id;
@@ -218,13 +218,7 @@ bool ParseHashAlg(const std::string &text, std::uint16_t &alg) {
             return true;
         }
     }
-    char *end = nullptr;
-    unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    if (text.empty() || text[0] == '-' || *end != '\0' || v > 0xFFFF) {
-        return false;
-    }
-    alg = static_cast<std::uint16_t>(v);
-    return true;
+    return false;
 }
 
 }  // namespace x86_board

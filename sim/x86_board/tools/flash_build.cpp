@@ -2,11 +2,15 @@
 // Policy Manifest) to a file, for x86-server --flash.
 #include <x86_board/flash_image.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "runner/host.h"
 #include "runner/options.h"
 
 namespace {
@@ -20,11 +24,17 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
     t.push_back(runner::path_option("--out", "FILE", "the image file to write (needed)", out));
     t.push_back({"--hash", "A",
                  "algorithm of the manifest's FvBackup and FvMain digests: sha1, sha256, sha384,\n"
-                 "sha512, sm3, none or a numeric id (default sha256)",
+                 "sha512, sm3, none or a numeric id, decimal or 0x hex (default sha256)",
                  [&options](const std::string &v) {
-                     return x86_board::ParseHashAlg(v.c_str(), options.hash_alg)
-                                ? std::string()
-                                : std::string("is not an algorithm");
+                     unsigned long id = 0;
+                     if (x86_board::HashAlgByName(v, options.hash_alg)) {
+                         return std::string();
+                     }
+                     if (!runner::take_unsigned(v, 0, 0xFFFF, id, 0).empty()) {
+                         return std::string("is not an algorithm");
+                     }
+                     options.hash_alg = static_cast<std::uint16_t>(id);
+                     return std::string();
                  }});
     t.push_back(
         runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
@@ -34,7 +44,10 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
     t.push_back(runner::number_option("--ibb-set-type", "N",
                                       "set type of the IBB element, 0 to 0xff (default 0)", 0, 0xFF,
                                       options.ibb_set_type, 0));
-    t.push_back(runner::flag_option("--tamper-fvmain", "change one FvMain byte after the digests were taken",
+    t.push_back(runner::flag_option("--tamper-fvmain",
+                                    "flip bit 0 of the FvMain byte at image offset 0x71000 (flash address\n"
+                                    "0xFF071000) after the digests were taken; x86-server --tamper-fvmain\n"
+                                    "flips it back",
                                     options.tamper_fvmain));
     return r;
 }
@@ -51,12 +64,24 @@ int main(int argc, char **argv) {
     if (out.empty()) {
         return runner::usage_error(table, "--out FILE is needed");
     }
+    int fd = -1;
+    if (std::string problem = runner::open_output_file(out, fd); !problem.empty()) {
+        std::fprintf(stderr, "x86-flash-build: %s %s\n", out.c_str(), problem.c_str());
+        return 1;
+    }
     const std::vector<std::uint8_t> image = x86_board::BuildFlashImage(options);
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "x86-flash-build: cannot write %s\n", out.c_str());
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const int saved_errno = done < image.size() ? (errno != 0 ? errno : ENOSPC) : 0;
+    if (::close(fd) != 0 || saved_errno != 0) {
+        std::fprintf(stderr, "x86-flash-build: %s cannot be written: %s\n", out.c_str(),
+                     std::strerror(saved_errno != 0 ? saved_errno : errno));
         return 1;
     }
     return 0;

@@ -107,6 +107,32 @@ std::string read_input_file(const std::string &path, std::string &out) {
     return problem;
 }
 
+std::string open_output_file(const std::string &path, int &fd) {
+    fd = -1;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return kind_problem(st.st_mode);
+    }
+    // Made a FIFO meanwhile: O_NONBLOCK fails the open instead of waiting; fstat names it.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
+    std::string problem;
+    if (::fstat(fd, &st) != 0) {
+        problem = std::string("cannot be written: ") + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = kind_problem(st.st_mode);
+    } else if (::ftruncate(fd, 0) != 0) {
+        problem = std::string("cannot be written: ") + std::strerror(errno);
+    }
+    if (!problem.empty()) {
+        ::close(fd);
+        fd = -1;
+    }
+    return problem;
+}
+
 RunDir::RunDir(const char *runner) {
     const char *tmpdir = std::getenv("TMPDIR");
     if (tmpdir != nullptr && *tmpdir == '\0') {

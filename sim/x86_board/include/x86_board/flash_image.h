@@ -50,9 +50,9 @@ std::vector<std::uint8_t> TpmDigest(std::uint16_t alg, const std::uint8_t *data,
 // The 16 MiB image that Flash::load takes (offset 0 is physical 0xFF000000).
 std::vector<std::uint8_t> BuildFlashImage(const FlashImageOptions &options = {});
 
-// Algorithm names the flash tool and the runner take: sha1, sha256, sha384, sha512, sm3, none, or a
-// number (hex with 0x); false when the text is none of them.
-bool ParseHashAlg(const std::string &text, std::uint16_t &alg);
+// The algorithm id of a name the flash tool takes: sha1, sha256, sha384, sha512, sm3 or none; false
+// for any other text (the tool reads a numeric id by the runners' number rule).
+bool HashAlgByName(const std::string &text, std::uint16_t &alg);
 
 }  // namespace x86_board
 

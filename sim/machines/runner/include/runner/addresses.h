@@ -6,7 +6,8 @@
 
 namespace runner {
 
-// Runs the program again (same process, same argv and environment) with address randomisation off;
+// Runs the program again (same process, same argv and environment) with address randomisation off,
+// under the name it had (ps, top and pgrep find it by argv[0]'s last component, not as "exe");
 // returns when it is off already or the host refuses to turn it off (a seccomp profile may), and
 // the run goes on as it is.
 void fix_host_addresses(char **argv);

@@ -13,6 +13,10 @@ namespace runner {
 std::string input_file_problem(const std::string &path);
 // The whole file in out; "" or why not, as input_file_problem() says it.
 std::string read_input_file(const std::string &path, std::string &out);
+// Opens path to be written from its start, created (mode 0644) when absent and cut to nothing: fd is
+// the open file, or -1 with why not ("is a FIFO, not a regular file", "is a directory", "cannot be
+// written: Permission denied"). A FIFO or a device is named, never waited on for a reader.
+std::string open_output_file(const std::string &path, int &fd);
 
 // The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
 // the C library takes it). TMPDIR then names it, so the host layers' temporary files (module and
