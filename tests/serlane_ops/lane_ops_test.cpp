@@ -1,5 +1,7 @@
 // The chip operation table and the per-lane operations of the common shape: argument checks, lane
 // resolution, empty class slots, status composition and the recorded settings.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -11,17 +13,28 @@ namespace {
 
 using opsfake::Call;
 
+// The slots chip0's table leaves NULL, by name; every other slot holds an operation.
 TEST(ChipTable, FillsEightyFourSlotsAndLeavesTheElevenOthersEmpty) {
-    TAVIX_API_REGISTER_S *api = chip_serdes_api_ptr_get();
+    const TAVIX_API_REGISTER_S *api = chip_serdes_api_ptr_get();
+    const std::vector<std::size_t> empty = {
+        offsetof(TAVIX_API_REGISTER_S, p_chip_set_reset_intf_for_serdes_loop),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_undo_reset_intf_for_serdes_loop),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_dump_adapt_log),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_adapt_protect),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_macro_sram_protect),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_sram_protect),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_init),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_get_init_value),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_datarate_switch),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_set_cross_point),
+        offsetof(TAVIX_API_REGISTER_S, p_chip_serdes_show_version),
+    };
     void *slots[TAVIX_API_SLOT_NUM];
     std::memcpy(slots, api, sizeof(slots));
-    std::vector<unsigned> empty;
     for (unsigned i = 0; i < TAVIX_API_SLOT_NUM; ++i) {
-        if (slots[i] == nullptr) {
-            empty.push_back(i);
-        }
+        bool want_empty = std::find(empty.begin(), empty.end(), i * sizeof(void *)) != empty.end();
+        EXPECT_EQ(slots[i] == nullptr, want_empty) << "slot " << i;
     }
-    EXPECT_EQ(empty, (std::vector<unsigned>{7, 8, 42, 75, 77, 78, 80, 83, 89, 93, 94}));
     EXPECT_EQ(std::memcmp(api, tavsd_so_api_func_ptr_get(), sizeof(*api)), 0);
     EXPECT_EQ(api->p_chip_serdes_macro_reinit_usemode, &chip0_serdes_macro_reinit_use_mode);
     EXPECT_EQ(api->p_chip_serdes_set_ds_power, &chip0_serdes_set_ds_power);

@@ -4,40 +4,51 @@
 #include <Library/BoardPlatformLib.h>
 #include <Library/IoLib.h>
 
+/**
+  Opens an index/data access: outside SMM disables interrupts.
+
+  @return Whether interrupts were enabled, for CmosLeave.
+**/
+STATIC
+BOOLEAN
+CmosEnter (VOID)
+{
 #if defined(ZEL_BUILD_SMM)
-#define CMOS_ENTER() \
-  do {               \
-  } while (FALSE)
-#define CMOS_LEAVE() \
-  do {               \
-  } while (FALSE)
+  return FALSE;
 #else
-#define CMOS_ENTER() BOOLEAN InterruptsWereEnabled = SaveAndDisableInterrupts ()
-#define CMOS_LEAVE()             \
-  do {                           \
-    if (InterruptsWereEnabled) { \
-      EnableInterrupts ();       \
-    }                            \
-  } while (FALSE)
+  return SaveAndDisableInterrupts ();
 #endif
+}
+
+/**
+  Closes an index/data access: enables interrupts again when CmosEnter found them enabled.
+**/
+STATIC
+VOID
+CmosLeave (IN BOOLEAN InterruptsWereEnabled)
+{
+  if (InterruptsWereEnabled) {
+    EnableInterrupts ();
+  }
+}
 
 UINT8 EFIAPI
 CmosRead8 (IN UINT8 IndexPort, IN UINT8 DataPort, IN UINT8 Offset)
 {
-  CMOS_ENTER ();
+  BOOLEAN InterruptsWereEnabled = CmosEnter ();
   IoWrite8 (IndexPort, Offset);
   UINT8 Value = IoRead8 (DataPort);
-  CMOS_LEAVE ();
+  CmosLeave (InterruptsWereEnabled);
   return Value;
 }
 
 VOID EFIAPI
 CmosWrite8 (IN UINT8 IndexPort, IN UINT8 DataPort, IN UINT8 Offset, IN UINT8 Value)
 {
-  CMOS_ENTER ();
+  BOOLEAN InterruptsWereEnabled = CmosEnter ();
   IoWrite8 (IndexPort, Offset);
   IoWrite8 (DataPort, Value);
-  CMOS_LEAVE ();
+  CmosLeave (InterruptsWereEnabled);
 }
 
 UINT16 EFIAPI
@@ -58,9 +69,9 @@ CmosWrite16 (IN UINT8 IndexPort, IN UINT8 DataPort, IN UINT8 Offset, IN UINT16 V
 VOID EFIAPI
 StdCmosWrite8 (IN UINT8 Offset, IN UINT8 Value)
 {
-  CMOS_ENTER ();
-  UINT8 NmiMask = IoRead8 (CMOS_STD_INDEX_PORT) & 0x80;
+  BOOLEAN InterruptsWereEnabled = CmosEnter ();
+  UINT8   NmiMask = IoRead8 (CMOS_STD_INDEX_PORT) & 0x80;
   IoWrite8 (CMOS_STD_INDEX_PORT, (UINT8)(NmiMask | Offset));
   IoWrite8 (CMOS_STD_DATA_PORT, Value);
-  CMOS_LEAVE ();
+  CmosLeave (InterruptsWereEnabled);
 }

@@ -141,6 +141,16 @@ typedef u32 (*TAVIX_DFX_FUNC_PTR)(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 
+/* A report's text in pst_data as a sticky sink: the first piece that does not fit ends it. */
+void tavix_logout_sink_init(TAVSD_SINK_S *sink,
+			    TAVIX_SERDES_LOGOUT_S *pst_data);
+
+/* A report's status: TAVIX_ERR_PRINT once a piece did not fit, else status. */
+static inline u32 tavix_report_status(const TAVSD_SINK_S *sink, u32 status)
+{
+	return tavsd_sink_overflow(sink) ? TAVIX_ERR_PRINT : status;
+}
+
 /* Dispatchers: 1 missing key or sink, 2 type out of range, 19 empty entry, 4 unregistered chip,
  * 5 lanes beyond the chip, (s << 4) | 6 for a failed function. */
 u32 chip_serdes_info_query_cmd(TAVIX_SERDES_INFO_CMD_S *pst_key,

@@ -154,6 +154,12 @@ u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
 	return ret;
 }
 
+void tavix_logout_sink_init(TAVSD_SINK_S *sink, TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	tavsd_sink_init(sink, pst_data->out_str, pst_data->str_len,
+			&pst_data->result_offset);
+}
+
 u32 chip_serdes_dfx_lane_resolve(const char *func, int line, u32 chip_id,
 				 u32 phy_sds_id,
 				 CHIP_SERDES_INFO_ALL_S *chip_info,

@@ -217,6 +217,9 @@ static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) ==
 
 TAVIX_CFG_FUN_REGISTER_S *tavsd_cfg_fun_ptr_get(u32 tavix_model);
 
+/* Copies a class's constant table into its model-table entry. */
+void tavsd_cfg_fun_register(u32 tavix_model,
+			    const TAVIX_CFG_FUN_REGISTER_S *ops);
 /* Filled by the models: the 30G class writes entry 1, the 16G class entry 0. */
 void tavsd_api_register_tq7r2(void);
 void tavsd_api_register_tq5r2(void);

@@ -252,7 +252,7 @@ u32 tavsd_chip_registered_chk(u32 chip_id);
 u32 tavsd_chip_diff_info_get(u32 chip_id,
 			     TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info);
 TAVIX_API_REGISTER_S *tavsd_chip_operations_get(u32 chip_id);
-TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void);
+const TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void);
 TAVIX_API_REGISTER_S *tavsd_so_api_func_ptr_get(void);
 
 #endif

@@ -1,5 +1,7 @@
 /* Chip registry (eight slots bound to their records on first use) and the model-table registry
  * indexed by macro class. */
+#include <safemem.h>
+
 #include "tavsd_cfg_func.h"
 #include "tavsd_chip_api.h"
 #include "tavsd_registry.h"
@@ -44,6 +46,14 @@ TAVIX_API_REGISTER_S *tavsd_chip_operations_get(u32 chip_id)
 TAVIX_CFG_FUN_REGISTER_S *tavsd_cfg_fun_ptr_get(u32 tavix_model)
 {
 	return &g_tavix_cfg_func[tavix_model];
+}
+
+void tavsd_cfg_fun_register(u32 tavix_model,
+			    const TAVIX_CFG_FUN_REGISTER_S *ops)
+{
+	(void)memcpy_s(&g_tavix_cfg_func[tavix_model],
+		       sizeof(g_tavix_cfg_func[tavix_model]), ops,
+		       sizeof(*ops));
 }
 
 TAVIX_API_REGISTER_S *tavsd_so_api_func_ptr_get(void)

@@ -133,17 +133,8 @@ static u32 tavsd_get_pcie_log_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 	return ret;
 }
 
-/* Collects print failures: after one, the report's status is 1 whatever the reads gave. */
-#define TQ5_KEY_PRINT(failed, ...)                                 \
-	do {                                                       \
-		if (tavsd_sink_print(out_str, str_len, str_offset, \
-				     __VA_ARGS__) != 0) {          \
-			(failed) = 1;                              \
-		}                                                  \
-	} while (0)
-
-static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
-				  u32 str_len, u32 *str_offset, u32 *failed)
+static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id,
+				  TAVSD_SINK_S *sink)
 {
 	/* Read in this order; EPHASE_SSC, read last, is printed first. */
 	static const TQ5_REG_FIELD_S fields[] = {
@@ -168,8 +159,8 @@ static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 						fields[i].reg_id,
 						fields[i].field_id, &v[i]);
 	}
-	TQ5_KEY_PRINT(
-		*failed,
+	tavsd_sink_printf(
+		sink,
 		"\nM%dDS%d EPHASE_SSC=%d,CPHSOFST=%d CTLEOFST1=%d OFST2=%d OFST3=%d OFST4=%d OFST5=%d OFST6=%d "
 		"OFST7=%d MEVNOFST=%d MODDOFST=%d",
 		(int32)chip_info->macro_id, (int32)ds_id, v[10], v[0], v[1],
@@ -178,8 +169,7 @@ static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 }
 
 static u32 tavsd_get_four_eye_from_sram_tq5r2(CTX_S *chip_info, u32 ds_id,
-					      char *out_str, u32 str_len,
-					      u32 *str_offset, u32 *failed)
+					      TAVSD_SINK_S *sink)
 {
 	u32 w[0x1A / 2] = { 0 };
 	u32 spare = 0;
@@ -192,8 +182,8 @@ static u32 tavsd_get_four_eye_from_sram_tq5r2(CTX_S *chip_info, u32 ds_id,
 	}
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR47r, TQ5_TX_SPARE12f,
 			      &spare);
-	TQ5_KEY_PRINT(
-		*failed,
+	tavsd_sink_printf(
+		sink,
 		"\nM%uDS%u Sram dlev:%d, eye err:%u,TX_SPARE12:%d,upPoint:%d,downPoint:%d,leftPoint:%d,"
 		"rightPoint:%d",
 		macro, ds_id, tavsd_s8_tq5r2(w[0] >> 8),
@@ -203,8 +193,8 @@ static u32 tavsd_get_four_eye_from_sram_tq5r2(CTX_S *chip_info, u32 ds_id,
 		tavsd_s8_tq5r2(w[0x10 / 2] >> 8),
 		tavsd_s8_tq5r2(w[0x0E / 2] >> 8),
 		tavsd_s8_tq5r2(w[0x10 / 2] & 0xFFU));
-	TQ5_KEY_PRINT(
-		*failed,
+	tavsd_sink_printf(
+		sink,
 		"\nM%uDS%u, bst_eye_left_b:%u,bst_eye_right_b:%u,bst_eye_down_b:%u,bst_eye_up_b:%u,"
 		"bst_eye_left_a:%u,bst_eye_right_a:%u,bst_eye_down_a:%u,bst_eye_up_a:%u",
 		macro, ds_id, w[1] & 0xFFU, (w[1] >> 8) & 0xFFU, w[2] & 0xFFU,
@@ -224,7 +214,7 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
 	u32 macro = chip_info->macro_id;
 	u32 pre = 0, main_tap = 0, post = 0, alos = 0;
 	u16 hvcc = 0, lvcc = 0;
-	u32 failed = 0;
+	TAVSD_SINK_S sink;
 	u32 ret = 0;
 	u32 i;
 
@@ -233,14 +223,17 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
 		SERDES_PARA_ERR("ret != EOK");
 		return 1;
 	}
+	/* A line that does not fit ends the text; the reads go on, and the report's status is then 1
+	 * whatever they gave. */
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	ret |= tavsd_get_tx_prbs_tq5r2(chip_info, ds_id, &prbs);
 	/* The pattern field holds 16 codes; the name table ten. */
-	TQ5_KEY_PRINT(failed, "\nM%uDS%u tx_prbx_type: %s", macro, ds_id,
-		      ((u32)prbs < SERDES_PRBS_END) ?
-			      g_tavsd_prbs_name_tq5r2[prbs] :
-			      "Undefined");
-	TQ5_KEY_PRINT(
-		failed,
+	tavsd_sink_printf(&sink, "\nM%uDS%u tx_prbx_type: %s", macro, ds_id,
+			  ((u32)prbs < SERDES_PRBS_END) ?
+				  g_tavsd_prbs_name_tq5r2[prbs] :
+				  "Undefined");
+	tavsd_sink_printf(
+		&sink,
 		"\nM%uDS%u CS_CSR02=0x%04x CS_CSR05=0x%04x TX_CSR57=0x%04x RXEXT_CSR15=0x%04x DS_API11=0x%04x",
 		macro, ds_id, r->cs_csr2, r->cs_csr5, r->tx_csr57,
 		r->rxext_csr15, r->dsapi_csr11);
@@ -250,14 +243,14 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
 			      TQ5_TX_TRAINING_FIRMAINf, &main_tap);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR28r,
 			      TQ5_TX_TRAINING_FIRPOST1f, &post);
-	TQ5_KEY_PRINT(failed, "\nM%uDS%u pcs ffe: pre[%u] main[%u] post[%u]",
-		      macro, ds_id, pre, main_tap, post);
+	tavsd_sink_printf(&sink, "\nM%uDS%u pcs ffe: pre[%u] main[%u] post[%u]",
+			  macro, ds_id, pre, main_tap, post);
 	ret |= tavsd_get_alos_status_tq5r2(chip_info, ds_id, &alos);
 	ret |= tavsd_get_loopback_tq5r2(chip_info, ds_id, &loopback);
 	ret |= tavsd_get_rx_para_tq5r2(chip_info, ds_id, &c);
 	/* The HFZEN members are not read by this model: they print 0. */
-	TQ5_KEY_PRINT(
-		failed,
+	tavsd_sink_printf(
+		&sink,
 		"\nM%uDS%u ALOS=%u LPBK=%u CTLE:ACTGN=%u%u%u%u BST=%u%u%u PASSGN=%u ZA=%u%u%u SQH=%u%u%u "
 		"RMBAND=%u%u%u CMBAND=%u%u%u HFZEN=%u%u%u",
 		macro, ds_id, alos, (u32)loopback, c.CTLEACTGN1, c.CTLEACTGN2,
@@ -267,23 +260,21 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
 		c.CTLERMBAND3, c.CTLECMBAND1, c.CTLECMBAND2, c.CTLECMBAND3, 0U,
 		0U, 0U);
 	ret |= tavsd_get_rx_tap_tq5r2(chip_info, ds_id, &t);
-	TQ5_KEY_PRINT(
-		failed,
+	tavsd_sink_printf(
+		&sink,
 		"\nM%uDS%u DFE Fix:Tap1=%d,Tap2=%d,Tap3=%d,Tap4=%d,Tap5=%d,Tap6=%d",
 		macro, ds_id, t.tap_value[0], t.tap_value[1], t.tap_value[2],
 		t.tap_value[3], t.tap_value[4], t.tap_value[5]);
-	ret |= tavsd_get_offset_tq5r2(chip_info, ds_id, out_str, str_len,
-				      str_offset, &failed);
-	ret |= tavsd_get_four_eye_from_sram_tq5r2(chip_info, ds_id, out_str,
-						  str_len, str_offset, &failed);
+	ret |= tavsd_get_offset_tq5r2(chip_info, ds_id, &sink);
+	ret |= tavsd_get_four_eye_from_sram_tq5r2(chip_info, ds_id, &sink);
 	ret |= tavsd_get_hvcc_lvcc_tq5r2(chip_info, ds_id, &hvcc, &lvcc);
-	TQ5_KEY_PRINT(failed, "\nM%uDS%u HVCC:%u mV, LVCC:%u mV", macro, ds_id,
-		      (u32)hvcc, (u32)lvcc);
-	TQ5_KEY_PRINT(failed, "\n");
+	tavsd_sink_printf(&sink, "\nM%uDS%u HVCC:%u mV, LVCC:%u mV", macro,
+			  ds_id, (u32)hvcc, (u32)lvcc);
+	tavsd_sink_printf(&sink, "\n");
 	for (i = 0; i < TQ5_RULE_LEN; i++) {
-		TQ5_KEY_PRINT(failed, "-");
+		tavsd_sink_printf(&sink, "-");
 	}
-	return (failed != 0) ? 1U : ret;
+	return tavsd_sink_overflow(&sink) ? 1U : ret;
 }
 
 u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k,
