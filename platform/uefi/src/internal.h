@@ -11,6 +11,8 @@
 #include "Core/Dxe/dxe_core.h"
 #include "Core/Pei/pei_core.h"
 #include "Core/Smm/smm_core.h"
+#include "Library/DebugLib/debug_log.h"
+#include "Library/FirmwareVersionLib/firmware_version_table.h"
 #include "Host/host_memory.h"
 #include "Host/images.h"
 #include "Library/H2OCpLib/checkpoint_registry.h"
@@ -19,6 +21,7 @@
 #include "ReferenceCode/reference_code.h"
 #include "Universal/Console/console.h"
 #include "Universal/PCD/pcd_database.h"
+#include "Universal/ResetSystem/reset_requests.h"
 #include "Universal/Variable/variable_store.h"
 
 #include <atomic>
@@ -40,8 +43,12 @@ struct Platform::Impl {
 
     Platform &platform;
 
+    // Kept for the machine's life; first, so that it is there while the rest goes.
+    DebugLog debug;
+    ResetRequests resets;
+
     // Reset at every power-on (the PCDs to their defaults, the variable store to its non-volatile
-    // variables) or released at reboot (memory).
+    // variables; what the harness set for every boot stays) or released at reboot (memory).
     PcdDatabase pcd;
     PeiCore pei;
     DxeCore dxe;
@@ -56,7 +63,8 @@ struct Platform::Impl {
     CodeBaseServices code_base;
     ReferenceCodeData reference_code;
     RdrandModel rdrand;
-    TextConsole console;
+    FirmwareVersionTable firmware_versions;
+    Consoles console;
 
     void ResetBootState();
     void UnloadImages();
@@ -91,7 +99,7 @@ void InitPeiServices(PeiCore &pei);
 void InitSmst(SmmCore &smm, std::uint32_t cpu_count);
 void InitIpmiTransport(CodeBaseServices &code_base);
 // gST->ConOut and StdErr.
-void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st);
+void InitConsole(Consoles &console, EFI_SYSTEM_TABLE &st);
 // The SMM services of the code base and the chipset: GPI dispatch, CPU service, chipset services.
 void InstallSmmChipsetServices(Platform::Impl &impl);
 

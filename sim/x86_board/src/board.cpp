@@ -68,7 +68,7 @@ X86Board::X86Board(uefi_host::Platform &platform, BoardConfig config)
     platform_.io().map(SmiPort::kControlPort, 2, &smi_, "apm");
     platform_.io().map(ResetControl::kPort, 1, &reset_, "reset-control");
     reset_.on_reset([this](ResetControl::Kind kind) {
-        platform_.resets().request(kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
+        uefi_host::request_reset(platform_, kind == ResetControl::Kind::Cold ? EfiResetCold : EfiResetWarm);
         platform_.smm().stop_processors();
     });
     platform_.io().map(PmIo::kBase, PmIo::kSize, &pm_io_, "pm-io");

@@ -1,6 +1,7 @@
 // Harness view of the machine's consoles: the text console behind gST->ConOut (an 80 x 25 screen
 // and every string written to it), which the code base's text-output PPI also writes on in PEI,
-// and the graphics console's positioned prints.
+// and the graphics console's positioned prints. The firmware writes through the consoles' own face,
+// private to platform/uefi; this is what a test reads.
 #ifndef UEFI_HOST_CONSOLE_H
 #define UEFI_HOST_CONSOLE_H
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-class Platform;
 
 // One positioned print on the graphics console; colours as 0xRRGGBB.
 struct GraphicsText {
@@ -25,27 +24,22 @@ class ConsoleView {
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
 
-    explicit ConsoleView(Platform &platform) : platform_(&platform) {}
+    ConsoleView(const ConsoleView &) = delete;
+    ConsoleView &operator=(const ConsoleView &) = delete;
 
-    // --- The text console.
-    std::u16string row(int row) const;
-    const std::vector<std::u16string> &writes() const;
-    void put(const std::u16string &text);
-    void clear();
-    void move(int column, int row);
-    int column() const;
-    int cursor_row() const;
+    // --- The text console: a row of the screen (empty outside it), and every string written.
+    virtual std::u16string row(int row) const = 0;
+    virtual const std::vector<std::u16string> &writes() const = 0;
 
     // --- The code base's text-output PPI in PEI writes on this screen; off: no such PPI.
-    void set_screen_in_pei(bool on);
-    bool screen_in_pei() const;
+    virtual void set_screen_in_pei(bool on) = 0;
 
     // --- The graphics console: every positioned print, in order.
-    const std::vector<GraphicsText> &graphics_prints() const;
-    void add_graphics_print(GraphicsText text);
+    virtual const std::vector<GraphicsText> &graphics_prints() const = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    ConsoleView() = default;
+    ~ConsoleView() = default;
 };
 
 }  // namespace uefi_host

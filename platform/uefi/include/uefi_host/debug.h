@@ -1,5 +1,6 @@
 // Harness view of the debug log: every DEBUG line the firmware printed this machine's life, with
-// its level, and every ASSERT that failed.
+// its level, and every ASSERT that failed. The firmware writes through the log's own face, private
+// to platform/uefi; this is what a test reads.
 #ifndef UEFI_HOST_DEBUG_H
 #define UEFI_HOST_DEBUG_H
 
@@ -10,8 +11,6 @@
 
 namespace uefi_host {
 
-class Platform;
-
 struct DebugLine {
     UINTN level;
     std::string text;
@@ -19,22 +18,21 @@ struct DebugLine {
 
 class DebugView {
   public:
-    explicit DebugView(Platform &platform) : platform_(&platform) {}
+    DebugView(const DebugView &) = delete;
+    DebugView &operator=(const DebugView &) = delete;
 
-    const std::vector<DebugLine> &log() const;
+    virtual const std::vector<DebugLine> &log() const = 0;
     // The lines' texts, in order.
     std::vector<std::string> texts() const;
     // Each failed ASSERT of the machine's life, in order, as "FILE(LINE): EXPRESSION" with FILE as
     // the tree names it ("IbvDriversPkg/X/X.cpp(12): !EFI_ERROR (Status)"). The firmware goes on,
     // as a build without dead-loop asserts does; the harness judges it.
-    const std::vector<std::string> &assertions() const;
-    void clear();
-    // SMM processors print at the same time: lines are added under a lock.
-    void add_line(UINTN level, std::string text);
-    void add_assertion(std::string text);
+    virtual const std::vector<std::string> &assertions() const = 0;
+    virtual void clear() = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    DebugView() = default;
+    ~DebugView() = default;
 };
 
 }  // namespace uefi_host

@@ -1,5 +1,7 @@
 // Harness view of the machine's firmware images: shared objects exporting _ModuleEntryPoint, or
-// entry points built into a test, run phase by phase at each boot and kept across reboots.
+// entry points built into a test, run phase by phase at each boot and kept across reboots. The
+// loader records each run through its own face, private to platform/uefi; this is what a test
+// gives and reads.
 #ifndef UEFI_HOST_IMAGES_H
 #define UEFI_HOST_IMAGES_H
 
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-class Platform;
 
 enum class ImageType { Peim, DxeDriver, SmmDriver };
 
@@ -23,21 +23,23 @@ struct ImageResult {
 
 class ImageView {
   public:
-    explicit ImageView(Platform &platform) : platform_(&platform) {}
+    ImageView(const ImageView &) = delete;
+    ImageView &operator=(const ImageView &) = delete;
 
     // Path of a shared object exporting _ModuleEntryPoint; the image is named by the file's stem.
-    void add(const std::string &path, ImageType type);
+    virtual void add(const std::string &path, ImageType type) = 0;
     // Entry points run directly, for tests that build a module's code into the test itself.
-    void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name);
-    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
-                       ImageType type = ImageType::DxeDriver);
+    virtual void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) = 0;
+    virtual void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
+                               ImageType type = ImageType::DxeDriver) = 0;
     // Every entry point run of the machine's life, in order.
-    const std::vector<ImageResult> &results() const;
+    virtual const std::vector<ImageResult> &results() const = 0;
     // True when the image's DXE entry point failed this boot, so its image handle was removed.
-    bool unloaded(const std::string &name) const;
+    virtual bool unloaded(const std::string &name) const = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    ImageView() = default;
+    ~ImageView() = default;
 };
 
 }  // namespace uefi_host

@@ -1,5 +1,6 @@
 // Harness view of what the PEI core starts each boot with: the HOB list's capacity, the GUID HOBs
-// that earlier firmware leaves for PEI, and the boot mode.
+// that earlier firmware leaves for PEI, and the boot mode. The PEI core (private to platform/uefi)
+// keeps them.
 #ifndef UEFI_HOST_PEI_H
 #define UEFI_HOST_PEI_H
 
@@ -11,28 +12,28 @@
 
 namespace uefi_host {
 
-class Platform;
-
 class PeiView {
   public:
     static constexpr std::size_t kDefaultHobCapacity = 64 * 1024;
 
-    explicit PeiView(Platform &platform) : platform_(&platform) {}
+    PeiView(const PeiView &) = delete;
+    PeiView &operator=(const PeiView &) = delete;
 
     // Capacity in bytes of the HOB list built in PEI (kDefaultHobCapacity unless set).
-    void set_hob_capacity(std::size_t bytes);
-    std::size_t hob_capacity() const;
+    virtual void set_hob_capacity(std::size_t bytes) = 0;
+    virtual std::size_t hob_capacity() const = 0;
 
     // GUID HOBs that earlier firmware (the reference code, the memory init) leaves for PEI: built
     // at every power_on, in the order seeded, before any image runs.
-    void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data);
-    void clear_seeded_hobs();
+    virtual void seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) = 0;
+    virtual void clear_seeded_hobs() = 0;
 
     // Boot mode seen by PEI at the next boot.
-    void set_boot_mode(EFI_BOOT_MODE mode);
+    virtual void set_boot_mode(EFI_BOOT_MODE mode) = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    PeiView() = default;
+    ~PeiView() = default;
 };
 
 }  // namespace uefi_host

@@ -1,12 +1,14 @@
 // Harness API of the host firmware: the machine that firmware modules boot on.
 //
-// One Platform per process. It owns the buses the board models are mapped on (I/O ports, MMIO,
-// PCI configuration keyed by the ECAM offset bus << 20 | device << 15 | function << 12 | register,
-// socket configuration registers keyed by socket << 32 | address, MSRs keyed by index), the
-// processor's CPUID answers, and the state that the UEFI and PI services keep: the variable store
-// (non-volatile variables survive reboot()), the PCD database, the HOB list, the PEI, DXE and SMM
-// protocol databases and the debug log. Firmware images are shared objects loaded with dlopen;
-// each boot runs their entry points phase by phase.
+// One Platform per process. It is the machine: the buses the board models are mapped on (I/O
+// ports, MMIO, PCI configuration keyed by the ECAM offset bus << 20 | device << 15 | function << 12
+// | register, socket configuration registers keyed by socket << 32 | address, MSRs keyed by index),
+// the processor's CPUID answers, time-stamp counter and count, the BMC, the armed faults and the
+// phases. The state that the UEFI and PI services keep (the variable store, whose non-volatile
+// variables survive reboot(), the PCD database, the HOB list, the PEI, DXE and SMM protocol
+// databases, the debug log, ...) lives in the host firmware's cores, private to platform/uefi;
+// each view below is the face of one of them that tests and machines use. Firmware images are
+// shared objects loaded with dlopen; each boot runs their entry points phase by phase.
 #ifndef UEFI_HOST_PLATFORM_H
 #define UEFI_HOST_PLATFORM_H
 
@@ -34,9 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -100,7 +100,7 @@ class Platform {
     PerformanceView performance() { return PerformanceView(*this); }
 
     // --- HOB list capacity, seeded GUID HOBs and boot mode at the next boot (uefi_host/pei.h).
-    PeiView pei() { return PeiView(*this); }
+    PeiView &pei();
 
     // --- Faults the host firmware shows on demand (uefi_host/fault.h): arm_fault replaces the
     // site's setting (Fault::None(site) clears it), fault() reads it. Tests arm them through
@@ -109,7 +109,7 @@ class Platform {
     Fault fault(FaultSite site) const;
 
     // --- The text console, the PEI text screen and the graphics console (uefi_host/console.h).
-    ConsoleView console() { return ConsoleView(*this); }
+    ConsoleView &console();
 
     // --- Device models: called each time a boot enters a phase, after the phase's own services are
     // installed, so a model can publish its handles (block devices appear in DXE).
@@ -124,22 +124,22 @@ class Platform {
     ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
 
     // --- Resets asked for through ResetSystem (uefi_host/resets.h).
-    ResetView resets() { return ResetView(*this); }
+    ResetView &resets();
 
     // --- SMM: SMI sources, SMM processors, platform SMM services (uefi_host/smm.h).
-    SmmView smm() { return SmmView(*this); }
+    SmmView &smm();
 
     // --- The code base's firmware version table (uefi_host/firmware_versions.h).
-    FirmwareVersionsView firmware_versions() { return FirmwareVersionsView(firmware_versions_); }
+    FirmwareVersionsView &firmware_versions();
 
     // --- The processor's random-number instruction (uefi_host/rdrand.h).
-    RdrandView rdrand() { return RdrandView(*this); }
+    RdrandView &rdrand();
 
     // --- Debug log and failed assertions (uefi_host/debug.h).
-    DebugView debug() { return DebugView(*this); }
+    DebugView &debug();
 
     // --- Firmware images (uefi_host/images.h).
-    ImageView images() { return ImageView(*this); }
+    ImageView &images();
 
     // --- Phases. boot() = power_on + run_pei + run_dxe + run_smm + ready_to_boot.
     void boot();
@@ -176,36 +176,10 @@ class Platform {
     std::uint32_t cpu_count_ = 4;
     IpmiEndpoint *bmc_ = nullptr;
     std::array<Fault, kFaultSites> faults_ = DisarmedFaults();
-    std::size_t hob_capacity_ = PeiView::kDefaultHobCapacity;
-    EFI_BOOT_MODE initial_boot_mode_ = BOOT_WITH_FULL_CONFIGURATION;
-    std::vector<DebugLine> debug_log_;
-    std::mutex debug_mutex_;
-    std::vector<std::string> assertions_;
-    std::vector<ImageResult> image_results_;
-    std::vector<EFI_RESET_TYPE> reset_requests_;
-    std::vector<std::uint8_t> pending_smis_;
-    std::vector<std::u16string> console_writes_;
-    std::vector<GraphicsText> graphics_prints_;
     std::vector<std::function<void(Phase)>> phase_hooks_;
-    std::vector<std::function<void()>> smm_ran_hooks_;
-    std::map<std::uint8_t, std::u16string> firmware_versions_;
-    std::vector<std::pair<EFI_GUID, std::vector<std::uint8_t>>> seeded_hobs_;
-    std::vector<std::u16string> screen_ =
-        std::vector<std::u16string>(ConsoleView::kRows, std::u16string(ConsoleView::kColumns, u' '));
-    bool screen_in_pei_ = true;
-    int cursor_column_ = 0;
-    int cursor_row_ = 0;
     Phase phase_ = Phase::Off;
     unsigned boot_count_ = 0;
     std::unique_ptr<Impl> impl_;
-    friend struct Impl;
-    friend class RdrandView;
-    friend class PeiView;
-    friend class SmmView;
-    friend class ConsoleView;
-    friend class ResetView;
-    friend class DebugView;
-    friend class ImageView;
 };
 
 // Equality and formatting of GUIDs for host code and tests.

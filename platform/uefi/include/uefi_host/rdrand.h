@@ -1,5 +1,6 @@
 // Harness view of the processor's random-number instruction that RngLib runs: a seeded generator,
-// so every run repeats; an Rdrand fault (uefi_host/fault.h) makes executions fail.
+// so every run repeats; an Rdrand fault (uefi_host/fault.h) makes executions fail. The model itself
+// is private to platform/uefi.
 #ifndef UEFI_HOST_RDRAND_H
 #define UEFI_HOST_RDRAND_H
 
@@ -7,18 +8,18 @@
 
 namespace uefi_host {
 
-class Platform;
-
 class RdrandView {
   public:
-    explicit RdrandView(Platform &platform) : platform_(&platform) {}
+    RdrandView(const RdrandView &) = delete;
+    RdrandView &operator=(const RdrandView &) = delete;
 
-    void set_seed(std::uint64_t seed);
+    virtual void set_seed(std::uint64_t seed) = 0;
     // One execution: false when it failed (the carry flag clear), value untouched then.
-    bool execute(std::uint64_t *value);
+    virtual bool execute(std::uint64_t *value) = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    RdrandView() = default;
+    ~RdrandView() = default;
 };
 
 }  // namespace uefi_host

@@ -1,5 +1,6 @@
 // Harness view of the resets the firmware asks for through ResetSystem (runtime services and PEI
-// services): the caller goes on; the harness decides.
+// services): the caller goes on; the harness decides. The firmware asks through the requests' own
+// face, private to platform/uefi; this is what a test reads.
 #ifndef UEFI_HOST_RESETS_H
 #define UEFI_HOST_RESETS_H
 
@@ -13,15 +14,19 @@ class Platform;
 
 class ResetView {
   public:
-    explicit ResetView(Platform &platform) : platform_(&platform) {}
+    ResetView(const ResetView &) = delete;
+    ResetView &operator=(const ResetView &) = delete;
 
-    void request(EFI_RESET_TYPE type);
     // Every reset asked for, in order.
-    const std::vector<EFI_RESET_TYPE> &requests() const;
+    virtual const std::vector<EFI_RESET_TYPE> &requests() const = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    ResetView() = default;
+    ~ResetView() = default;
 };
+
+// The board's reset control register asks as the firmware's ResetSystem does.
+void request_reset(Platform &platform, EFI_RESET_TYPE type);
 
 }  // namespace uefi_host
 

@@ -127,17 +127,16 @@ void InstallSmmChipsetServices(Platform::Impl &impl) {
     impl.smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
 }
 
-void SmmView::raise_gpi() {
-    if (!SmmAlive(platform_->phase())) {
+void SmmCore::raise_gpi() {
+    if (!SmmAlive(platform_.phase())) {
         return;
     }
-    RunSmi([platform = platform_] { DispatchGpi(platform->impl()); });
+    RunSmi([platform = &platform_] { DispatchGpi(platform->impl()); });
 }
 
-std::vector<std::uint32_t> SmmView::cache_flushes() const {
-    SmmCore &smm = platform_->impl().smm;
-    std::lock_guard<std::mutex> lock(smm.cache_flush_lock);
-    return smm.cache_flushes;
+std::vector<std::uint32_t> SmmCore::cache_flushes() const {
+    std::lock_guard<std::mutex> lock(cache_flush_lock);
+    return flushes;
 }
 
 }  // namespace uefi_host

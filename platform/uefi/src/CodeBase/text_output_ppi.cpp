@@ -22,7 +22,7 @@ EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVI
     for (const CHAR8 *c = Text; *c != '\0'; ++c) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
-    ConsoleView console = Platform::current().console();
+    Consoles &console = CurrentImpl().console;
     console.move(static_cast<int>(Column), static_cast<int>(Row));
     console.put(text);
     return EFI_SUCCESS;
@@ -36,7 +36,7 @@ EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {
 }  // namespace
 
 void InstallTextOutputPpi(Platform::Impl &impl) {
-    if (impl.platform.console().screen_in_pei()) {
+    if (impl.console.screen_in_pei()) {
         impl.pei.ps.InstallPpi(&impl.pei.ps_ptr, &g_text_output_desc);
     }
 }

@@ -24,36 +24,32 @@ EFI_GUID gHostImageRecordGuid = {
 
 }  // namespace
 
-void ImageView::add(const std::string &path, ImageType type) {
+void ImageTable::add(const std::string &path, ImageType type) {
     LoadedImage image;
     image.name = std::filesystem::path(path).stem().string();
     image.type = type;
     image.path = path;
-    platform_->impl().loader.images.push_back(std::move(image));
+    images.push_back(std::move(image));
 }
 
-void ImageView::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
+void ImageTable::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
     LoadedImage image;
     image.name = name;
     image.type = ImageType::Peim;
     image.pei_entry = entry;
-    platform_->impl().loader.images.push_back(std::move(image));
+    images.push_back(std::move(image));
 }
 
-void ImageView::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
+void ImageTable::add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) {
     LoadedImage image;
     image.name = name;
     image.type = type;
     image.dxe_entry = entry;
-    platform_->impl().loader.images.push_back(std::move(image));
+    images.push_back(std::move(image));
 }
 
-const std::vector<ImageResult> &ImageView::results() const {
-    return platform_->image_results_;
-}
-
-bool ImageView::unloaded(const std::string &name) const {
-    for (const LoadedImage &image : platform_->impl().loader.images) {
+bool ImageTable::unloaded(const std::string &name) const {
+    for (const LoadedImage &image : images) {
         if (image.name == name) {
             return image.unloaded;
         }
@@ -74,21 +70,20 @@ void Platform::Impl::UnloadImages() {
 
 void *Platform::Impl::OpenImage(const std::string &name, const std::string &file) {
     if (std::string problem = elf_symbols::file_problem(file); !problem.empty()) {
-        platform.debug().add_line(DEBUG_ERROR, "Image " + name + " refused: " + file + " " + problem + "\n");
+        debug.add_line(DEBUG_ERROR, "Image " + name + " refused: " + file + " " + problem + "\n");
         return nullptr;
     }
     std::vector<std::string> refused = ForbiddenImports(file);
     for (const std::string &sym : refused) {
-        platform.debug().add_line(DEBUG_ERROR,
-                                  "Image " + name + " refused: it imports " + sym +
-                                      ", which neither its libraries nor the service tables provide\n");
+        debug.add_line(DEBUG_ERROR, "Image " + name + " refused: it imports " + sym +
+                                        ", which neither its libraries nor the service tables provide\n");
     }
     if (!refused.empty()) {
         return nullptr;
     }
     void *dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
-        platform.debug().add_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
+        debug.add_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
     }
     return dl;
 }
@@ -101,12 +96,12 @@ void Platform::Impl::RunImages(ImageType type) {
         if (!image.path.empty()) {
             image.dl = OpenImage(image.name, image.path);
             if (image.dl == nullptr) {
-                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                loader.add_result({image.name, type, EFI_LOAD_ERROR});
                 continue;
             }
             void *entry = dlsym(image.dl, "_ModuleEntryPoint");
             if (entry == nullptr) {
-                platform.image_results_.push_back({image.name, type, EFI_LOAD_ERROR});
+                loader.add_result({image.name, type, EFI_LOAD_ERROR});
                 continue;
             }
             if (type == ImageType::Peim) {
@@ -130,7 +125,7 @@ void Platform::Impl::RunImages(ImageType type) {
             }
         }
         loader.running_image = nullptr;
-        platform.image_results_.push_back({image.name, type, status});
+        loader.add_result({image.name, type, status});
     }
     if (type != ImageType::Peim) {
         return;
@@ -148,10 +143,9 @@ void Platform::Impl::RunImages(ImageType type) {
             dl = OpenShadowCopy(image, error);
             if (dl == nullptr) {
                 if (!error.empty()) {
-                    platform.debug().add_line(DEBUG_ERROR,
-                                              "Image " + image.name + " shadow copy: " + error + "\n");
+                    debug.add_line(DEBUG_ERROR, "Image " + image.name + " shadow copy: " + error + "\n");
                 }
-                platform.image_results_.push_back({image.name + " (shadow)", type, EFI_LOAD_ERROR});
+                loader.add_result({image.name + " (shadow)", type, EFI_LOAD_ERROR});
                 continue;
             }
             entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));
@@ -164,7 +158,7 @@ void Platform::Impl::RunImages(ImageType type) {
         EFI_STATUS status = entry(&image, &pei.ps_ptr);
         loader.in_shadow_run = false;
         loader.running_image = nullptr;
-        platform.image_results_.push_back({image.name + " (shadow)", type, status});
+        loader.add_result({image.name + " (shadow)", type, status});
     }
     static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
         EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,

@@ -1,11 +1,13 @@
 // The firmware images of the machine: shared objects (or entry points built into a test) run phase
-// by phase, kept across reboots. Private to platform/uefi.
+// by phase, kept across reboots, and the result of each run. Tests give and read them through
+// ImageView. Private to platform/uefi.
 #ifndef UEFI_HOST_HOST_IMAGES_H
 #define UEFI_HOST_HOST_IMAGES_H
 
 #include <uefi_host/platform.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uefi_host {
@@ -22,7 +24,18 @@ struct LoadedImage {
     bool unloaded = false;  // its entry point failed: the image handle is gone
 };
 
-struct ImageTable {
+struct ImageTable final : ImageView {
+    ImageTable() = default;
+
+    void add(const std::string &path, ImageType type) override;
+    void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) override;
+    void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) override;
+    const std::vector<ImageResult> &results() const override { return results_; }
+    bool unloaded(const std::string &name) const override;
+
+    // The loader's face: one run of an entry point, or an image that could not be loaded.
+    void add_result(ImageResult result) { results_.push_back(std::move(result)); }
+
     std::vector<LoadedImage> images;
     LoadedImage *running_image = nullptr;
     bool in_shadow_run = false;
@@ -30,6 +43,9 @@ struct ImageTable {
     // A PEIM asks to run again once permanent memory is there: only the running image may ask,
     // and not from its run after memory.
     EFI_STATUS RequestShadow(LoadedImage *image);
+
+  private:
+    std::vector<ImageResult> results_;
 };
 
 // Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,

@@ -49,7 +49,7 @@ Platform::Impl *CurrentImplOrNull() {
     return g_platform != nullptr ? &g_platform->impl() : nullptr;
 }
 
-Platform::Impl::Impl(Platform &p) : platform(p) {
+Platform::Impl::Impl(Platform &p) : platform(p), smm(p), rdrand(p) {
     InitBootServices(dxe);
     InitRuntimeServices(variable_store, dxe.rt);
     InitPeiServices(pei);
@@ -65,7 +65,7 @@ Platform::Impl::~Impl() {
 
 void Platform::Impl::ResetBootState() {
     pcd.Reset();
-    pei.Reset(platform.initial_boot_mode_, platform.hob_capacity_);
+    pei.Reset();
     dxe.Reset();
     smm.Reset();
     checkpoints.handlers.clear();
@@ -122,6 +122,8 @@ Platform::Platform() : impl_(std::make_unique<Impl>(*this)) {
 Platform::~Platform() {
     ResetProcessors();
     impl_->SetGlobals(Phase::Off);
+    // The images unload while the machine is whole: what they print on the way reaches its debug log.
+    impl_->UnloadImages();
     impl_.reset();
     g_platform = nullptr;
 }
@@ -136,6 +138,42 @@ Platform &Platform::current() {
 
 Platform *Platform::current_or_null() {
     return g_platform;
+}
+
+DebugView &Platform::debug() {
+    return impl_->debug;
+}
+
+ImageView &Platform::images() {
+    return impl_->loader;
+}
+
+ResetView &Platform::resets() {
+    return impl_->resets;
+}
+
+void request_reset(Platform &platform, EFI_RESET_TYPE type) {
+    platform.impl().resets.request(type);
+}
+
+ConsoleView &Platform::console() {
+    return impl_->console;
+}
+
+SmmView &Platform::smm() {
+    return impl_->smm;
+}
+
+PeiView &Platform::pei() {
+    return impl_->pei;
+}
+
+RdrandView &Platform::rdrand() {
+    return impl_->rdrand;
+}
+
+FirmwareVersionsView &Platform::firmware_versions() {
+    return impl_->firmware_versions;
 }
 
 void Platform::set_cpuid(std::function<CpuidResult(std::uint32_t, std::uint32_t)> fn) {
@@ -155,9 +193,10 @@ void Platform::power_on() {
     phase_ = Phase::Pei;
     impl_->SetGlobals(Phase::Pei);
     impl_->InstallPhaseServices(Phase::Pei);
-    for (auto &[guid, data] : seeded_hobs_) {
-        if (BuildGuidDataHob(&guid, data.data(), data.size()) == nullptr) {
-            debug().add_assertion("seeded HOB " + guid_text(guid) + " does not fit in the HOB list");
+    for (const auto &[guid, data] : impl_->pei.seeded_hobs()) {
+        // BuildGuidDataHob copies the data; its EDK II signature is not const.
+        if (BuildGuidDataHob(&guid, const_cast<std::uint8_t *>(data.data()), data.size()) == nullptr) {
+            impl_->debug.add_assertion("seeded HOB " + guid_text(guid) + " does not fit in the HOB list");
         }
     }
     run_phase_hooks(Phase::Pei);
@@ -201,9 +240,7 @@ void Platform::run_smm() {
     // done, and a power-off they cause (a backup at boot) stops them as it stops every processor.
     RunSmi([this] {
         impl_->RunImages(ImageType::SmmDriver);
-        for (auto &hook : smm_ran_hooks_) {
-            hook();
-        }
+        impl_->smm.DriversRan();
     });
 }
 

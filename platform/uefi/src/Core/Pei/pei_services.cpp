@@ -235,11 +235,11 @@ EFI_STATUS EFIAPI PsReportStatusCode(IN CONST EFI_PEI_SERVICES **, IN UINT32, IN
 }
 
 VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **) {
-    Platform::current().resets().request(EfiResetCold);
+    CurrentImpl().resets.request(EfiResetCold);
 }
 
 VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    Platform::current().resets().request(ResetType);
+    CurrentImpl().resets.request(ResetType);
 }
 
 EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *) {
@@ -260,16 +260,16 @@ EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
 
 }  // namespace
 
-void PeiCore::Reset(EFI_BOOT_MODE mode, std::size_t capacity) {
+void PeiCore::Reset() {
     ppis.clear();
     ppi_notifies.clear();
-    boot_mode = mode;
-    hob_list.assign(std::max<std::size_t>(capacity, 4096), 0);
+    boot_mode = boot_mode_at_power_on_;
+    hob_list.assign(std::max<std::size_t>(hob_capacity_, 4096), 0);
     auto *phit = reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(hob_list.data());
     phit->Header.HobType = EFI_HOB_TYPE_HANDOFF;
     phit->Header.HobLength = sizeof(EFI_HOB_HANDOFF_INFO_TABLE);
     phit->Version = EFI_HOB_HANDOFF_TABLE_VERSION;
-    phit->BootMode = mode;
+    phit->BootMode = boot_mode;
     hob_end = sizeof(EFI_HOB_HANDOFF_INFO_TABLE);
     auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(hob_list.data() + hob_end);
     end->HobType = EFI_HOB_TYPE_END_OF_HOB_LIST;
@@ -306,26 +306,6 @@ void InitPeiServices(PeiCore &pei) {
     ps.RegisterForShadow = PsRegisterForShadow;
     ps.ResetSystem2 = PsResetSystem2;
     ps.FreePages = PsFreePages;
-}
-
-void PeiView::set_hob_capacity(std::size_t bytes) {
-    platform_->hob_capacity_ = bytes;
-}
-
-std::size_t PeiView::hob_capacity() const {
-    return platform_->hob_capacity_;
-}
-
-void PeiView::seed_guid_hob(const EFI_GUID &guid, std::vector<std::uint8_t> data) {
-    platform_->seeded_hobs_.emplace_back(guid, std::move(data));
-}
-
-void PeiView::clear_seeded_hobs() {
-    platform_->seeded_hobs_.clear();
-}
-
-void PeiView::set_boot_mode(EFI_BOOT_MODE mode) {
-    platform_->initial_boot_mode_ = mode;
 }
 
 }  // namespace uefi_host

@@ -228,7 +228,7 @@ void ResetProcessors() {
     s.smm_depth = 0;
 }
 
-void SmmView::stop_processors() {
+void SmmCore::stop_processors() {
     {
         std::lock_guard<std::mutex> hold(Clk().lock());
         State().stopped = true;
@@ -236,15 +236,15 @@ void SmmView::stop_processors() {
     Clk().notify();
 }
 
-bool SmmView::processors_stopped() const {
+bool SmmCore::processors_stopped() const {
     return Stopped();
 }
 
-void SmmView::wait_processors_idle() {
+void SmmCore::wait_processors_idle() {
     WaitIdle();
 }
 
-std::vector<std::uint32_t> SmmView::halted_processors() const {
+std::vector<std::uint32_t> SmmCore::halted_processors() const {
     std::vector<std::uint32_t> out;
     std::lock_guard<std::mutex> hold(Clk().lock());
     for (std::size_t i = 0; i < State().cpus.size(); ++i) {
@@ -260,7 +260,7 @@ std::vector<std::uint32_t> SmmView::halted_processors() const {
 VOID EFIAPI CpuSleep(VOID) {
     using namespace uefi_host;
     if (!tOnProcessor) {
-        Platform::current().debug().add_assertion("CpuSleep outside an SMM processor");
+        CurrentImpl().debug.add_assertion("CpuSleep outside an SMM processor");
         return;
     }
     UINTN index = CurrentProcessor();

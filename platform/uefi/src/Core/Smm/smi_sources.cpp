@@ -143,9 +143,9 @@ void InstallSmmSmiSources(Platform::Impl &impl) {
     impl.smm.db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
 }
 
-void SmmView::raise_software(std::uint8_t value) {
-    platform_->pending_smis_.push_back(value);
-    if (!SmmAlive(platform_->phase())) {
+void SmmCore::raise_software(std::uint8_t value) {
+    pending_software_.push_back(value);
+    if (!SmmAlive(platform_.phase())) {
         return;
     }
     RunSmi([value] {
@@ -154,19 +154,15 @@ void SmmView::raise_software(std::uint8_t value) {
     });
 }
 
-const std::vector<std::uint8_t> &SmmView::pending_software() const {
-    return platform_->pending_smis_;
-}
-
-void SmmView::raise_power_button() {
-    if (!SmmAlive(platform_->phase())) {
+void SmmCore::raise_power_button() {
+    if (!SmmAlive(platform_.phase())) {
         return;
     }
     RunSmi([] { Dispatch(Source::PowerButton, EfiPowerButtonEntry, nullptr, 0); });
 }
 
-void SmmView::raise_sx(unsigned sleep_type, std::function<void()> complete) {
-    if (!SmmAlive(platform_->phase())) {
+void SmmCore::raise_sx(unsigned sleep_type, std::function<void()> complete) {
+    if (!SmmAlive(platform_.phase())) {
         complete();
         return;
     }

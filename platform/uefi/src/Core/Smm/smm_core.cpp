@@ -239,12 +239,12 @@ void SmmCore::Reset() {
     gpi_handlers.clear();
     source_handlers.clear();
     std::lock_guard<std::mutex> lock(cache_flush_lock);
-    cache_flushes.clear();
+    flushes.clear();
 }
 
 void SmmCore::RecordCacheFlush(std::uint32_t cpu) {
     std::lock_guard<std::mutex> lock(cache_flush_lock);
-    cache_flushes.push_back(cpu);
+    flushes.push_back(cpu);
 }
 
 void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
@@ -278,12 +278,14 @@ void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
     smst.SmiHandlerUnRegister = SmiHandlerUnRegister;
 }
 
-void SmmView::on_drivers_ran(std::function<void()> hook) {
-    platform_->smm_ran_hooks_.push_back(std::move(hook));
+void SmmCore::DriversRan() {
+    for (auto &hook : drivers_ran_) {
+        hook();
+    }
 }
 
-EFI_STATUS SmmView::install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return platform_->impl().smm.db.Install(handle, guid, iface);
+EFI_STATUS SmmCore::install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return db.Install(handle, guid, iface);
 }
 
 }  // namespace uefi_host

@@ -206,7 +206,7 @@ VOID EFIAPI CpuPause(VOID) {}
 
 VOID EFIAPI CpuDeadLoop(VOID) {
     // A real processor would spin here for ever; the machine records it and lets the test go on.
-    uefi_host::Platform::current().debug().add_assertion("CpuDeadLoop");
+    uefi_host::CurrentImpl().debug.add_assertion("CpuDeadLoop");
 }
 
 VOID EFIAPI EnableInterrupts(VOID) {

@@ -11,8 +11,8 @@
 VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
     AsciiVSPrint(buffer, sizeof(buffer), Format, VaListMarker);
-    if (auto *p = uefi_host::Platform::current_or_null()) {
-        p->debug().add_line(ErrorLevel, buffer);
+    if (auto *impl = uefi_host::CurrentImplOrNull()) {
+        impl->debug.add_line(ErrorLevel, buffer);
     } else {
         std::fputs(buffer, stderr);
     }
@@ -53,9 +53,9 @@ VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST 
                 static_cast<int>(LineNumber), Description != nullptr ? Description : "");
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
     AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a\n", "host", where);
-    if (auto *p = uefi_host::Platform::current_or_null()) {
-        p->debug().add_assertion(where);
-        p->debug().add_line(DEBUG_ERROR, buffer);
+    if (auto *impl = uefi_host::CurrentImplOrNull()) {
+        impl->debug.add_assertion(where);
+        impl->debug.add_line(DEBUG_ERROR, buffer);
     } else {
         std::fputs(buffer, stderr);
     }
@@ -63,33 +63,21 @@ VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST 
 
 namespace uefi_host {
 
-const std::vector<DebugLine> &DebugView::log() const {
-    return platform_->debug_log_;
-}
-
 std::vector<std::string> DebugView::texts() const {
     std::vector<std::string> out;
-    for (const DebugLine &line : platform_->debug_log_) {
+    for (const DebugLine &line : log()) {
         out.push_back(line.text);
     }
     return out;
 }
 
-const std::vector<std::string> &DebugView::assertions() const {
-    return platform_->assertions_;
+void DebugLog::add_line(UINTN level, std::string text) {
+    std::lock_guard<std::mutex> hold(lines_mutex_);
+    lines_.push_back({level, std::move(text)});
 }
 
-void DebugView::clear() {
-    platform_->debug_log_.clear();
-}
-
-void DebugView::add_line(UINTN level, std::string text) {
-    std::lock_guard<std::mutex> hold(platform_->debug_mutex_);
-    platform_->debug_log_.push_back({level, std::move(text)});
-}
-
-void DebugView::add_assertion(std::string text) {
-    platform_->assertions_.push_back(std::move(text));
+void DebugLog::add_assertion(std::string text) {
+    assertions_.push_back(std::move(text));
 }
 
 }  // namespace uefi_host

@@ -10,21 +10,17 @@ constexpr unsigned kRetryLimit = 10;
 
 namespace uefi_host {
 
-void RdrandView::set_seed(std::uint64_t seed) {
-    platform_->impl().rdrand.state = seed;
-}
-
-bool RdrandView::execute(std::uint64_t *value) {
-    Platform::Impl &impl = platform_->impl();
-    Fault &failing = platform_->faults_[static_cast<std::size_t>(FaultSite::Rdrand)];
+bool RdrandModel::execute(std::uint64_t *value) {
+    Fault failing = platform_.fault(FaultSite::Rdrand);
     if (failing.failing_executions > 0) {
         if (failing.failing_executions != Fault::kEvery) {
             --failing.failing_executions;
+            platform_.arm_fault(failing);
         }
         return false;
     }
     // splitmix64: a well-spread sequence from any seed.
-    std::uint64_t z = (impl.rdrand.state += 0x9E3779B97F4A7C15ull);
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     *value = z ^ (z >> 31);
@@ -38,7 +34,7 @@ namespace {
 // The library's retry loop around the instruction.
 bool RandomWithRetries(std::uint64_t *value) {
     for (unsigned i = 0; i < kRetryLimit; ++i) {
-        if (uefi_host::Platform::current().rdrand().execute(value)) {
+        if (uefi_host::CurrentImpl().rdrand.execute(value)) {
             return true;
         }
     }

@@ -27,20 +27,16 @@ UINTN EFIAPI PrintXY(IN UINTN PointX, IN UINTN PointY, IN EFI_GRAPHICS_OUTPUT_BL
     va_start(marker, Format);
     UINTN length = UnicodeVSPrint(buffer, sizeof(buffer), Format, marker);
     va_end(marker);
-    uefi_host::Platform::current().console().add_graphics_print({PointX, PointY, Rgb(ForeGround, 0xFFFFFF),
-                                                                 Rgb(BackGround, 0x000000),
-                                                                 std::u16string(buffer, length)});
+    uefi_host::CurrentImpl().console.add_graphics_print({PointX, PointY, Rgb(ForeGround, 0xFFFFFF),
+                                                         Rgb(BackGround, 0x000000),
+                                                         std::u16string(buffer, length)});
     return length;
 }
 
 namespace uefi_host {
 
-const std::vector<GraphicsText> &ConsoleView::graphics_prints() const {
-    return platform_->graphics_prints_;
-}
-
-void ConsoleView::add_graphics_print(GraphicsText text) {
-    platform_->graphics_prints_.push_back(std::move(text));
+void Consoles::add_graphics_print(GraphicsText text) {
+    graphics_prints_.push_back(std::move(text));
 }
 
 }  // namespace uefi_host

@@ -1,4 +1,4 @@
-// The text console behind gST->ConOut: an 80 x 25 screen model that keeps every string written.
+// The text console behind gST->ConOut: an 80 x 25 screen that keeps every string written.
 #include "internal.h"
 
 namespace uefi_host {
@@ -6,7 +6,7 @@ namespace uefi_host {
 namespace {
 
 EFI_STATUS EFIAPI ConReset(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN BOOLEAN) {
-    Platform::current().console().clear();
+    CurrentImpl().console.clear();
     return EFI_SUCCESS;
 }
 
@@ -14,7 +14,7 @@ EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN C
     if (String == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    ConsoleView console = Platform::current().console();
+    Consoles &console = CurrentImpl().console;
     console.put(String);
     This->Mode->CursorColumn = console.column();
     This->Mode->CursorRow = console.cursor_row();
@@ -48,7 +48,7 @@ EFI_STATUS EFIAPI ConSetAttribute(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN U
 }
 
 EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
-    Platform::current().console().clear();
+    CurrentImpl().console.clear();
     This->Mode->CursorColumn = 0;
     This->Mode->CursorRow = 0;
     return EFI_SUCCESS;
@@ -60,7 +60,7 @@ EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This,
         Row >= static_cast<UINTN>(ConsoleView::kRows)) {
         return EFI_UNSUPPORTED;
     }
-    Platform::current().console().move(static_cast<int>(Column), static_cast<int>(Row));
+    CurrentImpl().console.move(static_cast<int>(Column), static_cast<int>(Row));
     This->Mode->CursorColumn = static_cast<INT32>(Column);
     This->Mode->CursorRow = static_cast<INT32>(Row);
     return EFI_SUCCESS;
@@ -73,7 +73,7 @@ EFI_STATUS EFIAPI ConEnableCursor(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN B
 
 }  // namespace
 
-void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st) {
+void InitConsole(Consoles &console, EFI_SYSTEM_TABLE &st) {
     console.con_mode = {1, 0, 0x07, 0, 0, TRUE};
     console.con_out = {ConReset,        ConOutputString,  ConTestString,  ConQueryMode,
                        ConSetMode,      ConSetAttribute,  ConClearScreen, ConSetCursorPosition,
@@ -82,67 +82,46 @@ void InitConsole(TextConsole &console, EFI_SYSTEM_TABLE &st) {
     st.StdErr = &console.con_out;
 }
 
-std::u16string ConsoleView::row(int row) const {
-    return row >= 0 && row < kRows ? platform_->screen_[static_cast<std::size_t>(row)] : std::u16string();
+std::u16string Consoles::row(int row) const {
+    return row >= 0 && row < kRows ? screen_[static_cast<std::size_t>(row)] : std::u16string();
 }
 
-const std::vector<std::u16string> &ConsoleView::writes() const {
-    return platform_->console_writes_;
-}
-
-void ConsoleView::clear() {
-    for (auto &line : platform_->screen_) {
+void Consoles::clear() {
+    for (auto &line : screen_) {
         line.assign(kColumns, u' ');
     }
-    platform_->cursor_column_ = 0;
-    platform_->cursor_row_ = 0;
+    cursor_column_ = 0;
+    cursor_row_ = 0;
 }
 
-void ConsoleView::move(int column, int row) {
-    platform_->cursor_column_ = column;
-    platform_->cursor_row_ = row;
+void Consoles::move(int column, int row) {
+    cursor_column_ = column;
+    cursor_row_ = row;
 }
 
-int ConsoleView::column() const {
-    return platform_->cursor_column_;
+void Consoles::next_row() {
+    if (++cursor_row_ >= kRows) {
+        screen_.erase(screen_.begin());
+        screen_.emplace_back(kColumns, u' ');
+        cursor_row_ = kRows - 1;
+    }
 }
 
-int ConsoleView::cursor_row() const {
-    return platform_->cursor_row_;
-}
-
-void ConsoleView::put(const std::u16string &text) {
-    Platform &p = *platform_;
-    p.console_writes_.push_back(text);
-    auto next_row = [&p] {
-        if (++p.cursor_row_ >= kRows) {
-            p.screen_.erase(p.screen_.begin());
-            p.screen_.emplace_back(kColumns, u' ');
-            p.cursor_row_ = kRows - 1;
-        }
-    };
+void Consoles::put(const std::u16string &text) {
+    writes_.push_back(text);
     for (char16_t c : text) {
         if (c == u'\r') {
-            p.cursor_column_ = 0;
+            cursor_column_ = 0;
         } else if (c == u'\n') {
             next_row();
         } else {
-            if (p.cursor_column_ >= kColumns) {
-                p.cursor_column_ = 0;
+            if (cursor_column_ >= kColumns) {
+                cursor_column_ = 0;
                 next_row();
             }
-            p.screen_[static_cast<std::size_t>(p.cursor_row_)][static_cast<std::size_t>(p.cursor_column_++)] =
-                c;
+            screen_[static_cast<std::size_t>(cursor_row_)][static_cast<std::size_t>(cursor_column_++)] = c;
         }
     }
-}
-
-void ConsoleView::set_screen_in_pei(bool on) {
-    platform_->screen_in_pei_ = on;
-}
-
-bool ConsoleView::screen_in_pei() const {
-    return platform_->screen_in_pei_;
 }
 
 }  // namespace uefi_host

@@ -225,7 +225,7 @@ EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount) {
 }
 
 VOID EFIAPI RtResetSystem(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    Platform::current().resets().request(ResetType);
+    CurrentImpl().resets.request(ResetType);
 }
 
 EFI_STATUS EFIAPI RtUpdateCapsule(IN VOID **, IN UINTN, IN EFI_PHYSICAL_ADDRESS) {
@@ -249,14 +249,6 @@ EFI_STATUS EFIAPI PeiNextVariableName(IN CONST EFI_PEI_READ_ONLY_VARIABLE2_PPI *
 }
 
 }  // namespace
-
-void ResetView::request(EFI_RESET_TYPE type) {
-    platform_->reset_requests_.push_back(type);
-}
-
-const std::vector<EFI_RESET_TYPE> &ResetView::requests() const {
-    return platform_->reset_requests_;
-}
 
 void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt) {
     rt.Hdr.Signature = EFI_RUNTIME_SERVICES_SIGNATURE;
