@@ -12,12 +12,6 @@ TAVIX_API_REGISTER_S g_chip_serdes_api_ptr;
 	g_chip_serdes_api_ptr.slot = chip0_##op;
 #define CHIP0_API_TABLE_ROW_OWN CHIP0_API_TABLE_ROW_FILL
 #define CHIP0_API_TABLE_ROW_LANE CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_BUSY CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_TEXT CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_DUMP CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_SAVED CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_ADDR CHIP0_API_TABLE_ROW_FILL
-#define CHIP0_API_TABLE_ROW_NAME CHIP0_API_TABLE_ROW_FILL
 
 TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
 {
@@ -27,6 +21,8 @@ TAVIX_API_REGISTER_S *chip_serdes_api_ptr_get(void)
 	 * rows in the lane list say NONE, or they are not in the list. */
 	api->p_chip_get_serdes_info = chip0_get_serdes_info;
 	api->p_chip_serdes_status_get = chip0_serdes_status_get;
+	/* Emits the assignment of chip0_<op> to slot for each row of the lane list but the NONE
+	 * rows. */
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
 	CHIP0_API_TABLE_ROW_##chip0(slot, op)
