@@ -13,16 +13,6 @@ void chip0_para_err_at(const char *func, int line, const char *cond_text)
 	osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text);
 }
 
-u32 chip0_arg_chk(const char *func, int line, int refused,
-		  const char *cond_text, u32 status)
-{
-	if (!refused) {
-		return 0;
-	}
-	chip0_para_err_at(func, line, cond_text);
-	return status;
-}
-
 u32 chip0_lane_resolve(const char *func, int line, u32 chip_id, u32 phy_sds_id,
 		       CHIP_SERDES_INFO_ALL_S *chip_info,
 		       TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func, u32 step)

@@ -57,27 +57,11 @@ void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info,
 		 chip0_slot_empty("tavix_cfg_func->" #member) : \
 		 (cfg)->member(__VA_ARGS__))
 
-/* The argument checks of a generated lane operation, in a row of the lane list: each gives 0 or, once
- * reported, its status, and the first refusal ends the chain. */
-u32 chip0_arg_chk(const char *func, int line, int refused,
-		  const char *cond_text, u32 status);
-#define CHIP0_ARG_NULL(arg, status) \
-	chip0_arg_chk(__func__, __LINE__, (arg) == NULL, #arg " == NULL", (status)) ?:
-#define CHIP0_ARG_BELOW(arg, end, status) \
-	chip0_arg_chk(__func__, __LINE__, (u32)(arg) >= (end), #arg " >= " #end, (status)) ?:
-#define CHIP0_ARG_EVEN(arg, status) \
-	chip0_arg_chk(__func__, __LINE__, ((arg) % 2) != 0, "(" #arg " % 2) != 0", (status)) ?:
-
-/* chip0's operations of the lane list: those it writes by hand and those generated from the list. */
+/* Emits the prototype of chip0_<op> for each row of the lane list but the NONE rows. */
 #define CHIP0_LANE_OP_DECL_NONE(op, params)
-#define CHIP0_LANE_OP_DECL_OWN(op, params) u32 chip0_##op params;
+#define CHIP0_LANE_OP_DECL_OWN(op, params) \
+	u32 chip0_##op CHIP_SERDES_PARAMS_##params;
 #define CHIP0_LANE_OP_DECL_LANE CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_BUSY CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_TEXT CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_DUMP CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_SAVED CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_ADDR CHIP0_LANE_OP_DECL_OWN
-#define CHIP0_LANE_OP_DECL_NAME CHIP0_LANE_OP_DECL_OWN
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
 	CHIP0_LANE_OP_DECL_##chip0(op, params)

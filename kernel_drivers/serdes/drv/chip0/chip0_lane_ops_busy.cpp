@@ -1,6 +1,6 @@
 /* Lane operations that must not overlap other work on the macro: they hold the macro's busy words
  * around their class slot. Lane resolution, saved-state records and logging stay outside. Those of
- * the common shape are generated from the lane list (BUSY rows). */
+ * one class slot alone are in chip0_lane_ops_busy_slot.cpp. */
 #include <safemem.h>
 
 #include "chip0_lane_ops.h"

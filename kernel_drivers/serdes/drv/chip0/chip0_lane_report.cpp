@@ -1,5 +1,5 @@
-/* Text reports of the lane map, the frequency plans and a lane's clock-slice and TX configuration;
- * the clock-slice plan and the lane data rate taken from the frequency plans. */
+/* Text reports of the lane map, the frequency plans and a lane's clock-slice, TX and RX
+ * configuration; the clock-slice plan and the lane data rate taken from the frequency plans. */
 #include "chip0_lane_ops.h"
 #include "tavsd_sink.h"
 
@@ -288,6 +288,26 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 		return ret;
 	}
 	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+}
+
+u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
+			     u32 str_len, u32 *str_offset)
+{
+	CHIP_SERDES_INFO_ALL_S chip_info = {};
+	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
+	u32 ret;
+
+	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
+				 &tavix_cfg_func, 2);
+	if (ret != 0) {
+		return ret;
+	}
+	ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_rx_cfg, 2, &chip_info,
+			      chip_info.ds_id, out_str, str_len, str_offset);
+	if (ret != 0) {
+		return ret;
+	}
+	return (out_str != NULL && str_offset != NULL) ? 0 : 3;
 }
 
 u32 chip0_serdes_show_ds_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,

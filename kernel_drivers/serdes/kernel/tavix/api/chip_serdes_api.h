@@ -17,10 +17,10 @@
 extern "C" {
 #endif
 
-/* The lane operations of chip_serdes_lane_ops.h. */
+/* Emits the prototype of chip_<op> for each row of the lane list. */
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
-	u32 chip_##op params;
+	u32 chip_##op CHIP_SERDES_PARAMS_##params;
 #include "chip_serdes_lane_ops.h"
 #undef CHIP_SERDES_LANE_OP
 

@@ -2,13 +2,14 @@
 #include "chip_serdes_api.h"
 #include "chip_serdes_api_call.h"
 
-#define CHIP_SERDES_API_EXPORT_0(op)
-#define CHIP_SERDES_API_EXPORT_1(op) EXPORT_SYMBOL(chip_##op);
+#define CHIP_SERDES_EXPORT_INTERNAL(op)
+#define CHIP_SERDES_EXPORT_EXPORTED(op) EXPORT_SYMBOL(chip_##op);
 
-/* The slot's own status, or CHIP_SERDES_API_NO_FUNC for an empty slot (never called). */
+/* Emits chip_<op> for each row of the lane list, and its EXPORT_SYMBOL where the row says EXPORTED:
+ * the slot's own status, or CHIP_SERDES_API_NO_FUNC for an empty slot (never called). */
 #define CHIP_SERDES_LANE_OP(op, slot, exported, params, args, chip0, \
 			    chip0_spec)                              \
-	u32 chip_##op params                                         \
+	u32 chip_##op CHIP_SERDES_PARAMS_##params                    \
 	{                                                            \
 		TAVIX_API_REGISTER_S *api = NULL;                    \
 		u32 ret = chip_serdes_api_get(chip_id, &api);        \
@@ -19,9 +20,9 @@
 		if (api->slot == NULL) {                             \
 			return CHIP_SERDES_API_NO_FUNC;              \
 		}                                                    \
-		return api->slot args;                               \
+		return api->slot CHIP_SERDES_ARGS_##args;            \
 	}                                                            \
-	CHIP_SERDES_API_EXPORT_##exported(op)
+	CHIP_SERDES_EXPORT_##exported(op)
 #include "chip_serdes_lane_ops.h"
 #undef CHIP_SERDES_LANE_OP
 
