@@ -14,9 +14,9 @@ WatchDogGpiSmiHandler (IN EFI_HANDLE                DispatchHandle,
                        IN OUT VOID *CommBuffer      OPTIONAL,
                        IN OUT UINTN *CommBufferSize OPTIONAL)
 {
-  (void)Context;
-  (void)CommBuffer;
-  (void)CommBufferSize;
+  (VOID) Context;
+  (VOID) CommBuffer;
+  (VOID) CommBufferSize;
   // Once per boot: the first watchdog SMI is the one that matters.
   mGpiDispatch->UnRegister (mGpiDispatch, DispatchHandle);
   FlushCacheAllCpus ();
@@ -30,8 +30,8 @@ WatchDogGpiSmiHandler (IN EFI_HANDLE                DispatchHandle,
 EFI_STATUS EFIAPI
 BrdMiscSmmEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   EFI_STATUS Status = gSmst->SmmLocateProtocol (&gEfiSmmGpiDispatch2ProtocolGuid, NULL, (VOID **)&mGpiDispatch);
   DEBUG ((DEBUG_INFO, " [%a]:SmmLocateProtocol:%r\n", __FUNCTION__, Status));
   if (EFI_ERROR (Status)) {

@@ -47,8 +47,8 @@ CopyPprEntry (IN CONST PPR_HOB_ENTRY *From, OUT PPR_ADDRESS_ENTRY *To, IN UINT32
 EFI_STATUS EFIAPI
 OemPprEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   DEBUG ((DEBUG_INFO, "OemPprEntry\n"));
   VOID *Hob = GetFirstGuidHob (&mPprHobGuid);
   if (Hob == NULL) {

@@ -35,8 +35,8 @@ GetIioDataHob (OUT VOID **HobData, OUT UINTN *HobDataSize)
 VOID EFIAPI
 VariableWriteCallbackEvent (IN EFI_EVENT Event, IN VOID *Context)
 {
-  (void)Event;
-  (void)Context;
+  (VOID) Event;
+  (VOID) Context;
   VOID      *HobData = NULL;
   UINTN      HobDataSize = 0;
   EFI_STATUS Status = GetIioDataHob (&HobData, &HobDataSize);
@@ -95,8 +95,8 @@ VariableWriteCallbackEvent (IN EFI_EVENT Event, IN VOID *Context)
 EFI_STATUS EFIAPI
 IioSetupPolicyDxeEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   VOID *Registration = NULL;
   EfiCreateProtocolNotifyEvent (&gEfiVariableWriteArchProtocolGuid, TPL_CALLBACK, VariableWriteCallbackEvent, NULL,
                                 &Registration);

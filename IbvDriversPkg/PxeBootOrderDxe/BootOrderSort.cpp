@@ -44,8 +44,8 @@ FindMinNetworkBootOption (IN UINT64                            Key,
 VOID EFIAPI
 BootDeviceEnumAfterEvent (IN EFI_EVENT Event, IN H2O_CP_HANDLE Handle)
 {
-  (void)Event;
-  (void)Handle;
+  (VOID) Event;
+  (VOID) Handle;
   UINTN BootOrderSize = 0;
   if (gRT->GetVariable ((CHAR16 *)u"BootOrder", &gEfiGlobalVariableGuid, NULL, &BootOrderSize, NULL)
         != EFI_BUFFER_TOO_SMALL

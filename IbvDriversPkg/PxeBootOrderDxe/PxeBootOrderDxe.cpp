@@ -4,8 +4,8 @@
 EFI_STATUS EFIAPI
 PxeBootOrderDxeEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
 #if PXE_BOOT_ORDER_FIRST_SWITCH && !PXE_BOOT_ORDER_SECOND_SWITCH
   H2O_CP_HANDLE Handle = NULL;
   H2OCpRegisterHandler (&gH2OBdsCpBootDeviceEnumAfterGuid, BootDeviceEnumAfterEvent, H2O_CP_MEDIUM, &Handle);

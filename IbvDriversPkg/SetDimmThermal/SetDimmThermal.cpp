@@ -21,8 +21,8 @@ DimmValue (IN CONST UINT8 *HostData, IN UINTN Socket, IN UINTN Channel, IN UINTN
 EFI_STATUS EFIAPI
 SetDimmThermalEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   DEBUG ((DEBUG_INFO, "[%a] Start \n", __FUNCTION__));
   VOID            *Hob = GetFirstGuidHob (&gEfiHostDataHobGuid);
   SYSTEM_INFO_VAR *SystemInfo = NULL;

@@ -9,16 +9,16 @@
 VOID EFIAPI
 SetBootFlag (IN EFI_EVENT Event, IN VOID *Context)
 {
-  (void)Event;
-  (void)Context;
+  (VOID) Event;
+  (VOID) Context;
   CpldWrite (CPLD_REG_BOOT_FLAG, (UINT8)(CpldRead (CPLD_REG_BOOT_FLAG) | 0x01));
 }
 
 EFI_STATUS EFIAPI
 ZelBootFlagEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   EFI_EVENT  Event = NULL;
   EFI_STATUS Status = EfiCreateEventReadyToBootEx (TPL_CALLBACK, SetBootFlag, NULL, &Event);
   if (EFI_ERROR (Status)) {

@@ -26,8 +26,8 @@ IsCurrentUnderReportBoard (VOID)
 EFI_STATUS EFIAPI
 ZelCurrentUnderReportEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   DEBUG ((DEBUG_INFO, "\n ZelCurrentUnderReportEntry is Start.\n"));
   if (!IsCurrentUnderReportBoard ()) {
     return EFI_SUCCESS;

@@ -8,8 +8,6 @@
 
 #include <Protocol/AtaPassThru.h>
 
-#include <stddef.h>
-
 // Bus << 16 | device << 8 | function of the secondary SATA controller.
 #define RAM_BACKUP_SATA_CONTROLLER 0x1105u
 #define RAM_BACKUP_PORT_COUNT      2
@@ -125,26 +123,26 @@ typedef struct {
 
 #pragma pack(pop)
 
-static_assert (offsetof (AHCI_COMMAND_HEADER, Dw0) == 0);
-static_assert (offsetof (AHCI_COMMAND_HEADER, Prdbc) == 4);
-static_assert (offsetof (AHCI_COMMAND_HEADER, Ctba) == 8);
-static_assert (offsetof (AHCI_COMMAND_HEADER, Ctbau) == 12);
-static_assert (offsetof (AHCI_COMMAND_HEADER, Reserved) == 16);
+static_assert (OFFSET_OF (AHCI_COMMAND_HEADER, Dw0) == 0);
+static_assert (OFFSET_OF (AHCI_COMMAND_HEADER, Prdbc) == 4);
+static_assert (OFFSET_OF (AHCI_COMMAND_HEADER, Ctba) == 8);
+static_assert (OFFSET_OF (AHCI_COMMAND_HEADER, Ctbau) == 12);
+static_assert (OFFSET_OF (AHCI_COMMAND_HEADER, Reserved) == 16);
 static_assert (sizeof (AHCI_COMMAND_HEADER) == 32, "a command list slot is 32 bytes");
-static_assert (offsetof (AHCI_PRD, Dba) == 0);
-static_assert (offsetof (AHCI_PRD, Dbau) == 4);
-static_assert (offsetof (AHCI_PRD, Reserved) == 8);
-static_assert (offsetof (AHCI_PRD, Dw3) == 12);
+static_assert (OFFSET_OF (AHCI_PRD, Dba) == 0);
+static_assert (OFFSET_OF (AHCI_PRD, Dbau) == 4);
+static_assert (OFFSET_OF (AHCI_PRD, Reserved) == 8);
+static_assert (OFFSET_OF (AHCI_PRD, Dw3) == 12);
 static_assert (sizeof (AHCI_PRD) == 16, "a PRD entry is 16 bytes");
-static_assert (offsetof (AHCI_H2D_FIS, Command) == 2);
-static_assert (offsetof (AHCI_H2D_FIS, Features) == 3);
-static_assert (offsetof (AHCI_H2D_FIS, Lba0) == 4);
-static_assert (offsetof (AHCI_H2D_FIS, Device) == 7);
-static_assert (offsetof (AHCI_H2D_FIS, Lba3) == 8);
-static_assert (offsetof (AHCI_H2D_FIS, FeaturesExp) == 11);
-static_assert (offsetof (AHCI_H2D_FIS, Count0) == 12);
-static_assert (offsetof (AHCI_H2D_FIS, Count1) == 13);
-static_assert (offsetof (AHCI_H2D_FIS, Control) == 15);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Command) == 2);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Features) == 3);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Lba0) == 4);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Device) == 7);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Lba3) == 8);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, FeaturesExp) == 11);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Count0) == 12);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Count1) == 13);
+static_assert (OFFSET_OF (AHCI_H2D_FIS, Control) == 15);
 static_assert (sizeof (AHCI_H2D_FIS) == 20, "a register FIS is 5 dwords");
 
 #define AHCI_PRD_TABLE_OFFSET 0x80u

@@ -106,14 +106,14 @@ RunRamRestore (IN EFI_EVENT Event)
 VOID EFIAPI
 RamRestoreCallBack (IN EFI_EVENT Event, IN VOID *Context)
 {
-  (void)Context;
+  (VOID) Context;
   RunRamRestore (Event);
 }
 
 VOID EFIAPI
 ForceRestoreNotify (IN EFI_EVENT Event, IN VOID *Context)
 {
-  (void)Context;
+  (VOID) Context;
   mRamRestorePrivateData.ForceRestore = TRUE;
   if (!RunRamRestore (Event)) {
     gBS->CloseEvent (Event);

@@ -83,8 +83,8 @@ RegisterForceRestoreNotify (VOID)
 EFI_STATUS EFIAPI
 ZelRamRestoreEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   if (!ZelNodeIsSupportRamBackup ()) {
     return EFI_UNSUPPORTED;
   }

@@ -11,15 +11,15 @@
 VOID EFIAPI
 ReadyToBootBeforeCallback (IN EFI_EVENT Event, IN H2O_CP_HANDLE Handle)
 {
-  (void)Event;
-  (void)Handle;
+  (VOID) Event;
+  (VOID) Handle;
 }
 
 EFI_STATUS EFIAPI
 ZelSsdCheckEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   UINT8  DiskSwap = 0;
   UINT8 *SetupData = (UINT8 *)AllocateZeroPool (SETUP_ENTIRE_CONFIG_SIZE);
   // Without the setup configuration, disk swap counts as off: both PCDs stay FALSE.

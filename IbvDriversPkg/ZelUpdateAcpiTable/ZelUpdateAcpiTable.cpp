@@ -62,8 +62,8 @@ ZelDeleteAcpiTable (IN EFI_ACPI_TABLE_PROTOCOL *AcpiTable)
 EFI_STATUS EFIAPI
 ZelUpdateAcpiTableEntry (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable)
 {
-  (void)ImageHandle;
-  (void)SystemTable;
+  (VOID) ImageHandle;
+  (VOID) SystemTable;
   EFI_ACPI_TABLE_PROTOCOL *AcpiTable = NULL;
   if (EFI_ERROR (gBS->LocateProtocol (&gEfiAcpiTableProtocolGuid, NULL, (VOID **)&AcpiTable))) {
     DEBUG ((DEBUG_ERROR, "LocateProtocol gEfiAcpiTableProtocolGuid Failed!!\n"));

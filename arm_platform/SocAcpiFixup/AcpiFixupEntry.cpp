@@ -30,21 +30,23 @@ SetAcpiChecksum (IN OUT UINT8 *Table)
   if (AcpiRead32 (Table) == EFI_ACPI_6_3_FIRMWARE_ACPI_CONTROL_STRUCTURE_SIGNATURE) {
     return;
   }
-  UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
-  Table[ACPI_CHECKSUM_OFFSET] = 0;
+  EFI_ACPI_DESCRIPTION_HEADER *Header = (EFI_ACPI_DESCRIPTION_HEADER *)Table;
+  UINT32                       Length = Header->Length;
+  Header->Checksum = 0;
   UINT8 Sum = 0;
   for (UINT32 i = 0; i < Length; i++) {
     Sum = (UINT8)(Sum + Table[i]);
   }
-  Table[ACPI_CHECKSUM_OFFSET] = (UINT8)(0 - Sum);
+  Header->Checksum = (UINT8)(0 - Sum);
 }
 
 EFI_STATUS
 PatchAcpiTable (IN OUT UINT8 *Table, IN UINTN Size)
 {
   // A section shorter than a header, or than the Length it claims, is never patched.
-  if (Table == NULL || Size < ACPI_HEADER_SIZE || AcpiRead32 (Table + ACPI_LENGTH_OFFSET) > Size
-      || AcpiRead32 (Table + ACPI_LENGTH_OFFSET) < ACPI_HEADER_SIZE) {
+  if (Table == NULL || Size < sizeof (EFI_ACPI_DESCRIPTION_HEADER)
+      || ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->Length > Size
+      || ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->Length < sizeof (EFI_ACPI_DESCRIPTION_HEADER)) {
     return EFI_ABORTED;
   }
   switch (AcpiRead32 (Table)) {
@@ -133,7 +135,7 @@ AcpiFixupEntryPoint (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable
       FreePool (Buffer);
       continue;
     }
-    UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
+    UINT32 Length = ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->Length;
     if (Length > Size) {
       FreePool (Buffer);
       continue;

@@ -11,7 +11,7 @@ UpdateDsdt (IN OUT UINT8 *Table)
   if (g_mGlobalDataArea.Area == NULL) {
     return EFI_SUCCESS;
   }
-  UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
+  UINT32 Length = ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->Length;
   UINT32 Address = (UINT32)(UINTN)g_mGlobalDataArea.Area;
   for (UINT32 i = 1; i + DSDT_GNVS_PATCH_END <= Length; i++) {
     if (Table[i] == 'G' && Table[i + 1] == 'N' && Table[i + 2] == 'V' && Table[i + 3] == 'S'

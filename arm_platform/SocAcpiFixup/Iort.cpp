@@ -6,7 +6,8 @@
 #include <Library/PcdLib.h>
 #include <Library/ZelCommonLib.h>
 
-#include "AcpiLayout.h"
+#include <IndustryStandard/IoRemappingTable.h>
+
 #include "SocAcpiFixup.h"
 
 #define SYSCTRL_ID_MAPPING_SWITCH 0x700A0F81684ULL
@@ -14,7 +15,7 @@
 
 typedef struct {
   UINT32 InputBase;
-  UINT32 IdCount;
+  UINT32 NumIds;
   UINT32 OutputBase;
 } IORT_ID_ROW;
 
@@ -26,41 +27,44 @@ STATIC CONST IORT_ID_ROW mNewIdRows[] = {
   { 0x8000, 0x4000, 0x8000 }, { 0xDB00, 0x100, 0xDB00 }, { 0xDA00, 0x100, 0xDA00 },
   { 0xD800, 0x200, 0xD800 },  { 0xDC00, 0x200, 0xDC00 }, { 0xD400, 0x300, 0xD400 },
 };
-static_assert (sizeof (IORT_ID_ROW) == IORT_ID_MAPPING_MATCH, "ID mapping row layout");
+static_assert (sizeof (IORT_ID_ROW) == OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, OutputReference),
+               "ID mapping row layout");
 
 // The next node inside Length, or NULL when the walk must stop.
-STATIC UINT8 *
+STATIC EFI_ACPI_6_0_IO_REMAPPING_NODE *
 IortNode (IN UINT8 *Table, IN UINT32 Length, IN UINT32 Offset)
 {
-  if (Offset < ACPI_HEADER_SIZE || Offset > Length || Length - Offset < IORT_NODE_HEADER_SIZE) {
+  if (Offset < sizeof (EFI_ACPI_DESCRIPTION_HEADER) || Offset > Length
+      || Length - Offset < sizeof (EFI_ACPI_6_0_IO_REMAPPING_NODE)) {
     return NULL;
   }
-  UINT16 NodeLength = AcpiRead16 (Table + Offset + IORT_NODE_LENGTH);
-  if (NodeLength < IORT_NODE_HEADER_SIZE || NodeLength > Length - Offset) {
+  EFI_ACPI_6_0_IO_REMAPPING_NODE *Node = (EFI_ACPI_6_0_IO_REMAPPING_NODE *)(Table + Offset);
+  if (Node->Length < sizeof (EFI_ACPI_6_0_IO_REMAPPING_NODE) || Node->Length > Length - Offset) {
     return NULL;
   }
-  return Table + Offset;
+  return Node;
 }
 
 // Calls Visit for each node that lies inside the table.
-typedef VOID (*IORT_NODE_VISITOR) (IN UINT8 *Node, IN OUT VOID *Context);
+typedef VOID (*IORT_NODE_VISITOR) (IN EFI_ACPI_6_0_IO_REMAPPING_NODE *Node, IN OUT VOID *Context);
 
 STATIC VOID
 IortForEachNode (IN UINT8 *Table, IN IORT_NODE_VISITOR Visit, IN OUT VOID *Context)
 {
-  UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
-  if (Length < IORT_NODE_ARRAY_OFFSET + 4) {
+  EFI_ACPI_6_0_IO_REMAPPING_TABLE *Iort = (EFI_ACPI_6_0_IO_REMAPPING_TABLE *)Table;
+  UINT32                           Length = Iort->Header.Length;
+  if (Length < OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_TABLE, NodeOffset) + sizeof (Iort->NodeOffset)) {
     return;
   }
-  UINT32 Count = AcpiRead32 (Table + IORT_NODE_COUNT_OFFSET);
-  UINT32 Offset = AcpiRead32 (Table + IORT_NODE_ARRAY_OFFSET);
+  UINT32 Count = Iort->NumNodes;
+  UINT32 Offset = Iort->NodeOffset;
   for (UINT32 i = 0; i < Count; i++) {
-    UINT8 *Node = IortNode (Table, Length, Offset);
+    EFI_ACPI_6_0_IO_REMAPPING_NODE *Node = IortNode (Table, Length, Offset);
     if (Node == NULL) {
       return;
     }
     Visit (Node, Context);
-    Offset += AcpiRead16 (Node + IORT_NODE_LENGTH);
+    Offset += Node->Length;
   }
 }
 
@@ -70,55 +74,51 @@ typedef struct {
 } IORT_SUMMARY;
 
 STATIC VOID
-SummariseNode (IN UINT8 *Node, IN OUT VOID *Context)
+SummariseNode (IN EFI_ACPI_6_0_IO_REMAPPING_NODE *Node, IN OUT VOID *Context)
 {
   IORT_SUMMARY *Summary = (IORT_SUMMARY *)Context;
-  if (Node[IORT_NODE_TYPE] == IORT_NODE_ITS_GROUP) {
+  if (Node->Type == EFI_ACPI_IORT_TYPE_ITS_GROUP) {
     Summary->ItsGroups++;
-  } else if (Node[IORT_NODE_TYPE] == IORT_NODE_SMMUV1V2 || Node[IORT_NODE_TYPE] == IORT_NODE_SMMUV3) {
+  } else if (Node->Type == EFI_ACPI_IORT_TYPE_SMMUv1v2 || Node->Type == EFI_ACPI_IORT_TYPE_SMMUv3) {
     Summary->HasSmmu = TRUE;
   }
 }
 
 STATIC VOID
-HalveSmmuProximity (IN UINT8 *Node, IN OUT VOID *Context)
+HalveSmmuProximity (IN EFI_ACPI_6_0_IO_REMAPPING_NODE *Node, IN OUT VOID *Context)
 {
   (VOID) Context;
-  UINT16 NodeLength = AcpiRead16 (Node + IORT_NODE_LENGTH);
-  if (Node[IORT_NODE_TYPE] != IORT_NODE_SMMUV3 || NodeLength < IORT_SMMUV3_PROXIMITY + 4) {
+  EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE *Smmu = (EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE *)Node;
+  if (Node->Type != EFI_ACPI_IORT_TYPE_SMMUv3
+      || Node->Length
+           < OFFSET_OF (EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain) + sizeof (Smmu->ProximityDomain)) {
     return;
   }
-  UINT32 Old = AcpiRead32 (Node + IORT_SMMUV3_PROXIMITY);
-  AcpiWrite32 (Node + IORT_SMMUV3_PROXIMITY, Old / 2);
-  DEBUG ((DEBUG_ERROR, "Smmu Base=%lx pxm %x->%x\n", AcpiRead64 (Node + IORT_SMMUV3_BASE), Old, Old / 2));
+  UINT32 Old = Smmu->ProximityDomain;
+  Smmu->ProximityDomain = Old / 2;
+  DEBUG ((DEBUG_ERROR, "Smmu Base=%lx pxm %x->%x\n", Smmu->Base, Old, Old / 2));
 }
 
 STATIC VOID
-RewriteIdMappings (IN UINT8 *Node, IN OUT VOID *Context)
+RewriteIdMappings (IN EFI_ACPI_6_0_IO_REMAPPING_NODE *Node, IN OUT VOID *Context)
 {
   (VOID) Context;
-  if (Node[IORT_NODE_TYPE] != IORT_NODE_ROOT_COMPLEX && Node[IORT_NODE_TYPE] != IORT_NODE_SMMUV3) {
+  if (Node->Type != EFI_ACPI_IORT_TYPE_ROOT_COMPLEX && Node->Type != EFI_ACPI_IORT_TYPE_SMMUv3) {
     return;
   }
-  UINT16 NodeLength = AcpiRead16 (Node + IORT_NODE_LENGTH);
-  UINT32 Count = AcpiRead32 (Node + IORT_NODE_MAPPING_COUNT);
-  UINT32 First = AcpiRead32 (Node + IORT_NODE_MAPPING_OFFSET);
-  for (UINT32 i = 0; i < Count; i++) {
-    UINT64 Offset = (UINT64)First + (UINT64)i * IORT_ID_MAPPING_SIZE;
-    if (Offset < IORT_NODE_HEADER_SIZE || Offset + IORT_ID_MAPPING_SIZE > NodeLength) {
+  for (UINT32 i = 0; i < Node->NumIdMappings; i++) {
+    UINT64 Offset = (UINT64)Node->IdReference + (UINT64)i * sizeof (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE);
+    if (Offset < sizeof (EFI_ACPI_6_0_IO_REMAPPING_NODE)
+        || Offset + sizeof (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE) > Node->Length) {
       return; // the remaining mappings would lie outside the node
     }
-    UINT8 *Mapping = Node + Offset;
+    EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE *Mapping = (EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE *)((UINT8 *)Node + Offset);
     for (UINTN Row = 0; Row < ARRAY_SIZE (mOldIdRows); Row++) {
-      if (AcpiRead32 (Mapping) != mOldIdRows[Row].InputBase || AcpiRead32 (Mapping + 4) != mOldIdRows[Row].IdCount
-          || AcpiRead32 (Mapping + 8) != mOldIdRows[Row].OutputBase) {
+      if (Mapping->InputBase != mOldIdRows[Row].InputBase || Mapping->NumIds != mOldIdRows[Row].NumIds
+          || Mapping->OutputBase != mOldIdRows[Row].OutputBase) {
         continue;
       }
-      UINT8 New[IORT_ID_MAPPING_MATCH];
-      AcpiWrite32 (New, mNewIdRows[Row].InputBase);
-      AcpiWrite32 (New + 4, mNewIdRows[Row].IdCount);
-      AcpiWrite32 (New + 8, mNewIdRows[Row].OutputBase);
-      EFI_STATUS Status = MemCpyS (Mapping, IORT_ID_MAPPING_MATCH, New, IORT_ID_MAPPING_MATCH);
+      EFI_STATUS Status = MemCpyS (Mapping, sizeof (IORT_ID_ROW), &mNewIdRows[Row], sizeof (IORT_ID_ROW));
       if (EFI_ERROR (Status)) {
         DEBUG ((DEBUG_ERROR, "Copy IdMapping Status %r\n", Status));
       }

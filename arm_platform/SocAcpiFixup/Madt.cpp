@@ -9,11 +9,9 @@
 #define CORE_ENABLED_MARK  0x5C5C5C5CU
 #define CORE_ISOLATED_MARK 0x5B5B5B5BU
 
-// A GIC CPU interface entry: its ACPI structure type and Enabled flag, the CPU interface, virtual
-// CPU interface and hypervisor control bases, the interrupts (PPIs) of the performance monitor,
-// the virtual GIC maintenance and the statistical profiling buffer.
-#define MADT_GICC_STRUCTURE_TYPE       EFI_ACPI_6_3_GIC
-#define MADT_GICC_ENABLED              EFI_ACPI_6_3_GIC_ENABLED
+// A GIC CPU interface entry: the CPU interface, virtual CPU interface and hypervisor control
+// bases, the interrupts (PPIs) of the performance monitor, the virtual GIC maintenance and the
+// statistical profiling buffer.
 #define GICC_BASE                      0x9B000000ULL
 #define GICV_BASE                      0x9B020000ULL
 #define GICH_BASE                      0x9B010000ULL
@@ -29,21 +27,21 @@
 VOID
 InitMadtGiccEntry (IN OUT UINT8 *Table, IN UINTN EntryIndex, IN UINT32 Uid)
 {
-  UINT8 *Gicc = Table + MADT_GICC_OFFSET + EntryIndex * MADT_GICC_SIZE;
-  Gicc[GICC_TYPE] = MADT_GICC_STRUCTURE_TYPE;
-  Gicc[GICC_LENGTH] = MADT_GICC_SIZE;
-  AcpiWrite16 (Gicc + GICC_RESERVED, 0);
-  AcpiWrite32 (Gicc + GICC_CPU_INTERFACE_NUMBER, Uid);
-  AcpiWrite32 (Gicc + GICC_UID, Uid);
-  AcpiWrite32 (Gicc + GICC_FLAGS, MADT_GICC_ENABLED);
-  AcpiWrite32 (Gicc + GICC_PARKING_VERSION, 0);
-  AcpiWrite32 (Gicc + GICC_PERFORMANCE_GSIV, GIC_PMU_INTERRUPT);
-  AcpiWrite64 (Gicc + GICC_PARKED_ADDRESS, 0);
-  AcpiWrite64 (Gicc + GICC_PHYSICAL_BASE, GICC_BASE);
-  AcpiWrite64 (Gicc + GICC_GICV, GICV_BASE);
-  AcpiWrite64 (Gicc + GICC_GICH, GICH_BASE);
-  AcpiWrite32 (Gicc + GICC_VGIC_MAINTENANCE, GIC_VGIC_MAINTENANCE_INTERRUPT);
-  AcpiWrite16 (Gicc + GICC_SPE_OVERFLOW, GIC_SPE_OVERFLOW_INTERRUPT);
+  EFI_ACPI_6_3_GIC_STRUCTURE *Gicc = (EFI_ACPI_6_3_GIC_STRUCTURE *)(Table + MADT_GICC_OFFSET) + EntryIndex;
+  Gicc->Type = EFI_ACPI_6_3_GIC;
+  Gicc->Length = sizeof (EFI_ACPI_6_3_GIC_STRUCTURE);
+  Gicc->Reserved = 0;
+  Gicc->CPUInterfaceNumber = Uid;
+  Gicc->AcpiProcessorUid = Uid;
+  Gicc->Flags = EFI_ACPI_6_3_GIC_ENABLED;
+  Gicc->ParkingProtocolVersion = 0;
+  Gicc->PerformanceInterruptGsiv = GIC_PMU_INTERRUPT;
+  Gicc->ParkedAddress = 0;
+  Gicc->PhysicalBaseAddress = GICC_BASE;
+  Gicc->GICV = GICV_BASE;
+  Gicc->GICH = GICH_BASE;
+  Gicc->VGICMaintenanceInterrupt = GIC_VGIC_MAINTENANCE_INTERRUPT;
+  Gicc->SpeOverflowInterrupt = GIC_SPE_OVERFLOW_INTERRUPT;
 }
 
 // One core in either labeling: a failed core is marked and recorded and consumes its UID only.
@@ -74,11 +72,11 @@ MadtAddCore (IN OUT UINT8 *Table,
   }
   SetCoreStatusMark (Die, Cluster, Core, CORE_ENABLED_MARK);
   InitMadtGiccEntry (Table, *EntryCount, Uid);
-  UINT8 *Gicc = Table + MADT_GICC_OFFSET + *EntryCount * MADT_GICC_SIZE;
-  UINT64 Mpidr = ((UINT64)Die << 19) | ((UINT64)Cluster << 16) | ((UINT64)Core << 8);
+  EFI_ACPI_6_3_GIC_STRUCTURE *Gicc = (EFI_ACPI_6_3_GIC_STRUCTURE *)(Table + MADT_GICC_OFFSET) + *EntryCount;
+  UINT64                      Mpidr = ((UINT64)Die << 19) | ((UINT64)Cluster << 16) | ((UINT64)Core << 8);
   UINT64 Redistributor = ((CORES_PER_CLUSTER * Cluster + Core) << GICR_FRAME_SHIFT) + GICR_DIE_OFFSET;
-  AcpiWrite64 (Gicc + GICC_GICR_BASE, GetDieBaseAddress (Die) + Redistributor);
-  AcpiWrite64 (Gicc + GICC_MPIDR, Mpidr & 0xFFFFFFFFULL);
+  Gicc->GICRBaseAddress = GetDieBaseAddress (Die) + Redistributor;
+  Gicc->MPIDR = Mpidr & 0xFFFFFFFFULL;
   if (!RoundRobin) {
     DEBUG ((DEBUG_INFO, "mpidr = 0x%x \n", (UINT32)Mpidr));
   }
@@ -103,12 +101,14 @@ FillMadtGiccForDie (IN OUT UINT8 *Table, IN OUT UINTN *EntryCount, IN UINTN Die,
 EFI_STATUS
 UpdateMadt (IN OUT UINT8 *Table)
 {
-  UINT32 Length = AcpiRead32 (Table + ACPI_LENGTH_OFFSET);
+  EFI_ACPI_DESCRIPTION_HEADER *Header = (EFI_ACPI_DESCRIPTION_HEADER *)Table;
+  UINT32                       Length = Header->Length;
   if (Length < MADT_TEMPLATE_SIZE) {
     return EFI_ABORTED; // not the template with room for the largest board
   }
   ReportCoreCountToCpld ();
-  AcpiWrite64 (Table + MADT_GICD_OFFSET + GICD_PHYSICAL_BASE, PlatformGetGicdBase ());
+  EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE *Gicd = (EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE *)(Table + MADT_GICD_OFFSET);
+  Gicd->PhysicalBaseAddress = PlatformGetGicdBase ();
   UINT8  RoundRobin = GetNumWay ();
   UINTN  EntryCount = 0;
   UINT32 PackedUid = 0;
@@ -154,6 +154,6 @@ UpdateMadt (IN OUT UINT8 *Table)
     DEBUG ((DEBUG_ERROR, "UpdateMadt_ITS -> Socket = (0x%lx)\n", (UINT64)Its));
   }
   Length = Length - MADT_ITS_ROOM * MADT_ITS_SIZE + (UINT32)(MADT_ITS_SIZE * Its);
-  AcpiWrite32 (Table + ACPI_LENGTH_OFFSET, Length);
+  Header->Length = Length;
   return EFI_SUCCESS;
 }

@@ -2,7 +2,6 @@
 #include <Library/DebugLib.h>
 #include <Library/HobLib.h>
 
-#include "AcpiLayout.h"
 #include "SocAcpiFixup.h"
 
 #define SLIT_TWO_SOCKET_REVISION 0
@@ -22,7 +21,7 @@ UpdateSlit (IN OUT UINT8 *Table)
     DEBUG ((DEBUG_ERROR, "Get next Guid HOb fail.\n"));
     return EFI_NOT_FOUND;
   }
-  UINT32 OemRevision = AcpiRead32 (Table + ACPI_OEM_REVISION_OFFSET);
+  UINT32 OemRevision = ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->OemRevision;
   if (IsTwoSocketChipType ()) {
     return OemRevision == SLIT_TWO_SOCKET_REVISION ? EFI_SUCCESS : EFI_ABORTED;
   }

@@ -51,7 +51,7 @@ TEST_F(EntryTest, TwoSocketBoardInstallsEveryFittingTableWithRightChecksums) {
     }
     auto tables = machine->acpi().tables();
     EXPECT_EQ(Len(tables[2].bytes), 10348u);
-    EXPECT_EQ(U32(tables[4].bytes, ACPI_OEM_REVISION_OFFSET), 0u);
+    EXPECT_EQ(U32(tables[4].bytes, offsetof(EFI_ACPI_DESCRIPTION_HEADER, OemRevision)), 0u);
     EXPECT_EQ(Len(tables[5].bytes), Len(Template("IortTwoSocket")));
     // The DSDT's region names the area the GNVS protocol publishes.
     GNVS_PROTOCOL *gnvs = nullptr;
@@ -73,7 +73,7 @@ TEST_F(EntryTest, SingleSocketBoardChoosesItsVariants) {
     EXPECT_EQ(Installed(),
               (std::vector<std::string>{"DSDT", "FACP", "APIC", "SRAT", "SLIT", "IORT", "GTDT", "MCFG"}));
     auto tables = machine->acpi().tables();
-    EXPECT_EQ(U32(tables[4].bytes, ACPI_OEM_REVISION_OFFSET), 5u);
+    EXPECT_EQ(U32(tables[4].bytes, offsetof(EFI_ACPI_DESCRIPTION_HEADER, OemRevision)), 5u);
     EXPECT_EQ(tables[5].bytes.size(), Template("IortOneSocketSmmu").size());
 }
 

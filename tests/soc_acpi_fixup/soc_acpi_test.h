@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <IndustryStandard/IoRemappingTable.h>
+
 #include "AcpiLayout.h"
 #include "SocAcpiFixup.h"
 
@@ -44,7 +46,7 @@ inline std::uint64_t U64(const Bytes &b, std::size_t off) {
     return AcpiRead64(b.data() + off);
 }
 inline std::uint32_t Len(const Bytes &b) {
-    return U32(b, ACPI_LENGTH_OFFSET);
+    return U32(b, offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length));
 }
 inline std::string Sig(const Bytes &b) {
     return std::string(b.begin(), b.begin() + 4);
@@ -74,7 +76,8 @@ class SocAcpiTest : public ::testing::Test {
         std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
         for (std::size_t off = MADT_GICC_OFFSET; off + MADT_GICC_SIZE <= Len(madt) && madt[off] == 0x0B;
              off += MADT_GICC_SIZE) {
-            out.emplace_back(U32(madt, off + GICC_UID), U64(madt, off + GICC_MPIDR));
+            out.emplace_back(U32(madt, off + offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, AcpiProcessorUid)),
+                             U64(madt, off + offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, MPIDR)));
         }
         return out;
     }

@@ -13,17 +13,17 @@ Bytes ExpectedGicc(std::uint32_t uid, std::uint64_t gicr, std::uint64_t mpidr) {
     Bytes g(MADT_GICC_SIZE, 0);
     g[0] = 0x0B;
     g[1] = 80;
-    AcpiWrite32(&g[GICC_CPU_INTERFACE_NUMBER], uid);
-    AcpiWrite32(&g[GICC_UID], uid);
-    AcpiWrite32(&g[GICC_FLAGS], 1);
-    AcpiWrite32(&g[GICC_PERFORMANCE_GSIV], 23);
-    AcpiWrite64(&g[GICC_PHYSICAL_BASE], 0x9B000000);
-    AcpiWrite64(&g[GICC_GICV], 0x9B020000);
-    AcpiWrite64(&g[GICC_GICH], 0x9B010000);
-    AcpiWrite32(&g[GICC_VGIC_MAINTENANCE], 25);
-    AcpiWrite64(&g[GICC_GICR_BASE], gicr);
-    AcpiWrite64(&g[GICC_MPIDR], mpidr);
-    AcpiWrite16(&g[GICC_SPE_OVERFLOW], 21);
+    AcpiWrite32(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, CPUInterfaceNumber)], uid);
+    AcpiWrite32(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, AcpiProcessorUid)], uid);
+    AcpiWrite32(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, Flags)], 1);
+    AcpiWrite32(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, PerformanceInterruptGsiv)], 23);
+    AcpiWrite64(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, PhysicalBaseAddress)], 0x9B000000);
+    AcpiWrite64(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICV)], 0x9B020000);
+    AcpiWrite64(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICH)], 0x9B010000);
+    AcpiWrite32(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, VGICMaintenanceInterrupt)], 25);
+    AcpiWrite64(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICRBaseAddress)], gicr);
+    AcpiWrite64(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, MPIDR)], mpidr);
+    AcpiWrite16(&g[offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, SpeOverflowInterrupt)], 21);
     return g;
 }
 
@@ -58,7 +58,9 @@ TEST_F(MadtTest, TwoSocketsOf64CoresFillEveryGicc) {
         EXPECT_EQ(giccs[i].first, i);
     }
     // GICD base, then the first two ITS structures as in the template; nothing moved.
-    EXPECT_EQ(U64(t, MADT_GICD_OFFSET + GICD_PHYSICAL_BASE), 0xAE000000u);
+    EXPECT_EQ(
+        U64(t, MADT_GICD_OFFSET + offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, PhysicalBaseAddress)),
+        0xAE000000u);
     EXPECT_TRUE(std::equal(t.begin() + MADT_GICD_OFFSET + MADT_GICD_SIZE, t.begin() + Len(t),
                            tmpl.begin() + MADT_GICD_OFFSET + MADT_GICD_SIZE));
     EXPECT_EQ(dev().core_status_word(1, 0, 1), 0x5C5C5C5Cu);
@@ -83,7 +85,9 @@ TEST_F(MadtTest, MbistFailedCoreIsDroppedMarkedAndRecorded) {
     EXPECT_EQ(dev().cpld().indirect(0xD7B2 + 105 / 8), 1u << (105 % 8));
     // The GICD and ITS structures follow the last GICC.
     EXPECT_EQ(t[MADT_GICC_OFFSET + 127 * MADT_GICC_SIZE], 0x0C);
-    EXPECT_EQ(U64(t, MADT_GICC_OFFSET + 127 * MADT_GICC_SIZE + GICD_PHYSICAL_BASE), 0xAE000000u);
+    EXPECT_EQ(U64(t, MADT_GICC_OFFSET + 127 * MADT_GICC_SIZE +
+                         offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, PhysicalBaseAddress)),
+              0xAE000000u);
     EXPECT_EQ(t[MADT_GICC_OFFSET + 127 * MADT_GICC_SIZE + MADT_GICD_SIZE], 0x0F);
 }
 
@@ -217,17 +221,18 @@ TEST_F(SratTest, TwoSocketsMemoryAndCores) {
     for (unsigned i = 0; i < 4; ++i) {
         std::size_t m = 48 + 40 * i;
         EXPECT_EQ(t[m], 1);
-        EXPECT_EQ(U32(t, m + SRAT_MEMORY_PROXIMITY), i);  // the HOB's node id
-        EXPECT_EQ(U64(t, m + SRAT_MEMORY_BASE_LOW), bases[i]);
-        EXPECT_EQ(U64(t, m + SRAT_MEMORY_LENGTH_LOW), 0x1000000000ull);
+        EXPECT_EQ(U32(t, m + offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, ProximityDomain)),
+                  i);  // the HOB's node id
+        EXPECT_EQ(U64(t, m + offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, AddressBaseLow)), bases[i]);
+        EXPECT_EQ(U64(t, m + offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, LengthLow)), 0x1000000000ull);
         EXPECT_EQ(U32(t, m + 28), 1u);  // flags as in the template
     }
     std::size_t g = 48 + 4 * 40;
     for (unsigned uid = 0; uid < 128; ++uid) {
         std::size_t s = g + uid * 18;
         Bytes expected = {3, 18, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-        AcpiWrite32(&expected[SRAT_GICC_PROXIMITY], uid / 32);
-        AcpiWrite32(&expected[SRAT_GICC_UID], uid);
+        AcpiWrite32(&expected[offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)], uid / 32);
+        AcpiWrite32(&expected[offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, AcpiProcessorUid)], uid);
         ASSERT_EQ(Bytes(t.begin() + s, t.begin() + s + 18), expected) << uid;
     }
     std::size_t its = g + 128 * 18;
@@ -245,16 +250,17 @@ TEST_F(SratTest, SocketNumaModeGroupsBySocket) {
     Bytes t = Template("Srat");
     ASSERT_EQ(UpdateSrat(t.data()), EFI_SUCCESS);
     for (unsigned i = 0; i < 4; ++i) {
-        EXPECT_EQ(U32(t, 48 + 40 * i + SRAT_MEMORY_PROXIMITY), i / 2);
+        EXPECT_EQ(U32(t, 48 + 40 * i + offsetof(EFI_ACPI_6_3_MEMORY_AFFINITY_STRUCTURE, ProximityDomain)),
+                  i / 2);
     }
     std::size_t g = 48 + 4 * 40;
-    EXPECT_EQ(U32(t, g + 31 * 18 + SRAT_GICC_PROXIMITY), 0u);
-    EXPECT_EQ(U32(t, g + 32 * 18 + SRAT_GICC_PROXIMITY), 0u);
-    EXPECT_EQ(U32(t, g + 64 * 18 + SRAT_GICC_PROXIMITY), 1u);
-    EXPECT_EQ(U32(t, g + 127 * 18 + SRAT_GICC_PROXIMITY), 1u);
+    EXPECT_EQ(U32(t, g + 31 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)), 0u);
+    EXPECT_EQ(U32(t, g + 32 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)), 0u);
+    EXPECT_EQ(U32(t, g + 64 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)), 1u);
+    EXPECT_EQ(U32(t, g + 127 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)), 1u);
     std::size_t its = g + 128 * 18;
-    EXPECT_EQ(U32(t, its + SRAT_ITS_PROXIMITY), 0u);
-    EXPECT_EQ(U32(t, its + 12 + SRAT_ITS_PROXIMITY), 1u);
+    EXPECT_EQ(U32(t, its + offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain)), 0u);
+    EXPECT_EQ(U32(t, its + 12 + offsetof(EFI_ACPI_6_3_GIC_ITS_AFFINITY_STRUCTURE, ProximityDomain)), 1u);
 }
 
 TEST_F(SratTest, FailedCoreMissingButUidUsedAndNoMarks) {
@@ -264,8 +270,8 @@ TEST_F(SratTest, FailedCoreMissingButUidUsedAndNoMarks) {
     Bytes t = Template("Srat");
     ASSERT_EQ(UpdateSrat(t.data()), EFI_SUCCESS);
     std::size_t g = 48 + 4 * 40;
-    EXPECT_EQ(U32(t, g + 31 * 18 + SRAT_GICC_UID), 31u);
-    EXPECT_EQ(U32(t, g + 32 * 18 + SRAT_GICC_UID), 33u);
+    EXPECT_EQ(U32(t, g + 31 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, AcpiProcessorUid)), 31u);
+    EXPECT_EQ(U32(t, g + 32 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, AcpiProcessorUid)), 33u);
     EXPECT_EQ(Len(t), 48u + 4 * 40 + 127 * 18 + 2 * 12);
     EXPECT_EQ(dev().core_status_word(3, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(dev().cpld().indirect(0xD7B2 + 4), 0);
@@ -328,8 +334,10 @@ TEST_F(SratTest, InterleavedSocketUsesDieProximity) {
     Bytes t = Template("Srat");
     ASSERT_EQ(UpdateSrat(t.data()), EFI_SUCCESS);
     std::size_t g = 48 + 4 * 40;
-    EXPECT_EQ(U32(t, g + 40 * 18 + SRAT_GICC_PROXIMITY), 0u);   // die 3 on socket 0
-    EXPECT_EQ(U32(t, g + 100 * 18 + SRAT_GICC_PROXIMITY), 2u);  // die 7: (7 / 4) * 2
+    EXPECT_EQ(U32(t, g + 40 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)),
+              0u);  // die 3 on socket 0
+    EXPECT_EQ(U32(t, g + 100 * 18 + offsetof(EFI_ACPI_6_3_GICC_AFFINITY_STRUCTURE, ProximityDomain)),
+              2u);  // die 7: (7 / 4) * 2
 }
 
 class SlitTest : public SocAcpiTest {};
@@ -434,9 +442,9 @@ TEST_F(IortTest, SocketNumaHalvesSmmuProximity) {
     // Nodes: 2 ITS groups (24 bytes each) from 48, then the SMMUv3 nodes.
     std::size_t smmu0 = 48 + 2 * 24;
     std::size_t smmu1 = smmu0 + 0x44 + 20 * 4;
-    EXPECT_EQ(U32(t, smmu0 + IORT_SMMUV3_PROXIMITY), 0u);
-    EXPECT_EQ(U32(t, smmu1 + IORT_SMMUV3_PROXIMITY), 1u);
-    AcpiWrite32(&before[smmu1 + IORT_SMMUV3_PROXIMITY], 1);
+    EXPECT_EQ(U32(t, smmu0 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain)), 0u);
+    EXPECT_EQ(U32(t, smmu1 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain)), 1u);
+    AcpiWrite32(&before[smmu1 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain)], 1);
     EXPECT_EQ(t, before);
     EXPECT_NE(Uart().find("Smmu Base=200140000000 pxm 2->1\n"), std::string::npos) << Uart();
 }
@@ -474,9 +482,11 @@ TEST_F(IortTest, NodesOutsideLengthAreNotTouched) {
     dev().sysctrl().poke(0x1684, 0x5A5A5A5A);
     Bytes t = Template("IortTwoSocket");
     // Claim one node more than the table holds and cut the Length inside the last root complex.
-    AcpiWrite32(&t[IORT_NODE_COUNT_OFFSET], U32(t, IORT_NODE_COUNT_OFFSET) + 1);
+    AcpiWrite32(&t[offsetof(EFI_ACPI_6_0_IO_REMAPPING_TABLE, NumNodes)],
+                U32(t, offsetof(EFI_ACPI_6_0_IO_REMAPPING_TABLE, NumNodes)) + 1);
     std::size_t rc1 = 48 + 2 * 24 + 0x24 + 4 * 20;
-    AcpiWrite32(&t[ACPI_LENGTH_OFFSET], static_cast<std::uint32_t>(rc1 + 0x24 + 20));
+    AcpiWrite32(&t[offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length)],
+                static_cast<std::uint32_t>(rc1 + 0x24 + 20));
     const std::size_t length = Len(t);
     Bytes before = t;
     EXPECT_EQ(UpdateIort(t.data()), EFI_SUCCESS);
@@ -505,17 +515,19 @@ TEST_F(IortTest, IdMappingsPastTheirNodeAreNotTouched) {
     // it, inside the table's Length but in no node, look like a row to rewrite.
     std::size_t rc0_rows = 48 + 2 * 24 + 0x24;
     std::size_t rc1 = rc0_rows + 4 * 20;
-    ASSERT_EQ(rc1 + AcpiRead16(&t[rc1 + IORT_NODE_LENGTH]), Len(t));
-    AcpiWrite32(&t[rc1 + IORT_NODE_MAPPING_COUNT], U32(t, rc1 + IORT_NODE_MAPPING_COUNT) + 1);
-    Bytes stray(IORT_ID_MAPPING_SIZE, 0);
+    ASSERT_EQ(rc1 + AcpiRead16(&t[rc1 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, Length)]), Len(t));
+    AcpiWrite32(&t[rc1 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, NumIdMappings)],
+                U32(t, rc1 + offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, NumIdMappings)) + 1);
+    Bytes stray(sizeof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE), 0);
     AcpiWrite32(&stray[0], 0xB800);
     AcpiWrite32(&stray[4], 0x200);
     AcpiWrite32(&stray[8], 0xB800);
     t.insert(t.begin() + Len(t), stray.begin(), stray.end());
-    AcpiWrite32(&t[ACPI_LENGTH_OFFSET], Len(t) + IORT_ID_MAPPING_SIZE);
+    AcpiWrite32(&t[offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length)],
+                Len(t) + sizeof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE));
     Bytes before = t;
     EXPECT_EQ(UpdateIort(t.data()), EFI_SUCCESS);
-    EXPECT_EQ(Bytes(t.end() - IORT_ID_MAPPING_SIZE, t.end()), stray);
+    EXPECT_EQ(Bytes(t.end() - sizeof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE), t.end()), stray);
     // Both root complexes' own rows are rewritten; nothing else in the table changes.
     Bytes expected = before;
     const std::uint32_t rewritten[][3] = {
@@ -565,10 +577,10 @@ TEST_F(DsdtTest, NoAreaLeavesTheTemplateAndNameAtTheEndIsSkipped) {
     EXPECT_EQ(t, before);
     InitGlobalNvsArea();
     // A region name whose constants would lie past Length.
-    Bytes tiny(ACPI_HEADER_SIZE + 10, 0);
+    Bytes tiny(sizeof(EFI_ACPI_DESCRIPTION_HEADER) + 10, 0);
     std::memcpy(tiny.data(), "DSDT", 4);
     AcpiWrite32(&tiny[4], static_cast<std::uint32_t>(tiny.size()));
-    std::memcpy(&tiny[ACPI_HEADER_SIZE], "\x5B\x80GNVS\x00\x0C\x00\x00", 10);
+    std::memcpy(&tiny[sizeof(EFI_ACPI_DESCRIPTION_HEADER)], "\x5B\x80GNVS\x00\x0C\x00\x00", 10);
     Bytes tiny_before = tiny;
     EXPECT_EQ(UpdateDsdt(tiny.data()), EFI_SUCCESS);
     EXPECT_EQ(tiny, tiny_before);

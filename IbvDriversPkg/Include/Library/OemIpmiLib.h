@@ -54,19 +54,19 @@ typedef struct {
 } OEM_PARAMETER_REQUEST;
 #pragma pack(pop)
 static_assert (sizeof (OEM_IPMI_REQUEST_HEADER) == 4, "OEM header is 4 bytes");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, ParameterId) == 4, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed6) == 6, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed7) == 7, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed8) == 8, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed10) == 10, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed12) == 12, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed13) == 13, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed14) == 14, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, ItemIndex) == 15, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed16) == 16, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Fixed17) == 17, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, DataLength) == 18, "parameter request layout");
-static_assert (offsetof (OEM_PARAMETER_REQUEST, Data) == 19, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, ParameterId) == 4, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed6) == 6, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed7) == 7, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed8) == 8, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed10) == 10, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed12) == 12, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed13) == 13, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed14) == 14, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, ItemIndex) == 15, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed16) == 16, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Fixed17) == 17, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, DataLength) == 18, "parameter request layout");
+static_assert (OFFSET_OF (OEM_PARAMETER_REQUEST, Data) == 19, "parameter request layout");
 static_assert (sizeof (OEM_PARAMETER_REQUEST) == 67, "parameter request is 67 bytes");
 
 #define OEM_PARAMETER_BOOT_TYPE    0x0052

@@ -6,8 +6,6 @@
 
 #include <Uefi/UefiBaseType.h>
 
-#include <stddef.h>
-
 // "RAMBACUP" read as a little-endian u64.
 #define RAM_BACKUP_SIGNATURE      0x50554341424D4152ull
 #define RAM_BACKUP_CONFIG_VERSION 0x10000u
@@ -76,33 +74,33 @@ typedef struct {
 #pragma pack(pop)
 
 static_assert (sizeof (NvLocationEntry) == 32, "NvLocationEntry is 32 bytes");
-static_assert (offsetof (NvLocationEntry, StartMemAddr) == 0);
-static_assert (offsetof (NvLocationEntry, StartLba) == 8);
-static_assert (offsetof (NvLocationEntry, Length) == 16);
-static_assert (offsetof (NvLocationEntry, NvLocation) == 24);
+static_assert (OFFSET_OF (NvLocationEntry, StartMemAddr) == 0);
+static_assert (OFFSET_OF (NvLocationEntry, StartLba) == 8);
+static_assert (OFFSET_OF (NvLocationEntry, Length) == 16);
+static_assert (OFFSET_OF (NvLocationEntry, NvLocation) == 24);
 
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, Signature) == 0);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, Version) == 8);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, StartFlag) == 12);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, EndFlag) == 16);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, HddExistLast) == 20);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, PortNum) == 24);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, Reserved0) == 26);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, BackupVersion) == 28);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, StoreDataSize) == 32);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, NvLocationCnt) == 40);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, Entry) == 44);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, OneMbCrc) == 0x42C);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, TotalCrc) == 0x4042C);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, RestoreSuccessFlag) == 0x40430);
-static_assert (offsetof (RAM_BACKUP_CONFIG_DATA, Reserved1) == 0x40434);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, Signature) == 0);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, Version) == 8);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, StartFlag) == 12);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, EndFlag) == 16);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, HddExistLast) == 20);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, PortNum) == 24);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, Reserved0) == 26);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, BackupVersion) == 28);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, StoreDataSize) == 32);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, NvLocationCnt) == 40);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, Entry) == 44);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, OneMbCrc) == 0x42C);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, TotalCrc) == 0x4042C);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, RestoreSuccessFlag) == 0x40430);
+static_assert (OFFSET_OF (RAM_BACKUP_CONFIG_DATA, Reserved1) == 0x40434);
 static_assert (sizeof (RAM_BACKUP_CONFIG_DATA) == 0x41000, "the record fills 520 sectors");
 static_assert (sizeof (RAM_BACKUP_CONFIG_DATA) % RAM_BACKUP_SECTOR_SIZE == 0);
 
-static_assert (offsetof (RAM_BACKUP_INFO, UceInNvMem) == 0);
-static_assert (offsetof (RAM_BACKUP_INFO, UceRamBackupInLastBoot) == 1);
-static_assert (offsetof (RAM_BACKUP_INFO, RamBackupType) == 2);
-static_assert (offsetof (RAM_BACKUP_INFO, Reserved) == 6);
+static_assert (OFFSET_OF (RAM_BACKUP_INFO, UceInNvMem) == 0);
+static_assert (OFFSET_OF (RAM_BACKUP_INFO, UceRamBackupInLastBoot) == 1);
+static_assert (OFFSET_OF (RAM_BACKUP_INFO, RamBackupType) == 2);
+static_assert (OFFSET_OF (RAM_BACKUP_INFO, Reserved) == 6);
 static_assert (sizeof (RAM_BACKUP_INFO) == 23, "RamBackupInfo is 23 bytes");
 
 // Bytes covered by TotalCrc: everything before it.

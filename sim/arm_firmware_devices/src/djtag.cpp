@@ -82,11 +82,6 @@ void Djtag::set_never_ready(bool on) {
     never_ready_ = on;
 }
 
-void Djtag::set_busy_reads(unsigned n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    busy_reads_ = n;
-}
-
 std::vector<std::uint32_t> Djtag::reads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return reads_;

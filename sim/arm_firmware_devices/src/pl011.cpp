@@ -42,11 +42,6 @@ std::string Pl011::output() const {
     return out_;
 }
 
-void Pl011::clear_output() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    out_.clear();
-}
-
 void Pl011::set_tx_full(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     tx_full_ = on;

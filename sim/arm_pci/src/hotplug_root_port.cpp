@@ -159,11 +159,6 @@ void HotplugRootPort::spurious_msi() {
     send_msi();
 }
 
-bool HotplugRootPort::card_present() const {
-    std::lock_guard<std::mutex> g(mutex_);
-    return present_;
-}
-
 PciFunction &HotplugRootPort::card(unsigned function) {
     return *card_[function & 1];
 }

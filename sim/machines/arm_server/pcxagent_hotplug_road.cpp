@@ -9,34 +9,21 @@
 #include <cstring>
 #include <string>
 
+#include <linux/pci_regs.h>
+
 #include "hostkernel/harness.h"
 #include "pciemgt_ioctl_types.h"
 #include "road_step.h"
 
 namespace {
 
-struct CfgRecord {
-    std::uint32_t bdf, offset, width, pad;
-    std::uint64_t value;
-};
-
-struct SlotName {
-    std::uint32_t bdf, reserved;
-    char slotName[16];
-};
-
-struct SlotInt {
-    std::uint32_t intType, bdf;
-    std::uint8_t data[128];
-};
-
 constexpr const char *kRoad = "pcxagent hot-plug";
 constexpr std::uint32_t kRootPort = 0x0000;
-constexpr std::uint32_t kSlotCtrl = 0x70 + 0x18;
-constexpr std::uint32_t kSlotStatus = kSlotCtrl + 2;
-constexpr std::uint16_t kHpie = 0x20;
-constexpr std::uint16_t kPdce = 0x08;
-constexpr std::uint16_t kPdc = 0x08;
+constexpr std::uint32_t kExpCap = 0x70;  // the root port's PCI Express capability
+constexpr std::uint32_t kSlotCtrl = kExpCap + PCI_EXP_SLTCTL;
+constexpr std::uint32_t kSlotStatus = kExpCap + PCI_EXP_SLTSTA;
+// The Slot Control enables a presence change interrupt needs.
+constexpr std::uint16_t kPresenceChangeInt = PCI_EXP_SLTCTL_HPIE | PCI_EXP_SLTCTL_PDCE;
 
 int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
@@ -70,7 +57,7 @@ class Service {
     long op(unsigned cmd, std::uint32_t bdf) { return op(cmd, &bdf); }
 
     long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value) {
-        CfgRecord r{bdf, offset, width, 0, *value};
+        PCIEMGT_CFG_RW_S r{bdf, offset, width, 0, *value};
         proc_.poke(buf_, &r, sizeof(r));
         long ret = write ? proc_.write(fd_, buf_, sizeof(r)) : proc_.read(fd_, buf_, sizeof(r));
         proc_.peek(buf_, &r, sizeof(r));
@@ -119,21 +106,21 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     if (step("msi 0000:00:00.0", ret == 0 && !uio.empty(), ret_text(ret) + " " + uio) != 0) {
         return 1;
     }
-    SlotName name{kRootPort, 0, {'5'}};
+    PCIEMGT_SLOT_NAME_S name{kRootPort, 0, {'5'}};
     ret = svc.op(PCIEMGT_IOCTL_CRT_SLOTS_FILE, &name);
     if (step("slot 5", ret == 0, ret_text(ret)) != 0) {
         return 1;
     }
     std::uint64_t ctrl = 0;
     long r1 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &ctrl);
-    ctrl |= kHpie | kPdce;
+    ctrl |= kPresenceChangeInt;
     long r2 = svc.cfg(true, kRootPort, kSlotCtrl, 2, &ctrl);
     std::uint64_t back = 0;
     long r3 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
     char text[128];
     std::snprintf(text, sizeof(text), "slot control 0x%04" PRIX64, back);
     if (step("enable presence change interrupt",
-             r1 == 0 && r2 == 0 && r3 == 0 && (back & (kHpie | kPdce)) == (kHpie | kPdce), text) != 0) {
+             r1 == 0 && r2 == 0 && r3 == 0 && (back & kPresenceChangeInt) == kPresenceChangeInt, text) != 0) {
         return 1;
     }
 
@@ -148,12 +135,13 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     bool line = log_find("[Dev (0:0.0) gen present change irq.]", log_from) >= 0;
     std::snprintf(text, sizeof(text), "rc_uio read %ld events %u, slot control 0x%04" PRIX64 ", line %s", ret,
                   events, back, line ? "logged" : "missing");
-    if (step("insert card", ret == 4 && events == 1 && (back & kPdce) == 0 && line, text) != 0) {
+    if (step("insert card", ret == 4 && events == 1 && (back & PCI_EXP_SLTCTL_PDCE) == 0 && line, text) !=
+        0) {
         return 1;
     }
 
     ret = svc.proc().write_file("/sys/bus/pci/slots/5/power", "1\n");
-    SlotInt ev{};
+    PCIEMGT_SLOT_INT_S ev{};
     ev.bdf = kRootPort;
     long got = svc.op(PCIEMGT_IOCTL_GET_SLOT_INT, &ev);
     long dropped = svc.op(PCIEMGT_IOCTL_DEL_SLOT_INT, &ev);
@@ -164,11 +152,11 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
         return 1;
     }
 
-    std::uint64_t status = kPdc;
+    std::uint64_t status = PCI_EXP_SLTSTA_PDC;
     r1 = svc.cfg(true, kRootPort, kSlotStatus, 2, &status);
     r2 = svc.cfg(false, kRootPort, kSlotStatus, 2, &status);
     std::snprintf(text, sizeof(text), "slot status 0x%04" PRIX64, status);
-    if (step("clear presence change", r1 == 0 && r2 == 0 && (status & kPdc) == 0, text) != 0) {
+    if (step("clear presence change", r1 == 0 && r2 == 0 && (status & PCI_EXP_SLTSTA_PDC) == 0, text) != 0) {
         return 1;
     }
 

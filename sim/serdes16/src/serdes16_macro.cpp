@@ -533,13 +533,6 @@ void Serdes16Macro::set_pll_locked(unsigned pll, bool locked) {
     pll_locked_.at(pll) = locked;
 }
 
-void Serdes16Macro::set_vco_band_khz(std::uint64_t low, std::uint64_t high) {
-    std::lock_guard<std::mutex> g(mutex_);
-    step_firmware_locked();
-    vco_low_khz_ = low;
-    vco_high_khz_ = high;
-}
-
 void Serdes16Macro::withhold(Serdes16Answer answer, unsigned index, bool on) {
     std::lock_guard<std::mutex> g(mutex_);
     step_firmware_locked();

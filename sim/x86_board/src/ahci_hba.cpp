@@ -135,11 +135,6 @@ std::vector<AhciHba::Command> AhciHba::commands() const {
     return commands_;
 }
 
-std::vector<std::uint16_t> AhciHba::identify_data(unsigned port) const {
-    std::lock_guard<std::mutex> g(mutex_);
-    return identify_words_locked(port);
-}
-
 std::vector<std::uint16_t> AhciHba::identify_words_locked(unsigned port) const {
     std::vector<std::uint16_t> w(256, 0);
     const SataDisk *disk = disks_[port];

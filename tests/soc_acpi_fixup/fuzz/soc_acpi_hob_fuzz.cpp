@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     InitGlobalNvsArea();
     std::vector<std::uint8_t> srat = g_inputs->srat;
     std::vector<std::uint8_t> slit = g_inputs->slit;
-    if (!EFI_ERROR(UpdateSrat(srat.data())) && AcpiRead32(srat.data() + ACPI_LENGTH_OFFSET) > srat.size()) {
+    if (!EFI_ERROR(UpdateSrat(srat.data())) &&
+        AcpiRead32(srat.data() + offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length)) > srat.size()) {
         __builtin_trap();
     }
     UpdateSlit(slit.data());

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     mIsolationRecordsCleared = FALSE;
     EFI_STATUS status = PatchAcpiTable(n == 0 ? nullptr : section.get(), n);
     if (!EFI_ERROR(status)) {
-        if (AcpiRead32(section.get() + ACPI_LENGTH_OFFSET) > n) {
+        if (AcpiRead32(section.get() + offsetof(EFI_ACPI_DESCRIPTION_HEADER, Length)) > n) {
             __builtin_trap();  // a patch grew the table past its section
         }
         SetAcpiChecksum(section.get());

@@ -7,56 +7,12 @@
 #include <linux/kernel.h>
 #include <linux/kobject.h>
 #include <linux/mod_devicetable.h>
+#include <linux/pci_regs.h>
 #include <linux/types.h>
 
 #define PCI_DEVFN(slot, func) ((((slot)&0x1f) << 3) | ((func)&0x07))
 #define PCI_SLOT(devfn) (((devfn) >> 3) & 0x1f)
 #define PCI_FUNC(devfn) ((devfn)&0x07)
-
-#define PCI_VENDOR_ID 0x00
-#define PCI_DEVICE_ID 0x02
-#define PCI_COMMAND 0x04
-#define PCI_COMMAND_MEMORY 0x2
-#define PCI_COMMAND_MASTER 0x4
-#define PCI_STATUS 0x06
-#define PCI_STATUS_CAP_LIST 0x10
-#define PCI_CLASS_REVISION 0x08
-#define PCI_HEADER_TYPE 0x0e
-#define PCI_SECONDARY_BUS 0x19
-#define PCI_CAPABILITY_LIST 0x34
-#define PCI_CFG_SPACE_SIZE 256
-#define PCI_CFG_SPACE_EXP_SIZE 4096
-
-#define PCI_MSI_FLAGS 0x02 /* Message Control, from the MSI capability */
-#define PCI_MSI_FLAGS_ENABLE 0x0001
-#define PCI_MSI_FLAGS_64BIT 0x0080
-#define PCI_MSI_ADDRESS_LO 0x04
-#define PCI_MSI_ADDRESS_HI 0x08
-#define PCI_MSI_DATA_32 0x08
-#define PCI_MSI_DATA_64 0x0C
-
-#define PCI_CAP_ID_PM 0x01
-#define PCI_CAP_ID_MSI 0x05
-#define PCI_CAP_ID_EXP 0x10
-#define PCI_CAP_ID_MSIX 0x11
-#define PCI_EXT_CAP_ID_ERR 0x0001
-#define PCI_EXT_CAP_ID_DPC 0x001D
-
-/* Advanced Error Reporting: the Root Port's registers, from the capability's start. */
-#define PCI_ERR_ROOT_COMMAND 0x2c               /* Root Error Command */
-#define PCI_ERR_ROOT_CMD_COR_EN 0x00000001      /* correctable error reporting enable */
-#define PCI_ERR_ROOT_CMD_NONFATAL_EN 0x00000002 /* non-fatal error reporting enable */
-#define PCI_ERR_ROOT_CMD_FATAL_EN 0x00000004    /* fatal error reporting enable */
-#define PCI_ERR_ROOT_STATUS 0x30                /* Root Error Status */
-#define PCI_ERR_ROOT_COR_RCV 0x00000001         /* ERR_COR received */
-#define PCI_ERR_ROOT_MULTI_COR_RCV 0x00000002   /* multiple ERR_COR */
-#define PCI_ERR_ROOT_UNCOR_RCV 0x00000004       /* ERR_FATAL or ERR_NONFATAL received */
-#define PCI_ERR_ROOT_MULTI_UNCOR_RCV 0x00000008 /* multiple ERR_FATAL or ERR_NONFATAL */
-#define PCI_ERR_ROOT_FIRST_FATAL 0x00000010     /* first uncorrectable was fatal */
-#define PCI_ERR_ROOT_NONFATAL_RCV 0x00000020    /* non-fatal received */
-#define PCI_ERR_ROOT_FATAL_RCV 0x00000040       /* fatal received */
-#define PCI_ERR_ROOT_AER_IRQ 0xf8000000         /* advanced error interrupt message number */
-#define PCI_ERR_ROOT_ERR_SRC 0x34               /* Error Source Identification */
 
 #define PCIBIOS_SUCCESSFUL 0x00
 #define PCIBIOS_DEVICE_NOT_FOUND 0x86

@@ -156,18 +156,36 @@ typedef struct {
 } EFI_ACPI_6_3_GIC_ITS_STRUCTURE;
 #pragma pack(pop)
 
+static_assert(offsetof(EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER, LocalApicAddress) == 36,
+              "MADT header layout");
+static_assert(offsetof(EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER, Flags) == 40,
+              "MADT header layout");
 static_assert(sizeof(EFI_ACPI_6_3_MULTIPLE_APIC_DESCRIPTION_TABLE_HEADER) == 44, "MADT header layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, Length) == 1, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, Reserved) == 2, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, CPUInterfaceNumber) == 4, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, AcpiProcessorUid) == 8, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, Flags) == 12, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, ParkingProtocolVersion) == 16, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, PerformanceInterruptGsiv) == 20, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, ParkedAddress) == 24, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, PhysicalBaseAddress) == 32, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICV) == 40, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICH) == 48, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, VGICMaintenanceInterrupt) == 56, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, GICRBaseAddress) == 60, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, MPIDR) == 68, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, ProcessorPowerEfficiencyClass) == 76, "GICC layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_STRUCTURE, SpeOverflowInterrupt) == 78, "GICC layout");
 static_assert(sizeof(EFI_ACPI_6_3_GIC_STRUCTURE) == 80, "GICC layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, GicId) == 4, "GICD layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, PhysicalBaseAddress) == 8, "GICD layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, SystemVectorBase) == 16, "GICD layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE, GicVersion) == 20, "GICD layout");
 static_assert(sizeof(EFI_ACPI_6_3_GIC_DISTRIBUTOR_STRUCTURE) == 24, "GICD layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE, GicItsId) == 4, "GIC ITS layout");
 static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE, PhysicalBaseAddress) == 8, "GIC ITS layout");
+static_assert(offsetof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE, Reserved2) == 16, "GIC ITS layout");
 static_assert(sizeof(EFI_ACPI_6_3_GIC_ITS_STRUCTURE) == 20, "GIC ITS layout");
 
 // MADT structure types.

@@ -56,14 +56,29 @@ typedef struct {
 
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_TABLE, NumNodes) == 36, "IORT header layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_TABLE, NodeOffset) == 40, "IORT header layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_TABLE, Reserved) == 44, "IORT header layout");
+static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_TABLE) == 48, "IORT header layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, Length) == 1, "IORT node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, Revision) == 3, "IORT node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, Identifier) == 4, "IORT node layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, NumIdMappings) == 8, "IORT node layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_NODE, IdReference) == 12, "IORT node layout");
 static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_NODE) == 16, "IORT node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, NumIds) == 4, "IORT ID mapping layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, OutputBase) == 8, "IORT ID mapping layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, OutputReference) == 12, "IORT ID mapping layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE, Flags) == 16, "IORT ID mapping layout");
 static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_ID_TABLE) == 20, "IORT ID mapping layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Base) == 16, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Flags) == 24, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, VatosAddress) == 32, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Model) == 40, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Event) == 44, "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, Sync) == 56, "IORT SMMUv3 node layout");
 static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, ProximityDomain) == 60,
               "IORT SMMUv3 node layout");
+static_assert(offsetof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE, DeviceIdMappingIndex) == 64,
+              "IORT SMMUv3 node layout");
+static_assert(sizeof(EFI_ACPI_6_0_IO_REMAPPING_SMMU3_NODE) == 68, "IORT SMMUv3 node layout");
 
 #endif

@@ -61,7 +61,7 @@ class Cpld : public hwbus::Device {
 };
 
 // DJTAG master: a read of an efuse register starts when 1 is written to the start word (+0x81C);
-// the start word reads 1 while busy and 0 after busy_reads reads, then bit 8 of the status word
+// the start word reads 1 while busy and 0 after two reads, then bit 8 of the status word
 // (+0x1828) rises and the data word (+0x1800) holds the efuse value.
 class Djtag : public hwbus::Device {
   public:
@@ -73,7 +73,6 @@ class Djtag : public hwbus::Device {
     void set_efuse_sequence(std::uint32_t reg, std::vector<std::uint32_t> values);
     // Fault hook: the start word never clears.
     void set_never_ready(bool on);
-    void set_busy_reads(unsigned n);
     // Efuse registers read so far, in order.
     std::vector<std::uint32_t> reads() const;
     // Register writes in order (offset, value).
@@ -102,7 +101,6 @@ class Pl011 : public hwbus::Device {
     void write(std::uint64_t offset, unsigned width, std::uint64_t value) override;
 
     std::string output() const;
-    void clear_output();
     // Fault hook: the transmit FIFO stays full, so nothing more is sent.
     void set_tx_full(bool on);
     std::uint32_t reg(std::uint64_t offset) const;

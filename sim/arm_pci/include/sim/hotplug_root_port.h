@@ -62,7 +62,6 @@ class HotplugRootPort {
     // One MSI with no status bit set (sent while MSI is enabled).
     void spurious_msi();
 
-    bool card_present() const;
     unsigned msis_sent() const { return msis_.load(); }
     // A card function (0 or 1), for tests to look at.
     PciFunction &card(unsigned function);

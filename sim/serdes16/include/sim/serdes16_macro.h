@@ -138,7 +138,6 @@ class Serdes16Macro : public SerdesWindow {
     void set_lane_sequencer_stuck(bool stuck);
     // Forces a PLL's lock state as if calibration had (not) locked it.
     void set_pll_locked(unsigned pll, bool locked);
-    void set_vco_band_khz(std::uint64_t low, std::uint64_t high);
     void withhold(Serdes16Answer answer, unsigned index, bool on);
     void set_lane_signal(unsigned lane, bool present);
     void inject_ram_ecc_error();

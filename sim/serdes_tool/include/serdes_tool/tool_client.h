@@ -100,7 +100,6 @@ class Client {
 
     void Clear();                                  // zeroes the whole reply buffer
     std::vector<std::uint8_t> ReplyBytes() const;  // the whole reply buffer
-    std::uint64_t msg_addr() const { return msg_; }
     std::uint64_t in_addr() const { return in_; }
     std::uint64_t out_addr() const { return out_; }
     std::uint32_t out_len() const { return out_len_; }

@@ -89,7 +89,6 @@ class AhciHba {
         bool operator==(const Command &) const = default;
     };
     std::vector<Command> commands() const;
-    std::vector<std::uint16_t> identify_data(unsigned port) const;
 
   private:
     class Window;

@@ -63,7 +63,6 @@ class SuperIo : public hwbus::Device {
     std::uint8_t uart_line_control() const { return uart_.lcr; }
     void set_uart_line_control(std::uint8_t v) { uart_.lcr = v; }
     bool uart_fifo_enabled() const { return uart_.fifo; }
-    const std::vector<std::uint8_t> &uart_transmitted() const { return uart_.sent; }
 
   private:
     struct Uart : hwbus::Device {

@@ -42,8 +42,9 @@ u8 osal_readb(const volatile void __iomem *addr);
 u32 osal_readl(const volatile void __iomem *addr);
 void osal_writel(u32 value, volatile void __iomem *addr);
 
-/* Message conventions of the module: a refused argument names the failed condition, a failed call
- * names the call and its status. */
+/* Message conventions of the module: a refused argument names the failed condition; a failed
+ * call's line gives its status after the site's own text, which is the call as written at most
+ * sites and "ret" at the others. */
 #define SERDES_PARA_ERR_AT(func, line, cond_text) \
 	osal_printf("Serdes para err %s %d: %s\r\n", func, line, cond_text)
 #define SERDES_PARA_ERR(cond_text) \

@@ -164,7 +164,7 @@ u32 PCIEMGT_IsDpcTriggered(PCIEMGT_DEV_INFO_S *dev)
 			    PCIEMGT_DEV_ARGS(dev));
 		return 0;
 	}
-	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_STATUS,
+	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCI_EXP_DPC_STATUS,
 				    &status) != 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) read dpc status failed.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -175,10 +175,10 @@ u32 PCIEMGT_IsDpcTriggered(PCIEMGT_DEV_INFO_S *dev)
 			    PCIEMGT_DEV_ARGS(dev));
 		return 0;
 	}
-	if ((status & 0x1) == 0) {
+	if ((status & PCI_EXP_DPC_STATUS_TRIGGER) == 0) {
 		return 0;
 	}
-	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCIEMGT_DPC_CTRL,
+	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->dpcCapOffset + PCI_EXP_DPC_CTL,
 				    &ctrl) != 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) read dpc ctrol failed.]",
 			    PCIEMGT_DEV_ARGS(dev));
@@ -198,7 +198,7 @@ u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev)
 			    PCIEMGT_DEV_ARGS(dev));
 		return 0; // nothing to disable
 	}
-	u32 reg = dev->dpcCapOffset + PCIEMGT_DPC_CTRL;
+	u32 reg = dev->dpcCapOffset + PCI_EXP_DPC_CTL;
 	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) read reg add:%x failed.]",
 			    PCIEMGT_DEV_ARGS(dev), reg);
@@ -207,7 +207,7 @@ u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev)
 	if (ctrl == 0xFFFF) {
 		return 0;
 	}
-	if (PCIEMGT_KNL_WriteCSRWord(dev, reg, (u16)(ctrl & 0xFFF4)) != 0) {
+	if (PCIEMGT_KNL_WriteCSRWord(dev, reg, ctrl & ~PCIEMGT_DPC_ON) != 0) {
 		PCIEMGT_ERR("[Ddevice(%x:%x.%x) write reg(0x%x) failed.]",
 			    PCIEMGT_DEV_ARGS(dev), reg);
 		return 1;
@@ -219,10 +219,10 @@ u32 PCIEMGT_DisablePortDpc(PCIEMGT_DEV_INFO_S *dev)
 		return 1;
 	}
 	// The read-back only reports: the caller goes on either way.
-	if ((ctrl & 0x3) != 0) {
+	if ((ctrl & PCIEMGT_DPC_TRIGGER_EN) != 0) {
 		PCIEMGT_ERR("[Port(%x:%x.%x) disable port dpc trigger failed.]",
 			    PCIEMGT_DEV_ARGS(dev));
-	} else if ((ctrl & 0x8) != 0) {
+	} else if ((ctrl & PCI_EXP_DPC_CTL_INT_EN) != 0) {
 		PCIEMGT_ERR(
 			"[Port(%x:%x.%x) disable port dpc interrupt failed.]",
 			PCIEMGT_DEV_ARGS(dev));
@@ -250,7 +250,7 @@ static u32 PCIEMGT_SlotStatusTest(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus,
 			PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset, what);
 		return 0;
 	}
-	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_STATUS;
+	u32 reg = dev->pcieCapOffset + PCI_EXP_SLTSTA;
 	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &status) != 0) {
 		PCIEMGT_ERR(
 			"[Read device %x:%x.%x slot status reg 0x%x failed to judge %s.]",
@@ -269,13 +269,13 @@ static u32 PCIEMGT_SlotStatusTest(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus,
 
 u32 PCIEMGT_SlotOpStdIsPresentChanged(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 {
-	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_PRESENCE,
+	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCI_EXP_SLTSTA_PDC,
 				      "present change");
 }
 
 u32 PCIEMGT_SlotOpsStdIsButtonPressed(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 {
-	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCIEMGT_SLOT_BUTTON,
+	return PCIEMGT_SlotStatusTest(dev, slotStatus, PCI_EXP_SLTSTA_ABP,
 				      "button pressed");
 }
 
@@ -293,7 +293,7 @@ static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
 			PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset, what);
 		return 1;
 	}
-	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_SLOT_CTRL;
+	u32 reg = dev->pcieCapOffset + PCI_EXP_SLTCTL;
 	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &ctrl) != 0) {
 		PCIEMGT_ERR(
 			"[Read device %x:%x.%x slot strl reg 0x%x failed to enable %s int.]",
@@ -313,13 +313,13 @@ static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
 u32 PCIEMGT_SlotOpsStdEnablePresentChangeInt(PCIEMGT_DEV_INFO_S *dev,
 					     u32 enable)
 {
-	return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_PRESENCE,
+	return PCIEMGT_SlotIntEnable(dev, enable, PCI_EXP_SLTCTL_PDCE,
 				     "present change");
 }
 
 u32 PCIEMGT_SlotOpsStdEnableButtonPressInt(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 {
-	return PCIEMGT_SlotIntEnable(dev, enable, PCIEMGT_SLOT_BUTTON,
+	return PCIEMGT_SlotIntEnable(dev, enable, PCI_EXP_SLTCTL_ABPE,
 				     "button present");
 }
 
@@ -447,11 +447,11 @@ u32 PCIEMGT_SetDevErrReport(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 {
 	const char *verb = enable ? "set" : "clear";
-	u16 cmdMask =
-		enable ?
-			0x540 :
-			0x100; // parity response, SERR#, interrupt disable / SERR#
-	u16 bridgeMask = enable ? 0x3 : 0x2; // parity response, SERR# / SERR#
+	/* On sets parity error response, SERR# and INTx disable in Command, parity error response and
+	 * SERR# in a bridge's Bridge Control; off clears SERR# alone in both. Device Control's four
+	 * reporting enables go on and off together. */
+	u16 bridgeMask = enable ? PCIEMGT_BRIDGE_ERR_ENABLE :
+				  PCI_BRIDGE_CTL_SERR;
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
 		return 1;
 	}
@@ -461,18 +461,18 @@ static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
 		return 1;
 	}
-	if (PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_COMMAND, cmdMask, enable) !=
-	    0) {
+	u16 cmdMask = enable ? PCIEMGT_CMD_ERR_ENABLE : PCI_COMMAND_SERR;
+	if (PCIEMGT_UpdateRegWord(dev, PCI_COMMAND, cmdMask, enable) != 0) {
 		PCIEMGT_ERR("[Device %x:%x.%x %s command reg value:%x failed.]",
 			    PCIEMGT_DEV_ARGS(dev), verb, cmdMask);
 		return 1;
 	}
 	if ((dev->classCode >> 8) == PCIEMGT_CLASS_P2P_BRIDGE &&
-	    PCIEMGT_UpdateRegWord(dev, PCIEMGT_REG_BRIDGE_CTRL, bridgeMask,
+	    PCIEMGT_UpdateRegWord(dev, PCI_BRIDGE_CONTROL, bridgeMask,
 				  enable) != 0) {
 		PCIEMGT_ERR(
 			"[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]",
-			PCIEMGT_DEV_ARGS(dev), verb, PCIEMGT_REG_BRIDGE_CTRL,
+			PCIEMGT_DEV_ARGS(dev), verb, PCI_BRIDGE_CONTROL,
 			bridgeMask);
 		return 1;
 	}
@@ -481,12 +481,13 @@ static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 			    PCIEMGT_DEV_ARGS(dev), dev->pcieCapOffset);
 		return 1;
 	}
-	u32 reg = dev->pcieCapOffset + PCIEMGT_EXP_DEV_CTRL;
-	if (PCIEMGT_UpdateRegWord(dev, reg, 0xF, enable) !=
-	    0) { // the four reporting enables
+	u32 reg = dev->pcieCapOffset + PCI_EXP_DEVCTL;
+	if (PCIEMGT_UpdateRegWord(dev, reg, PCIEMGT_DEVCTL_ERR_ENABLE,
+				  enable) != 0) {
 		PCIEMGT_ERR(
 			"[Device %x:%x.%x %s reg addr 0x%x ,value:%x failed.]",
-			PCIEMGT_DEV_ARGS(dev), verb, reg, 0xFu);
+			PCIEMGT_DEV_ARGS(dev), verb, reg,
+			PCIEMGT_DEVCTL_ERR_ENABLE);
 		return 1;
 	}
 	return 0;

@@ -3,22 +3,22 @@
 #ifndef PCIEMGT_REG_OPS_H
 #define PCIEMGT_REG_OPS_H
 
+#include <linux/pci_regs.h>
 #include <linux/types.h>
 
 #include "pciemgt_dev_info.h"
 
-/* Register offsets and bits (PCI Express Base layouts). */
-#define PCIEMGT_REG_COMMAND 0x04
-#define PCIEMGT_REG_BRIDGE_CTRL 0x3E
-#define PCIEMGT_EXP_DEV_CTRL 0x08
-#define PCIEMGT_EXP_SLOT_CTRL 0x18
-#define PCIEMGT_EXP_SLOT_STATUS 0x1A
-#define PCIEMGT_DPC_CTRL 0x06
-#define PCIEMGT_DPC_STATUS 0x08
-#define PCIEMGT_PM_CTRL_STATUS 0x04
-
-#define PCIEMGT_SLOT_BUTTON 0x1
-#define PCIEMGT_SLOT_PRESENCE 0x8
+/* The error reporting enables of Command, a bridge's Bridge Control and Device Control. */
+#define PCIEMGT_CMD_ERR_ENABLE \
+	(PCI_COMMAND_PARITY | PCI_COMMAND_SERR | PCI_COMMAND_INTX_DISABLE)
+#define PCIEMGT_BRIDGE_ERR_ENABLE (PCI_BRIDGE_CTL_PARITY | PCI_BRIDGE_CTL_SERR)
+#define PCIEMGT_DEVCTL_ERR_ENABLE                                           \
+	(PCI_EXP_DEVCTL_CERE | PCI_EXP_DEVCTL_NFERE | PCI_EXP_DEVCTL_FERE | \
+	 PCI_EXP_DEVCTL_URRE)
+/* DPC Control: the trigger enables, and with the interrupt enable all that turns DPC on. */
+#define PCIEMGT_DPC_TRIGGER_EN \
+	(PCI_EXP_DPC_CTL_EN_FATAL | PCI_EXP_DPC_CTL_EN_NONFATAL)
+#define PCIEMGT_DPC_ON (PCIEMGT_DPC_TRIGGER_EN | PCI_EXP_DPC_CTL_INT_EN)
 
 /* Checked configuration accessors: 0, or 1 (logged) for an offset above 0xFFF, a record without
  * function or bus, or a failed access. */

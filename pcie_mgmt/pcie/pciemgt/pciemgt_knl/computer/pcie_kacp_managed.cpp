@@ -143,14 +143,14 @@ void PCIE_KACP_InitPcieMgtDevCapOffset(PCIEMGT_DEV_INFO_S *dev)
 void PCIE_KACP_ResumePmStatus(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev)
 {
 	u16 pmcsr = 0;
-	u32 reg = dev->pmCapOffset + PCIEMGT_PM_CTRL_STATUS;
+	u32 reg = dev->pmCapOffset + PCI_PM_CTRL;
 	if (PCIEMGT_KNL_ReadCSRWord(dev, reg, &pmcsr) != 0) {
 		PCIEMGT_ERR("[Dev(%x:%x.%x) read pm reg failed.]",
 			    PCIEMGT_DEV_ARGS(dev));
 		return;
 	}
 	int old = pdev->current_state;
-	pdev->current_state = pmcsr & 0x3;
+	pdev->current_state = pmcsr & PCI_PM_CTRL_STATE_MASK;
 	PCIEMGT_INFO(
 		"[Dev(%x:%x.%x) set pcidev pm status from %d to %d,reg:0x%x.]",
 		PCIEMGT_DEV_ARGS(dev), old, pdev->current_state, reg);
