@@ -78,6 +78,16 @@ constexpr u32 kDs = 2;
 constexpr u32 kScript = 0x2A;  // what a getter's class operation writes
 constexpr u8 kAdcTypeDs = 2;   // the ADC of the lane itself
 
+// An enumeration output as the bytes the class operation stored: the fake stores kScript, which
+// names no enumerator, so reading it as the enumeration would be undefined.
+template <typename E>
+u32 Raw(const E &e) {
+    static_assert(sizeof(E) == sizeof(u32));
+    u32 v = 0;
+    std::memcpy(&v, &e, sizeof(v));
+    return v;
+}
+
 SERDES_POWER_TYPE_E g_power;
 u32 g_word;
 SERDES_BITORDER_E g_bitorder;
@@ -126,17 +136,17 @@ const Row kRows[] = {
      [](u32 l, u32 b) { return chip_serdes_set_ds_power(0, l, Power(Over(b, 0, 6u, 5u))); },
      Refuses("power_type >= SERDES_POWER_END", 1), 2, "tavsd_set_ds_power", Args(kDs, 5), 3, true},
     {"serdes_get_ds_power", [](u32 l, u32 b) { return chip_serdes_get_ds_power(0, l, Nul(b, 0, &g_power)); },
-     Refuses("power_type == NULL", 1), 1, "tavsd_get_ds_power", Args(kDs), 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 1, "tavsd_get_ds_power", Args(kDs), 3, false, [] { return Raw(g_power); }},
     {"serdes_set_tx_power",
      [](u32 l, u32 b) { return chip_serdes_set_tx_power(0, l, Power(Over(b, 0, 6u, 5u))); },
      Refuses("power_type >= SERDES_POWER_END", 1), 2, "tavsd_set_tx_power", Args(kDs, 5), 3, false},
     {"serdes_get_tx_power", [](u32 l, u32 b) { return chip_serdes_get_tx_power(0, l, Nul(b, 0, &g_power)); },
-     Refuses("power_type == NULL", 1), 1, "tavsd_get_tx_power", Args(kDs), 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 1, "tavsd_get_tx_power", Args(kDs), 3, false, [] { return Raw(g_power); }},
     {"serdes_set_rx_power",
      [](u32 l, u32 b) { return chip_serdes_set_rx_power(0, l, Power(Over(b, 0, 6u, 5u))); },
      Refuses("power_type >= SERDES_POWER_END", 1), 1, "tavsd_set_rx_power", Args(kDs, 5), 3, false},
     {"serdes_get_rx_power", [](u32 l, u32 b) { return chip_serdes_get_rx_power(0, l, Nul(b, 0, &g_power)); },
-     Refuses("power_type == NULL", 1), 2, "tavsd_get_rx_power", Args(kDs), 3, false, [] { return g_power; }},
+     Refuses("power_type == NULL", 1), 2, "tavsd_get_rx_power", Args(kDs), 3, false, [] { return Raw(g_power); }},
     {"serdes_set_ds_api_reset", [](u32 l, u32 b) { return chip_serdes_set_ds_api_reset(0, l, Reset(b)); },
      Refuses("ctle_reset >= SERDES_RESET_END", 1), 2, "tavsd_set_ds_api_reset", Args(kDs, 1), 3, false},
     {"serdes_set_tx_reset", [](u32 l, u32 b) { return chip_serdes_set_tx_reset(0, l, Reset(b)); },
@@ -147,7 +157,7 @@ const Row kRows[] = {
      Refuses("spine_sel == NULL", 1), 2, "tavsd_get_spine_sel", Args(kDs), 3, false, [] { return g_word; }},
     {"serdes_get_ds_top_status",
      [](u32 l, u32 b) { return chip_serdes_get_ds_top_status(0, l, Nul(b, 0, &g_top)); },
-     Refuses("status == NULL", 1), 2, "tavsd_get_ds_top_status", Args(kDs), 4, true, [] { return g_top; }},
+     Refuses("status == NULL", 1), 2, "tavsd_get_ds_top_status", Args(kDs), 4, true, [] { return Raw(g_top); }},
     // Polarity (the recording setter refuses TX_RX on its own, see lane_ops_test) and bit order;
     // direction TX_RX (2) is the last one passed.
     {"serdes_set_pn_change",
@@ -174,7 +184,7 @@ const Row kRows[] = {
          return chip_serdes_get_bitorder(0, l, Dir(Over(b, 1, 3u, 2u)), Nul(b, 0, &g_bitorder));
      },
      Refuses("bitordes == NULL", 1, "direction >= SERDES_DIRECTION_END", 2), 3, "tavsd_get_bitorder",
-     Args(kDs, 2), 4, false, [] { return g_bitorder; }},
+     Args(kDs, 2), 4, false, [] { return Raw(g_bitorder); }},
     // TX FIR, swing, RX CTLE and taps, CDR, adaptation words, ADC, loss of signal.
     {"serdes_set_tx_fir", [](u32 l, u32 b) { return chip_serdes_set_tx_fir(0, l, Nul(b, 0, &g_fir_in)); },
      Refuses("ds_pre_post == NULL", 1), 2, "tavsd_set_tx_fir", Args(kDs, 4, 53), 4, false, nullptr, 0, 0,
@@ -247,7 +257,7 @@ const Row kRows[] = {
      [](u32 l, u32) { return chip_serdes_set_tx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(7)); }, Refuses(),
      2, "tavsd_set_tx_prbs", Args(kDs, 7, 0, 0), 3, false},
     {"serdes_get_tx_prbs", [](u32 l, u32 b) { return chip_serdes_get_tx_prbs(0, l, Nul(b, 0, &g_prbs)); },
-     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_tx_prbs", Args(kDs), 3, false, [] { return g_prbs; }},
+     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_tx_prbs", Args(kDs), 3, false, [] { return Raw(g_prbs); }},
     {"serdes_set_prbs_data",
      [](u32 l, u32 b) { return chip_serdes_set_prbs_data(0, l, Nul(b, 0, &g_pattern)); },
      Refuses("custom_data == NULL", 1), 2, "tavsd_set_prbs_data", Args(kDs, 0x1357), 3, false},
@@ -255,14 +265,14 @@ const Row kRows[] = {
      [](u32 l, u32) { return chip_serdes_set_rx_prbs(0, l, static_cast<SERDES_PRBS_TYPE_E>(3)); }, Refuses(),
      1, "tavsd_set_rx_prbs", Args(kDs, 3), 2, true},
     {"serdes_get_rx_prbs", [](u32 l, u32 b) { return chip_serdes_get_rx_prbs(0, l, Nul(b, 0, &g_prbs)); },
-     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_rx_prbs", Args(kDs), 3, false, [] { return g_prbs; }},
+     Refuses("prbs_type == NULL", 1), 2, "tavsd_get_rx_prbs", Args(kDs), 3, false, [] { return Raw(g_prbs); }},
     {"serdes_get_prbs_status",
      [](u32 l, u32 b) { return chip_serdes_get_prbs_status(0, l, Nul(b, 0, &g_prbs_status)); },
      Refuses("status == NULL", 1), 2, "tavsd_get_prbs_status", Args(kDs), 3, false,
      [] { return g_prbs_status.error_cnt; }},
     {"serdes_get_loopback", [](u32 l, u32 b) { return chip_serdes_get_loopback(0, l, Nul(b, 0, &g_lpbk)); },
      Refuses("loopback_type == NULL", 1), 2, "tavsd_get_loopback", Args(kDs), 3, false,
-     [] { return g_lpbk; }},
+     [] { return Raw(g_lpbk); }},
     {"serdes_eye_scan_four_point",
      [](u32 l, u32 b) { return chip_serdes_eye_scan_four_point(0, l, Nul(b, 0, &g_eye)); },
      Refuses("rslt == NULL", 1), 2, "tavsd_eye_scan_four_point", Args(kDs, 0, 1), 4, true,
