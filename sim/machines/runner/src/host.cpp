@@ -68,6 +68,10 @@ void take_stop_signals(const std::string &runner, const std::string &dir) {
         int sig = 0;
         while (sigwait(&stop, &sig) != 0) {
         }
+        // The run goes on while the directory goes; holding both streams from here on keeps its
+        // lines before ours, so the verdict is the last line the run prints.
+        flockfile(stdout);
+        flockfile(stderr);
         std::fflush(stdout);
         // The run goes on meanwhile and may still add a file; a second pass takes that one too.
         std::error_code ec;
