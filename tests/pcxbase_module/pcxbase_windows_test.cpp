@@ -1,10 +1,14 @@
 // The controller windows: what is mapped per chip, the derived bases, and unwinding a failed
 // mapping.
+#include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "pcie_reg_base.h"
+#include "pcie_reg_chip.h"
 #include "pcxbase_regs_fixture.h"
+#include "sim/pcie_ctrl.h"
 
 // The module parameter, as a load with two chips sets it.
 extern "C" {
@@ -39,6 +43,67 @@ TEST_F(PcxbaseWindows, PcsRegistersAreTheSameThroughThePcsAndTheApbWindows) {
     pcie_apb_write(1, 0x1C0000 + 0x10000 + 0x398, 0x55);
     EXPECT_EQ(pcie_pcs_reg_read(28, 0x398), 0x55u);
     EXPECT_EQ(pcie_pcs_reg_read(40, 0x398), 0xFFFFFFFFu);
+}
+
+// The raw block accessors by chip or by port: a configured id reaches its own chip's block (port
+// 33 is chip 1, core 1), an id past the configured chips fails with no access and one line that
+// names the accessor called and its block.
+TEST_F(PcxbaseWindows, RawBlockAccessorsReachTheirChipsBlockOrNameThemselvesWhenUnconfigured) {
+    struct Case {
+        const char *rd_name;
+        int (*rd)(u32, u32, u32 *);
+        const char *wr_name;
+        int (*wr)(u32, u32, u32);
+        u32 id;
+        u32 unconfigured_id;
+        std::uint64_t block;  // chip-relative
+        const char *message;
+    };
+    const Case cases[] = {
+        {"zorv_pcie_ap_iob_tx_reg_rd", zorv_pcie_ap_iob_tx_reg_rd, "zorv_pcie_ap_iob_tx_reg_wr",
+         zorv_pcie_ap_iob_tx_reg_wr, 1, 2, sim::kPcieApIobTx, "iob_tx get_pcie_by_portid failed"},
+        {"zorv_pcie_ap_iob_rx_odr_reg_rd", zorv_pcie_ap_iob_rx_odr_reg_rd, "zorv_pcie_ap_iob_rx_odr_reg_wr",
+         zorv_pcie_ap_iob_rx_odr_reg_wr, 1, 2, sim::kPcieApIobRxOdr, "get_pcie_by_portid failed"},
+        {"zorv_pcie_ap_mg_reg_rd", zorv_pcie_ap_mg_reg_rd, "zorv_pcie_ap_mg_reg_wr", zorv_pcie_ap_mg_reg_wr,
+         1, 2, sim::kPcieApMg, "get_pcie_by_portid failed"},
+        {"zorv_pcie_global_reg_rd", zorv_pcie_global_reg_rd, "zorv_pcie_global_reg_wr",
+         zorv_pcie_global_reg_wr, 33, 40, sim::kPcieGlobal, "pcie_global get_pcie_by_portid failed"},
+        {"zorv_pcie_core_global_reg_rd", zorv_pcie_core_global_reg_rd, "zorv_pcie_core_global_reg_wr",
+         zorv_pcie_core_global_reg_wr, 33, 40, sim::pcie_core_global(1),
+         "core_global get_pcie_by_portid failed"},
+        {"zorv_pcie_pcs_reg_rd", zorv_pcie_pcs_reg_rd, "zorv_pcie_pcs_reg_wr", zorv_pcie_pcs_reg_wr, 33, 40,
+         sim::pcie_pcs(1), "get_pcie_by_portid failed"},
+    };
+    const u32 offset = 0x10;
+    for (const Case &c : cases) {
+        soc.pcie(0).clear_log();
+        soc.pcie(1).clear_log();
+        hk::clear_log();
+        EXPECT_EQ(c.wr(c.id, offset, 0x5A), 0) << c.wr_name;
+        u32 val = 0;
+        EXPECT_EQ(c.rd(c.id, offset, &val), 0) << c.rd_name;
+        std::uint64_t addr = sim::pcie_chip_base(1) + c.block + offset;
+        EXPECT_EQ(log(1), (std::vector<hwbus::Access>{{true, addr, 4, 0x5A}, {false, addr, 4, val}}))
+            << c.rd_name;
+        EXPECT_TRUE(log(0).empty()) << c.rd_name;
+
+        soc.pcie(1).clear_log();
+        val = 0x5a5a;
+        EXPECT_EQ(c.rd(c.unconfigured_id, offset, &val), -1) << c.rd_name;
+        EXPECT_EQ(val, 0x5a5au) << c.rd_name;
+        EXPECT_EQ(c.wr(c.unconfigured_id, offset, 1), -1) << c.wr_name;
+        EXPECT_TRUE(log(0).empty()) << c.rd_name;
+        EXPECT_TRUE(log(1).empty()) << c.rd_name;
+        // The line number is the source's, so only its being a number is asserted.
+        std::vector<std::string> lines = nonempty_texts();
+        ASSERT_EQ(lines.size(), 2u) << hk::log_text();
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string("PCX Base: \\[ERROR\\]: ") + c.rd_name +
+                                                          ": [0-9]+: " + c.message)))
+            << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string("PCX Base: \\[ERROR\\]: ") + c.wr_name +
+                                                          ": [0-9]+: " + c.message)))
+            << lines[1];
+    }
 }
 
 TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped) {

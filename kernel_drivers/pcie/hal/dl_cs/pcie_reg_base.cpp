@@ -38,6 +38,44 @@ void pcie_reg_wr(u8 __iomem *addr, u32 val)
 	writel(val, addr);
 }
 
+static u8 __iomem *pcie_raw_block_addr(const struct pcie_raw_block *block,
+				       const char *func, u32 id, u32 offset)
+{
+	struct pcie_ctrl *pcie = block->lookup(id);
+
+	if (pcie == NULL) {
+		/* The line names the accessor that was called, not this helper. */
+		zorvlog(ZORV_LOG_ERROR, PCIE_MODULE_NAME, func, __LINE__, "%s",
+			block->msg);
+		return NULL;
+	}
+	return block->base(pcie, id) + offset;
+}
+
+int pcie_raw_block_rd(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 *val)
+{
+	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
+
+	if (addr == NULL) {
+		return -1;
+	}
+	*val = pcie_reg_rd(addr);
+	return 0;
+}
+
+int pcie_raw_block_wr(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 val)
+{
+	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
+
+	if (addr == NULL) {
+		return -1;
+	}
+	pcie_reg_wr(addr, val);
+	return 0;
+}
+
 static u64 chip_phy(u32 chip_id, u64 phy)
 {
 	return ((u64)chip_id << PCIE_CHIP_SHIFT) + phy;
@@ -281,9 +319,26 @@ void pcie_rp_cfg_write(u32 port_id, u32 offset, u32 val)
 	(void)zorv_pcie_rp_cfg_wr(port_id, offset, val);
 }
 
-PCIE_RAW_BLOCK_ACCESS(zorv_pcie_pcs_reg_rd, zorv_pcie_pcs_reg_wr,
-		      get_pcie_by_portid, pcie->pcs[(id % PORTS_PER_CHIP) / 8],
-		      "get_pcie_by_portid failed\n")
+static u8 __iomem *pcs_base(struct pcie_ctrl *pcie, u32 port_id)
+{
+	return pcie->pcs[(port_id % PORTS_PER_CHIP) / 8];
+}
+
+static const struct pcie_raw_block pcs_block = {
+	.lookup = get_pcie_by_portid,
+	.base = pcs_base,
+	.msg = "get_pcie_by_portid failed\n",
+};
+
+int zorv_pcie_pcs_reg_rd(u32 port_id, u32 offset, u32 *val)
+{
+	return pcie_raw_block_rd(&pcs_block, __func__, port_id, offset, val);
+}
+
+int zorv_pcie_pcs_reg_wr(u32 port_id, u32 offset, u32 val)
+{
+	return pcie_raw_block_wr(&pcs_block, __func__, port_id, offset, val);
+}
 
 u32 pcie_pcs_reg_read(u32 port_id, u32 offset)
 {

@@ -50,29 +50,13 @@ struct pcie_ctrl {
 	u8 __iomem *core_port[PORTS_PER_CHIP];
 };
 
-/* The read and write pair of one block: look the controller up by id (chip or port id), log msg
- * and fail with -1 when it is not configured, else one access at the block's base + offset. */
-#define PCIE_RAW_BLOCK_ACCESS(rd_name, wr_name, lookup, base, msg) \
-	int rd_name(u32 id, u32 offset, u32 *val)                  \
-	{                                                          \
-		struct pcie_ctrl *pcie = lookup(id);               \
-		if (pcie == NULL) {                                \
-			PCIE_ERR(msg);                             \
-			return -1;                                 \
-		}                                                  \
-		*val = pcie_reg_rd((base) + offset);               \
-		return 0;                                          \
-	}                                                          \
-	int wr_name(u32 id, u32 offset, u32 val)                   \
-	{                                                          \
-		struct pcie_ctrl *pcie = lookup(id);               \
-		if (pcie == NULL) {                                \
-			PCIE_ERR(msg);                             \
-			return -1;                                 \
-		}                                                  \
-		pcie_reg_wr((base) + offset, val);                 \
-		return 0;                                          \
-	}
+/* A block reached by chip or port id: how the controller of the id is found, where the block
+ * starts in it, and what to log when the controller is not configured. */
+struct pcie_raw_block {
+	struct pcie_ctrl *(*lookup)(u32 id);
+	u8 __iomem *(*base)(struct pcie_ctrl *pcie, u32 id);
+	const char *msg;
+};
 
 #ifdef __cplusplus
 extern "C" {
@@ -90,6 +74,13 @@ void pcie_apb_remove(void);
 /* One 32-bit access, ordered as readl/writel order it. */
 u32 pcie_reg_rd(const u8 __iomem *addr);
 void pcie_reg_wr(u8 __iomem *addr, u32 val);
+
+/* One access at the block's base + offset, or -1 when the id has no configured controller; func
+ * is the caller, whom the failure's log line names. */
+int pcie_raw_block_rd(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 *val);
+int pcie_raw_block_wr(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 val);
 
 u32 pcie_apb_read(u32 chip_id, u32 offset);
 void pcie_apb_write(u32 chip_id, u32 offset, u32 val);
