@@ -38,44 +38,6 @@ void pcie_reg_wr(u8 __iomem *addr, u32 val)
 	writel(val, addr);
 }
 
-static u8 __iomem *pcie_raw_block_addr(const struct pcie_raw_block *block,
-				       const char *func, u32 id, u32 offset)
-{
-	struct pcie_ctrl *pcie = block->lookup(id);
-
-	if (pcie == NULL) {
-		/* The line names the accessor that was called, not this helper. */
-		zorvlog(ZORV_LOG_ERROR, PCIE_MODULE_NAME, func, __LINE__, "%s",
-			block->msg);
-		return NULL;
-	}
-	return block->base(pcie, id) + offset;
-}
-
-int pcie_raw_block_rd(const struct pcie_raw_block *block, const char *func,
-		      u32 id, u32 offset, u32 *val)
-{
-	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
-
-	if (addr == NULL) {
-		return -1;
-	}
-	*val = pcie_reg_rd(addr);
-	return 0;
-}
-
-int pcie_raw_block_wr(const struct pcie_raw_block *block, const char *func,
-		      u32 id, u32 offset, u32 val)
-{
-	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
-
-	if (addr == NULL) {
-		return -1;
-	}
-	pcie_reg_wr(addr, val);
-	return 0;
-}
-
 static u64 chip_phy(u32 chip_id, u64 phy)
 {
 	return ((u64)chip_id << PCIE_CHIP_SHIFT) + phy;
@@ -356,4 +318,42 @@ void pcie_pcs_reg_write(u32 port_id, u32 offset, u32 val)
 	if (zorv_pcie_pcs_reg_wr(port_id, offset, val) != 0) {
 		PCIE_ERR("write pcs reg %x fail\n", offset);
 	}
+}
+
+static u8 __iomem *pcie_raw_block_addr(const struct pcie_raw_block *block,
+				       const char *func, u32 id, u32 offset)
+{
+	struct pcie_ctrl *pcie = block->lookup(id);
+
+	if (pcie == NULL) {
+		/* The line names the accessor that was called, not this helper. */
+		zorvlog(ZORV_LOG_ERROR, PCIE_MODULE_NAME, func, __LINE__, "%s",
+			block->msg);
+		return NULL;
+	}
+	return block->base(pcie, id) + offset;
+}
+
+int pcie_raw_block_rd(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 *val)
+{
+	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
+
+	if (addr == NULL) {
+		return -1;
+	}
+	*val = pcie_reg_rd(addr);
+	return 0;
+}
+
+int pcie_raw_block_wr(const struct pcie_raw_block *block, const char *func,
+		      u32 id, u32 offset, u32 val)
+{
+	u8 __iomem *addr = pcie_raw_block_addr(block, func, id, offset);
+
+	if (addr == NULL) {
+		return -1;
+	}
+	pcie_reg_wr(addr, val);
+	return 0;
 }
