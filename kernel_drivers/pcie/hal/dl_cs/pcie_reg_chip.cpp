@@ -60,16 +60,65 @@ void pcie_dl_reg_write(u32 port_id, u32 offset, u32 val)
 	(void)zorv_pcie_dl_reg_write(port_id, offset, val);
 }
 
+/* Where each block starts in its controller. */
 static u8 __iomem *ap_iob_tx_base(struct pcie_ctrl *pcie, u32 chip_id)
 {
 	(void)chip_id;
 	return pcie->ap_iob_tx;
 }
 
+static u8 __iomem *ap_iob_rx_odr_base(struct pcie_ctrl *pcie, u32 chip_id)
+{
+	(void)chip_id;
+	return pcie->ap_iob_rx_odr;
+}
+
+static u8 __iomem *ap_mg_base(struct pcie_ctrl *pcie, u32 chip_id)
+{
+	(void)chip_id;
+	return pcie->ap_mg;
+}
+
+static u8 __iomem *global_base(struct pcie_ctrl *pcie, u32 port_id)
+{
+	(void)port_id;
+	return pcie->pcie_global;
+}
+
+static u8 __iomem *core_global_base(struct pcie_ctrl *pcie, u32 port_id)
+{
+	return pcie->core_global[(port_id % PORTS_PER_CHIP) / 8];
+}
+
+/* The AP blocks are a chip's, reached by chip id; the global ones by the id of any port. */
 static const struct pcie_raw_block ap_iob_tx_block = {
 	.lookup = get_pcie_by_chipid,
 	.base = ap_iob_tx_base,
 	.msg = "iob_tx get_pcie_by_portid failed\n",
+};
+
+static const struct pcie_raw_block ap_iob_rx_odr_block = {
+	.lookup = get_pcie_by_chipid,
+	.base = ap_iob_rx_odr_base,
+	.msg = "get_pcie_by_portid failed\n",
+};
+
+static const struct pcie_raw_block ap_mg_block = {
+	.lookup = get_pcie_by_chipid,
+	.base = ap_mg_base,
+	.msg = "get_pcie_by_portid failed\n",
+};
+
+static const struct pcie_raw_block global_block = {
+	.lookup = get_pcie_by_portid,
+	.base = global_base,
+	.msg = "pcie_global get_pcie_by_portid failed\n",
+};
+
+static const struct pcie_raw_block core_global_block = {
+	.lookup = get_pcie_by_portid,
+	.base = core_global_base,
+	.msg = "core_global get_pcie_by_portid failed\n",
 };
 
 int zorv_pcie_ap_iob_tx_reg_rd(u32 chip_id, u32 offset, u32 *val)
@@ -84,18 +133,6 @@ int zorv_pcie_ap_iob_tx_reg_wr(u32 chip_id, u32 offset, u32 val)
 				 val);
 }
 
-static u8 __iomem *ap_iob_rx_odr_base(struct pcie_ctrl *pcie, u32 chip_id)
-{
-	(void)chip_id;
-	return pcie->ap_iob_rx_odr;
-}
-
-static const struct pcie_raw_block ap_iob_rx_odr_block = {
-	.lookup = get_pcie_by_chipid,
-	.base = ap_iob_rx_odr_base,
-	.msg = "get_pcie_by_portid failed\n",
-};
-
 int zorv_pcie_ap_iob_rx_odr_reg_rd(u32 chip_id, u32 offset, u32 *val)
 {
 	return pcie_raw_block_rd(&ap_iob_rx_odr_block, __func__, chip_id,
@@ -108,18 +145,6 @@ int zorv_pcie_ap_iob_rx_odr_reg_wr(u32 chip_id, u32 offset, u32 val)
 				 offset, val);
 }
 
-static u8 __iomem *ap_mg_base(struct pcie_ctrl *pcie, u32 chip_id)
-{
-	(void)chip_id;
-	return pcie->ap_mg;
-}
-
-static const struct pcie_raw_block ap_mg_block = {
-	.lookup = get_pcie_by_chipid,
-	.base = ap_mg_base,
-	.msg = "get_pcie_by_portid failed\n",
-};
-
 int zorv_pcie_ap_mg_reg_rd(u32 chip_id, u32 offset, u32 *val)
 {
 	return pcie_raw_block_rd(&ap_mg_block, __func__, chip_id, offset, val);
@@ -130,18 +155,6 @@ int zorv_pcie_ap_mg_reg_wr(u32 chip_id, u32 offset, u32 val)
 	return pcie_raw_block_wr(&ap_mg_block, __func__, chip_id, offset, val);
 }
 
-static u8 __iomem *global_base(struct pcie_ctrl *pcie, u32 port_id)
-{
-	(void)port_id;
-	return pcie->pcie_global;
-}
-
-static const struct pcie_raw_block global_block = {
-	.lookup = get_pcie_by_portid,
-	.base = global_base,
-	.msg = "pcie_global get_pcie_by_portid failed\n",
-};
-
 int zorv_pcie_global_reg_rd(u32 port_id, u32 offset, u32 *val)
 {
 	return pcie_raw_block_rd(&global_block, __func__, port_id, offset, val);
@@ -151,17 +164,6 @@ int zorv_pcie_global_reg_wr(u32 port_id, u32 offset, u32 val)
 {
 	return pcie_raw_block_wr(&global_block, __func__, port_id, offset, val);
 }
-
-static u8 __iomem *core_global_base(struct pcie_ctrl *pcie, u32 port_id)
-{
-	return pcie->core_global[(port_id % PORTS_PER_CHIP) / 8];
-}
-
-static const struct pcie_raw_block core_global_block = {
-	.lookup = get_pcie_by_portid,
-	.base = core_global_base,
-	.msg = "core_global get_pcie_by_portid failed\n",
-};
 
 int zorv_pcie_core_global_reg_rd(u32 port_id, u32 offset, u32 *val)
 {
