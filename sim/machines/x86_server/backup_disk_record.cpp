@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint64_t kRecordLbas[] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
 
-bool SignedAt(int fd, std::uint64_t lba) {
+bool signed_at(int fd, std::uint64_t lba) {
     std::uint8_t bytes[sizeof(std::uint64_t)] = {};
     if (::pread(fd, bytes, sizeof(bytes), static_cast<off_t>(lba * RAM_BACKUP_SECTOR_SIZE)) !=
         static_cast<ssize_t>(sizeof(bytes))) {
@@ -30,25 +30,25 @@ bool SignedAt(int fd, std::uint64_t lba) {
 
 }  // namespace
 
-bool DiskHoldsRamBackup(const std::string &image) {
+bool disk_holds_ram_backup(const std::string &image) {
     const int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     bool holds = false;
     for (const std::uint64_t lba : kRecordLbas) {
-        holds = holds || SignedAt(fd, lba);
+        holds = holds || signed_at(fd, lba);
     }
     ::close(fd);
     return holds;
 }
 
-bool UnsignRamBackupRecords(const std::string &image, std::string &error) {
+bool unsign_ram_backup_records(const std::string &image, std::string &error) {
     const int fd = ::open(image.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     bool ok = fd >= 0;
     static const std::uint8_t kZero[sizeof(std::uint64_t)] = {};
     for (const std::uint64_t lba : kRecordLbas) {
-        if (ok && SignedAt(fd, lba)) {
+        if (ok && signed_at(fd, lba)) {
             ok = ::pwrite(fd, kZero, sizeof(kZero), static_cast<off_t>(lba * RAM_BACKUP_SECTOR_SIZE)) ==
                  static_cast<ssize_t>(sizeof(kZero));
         }

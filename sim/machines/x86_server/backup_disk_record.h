@@ -9,10 +9,10 @@
 namespace x86_server {
 
 // True when either configuration record of the image carries the backup signature.
-bool DiskHoldsRamBackup(const std::string &image);
+bool disk_holds_ram_backup(const std::string &image);
 // Unsigns both configuration records of the image, as a restore leaves the records it used; false
 // (error set) when the image cannot be written.
-bool UnsignRamBackupRecords(const std::string &image, std::string &error);
+bool unsign_ram_backup_records(const std::string &image, std::string &error);
 
 }  // namespace x86_server
 

@@ -8,7 +8,7 @@
 namespace x86_server {
 
 // Attaches store (the protocol) and the board's table installer; call before adding the images.
-void AttachBoardAcpiTables(uefi_host::Platform &platform, uefi_host::AcpiTableStore &store);
+void attach_board_acpi_tables(uefi_host::Platform &platform, uefi_host::AcpiTableStore &store);
 
 }  // namespace x86_server
 

@@ -11,7 +11,7 @@
 
 namespace x86_server {
 
-std::string ReadCutBackup(const std::string &path, std::optional<std::uint32_t> &type) {
+std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type) {
     type.reset();
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
@@ -32,7 +32,7 @@ std::string ReadCutBackup(const std::string &path, std::optional<std::uint32_t> 
     return "holds no RAM backup type";
 }
 
-bool WriteCutBackup(const std::string &path, std::uint32_t type, std::string &error) {
+bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error) {
     const std::string temp = path + ".tmp";
     const std::string text = std::to_string(type) + "\n";
     std::FILE *f = std::fopen(temp.c_str(), "we");

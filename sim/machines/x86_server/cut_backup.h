@@ -12,10 +12,10 @@ namespace x86_server {
 
 // The mark's type in type (nothing when the file is absent); "" when read, else why the file cannot
 // be used ("holds no RAM backup type", "is a directory").
-std::string ReadCutBackup(const std::string &path, std::optional<std::uint32_t> &type);
+std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type);
 // Writes the mark through a temporary file renamed over it, so path holds a whole mark or none;
 // false (error set) when the host refuses it.
-bool WriteCutBackup(const std::string &path, std::uint32_t type, std::string &error);
+bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error);
 
 }  // namespace x86_server
 

@@ -12,7 +12,7 @@
 
 namespace x86_server {
 
-std::optional<std::optional<x86_board::Tpm::Profile>> ParseTpm(const std::string &text) {
+std::optional<std::optional<x86_board::Tpm::Profile>> parse_tpm(const std::string &text) {
     using x86_board::Tpm;
     if (text == "none") {
         return std::optional<Tpm::Profile>();
@@ -56,7 +56,7 @@ DxeDevices::~DxeDevices() {
 }
 
 // The file holds the NVM words, little-endian.
-bool DxeDevices::LoadNvm(std::string &error) {
+bool DxeDevices::load_nvm(std::string &error) {
     struct stat st {};
     if (::lstat(nvm_path_.c_str(), &st) != 0 && errno == ENOENT) {
         return true;  // a new machine: the NIC keeps its placeholder
@@ -84,7 +84,7 @@ bool DxeDevices::LoadNvm(std::string &error) {
     return true;
 }
 
-bool DxeDevices::SaveNvm(std::string &error) const {
+bool DxeDevices::save_nvm(std::string &error) const {
     const std::string tmp = nvm_path_ + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -106,7 +106,7 @@ bool DxeDevices::SaveNvm(std::string &error) const {
     return true;
 }
 
-std::string DxeDevices::NicMac() const {
+std::string DxeDevices::nic_mac() const {
     const std::uint32_t ral = nic_.ral0();
     const std::uint32_t rah = nic_.rah0();
     const std::uint8_t bytes[6] = {static_cast<std::uint8_t>(ral),       static_cast<std::uint8_t>(ral >> 8),

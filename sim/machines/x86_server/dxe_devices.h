@@ -15,7 +15,7 @@
 namespace x86_server {
 
 // "none", "tpm12", "tpm20" or "tcm"; nullopt for another text. An empty profile means no TPM.
-std::optional<std::optional<x86_board::Tpm::Profile>> ParseTpm(const std::string &text);
+std::optional<std::optional<x86_board::Tpm::Profile>> parse_tpm(const std::string &text);
 
 class DxeDevices {
   public:
@@ -29,10 +29,10 @@ class DxeDevices {
 
     // The NIC's NVM from the state directory (the placeholder when there is none yet); false with
     // the reason when the file is unreadable.
-    bool LoadNvm(std::string &error);
-    bool SaveNvm(std::string &error) const;
+    bool load_nvm(std::string &error);
+    bool save_nvm(std::string &error) const;
     // The receive address as "XX-XX-XX-XX-XX-XX", from RAL0 and RAH0.
-    std::string NicMac() const;
+    std::string nic_mac() const;
     x86_board::I210 &nic() { return nic_; }
 
   private:

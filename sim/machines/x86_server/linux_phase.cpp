@@ -25,8 +25,8 @@ struct Reply {
     std::string answer;
 };
 
-Reply RunCommand(hk::UserProcess &proc, int fd, std::uint64_t buf, const std::vector<std::string> &words,
-                 unsigned cmd = kComCmd) {
+Reply run_command(hk::UserProcess &proc, int fd, std::uint64_t buf, const std::vector<std::string> &words,
+                  unsigned cmd = kComCmd) {
     std::vector<char> rec(kRecordSize, 0);
     int n = static_cast<int>(words.size());
     std::memcpy(rec.data(), &n, 4);
@@ -39,7 +39,7 @@ Reply RunCommand(hk::UserProcess &proc, int fd, std::uint64_t buf, const std::ve
     return {ret, std::string(rec.data() + 204, strnlen(rec.data() + 204, 4096))};
 }
 
-bool LogHas(const std::string &text) {
+bool log_has(const std::string &text) {
     for (const hk::LogLine &l : hk::log_lines()) {
         if (l.text.find(text) != std::string::npos) {
             return true;
@@ -48,41 +48,41 @@ bool LogHas(const std::string &text) {
     return false;
 }
 
-int Step(const std::string &name, bool ok, const std::string &detail) {
+int step(const std::string &name, bool ok, const std::string &detail) {
     std::printf("x86-server: road brdagent: %s: %s\n", name.c_str(), detail.c_str());
     return ok ? 0 : runner::fail(kX86Server, "road brdagent: " + name);
 }
 
-int RunBrdagentRoad(x86_board::Cpld &cpld) {
+int run_brdagent_road(x86_board::Cpld &cpld) {
     hk::UserProcess tool(0, 0, "bsptool");
     int fd = tool.open("/dev/brdagent", O_RDWR);
-    if (Step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd)) != 0) {
+    if (step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd)) != 0) {
         return 1;
     }
     std::uint64_t buf = tool.map(kRecordSize);
-    Reply w = RunCommand(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
+    Reply w = run_command(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
     char detail[160];
     std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(),
                   cpld.reg(0x10));
-    if (Step("writecpldreg 0x10 0x1ff",
+    if (step("writecpldreg 0x10 0x1ff",
              w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF,
              detail) != 0) {
         return 1;
     }
-    Reply r = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"});
+    Reply r = run_command(tool, fd, buf, {"readcpldreg", "0x10"});
     std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\"", r.ret, r.answer.c_str());
-    if (Step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail) != 0) {
+    if (step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail) != 0) {
         return 1;
     }
-    Reply bad = RunCommand(tool, fd, buf, {"readcpldreg", "0x10"},
-                           _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
-    bool logged = LogHas("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
-    return Step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
+    Reply bad = run_command(tool, fd, buf, {"readcpldreg", "0x10"},
+                            _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
+    bool logged = log_has("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
+    return step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
 }
 
 }  // namespace
 
-int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir) {
+int run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir) {
     int status = 0;
     hk::set_io_bus(&io);
     // The kernel log as it is written, unload lines included, as arm-server shows it.
@@ -101,7 +101,7 @@ int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const
             }
         }
         if (status == 0) {
-            status = RunBrdagentRoad(cpld);
+            status = run_brdagent_road(cpld);
         }
         std::fflush(stdout);
     }

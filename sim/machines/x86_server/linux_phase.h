@@ -14,7 +14,7 @@ namespace x86_server {
 // Prints "x86-server: insmod NAME : ok (0)" per module, each kernel log line as it is written
 // ("[    s.uuuuuu] TEXT", as arm-server does) and one line per road step. 0, or 1 with the failed
 // step named; a module missing from the install fails its load.
-int RunLinuxPhase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir);
+int run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir);
 
 }  // namespace x86_server
 

@@ -108,7 +108,7 @@ constexpr char kRecordsUnsigning[] = "backup-records-unsigning";
 // backup's type: a run killed meanwhile cut the backup short, and the next run finishes it as the
 // node, still on its battery, would (the NV memory image already holds what the backup saves).
 constexpr char kBackupCut[] = "backup-cut";
-// What the state directory holds besides the variables directory (DiskImages names the disks).
+// What the state directory holds besides the variables directory (disk_images names the disks).
 const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
                                    "nic-nvm",          kNvExpectedImage,   kNvStateImage, kRecordsUnsigning,
                                    kBackupCut,         "variables"};
@@ -119,7 +119,7 @@ constexpr std::uint32_t kMemoryKeptBootMode = 10;
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 
 // A debug or event text on one line: a newline shows as \n.
-std::string OneLine(const std::string &text) {
+std::string one_line(const std::string &text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') {
@@ -131,16 +131,16 @@ std::string OneLine(const std::string &text) {
     return out;
 }
 
-int Fail(const std::string &step) {
+int fail(const std::string &step) {
     return runner::fail(kX86Server, step);
 }
 
-std::string BootStep(unsigned boot, const std::string &what) {
+std::string boot_step(unsigned boot, const std::string &what) {
     return "boot " + std::to_string(boot) + ": " + what;
 }
 
 // The backup disks and the system disk as the board describes them, with their sizes.
-std::vector<std::pair<std::string, std::uint64_t>> DiskImages(const x86_board::RamBackupDescription &d) {
+std::vector<std::pair<std::string, std::uint64_t>> disk_images(const x86_board::RamBackupDescription &d) {
     const std::uint64_t backup_sectors =
         d.backup_disk_sectors != 0 ? d.backup_disk_sectors : 0x100000 + d.nv_memory_size / 512 + 0x800;
     std::vector<std::pair<std::string, std::uint64_t>> out;
@@ -170,29 +170,29 @@ class Machine {
           records_unsigning_((fs::path(o.state_dir) / kRecordsUnsigning).string()),
           backup_cut_((fs::path(o.state_dir) / kBackupCut).string()) {}
 
-    int Run();
+    int run();
 
   private:
-    int CheckState();
-    int CheckNvState();
-    int CheckOutputs();
-    bool BeforeBackupDiskWrite();
+    int check_state();
+    int check_nv_state();
+    int check_outputs();
+    bool before_backup_disk_write();
     // "" when done, else the failure's line; the caller reports it.
-    std::string SaveNvState();
-    std::string DropNv();
-    int FinishUnsigning();
-    int FinishCutBackup();
-    std::string EndCutBackup();
-    int BuildBoard();
-    int LoadState();
-    int AddImages();
-    int Boot(unsigned boot);
-    void RunFirmware();
-    int EndInOs(unsigned boot);
-    bool ReportBoot(bool &keep_nv);
-    std::string DiskWriteProblem() const;
-    int SaveBootState(unsigned boot);
-    int Finish(int status);
+    std::string save_nv_state();
+    std::string drop_nv();
+    int finish_unsigning();
+    int finish_cut_backup();
+    std::string end_cut_backup();
+    int build_board();
+    int load_state();
+    int add_images();
+    int run_boot(unsigned boot);
+    void run_firmware();
+    int end_in_os(unsigned boot);
+    bool report_boot(bool &keep_nv);
+    std::string disk_write_problem() const;
+    int save_boot_state(unsigned boot);
+    int finish(int status);
 
     const Options &o_;
     const std::string work_dir_;
@@ -228,23 +228,23 @@ class Machine {
 };
 
 // Everything the machine would cut or rewrite is checked before the board opens it.
-int Machine::CheckState() {
+int Machine::check_state() {
     // Disk images, the NIC NVM and the variables are created or replaced in it.
-    if (std::string problem = x86_server::StateDirProblem(o_.state_dir); !problem.empty()) {
-        return Fail("state directory " + o_.state_dir + " " + problem);
+    if (std::string problem = x86_server::state_dir_problem(o_.state_dir); !problem.empty()) {
+        return fail("state directory " + o_.state_dir + " " + problem);
     }
     description_.image_dir = o_.state_dir;
     description_.nv_zero_dir = work_dir_;
     description_.nv_memory_size = o_.nv_size;
     description_.backup_ports = {o_.disks >= 1, o_.disks >= 2};
     description_.setup_normal_power_off = 1;  // the board's Setup backs up at a normal power-off too
-    for (const auto &[path, bytes] : DiskImages(description_)) {
-        if (std::string problem = x86_server::DiskImageProblem(path, bytes); !problem.empty()) {
-            return Fail("disk image " + path + " " + problem);
+    for (const auto &[path, bytes] : disk_images(description_)) {
+        if (std::string problem = x86_server::disk_image_problem(path, bytes); !problem.empty()) {
+            return fail("disk image " + path + " " + problem);
         }
     }
-    if (std::string problem = x86_server::WritableFileProblem(event_log_); !problem.empty()) {
-        return Fail("BMC event log " + event_log_ + " " + problem);
+    if (std::string problem = x86_server::writable_file_problem(event_log_); !problem.empty()) {
+        return fail("BMC event log " + event_log_ + " " + problem);
     }
     std::error_code ec;
     const std::pair<const char *, const std::string *> inputs[] = {{"flash image", &o_.flash_file},
@@ -253,48 +253,48 @@ int Machine::CheckState() {
     for (const auto &[what, file] : inputs) {
         if (!file->empty()) {
             if (std::string problem = runner::input_file_problem(*file); !problem.empty()) {
-                return Fail(std::string(what) + " " + *file + " " + problem);
+                return fail(std::string(what) + " " + *file + " " + problem);
             }
         }
     }
     // Its size first: a file of another size is never read.
     if (!o_.flash_file.empty() && fs::file_size(o_.flash_file, ec) != x86_board::Flash::kSize) {
-        return Fail("flash image " + o_.flash_file + ": not a 16 MiB image");
+        return fail("flash image " + o_.flash_file + ": not a 16 MiB image");
     }
     for (const std::string &dir : o_.volumes) {
         if (!fs::is_directory(dir, ec)) {
-            return Fail("volume " + dir + ": not a directory");
+            return fail("volume " + dir + ": not a directory");
         }
     }
     for (const FirmwareImage &image : kFirmwareImages) {
         const std::string path = (fs::path(o_.firmware_dir) / image.file).string();
         if (!fs::exists(path, ec)) {
-            return Fail("firmware image " + path + " missing");
+            return fail("firmware image " + path + " missing");
         }
         // Refused before the loader maps it: a cut image would fault inside the loader.
         if (std::string problem = elf_symbols::file_problem(path); !problem.empty()) {
-            return Fail("firmware image " + path + " " + problem);
+            return fail("firmware image " + path + " " + problem);
         }
     }
-    if (int status = CheckNvState(); status != 0) {
+    if (int status = check_nv_state(); status != 0) {
         return status;
     }
-    return CheckOutputs();
+    return check_outputs();
 }
 
 // The NV memory's data lives in the state's NV image or on the backup disks; a run that would drop
 // it is refused before anything is written.
-int Machine::CheckNvState() {
+int Machine::check_nv_state() {
     std::error_code ec;
     if (const auto bytes = fs::file_size(nv_state_, ec); !ec && bytes != o_.nv_size) {
-        return Fail("NV memory image " + nv_state_ + " holds " + std::to_string(bytes) +
+        return fail("NV memory image " + nv_state_ + " holds " + std::to_string(bytes) +
                     " bytes, the NV memory " + std::to_string(o_.nv_size));
     }
-    if (std::string problem = x86_server::DiskImageProblem(nv_state_, o_.nv_size); !problem.empty()) {
-        return Fail("NV memory image " + nv_state_ + " " + problem);
+    if (std::string problem = x86_server::disk_image_problem(nv_state_, o_.nv_size); !problem.empty()) {
+        return fail("NV memory image " + nv_state_ + " " + problem);
     }
-    if (std::string problem = x86_server::ReadCutBackup(backup_cut_, cut_type_); !problem.empty()) {
-        return Fail("cut backup mark " + backup_cut_ + " " + problem);
+    if (std::string problem = x86_server::read_cut_backup(backup_cut_, cut_type_); !problem.empty()) {
+        return fail("cut backup mark " + backup_cut_ + " " + problem);
     }
     bool holds_backup = false;
     for (unsigned port = 0; port < 2; ++port) {
@@ -305,24 +305,24 @@ int Machine::CheckNvState() {
         }
         // A restore from half the disks fails and clears the signatures of the other half.
         if (port >= o_.disks) {
-            return Fail("backup disk image " + image + ": --disks " + std::to_string(o_.disks) +
+            return fail("backup disk image " + image + ": --disks " + std::to_string(o_.disks) +
                         " leaves port " + std::to_string(port) + " out");
         }
-        holds_backup = holds_backup || x86_server::DiskHoldsRamBackup(image);
+        holds_backup = holds_backup || x86_server::disk_holds_ram_backup(image);
     }
     if (!o_.load_nv.empty() && holds_backup) {
-        return Fail("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
+        return fail("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
                     " holds a RAM backup, which the first boot would restore over it");
     }
-    if (!o_.load_nv.empty() && x86_server::NvImageHoldsData(nv_state_)) {
-        return Fail("--load-nv " + o_.load_nv + ": the state's NV memory " + nv_state_ +
+    if (!o_.load_nv.empty() && x86_server::nv_image_holds_data(nv_state_)) {
+        return fail("--load-nv " + o_.load_nv + ": the state's NV memory " + nv_state_ +
                     " holds data, which it would replace");
     }
     return 0;
 }
 
 // An output never overwrites an input of the run or a file of the state.
-int Machine::CheckOutputs() {
+int Machine::check_outputs() {
     if (o_.dump_nv.empty()) {
         return 0;
     }
@@ -332,7 +332,7 @@ int Machine::CheckOutputs() {
     for (const std::string *input : {&o_.load_nv, &o_.flash_file, &o_.setup_script}) {
         if (!input->empty() &&
             (fs::weakly_canonical(*input, ec) == out || fs::equivalent(*input, o_.dump_nv, ec))) {
-            return Fail("--dump-nv " + o_.dump_nv + ": is the input " + *input);
+            return fail("--dump-nv " + o_.dump_nv + ": is the input " + *input);
         }
     }
     // The state's files, and anything under its variables directory.
@@ -344,12 +344,12 @@ int Machine::CheckOutputs() {
                 ? std::find(std::begin(kStateFiles), std::end(kStateFiles), first) != std::end(kStateFiles)
                 : first == "variables";
         if (state_file) {
-            return Fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
+            return fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
         }
     }
     // Named as given and before the boots, not after them as its temporary file.
-    if (std::string problem = x86_server::ReplaceableFileProblem(o_.dump_nv); !problem.empty()) {
-        return Fail("--dump-nv " + o_.dump_nv + ": " + problem);
+    if (std::string problem = x86_server::replaceable_file_problem(o_.dump_nv); !problem.empty()) {
+        return fail("--dump-nv " + o_.dump_nv + ": " + problem);
     }
     return 0;
 }
@@ -358,11 +358,11 @@ int Machine::CheckOutputs() {
 // backup just restored, or overwrite the last backup, so the state's NV image first takes what the
 // NV memory holds. Within the event that ends a boot only the backup writes, and it does not change
 // the NV memory, so one save serves all its writes.
-bool Machine::BeforeBackupDiskWrite() {
+bool Machine::before_backup_disk_write() {
     ++backup_disk_writes_;
     if (!(in_event_ && event_saved_nv_)) {
         std::string error;
-        if (!x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error)) {
+        if (!x86_server::save_nv_image(nv_state_, backup_->nv_memory(), error)) {
             if (nv_save_error_.empty()) {
                 nv_save_error_ = error;
             }
@@ -372,9 +372,9 @@ bool Machine::BeforeBackupDiskWrite() {
     }
     // Within the event only the backup writes: the state marks it cut until the driver finished it.
     if (in_event_ && !cut_type_) {
-        const std::uint32_t type = x86_server::StoredRamBackupType(platform_);
+        const std::uint32_t type = x86_server::stored_ram_backup_type(platform_);
         std::string error;
-        if (!x86_server::WriteCutBackup(backup_cut_, type, error)) {
+        if (!x86_server::write_cut_backup(backup_cut_, type, error)) {
             if (nv_save_error_.empty()) {
                 nv_save_error_ = error;
             }
@@ -384,7 +384,7 @@ bool Machine::BeforeBackupDiskWrite() {
     }
     // Outside the event only the restore writes the disks: it unsigns the records it used.
     if (!in_event_ && !unsigning_) {
-        if (!x86_server::AppendToFile(records_unsigning_, "")) {
+        if (!x86_server::append_to_file(records_unsigning_, "")) {
             if (nv_save_error_.empty()) {
                 nv_save_error_ = "cannot create " + records_unsigning_;
             }
@@ -401,20 +401,20 @@ bool Machine::BeforeBackupDiskWrite() {
 
 // A run killed while a restore unsigned its used records: the rest are unsigned as the restore would
 // have, so the next boot keeps the data the NV memory image holds instead of restoring half a set.
-int Machine::FinishUnsigning() {
+int Machine::finish_unsigning() {
     std::error_code ec;
     if (!fs::exists(records_unsigning_, ec)) {
         return 0;
     }
-    for (const auto &[image, bytes] : DiskImages(description_)) {
+    for (const auto &[image, bytes] : disk_images(description_)) {
         std::string error;
         if (image.find("/backup-port") != std::string::npos && fs::exists(image, ec) &&
-            !x86_server::UnsignRamBackupRecords(image, error)) {
-            return Fail("unsign the backup records a killed run left: " + error);
+            !x86_server::unsign_ram_backup_records(image, error)) {
+            return fail("unsign the backup records a killed run left: " + error);
         }
     }
     if (!fs::remove(records_unsigning_, ec) && ec) {
-        return Fail("remove " + records_unsigning_ + ": " + ec.message());
+        return fail("remove " + records_unsigning_ + ": " + ec.message());
     }
     std::printf("x86-server: unsigned the backup records a killed run's restore had left signed\n");
     return 0;
@@ -424,54 +424,54 @@ int Machine::FinishUnsigning() {
 // battery would: the firmware boots with the backup's type stored, PcdRamBackupContinueNow set and
 // memory that kept its contents, so the backup driver continues the backup as it starts, over the
 // NV memory the state's image holds, and ends it with the node off. The run's boots then follow.
-int Machine::FinishCutBackup() {
+int Machine::finish_cut_backup() {
     if (!cut_type_) {
         return 0;
     }
     const std::string step = "finish the cut RAM backup: ";
-    x86_server::StoreRamBackupType(platform_, *cut_type_);
+    x86_server::store_ram_backup_type(platform_, *cut_type_);
     backup_->set_continue_now(true);
     board_->set_memory_boot_mode(kMemoryKeptBootMode);
     in_event_ = true;
     event_saved_nv_ = false;
     {
         const runner::Progress progress(kX86Server, "finish the cut RAM backup");
-        RunFirmware();
+        run_firmware();
     }
     in_event_ = false;
     event_saved_nv_ = false;
     backup_->set_continue_now(false);
     board_->set_memory_boot_mode(0);
     bool keep_nv = false;
-    const bool logged = ReportBoot(keep_nv);
-    if (std::string problem = DiskWriteProblem(); !problem.empty()) {
-        return Fail(step + problem);
+    const bool logged = report_boot(keep_nv);
+    if (std::string problem = disk_write_problem(); !problem.empty()) {
+        return fail(step + problem);
     }
     if (!logged) {
-        return Fail("BMC event log " + event_log_ + ": cannot be written");
+        return fail("BMC event log " + event_log_ + ": cannot be written");
     }
     if (!platform_.debug().assertions().empty()) {
-        return Fail(step + "ASSERT " + platform_.debug().assertions().front());
+        return fail(step + "ASSERT " + platform_.debug().assertions().front());
     }
-    if (std::string failed = EndCutBackup(); !failed.empty()) {
-        return Fail(step + failed);
+    if (std::string failed = end_cut_backup(); !failed.empty()) {
+        return fail(step + failed);
     }
     if (cut_type_) {
-        return Fail(step + "the backup driver left it unfinished");
+        return fail(step + "the backup driver left it unfinished");
     }
     std::printf("x86-server: finished the RAM backup a killed run had cut\n");
     platform_.reboot();
     // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
-    if (std::string failed = DropNv(); !failed.empty()) {
-        return Fail(failed);
+    if (std::string failed = drop_nv(); !failed.empty()) {
+        return fail(failed);
     }
     return 0;
 }
 
 // Once the backup driver has finished the backup (its stored type is back to none), the state's
 // mark of a cut backup goes. "" when done, else the failure.
-std::string Machine::EndCutBackup() {
-    if (!cut_type_ || x86_server::StoredRamBackupType(platform_) != RAM_BACKUP_TYPE_NONE) {
+std::string Machine::end_cut_backup() {
+    if (!cut_type_ || x86_server::stored_ram_backup_type(platform_) != RAM_BACKUP_TYPE_NONE) {
         return "";
     }
     std::error_code ec;
@@ -483,20 +483,21 @@ std::string Machine::EndCutBackup() {
 }
 
 // The node stays on: the state keeps its NV memory.
-std::string Machine::SaveNvState() {
+std::string Machine::save_nv_state() {
     const runner::Progress progress(kX86Server, "save NV memory");
     std::string error;
-    return x86_server::SaveNvImage(nv_state_, backup_->nv_memory(), error) ? "" : "save NV memory: " + error;
+    return x86_server::save_nv_image(nv_state_, backup_->nv_memory(), error) ? ""
+                                                                             : "save NV memory: " + error;
 }
 
 // Power is gone: so is the NV memory, in the board and in the state.
-std::string Machine::DropNv() {
+std::string Machine::drop_nv() {
     backup_->lose_power();
     std::error_code ec;
     return !fs::remove(nv_state_, ec) && ec ? "drop NV memory: " + nv_state_ + ": " + ec.message() : "";
 }
 
-int Machine::BuildBoard() {
+int Machine::build_board() {
     platform_.set_cpu_count(o_.cpus);
     if (o_.perf) {
         platform_.pcd().declare(gEfiMdePkgTokenSpaceGuid, _PCD_TOKEN_PcdPerformanceLibraryPropertyMask,
@@ -509,11 +510,11 @@ int Machine::BuildBoard() {
     if (!o_.flash_file.empty()) {
         std::string bytes;
         if (std::string problem = runner::read_input_file(o_.flash_file, bytes); !problem.empty()) {
-            return Fail("flash image " + o_.flash_file + " " + problem);
+            return fail("flash image " + o_.flash_file + " " + problem);
         }
         flash.assign(bytes.begin(), bytes.end());
         if (flash.size() != x86_board::Flash::kSize) {
-            return Fail("flash image " + o_.flash_file + ": not a 16 MiB image");
+            return fail("flash image " + o_.flash_file + ": not a 16 MiB image");
         }
     } else {
         flash = x86_board::BuildFlashImage();
@@ -550,17 +551,17 @@ int Machine::BuildBoard() {
     return 0;
 }
 
-int Machine::LoadState() {
-    if (int status = FinishUnsigning(); status != 0) {
+int Machine::load_state() {
+    if (int status = finish_unsigning(); status != 0) {
         return status;
     }
     std::string error;
-    if (!x86_server::LoadVariables(variables_dir_, platform_, error)) {
-        return Fail("load variables: " + error);
+    if (!x86_server::load_variables(variables_dir_, platform_, error)) {
+        return fail("load variables: " + error);
     }
     dxe_devices_ = std::make_unique<x86_server::DxeDevices>(platform_, o_.tpm, o_.state_dir);
-    if (!dxe_devices_->LoadNvm(error)) {
-        return Fail("load NIC NVM: " + error);
+    if (!dxe_devices_->load_nvm(error)) {
+        return fail("load NIC NVM: " + error);
     }
     backup_ = std::make_unique<x86_board::RamBackupBoard>(*board_, description_);
     x86_board::NvMemory &nv = backup_->nv_memory();
@@ -568,27 +569,27 @@ int Machine::LoadState() {
         bool loaded = false;
         {
             const runner::Progress progress(kX86Server, "load NV memory");
-            loaded = x86_server::LoadNvImage(nv_state_, nv, error);
+            loaded = x86_server::load_nv_image(nv_state_, nv, error);
         }
         if (!loaded) {
-            return Fail("load NV memory: " + error);
+            return fail("load NV memory: " + error);
         }
     }
     if (!o_.load_nv.empty()) {
         bool loaded = false;
         {
             const runner::Progress progress(kX86Server, "load NV memory from " + o_.load_nv);
-            loaded = x86_server::LoadNvImage(o_.load_nv, nv, error);
+            loaded = x86_server::load_nv_image(o_.load_nv, nv, error);
         }
         if (!loaded) {
-            return Fail("load NV memory: " + error);
+            return fail("load NV memory: " + error);
         }
         // The state holds the data before the copy that later boots compare with.
-        if (std::string failed = SaveNvState(); !failed.empty()) {
-            return Fail(failed);
+        if (std::string failed = save_nv_state(); !failed.empty()) {
+            return fail(failed);
         }
-        if (!x86_server::SaveNvImage(nv_expected_, nv, error)) {
-            return Fail("load NV memory: its copy: " + error);
+        if (!x86_server::save_nv_image(nv_expected_, nv, error)) {
+            return fail("load NV memory: its copy: " + error);
         }
     }
     compare_nv_ = fs::exists(nv_expected_);
@@ -597,14 +598,14 @@ int Machine::LoadState() {
     }
     for (unsigned port = 0; port < 2; ++port) {
         if (x86_board::SataDisk *disk = backup_->backup_disk(port)) {
-            disk->set_before_write([this] { return BeforeBackupDiskWrite(); });
+            disk->set_before_write([this] { return before_backup_disk_write(); });
         }
     }
     return 0;
 }
 
-int Machine::AddImages() {
-    x86_server::AttachBoardAcpiTables(platform_, acpi_tables_);
+int Machine::add_images() {
+    x86_server::attach_board_acpi_tables(platform_, acpi_tables_);
     for (const FirmwareImage &image : kFirmwareImages) {
         platform_.images().add((fs::path(o_.firmware_dir) / image.file).string(), image.type);
     }
@@ -630,7 +631,7 @@ int Machine::AddImages() {
 }
 
 // The firmware's phases of one boot, up to ReadyToBoot.
-void Machine::RunFirmware() {
+void Machine::run_firmware() {
     board_->power_on();
     platform_.debug().clear();
     results_before_ = platform_.images().results().size();
@@ -641,15 +642,15 @@ void Machine::RunFirmware() {
 }
 
 // The OS runs; the boot ends with the event.
-int Machine::EndInOs(unsigned boot) {
+int Machine::end_in_os(unsigned boot) {
     platform_.exit_boot_services();
     // A restore brought the NV memory back in every boot after the one that loaded it.
     if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
         std::string error;
-        const runner::Progress progress(kX86Server, BootStep(boot, "compare NV memory"));
-        nv_difference_ = x86_server::FirstNvDifference(nv_expected_, backup_->nv_memory(), error);
+        const runner::Progress progress(kX86Server, boot_step(boot, "compare NV memory"));
+        nv_difference_ = x86_server::first_nv_difference(nv_expected_, backup_->nv_memory(), error);
         if (!error.empty()) {
-            return Fail("compare NV memory: " + error);
+            return fail("compare NV memory: " + error);
         }
         nv_compared_ = true;
     }
@@ -657,7 +658,7 @@ int Machine::EndInOs(unsigned boot) {
     event_saved_nv_ = false;
     const char *const steps[] = {"AC loss (RAM backup)", "S5 (RAM backup)", "power button (RAM backup)",
                                  "warm reset"};
-    const runner::Progress progress(kX86Server, BootStep(boot, steps[static_cast<int>(o_.event)]));
+    const runner::Progress progress(kX86Server, boot_step(boot, steps[static_cast<int>(o_.event)]));
     switch (o_.event) {
         case EndEvent::Ac:
             board_->lose_ac();
@@ -673,8 +674,8 @@ int Machine::EndInOs(unsigned boot) {
     }
     in_event_ = false;
     event_saved_nv_ = false;
-    if (std::string failed = EndCutBackup(); !failed.empty()) {
-        return Fail(BootStep(boot, failed));
+    if (std::string failed = end_cut_backup(); !failed.empty()) {
+        return fail(boot_step(boot, failed));
     }
     return 0;
 }
@@ -682,9 +683,9 @@ int Machine::EndInOs(unsigned boot) {
 // Prints what the boot did: debug lines, BMC requests and events (kept in the event log), resets
 // and the NIC's address. keep_nv tells whether the boot ended in a warm reset. False when the
 // event log could not be written.
-bool Machine::ReportBoot(bool &keep_nv) {
+bool Machine::report_boot(bool &keep_nv) {
     for (const auto &line : platform_.debug().log()) {
-        std::printf("dbg %s\n", OneLine(line.text).c_str());
+        std::printf("dbg %s\n", one_line(line.text).c_str());
     }
     for (const auto &r : platform_.performance().records()) {
         std::printf("perf %s %s %llu %s\n", r.token.empty() ? "-" : r.token.c_str(),
@@ -703,7 +704,7 @@ bool Machine::ReportBoot(bool &keep_nv) {
     std::string logged;
     const auto &events = board_->bmc().event_lines();
     for (; events_seen_ < events.size(); ++events_seen_) {
-        const std::string text = OneLine(events[events_seen_].text);
+        const std::string text = one_line(events[events_seen_].text);
         std::printf("bmc-event %u %s\n", events[events_seen_].level, text.c_str());
         logged += std::to_string(events[events_seen_].level) + ' ' + text + '\n';
     }
@@ -717,14 +718,14 @@ bool Machine::ReportBoot(bool &keep_nv) {
         std::printf("reset %s\n", warm ? "warm" : "cold");
         keep_nv = warm;
     }
-    std::printf("nic-mac %s\n", dxe_devices_->NicMac().c_str());
+    std::printf("nic-mac %s\n", dxe_devices_->nic_mac().c_str());
     std::fflush(stdout);
-    return x86_server::AppendToFile(event_log_, logged);
+    return x86_server::append_to_file(event_log_, logged);
 }
 
 // A disk write of the boot that the host refused, or a failed save of the NV memory before one; ""
 // when there was none.
-std::string Machine::DiskWriteProblem() const {
+std::string Machine::disk_write_problem() const {
     if (!nv_save_error_.empty()) {
         return "save NV memory before a backup disk write: " + nv_save_error_;
     }
@@ -740,15 +741,15 @@ std::string Machine::DiskWriteProblem() const {
 }
 
 // What the machine keeps after a boot, and the verdict on its images.
-int Machine::SaveBootState(unsigned boot) {
+int Machine::save_boot_state(unsigned boot) {
     std::string error;
-    if (!dxe_devices_->SaveNvm(error)) {
-        return Fail("save NIC NVM: " + error);
+    if (!dxe_devices_->save_nvm(error)) {
+        return fail("save NIC NVM: " + error);
     }
     // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
     // boot fails on the first one.
     if (!platform_.debug().assertions().empty()) {
-        return Fail(BootStep(boot, "ASSERT " + platform_.debug().assertions().front()));
+        return fail(boot_step(boot, "ASSERT " + platform_.debug().assertions().front()));
     }
     const auto &results = platform_.images().results();
     for (std::size_t i = results_before_; i < results.size(); ++i) {
@@ -756,28 +757,28 @@ int Machine::SaveBootState(unsigned boot) {
         // is not a failure.
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
-            return Fail(BootStep(
+            return fail(boot_step(
                 boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
         }
     }
-    if (!x86_server::SaveVariables(variables_dir_, platform_, error)) {
-        return Fail("save variables: " + error);
+    if (!x86_server::save_variables(variables_dir_, platform_, error)) {
+        return fail("save variables: " + error);
     }
     return 0;
 }
 
-int Machine::Boot(unsigned boot) {
+int Machine::run_boot(unsigned boot) {
     std::printf("x86-server: boot %u\n", boot);
-    RunFirmware();
+    run_firmware();
     std::string error;
-    if (!o_.setup_script.empty() && !x86_server::RunSetupScript(*hii_, o_.setup_script, error)) {
-        return Fail(BootStep(boot, "setup: " + error));
+    if (!o_.setup_script.empty() && !x86_server::run_setup_script(*hii_, o_.setup_script, error)) {
+        return fail(boot_step(boot, "setup: " + error));
     }
     for (const CpldSetting &change : o_.setup_changes) {
         const EFI_STATUS status = socket_setup_->change(change.reg, change.value);
         std::printf("setup-change 0x%X=0x%X\n", change.reg, change.value);
         if (EFI_ERROR(status)) {
-            return Fail(BootStep(boot, "setup change " + std::to_string(change.reg)));
+            return fail(boot_step(boot, "setup change " + std::to_string(change.reg)));
         }
     }
     if (!o_.setup_changes.empty()) {
@@ -788,38 +789,38 @@ int Machine::Boot(unsigned boot) {
     }
     // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
     // backup overwrites the disks.
-    const bool uce_marked = x86_server::NvMemoryUceMarked(platform_);
+    const bool uce_marked = x86_server::nv_memory_uce_marked(platform_);
     {
-        const runner::Progress progress(kX86Server, BootStep(boot, "ReadyToBoot (RAM restore)"));
+        const runner::Progress progress(kX86Server, boot_step(boot, "ReadyToBoot (RAM restore)"));
         platform_.ready_to_boot();
     }
     std::error_code ec;
     if (unsigning_ && !fs::remove(records_unsigning_, ec) && ec) {
-        return Fail(BootStep(boot, "remove " + records_unsigning_ + ": " + ec.message()));
+        return fail(boot_step(boot, "remove " + records_unsigning_ + ": " + ec.message()));
     }
     unsigning_ = false;
     const bool restore_failed =
-        x86_server::ReadRestoreResult(platform_, uce_marked) == x86_server::RestoreResult::Failed;
+        x86_server::read_restore_result(platform_, uce_marked) == x86_server::RestoreResult::Failed;
     if (!restore_failed && o_.event_given) {
-        if (int status = EndInOs(boot); status != 0) {
+        if (int status = end_in_os(boot); status != 0) {
             return status;
         }
     }
     bool keep_nv = false;
-    const bool logged = ReportBoot(keep_nv);
+    const bool logged = report_boot(keep_nv);
     // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
     // fails on it before anything else it may have caused.
-    if (std::string problem = DiskWriteProblem(); !problem.empty()) {
-        return Fail(BootStep(boot, problem));
+    if (std::string problem = disk_write_problem(); !problem.empty()) {
+        return fail(boot_step(boot, problem));
     }
     if (!logged) {
-        return Fail("BMC event log " + event_log_ + ": cannot be written");
+        return fail("BMC event log " + event_log_ + ": cannot be written");
     }
-    if (int status = SaveBootState(boot); status != 0) {
+    if (int status = save_boot_state(boot); status != 0) {
         return status;
     }
     if (restore_failed) {
-        return Fail(BootStep(boot, "RAM restore"));
+        return fail(boot_step(boot, "RAM restore"));
     }
     if (o_.event_given && o_.event != EndEvent::Warm) {
         std::printf("x86-server: node %s\n", board_->powered_off() ? "off" : "still on");
@@ -830,8 +831,8 @@ int Machine::Boot(unsigned boot) {
         }
         platform_.reboot();
         if (!keep_nv) {
-            if (std::string failed = DropNv(); !failed.empty()) {
-                return Fail(failed);
+            if (std::string failed = drop_nv(); !failed.empty()) {
+                return fail(failed);
             }
         }
     }
@@ -840,7 +841,7 @@ int Machine::Boot(unsigned boot) {
 
 // After the last boot (or a failed one): the NV memory dump, then, for a good run, the OS's Linux
 // side and the NV memory verdict as the run's last line.
-int Machine::Finish(int status) {
+int Machine::finish(int status) {
     if (!backup_) {
         return status;  // refused before the board was built: the state is as it was
     }
@@ -848,27 +849,27 @@ int Machine::Finish(int status) {
     // disks keep the backup. Otherwise the node stays on, and so does its NV memory.
     const bool node_off = status == 0 && o_.event_given && o_.event != EndEvent::Warm;
     // After a failed step the run's failure stays its last line; the state keeps what it could.
-    if (std::string failed = node_off ? DropNv() : SaveNvState(); !failed.empty() && status == 0) {
-        return Fail(failed);
+    if (std::string failed = node_off ? drop_nv() : save_nv_state(); !failed.empty() && status == 0) {
+        return fail(failed);
     }
     std::string error;
-    if (!o_.dump_nv.empty() && !x86_server::SaveNvImage(o_.dump_nv, backup_->nv_memory(), error) &&
+    if (!o_.dump_nv.empty() && !x86_server::save_nv_image(o_.dump_nv, backup_->nv_memory(), error) &&
         status == 0) {
-        return Fail("dump NV memory: " + error);
+        return fail("dump NV memory: " + error);
     }
     if (status != 0) {
         return status;
     }
     // The OS of the last boot: its kernel modules live beside the firmware images.
     const int linux_status =
-        x86_server::RunLinuxPhase(platform_.mmio(), platform_.io(), board_->cpld(),
-                                  (fs::path(o_.firmware_dir).parent_path() / "modules").string());
+        x86_server::run_linux_phase(platform_.mmio(), platform_.io(), board_->cpld(),
+                                    (fs::path(o_.firmware_dir).parent_path() / "modules").string());
     if (nv_compared_) {
         if (nv_difference_) {
             char offset[32];
             std::snprintf(offset, sizeof(offset), "0x%llx", static_cast<unsigned long long>(*nv_difference_));
             std::printf("x86-server: NV memory differs at offset %s\n", offset);
-            return Fail(std::string("NV memory differs at offset ") + offset);
+            return fail(std::string("NV memory differs at offset ") + offset);
         }
         std::printf("x86-server: NV memory identical\n");
         std::fflush(stdout);
@@ -876,42 +877,42 @@ int Machine::Finish(int status) {
     return linux_status;
 }
 
-int Machine::Run() {
-    int status = CheckState();
+int Machine::run() {
+    int status = check_state();
     if (status == 0) {
-        status = BuildBoard();
+        status = build_board();
     }
     if (status == 0) {
-        status = LoadState();
+        status = load_state();
     }
     if (status == 0) {
-        status = AddImages();
+        status = add_images();
     }
     if (status != 0) {
         return status;
     }
-    status = FinishCutBackup();
+    status = finish_cut_backup();
     for (unsigned boot = 1; boot <= o_.boots && status == 0; ++boot) {
-        status = Boot(boot);
+        status = run_boot(boot);
     }
-    return Finish(status);
+    return finish(status);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    const runner::Runner table = x86_server::OptionTable(o);
+    const runner::Runner table = x86_server::option_table(o);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
         return *exit;
     }
-    if (std::string why = x86_server::CheckOptions(o); !why.empty()) {
+    if (std::string why = x86_server::check_options(o); !why.empty()) {
         return runner::usage_error(table, why);
     }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kX86Server);
     if (run.path().empty()) {
-        return Fail(run.error());
+        return fail(run.error());
     }
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
@@ -919,8 +920,8 @@ int main(int argc, char **argv) {
     std::error_code ec;
     fs::create_directories(o.state_dir, ec);
     if (ec || !fs::is_directory(o.state_dir)) {
-        return Fail("state directory " + o.state_dir + ": " + (ec ? ec.message() : "not a directory"));
+        return fail("state directory " + o.state_dir + ": " + (ec ? ec.message() : "not a directory"));
     }
     Machine machine(o, run.path());
-    return machine.Run();
+    return machine.run();
 }

@@ -41,7 +41,7 @@ class Fd {
 using Regions = std::vector<std::pair<std::uint64_t, std::uint64_t>>;  // offset, bytes
 
 // Opens an image for reading; a FIFO or device is refused, not waited on or read without end.
-int OpenImage(const std::string &path, std::uint64_t &size, std::string &error) {
+int open_image(const std::string &path, std::uint64_t &size, std::string &error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -61,7 +61,7 @@ int OpenImage(const std::string &path, std::uint64_t &size, std::string &error) 
 }
 
 // The file's data regions, in order; holes are left out.
-bool DataRegions(int fd, std::uint64_t file_size, Regions &out) {
+bool data_regions(int fd, std::uint64_t file_size, Regions &out) {
     off_t at = 0;
     while (static_cast<std::uint64_t>(at) < file_size) {
         const off_t data = ::lseek(fd, at, SEEK_DATA);
@@ -78,7 +78,7 @@ bool DataRegions(int fd, std::uint64_t file_size, Regions &out) {
     return true;
 }
 
-bool ReadAll(int fd, std::uint8_t *out, std::uint64_t bytes, std::uint64_t offset) {
+bool read_all(int fd, std::uint8_t *out, std::uint64_t bytes, std::uint64_t offset) {
     while (bytes > 0) {
         const ssize_t n = ::pread(fd, out, bytes, static_cast<off_t>(offset));
         if (n <= 0) {
@@ -91,7 +91,7 @@ bool ReadAll(int fd, std::uint8_t *out, std::uint64_t bytes, std::uint64_t offse
     return true;
 }
 
-bool IsZero(const std::uint8_t *p, std::uint64_t n) {
+bool is_zero(const std::uint8_t *p, std::uint64_t n) {
     static const std::uint8_t kZeros[kPage] = {};
     for (std::uint64_t at = 0; at < n; at += kPage) {
         if (std::memcmp(p + at, kZeros, std::min(kPage, n - at)) != 0) {
@@ -101,15 +101,15 @@ bool IsZero(const std::uint8_t *p, std::uint64_t n) {
     return true;
 }
 
-std::uint64_t FirstNonZero(const std::uint8_t *p, std::uint64_t n) {
+std::uint64_t first_non_zero(const std::uint8_t *p, std::uint64_t n) {
     return static_cast<std::uint64_t>(std::find_if(p, p + n, [](std::uint8_t b) { return b != 0; }) - p);
 }
 
 }  // namespace
 
-bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &error) {
+bool load_nv_image(const std::string &path, x86_board::NvMemory &nv, std::string &error) {
     std::uint64_t file_size = 0;
-    Fd fd(OpenImage(path, file_size, error));
+    Fd fd(open_image(path, file_size, error));
     if (fd.get() < 0) {
         return false;
     }
@@ -118,7 +118,7 @@ bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &
         return false;
     }
     Regions regions;
-    if (!DataRegions(fd.get(), file_size, regions)) {
+    if (!data_regions(fd.get(), file_size, regions)) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
@@ -127,14 +127,14 @@ bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &
     for (const auto &[offset, bytes] : regions) {
         for (std::uint64_t at = offset; at < offset + bytes; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, offset + bytes - at);
-            if (!ReadAll(fd.get(), buffer.data(), n, at)) {
+            if (!read_all(fd.get(), buffer.data(), n, at)) {
                 error = "short read of " + path;
                 return false;
             }
             for (std::uint64_t page = 0; page < n; page += kPage) {
                 const std::uint64_t len = std::min(kPage, n - page);
                 std::uint8_t *dst = nv.data() + at + page;
-                if (!IsZero(buffer.data() + page, len) || !IsZero(dst, len)) {
+                if (!is_zero(buffer.data() + page, len) || !is_zero(dst, len)) {
                     std::memcpy(dst, buffer.data() + page, len);
                 }
             }
@@ -143,15 +143,15 @@ bool LoadNvImage(const std::string &path, x86_board::NvMemory &nv, std::string &
     return true;
 }
 
-std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x86_board::NvMemory &nv,
-                                               std::string &error) {
+std::optional<std::uint64_t> first_nv_difference(const std::string &path, const x86_board::NvMemory &nv,
+                                                 std::string &error) {
     std::uint64_t file_size = 0;
-    Fd fd(OpenImage(path, file_size, error));
+    Fd fd(open_image(path, file_size, error));
     Regions regions;
     if (fd.get() < 0) {
         return std::nullopt;
     }
-    if (!DataRegions(fd.get(), std::min(file_size, nv.size()), regions)) {
+    if (!data_regions(fd.get(), std::min(file_size, nv.size()), regions)) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
@@ -163,7 +163,7 @@ std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x8
         const std::uint64_t end = std::min(offset + length, nv.size());
         for (std::uint64_t at = offset; !first && at < end; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, end - at);
-            if (!ReadAll(fd.get(), buffer.data(), n, at)) {
+            if (!read_all(fd.get(), buffer.data(), n, at)) {
                 error = "short read of " + path;
                 return std::nullopt;
             }
@@ -186,7 +186,7 @@ std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x8
                                               ? offset + bytes
                                               : std::min(offset + bytes, std::max(at, region->first));
             if (gap_end > at) {
-                if (const std::uint64_t i = FirstNonZero(memory + at, gap_end - at); i < gap_end - at) {
+                if (const std::uint64_t i = first_non_zero(memory + at, gap_end - at); i < gap_end - at) {
                     first_outside = at + i;
                 }
                 at = gap_end;
@@ -201,7 +201,7 @@ std::optional<std::uint64_t> FirstNvDifference(const std::string &path, const x8
     return first;
 }
 
-bool SaveNvImage(const std::string &path, const x86_board::NvMemory &nv, std::string &error) {
+bool save_nv_image(const std::string &path, const x86_board::NvMemory &nv, std::string &error) {
     std::string temp = path + ".tmp-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
@@ -212,7 +212,7 @@ bool SaveNvImage(const std::string &path, const x86_board::NvMemory &nv, std::st
     const std::uint8_t *memory = nv.data();
     nv.for_each_written([&](std::uint64_t offset, std::uint64_t bytes) {
         for (std::uint64_t at = offset; ok && at < offset + bytes; at += kPage) {
-            if (!IsZero(memory + at, kPage)) {
+            if (!is_zero(memory + at, kPage)) {
                 errno = 0;
                 ok = ::pwrite(fd.get(), memory + at, kPage, static_cast<off_t>(at)) ==
                      static_cast<ssize_t>(kPage);
@@ -233,12 +233,12 @@ bool SaveNvImage(const std::string &path, const x86_board::NvMemory &nv, std::st
     return false;
 }
 
-bool NvImageHoldsData(const std::string &path) {
+bool nv_image_holds_data(const std::string &path) {
     std::uint64_t size = 0;
     std::string ignored;
-    Fd fd(OpenImage(path, size, ignored));
+    Fd fd(open_image(path, size, ignored));
     Regions regions;
-    return fd.get() >= 0 && DataRegions(fd.get(), size, regions) && !regions.empty();
+    return fd.get() >= 0 && data_regions(fd.get(), size, regions) && !regions.empty();
 }
 
 }  // namespace x86_server

@@ -17,14 +17,14 @@ const char kSummary[] =
     "  after each boot: nic-mac XX-XX-XX-XX-XX-XX, the onboard NIC's receive address; numbers are\n"
     "  decimal, a leading 0 included (010 is ten), or hex after 0x where the option says so\n";
 
-std::string DefaultFirmwareDir() {
+std::string default_firmware_dir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return (exe.parent_path().parent_path() / "lib" / "firmware").string();
 }
 
 // R=V with R up to 0xFFFF and V up to 0xFF, each decimal or 0x hex.
-std::string TakeSetting(const std::string &text, CpldSetting &out) {
+std::string take_setting(const std::string &text, CpldSetting &out) {
     const std::size_t eq = text.find('=');
     unsigned long reg = 0;
     unsigned long value = 0;
@@ -38,8 +38,8 @@ std::string TakeSetting(const std::string &text, CpldSetting &out) {
 
 }  // namespace
 
-runner::Runner OptionTable(Options &o) {
-    o.firmware_dir = DefaultFirmwareDir();
+runner::Runner option_table(Options &o) {
+    o.firmware_dir = default_firmware_dir();
     runner::Runner r{kX86Server, kSummary, {}};
     auto &t = r.options;
     t.push_back(
@@ -93,7 +93,7 @@ runner::Runner OptionTable(Options &o) {
                  "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
                  [&o](const std::string &v) {
                      CpldSetting setting{};
-                     std::string why = TakeSetting(v, setting);
+                     std::string why = take_setting(v, setting);
                      o.cpld.push_back(setting);
                      return why;
                  }});
@@ -136,7 +136,7 @@ runner::Runner OptionTable(Options &o) {
                             o.perf));
     t.push_back({"--tpm", "KIND", "the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)",
                  [&o](const std::string &v) {
-                     auto tpm = ParseTpm(v);
+                     auto tpm = parse_tpm(v);
                      if (!tpm) {
                          return std::string("is not none, tpm12, tpm20 or tcm");
                      }
@@ -167,7 +167,7 @@ runner::Runner OptionTable(Options &o) {
                  "then save",
                  [&o](const std::string &v) {
                      CpldSetting change{};
-                     std::string why = TakeSetting(v, change);
+                     std::string why = take_setting(v, change);
                      if (why.empty() && !uefi_host::SocketSetup::has_question(change.reg)) {
                          why = "names no question of the socket pages";
                      }
@@ -177,7 +177,7 @@ runner::Runner OptionTable(Options &o) {
     return r;
 }
 
-std::string CheckOptions(const Options &o) {
+std::string check_options(const Options &o) {
     // A loaded image is compared in the OS of a later boot, which only --event reaches.
     if (!o.load_nv.empty() && o.boots > 1 && !o.event_given) {
         return "--load-nv with --boots " + std::to_string(o.boots) +

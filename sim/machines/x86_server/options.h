@@ -51,9 +51,9 @@ struct Options {
 };
 
 // The option table over o; firmware_dir starts as <prefix>/lib/firmware.
-runner::Runner OptionTable(Options &o);
+runner::Runner option_table(Options &o);
 // What the options ask that the runner cannot do, as a usage error; "" when nothing.
-std::string CheckOptions(const Options &o);
+std::string check_options(const Options &o);
 
 }  // namespace x86_server
 

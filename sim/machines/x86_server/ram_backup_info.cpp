@@ -15,7 +15,7 @@ constexpr char16_t kRamBackupInfoName[] = u"RamBackupInfo";
 
 }  // namespace
 
-std::vector<std::uint8_t> RamBackupInfoData(uefi_host::Platform &platform) {
+std::vector<std::uint8_t> ram_backup_info_data(uefi_host::Platform &platform) {
     for (const uefi_host::VariableRecord &v : platform.variables().records()) {
         if (v.name == kRamBackupInfoName &&
             std::memcmp(&v.guid, &kRamBackupInfoGuid, sizeof(EFI_GUID)) == 0) {
@@ -25,8 +25,8 @@ std::vector<std::uint8_t> RamBackupInfoData(uefi_host::Platform &platform) {
     return {};
 }
 
-std::uint32_t StoredRamBackupType(uefi_host::Platform &platform) {
-    const std::vector<std::uint8_t> data = RamBackupInfoData(platform);
+std::uint32_t stored_ram_backup_type(uefi_host::Platform &platform) {
+    const std::vector<std::uint8_t> data = ram_backup_info_data(platform);
     if (data.size() != sizeof(RAM_BACKUP_INFO)) {
         return RAM_BACKUP_TYPE_NONE;
     }
@@ -35,8 +35,8 @@ std::uint32_t StoredRamBackupType(uefi_host::Platform &platform) {
     return type;
 }
 
-void StoreRamBackupType(uefi_host::Platform &platform, std::uint32_t type) {
-    std::vector<std::uint8_t> data = RamBackupInfoData(platform);
+void store_ram_backup_type(uefi_host::Platform &platform, std::uint32_t type) {
+    std::vector<std::uint8_t> data = ram_backup_info_data(platform);
     // The driver reads the variable whole and starts from zeros when it cannot.
     if (data.size() != sizeof(RAM_BACKUP_INFO)) {
         data.assign(sizeof(RAM_BACKUP_INFO), 0);

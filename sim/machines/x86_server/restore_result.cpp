@@ -19,12 +19,12 @@ constexpr std::size_t kRestoreSuccessFlagOffset = 0x40430;
 
 }  // namespace
 
-bool NvMemoryUceMarked(uefi_host::Platform &platform) {
-    const std::vector<std::uint8_t> info = RamBackupInfoData(platform);
+bool nv_memory_uce_marked(uefi_host::Platform &platform) {
+    const std::vector<std::uint8_t> info = ram_backup_info_data(platform);
     return !info.empty() && info[0] == 1;  // UceInNvMem
 }
 
-RestoreResult ReadRestoreResult(uefi_host::Platform &platform, bool uce_marked_before) {
+RestoreResult read_restore_result(uefi_host::Platform &platform, bool uce_marked_before) {
     const std::uint64_t address = platform.pcd().value(x86_board::kZelPlatformTokenSpace, kConfigDataAddrPcd);
     if (address == 0) {
         return RestoreResult::NotRun;  // the driver did not load
@@ -40,7 +40,7 @@ RestoreResult ReadRestoreResult(uefi_host::Platform &platform, bool uce_marked_b
     const bool took_record =
         std::any_of(buffers, buffers + 2 * kRecordSize, [](std::uint8_t b) { return b != 0; });
     // A UCE mark is consumed only by a restore that abandons the backup for it.
-    const bool abandoned_for_uce = uce_marked_before && !NvMemoryUceMarked(platform);
+    const bool abandoned_for_uce = uce_marked_before && !nv_memory_uce_marked(platform);
     return took_record || abandoned_for_uce ? RestoreResult::Failed : RestoreResult::NotRun;
 }
 

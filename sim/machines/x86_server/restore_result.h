@@ -17,11 +17,11 @@ enum class RestoreResult {
 
 // Whether the RamBackupInfo variable marks an uncorrectable error in the NV memory (the restore
 // abandons the backup when it finds the mark, and clears it).
-bool NvMemoryUceMarked(uefi_host::Platform &platform);
+bool nv_memory_uce_marked(uefi_host::Platform &platform);
 
-// This boot's restore, read after ReadyToBoot; uce_marked_before is NvMemoryUceMarked as it was
+// This boot's restore, read after ReadyToBoot; uce_marked_before is nv_memory_uce_marked as it was
 // before ReadyToBoot.
-RestoreResult ReadRestoreResult(uefi_host::Platform &platform, bool uce_marked_before);
+RestoreResult read_restore_result(uefi_host::Platform &platform, bool uce_marked_before);
 
 }  // namespace x86_server
 

@@ -14,7 +14,7 @@ namespace x86_server {
 namespace {
 
 // One line of text: a newline shows as \n.
-std::string Utf8(const std::u16string &text) {
+std::string utf8(const std::u16string &text) {
     std::string out;
     for (char c : uefi_host::Utf8FromUcs2(text)) {
         if (c == '\n') {
@@ -26,38 +26,38 @@ std::string Utf8(const std::u16string &text) {
     return out;
 }
 
-std::u16string Ucs2(const std::string &ascii) {
+std::u16string ucs2(const std::string &ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
 // {GUID} as the variable files name it, without the braces.
-bool ParseBracedGuid(const std::string &text, EFI_GUID &guid) {
+bool parse_braced_guid(const std::string &text, EFI_GUID &guid) {
     return text.size() == 38 && text.front() == '{' && text.back() == '}' &&
-           ParseGuid(text.substr(1, 36), guid);
+           parse_guid(text.substr(1, 36), guid);
 }
 
-void PrintForm(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
+void print_form(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
     std::printf("form 0x%X\n", browser.form());
     for (const auto &row : browser.rows()) {
         std::printf("row 0x%X %s | %s\n", row.question,
-                    Utf8(hii.string(browser.handle(), row.prompt)).c_str(),
-                    Utf8(hii.string(browser.handle(), row.help)).c_str());
+                    utf8(hii.string(browser.handle(), row.prompt)).c_str(),
+                    utf8(hii.string(browser.handle(), row.help)).c_str());
     }
 }
 
-void PrintDialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
+void print_dialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
     for (; seen < hii.dialogs().size(); ++seen) {
         const auto &d = hii.dialogs()[seen];
         const std::string key = d.key == u'\r'  ? "enter"
                                 : d.key == 0x1B ? "esc"
                                                 : std::string(1, static_cast<char>(d.key));
-        std::printf("dialog %u %s -> %s\n", d.operation, Utf8(d.text).c_str(), key.c_str());
+        std::printf("dialog %u %s -> %s\n", d.operation, utf8(d.text).c_str(), key.c_str());
     }
 }
 
 }  // namespace
 
-bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::string &error) {
+bool run_setup_script(uefi_host::HiiHost &hii, const std::string &path, std::string &error) {
     std::string script;
     if (std::string problem = runner::read_input_file(path, script); !problem.empty()) {
         error = path + " " + problem;
@@ -81,13 +81,13 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
         }
         if (command == "formset") {
             EFI_GUID guid{};
-            if (!ParseBracedGuid(rest, guid) || !browser.open(guid)) {
+            if (!parse_braced_guid(rest, guid) || !browser.open(guid)) {
                 error = where + "no form set " + rest;
                 return false;
             }
             open = true;
         } else if (command == "key") {
-            hii.script_keys(rest == "enter" ? u"\r" : rest == "esc" ? u"\x1b" : Ucs2(rest.substr(0, 1)));
+            hii.script_keys(rest == "enter" ? u"\r" : rest == "esc" ? u"\x1b" : ucs2(rest.substr(0, 1)));
             continue;
         } else if (!open) {
             error = where + "no form set open";
@@ -99,7 +99,7 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
             const bool numbered = runner::take_unsigned(rest, 0, 0xFFFF, wanted, 0).empty();
             for (const auto &row : browser.rows()) {
                 if (command == "select" ? numbered && row.question == wanted
-                                        : hii.string(browser.handle(), row.prompt) == Ucs2(rest)) {
+                                        : hii.string(browser.handle(), row.prompt) == ucs2(rest)) {
                     question = row.question;
                     found = true;
                     break;
@@ -110,7 +110,7 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
                 return false;
             }
             EFI_STATUS status = browser.select(question);
-            PrintDialogs(hii, dialogs_seen);
+            print_dialogs(hii, dialogs_seen);
             if (EFI_ERROR(status)) {
                 std::printf("select 0x%X: status 0x%llX\n", question,
                             static_cast<unsigned long long>(status));
@@ -119,7 +119,7 @@ bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::strin
             error = where + "unknown command " + command;
             return false;
         }
-        PrintForm(hii, browser);
+        print_form(hii, browser);
     }
     return true;
 }

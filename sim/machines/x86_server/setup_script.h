@@ -18,7 +18,7 @@
 namespace x86_server {
 
 // Reads the script; false with error set for a line it does not understand.
-bool RunSetupScript(uefi_host::HiiHost &hii, const std::string &path, std::string &error);
+bool run_setup_script(uefi_host::HiiHost &hii, const std::string &path, std::string &error);
 
 }  // namespace x86_server
 

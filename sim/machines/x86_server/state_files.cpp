@@ -12,7 +12,7 @@ namespace x86_server {
 
 namespace fs = std::filesystem;
 
-std::string DiskImageProblem(const std::string &path, std::uint64_t bytes) {
+std::string disk_image_problem(const std::string &path, std::uint64_t bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
@@ -31,7 +31,7 @@ std::string DiskImageProblem(const std::string &path, std::uint64_t bytes) {
     return "";
 }
 
-std::string StateDirProblem(const std::string &dir) {
+std::string state_dir_problem(const std::string &dir) {
     // access() asks the file system: an immutable directory or a read-only mount stops root too.
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
         return std::string("cannot be written: ") + std::strerror(errno);
@@ -39,7 +39,7 @@ std::string StateDirProblem(const std::string &dir) {
     return "";
 }
 
-std::string WritableFileProblem(const std::string &path) {
+std::string writable_file_problem(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const std::string dir = fs::path(path).parent_path().string();
@@ -58,7 +58,7 @@ std::string WritableFileProblem(const std::string &path) {
     return "";
 }
 
-std::string ReplaceableFileProblem(const std::string &path) {
+std::string replaceable_file_problem(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return "is a directory";
@@ -70,7 +70,7 @@ std::string ReplaceableFileProblem(const std::string &path) {
     return "";
 }
 
-bool AppendToFile(const std::string &path, const std::string &text) {
+bool append_to_file(const std::string &path, const std::string &text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;

@@ -10,22 +10,22 @@ namespace x86_server {
 
 // A disk image the board opens read-write and keeps at its size: "" when path is absent (the board
 // creates it) or a regular file of exactly bytes that can be opened read-write; else the reason.
-std::string DiskImageProblem(const std::string &path, std::uint64_t bytes);
+std::string disk_image_problem(const std::string &path, std::uint64_t bytes);
 
 // The state directory itself: "" when the machine can create and replace files in it (disk images,
 // the NIC NVM, the event log), else the reason ("cannot be written: Read-only file system").
-std::string StateDirProblem(const std::string &dir);
+std::string state_dir_problem(const std::string &dir);
 
 // A file the runner appends to: "" when it can be opened for writing (or, absent, created in its
 // directory); else the reason. Nothing is created.
-std::string WritableFileProblem(const std::string &path);
+std::string writable_file_problem(const std::string &path);
 
 // A file the runner writes whole into a temporary file beside it and renames over it (--dump-nv): ""
 // when it is no directory and its directory takes new files; else the reason. Nothing is created.
-std::string ReplaceableFileProblem(const std::string &path);
+std::string replaceable_file_problem(const std::string &path);
 
 // Appends text to the file; false when the file cannot take it.
-bool AppendToFile(const std::string &path, const std::string &text);
+bool append_to_file(const std::string &path, const std::string &text);
 
 }  // namespace x86_server
 

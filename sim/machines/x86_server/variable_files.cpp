@@ -20,7 +20,7 @@ namespace {
 constexpr UINT32 kFileAttributes =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
-std::string FileName(const uefi_host::VariableRecord &v) {
+std::string file_name(const uefi_host::VariableRecord &v) {
     std::string name = uefi_host::guid_text(v.guid) + "-";
     for (char16_t c : v.name) {
         if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_') {
@@ -34,7 +34,7 @@ std::string FileName(const uefi_host::VariableRecord &v) {
     return name + ".var";
 }
 
-bool ParseName(const std::string &text, std::u16string &name) {
+bool parse_name(const std::string &text, std::u16string &name) {
     name.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
@@ -53,7 +53,7 @@ bool ParseName(const std::string &text, std::u16string &name) {
 
 }  // namespace
 
-bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
+bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
         return true;  // a machine that never booted
@@ -74,8 +74,8 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
         const std::string stem = entry.path().stem().string();
         EFI_GUID guid;
         std::u16string name;
-        if (stem.size() < 38 || stem[36] != '-' || !ParseGuid(stem.substr(0, 36), guid) ||
-            !ParseName(stem.substr(37), name)) {
+        if (stem.size() < 38 || stem[36] != '-' || !parse_guid(stem.substr(0, 36), guid) ||
+            !parse_name(stem.substr(37), name)) {
             error = "bad variable file name " + file;
             return false;
         }
@@ -105,7 +105,7 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
                     " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize);
             return false;
         }
-        const std::string canonical = FileName(uefi_host::VariableRecord{name, guid, attributes, {}});
+        const std::string canonical = file_name(uefi_host::VariableRecord{name, guid, attributes, {}});
         if (auto [it, added] = seen.emplace(canonical, file); !added) {
             const auto &[first, second] = std::minmax(it->second, file);
             error = "variable files " + first + " and " + second + " name one variable";
@@ -117,7 +117,7 @@ bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::s
     return true;
 }
 
-bool SaveVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
+bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -129,7 +129,7 @@ bool SaveVariables(const std::string &dir, uefi_host::Platform &platform, std::s
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0) {
             continue;
         }
-        const std::string name = FileName(v);
+        const std::string name = file_name(v);
         kept.insert(name);
         const fs::path final_path = fs::path(dir) / name;
         const fs::path temp_path = fs::path(dir) / (name + ".tmp");
@@ -160,7 +160,7 @@ bool SaveVariables(const std::string &dir, uefi_host::Platform &platform, std::s
     return true;
 }
 
-bool ParseGuid(const std::string &text, EFI_GUID &guid) {
+bool parse_guid(const std::string &text, EFI_GUID &guid) {
     unsigned d1, d2, d3, b[8];
     if (std::sscanf(text.c_str(), "%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d2, &d3, &b[0], &b[1], &b[2],
                     &b[3], &b[4], &b[5], &b[6], &b[7]) != 11) {

@@ -11,11 +11,11 @@
 namespace x86_server {
 
 // Puts every variable file of dir into the platform's store; false (with a message) on a bad file.
-bool LoadVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
+bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
 // Writes the platform's non-volatile variables to dir and removes files of variables now gone.
-bool SaveVariables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
+bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
 // XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX (the form of the file names) as a GUID.
-bool ParseGuid(const std::string &text, EFI_GUID &guid);
+bool parse_guid(const std::string &text, EFI_GUID &guid);
 
 }  // namespace x86_server
 

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     uefi_host::Platform platform;
     std::string error;
-    if (!x86_server::LoadVariables(in.string(), platform, error)) {
+    if (!x86_server::load_variables(in.string(), platform, error)) {
         return 0;
     }
     auto loaded = platform.variables().records();
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         v.attributes |= EFI_VARIABLE_NON_VOLATILE;  // only these are saved
         platform.variables().put(v.name, v.guid, v.attributes, v.data);
     }
-    if (!x86_server::SaveVariables(out.string(), platform, error)) {
+    if (!x86_server::save_variables(out.string(), platform, error)) {
         std::abort();
     }
     auto before = platform.variables().records();
-    if (!x86_server::LoadVariables(out.string(), platform, error) ||
+    if (!x86_server::load_variables(out.string(), platform, error) ||
         !Same(before, platform.variables().records())) {
         std::abort();
     }
