@@ -3,6 +3,7 @@
 #include <safemem.h>
 
 #include "chip_serdes_dfx.h"
+#include "tavsd_plan_row.h"
 #include "tavsd_save.h"
 
 #define TAVIX_DRAVIK_RES_NUM 10U
@@ -89,7 +90,6 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	CHIP_SERDES_INFO_ALL_S chip_info_all = {};
 	TAVSD_SINK_S sink;
-	const TAVIX_SERDES_PLAN_S *plan;
 	u32 plan_id = 0;
 	u32 first;
 	u32 last;
@@ -135,15 +135,9 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		       chip_info_all.chip_info->chip_serdes_plan_num - 1 :
 		       plan_id;
 	for (; first <= last; first++) {
-		plan = &chip_info_all.chip_info->chip_serdes_plan[first];
-		tavsd_sink_printf(
-			&sink,
-			"\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
-			first, plan->info.data_rate_khz, plan->info.refclk_khz,
-			plan->info.csh_flag, plan->info.hs_freq_khz,
-			plan->cs_cfg.cs_div_csr0, plan->cs_cfg.cs_div_csr1,
-			plan->ds_cfg.tx_cfg_csr, plan->ds_cfg.rx_cfg_csr,
-			plan->ds_cfg.rxo_16b32b);
+		tavsd_plan_row_printf(
+			&sink, first,
+			&chip_info_all.chip_info->chip_serdes_plan[first]);
 	}
 	return tavix_report_status(&sink, 0);
 }
