@@ -66,6 +66,16 @@ TEST_F(RegisterDump, RegValueLayoutPrintsItsHeaderOnce) {
               "\n0x4000  0x0000  DS_TX_CSR0");
 }
 
+// A header that does not fit ends the dump with 1 before any register is read; the header stays
+// owed to the next call.
+TEST_F(RegisterDump, RegValueHeaderThatDoesNotFitReadsNothing) {
+    EXPECT_EQ(Dump(0, 0, fake::kCsEnd, TAVIX_DUMP_LOG_REG_VALUE, 40), 1u);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(sink.first_print_flag, 1u);
+    EXPECT_EQ(cur, 99u);
+    EXPECT_TRUE(serdes.log().empty());
+}
+
 TEST_F(RegisterDump, StopsWhenAtMost532BytesAreLeftAndResumesFromTheStoredIndex) {
     // 563 bytes: after the first line (24 bytes) 539 are left, after the second (18) 521.
     ASSERT_EQ(Dump(1, 0, fake::kMapEnd, TAVIX_DUMP_LOG_NORMAL, 563), 0u);

@@ -1,6 +1,7 @@
 // Reports of the lane map, plans and configuration, the plan-derived clocks and data rate, register
 // access by address and by name, key status, ADC reads, the firmware buffer and the PCIe link log.
 #include <cstring>
+#include <functional>
 
 #include "ops_fixture.h"
 
@@ -103,6 +104,42 @@ TEST_F(ReportTest, ClockSliceTxAndLaneReportsJoinTheSavedPlansAndTheClassText) {
     EXPECT_EQ(chip0_serdes_show_cs_cfg(0, 39, 0, text, sizeof(text), &offset), 0xe3u);
     // The lane report ORs what its three parts returned.
     EXPECT_EQ(chip0_serdes_show_ds_cfg(0, 39, text, sizeof(text), &offset), SERDES_STEP(0xe3, 4));
+}
+
+// A report whose next piece does not fit ends with 1 and the text before it; a heading that does not
+// fit leaves its clock slice or lane unread by the class.
+TEST_F(ReportTest, AReportThatDoesNotFitEndsWithOneAtTheFirstPieceLeftOut) {
+    Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 13);
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 3, 15);
+    const std::string plan_header =
+        "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\t\n";
+    struct {
+        const char *what;
+        std::function<u32(char *, u32, u32 *)> call;
+        u32 room;
+        std::string text;
+        const char *unread_slot;
+    } cases[] = {
+        {"lane map", [](char *t, u32 len, u32 *off) { return chip0_serdes_show_id_map(0, t, len, off); }, 20,
+         "\n[00:03,00] ", nullptr},
+        {"plans", [](char *t, u32 len, u32 *off) { return chip0_serdes_show_fre_plan(0, 0, t, len, off); },
+         static_cast<u32>(plan_header.size() + 5), plan_header, nullptr},
+        {"clock slice",
+         [](char *t, u32 len, u32 *off) { return chip0_serdes_show_cs_cfg(0, 39, 0, t, len, off); }, 14,
+         "[fw]", "tavsd_show_cs_cfg"},
+        {"tx", [](char *t, u32 len, u32 *off) { return chip0_serdes_show_tx_cfg(0, 39, t, len, off); }, 10,
+         "", "tavsd_show_tx_cfg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        char text[512] = {};
+        u32 offset = 0;
+        EXPECT_EQ(c.call(text, c.room, &offset), 1u);
+        EXPECT_EQ(std::string(text, offset), c.text);
+        if (c.unread_slot != nullptr) {
+            EXPECT_TRUE(model->calls(c.unread_slot).empty());
+        }
+    }
 }
 
 TEST_F(ReportTest, RegisterAccessByAddressReachesTheLanesMacroWindow) {

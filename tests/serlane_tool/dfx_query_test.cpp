@@ -377,5 +377,43 @@ TEST_F(DfxQueryTest, AReportStopsAtTheFirstPieceThatDoesNotFit) {
     EXPECT_EQ(d.Text(), text.substr(0, cut));
 }
 
+// A report cut by its sink reads nothing for the lines it can no longer show: the lane walk stops
+// before its next lane, the lane configuration before the lane under the heading that did not fit,
+// the brief key-register row before the rate and the model's part.
+TEST_F(DfxQueryTest, ACutReportReadsNothingAfterTheCut) {
+    struct {
+        u32 type;
+        u32 start;
+        u32 num;
+        u32 value;
+        const char *cut_at;  // the piece that does not fit
+        Calls calls;
+    } cases[] = {
+        {SERDES_PRBS_STATUS, 4, 3, 0, "\n PhySds 05", {"get_prbs_status(4)", "get_prbs_status(5)"}},
+        {SERDES_DS_CFG, 8, 3, 0, "\nphy_sds_id 9", {"show_ds_cfg(8)"}},
+        {SERDES_KEY_REGISTER_INFO,
+         28,
+         2,
+         TYPE_BRIEF_INFO,
+         "\nchip0sds28",
+         {"get_tx_fir(28)", "get_rx_para(28)", "get_rx_tap(28)", "eye_scan_four_point(28)",
+          "get_alos_status(28)", "get_loopback(28)"}},
+    };
+    for (const auto &c : cases) {
+        Dfx full(c.type, c.start, c.num, c.value);
+        ASSERT_EQ(full.Query(), 0u) << c.cut_at;
+        const std::string text = full.Text();
+        const std::size_t cut = text.find(c.cut_at);
+        ASSERT_NE(cut, std::string::npos) << text;
+
+        ops().ClearCalls();
+        Dfx d(c.type, c.start, c.num, c.value);
+        d.sink.str_len = static_cast<u32>(cut + std::strlen(c.cut_at));
+        EXPECT_EQ(d.Query(), (TAVIX_ERR_PRINT << 4) | 6) << c.cut_at;
+        EXPECT_EQ(d.Text(), text.substr(0, cut)) << c.cut_at;
+        EXPECT_EQ(ops().calls(), c.calls) << c.cut_at;
+    }
+}
+
 }  // namespace
 }  // namespace serlane_test

@@ -182,6 +182,20 @@ TEST_F(ToolCmdTest, SscPpmTakesTheTextAndAnUnknownMacroFails) {
               "macro 11 set ssc function failedmacro 11 set ssc function failed\n");
 }
 
+// An unknown macro's failure line that does not fit ends the command before anything is switched.
+TEST_F(ToolCmdTest, SscWhoseFailureLineDoesNotFitSwitchesNothing) {
+    Cmd c;
+    c.macro_id = 11;
+    c.init_param = 2;
+    c.field_name = "3000,1";
+    c.cur_field_id = 2048 - 10;
+    Reply r = client.Call(tool::kSsc, c);
+    EXPECT_EQ(r.ret, 1);
+    EXPECT_EQ(r.status, static_cast<std::int32_t>(TAVIX_ERR_PRINT));
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(ops().calls(), Calls{});
+}
+
 TEST_F(ToolCmdTest, LaneReinitTakesTheCalibrationVersionFromVal0) {
     Cmd c;
     c.start_sds_id = 5;

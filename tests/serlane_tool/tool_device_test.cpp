@@ -43,6 +43,23 @@ TEST_F(ToolTest, PowerUpOfLanes4To7ReachesTheModelOfEachLane) {
                                                       {"tavsd_set_ds_power", 0, 2, 3, 1}}));
 }
 
+// A lane whose name does not fit in the text limit fails the command with the print status, and the
+// tool gets the names that fit: that lane is powered, no later lane is.
+TEST_F(ToolTest, PowerStopsAtTheLaneWhoseNameDoesNotFit) {
+    fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    model.fill("tavsd_set_ds_power");
+    Cmd c = PowerWrite(4, 4, 1, SERDES_POWER_UP);
+    c.cur_field_id = 2048 - 12;  // room for "lane[4] " but not for "lane[5] " after it
+
+    Reply r = client.Call(tool::kPower, c);
+
+    EXPECT_EQ(r.ret, 0);
+    EXPECT_EQ(r.status, static_cast<std::int32_t>(TAVIX_ERR_PRINT));
+    EXPECT_EQ(r.text, "lane[4] ");
+    EXPECT_EQ(model.calls(), (std::vector<fake::Call>{{"tavsd_set_ds_power", 0, 2, 0, 1},
+                                                      {"tavsd_set_ds_power", 0, 2, 1, 1}}));
+}
+
 TEST_F(ToolTest, PowerFailureOfOneLaneFailsTheLineAndTheToolStillGetsTheText) {
     fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
     model.fill("tavsd_set_ds_power");

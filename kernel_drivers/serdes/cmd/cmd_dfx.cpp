@@ -5,16 +5,10 @@
 #define CMD_ADAPT_SUB_MAX 6U
 #define CMD_ADAPT_ARG_SHIFT 8U
 
-u32 tool_reply_print(TAVIX_TOOL_LOGOUT_S *reply, const char *fmt, ...)
+void tool_reply_sink_init(TAVSD_SINK_S *sink, TAVIX_TOOL_LOGOUT_S *reply)
 {
-	va_list args;
-	u32 ret;
-
-	va_start(args, fmt);
-	ret = tavsd_sink_vprint(reply->out_str, tool_reply_room(reply),
-				&reply->result_offset, fmt, args);
-	va_end(args);
-	return ret;
+	tavsd_sink_init(sink, reply->out_str, tool_reply_room(reply),
+			&reply->result_offset);
 }
 
 void cmd_dfx_key_init(const TAVIX_CMD_S *cmd, TAVIX_SERDES_INFO_CMD_S *key)
@@ -144,12 +138,12 @@ u32 cmd_pn_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 u32 cmd_adapt_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	TAVIX_SERDES_INFO_CMD_S key;
+	TAVSD_SINK_S sink;
 
 	if (cmd->cmd_type > CMD_ADAPT_SUB_MAX) {
-		if (tool_reply_print(reply, "Invalid adapt subcmd\n") != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 1;
+		tool_reply_sink_init(&sink, reply);
+		tavsd_sink_printf(&sink, "Invalid adapt subcmd\n");
+		return tavix_report_status(&sink, 1);
 	}
 	cmd_dfx_key_init(cmd, &key);
 	key.cmd_para.sds_num = cmd->sds_num;

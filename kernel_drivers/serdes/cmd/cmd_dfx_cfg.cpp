@@ -70,6 +70,7 @@ u32 cmd_prbs_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	TAVIX_SERDES_INFO_CMD_S key;
 	SERDES_PRBS_TYPE_E rx = SERDES_PRBS_DISABLE;
 	SERDES_PRBS_TYPE_E tx = SERDES_PRBS_DISABLE;
+	TAVSD_SINK_S sink;
 	u32 status;
 
 	reply->str_len = TOOL_DFX_STR_LEN;
@@ -85,27 +86,25 @@ u32 cmd_prbs_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status = chip_serdes_get_rx_prbs(cmd->chip_id, cmd->start_sds_id, &rx) |
 		 chip_serdes_get_tx_prbs(cmd->chip_id, cmd->start_sds_id, &tx);
-	if (tool_reply_print(
-		    reply,
-		    "lane[%u] rx-prbs status %s, tx-prbs status %s, %s\n",
-		    cmd->start_sds_id, chip_serdes_prbs_name((u32)rx),
-		    chip_serdes_prbs_name((u32)tx),
-		    (status == 0) ? " " : "get failed") != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tool_reply_sink_init(&sink, reply);
+	tavsd_sink_printf(&sink,
+			  "lane[%u] rx-prbs status %s, tx-prbs status %s, %s\n",
+			  cmd->start_sds_id, chip_serdes_prbs_name((u32)rx),
+			  chip_serdes_prbs_name((u32)tx),
+			  (status == 0) ? " " : "get failed");
+	return tavix_report_status(&sink, status);
 }
 
 u32 cmd_maininfo_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	TAVIX_SERDES_INFO_CMD_S key;
+	TAVSD_SINK_S sink;
 	u32 ret;
 
 	if (cmd->val0 > CMD_MAININFO_SUB_MAX) {
-		if (tool_reply_print(reply, "Invalid maininfo subcmd\n") != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 1;
+		tool_reply_sink_init(&sink, reply);
+		tavsd_sink_printf(&sink, "Invalid maininfo subcmd\n");
+		return tavix_report_status(&sink, 1);
 	}
 	cmd_dfx_key_init(cmd, &key);
 	key.cmd_para.sds_num = cmd->sds_num;

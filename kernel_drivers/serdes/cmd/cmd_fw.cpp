@@ -31,6 +31,7 @@ static u32 cmd_upgrade_fw_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	u8 *image = NULL;
 	u32 image_len = 0;
+	TAVSD_SINK_S sink;
 	u32 status;
 
 	status = chip_serdes_upgrade_fw(cmd->chip_id, cmd->macro_id,
@@ -38,15 +39,14 @@ static u32 cmd_upgrade_fw_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	if (status == 0) {
 		status |= cmd_upgrade_fw_copy(cmd, image, image_len);
 	}
-	if (tool_reply_print(
-		    reply, "chip%u,macro%u upgrade firmware %s\n", cmd->chip_id,
-		    cmd->macro_id,
-		    (status == 0) ?
-			    "successfully, please reinit the macro to take effect" :
-			    "FAILED") != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tool_reply_sink_init(&sink, reply);
+	tavsd_sink_printf(
+		&sink, "chip%u,macro%u upgrade firmware %s\n", cmd->chip_id,
+		cmd->macro_id,
+		(status == 0) ?
+			"successfully, please reinit the macro to take effect" :
+			"FAILED");
+	return tavix_report_status(&sink, status);
 }
 
 static u32 cmd_read_fw_ver_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)

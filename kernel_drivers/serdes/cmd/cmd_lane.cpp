@@ -47,6 +47,7 @@ static const struct {
 u32 cmd_reset_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	u32 t = cmd->val0 & 1;
+	TAVSD_SINK_S sink;
 	u32 status;
 
 	reply->str_len = TOOL_DIRECT_STR_LEN;
@@ -57,20 +58,21 @@ u32 cmd_reset_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status = g_cmd_reset[cmd->cmd_type].reset_fn(
 		cmd->chip_id, cmd->start_sds_id, (SERDES_RESET_TYPE_E)t);
-	if (tool_reply_print(reply, g_cmd_reset[cmd->cmd_type].fmt,
-			     cmd->start_sds_id, g_reset_name[t],
-			     tool_ok_str(status)) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tool_reply_sink_init(&sink, reply);
+	tavsd_sink_printf(&sink, g_cmd_reset[cmd->cmd_type].fmt,
+			  cmd->start_sds_id, g_reset_name[t],
+			  tool_ok_str(status));
+	return tavix_report_status(&sink, status);
 }
 
 u32 cmd_loop_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	SERDES_LOOPBACK_TYPE_E type = SERDES_LOOPBACL_ALL_DISABLE;
+	TAVSD_SINK_S sink;
 	u32 status;
 
 	reply->str_len = TOOL_DIRECT_STR_LEN;
+	tool_reply_sink_init(&sink, reply);
 	if (cmd->val0 >= SERDES_LOOPBACK_END) {
 		return 1;
 	}
@@ -78,42 +80,36 @@ u32 cmd_loop_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 		status = chip_serdes_set_loopback(
 			cmd->chip_id, cmd->start_sds_id,
 			(SERDES_LOOPBACK_TYPE_E)cmd->val0);
-		if (tool_reply_print(reply, "lane[%u] set loop %s %s\n",
-				     cmd->start_sds_id,
-				     cmd_loopback_name(cmd->val0),
-				     tool_ok_str(status)) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return status;
+		tavsd_sink_printf(&sink, "lane[%u] set loop %s %s\n",
+				  cmd->start_sds_id,
+				  cmd_loopback_name(cmd->val0),
+				  tool_ok_str(status));
+		return tavix_report_status(&sink, status);
 	}
 	status = chip_serdes_get_loopback(cmd->chip_id, cmd->start_sds_id,
 					  &type);
-	if (tool_reply_print(reply, "lane[%u] loop status is: %s %s\n",
-			     cmd->start_sds_id, cmd_loopback_name((u32)type),
-			     (status == 0) ? " " : "FAILED") != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tavsd_sink_printf(&sink, "lane[%u] loop status is: %s %s\n",
+			  cmd->start_sds_id, cmd_loopback_name((u32)type),
+			  (status == 0) ? " " : "FAILED");
+	return tavix_report_status(&sink, status);
 }
 
 u32 cmd_alos_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	u32 flag = 0;
+	TAVSD_SINK_S sink;
 	u32 status;
 
 	reply->str_len = TOOL_DIRECT_STR_LEN;
+	tool_reply_sink_init(&sink, reply);
 	status = chip_serdes_get_alos_status(cmd->chip_id, cmd->start_sds_id,
 					     &flag);
 	if (status != 0) {
-		if (tool_reply_print(reply, "get lane[%u] alos status failed\n",
-				     cmd->start_sds_id) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(&sink, "get lane[%u] alos status failed\n",
+				  cmd->start_sds_id);
 	} else {
-		if (tool_reply_print(reply, "lane[%u] alos status[%u] \n",
-				     cmd->start_sds_id, flag) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(&sink, "lane[%u] alos status[%u] \n",
+				  cmd->start_sds_id, flag);
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }

@@ -51,14 +51,13 @@ static u32 cmd_power_process_read(const TAVIX_CMD_S *cmd,
 {
 	SERDES_POWER_TYPE_E state = SERDES_POWER_DOWN;
 	const CMD_POWER_SIDE_S *side;
+	TAVSD_SINK_S sink;
 	u32 status;
 
+	tool_reply_sink_init(&sink, reply);
 	if (cmd->cmd_type == TAVIX_CMD_POWER_SUB_MACRO) {
-		if (tool_reply_print(reply,
-				     "macro power status unsupported\n") != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 0;
+		tavsd_sink_printf(&sink, "macro power status unsupported\n");
+		return tavix_report_status(&sink, 0);
 	}
 	if (cmd->cmd_type >= TAVIX_CMD_POWER_SUB_END) {
 		osal_printf("%d unknown command[%u]\n", __LINE__,
@@ -67,8 +66,10 @@ static u32 cmd_power_process_read(const TAVIX_CMD_S *cmd,
 	}
 	side = &g_cmd_power_side[cmd->cmd_type];
 	status = side->get_fn(cmd->chip_id, cmd->start_sds_id, &state);
-	if (tool_reply_print(reply, side->read_fmt, cmd->start_sds_id,
-			     g_power_state_name[(u32)state & 1]) != 0) {
+	tavsd_sink_printf(&sink, side->read_fmt, cmd->start_sds_id,
+			  g_power_state_name[(u32)state & 1]);
+	/* The state goes back only with its line. */
+	if (tavsd_sink_overflow(&sink)) {
 		return TAVIX_ERR_PRINT;
 	}
 	reply->value = (u32)state;
@@ -105,6 +106,7 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 {
 	u32 count = (cmd->sds_num == 0) ? 1 : cmd->sds_num;
 	u32 lane = cmd->start_sds_id;
+	TAVSD_SINK_S sink;
 	u32 status = 0;
 	u32 i;
 
@@ -117,6 +119,7 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 			    cmd->cmd_type);
 		return 2;
 	}
+	tool_reply_sink_init(&sink, reply);
 	if (cmd->cmd_type == TAVIX_CMD_POWER_SUB_MACRO) {
 		status = chip_serdes_get_macro_2_phy_and_num(
 			cmd->chip_id, cmd->macro_id, &lane, &count);
@@ -125,9 +128,7 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 			status |=
 				chip_serdes_macro_power_init(cmd, lane, count);
 		}
-		if (tool_reply_print(reply, "macro[%u] ", cmd->macro_id) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(&sink, "macro[%u] ", cmd->macro_id);
 	} else {
 		/* Summed wide so that no count wraps past the last lane. */
 		if ((u64)lane + count > CHIP0_SERDES_ALL_LANE_NUM) {
@@ -135,23 +136,20 @@ static u32 cmd_power_process_write(const TAVIX_CMD_S *cmd,
 				"start_sds_id + sds_num > CHIP0_SERDES_ALL_LANE_NUM");
 			return 1;
 		}
-		for (i = lane; i < lane + count; i++) {
+		/* A lane whose name does not fit ends the command before the next lane is powered. */
+		for (i = lane; i < lane + count && !tavsd_sink_overflow(&sink);
+		     i++) {
 			status |= g_cmd_power_side[cmd->cmd_type].set_fn(
 				cmd->chip_id, i,
 				(SERDES_POWER_TYPE_E)cmd->init_param);
-			if (tool_reply_print(
-				    reply,
-				    g_cmd_power_side[cmd->cmd_type].write_fmt,
-				    i) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				g_cmd_power_side[cmd->cmd_type].write_fmt, i);
 		}
 	}
-	if (tool_reply_print(reply, "%s %s\n", str_pwr[cmd->init_param],
-			     tool_ok_str(status)) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tavsd_sink_printf(&sink, "%s %s\n", str_pwr[cmd->init_param],
+			  tool_ok_str(status));
+	return tavix_report_status(&sink, status);
 }
 
 u32 cmd_power_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)

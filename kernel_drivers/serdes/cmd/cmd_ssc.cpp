@@ -14,6 +14,7 @@ typedef enum {
 u32 cmd_ssc_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	TAVIX_API_SERDES_INIT_S records[CMD_SSC_LANE_MAX];
+	TAVSD_SINK_S sink;
 	const char *word;
 	u32 first = 0;
 	u32 count = 0;
@@ -22,12 +23,15 @@ u32 cmd_ssc_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	u32 i;
 
 	reply->str_len = TOOL_DIRECT_STR_LEN;
+	tool_reply_sink_init(&sink, reply);
 	if (chip_serdes_get_macro_2_phy_and_num(cmd->chip_id, cmd->macro_id,
 						&first, &count) != 0) {
 		first = 0;
 		count = 0;
-		if (tool_reply_print(reply, "macro %u set ssc function failed",
-				     cmd->macro_id) != 0) {
+		tavsd_sink_printf(&sink, "macro %u set ssc function failed",
+				  cmd->macro_id);
+		/* Nothing is switched for a reply that cannot say so. */
+		if (tavsd_sink_overflow(&sink)) {
 			return TAVIX_ERR_PRINT;
 		}
 	}
@@ -67,10 +71,7 @@ u32 cmd_ssc_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 	}
 	status |= op_status;
 	/* The line tells whether the switch itself took effect. */
-	if (tool_reply_print(reply, "macro %u %s ssc function %s\n",
-			     cmd->macro_id, word,
-			     (op_status == 0) ? "ok" : "failed") != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tavsd_sink_printf(&sink, "macro %u %s ssc function %s\n", cmd->macro_id,
+			  word, (op_status == 0) ? "ok" : "failed");
+	return tavix_report_status(&sink, status);
 }

@@ -140,10 +140,9 @@ static inline u32 tool_reply_room(const TAVIX_TOOL_LOGOUT_S *reply)
 							TAVIX_TOOL_TEXT_MAX;
 }
 
-/* Appends one piece at the reply's result_offset, within tool_reply_room: 0, or 1 when it does not
- * fit (the handler then ends with TAVIX_ERR_PRINT). */
-u32 tool_reply_print(TAVIX_TOOL_LOGOUT_S *reply, const char *fmt, ...)
-	__attribute__((format(printf, 2, 3)));
+/* A handler's text as a sticky sink at the reply's result_offset, within tool_reply_room as it is
+ * now: set the reply's str_len first. */
+void tool_reply_sink_init(TAVSD_SINK_S *sink, TAVIX_TOOL_LOGOUT_S *reply);
 
 /* "success" or "failed" by a status. */
 static inline const char *tool_ok_str(u32 status)

@@ -1,7 +1,7 @@
 /* Text reports of the lane map, the frequency plans and a lane's clock-slice, TX and RX
  * configuration; the clock-slice plan and the lane data rate taken from the frequency plans. */
 #include "chip0_lane_ops.h"
-#include "tavsd_sink.h"
+#include "tavsd_plan_row.h"
 
 #define CHIP0_ID_MAP_LINE_LANES 8U
 
@@ -12,9 +12,11 @@ u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len,
 		chip0_get_serdes_info(chip_id);
 	const TAVIX_SERDES_MAP_S *map = chip_serdes_info->chip_serdes_map;
 	u32 pre_macro = CHIP0_SERDES_ALL_MACRO_NUM;
+	TAVSD_SINK_S sink;
 	u32 cnt = 0;
 	u32 phy;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	for (phy = 0; phy < chip_serdes_info->chip_phy_serdes_num; phy++) {
 		u32 new_line;
 
@@ -27,16 +29,14 @@ u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len,
 									    0U;
 		}
 		pre_macro = map[phy].macro_id;
-		if (new_line != 0 &&
-		    tavsd_sink_print(out_str, str_len, str_offset, "%s",
-				     "\n") != 0) {
-			return 1;
+		if (new_line != 0) {
+			tavsd_sink_printf(&sink, "%s", "\n");
 		}
-		if (tavsd_sink_print(out_str, str_len, str_offset,
-				     "[%02u:%02u,%02u] ", phy,
-				     map[phy].macro_id, map[phy].ds_id) != 0) {
-			return 1;
-		}
+		tavsd_sink_printf(&sink, "[%02u:%02u,%02u] ", phy,
+				  map[phy].macro_id, map[phy].ds_id);
+	}
+	if (tavsd_sink_overflow(&sink)) {
+		return 1;
 	}
 	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
@@ -48,32 +48,23 @@ u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str,
 		chip0_get_serdes_info(chip_id);
 	u32 first = 1;
 	u32 last = chip_serdes_info->chip_serdes_plan_num;
+	TAVSD_SINK_S sink;
 	u32 id;
 
 	if (plan_id < chip_serdes_info->chip_serdes_plan_num) {
 		first = plan_id;
 		last = plan_id + 1;
 	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset, "%s",
-		    "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq "
-		    "\tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\t\n") != 0) {
-		return 1;
-	}
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(&sink, "%s",
+			  "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq "
+			  "\tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\t\n");
 	for (id = first; id < last; id++) {
-		const TAVIX_SERDES_PLAN_S *plan =
-			&chip_serdes_info->chip_serdes_plan[id];
-
-		if (tavsd_sink_print(
-			    out_str, str_len, str_offset,
-			    "\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
-			    id, plan->info.data_rate_khz, plan->info.refclk_khz,
-			    plan->info.csh_flag, plan->info.hs_freq_khz,
-			    plan->cs_cfg.cs_div_csr0, plan->cs_cfg.cs_div_csr1,
-			    plan->ds_cfg.tx_cfg_csr, plan->ds_cfg.rx_cfg_csr,
-			    plan->ds_cfg.rxo_16b32b) != 0) {
-			return 1;
-		}
+		tavsd_plan_row_printf(&sink, id,
+				      &chip_serdes_info->chip_serdes_plan[id]);
+	}
+	if (tavsd_sink_overflow(&sink)) {
+		return 1;
 	}
 	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
 }
@@ -185,8 +176,10 @@ static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info,
 	u32 plan_id = 0;
 	u32 refclk_sel = 0;
 	u32 refclk_khz = 0;
+	TAVSD_SINK_S sink;
 	u32 ret;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID,
 				    cs_id_loop, &plan_id);
 	if (ret != 0) {
@@ -195,9 +188,10 @@ static u32 chip0_serdes_show_one_cs(const CHIP_SERDES_INFO_ALL_S *chip_info,
 			ret);
 		return SERDES_STEP(ret, 6);
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nCS or PLL%u PLAN_ID = %u ", cs_id_loop,
-			     plan_id) != 0) {
+	tavsd_sink_printf(&sink, "\nCS or PLL%u PLAN_ID = %u ", cs_id_loop,
+			  plan_id);
+	/* The slice's lines go on only after its heading. */
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL,
@@ -264,7 +258,9 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	u32 ret;
 	u32 plan_id = 0;
+	TAVSD_SINK_S sink;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
 				 &tavix_cfg_func, 2);
 	if (ret != 0) {
@@ -278,8 +274,9 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 			ret);
 		return SERDES_STEP(ret, 3);
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n DS PLAN_ID = %u",
-			     plan_id) != 0) {
+	tavsd_sink_printf(&sink, "\n DS PLAN_ID = %u", plan_id);
+	/* The lane's lines go on only after its heading. */
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_tx_cfg, 4, &chip_info,

@@ -136,11 +136,6 @@ static_assert(sizeof(TAVIX_DRAVIK_RES_S) == 21, "grid scan layout");
 typedef u32 (*TAVIX_DFX_FUNC_PTR)(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				  TAVIX_SERDES_LOGOUT_S *pst_data);
 
-/* Appends one piece to the text of a report or set function: 0, or 1 when it does not fit (the
- * caller then ends with TAVIX_ERR_PRINT). */
-u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
-	__attribute__((format(printf, 2, 3)));
-
 /* A report's text in pst_data as a sticky sink: the first piece that does not fit ends it. */
 void tavix_logout_sink_init(TAVSD_SINK_S *sink,
 			    TAVIX_SERDES_LOGOUT_S *pst_data);

@@ -142,18 +142,6 @@ u32 chip_serdes_info_set_cmd(TAVIX_SERDES_INFO_CMD_S *pst_key,
 	return chip_serdes_dfx_dispatch(&g_dfx_set_table, pst_key, pst_data);
 }
 
-u32 tavix_logout_print(TAVIX_SERDES_LOGOUT_S *pst_data, const char *fmt, ...)
-{
-	va_list args;
-	u32 ret;
-
-	va_start(args, fmt);
-	ret = tavsd_sink_vprint(pst_data->out_str, pst_data->str_len,
-				&pst_data->result_offset, fmt, args);
-	va_end(args);
-	return ret;
-}
-
 void tavix_logout_sink_init(TAVSD_SINK_S *sink, TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	tavsd_sink_init(sink, pst_data->out_str, pst_data->str_len,

@@ -81,9 +81,11 @@ u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	u32 chip_id = pst_key->cmd_para.chip_id;
 	u32 phy_sdsid = pst_key->cmd_para.start_sds_id;
+	TAVSD_SINK_S sink;
 	u32 macro_id = 0;
 	u32 ret;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	ret = chip_serdes_get_phy_2_macro(chip_id, phy_sdsid, &macro_id);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
@@ -91,7 +93,9 @@ u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (tavix_logout_print(pst_data, "\n MacroId:%u", macro_id) != 0) {
+	tavsd_sink_printf(&sink, "\n MacroId:%u", macro_id);
+	/* The clock slices' lines go on only after the heading. */
+	if (tavsd_sink_overflow(&sink)) {
 		return TAVIX_ERR_PRINT;
 	}
 	/* A clock-slice number beyond the macro's selects all of its clock slices. */

@@ -3,6 +3,7 @@
 #include <safemem.h>
 
 #include "chip_serdes_dfx.h"
+#include "tavsd_plan_row.h"
 #include "tavsd_save.h"
 
 #define TAVIX_DRAVIK_RES_NUM 10U
@@ -39,9 +40,11 @@ u32 chip_serdes_query_dravik_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	TAVIX_DRAVIK_RES_S res[TAVIX_DRAVIK_RES_NUM];
+	TAVSD_SINK_S sink;
 	u32 ret;
 	u32 i;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	if (memset_s(res, sizeof(res), 0, sizeof(res)) != EOK) {
 		SERDES_PARA_ERR("res != EOK");
 		return 1;
@@ -56,13 +59,10 @@ u32 chip_serdes_query_dravik_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			     pst_data->value >> TAVIX_DRAVIK_PARAM_SHIFT, res,
 			     TAVIX_DRAVIK_ROWS);
 	if (ret != 0) {
-		if (tavix_logout_print(pst_data,
-				       "[c%um%ud%u]dravk scan failed\n",
-				       chip_info.chip_id, chip_info.macro_id,
-				       chip_info.ds_id) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return ret;
+		tavsd_sink_printf(&sink, "[c%um%ud%u]dravk scan failed\n",
+				  chip_info.chip_id, chip_info.macro_id,
+				  chip_info.ds_id);
+		return tavix_report_status(&sink, ret);
 	}
 	osal_printf(
 		"macro%u lane%u Dravik results!\neye_valeye_val [gain] [boost] passatt [sqh] "
@@ -73,18 +73,15 @@ u32 chip_serdes_query_dravik_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		TAVIX_DRAVIK_CTLE_S c = res[i].ctle_tbl;
 		TAVIX_DRAVIK_DFE_S d = res[i].dfe_tbl;
 
-		if (tavix_logout_print(
-			    pst_data,
-			    " %4d [%3u,%3u,%3u] [%3u,%3u,%3u] %3u [%3u,%3u] [%3u,%3u,%3u]\n",
-			    (s32)res[i].eye_val, (u32)c.gn1, (u32)c.gn2,
-			    (u32)c.gn3, (u32)c.bst1, (u32)c.bst2, (u32)c.bst3,
-			    (u32)c.passatt, (u32)c.sqh1, (u32)c.sqh2,
-			    (u32)d.cphsofst, (u32)d.tap1cen,
-			    (u32)d.tap1edge) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(
+			&sink,
+			" %4d [%3u,%3u,%3u] [%3u,%3u,%3u] %3u [%3u,%3u] [%3u,%3u,%3u]\n",
+			(s32)res[i].eye_val, (u32)c.gn1, (u32)c.gn2, (u32)c.gn3,
+			(u32)c.bst1, (u32)c.bst2, (u32)c.bst3, (u32)c.passatt,
+			(u32)c.sqh1, (u32)c.sqh2, (u32)d.cphsofst,
+			(u32)d.tap1cen, (u32)d.tap1edge);
 	}
-	return 0;
+	return tavix_report_status(&sink, 0);
 }
 
 u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
@@ -92,13 +89,14 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	CHIP_SERDES_INFO_ALL_S chip_info_all = {};
-	const TAVIX_SERDES_PLAN_S *plan;
+	TAVSD_SINK_S sink;
 	u32 plan_id = 0;
 	u32 first;
 	u32 last;
 	u32 ds_id = 0;
 	u32 ret;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	chip_info_all.chip_info =
 		(const CHIP_SERDES_INFO_S *)chip_get_serdes_info(para->chip_id);
 	chip_info_all.chip_id = para->chip_id;
@@ -118,49 +116,30 @@ u32 chip_serdes_query_freq_plan(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	}
 	if (plan_id == 0 ||
 	    plan_id >= chip_info_all.chip_info->chip_serdes_plan_num) {
-		if (tavix_logout_print(
-			    pst_data,
-			    "get serdes frequncy plan fail, unkown error\n") !=
-		    0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 1;
+		tavsd_sink_printf(
+			&sink, "get serdes frequncy plan fail, unkown error\n");
+		return tavix_report_status(&sink, 1);
 	}
 	if (para->sds_num >= 2) {
-		if (tavix_logout_print(
-			    pst_data,
-			    "get serdes frequncy plan fail, get it lane by lane, -n=0/1\n") !=
-		    0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 1;
+		tavsd_sink_printf(
+			&sink,
+			"get serdes frequncy plan fail, get it lane by lane, -n=0/1\n");
+		return tavix_report_status(&sink, 1);
 	}
-	if (tavix_logout_print(
-		    pst_data,
-		    "\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n") !=
-	    0) {
-		return TAVIX_ERR_PRINT;
-	}
+	tavsd_sink_printf(
+		&sink,
+		"\nplan id\tdata_rate\trefclk\tcsh_flg\ths_freq \tcs_div0\tcs_div1\ttx_cfg\trx_cfg\trxo_32b\n");
 	/* Plan 0 is the empty plan and never listed. */
 	first = (para->sds_num == 0) ? 1 : plan_id;
 	last = (para->sds_num == 0) ?
 		       chip_info_all.chip_info->chip_serdes_plan_num - 1 :
 		       plan_id;
 	for (; first <= last; first++) {
-		plan = &chip_info_all.chip_info->chip_serdes_plan[first];
-		if (tavix_logout_print(
-			    pst_data,
-			    "\n%u\t%8u\t%u\t%u\t%8u\t0x%04x\t0x%04x\t0x%04x\t0x%04x\t%u\n",
-			    first, plan->info.data_rate_khz,
-			    plan->info.refclk_khz, plan->info.csh_flag,
-			    plan->info.hs_freq_khz, plan->cs_cfg.cs_div_csr0,
-			    plan->cs_cfg.cs_div_csr1, plan->ds_cfg.tx_cfg_csr,
-			    plan->ds_cfg.rx_cfg_csr,
-			    plan->ds_cfg.rxo_16b32b) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_plan_row_printf(
+			&sink, first,
+			&chip_info_all.chip_info->chip_serdes_plan[first]);
 	}
-	return 0;
+	return tavix_report_status(&sink, 0);
 }
 
 u32 chip_serdes_query_macro_lane_map(const TAVIX_SERDES_INFO_CMD_S *pst_key,
@@ -185,12 +164,14 @@ u32 chip_serdes_query_reg_read(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	TAVIX_STR2NUM_TYPE_E str_type = TAVIX_STR2NUM_TYPE_REG_NAME;
+	TAVSD_SINK_S sink;
 	u32 reg_addr = 0;
 	u32 reg_value = 0;
 	u32 macro_id = 0;
 	u32 ds_id = 0;
 	u32 ret;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	ret = tavsd_regaddr_str_to_num(para->FieldName, &reg_addr, &str_type);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
@@ -215,30 +196,23 @@ u32 chip_serdes_query_reg_read(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				ret);
 			return SERDES_STEP(ret, 4);
 		}
-		if (tavix_logout_print(
-			    pst_data,
-			    "\nCHIP%u MACRO%u DS%u %s(addr:0x%x) value is 0x%x(%u)  ",
-			    para->chip_id, macro_id, ds_id, para->FieldName,
-			    reg_addr, reg_value, reg_value) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 0;
+		tavsd_sink_printf(
+			&sink,
+			"\nCHIP%u MACRO%u DS%u %s(addr:0x%x) value is 0x%x(%u)  ",
+			para->chip_id, macro_id, ds_id, para->FieldName,
+			reg_addr, reg_value, reg_value);
+		return tavix_report_status(&sink, 0);
 	}
 	ret = chip_serdes_read_reg_by_addr(para->chip_id, para->start_sds_id,
 					   reg_addr, &reg_value);
 	if (ret != 0) {
-		if (tavix_logout_print(
-			    pst_data,
-			    "\nchip%u macro%u reg_addr 0x%x read fail ret 0x%x ",
-			    para->chip_id, macro_id, reg_addr, ret) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return ret;
+		tavsd_sink_printf(
+			&sink,
+			"\nchip%u macro%u reg_addr 0x%x read fail ret 0x%x ",
+			para->chip_id, macro_id, reg_addr, ret);
+		return tavix_report_status(&sink, ret);
 	}
-	if (tavix_logout_print(
-		    pst_data, "\nchip%u macro%u reg_addr 0x%x value: 0x%x",
-		    para->chip_id, macro_id, reg_addr, reg_value) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return 0;
+	tavsd_sink_printf(&sink, "\nchip%u macro%u reg_addr 0x%x value: 0x%x",
+			  para->chip_id, macro_id, reg_addr, reg_value);
+	return tavix_report_status(&sink, 0);
 }

@@ -25,12 +25,12 @@ static const char g_key_brief_head[] =
 	"           ][      FourEye      ][CS2,   CS5,  TX57, RXEXT15,DSAPI11]\n" TAVIX_KEY_RULE;
 static_assert(sizeof(TAVIX_KEY_RULE) - 1 == 151, "key-register table rule");
 
-/* The model's key-register text of one lane; the lane's context and rate come first. */
+/* The model's key-register text of one lane, written at the sink's offset; the lane's context and
+ * rate come first. */
 static u32
 chip_serdes_dfx_key_reg_slot(const CHIP_SERDES_INFO_ALL_S *chip_info,
 			     const TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func,
-			     u32 data_rate, u32 sub,
-			     TAVIX_SERDES_LOGOUT_S *pst_data)
+			     u32 data_rate, u32 sub, TAVSD_SINK_S *sink)
 {
 	u32 word = (data_rate & TAVIX_KEY_RATE_MASK) |
 		   (sub << TAVIX_KEY_TYPE_SHIFT);
@@ -40,13 +40,12 @@ chip_serdes_dfx_key_reg_slot(const CHIP_SERDES_INFO_ALL_S *chip_info,
 		return 0;
 	}
 	return TAVIX_CFG_CALL(tavix_cfg_func, tavsd_get_key_register_info,
-			      chip_info, chip_info->ds_id, word,
-			      pst_data->out_str, pst_data->str_len,
-			      &pst_data->result_offset);
+			      chip_info, chip_info->ds_id, word, sink->out_str,
+			      sink->str_len, sink->str_offset);
 }
 
 static u32 chip_serdes_dfx_key_brief_row(u32 chip_id, u32 lane,
-					 TAVIX_SERDES_LOGOUT_S *pst_data)
+					 TAVSD_SINK_S *sink)
 {
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
@@ -76,43 +75,36 @@ static u32 chip_serdes_dfx_key_brief_row(u32 chip_id, u32 lane,
 	ret |= chip_serdes_get_alos_status(chip_id, lane, &alos);
 	ret |= chip_serdes_get_loopback(chip_id, lane, &loopback);
 	/* Rows cut by the room end where the room ends; the lane is still read and scanned. */
-	if (tavsd_sink_print(pst_data->out_str, pst_data->str_len,
-			     &pst_data->result_offset,
-			     "\nchip%usds%-2u(M%-2u,ds%u) [%3d,%3d,%3u,%3d,%3d]",
-			     chip_id, lane, chip_info.macro_id, chip_info.ds_id,
-			     fir.fir_pre2, fir.fir_pre1, fir.fir_main,
-			     fir.fir_post1, fir.fir_post2) != 0 ||
-	    tavsd_sink_print(
-		    pst_data->out_str, pst_data->str_len,
-		    &pst_data->result_offset,
-		    "[%u,%u,%u%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u,%u,%u]",
-		    alos, (u32)loopback, c.CTLEACTGN1, c.CTLEACTGN2,
-		    c.CTLEACTGN3, c.CTLEACTGN4, c.CTLEBST1, c.CTLEBST2,
-		    c.CTLEBST3, c.CTLEZA1, c.CTLEZA2, c.CTLEZA3, c.CTLESQH1,
-		    c.CTLESQH2, c.CTLESQH3, c.CTLERMBAND1, c.CTLERMBAND2,
-		    c.CTLERMBAND3, c.CTLECMBAND1, c.CTLECMBAND2, c.CTLECMBAND3,
-		    c.CTLEHFZEN1, c.CTLEHFZEN2, c.CTLEHFZEN3, c.RXCTLEREFSEL,
-		    c.RXCTLEIBIASTUNE, c.CTLEPASSGN) != 0 ||
-	    tavsd_sink_print(pst_data->out_str, pst_data->str_len,
-			     &pst_data->result_offset,
-			     "[%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d]", t[0],
-			     t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
-			     t[9]) != 0 ||
-	    tavsd_sink_print(pst_data->out_str, pst_data->str_len,
-			     &pst_data->result_offset, "[%4d,%4d,%4d,%4d]",
-			     eye.iVn, eye.iVp, eye.iPn, eye.iPp) != 0) {
+	tavsd_sink_printf(sink,
+			  "\nchip%usds%-2u(M%-2u,ds%u) [%3d,%3d,%3u,%3d,%3d]",
+			  chip_id, lane, chip_info.macro_id, chip_info.ds_id,
+			  fir.fir_pre2, fir.fir_pre1, fir.fir_main,
+			  fir.fir_post1, fir.fir_post2);
+	tavsd_sink_printf(
+		sink,
+		"[%u,%u,%u%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u%u%u,%u,%u,%u]",
+		alos, (u32)loopback, c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3,
+		c.CTLEACTGN4, c.CTLEBST1, c.CTLEBST2, c.CTLEBST3, c.CTLEZA1,
+		c.CTLEZA2, c.CTLEZA3, c.CTLESQH1, c.CTLESQH2, c.CTLESQH3,
+		c.CTLERMBAND1, c.CTLERMBAND2, c.CTLERMBAND3, c.CTLECMBAND1,
+		c.CTLECMBAND2, c.CTLECMBAND3, c.CTLEHFZEN1, c.CTLEHFZEN2,
+		c.CTLEHFZEN3, c.RXCTLEREFSEL, c.RXCTLEIBIASTUNE, c.CTLEPASSGN);
+	tavsd_sink_printf(sink, "[%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d,%3d]",
+			  t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+			  t[9]);
+	tavsd_sink_printf(sink, "[%4d,%4d,%4d,%4d]", eye.iVn, eye.iVp, eye.iPn,
+			  eye.iPp);
+	/* A row that does not fit reads no rate and leaves out the model's part. */
+	if (tavsd_sink_overflow(sink)) {
 		return TAVIX_ERR_PRINT;
 	}
 	ret |= chip_serdes_get_data_rate(chip_id, lane, &data_rate);
 	ret |= chip_serdes_dfx_key_reg_slot(&chip_info, tavix_cfg_func,
-					    data_rate, TYPE_BRIEF_INFO,
-					    pst_data);
+					    data_rate, TYPE_BRIEF_INFO, sink);
 	if (ret != 0) {
-		if (tavix_logout_print(pst_data, "ret=0x%x", ret) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(sink, "ret=0x%x", ret);
 	}
-	return 0;
+	return tavix_report_status(sink, 0);
 }
 
 u32 chip_serdes_query_key_register_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
@@ -120,22 +112,24 @@ u32 chip_serdes_query_key_register_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	u32 sub = pst_data->value;
+	TAVSD_SINK_S sink;
 	u32 ret;
 	u32 i;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	if (sub == TYPE_BRIEF_INFO) {
-		if (tavix_logout_print(pst_data, "%s", g_key_brief_head) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(&sink, "%s", g_key_brief_head);
 		for (i = para->start_sds_id;
-		     i < para->start_sds_id + para->sds_num; i++) {
+		     i < para->start_sds_id + para->sds_num &&
+		     !tavsd_sink_overflow(&sink);
+		     i++) {
 			ret = chip_serdes_dfx_key_brief_row(para->chip_id, i,
-							    pst_data);
+							    &sink);
 			if (ret != 0) {
 				return ret;
 			}
 		}
-		return 0;
+		return tavix_report_status(&sink, 0);
 	}
 	if (sub != TYPE_KEY_INFO && sub != TYPE_PCIE_LOG_INFO) {
 		return 0;
@@ -152,7 +146,7 @@ u32 chip_serdes_query_key_register_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 					       (void **)&tavix_cfg_func);
 		(void)chip_serdes_get_data_rate(para->chip_id, i, &data_rate);
 		(void)chip_serdes_dfx_key_reg_slot(&chip_info, tavix_cfg_func,
-						   data_rate, sub, pst_data);
+						   data_rate, sub, &sink);
 	}
 	return 0;
 }

@@ -8,24 +8,27 @@
 
 /* One lane's read and line of a range report, given the lane's macro and lane in macro and the
  * report's record, which is cleared once before the first lane. */
-typedef u32 (*TAVIX_DFX_LANE_LINE_PTR)(const TAVIX_CMD_PARA_S *para,
-				       TAVIX_SERDES_LOGOUT_S *pst_data,
-				       u32 lane, u32 macro_id, u32 ds_id,
-				       void *rec);
+typedef void (*TAVIX_DFX_LANE_LINE_PTR)(const TAVIX_CMD_PARA_S *para,
+					TAVSD_SINK_S *sink, u32 lane,
+					u32 macro_id, u32 ds_id, void *rec);
 
-/* Walks the key's lanes; a lane that cannot be mapped ends the walk, earlier lines stay. */
+/* Walks the key's lanes; a lane that cannot be mapped ends the walk, earlier lines stay. A line
+ * that does not fit ends it too, before the next lane is read. */
 static u32 chip_serdes_dfx_lane_walk(const char *func,
 				     const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				     TAVIX_SERDES_LOGOUT_S *pst_data,
 				     TAVIX_DFX_LANE_LINE_PTR line_fn, void *rec)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	u32 macro_id = 0;
 	u32 ds_id = 0;
 	u32 ret;
 	u32 i;
 
-	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num;
+	tavix_logout_sink_init(&sink, pst_data);
+	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num &&
+				     !tavsd_sink_overflow(&sink);
 	     i++) {
 		ret = chip_serdes_get_phy_2_ds(para->chip_id, i, &macro_id,
 					       &ds_id);
@@ -36,39 +39,30 @@ static u32 chip_serdes_dfx_lane_walk(const char *func,
 				ret);
 			return SERDES_STEP(ret, 1);
 		}
-		ret = line_fn(para, pst_data, i, macro_id, ds_id, rec);
-		if (ret != 0) {
-			return ret;
-		}
+		line_fn(para, &sink, i, macro_id, ds_id, rec);
 	}
-	return 0;
+	return tavix_report_status(&sink, 0);
 }
 
-static u32 chip_serdes_dfx_prbs_line(const TAVIX_CMD_PARA_S *para,
-				     TAVIX_SERDES_LOGOUT_S *pst_data, u32 lane,
-				     u32 macro_id, u32 ds_id, void *rec)
+static void chip_serdes_dfx_prbs_line(const TAVIX_CMD_PARA_S *para,
+				      TAVSD_SINK_S *sink, u32 lane,
+				      u32 macro_id, u32 ds_id, void *rec)
 {
 	SERDES_PRBS_STATUS_S *st = (SERDES_PRBS_STATUS_S *)rec;
 	u32 ret = chip_serdes_get_prbs_status(para->chip_id, lane, st);
 
 	if (ret != 0 || st->check_type > TAVIX_PRBS_TYPE_MAX) {
-		if (tavix_logout_print(
-			    pst_data,
-			    "\n PhySds %02u(%02u,%02u) read err ret 0x%x ",
-			    lane, macro_id, ds_id, ret) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 0;
+		tavsd_sink_printf(
+			sink, "\n PhySds %02u(%02u,%02u) read err ret 0x%x ",
+			lane, macro_id, ds_id, ret);
+		return;
 	}
-	if (tavix_logout_print(
-		    pst_data,
-		    "\n PhySds %02u(%02u,%02u) prbs: en %u, type %s, state %u, cnt 0x%-4x;  alos: %u",
-		    lane, macro_id, ds_id, st->check_en,
-		    chip_serdes_prbs_name(st->check_type), st->error_status,
-		    st->error_cnt, st->alos_status) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return 0;
+	tavsd_sink_printf(
+		sink,
+		"\n PhySds %02u(%02u,%02u) prbs: en %u, type %s, state %u, cnt 0x%-4x;  alos: %u",
+		lane, macro_id, ds_id, st->check_en,
+		chip_serdes_prbs_name(st->check_type), st->error_status,
+		st->error_cnt, st->alos_status);
 }
 
 u32 chip_serdes_query_prbs_status(const TAVIX_SERDES_INFO_CMD_S *pst_key,
@@ -80,30 +74,24 @@ u32 chip_serdes_query_prbs_status(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 					 chip_serdes_dfx_prbs_line, &st);
 }
 
-static u32 chip_serdes_dfx_eye_line(const TAVIX_CMD_PARA_S *para,
-				    TAVIX_SERDES_LOGOUT_S *pst_data, u32 lane,
-				    u32 macro_id, u32 ds_id, void *rec)
+static void chip_serdes_dfx_eye_line(const TAVIX_CMD_PARA_S *para,
+				     TAVSD_SINK_S *sink, u32 lane, u32 macro_id,
+				     u32 ds_id, void *rec)
 {
 	TAVIX_EYE_RESULT_S *eye = (TAVIX_EYE_RESULT_S *)rec;
 	u32 ret = chip_serdes_eye_scan_four_point(para->chip_id, lane, eye);
 
 	if (ret != 0) {
-		if (tavix_logout_print(
-			    pst_data,
-			    "\n PhySds %02u(%02u,%02u) eye read fail! ret 0x%x ",
-			    lane, macro_id, ds_id, ret) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 0;
+		tavsd_sink_printf(
+			sink,
+			"\n PhySds %02u(%02u,%02u) eye read fail! ret 0x%x ",
+			lane, macro_id, ds_id, ret);
+		return;
 	}
-	if (tavix_logout_print(
-		    pst_data,
-		    "\n PhySds %02u(%02u,%02u) eye: low:%4d,    top:%4d,    left:%3d,  right:%3d  ",
-		    lane, macro_id, ds_id, eye->iVn, eye->iVp, eye->iPn,
-		    eye->iPp) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return 0;
+	tavsd_sink_printf(
+		sink,
+		"\n PhySds %02u(%02u,%02u) eye: low:%4d,    top:%4d,    left:%3d,  right:%3d  ",
+		lane, macro_id, ds_id, eye->iVn, eye->iVp, eye->iPn, eye->iPp);
 }
 
 u32 chip_serdes_query_eye_four_point(const TAVIX_SERDES_INFO_CMD_S *pst_key,
@@ -119,13 +107,16 @@ u32 chip_serdes_query_ds_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			     TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	u32 ret;
 	u32 i;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num;
 	     i++) {
-		if (tavix_logout_print(pst_data, "\nphy_sds_id %u--------",
-				       i) != 0) {
+		tavsd_sink_printf(&sink, "\nphy_sds_id %u--------", i);
+		/* The lane's lines go on only after its heading. */
+		if (tavsd_sink_overflow(&sink)) {
 			return TAVIX_ERR_PRINT;
 		}
 		ret = chip_serdes_show_ds_cfg(para->chip_id, i,
@@ -148,13 +139,17 @@ u32 chip_serdes_query_dpm_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 {
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	const TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func;
+	TAVSD_SINK_S sink;
 	u32 ret;
 	u32 m;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	chip_info.chip_info = (const CHIP_SERDES_INFO_S *)chip_get_serdes_info(
 		pst_key->cmd_para.chip_id);
 	chip_info.chip_id = pst_key->cmd_para.chip_id;
-	for (m = 0; m < chip_info.chip_info->chip_macro_num; m++) {
+	for (m = 0; m < chip_info.chip_info->chip_macro_num &&
+		    !tavsd_sink_overflow(&sink);
+	     m++) {
 		chip_info.macro_id = m;
 		tavix_cfg_func = tavsd_cfg_fun_ptr_get(
 			chip_info.chip_info->chip_macro_info[m].tavix_model);
@@ -163,15 +158,13 @@ u32 chip_serdes_query_dpm_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				     pst_data->str_len,
 				     &pst_data->result_offset);
 		if (ret != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "chip%u macro%u get dpm info fail ret 0x%x\n",
-				    chip_info.chip_id, m, ret) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				"chip%u macro%u get dpm info fail ret 0x%x\n",
+				chip_info.chip_id, m, ret);
 		}
 	}
-	return 0;
+	return tavix_report_status(&sink, 0);
 }
 
 /* What the main-information line shows of one lane. */
@@ -230,9 +223,11 @@ u32 chip_serdes_query_main_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_MAIN_INFO_S info = {};
+	TAVSD_SINK_S sink;
 	u32 ret;
 	u32 i;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	chip_info.chip_info =
 		(const CHIP_SERDES_INFO_S *)chip_get_serdes_info(para->chip_id);
 	if (chip_info.chip_info == NULL) {
@@ -240,30 +235,26 @@ u32 chip_serdes_query_main_info(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		return 1;
 	}
 	chip_info.chip_id = para->chip_id;
-	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num;
+	for (i = para->start_sds_id; i < para->start_sds_id + para->sds_num &&
+				     !tavsd_sink_overflow(&sink);
 	     i++) {
 		ret = chip_serdes_dfx_main_info_read(&chip_info, i, &info);
 		if (ret != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\n chip%u sds%u get main info fail ret 0x%x ",
-				    para->chip_id, i, ret) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
-			return 2;
+			tavsd_sink_printf(
+				&sink,
+				"\n chip%u sds%u get main info fail ret 0x%x ",
+				para->chip_id, i, ret);
+			return tavix_report_status(&sink, 2);
 		}
-		if (tavix_logout_print(
-			    pst_data,
-			    "\n chip%u sds%u(%u,%u) alos %u pll%u pn(%u,%u) power(%u,%u) plan_id(cs:%u,ds:%u) "
-			    "(refclk%u:%u khz) rate(%u khz) usemode(%s)",
-			    para->chip_id, i, chip_info.macro_id, info.ds_id,
-			    info.alos, info.pll, info.tx_pn, info.rx_pn,
-			    (u32)info.tx_power, (u32)info.rx_power,
-			    info.cs_plan_id, info.ds_plan_id, info.refclk_sel,
-			    info.refclk_khz, info.data_rate,
-			    info.usemode_str) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
+		tavsd_sink_printf(
+			&sink,
+			"\n chip%u sds%u(%u,%u) alos %u pll%u pn(%u,%u) power(%u,%u) plan_id(cs:%u,ds:%u) "
+			"(refclk%u:%u khz) rate(%u khz) usemode(%s)",
+			para->chip_id, i, chip_info.macro_id, info.ds_id,
+			info.alos, info.pll, info.tx_pn, info.rx_pn,
+			(u32)info.tx_power, (u32)info.rx_power, info.cs_plan_id,
+			info.ds_plan_id, info.refclk_sel, info.refclk_khz,
+			info.data_rate, info.usemode_str);
 	}
-	return 0;
+	return tavix_report_status(&sink, 0);
 }

@@ -34,10 +34,12 @@ u32 chip_serdes_cmd_set_adapt(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 sub = pst_data->value & TAVIX_ADAPT_SUB_MASK;
 	u32 arg = pst_data->value >> TAVIX_ADAPT_ARG_SHIFT;
 	u32 lane = para->start_sds_id;
+	TAVSD_SINK_S sink;
 	u32 status;
 	u32 ret;
 	u32 i;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	ret = CHIP_SERDES_DFX_LANE_RESOLVE(para->chip_id, lane, &chip_info,
 					   &tavix_cfg_func, 1);
 	if (ret != 0) {
@@ -79,11 +81,8 @@ u32 chip_serdes_cmd_set_adapt(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		status = 2;
 		break;
 	}
-	if (tavix_logout_print(pst_data, "\nmacro%u ds%u %s %s",
-			       chip_info.macro_id, chip_info.ds_id,
-			       g_dfx_adapt_name[sub],
-			       (status == 0) ? "ok" : "fail") != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return status;
+	tavsd_sink_printf(&sink, "\nmacro%u ds%u %s %s", chip_info.macro_id,
+			  chip_info.ds_id, g_dfx_adapt_name[sub],
+			  (status == 0) ? "ok" : "fail");
+	return tavix_report_status(&sink, status);
 }

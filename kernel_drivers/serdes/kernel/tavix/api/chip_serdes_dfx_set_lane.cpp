@@ -1,5 +1,5 @@
 /* DFX set functions that call one lane function per lane, the TX preset tables and the number-list
- * readers they share. */
+ * readers they share. A lane's line that does not fit ends a set before its next lane is touched. */
 #include "chip_serdes_dfx.h"
 
 TAVIX_TX_FIR_PARA_S default_tx_ffe[TAVIX_TX_PRESET_NUM] = {
@@ -96,35 +96,34 @@ u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				 TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	u32 status = 0;
 	u32 lane;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
 						   pst_data->value);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %3u set tx-swing fail ret 0x%x",
-				    lane, status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink, "\nlane %3u set tx-swing fail ret 0x%x",
+				lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %3u set tx-swing ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %3u set tx-swing ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			      TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	u32 row = pst_data->value & (TAVIX_TX_PRESET_NUM - 1);
 	u32 status = 0;
 	u32 lane;
@@ -134,102 +133,99 @@ u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		chip_serdes_dfx_str_to_fir(para->FieldName,
 					   &default_tx_ffe[row], &amp_ctl[row]);
 	}
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status |= chip_serdes_set_tx_fir(para->chip_id, lane,
 						 &default_tx_ffe[row]);
 		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
 						   amp_ctl[row]);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %3u set preset fail ret 0x%x", lane,
-				    status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink,
+					  "\nlane %3u set preset fail ret 0x%x",
+					  lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %3u set preset ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %3u set preset ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_set_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	TAVIX_TX_FIR_PARA_S fir = {};
 	u32 status = 0;
 	u32 lane;
 
 	chip_serdes_dfx_str_to_fir(para->FieldName, &fir, NULL);
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status = chip_serdes_set_tx_fir(para->chip_id, lane, &fir);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %u set tx-ffe fail ret 0x%x", lane,
-				    status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink,
+					  "\nlane %u set tx-ffe fail ret 0x%x",
+					  lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %u set tx-ffe ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %u set tx-ffe ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	TAVIX_SERDES_RX_TAP_S taps = {};
 	u32 status = 0;
 	u32 lane;
 
 	chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value,
 				    ARRAY_SIZE(taps.tap_value));
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %3u set rx-dfe fail ret 0x%x", lane,
-				    status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink,
+					  "\nlane %3u set rx-dfe fail ret 0x%x",
+					  lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %3u set rx-dfe ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %3u set rx-dfe ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	TAVIX_SERDES_CTLE_FIELD_S ctle = {};
 	u32 group = pst_data->value;
 	u32 status = 0;
 	u32 lane;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		/* A group changes only its fields of the lane's current values. */
 		if (group != 0) {
 			status |= chip_serdes_get_rx_para(para->chip_id, lane,
@@ -238,21 +234,15 @@ u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		chip_serdes_dfx_modify_ctle(para->FieldName, group, &ctle);
 		status |= chip_serdes_set_rx_para(para->chip_id, lane, &ctle);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %8u set rx-ctle fail ret 0x%x",
-				    lane, status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink, "\nlane %8u set rx-ctle fail ret 0x%x",
+				lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %8u set rx-ctle ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %8u set rx-ctle ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 /* Sets a lane's TX side, RX side or both (any direction above RX) through one lane function. */
@@ -289,6 +279,7 @@ u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			   TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	const char *dir_name = (para->direction < ARRAY_SIZE(g_dfx_dir_name)) ?
 				       g_dfx_dir_name[para->direction] :
 				       "unknown";
@@ -296,34 +287,33 @@ u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 status = 0;
 	u32 lane;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
 						  para->direction, enable,
 						  chip_serdes_dfx_pn_one);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %u dir[%s] pn set %u fail ret 0x%x",
-				    lane, dir_name, enable, status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				"\nlane %u dir[%s] pn set %u fail ret 0x%x",
+				lane, dir_name, enable, status);
 		} else {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nserdes %u dir[%s] pn set %u ok", lane,
-				    dir_name, enable) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink,
+					  "\nserdes %u dir[%s] pn set %u ok",
+					  lane, dir_name, enable);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			     TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	TAVIX_PRBS_CUSTOM_DATA_S custom = {};
 	s32 nums[TAVIX_PRBS_DATA_CNT] = { 0 };
 	u32 pattern = pst_data->value;
@@ -338,8 +328,11 @@ u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			custom.data[i] = (u16)nums[i];
 		}
 	}
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
 						  para->direction, pattern,
 						  chip_serdes_dfx_prbs_one);
@@ -350,19 +343,13 @@ u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 							    &custom);
 		}
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nserdes %u prbs_set fail ret 0x%x", lane,
-				    status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink,
+					  "\nserdes %u prbs_set fail ret 0x%x",
+					  lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nserdes %u prbs_set ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nserdes %u prbs_set ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }

@@ -32,11 +32,13 @@ u32 chip_serdes_cmd_set_reg_write(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
 	TAVIX_STR2NUM_TYPE_E str_type = TAVIX_STR2NUM_TYPE_REG_NAME;
 	u32 value = pst_data->value;
+	TAVSD_SINK_S sink;
 	u32 reg_addr = 0;
 	u32 macro_id = 0;
 	u32 ds_id = 0;
 	u32 ret;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	ret = tavsd_regaddr_str_to_num(para->FieldName, &reg_addr, &str_type);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
@@ -62,27 +64,19 @@ u32 chip_serdes_cmd_set_reg_write(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				ret);
 			return SERDES_STEP(ret, 4);
 		}
-		if (tavix_logout_print(
-			    pst_data,
-			    "\nCHIP%u MACRO%u DS%u %s set to 0x%x(%u)  ",
-			    para->chip_id, macro_id, ds_id, para->FieldName,
-			    value, value) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return 0;
+		tavsd_sink_printf(&sink,
+				  "\nCHIP%u MACRO%u DS%u %s set to 0x%x(%u)  ",
+				  para->chip_id, macro_id, ds_id,
+				  para->FieldName, value, value);
+		return tavix_report_status(&sink, 0);
 	}
 	ret = chip_serdes_write_reg_by_addr(para->chip_id, para->start_sds_id,
 					    reg_addr, value);
 	if (ret != 0) {
-		if (tavix_logout_print(pst_data, "\n write fail ret 0x%x",
-				       ret) != 0) {
-			return TAVIX_ERR_PRINT;
-		}
-		return ret;
+		tavsd_sink_printf(&sink, "\n write fail ret 0x%x", ret);
+		return tavix_report_status(&sink, ret);
 	}
-	if (tavix_logout_print(pst_data, "\nRegWriteOk! reg 0x%x value: 0x%x",
-			       reg_addr, value) != 0) {
-		return TAVIX_ERR_PRINT;
-	}
-	return 0;
+	tavsd_sink_printf(&sink, "\nRegWriteOk! reg 0x%x value: 0x%x", reg_addr,
+			  value);
+	return tavix_report_status(&sink, 0);
 }

@@ -1,4 +1,5 @@
-/* DFX set functions that reach the lane's macro-model slots directly: CDR and RX termination. */
+/* DFX set functions that reach the lane's macro-model slots directly: CDR and RX termination. A
+ * lane's line that does not fit ends a set before its next lane is touched. */
 #include "chip_serdes_dfx.h"
 
 #define TAVIX_CDR_NUM_CNT 4U
@@ -7,6 +8,7 @@ u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			    TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	s32 nums[TAVIX_CDR_NUM_CNT] = { 0 };
@@ -20,8 +22,11 @@ u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	cdr.ephsofst = (u8)nums[1];
 	cdr.phsgn = (u8)nums[2];
 	cdr.freqgn_cdrmode = (u8)nums[3];
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		ret = CHIP_SERDES_DFX_LANE_RESOLVE(
 			para->chip_id, lane, &chip_info, &tavix_cfg_func, 2);
 		if (ret != 0) {
@@ -30,27 +35,22 @@ u32 chip_serdes_cmd_set_cdr(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		status |= TAVIX_CFG_CALL(tavix_cfg_func, tavsd_set_cdr_cfg,
 					 &chip_info, chip_info.ds_id, cdr);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nlane %8u set cdr-cfg fail ret 0x%x",
-				    lane, status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink, "\nlane %8u set cdr-cfg fail ret 0x%x",
+				lane, status);
 		} else {
-			if (tavix_logout_print(pst_data,
-					       "\nlane %8u set cdr-cfg ok",
-					       lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(&sink, "\nlane %8u set cdr-cfg ok",
+					  lane);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }
 
 u32 chip_serdes_cmd_set_rxtermfloating(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
 	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
+	TAVSD_SINK_S sink;
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
 	u32 value = pst_data->value;
@@ -58,8 +58,11 @@ u32 chip_serdes_cmd_set_rxtermfloating(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 ret;
 	u32 lane;
 
+	tavix_logout_sink_init(&sink, pst_data);
 	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num; lane++) {
+	     lane < para->start_sds_id + para->sds_num &&
+	     !tavsd_sink_overflow(&sink);
+	     lane++) {
 		ret = CHIP_SERDES_DFX_LANE_RESOLVE(
 			para->chip_id, lane, &chip_info, &tavix_cfg_func, 1);
 		if (ret != 0) {
@@ -67,31 +70,25 @@ u32 chip_serdes_cmd_set_rxtermfloating(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 		}
 		/* Only the 30G class has a floating termination. */
 		if (tavix_cfg_func->tavsd_set_rxterm_floating == NULL) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nserdes %u not support set rxterm floating ",
-				    lane) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				"\nserdes %u not support set rxterm floating ",
+				lane);
 			continue;
 		}
 		status |= tavix_cfg_func->tavsd_set_rxterm_floating(
 			&chip_info, chip_info.ds_id, value);
 		if (status != 0) {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nserdes %u set rxterm floating[%u] fail ret 0x%x",
-				    lane, value, status) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				"\nserdes %u set rxterm floating[%u] fail ret 0x%x",
+				lane, value, status);
 		} else {
-			if (tavix_logout_print(
-				    pst_data,
-				    "\nserdes %u set rxterm floating[%u] set ok",
-				    lane, value) != 0) {
-				return TAVIX_ERR_PRINT;
-			}
+			tavsd_sink_printf(
+				&sink,
+				"\nserdes %u set rxterm floating[%u] set ok",
+				lane, value);
 		}
 	}
-	return status;
+	return tavix_report_status(&sink, status);
 }

@@ -10,6 +10,7 @@ u32 tavsd_float_value_str(int32 dividend, int32 divider, int32 precision,
 	s64 scale;
 	s64 quotient;
 	s64 rest;
+	TAVSD_SINK_S sink;
 	int32 product;
 	int32 i;
 
@@ -23,23 +24,16 @@ u32 tavsd_float_value_str(int32 dividend, int32 divider, int32 precision,
 	}
 	/* 64-bit so that the most negative product divided by -1 stays defined. */
 	quotient = (s64)product / divider;
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	if (quotient < 0) {
-		if (tavsd_sink_print(out_str, str_len, str_offset, "-") != 0) {
-			return 1;
-		}
+		tavsd_sink_printf(&sink, "-");
 		quotient = -quotient;
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset, "%u.",
-			     (u32)(quotient / scale)) != 0) {
-		return 1;
-	}
+	tavsd_sink_printf(&sink, "%u.", (u32)(quotient / scale));
 	rest = quotient - (quotient / scale) * scale;
 	for (i = precision - 1; i >= 0; i--) {
-		if (tavsd_sink_print(
-			    out_str, str_len, str_offset, "%u",
-			    (u32)((rest / g_tavsd_float_scale[i]) % 10)) != 0) {
-			return 1;
-		}
+		tavsd_sink_printf(&sink, "%u",
+				  (u32)((rest / g_tavsd_float_scale[i]) % 10));
 	}
-	return 0;
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }

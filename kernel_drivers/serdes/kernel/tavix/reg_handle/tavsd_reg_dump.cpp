@@ -46,19 +46,21 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id,
 {
 	const SERDES_REG_S *reg_map =
 		tavsd_macro_cfg_func(chip_info)->module_reg_ptr;
-	char *out = dump_data->out_str;
-	u32 len = dump_data->str_len;
 	u32 *off = dump_data->ptr_str_offset;
+	TAVSD_SINK_S sink;
 	u32 reg_value = 0;
 	u32 reg_count = 0;
 	u32 i;
 
+	tavsd_sink_init(&sink, dump_data->out_str, dump_data->str_len, off);
 	if (dump_data->log_type == TAVIX_DUMP_LOG_REG_VALUE &&
 	    dump_data->first_print_flag == 1) {
-		if (tavsd_sink_print(
-			    out, len, off,
-			    "\n[-------Macro%uCS/DS%u-------]\nAddr   Value   DefVal   RegName",
-			    chip_info->macro_id, cs_ds_id) != 0) {
+		tavsd_sink_printf(
+			&sink,
+			"\n[-------Macro%uCS/DS%u-------]\nAddr   Value   DefVal   RegName",
+			chip_info->macro_id, cs_ds_id);
+		/* The heading is printed again by a dump that could not show it. */
+		if (tavsd_sink_overflow(&sink)) {
 			return 1;
 		}
 		dump_data->first_print_flag = 0;
@@ -66,7 +68,6 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id,
 	for (i = field_start; i < field_end; i++) {
 		const SERDES_REG_S *entry = &reg_map[i];
 		u32 addr;
-		u32 ret = 0;
 
 		if (entry->name_ == NULL || osal_strlen(entry->name_) < 2) {
 			continue;
@@ -78,8 +79,8 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id,
 		}
 		if (entry->reg_flag == 0) {
 			if (dump_data->log_type == TAVIX_DUMP_LOG_NORMAL) {
-				ret = tavsd_sink_print(
-					out, len, off, "\n\t%s[%d:%u] 0x%lx",
+				tavsd_sink_printf(
+					&sink, "\n\t%s[%d:%u] 0x%lx",
 					entry->name_,
 					(int)(entry->pos + entry->width - 1),
 					(u32)entry->pos,
@@ -98,30 +99,25 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id,
 						     &reg_value);
 			switch (dump_data->log_type) {
 			case TAVIX_DUMP_LOG_NORMAL:
-				ret = tavsd_sink_print(
-					out, len, off,
-					"\n[Macro%u%c%c%u]%s:0x%x",
-					chip_info->macro_id, entry->name_[0],
-					entry->name_[1], cs_ds_id, entry->name_,
-					reg_value);
+				tavsd_sink_printf(&sink,
+						  "\n[Macro%u%c%c%u]%s:0x%x",
+						  chip_info->macro_id,
+						  entry->name_[0],
+						  entry->name_[1], cs_ds_id,
+						  entry->name_, reg_value);
 				break;
 			case TAVIX_DUMP_LOG_REG_VALUE:
-				ret = tavsd_sink_print(out, len, off,
-						       "\n0x%04x  0x%04x  %-6s",
-						       addr, reg_value,
-						       entry->name_);
+				tavsd_sink_printf(&sink,
+						  "\n0x%04x  0x%04x  %-6s",
+						  addr, reg_value,
+						  entry->name_);
 				break;
 			case TAVIX_DUMP_LOG_ONLY_VALUE:
 				if (reg_count % TAVSD_ONLY_VALUE_PER_LINE ==
 				    0) {
-					ret = tavsd_sink_print(out, len, off,
-							       "\n");
+					tavsd_sink_printf(&sink, "\n");
 				}
-				if (ret == 0) {
-					ret = tavsd_sink_print(out, len, off,
-							       "%04x ",
-							       reg_value);
-				}
+				tavsd_sink_printf(&sink, "%04x ", reg_value);
 				reg_count++;
 				break;
 			default:
@@ -132,7 +128,8 @@ u32 tavsd_dump_reg(const CHIP_SERDES_INFO_ALL_S *chip_info, u32 cs_ds_id,
 				return 1;
 			}
 		}
-		if (ret != 0) {
+		/* No further register is read for a dump that cannot show it. */
+		if (tavsd_sink_overflow(&sink)) {
 			return 1;
 		}
 	}
