@@ -115,7 +115,7 @@ class Platform {
     // installed, so a model can publish its handles (block devices appear in DXE).
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
     // The DXE handle database, as a device's driver fills it (uefi_host/dxe.h).
-    DxeView dxe() { return DxeView(*this); }
+    DxeView &dxe();
 
     // --- The boot manager's boot options (uefi_host/boot_options.h).
     BootOptionsView boot_options() { return BootOptionsView(*this); }

@@ -164,6 +164,10 @@ SmmView &Platform::smm() {
     return impl_->smm;
 }
 
+DxeView &Platform::dxe() {
+    return impl_->dxe;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
