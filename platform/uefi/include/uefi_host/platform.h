@@ -118,7 +118,7 @@ class Platform {
     DxeView &dxe();
 
     // --- The boot manager's boot options (uefi_host/boot_options.h).
-    BootOptionsView boot_options() { return BootOptionsView(*this); }
+    BootOptionsView &boot_options();
 
     // --- The reference code's system information and host data (uefi_host/reference_code.h).
     ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }

@@ -168,6 +168,10 @@ DxeView &Platform::dxe() {
     return impl_->dxe;
 }
 
+BootOptionsView &Platform::boot_options() {
+    return impl_->boot_options;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
