@@ -97,7 +97,7 @@ class Platform {
     VariableView variables() { return VariableView(*this); }
 
     // --- Performance measurements of this boot (uefi_host/performance.h).
-    PerformanceView performance() { return PerformanceView(*this); }
+    PerformanceView &performance();
 
     // --- HOB list capacity, seeded GUID HOBs and boot mode at the next boot (uefi_host/pei.h).
     PeiView &pei();

@@ -172,6 +172,10 @@ BootOptionsView &Platform::boot_options() {
     return impl_->boot_options;
 }
 
+PerformanceView &Platform::performance() {
+    return impl_->performance;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
