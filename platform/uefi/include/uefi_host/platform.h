@@ -121,7 +121,7 @@ class Platform {
     BootOptionsView &boot_options();
 
     // --- The reference code's system information and host data (uefi_host/reference_code.h).
-    ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
+    ReferenceCodeView &reference_code();
 
     // --- Resets asked for through ResetSystem (uefi_host/resets.h).
     ResetView &resets();

@@ -176,6 +176,10 @@ PerformanceView &Platform::performance() {
     return impl_->performance;
 }
 
+ReferenceCodeView &Platform::reference_code() {
+    return impl_->reference_code;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
