@@ -94,7 +94,7 @@ class Platform {
     PcdView pcd() { return PcdView(*this); }
 
     // --- Variable store (uefi_host/variables.h).
-    VariableView variables() { return VariableView(*this); }
+    VariableView &variables();
 
     // --- Performance measurements of this boot (uefi_host/performance.h).
     PerformanceView &performance();

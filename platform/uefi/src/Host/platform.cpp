@@ -180,6 +180,10 @@ ReferenceCodeView &Platform::reference_code() {
     return impl_->reference_code;
 }
 
+VariableView &Platform::variables() {
+    return impl_->variable_store;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
