@@ -91,7 +91,7 @@ class Platform {
     IpmiEndpoint *bmc() const { return bmc_; }
 
     // --- PCD database (uefi_host/pcd.h).
-    PcdView pcd() { return PcdView(*this); }
+    PcdView &pcd();
 
     // --- Variable store (uefi_host/variables.h).
     VariableView &variables();

@@ -184,6 +184,10 @@ VariableView &Platform::variables() {
     return impl_->variable_store;
 }
 
+PcdView &Platform::pcd() {
+    return impl_->pcd;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }
