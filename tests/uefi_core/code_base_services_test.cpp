@@ -5,10 +5,12 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>
 #include <Protocol/H2OBdsBootOptionRecord.h>
+#include <Protocol/SystemInformation.h>
 #include <uefi_host/platform.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,15 @@ class CodeBaseServicesTest : public ::testing::Test {
                                            static_cast<std::uint8_t>(i + 1));
             platform.variables().put(reinterpret_cast<const char16_t *>(s.Name), *s.Guid, 7, data);
         }
+    }
+
+    // The boot manager's record protocol of this boot; nullptr when it is not installed.
+    static H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *BootOptionRecords() {
+        VOID *records = nullptr;
+        if (gBS->LocateProtocol(&gH2OBdsBootOptionRecordProtocolGuid, nullptr, &records) != EFI_SUCCESS) {
+            return nullptr;
+        }
+        return static_cast<H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *>(records);
     }
 
     uefi_host::Platform platform;
@@ -107,10 +118,8 @@ TEST_F(CodeBaseServicesTest, OptionDataReadsWithinOneStorage) {
 
 TEST_F(CodeBaseServicesTest, BootOptionRecordsAnswerForKnownOptionsOnly) {
     platform.boot_options().set(0x0003, 3, 0x0102030405060708ULL);
-    H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *records = nullptr;
-    ASSERT_EQ(gBS->LocateProtocol(&gH2OBdsBootOptionRecordProtocolGuid, nullptr,
-                                  reinterpret_cast<VOID **>(&records)),
-              EFI_SUCCESS);
+    H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *records = BootOptionRecords();
+    ASSERT_NE(records, nullptr);
     H2O_BDS_BOOT_OPTION_RECORD record{};
     ASSERT_EQ(records->GetBootOptionRecord(records, 3, &record), EFI_SUCCESS);
     EXPECT_EQ(record.Kind, 3);
@@ -119,6 +128,31 @@ TEST_F(CodeBaseServicesTest, BootOptionRecordsAnswerForKnownOptionsOnly) {
     EXPECT_EQ(records->GetBootOptionRecord(records, 4, &record), EFI_NOT_FOUND);
     EXPECT_EQ(record.Kind, 0x55);
     EXPECT_EQ(records->GetBootOptionRecord(records, 3, nullptr), EFI_INVALID_PARAMETER);
+}
+
+// The boot options and the reference code's system information belong to the machine: set once,
+// they are what every later boot answers with.
+TEST_F(CodeBaseServicesTest, BootOptionsAndSystemInformationOutliveAReboot) {
+    platform.boot_options().set(0x0003, 3, 0x0102030405060708ULL);
+    platform.reference_code().set_system_info(0x5, 4);
+    platform.reboot();
+    platform.enter_phase(uefi_host::Phase::Dxe);
+
+    H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *records = BootOptionRecords();
+    ASSERT_NE(records, nullptr);
+    H2O_BDS_BOOT_OPTION_RECORD record{};
+    ASSERT_EQ(records->GetBootOptionRecord(records, 3, &record), EFI_SUCCESS);
+    H2O_BDS_BOOT_OPTION_RECORD want{};
+    want.Kind = 3;
+    want.OrderKey = 0x0102030405060708ULL;
+    EXPECT_EQ(std::memcmp(&record, &want, sizeof(record)), 0);
+
+    SYSTEM_INFO_VAR *info = nullptr;
+    ASSERT_EQ(
+        gBS->LocateProtocol(&gEfiSystemInformationProtocolGuid, nullptr, reinterpret_cast<VOID **>(&info)),
+        EFI_SUCCESS);
+    EXPECT_EQ(info->socketPresentBitMap, 0x5u);
+    EXPECT_EQ(info->DdrMaxCh, 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <Ppi/EndOfPeiPhase.h>
 #include <uefi_host/platform.h>
 
+#include "CodeBase/boot_option_records.h"
 #include "CodeBase/code_base.h"
 #include "Core/Dxe/dxe_core.h"
 #include "Core/Pei/pei_core.h"
@@ -61,6 +62,7 @@ struct Platform::Impl {
     // Kept across boots.
     ImageTable loader;
     CodeBaseServices code_base;
+    BootOptionRecords boot_options;
     ReferenceCodeData reference_code;
     RdrandModel rdrand;
     FirmwareVersionTable firmware_versions;

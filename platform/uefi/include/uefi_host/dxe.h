@@ -1,4 +1,5 @@
-// Harness view of the DXE core for device models: what a device's driver would do in DXE.
+// Harness view of the DXE core for device models: what a device's driver would do in DXE. The DXE
+// core (private to platform/uefi) keeps the handle database behind it.
 #ifndef UEFI_HOST_DXE_H
 #define UEFI_HOST_DXE_H
 
@@ -6,17 +7,17 @@
 
 namespace uefi_host {
 
-class Platform;
-
 class DxeView {
   public:
-    explicit DxeView(Platform &platform) : platform_(&platform) {}
+    DxeView(const DxeView &) = delete;
+    DxeView &operator=(const DxeView &) = delete;
 
     // Installs a protocol in the DXE handle database as a device's driver would.
-    EFI_STATUS install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface);
+    virtual EFI_STATUS install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    DxeView() = default;
+    ~DxeView() = default;
 };
 
 }  // namespace uefi_host

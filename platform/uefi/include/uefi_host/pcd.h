@@ -1,5 +1,6 @@
 // Harness view of the PCD database behind PcdLib: dynamic and dynamic-ex PCDs by token space and
-// token. Declared PCDs get their default at every boot.
+// token. Declared PCDs get their default at every boot. The database itself is private to
+// platform/uefi.
 #ifndef UEFI_HOST_PCD_H
 #define UEFI_HOST_PCD_H
 
@@ -11,25 +12,25 @@
 
 namespace uefi_host {
 
-class Platform;
-
 enum class PcdType { U8, U16, U32, U64, Bool, Ptr };
 
 class PcdView {
   public:
-    explicit PcdView(Platform &platform) : platform_(&platform) {}
+    PcdView(const PcdView &) = delete;
+    PcdView &operator=(const PcdView &) = delete;
 
-    void declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
-                 std::size_t ptr_size = 0);
+    virtual void declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value = 0,
+                         std::size_t ptr_size = 0) = 0;
     // A pointer PCD whose buffer (max_size bytes, at least the contents) starts each boot with contents.
-    void declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                     std::size_t max_size = 0);
-    bool declared(const EFI_GUID &space, UINTN token) const;
-    std::uint64_t value(const EFI_GUID &space, UINTN token) const;
-    void set(const EFI_GUID &space, UINTN token, std::uint64_t value);
+    virtual void declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                             std::size_t max_size = 0) = 0;
+    virtual bool declared(const EFI_GUID &space, UINTN token) const = 0;
+    virtual std::uint64_t value(const EFI_GUID &space, UINTN token) const = 0;
+    virtual void set(const EFI_GUID &space, UINTN token, std::uint64_t value) = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    PcdView() = default;
+    ~PcdView() = default;
 };
 
 }  // namespace uefi_host

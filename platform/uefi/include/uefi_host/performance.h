@@ -1,4 +1,5 @@
-// Harness view of the PerformanceLib measurements: what the firmware measured this boot.
+// Harness view of the PerformanceLib measurements: what the firmware measured this boot. The
+// library keeps them in its own log, private to platform/uefi; this is what a test reads.
 #ifndef UEFI_HOST_PERFORMANCE_H
 #define UEFI_HOST_PERFORMANCE_H
 
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-class Platform;
 
 // One measurement, in counter ticks; end is 0 while it is open (the counter itself reads 0 at
 // power-on, so ended tells the two apart).
@@ -28,13 +27,15 @@ class PerformanceView {
   public:
     static constexpr std::size_t kRecordLimit = 256;
 
-    explicit PerformanceView(Platform &platform) : platform_(&platform) {}
+    PerformanceView(const PerformanceView &) = delete;
+    PerformanceView &operator=(const PerformanceView &) = delete;
 
     // This boot's measurements, in start order.
-    std::vector<PerformanceRecord> records() const;
+    virtual std::vector<PerformanceRecord> records() const = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    PerformanceView() = default;
+    ~PerformanceView() = default;
 };
 
 }  // namespace uefi_host

@@ -91,13 +91,13 @@ class Platform {
     IpmiEndpoint *bmc() const { return bmc_; }
 
     // --- PCD database (uefi_host/pcd.h).
-    PcdView pcd() { return PcdView(*this); }
+    PcdView &pcd();
 
     // --- Variable store (uefi_host/variables.h).
-    VariableView variables() { return VariableView(*this); }
+    VariableView &variables();
 
     // --- Performance measurements of this boot (uefi_host/performance.h).
-    PerformanceView performance() { return PerformanceView(*this); }
+    PerformanceView &performance();
 
     // --- HOB list capacity, seeded GUID HOBs and boot mode at the next boot (uefi_host/pei.h).
     PeiView &pei();
@@ -115,13 +115,13 @@ class Platform {
     // installed, so a model can publish its handles (block devices appear in DXE).
     void on_phase_entry(std::function<void(Phase)> hook) { phase_hooks_.push_back(std::move(hook)); }
     // The DXE handle database, as a device's driver fills it (uefi_host/dxe.h).
-    DxeView dxe() { return DxeView(*this); }
+    DxeView &dxe();
 
     // --- The boot manager's boot options (uefi_host/boot_options.h).
-    BootOptionsView boot_options() { return BootOptionsView(*this); }
+    BootOptionsView &boot_options();
 
     // --- The reference code's system information and host data (uefi_host/reference_code.h).
-    ReferenceCodeView reference_code() { return ReferenceCodeView(*this); }
+    ReferenceCodeView &reference_code();
 
     // --- Resets asked for through ResetSystem (uefi_host/resets.h).
     ResetView &resets();

@@ -1,6 +1,6 @@
 // Harness view of what the reference code reports: the system information (sockets present, DDR
 // channels per socket) and the host data (SysHost; its HOB, built at every PEI start, holds the
-// data's address).
+// data's address). The reference code's data behind it is private to platform/uefi.
 #ifndef UEFI_HOST_REFERENCE_CODE_H
 #define UEFI_HOST_REFERENCE_CODE_H
 
@@ -9,18 +9,18 @@
 
 namespace uefi_host {
 
-class Platform;
-
 class ReferenceCodeView {
   public:
-    explicit ReferenceCodeView(Platform &platform) : platform_(&platform) {}
+    ReferenceCodeView(const ReferenceCodeView &) = delete;
+    ReferenceCodeView &operator=(const ReferenceCodeView &) = delete;
 
-    void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch);
+    virtual void set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch) = 0;
     // Empty host data means no HOB.
-    std::vector<std::uint8_t> &host_data();
+    virtual std::vector<std::uint8_t> &host_data() = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    ReferenceCodeView() = default;
+    ~ReferenceCodeView() = default;
 };
 
 }  // namespace uefi_host

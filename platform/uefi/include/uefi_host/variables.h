@@ -1,5 +1,6 @@
 // Harness view of the variable store behind gRT, the SMM variable protocol and the PEI read-only
-// variable PPI. Non-volatile variables survive reboot().
+// variable PPI. Non-volatile variables survive reboot(). The store itself is private to
+// platform/uefi.
 #ifndef UEFI_HOST_VARIABLES_H
 #define UEFI_HOST_VARIABLES_H
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace uefi_host {
-
-class Platform;
 
 // The largest variable data the store takes (what QueryVariableInfo reports as the maximum size).
 inline constexpr std::size_t kMaxVariableSize = 64 * 1024;
@@ -26,15 +25,17 @@ struct VariableRecord {
 
 class VariableView {
   public:
-    explicit VariableView(Platform &platform) : platform_(&platform) {}
+    VariableView(const VariableView &) = delete;
+    VariableView &operator=(const VariableView &) = delete;
 
-    std::vector<VariableRecord> records() const;
+    virtual std::vector<VariableRecord> records() const = 0;
     // Adds or replaces a variable as if written by earlier firmware.
-    void put(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-             std::vector<std::uint8_t> data);
+    virtual void put(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                     std::vector<std::uint8_t> data) = 0;
 
-  private:
-    Platform *platform_;
+  protected:
+    VariableView() = default;
+    ~VariableView() = default;
 };
 
 }  // namespace uefi_host

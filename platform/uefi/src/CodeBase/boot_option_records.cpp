@@ -17,12 +17,11 @@ EFI_STATUS EFIAPI GetBootOptionRecord(IN H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *, 
     if (Record == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    const auto &records = CurrentImpl().code_base.boot_option_records;
-    auto it = records.find(OptionNumber);
-    if (it == records.end()) {
+    const std::vector<std::uint8_t> *record = CurrentImpl().boot_options.find(OptionNumber);
+    if (record == nullptr) {
         return EFI_NOT_FOUND;
     }
-    std::memcpy(Record, it->second.data(), sizeof(*Record));
+    std::memcpy(Record, record->data(), sizeof(*Record));
     return EFI_SUCCESS;
 }
 
@@ -35,13 +34,13 @@ void InstallBootOptionRecords(Platform::Impl &impl) {
     impl.dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
 }
 
-void BootOptionsView::set(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
+void BootOptionRecords::set(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {
     std::vector<std::uint8_t> record(sizeof(H2O_BDS_BOOT_OPTION_RECORD), 0);
     record[0] = kind;
     for (unsigned i = 0; i < 8; ++i) {
         record[16 + i] = static_cast<std::uint8_t>(order_key >> (8 * i));
     }
-    platform_->impl().code_base.boot_option_records[number] = std::move(record);
+    records_[number] = std::move(record);
 }
 
 }  // namespace uefi_host

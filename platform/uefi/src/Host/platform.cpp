@@ -164,6 +164,30 @@ SmmView &Platform::smm() {
     return impl_->smm;
 }
 
+DxeView &Platform::dxe() {
+    return impl_->dxe;
+}
+
+BootOptionsView &Platform::boot_options() {
+    return impl_->boot_options;
+}
+
+PerformanceView &Platform::performance() {
+    return impl_->performance;
+}
+
+ReferenceCodeView &Platform::reference_code() {
+    return impl_->reference_code;
+}
+
+VariableView &Platform::variables() {
+    return impl_->variable_store;
+}
+
+PcdView &Platform::pcd() {
+    return impl_->pcd;
+}
+
 PeiView &Platform::pei() {
     return impl_->pei;
 }

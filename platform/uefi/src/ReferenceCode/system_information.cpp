@@ -13,28 +13,18 @@ namespace uefi_host {
 
 void InstallSystemInformation(Platform::Impl &impl) {
     static SYSTEM_INFO_VAR info;
-    info.socketPresentBitMap = impl.reference_code.socket_present_bitmap;
-    info.DdrMaxCh = impl.reference_code.ddr_max_ch;
+    info.socketPresentBitMap = impl.reference_code.socket_present_bitmap();
+    info.DdrMaxCh = impl.reference_code.ddr_max_ch();
     EFI_HANDLE handle = nullptr;
     impl.dxe.db.Install(&handle, gEfiSystemInformationProtocolGuid, &info);
 }
 
 void BuildHostDataHob(Platform::Impl &impl) {
-    if (impl.reference_code.host_data.empty()) {
+    if (impl.reference_code.host_data().empty()) {
         return;
     }
-    UINT64 address = reinterpret_cast<UINT64>(impl.reference_code.host_data.data());
+    UINT64 address = reinterpret_cast<UINT64>(impl.reference_code.host_data().data());
     BuildGuidDataHob(&gEfiHostDataHobGuid, &address, sizeof(address));
-}
-
-void ReferenceCodeView::set_system_info(std::uint32_t socket_present_bitmap, std::uint8_t ddr_max_ch) {
-    ReferenceCodeData &reference_code = platform_->impl().reference_code;
-    reference_code.socket_present_bitmap = socket_present_bitmap;
-    reference_code.ddr_max_ch = ddr_max_ch;
-}
-
-std::vector<std::uint8_t> &ReferenceCodeView::host_data() {
-    return platform_->impl().reference_code.host_data;
 }
 
 }  // namespace uefi_host

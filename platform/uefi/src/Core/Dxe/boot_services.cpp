@@ -558,8 +558,8 @@ void InitBootServices(DxeCore &dxe) {
     st.RuntimeServices = &dxe.rt;
 }
 
-EFI_STATUS DxeView::install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
-    return platform_->impl().dxe.db.Install(handle, guid, iface);
+EFI_STATUS DxeCore::install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) {
+    return db.Install(handle, guid, iface);
 }
 
 }  // namespace uefi_host

@@ -1,7 +1,10 @@
 // State of the DXE core: the boot services and system tables, the handle database, events and
-// timers, configuration tables and the driver model's protocol opens. Private to platform/uefi.
+// timers, configuration tables and the driver model's protocol opens. Device models reach it through
+// DxeView. Private to platform/uefi.
 #ifndef UEFI_HOST_CORE_DXE_DXE_CORE_H
 #define UEFI_HOST_CORE_DXE_DXE_CORE_H
+
+#include <uefi_host/dxe.h>
 
 #include "Core/Common/protocol_database.h"
 
@@ -38,7 +41,11 @@ struct ProtocolOpen {
     UINT32 attributes;
 };
 
-struct DxeCore {
+struct DxeCore final : DxeView {
+    DxeCore() = default;
+
+    EFI_STATUS install_protocol(EFI_HANDLE *handle, const EFI_GUID &guid, void *iface) override;
+
     ProtocolDatabase db;
     std::vector<std::unique_ptr<Event>> events;
     EFI_TPL tpl = TPL_APPLICATION;

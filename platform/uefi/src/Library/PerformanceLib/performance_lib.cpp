@@ -30,10 +30,10 @@ RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle, IN CONST
                                                  IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
     std::lock_guard<std::mutex> lock(impl.performance.lock);
-    if (impl.performance.records.size() >= uefi_host::PerformanceView::kRecordLimit) {
+    if (impl.performance.measurements.size() >= uefi_host::PerformanceView::kRecordLimit) {
         return RETURN_OUT_OF_RESOURCES;
     }
-    impl.performance.records.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
+    impl.performance.measurements.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
     return RETURN_SUCCESS;
 }
 
@@ -41,7 +41,7 @@ RETURN_STATUS EFIAPI EndPerformanceMeasurement(IN CONST VOID *Handle, IN CONST C
                                                IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
     std::lock_guard<std::mutex> lock(impl.performance.lock);
-    for (auto it = impl.performance.records.rbegin(); it != impl.performance.records.rend(); ++it) {
+    for (auto it = impl.performance.measurements.rbegin(); it != impl.performance.measurements.rend(); ++it) {
         if (!it->ended && it->handle == Handle && it->token == Text(Token) && it->module == Text(Module)) {
             it->end = Stamp(TimeStamp);
             it->ended = true;
@@ -56,12 +56,12 @@ UINTN EFIAPI GetPerformanceMeasurement(IN UINTN LogEntryKey, OUT CONST VOID **Ha
                                        OUT UINT64 *EndTimeStamp) {
     auto &impl = uefi_host::CurrentImpl();
     std::lock_guard<std::mutex> lock(impl.performance.lock);
-    if (LogEntryKey >= impl.performance.records.size() || Handle == nullptr || Token == nullptr ||
+    if (LogEntryKey >= impl.performance.measurements.size() || Handle == nullptr || Token == nullptr ||
         Module == nullptr || StartTimeStamp == nullptr || EndTimeStamp == nullptr) {
         return 0;
     }
     // A deque keeps its elements in place, so the names stay valid while the log grows.
-    const auto &record = impl.performance.records[LogEntryKey];
+    const auto &record = impl.performance.measurements[LogEntryKey];
     *Handle = record.handle;
     *Token = record.token.c_str();
     *Module = record.module.c_str();
@@ -74,13 +74,12 @@ namespace uefi_host {
 
 void PerformanceLog::Clear() {
     std::lock_guard<std::mutex> hold(lock);
-    records.clear();
+    measurements.clear();
 }
 
-std::vector<PerformanceRecord> PerformanceView::records() const {
-    PerformanceLog &log = platform_->impl().performance;
-    std::lock_guard<std::mutex> lock(log.lock);
-    return {log.records.begin(), log.records.end()};
+std::vector<PerformanceRecord> PerformanceLog::records() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return {measurements.begin(), measurements.end()};
 }
 
 }  // namespace uefi_host

@@ -25,34 +25,36 @@ void PcdDatabase::Reset() {
     }
 }
 
-void PcdView::declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
-                      std::size_t ptr_size) {
+void PcdDatabase::declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
+                          std::size_t ptr_size) {
     Pcd pcd{type, value, value, {}, ptr_size, {}};
     if (type == PcdType::Ptr) {
         pcd.ptr.assign(ptr_size, 0);
         pcd.default_value = 0;
         pcd.value = 0;
     }
-    platform_->impl().pcd.entries[{space, token}] = std::move(pcd);
+    entries[{space, token}] = std::move(pcd);
 }
 
-void PcdView::declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
-                          std::size_t max_size) {
+void PcdDatabase::declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                              std::size_t max_size) {
     max_size = std::max(max_size, contents.size());
     Pcd pcd{PcdType::Ptr, contents.size(),    contents.size(), std::vector<std::uint8_t>(max_size, 0),
             max_size,     std::move(contents)};
     std::copy(pcd.ptr_default.begin(), pcd.ptr_default.end(), pcd.ptr.begin());
-    platform_->impl().pcd.entries[{space, token}] = std::move(pcd);
+    entries[{space, token}] = std::move(pcd);
 }
 
-bool PcdView::declared(const EFI_GUID &space, UINTN token) const {
-    return platform_->impl().pcd.entries.count({space, token}) != 0;
+bool PcdDatabase::declared(const EFI_GUID &space, UINTN token) const {
+    return entries.count({space, token}) != 0;
 }
 
 namespace {
 
-// The harness names only PCDs it declared; any other is a fault of the test or the machine.
-Pcd &Declared(PcdDatabase &pcd, const EFI_GUID &space, UINTN token) {
+// The harness names only PCDs it declared; any other is a fault of the test or the machine. The
+// reader and the setter share it, so it serves a const database and a mutable one.
+template <typename Database>
+auto &Declared(Database &pcd, const EFI_GUID &space, UINTN token) {
     auto it = pcd.entries.find({space, token});
     if (it == pcd.entries.end()) {
         throw std::out_of_range("PCD " + guid_text(space) + " " + std::to_string(token) + " not declared");
@@ -62,12 +64,12 @@ Pcd &Declared(PcdDatabase &pcd, const EFI_GUID &space, UINTN token) {
 
 }  // namespace
 
-std::uint64_t PcdView::value(const EFI_GUID &space, UINTN token) const {
-    return Declared(platform_->impl().pcd, space, token).value;
+std::uint64_t PcdDatabase::value(const EFI_GUID &space, UINTN token) const {
+    return Declared(*this, space, token).value;
 }
 
-void PcdView::set(const EFI_GUID &space, UINTN token, std::uint64_t value) {
-    Declared(platform_->impl().pcd, space, token).value = value;
+void PcdDatabase::set(const EFI_GUID &space, UINTN token, std::uint64_t value) {
+    Declared(*this, space, token).value = value;
 }
 
 namespace {

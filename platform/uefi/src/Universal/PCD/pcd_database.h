@@ -1,9 +1,11 @@
-// The PCD database: dynamic and dynamic-ex PCDs by token space and token. Private to platform/uefi.
+// The PCD database: dynamic and dynamic-ex PCDs by token space and token. PcdLib reads and sets
+// them; the machine's description declares them through PcdView. Private to platform/uefi.
 #ifndef UEFI_HOST_UNIVERSAL_PCD_PCD_DATABASE_H
 #define UEFI_HOST_UNIVERSAL_PCD_PCD_DATABASE_H
 
-#include <uefi_host/platform.h>
+#include <uefi_host/pcd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -24,7 +26,17 @@ struct PcdKeyLess {
     bool operator()(const std::pair<EFI_GUID, UINTN> &a, const std::pair<EFI_GUID, UINTN> &b) const;
 };
 
-struct PcdDatabase {
+struct PcdDatabase final : PcdView {
+    PcdDatabase() = default;
+
+    void declare(const EFI_GUID &space, UINTN token, PcdType type, std::uint64_t value,
+                 std::size_t ptr_size) override;
+    void declare_ptr(const EFI_GUID &space, UINTN token, std::vector<std::uint8_t> contents,
+                     std::size_t max_size) override;
+    bool declared(const EFI_GUID &space, UINTN token) const override;
+    std::uint64_t value(const EFI_GUID &space, UINTN token) const override;
+    void set(const EFI_GUID &space, UINTN token, std::uint64_t value) override;
+
     std::map<std::pair<EFI_GUID, UINTN>, Pcd, PcdKeyLess> entries;
 
     // A new boot: every PCD back to its default.

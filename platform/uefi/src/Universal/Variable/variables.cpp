@@ -286,15 +286,11 @@ void VariableStore::DropVolatile() {
                   [](const VariableRecord &v) { return (v.attributes & EFI_VARIABLE_NON_VOLATILE) == 0; });
 }
 
-std::vector<VariableRecord> VariableView::records() const {
-    return platform_->impl().variable_store.variables;
-}
-
-void VariableView::put(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
-                       std::vector<std::uint8_t> data) {
-    auto &vars = platform_->impl().variable_store.variables;
-    std::erase_if(vars, [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
-    vars.push_back({name, guid, attributes, std::move(data)});
+void VariableStore::put(const std::u16string &name, const EFI_GUID &guid, UINT32 attributes,
+                        std::vector<std::uint8_t> data) {
+    std::erase_if(variables,
+                  [&](const VariableRecord &v) { return v.name == name && guid_equal(v.guid, guid); });
+    variables.push_back({name, guid, attributes, std::move(data)});
 }
 
 }  // namespace uefi_host
