@@ -57,9 +57,10 @@ std::uint8_t NvPatternByte(std::uint64_t offset) {
 }
 
 void BackupJobMachine::Layout() {
-    for (std::uint64_t mb = 0; mb < nv_size >> 20; mb += 16) {
+    std::uint8_t *bytes = nv->data();
+    for (std::uint64_t offset = 0; offset < nv_size; offset += 16ull << 20) {
         for (std::uint64_t i = 0; i < (1u << 20); ++i) {
-            nv->data()[(mb << 20) + i] = NvPatternByte((mb << 20) + i);
+            bytes[offset + i] = NvPatternByte(offset + i);
         }
     }
     LayoutRamBackupConfigData();

@@ -50,9 +50,10 @@ unsigned CommandsIssuedOverARunningOne(x86_board::AhciHba &hba, unsigned port) {
     return over;
 }
 
-// A port's grace for the other is its own write time in whole seconds: NvLocations of 1 GiB.
+// A port's grace for the other is its own write time in whole seconds: NvLocations of 512 MiB, the
+// least that takes a port a whole second (1.07 s at the disks' 500 MB/s).
 TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingChecksums) {
-    Boot({true, true}, 8, 0, 2ull << 30);
+    Boot({true, true}, 8, 0, 1ull << 30);
     Layout();
     mRamBackupPrivate.Cfg[0]->BackupVersion = 4;
     mRamBackupPrivate.Cfg[1]->BackupVersion = 7;
