@@ -437,14 +437,16 @@ void AhciHba::finish(unsigned port, std::uint64_t generation, unsigned slot, Com
             abort();
             return;
         }
-        std::vector<std::uint8_t> data(bytes);
+        if (write_data_.size() < bytes) {
+            write_data_.resize(bytes);
+        }
         if (!each_prd(bytes, [&](std::uint8_t *host, std::uint64_t at, std::uint64_t n) {
-                std::memcpy(data.data() + at, host, n);
+                std::memcpy(write_data_.data() + at, host, n);
             })) {
             raise(port, kIsHbfs);
             return;
         }
-        if (!disk->write_untimed(cmd.lba, bytes, data.data())) {
+        if (!disk->write_untimed(cmd.lba, bytes, write_data_.data())) {
             abort();
             return;
         }

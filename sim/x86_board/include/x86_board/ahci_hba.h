@@ -126,6 +126,9 @@ class AhciHba {
     };
     std::array<PortState, kMaxPorts> ports_{};
     std::vector<Command> commands_;
+    // A write's data gathered from its PRDs. Kept across commands: a backup issues hundreds of
+    // 32 MiB writes, and a fresh buffer each time was zeroed and faulted in again.
+    std::vector<std::uint8_t> write_data_;
     std::function<void(unsigned, unsigned)> after_write_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
