@@ -115,9 +115,10 @@ TEST_F(X86ServerBackupRoad, S5OnOneDiskInOneRunComesBackInTheNext) {
 TEST_F(X86ServerBackupRoad, OtherImageNamesTheFirstDifferingOffset) {
     RunnerOutput first = X86Server("--state " + state.path() + " --load-nv " + Pattern(3) + " --event ac");
     ASSERT_EQ(first.status, 0) << first.lines.back();
-    // The state's copy of the loaded image, replaced by another one.
+    // The state's copy of the loaded image, replaced by another one. The comparison comes before the
+    // boot's event, so a warm reset (no backup) ends the run.
     std::filesystem::rename(Pattern(4), state.path() + "/nv-expected.img");
-    RunnerOutput second = X86Server("--state " + state.path() + " --event ac");
+    RunnerOutput second = X86Server("--state " + state.path() + " --event warm");
     EXPECT_EQ(second.status, 1);
     // The verdict, then the failed step that grep ': failed: ' finds.
     ASSERT_GE(second.lines.size(), 2u);

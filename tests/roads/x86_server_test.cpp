@@ -96,30 +96,32 @@ std::uint64_t AllocatedBytes(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_blocks) * 512 : ~0ull;
 }
 
-// A warm reset keeps the NV memory; a power loss drops it, and the RAM backup brings it back.
-TEST_F(X86ServerRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
-    const NvContent content = SampleContent(9);
-    for (const char *event : {"warm", "ac"}) {
-        PrepareDoubleBackup(content);
-        const std::string dump = state.path() + "/out-" + event + ".img";
-        RunnerOutput r =
-            X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
-        ASSERT_EQ(r.status, 0) << event;
-        const auto events = Events(r);
-        const std::string restored = "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,";
-        if (std::string(event) == "warm") {
-            ASSERT_EQ(events.size(), 8u) << event;
-            EXPECT_EQ(events[7],
-                      "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
-            EXPECT_EQ(std::count(events.begin(), events.end(), restored), 1);
-        } else {
-            // The second boot restored what the AC loss's backup saved.
-            EXPECT_EQ(std::count(events.begin(), events.end(), restored), 2);
-        }
-        // After the last boot: kept by the warm reset, gone with the power (its backup is on the disks).
-        EXPECT_EQ(AllocatedBytes(dump), std::string(event) == "warm" ? 3 * 4096u : 0u) << event;
+// A warm reset keeps the NV memory; a power loss drops it, and the RAM backup brings it back. One
+// row per event: each is two 8 GiB boots.
+class X86ServerNvEventRoad : public X86ServerRoad, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(X86ServerNvEventRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
+    const std::string event = GetParam();
+    PrepareDoubleBackup(SampleContent(9));
+    const std::string dump = state.path() + "/out-" + event + ".img";
+    RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
+    ASSERT_EQ(r.status, 0);
+    const auto events = Events(r);
+    const std::string restored = "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,";
+    if (event == "warm") {
+        ASSERT_EQ(events.size(), 8u);
+        EXPECT_EQ(events[7], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+        EXPECT_EQ(std::count(events.begin(), events.end(), restored), 1);
+    } else {
+        // The second boot restored what the AC loss's backup saved.
+        EXPECT_EQ(std::count(events.begin(), events.end(), restored), 2);
     }
+    // After the last boot: kept by the warm reset, gone with the power (its backup is on the disks).
+    EXPECT_EQ(AllocatedBytes(dump), event == "warm" ? 3 * 4096u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, X86ServerNvEventRoad, ::testing::Values("warm", "ac"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     PrepareDoubleBackup(SampleContent(8), 16ull << 30);
