@@ -104,13 +104,15 @@ TEST_P(X86ServerNvEventRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
     const std::string event = GetParam();
     PrepareDoubleBackup(SampleContent(9));
     const std::string dump = state.path() + "/out-" + event + ".img";
-    RunnerOutput r = X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
+    RunnerOutput r =
+        X86Server("--state " + state.path() + " --boots 2 --event " + event + " --dump-nv " + dump);
     ASSERT_EQ(r.status, 0);
     const auto events = Events(r);
     const std::string restored = "bmc-event 1 BIOS,[BBU]RAM Restore is successful. Total time: N s,";
     if (event == "warm") {
         ASSERT_EQ(events.size(), 8u);
-        EXPECT_EQ(events[7], "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
+        EXPECT_EQ(events[7],
+                  "bmc-event 1 BIOS,[BBU]There isn't valid or newer data in HDD, stop RAM Restore,");
         EXPECT_EQ(std::count(events.begin(), events.end(), restored), 1);
     } else {
         // The second boot restored what the AC loss's backup saved.
@@ -121,7 +123,9 @@ TEST_P(X86ServerNvEventRoad, NvMemorySurvivesAWarmResetButNotAPowerLoss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, X86ServerNvEventRoad, ::testing::Values("warm", "ac"),
-                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param);
+                         });
 
 TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     PrepareDoubleBackup(SampleContent(8), 16ull << 30);
