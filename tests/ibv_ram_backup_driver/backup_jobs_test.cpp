@@ -53,6 +53,10 @@ unsigned CommandsIssuedOverARunningOne(x86_board::AhciHba &hba, unsigned port) {
 // A port's grace for the other is its own write time in whole seconds: NvLocations of 512 MiB, the
 // least that takes a port a whole second (1.07 s at the disks' 500 MB/s).
 TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingChecksums) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "1 GiB of checksums and disk writes outlasts a minute under ThreadSanitizer; the "
+                    "jobs' threads race in the tests beside it, over 128 MiB";
+#endif
     Boot({true, true}, 8, 0, 1ull << 30);
     Layout();
     mRamBackupPrivate.Cfg[0]->BackupVersion = 4;
