@@ -1,6 +1,8 @@
 #include "ops_fake_model.h"
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 
 #include "tavsd_sink.h"
@@ -11,6 +13,18 @@ namespace opsfake {
 namespace {
 
 Model *g_model = nullptr;
+
+// A fake class report's mark, appended to the caller's text as the class reports append theirs.
+__attribute__((format(printf, 4, 5))) void MarkText(char *out, u32 len, u32 *off, const char *fmt, ...) {
+    char mark[64];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(mark, sizeof(mark), fmt, args);
+    va_end(args);
+    TAVSD_SINK_S sink;
+    tavsd_sink_init(&sink, out, len, off);
+    tavsd_sink_printf(&sink, "%s", mark);
+}
 
 u32 HeldMask(u32 chip) {
     u32 mask = 0;
@@ -84,15 +98,15 @@ void Fill(T &t) {
         return RECORD_SLOT_CALL("tavsd_get_spine_sel", c, SLOT_ARG(ds));
     };
     t.tavsd_show_cs_cfg = [](CTX_S *c, u32 pll, u32 ref, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[cs%u ref%u]", pll, ref);
+        MarkText(o, l, off, "[cs%u ref%u]", pll, ref);
         return RECORD_SLOT_CALL("tavsd_show_cs_cfg", c, SLOT_ARG(pll), SLOT_ARG(ref));
     };
     t.tavsd_show_tx_cfg = [](CTX_S *c, u32 ds, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[tx%u]", ds);
+        MarkText(o, l, off, "[tx%u]", ds);
         return RECORD_SLOT_CALL("tavsd_show_tx_cfg", c, SLOT_ARG(ds));
     };
     t.tavsd_show_rx_cfg = [](CTX_S *c, u32 ds, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[rx%u]", ds);
+        MarkText(o, l, off, "[rx%u]", ds);
         return RECORD_SLOT_CALL("tavsd_show_rx_cfg", c, SLOT_ARG(ds));
     };
     t.tavsd_set_pn_change = [](CTX_S *c, u32 ds, SERDES_DIRECTION_E d, u32 en) -> u32 {
@@ -122,17 +136,17 @@ void Fill(T &t) {
         return RECORD_SLOT_CALL("tavsd_status_get", c, SLOT_ARG(pll));
     };
     t.tavsd_dump_cs_reg = [](CTX_S *c, u32 cs, TAVIX_SERDES_DUMP_S *d) {
-        (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[cs dump]");
+        MarkText(d->out_str, d->str_len, d->ptr_str_offset, "[cs dump]");
         (void)RECORD_SLOT_CALL("tavsd_dump_cs_reg", c, SLOT_ARG(cs), SLOT_ARG(d->log_type),
                                SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
     t.tavsd_dump_ds_reg = [](CTX_S *c, u32 ds, TAVIX_SERDES_DUMP_S *d) {
-        (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[ds dump]");
+        MarkText(d->out_str, d->str_len, d->ptr_str_offset, "[ds dump]");
         (void)RECORD_SLOT_CALL("tavsd_dump_ds_reg", c, SLOT_ARG(ds), SLOT_ARG(d->log_type),
                                SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
     t.tavsd_dump_csds_reg = [](CTX_S *c, u32 ds, TAVIX_SERDES_DUMP_S *d) {
-        (void)tavsd_sink_print(d->out_str, d->str_len, d->ptr_str_offset, "[csds dump]");
+        MarkText(d->out_str, d->str_len, d->ptr_str_offset, "[csds dump]");
         (void)RECORD_SLOT_CALL("tavsd_dump_csds_reg", c, SLOT_ARG(ds), SLOT_ARG(d->log_type),
                                SLOT_ARG(d->first_print_flag), SLOT_ARG(*d->ptr_cur_field_id));
     };
@@ -182,7 +196,7 @@ void Fill(T &t) {
         return RECORD_SLOT_CALL("tavsd_eye_scan_four_point", c, SLOT_ARG(ds), SLOT_ARG(rate), SLOT_ARG(ch));
     };
     t.tavsd_eye_scan_full = [](CTX_S *c, u32 ds, TAVIX_EYE_MODE_SEL_S *e, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[eye mode%u]", static_cast<u32>(e->scan_mode));
+        MarkText(o, l, off, "[eye mode%u]", static_cast<u32>(e->scan_mode));
         return RECORD_SLOT_CALL("tavsd_eye_scan_full", c, SLOT_ARG(ds), SLOT_ARG(e->scan_mode),
                                 SLOT_ARG(e->data_rate_k), SLOT_ARG(e->eye_mode.chnl_sel));
     };
@@ -265,7 +279,7 @@ void Fill(T &t) {
                                 SLOT_ARG(n != nullptr));
     };
     t.tavsd_get_fw_version = [](CTX_S *c, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[fw]");
+        MarkText(o, l, off, "[fw]");
         return RECORD_SLOT_CALL("tavsd_get_fw_version", c);
     };
     t.tavsd_lane_init = [](CTX_S *c, u32 ds, u32, TAVIX_CS_USE_S *, u32, const TAVIX_DS_USE_S *) -> u32 {
@@ -298,7 +312,7 @@ void Fill(T &t) {
         return RECORD_SLOT_CALL("tavsd_dravik_scan", c, SLOT_ARG(ds));
     };
     t.tavsd_get_key_register_info = [](CTX_S *c, u32 ds, u32 rate, char *o, u32 l, u32 *off) -> u32 {
-        (void)tavsd_sink_print(o, l, off, "[key m%u d%u]", c->macro_id, ds);
+        MarkText(o, l, off, "[key m%u d%u]", c->macro_id, ds);
         return RECORD_SLOT_CALL("tavsd_get_key_register_info", c, SLOT_ARG(ds), SLOT_ARG(rate));
     };
     t.tavsd_cs_get_adc = [](CTX_S *c, TAVIX_ADC_PARA_S *p, u16 *code) -> u32 {

@@ -1,5 +1,8 @@
 // The clock-slice report: lock state, divider words and the high-speed clock they give, with the
 // saved plan's master clock and VCO.
+#include <string>
+#include <vector>
+
 #include "tq5_fixture.h"
 
 namespace serlane_tq5_test {
@@ -57,6 +60,24 @@ TEST_F(Tq5ClkReport, SecondPllKeepsItsReferenceDividerInItsFirstWord) {
     EXPECT_NE(text.find("= 100000(khz) * 1 * 14 / (1 * 2 * 2)\n      = 350000\n"), std::string::npos) << text;
     // Without a sink only the reads count.
     EXPECT_EQ(tavsd_get_clk_cfg_tq5r2(&ctx, 1, 100000, nullptr, 0, nullptr), 0u);
+}
+
+// A report that outgrows its text ends at the first piece that does not fit and fails with 1.
+TEST_F(Tq5ClkReport, ReportThatOutgrowsItsTextFails) {
+    u32 status = 99;
+    const std::string full = Report(0, &status);
+    ASSERT_EQ(status, 0u);
+    const char *const cuts[] = {"\npll0", "\nCS_CSR0", "\nSerial clk"};
+    for (const char *cut_before : cuts) {
+        SCOPED_TRACE(cut_before);
+        const std::size_t cut = full.find(cut_before);
+        ASSERT_NE(cut, std::string::npos) << full;
+        std::vector<char> text(cut + 1);
+        u32 off = 0;
+        EXPECT_EQ(tavsd_get_clk_cfg_tq5r2(&ctx, 0, 100000, text.data(), static_cast<u32>(text.size()), &off),
+                  1u);
+        EXPECT_EQ(std::string(text.data(), off), full.substr(0, cut));
+    }
 }
 
 }  // namespace

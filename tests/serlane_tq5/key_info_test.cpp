@@ -2,6 +2,7 @@
 // full report whose lines all carry the macro and lane.
 #include <sstream>
 
+#include "lane_report_cut.h"
 #include "tq5_fixture.h"
 
 namespace serlane_tq5_test {
@@ -170,16 +171,7 @@ TEST_F(Tq5KeyInfo, TxReportShowsTheTapsTheLaneTransmitsWith) {
 // A lane report that outgrows its text stops at the first piece that does not fit, even where a later,
 // shorter piece would: the text ends there and the report fails with 1, composed by the steps above.
 TEST_F(Tq5KeyInfo, LaneReportsStopAtTheFirstPieceThatDoesNotFit) {
-    using LaneReport = u32 (*)(CTX_S *, u32, char *, u32, u32 *);
-    struct Case {
-        const char *what;
-        LaneReport report;
-        const char *cut_before;  // the piece that does not fit
-        u32 slack;               // text room from where that piece starts
-        u32 status;
-        const char *line;  // the failed-call line of the report, or null
-    };
-    const Case cases[] = {
+    const serlane_test::LaneReportCut cases[] = {
         // The next piece, " RX rst: UNDO_RESET", fits in the 20 bytes left.
         {"tx taps", tavsd_get_tx_cfg_tq5r2, "\n TX rst", 20, 0x11,
          "Serdes chk err tavsd_get_tx_cfg_tq5r2 \\d+: tavsd_get_tx_ffe_cfg_tq5r2\\(chip_info, ds_id, "
@@ -199,23 +191,8 @@ TEST_F(Tq5KeyInfo, LaneReportsStopAtTheFirstPieceThatDoesNotFit) {
          "out_str, "
          "str_len, str_offset\\) ret 0x1\r\n"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<char> text(4096);
-        u32 off = 0;
-        ASSERT_EQ(c.report(&ctx, 3, text.data(), static_cast<u32>(text.size()), &off), 0u);
-        const std::string full(text.data(), off);
-        const std::size_t cut = full.find(c.cut_before);
-        ASSERT_NE(cut, std::string::npos) << full;
-        hk::clear_log();
-        off = 0;
-        EXPECT_EQ(c.report(&ctx, 3, text.data(), static_cast<u32>(cut + c.slack), &off), c.status);
-        EXPECT_EQ(std::string(text.data(), off), full.substr(0, cut));
-        if (c.line == nullptr) {
-            EXPECT_FALSE(LogHas("Serdes chk err")) << hk::log_text();
-        } else {
-            EXPECT_TRUE(LogMatches(std::string("^") + c.line + "$")) << hk::log_text();
-        }
+    for (const serlane_test::LaneReportCut &c : cases) {
+        serlane_test::ExpectLaneReportCut(&ctx, 3, c);
     }
 }
 

@@ -2,7 +2,9 @@
 // the post-cursor split, swing, CTLE fields, DFE taps and CDR words.
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "lane_report_cut.h"
 #include "tq7_fixture.h"
 
 namespace {
@@ -193,6 +195,30 @@ TEST_F(Tq7LaneParamTest, RxReportNamesTheLoopbackAndThePattern) {
     SERDES_LOOPBACK_TYPE_E lb = SERDES_LOOPBACK_TYPE_E(0);
     ASSERT_EQ(tavsd_get_loopback_tq7(&ctx, kLane, &lb), 0u);
     EXPECT_EQ(static_cast<u32>(lb), 5u);
+}
+
+// A lane report that outgrows its text stops at the first piece that does not fit, even where a later,
+// shorter piece would: the text ends there and the report fails with 1, composed by the steps above.
+TEST_F(Tq7LaneParamTest, LaneReportsStopAtTheFirstPieceThatDoesNotFit) {
+    auto failed = [](const char *report, const char *step) {
+        return std::string("Serdes chk err ") + report + " \\d+: " + step +
+               "\\(chip_info, ds_id, out_str, str_len, str_offset\\) ret 0x1\r\n";
+    };
+    const std::string tx_ffe = failed("tavsd_get_tx_cfg_tq7", "tavsd_get_tx_ffe_cfg_tq7");
+    const std::string tx_other = failed("tavsd_get_tx_cfg_tq7", "tavsd_get_tx_other_cfg_tq7");
+    const std::string rx_ctle = failed("tavsd_get_rx_cfg_tq7", "tavsd_get_rx_ctle_cfg_tq7");
+    const std::string rx_other = failed("tavsd_get_rx_cfg_tq7", "tavsd_get_rx_other_cfg_tq7");
+    const serlane_test::LaneReportCut cases[] = {
+        {"tx taps", tavsd_get_tx_cfg_tq7, "\n TXFIRPOST1X", 1, 0x11, tx_ffe.c_str()},
+        // The next piece, "\n TxClk Select MCLK, PN is 0 ", fits in the 30 bytes left.
+        {"tx others", tavsd_get_tx_cfg_tq7, "\n Tx is", 30, 0x12, tx_other.c_str()},
+        {"rx clocking", tavsd_get_rx_cfg_tq7, "\nPll sel", 1, 1, nullptr},
+        {"rx ctle", tavsd_get_rx_cfg_tq7, "\nCTLE Gain1~3", 1, 0x12, rx_ctle.c_str()},
+        {"rx others", tavsd_get_rx_cfg_tq7, "\nLoopback", 1, 0x13, rx_other.c_str()},
+    };
+    for (const serlane_test::LaneReportCut &c : cases) {
+        serlane_test::ExpectLaneReportCut(&ctx, kLane, c);
+    }
 }
 
 // Slot 49 clears every DFE tap whatever values it is given: DS_RX_CSR51 and DS_RX_CSR7 to 11 whole,

@@ -1,10 +1,11 @@
 /* Bounded append to a caller's text sink. */
+#include <stdarg.h>
 #include <safemem.h>
 
 #include "tavsd_sink.h"
 
-u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
-		      const char *fmt, va_list args)
+static u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
+			     const char *fmt, va_list args)
 {
 	u32 room;
 	int ret;
@@ -19,18 +20,6 @@ u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
 	}
 	*str_offset += (u32)ret;
 	return 0;
-}
-
-u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset,
-		     const char *fmt, ...)
-{
-	va_list args;
-	u32 ret;
-
-	va_start(args, fmt);
-	ret = tavsd_sink_vprint(out_str, str_len, str_offset, fmt, args);
-	va_end(args);
-	return ret;
 }
 
 void tavsd_sink_init(TAVSD_SINK_S *sink, char *out_str, u32 str_len,

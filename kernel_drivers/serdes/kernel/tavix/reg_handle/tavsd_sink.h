@@ -2,18 +2,7 @@
 #ifndef TAVSD_SINK_H
 #define TAVSD_SINK_H
 
-#include <stdarg.h>
-
 #include "osal.h"
-
-/* Appends at out_str + *str_offset while the offset is below str_len; nothing without a buffer or
- * an offset. Returns 0, or 1 when the piece does not fit (the offset then stays). */
-u32 tavsd_sink_print(char *out_str, u32 str_len, u32 *str_offset,
-		     const char *fmt, ...)
-	__attribute__((format(printf, 4, 5)));
-u32 tavsd_sink_vprint(char *out_str, u32 str_len, u32 *str_offset,
-		      const char *fmt, va_list args)
-	__attribute__((format(printf, 4, 0)));
 
 /* A report's text, kept as seq_file keeps one: the first piece that does not fit sets a sticky
  * overflow, every later piece is dropped, and the report checks the overflow once when done. The
@@ -27,7 +16,8 @@ typedef struct {
 
 void tavsd_sink_init(TAVSD_SINK_S *sink, char *out_str, u32 str_len,
 		     u32 *str_offset);
-/* Appends as tavsd_sink_print does, unless the sink has overflowed already. */
+/* Appends at out_str + *str_offset while the offset is below str_len; nothing without a buffer or
+ * an offset, nor once the sink has overflowed. A piece that does not fit leaves the offset. */
 void tavsd_sink_printf(TAVSD_SINK_S *sink, const char *fmt, ...)
 	__attribute__((format(printf, 2, 3)));
 

@@ -45,6 +45,7 @@ u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,
 {
 	TAVIX_CLK_RLT_VAL_S r = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
 	u32 csr_a = 0, csr_b = 0, out_of_lock = 0, refclk_sel = 0;
+	TAVSD_SINK_S sink;
 	u32 ret = 0;
 
 	if (pll_id == 0) {
@@ -75,34 +76,28 @@ u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,
 				     ref_clk_rate_khz, &r);
 		return 0;
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     (out_of_lock == 1) ? "\npll%u is out of lock  " :
-						  "\npll%u is locked  ",
-			     pll_id) != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(&sink,
+			  (out_of_lock == 1) ? "\npll%u is out of lock  " :
+					       "\npll%u is locked  ",
+			  pll_id);
+	/* The plan's clocks are looked up only after the lock state is shown. */
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	tavsd_clk_calc_tq5r2(chip_info, pll_id, csr_a, csr_b, ref_clk_rate_khz,
 			     &r);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     (pll_id == 0) ?
-				     "\nCS_CSR0:0x%04x  CS_CSR1:0x%04x" :
-				     "\nCS_CSR3:0x%04x  CS_CSR4:0x%04x",
-			     csr_a, csr_b) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nHSCLK = REF%u * Na_div * Nb / (S * M * Kb)",
-			     refclk_sel) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n      = %u(khz) * %u * %u / (%u * %u * %u)",
-			     ref_clk_rate_khz, r.Na_div, r.Nb, r.S, r.m,
-			     r.kb) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset, "\n      = %u",
-			     r.hsclk / 10) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n mclk = %u(khz) vco = %u(khz)", r.mclk,
-			     r.flcvco) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nSerial clk= HSCLK * MODE") != 0) {
-		return 1;
-	}
-	return 0;
+	tavsd_sink_printf(&sink,
+			  (pll_id == 0) ? "\nCS_CSR0:0x%04x  CS_CSR1:0x%04x" :
+					  "\nCS_CSR3:0x%04x  CS_CSR4:0x%04x",
+			  csr_a, csr_b);
+	tavsd_sink_printf(&sink, "\nHSCLK = REF%u * Na_div * Nb / (S * M * Kb)",
+			  refclk_sel);
+	tavsd_sink_printf(&sink, "\n      = %u(khz) * %u * %u / (%u * %u * %u)",
+			  ref_clk_rate_khz, r.Na_div, r.Nb, r.S, r.m, r.kb);
+	tavsd_sink_printf(&sink, "\n      = %u", r.hsclk / 10);
+	tavsd_sink_printf(&sink, "\n mclk = %u(khz) vco = %u(khz)", r.mclk,
+			  r.flcvco);
+	tavsd_sink_printf(&sink, "\nSerial clk= HSCLK * MODE");
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }

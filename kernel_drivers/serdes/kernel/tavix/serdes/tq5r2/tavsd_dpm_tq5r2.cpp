@@ -152,20 +152,19 @@ u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 	u32 pll1_on = 0;
 	int32 temperature = 0;
 	int32 corner = 0;
+	TAVSD_SINK_S sink;
 	u32 mos_type;
 	u32 ret;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
 			     &pll0_on);
 	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
 			      TQ5_PLL1PWRDBf, &pll1_on);
 	if (pll0_on == 0 && pll1_on == 0) {
-		if (tavsd_sink_print(out_str, str_len, str_offset,
-				     " Macro %02u is power down\n",
-				     chip_info->macro_id) != 0) {
-			return 1;
-		}
-		return ret;
+		tavsd_sink_printf(&sink, " Macro %02u is power down\n",
+				  chip_info->macro_id);
+		return tavsd_sink_overflow(&sink) ? 1 : ret;
 	}
 	ret = tavsd_get_temperature_tq5r2(chip_info, &temperature);
 	if (ret != 0) {
@@ -174,12 +173,13 @@ u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Macro %02u temperature[%d] ",
-			     chip_info->macro_id, temperature) != 0) {
-		return 1;
-	}
+	tavsd_sink_printf(&sink, "\n Macro %02u temperature[%d] ",
+			  chip_info->macro_id, temperature);
 	for (mos_type = 0; mos_type < TQ5_MOS_TYPE_NUM; mos_type++) {
+		/* No further corner is measured for a report that cannot show it. */
+		if (tavsd_sink_overflow(&sink)) {
+			return 1;
+		}
 		ret = tavsd_get_mos_corner_sw_tq5r2(chip_info, mos_type,
 						    temperature, &corner);
 		if (ret != 0) {
@@ -188,16 +188,14 @@ u32 tavsd_get_dpm_info_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 				ret);
 			return SERDES_STEP(ret, 2);
 		}
-		if (tavsd_sink_print(out_str, str_len, str_offset,
-				     "(cmosCorner ") != 0) {
+		tavsd_sink_printf(&sink, "(cmosCorner ");
+		/* The value writes past this sink, so only after its label. */
+		if (tavsd_sink_overflow(&sink)) {
 			return 1;
 		}
 		(void)tavsd_float_value_str(corner, 100, 2, out_str, str_len,
 					    str_offset);
-		if (tavsd_sink_print(out_str, str_len, str_offset,
-				     ", type %u) ", mos_type) != 0) {
-			return 1;
-		}
+		tavsd_sink_printf(&sink, ", type %u) ", mos_type);
 	}
-	return 0;
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }

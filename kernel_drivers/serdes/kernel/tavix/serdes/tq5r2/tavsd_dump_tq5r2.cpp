@@ -18,15 +18,18 @@ typedef struct {
 static bool tavsd_dump_header_tq5r2(CTX_S *chip_info, const char *fmt, u32 id,
 				    TAVIX_SERDES_DUMP_S *dump_data)
 {
+	TAVSD_SINK_S sink;
+
 	if (dump_data->log_type != TAVIX_DUMP_LOG_ONLY_VALUE ||
 	    dump_data->out_str == NULL || dump_data->ptr_str_offset == NULL ||
 	    *dump_data->ptr_str_offset >= dump_data->str_len) {
 		return true;
 	}
-	return tavsd_sink_print(dump_data->out_str, dump_data->str_len,
-				dump_data->ptr_str_offset, fmt,
-				chip_info->chip_id, chip_info->macro_id,
-				id) == 0;
+	tavsd_sink_init(&sink, dump_data->out_str, dump_data->str_len,
+			dump_data->ptr_str_offset);
+	tavsd_sink_printf(&sink, fmt, chip_info->chip_id, chip_info->macro_id,
+			  id);
+	return !tavsd_sink_overflow(&sink);
 }
 
 static u32 tavsd_dump_cur_tq5r2(const TAVIX_SERDES_DUMP_S *dump_data)
@@ -111,19 +114,20 @@ void tavsd_dump_csds_reg_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_dump_ram_reg_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 			     u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 value;
 	u32 addr;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	for (addr = MCU_RAM_BASE_TQ7BP; addr < TQ5_MCU_RAM_END; addr += 2) {
 		value = 0;
 		(void)tavsd_read_reg_by_addr(chip_info, addr, &value);
-		if (addr % 16 == 0 &&
-		    tavsd_sink_print(out_str, str_len, str_offset,
-				     "\n%x:", addr) != 0) {
-			return 1;
+		if (addr % 16 == 0) {
+			tavsd_sink_printf(&sink, "\n%x:", addr);
 		}
-		if (tavsd_sink_print(out_str, str_len, str_offset, "%04x ",
-				     value) != 0) {
+		tavsd_sink_printf(&sink, "%04x ", value);
+		/* No further word is read for a dump that cannot show it. */
+		if (tavsd_sink_overflow(&sink)) {
 			return 1;
 		}
 	}

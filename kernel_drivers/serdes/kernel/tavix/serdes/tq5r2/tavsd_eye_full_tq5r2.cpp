@@ -25,12 +25,15 @@ typedef struct {
 static u32 tavsd_eye_scan_data_export(const TAVIX_FULL_EYE_POINT_S *point,
 				      TQ5_EYE_SINK_S *sink)
 {
+	TAVSD_SINK_S text;
+
 	if (sink->out_str != NULL) {
-		return tavsd_sink_print(sink->out_str, sink->str_len,
-					sink->count, "%u,%d,%u,%d,%d\n",
-					point->scan_mode, point->phase,
-					point->scan_win, point->eye_cor0,
-					point->eye_cor1);
+		tavsd_sink_init(&text, sink->out_str, sink->str_len,
+				sink->count);
+		tavsd_sink_printf(&text, "%u,%d,%u,%d,%d\n", point->scan_mode,
+				  point->phase, point->scan_win,
+				  point->eye_cor0, point->eye_cor1);
+		return tavsd_sink_overflow(&text) ? 1 : 0;
 	}
 	if (*sink->count >= sink->points_len) {
 		return 2;

@@ -64,6 +64,7 @@ static u32 tavsd_get_pcie_log_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 	u32 tx57 = 0, rxext15 = 0, clkdiv = 0, api11 = 0, api12 = 0, losana = 0;
 	u32 up = 0, down_right = 0, left = 0, pre = 0, main_tap = 0, post = 0;
 	u32 log[TQ5_LINK_LOG_WORDS] = { 0 };
+	TAVSD_SINK_S sink;
 	u32 ret = 0;
 	u32 i;
 
@@ -86,14 +87,16 @@ static u32 tavsd_get_pcie_log_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			      &losana);
 	ret |= tavsd_get_rx_para_tq5r2(chip_info, ds_id, &c);
 	ret |= tavsd_get_rx_tap_tq5r2(chip_info, ds_id, &taps);
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\n[m%02ud%u]%04x %04x %u %04x %04x %u %u%u%u%u %u%u%u %u%u%u %3d_%3d",
-		    chip_info->macro_id, ds_id, tx57, rxext15, clkdiv, api11,
-		    api12, losana, c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3,
-		    c.CTLEACTGN4, c.CTLEBST1, c.CTLEBST2, c.CTLEBST3,
-		    c.CTLESQH1, c.CTLESQH2, c.CTLESQH3, taps.tap_value[0],
-		    taps.tap_value[1]) != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(
+		&sink,
+		"\n[m%02ud%u]%04x %04x %u %04x %04x %u %u%u%u%u %u%u%u %u%u%u %3d_%3d",
+		chip_info->macro_id, ds_id, tx57, rxext15, clkdiv, api11, api12,
+		losana, c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3, c.CTLEACTGN4,
+		c.CTLEBST1, c.CTLEBST2, c.CTLEBST3, c.CTLESQH1, c.CTLESQH2,
+		c.CTLESQH3, taps.tap_value[0], taps.tap_value[1]);
+	/* The link log is read only for a report that can show it. */
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	ret |= tavsd_record_word_tq5r2(chip_info, ds_id, 0x12, &up);
@@ -111,26 +114,22 @@ static u32 tavsd_get_pcie_log_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			      TQ5_TX_TRAINING_FIRMAINf, &main_tap);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR28r,
 			      TQ5_TX_TRAINING_FIRPOST1f, &post);
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    " %03d %03d %03d %03d %03d %03d %03d %03d %03d %03d %03d %02d %02d %02d",
-		    tavsd_s8_tq5r2(up & 0xFFU) -
-			    tavsd_s8_tq5r2(down_right >> 8),
-		    tavsd_s8_tq5r2(down_right & 0xFFU) -
-			    tavsd_s8_tq5r2(left >> 8),
-		    (s32)tavsd_swap16_key_tq5r2(log[0]),
-		    (s32)tavsd_swap16_key_tq5r2(log[1]),
-		    (s32)tavsd_swap16_key_tq5r2(log[2]),
-		    (s32)tavsd_swap16_key_tq5r2(log[3]),
-		    (s32)tavsd_swap16_key_tq5r2(log[4]),
-		    (s32)tavsd_swap16_key_tq5r2(log[5]),
-		    (s32)tavsd_swap16_key_tq5r2(log[6]),
-		    (s32)tavsd_swap16_key_tq5r2(log[7]),
-		    (s32)tavsd_swap16_key_tq5r2(log[8]), (s32)pre,
-		    (s32)main_tap, (s32)post) != 0) {
-		return 1;
-	}
-	return ret;
+	tavsd_sink_printf(
+		&sink,
+		" %03d %03d %03d %03d %03d %03d %03d %03d %03d %03d %03d %02d %02d %02d",
+		tavsd_s8_tq5r2(up & 0xFFU) - tavsd_s8_tq5r2(down_right >> 8),
+		tavsd_s8_tq5r2(down_right & 0xFFU) - tavsd_s8_tq5r2(left >> 8),
+		(s32)tavsd_swap16_key_tq5r2(log[0]),
+		(s32)tavsd_swap16_key_tq5r2(log[1]),
+		(s32)tavsd_swap16_key_tq5r2(log[2]),
+		(s32)tavsd_swap16_key_tq5r2(log[3]),
+		(s32)tavsd_swap16_key_tq5r2(log[4]),
+		(s32)tavsd_swap16_key_tq5r2(log[5]),
+		(s32)tavsd_swap16_key_tq5r2(log[6]),
+		(s32)tavsd_swap16_key_tq5r2(log[7]),
+		(s32)tavsd_swap16_key_tq5r2(log[8]), (s32)pre, (s32)main_tap,
+		(s32)post);
+	return tavsd_sink_overflow(&sink) ? 1 : ret;
 }
 
 static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id,
@@ -282,17 +281,16 @@ u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k,
 {
 	TQ5_KEY_REGS_S r = { 0, 0, 0, 0, 0 };
 	u32 kind = data_rate_k >> TQ5_KEY_TYPE_SHIFT;
+	TAVSD_SINK_S sink;
 	u32 ret;
 
 	ret = tavsd_key_regs_tq5r2(chip_info, ds_id, &r);
 	if (kind == TQ5_KEY_BRIEF) {
-		if (tavsd_sink_print(out_str, str_len, str_offset,
-				     "[0x%04x,0x%04x,0x%04x,0x%04x,0x%04x]",
-				     r.cs_csr2, r.cs_csr5, r.tx_csr57,
-				     r.rxext_csr15, r.dsapi_csr11) != 0) {
-			return 1;
-		}
-		return ret;
+		tavsd_sink_init(&sink, out_str, str_len, str_offset);
+		tavsd_sink_printf(&sink, "[0x%04x,0x%04x,0x%04x,0x%04x,0x%04x]",
+				  r.cs_csr2, r.cs_csr5, r.tx_csr57,
+				  r.rxext_csr15, r.dsapi_csr11);
+		return tavsd_sink_overflow(&sink) ? 1 : ret;
 	}
 	if (kind == TQ5_KEY_PCIE_LOG) {
 		return tavsd_get_pcie_log_tq5r2(chip_info, ds_id, out_str,

@@ -76,6 +76,7 @@ u32 tavsd_get_clk_cfg_tq7(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,
 	u32 refdiv;
 	u32 na;
 	u32 ref_clk_sel = 0;
+	TAVSD_SINK_S sink;
 	u32 ret = 0;
 
 	ret |= tavsd_read_reg(chip_info, 0, w->lock_reg, w->lock_field, &lock);
@@ -93,9 +94,11 @@ u32 tavsd_get_clk_cfg_tq7(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,
 	na = tavsd_get_field(chip_info, word0, TQ7_PLL0VCODIVNAf);
 	rlt.Na_div = (na == 3) ? 2 : na + 1;
 	rlt.m = (refdiv == 0) ? 1 : refdiv;
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\nPLL%u is %s",
-			     pll_id,
-			     (lock == 1) ? "out of lock" : "locked") != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(&sink, "\nPLL%u is %s", pll_id,
+			  (lock == 1) ? "out of lock" : "locked");
+	/* The reference selection is read only after the lock state is shown. */
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	tavsd_clk_calc_tq7(chip_info, word0, word1, ref_clk_rate_khz, &rlt);
@@ -107,17 +110,15 @@ u32 tavsd_get_clk_cfg_tq7(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,
 			ret);
 		return SERDES_STEP(ret, 3);
 	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nDIV CSR is 0x%04x  0x%04x\nHSCLK = REF%u * Na_div * Nb / (S * M * Kb)\n      = %u(khz) "
-		    "* %u * %u / (%u * %u * %u)\n      = %u\n mclk = %u   mclk_32b = %u\nSerial clk = HSCLK * "
-		    "2 * MODE",
-		    word0, word1, ref_clk_sel, ref_clk_rate_khz, rlt.Na_div,
-		    rlt.Nb, rlt.S, rlt.m, rlt.kb, rlt.hsclk / 10U,
-		    rlt.mclk / 10U, rlt.mclk_32b / 10U) != 0) {
-		return 1;
-	}
-	return 0;
+	tavsd_sink_printf(
+		&sink,
+		"\nDIV CSR is 0x%04x  0x%04x\nHSCLK = REF%u * Na_div * Nb / (S * M * Kb)\n      = %u(khz) "
+		"* %u * %u / (%u * %u * %u)\n      = %u\n mclk = %u   mclk_32b = %u\nSerial clk = HSCLK * "
+		"2 * MODE",
+		word0, word1, ref_clk_sel, ref_clk_rate_khz, rlt.Na_div, rlt.Nb,
+		rlt.S, rlt.m, rlt.kb, rlt.hsclk / 10U, rlt.mclk / 10U,
+		rlt.mclk_32b / 10U);
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }
 
 static bool tavsd_dump_has_room_tq7(const TAVIX_SERDES_DUMP_S *dump_data)
@@ -132,14 +133,17 @@ static u32 tavsd_dump_header_tq7(CTX_S *chip_info,
 				 const TAVIX_SERDES_DUMP_S *dump_data,
 				 const char *slice, u32 id, const char *what)
 {
+	TAVSD_SINK_S sink;
+
 	if (dump_data->log_type != TAVIX_DUMP_LOG_ONLY_VALUE ||
 	    !tavsd_dump_has_room_tq7(dump_data)) {
 		return 0;
 	}
-	return tavsd_sink_print(dump_data->out_str, dump_data->str_len,
-				dump_data->ptr_str_offset,
-				"\nChip%u Macro%u %s%u %s", chip_info->chip_id,
-				chip_info->macro_id, slice, id, what);
+	tavsd_sink_init(&sink, dump_data->out_str, dump_data->str_len,
+			dump_data->ptr_str_offset);
+	tavsd_sink_printf(&sink, "\nChip%u Macro%u %s%u %s", chip_info->chip_id,
+			  chip_info->macro_id, slice, id, what);
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }
 
 /* Resumes at the current-field word when it lies in [start, end). */
@@ -225,9 +229,11 @@ void tavsd_dump_csds_reg_tq7(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_dump_ram_reg_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 			   u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 addr;
 	u32 value;
 
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	for (addr = MCU_RAM_BASE_TQ7BP; addr <= MCU_RAM_API_END_TQ7BP;
 	     addr += 2) {
 		value = 0;
@@ -235,13 +241,12 @@ u32 tavsd_dump_ram_reg_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 		if (out_str == NULL || str_offset == NULL) {
 			continue;
 		}
-		if ((addr % 16U) == 0 &&
-		    tavsd_sink_print(out_str, str_len, str_offset,
-				     "\n%x:", addr) != 0) {
-			return 1;
+		if ((addr % 16U) == 0) {
+			tavsd_sink_printf(&sink, "\n%x:", addr);
 		}
-		if (tavsd_sink_print(out_str, str_len, str_offset, "%04x ",
-				     value) != 0) {
+		tavsd_sink_printf(&sink, "%04x ", value);
+		/* No further word is read for a dump that cannot show it. */
+		if (tavsd_sink_overflow(&sink)) {
 			return 1;
 		}
 	}

@@ -95,6 +95,17 @@ static int32 tavsd_corner_value_tq7(int32 temp, u16 code, u32 temp_weight,
 	return ((int32)scaled - base) / slope;
 }
 
+/* A value printed by the fixed-point service, past the sink: only after its label fits. */
+static u32 tavsd_corner_hundredths_tq7(const TAVSD_SINK_S *sink, int32 value)
+{
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
+	return tavsd_float_value_str(value, TQ7_CORNER_HUNDREDTHS, 2,
+				     sink->out_str, sink->str_len,
+				     sink->str_offset);
+}
+
 /* " macroNN xx_p = P, xx_n = N, xx_c = C, temp = T\n"; without a sink the values still pass through
  * the fixed-point service, which then prints nothing. A failed print ends the line: a shorter piece
  * after it could still fit and would be glued to the cut text. */
@@ -102,25 +113,24 @@ static u32 tavsd_corner_line_tq7(CTX_S *chip_info, const char *tag, int32 p,
 				 int32 n, int32 temp, char *out_str,
 				 u32 str_len, u32 *str_offset)
 {
-	int32 c = (p + n) / 2;
+	TAVSD_SINK_S sink;
 
-	if (tavsd_sink_print(out_str, str_len, str_offset, " macro%02u %s_p = ",
-			     chip_info->macro_id, tag) != 0 ||
-	    tavsd_float_value_str(p, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len,
-				  str_offset) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset, ", %s_n = ", tag) !=
-		    0 ||
-	    tavsd_float_value_str(n, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len,
-				  str_offset) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset, ", %s_c = ", tag) !=
-		    0 ||
-	    tavsd_float_value_str(c, TQ7_CORNER_HUNDREDTHS, 2, out_str, str_len,
-				  str_offset) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset, ", temp = %d\n",
-			     temp) != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(&sink, " macro%02u %s_p = ", chip_info->macro_id,
+			  tag);
+	if (tavsd_corner_hundredths_tq7(&sink, p) != 0) {
 		return 1;
 	}
-	return 0;
+	tavsd_sink_printf(&sink, ", %s_n = ", tag);
+	if (tavsd_corner_hundredths_tq7(&sink, n) != 0) {
+		return 1;
+	}
+	tavsd_sink_printf(&sink, ", %s_c = ", tag);
+	if (tavsd_corner_hundredths_tq7(&sink, (p + n) / 2) != 0) {
+		return 1;
+	}
+	tavsd_sink_printf(&sink, ", temp = %d\n", temp);
+	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }
 
 u32 tavsd_get_cs_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
@@ -261,18 +271,16 @@ u32 tavsd_get_dpm_info_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 	u32 pll0 = 0;
 	u32 ss_macro_flag = 0;
 	u32 follow_ss_macro_id = 0;
+	TAVSD_SINK_S sink;
 	u32 ret = 0;
 
 	ret |= tavsd_read_reg(chip_info, 0, CS_CSR17r, TQ7_PLL1PWRDBf, &pll1);
 	ret |= tavsd_read_reg(chip_info, 0, CS_CSR8r, TQ7_PLL0PWRDBf, &pll0);
 	if (pll0 == 0 && pll1 == 0) {
-		if (out_str != NULL && str_offset != NULL &&
-		    tavsd_sink_print(out_str, str_len, str_offset,
-				     " macro%02u is power down\n",
-				     chip_info->macro_id) != 0) {
-			return 1;
-		}
-		return ret;
+		tavsd_sink_init(&sink, out_str, str_len, str_offset);
+		tavsd_sink_printf(&sink, " macro%02u is power down\n",
+				  chip_info->macro_id);
+		return tavsd_sink_overflow(&sink) ? 1 : ret;
 	}
 	ret = tavsd_get_cs_mos_corner_sw_tq7(chip_info, out_str, str_len,
 					     str_offset);

@@ -468,6 +468,8 @@ static int32 tavsd_eye_middle_tq7(int32 c0, int32 c1)
 static u32 tavsd_eye_point_out_tq7(const TQ7_EYE_SINK_S *sink,
 				   const TAVIX_FULL_EYE_POINT_S *p)
 {
+	TAVSD_SINK_S text;
+
 	if (sink->eye_data != NULL) {
 		/* Checked before every store, so a full array is never written past. */
 		if (*sink->valid_len >= sink->buf_len) {
@@ -477,9 +479,10 @@ static u32 tavsd_eye_point_out_tq7(const TQ7_EYE_SINK_S *sink,
 		*sink->valid_len += 1;
 		return (*sink->valid_len >= sink->buf_len) ? 8 : 0;
 	}
-	return tavsd_sink_print(sink->out_str, sink->str_len, sink->str_offset,
-				"%d,%d,%u,%d,%d\n", (int)p->scan_mode, p->phase,
-				p->scan_win, p->eye_cor0, p->eye_cor1);
+	tavsd_sink_init(&text, sink->out_str, sink->str_len, sink->str_offset);
+	tavsd_sink_printf(&text, "%d,%d,%u,%d,%d\n", (int)p->scan_mode,
+			  p->phase, p->scan_win, p->eye_cor0, p->eye_cor1);
+	return tavsd_sink_overflow(&text) ? 1 : 0;
 }
 
 /* The sweep's phase (vertical) or voltage offset (horizontal) for counter i; false to skip i. */
@@ -613,6 +616,7 @@ static u32 tavsd_eye_scan_full_run_tq7(CTX_S *chip_info, u32 ds_id,
 				       const TQ7_EYE_SINK_S *sink)
 {
 	u32 follow_up = TQ7_FUNC_ATC_DO_NOTHING;
+	TAVSD_SINK_S text;
 	u32 ret;
 
 	ret = tavsd_eye_rx_power_reset_check_tq7(chip_info, ds_id,
@@ -635,10 +639,13 @@ static u32 tavsd_eye_scan_full_run_tq7(CTX_S *chip_info, u32 ds_id,
 			*sink->valid_len = 0;
 			return 0;
 		}
-		return tavsd_sink_print(
-			sink->out_str, sink->str_len, sink->str_offset,
+		tavsd_sink_init(&text, sink->out_str, sink->str_len,
+				sink->str_offset);
+		tavsd_sink_printf(
+			&text,
 			"\nchip_id%u macro_id%u ds_id%u, eye scan ret 0 as ctle!",
 			chip_info->chip_id, chip_info->macro_id, ds_id);
+		return tavsd_sink_overflow(&text) ? 1 : 0;
 	}
 	ret = tavsd_eye_scan_full_process_tq7(chip_info, ds_id, sel, sink);
 	ret = tavsd_eye_mcu_cfg_recover_tq7(chip_info, ds_id, follow_up, ret);

@@ -47,49 +47,46 @@ u32 tavsd_get_key_info_tq7(CTX_S *chip_info, u32 ds_id, u32 data_rate_k,
 	const TAVIX_SERDES_CTLE_FIELD_S *c = &k.ctle;
 	const int32 *t = k.taps.tap_value;
 	u32 m = chip_info->macro_id;
+	TAVSD_SINK_S sink;
 	u32 ret;
 
 	if ((data_rate_k >> TQ7_REPORT_TYPE_SHIFT) != TQ7_TYPE_KEY_INFO) {
 		return 0;
 	}
 	ret = tavsd_key_info_reads_tq7(chip_info, ds_id, data_rate_k, &k);
-	if (out_str == NULL || str_offset == NULL) {
-		return ret;
-	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset, "\nM%uDS%u tx_prbx_type: %s",
-		    m, ds_id,
-		    g_key_prbs_name_tq7[((u32)k.prbs <
-					 ARRAY_SIZE(g_key_prbs_name_tq7)) ?
-						(u32)k.prbs :
-						0]) != 0 ||
-	    tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nM%uDS%u TX_FFE: pre2=%d,pre1=%d,main=%u,post1=%d,post2=%d",
-		    m, ds_id, k.fir.fir_pre2, k.fir.fir_pre1, k.fir.fir_main,
-		    k.fir.fir_post1, k.fir.fir_post2) != 0 ||
-	    tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nM%uDS%u ALOS=%u LPBK=%u CTLE:ACTGN=%u%u%u%u BST=%u%u%u PASSGN=%u ZA=%u%u%u SQH=%u%u%u "
-		    "RMBAND=%u%u%u CMBAND=%u%u%u HFZEN=%u%u%u",
-		    m, ds_id, k.alos, (u32)k.lpbk, c->CTLEACTGN1, c->CTLEACTGN2,
-		    c->CTLEACTGN3, c->CTLEACTGN4, c->CTLEBST1, c->CTLEBST2,
-		    c->CTLEBST3, c->CTLEPASSGN, c->CTLEZA1, c->CTLEZA2,
-		    c->CTLEZA3, c->CTLESQH1, c->CTLESQH2, c->CTLESQH3,
-		    c->CTLERMBAND1, c->CTLERMBAND2, c->CTLERMBAND3,
-		    c->CTLECMBAND1, c->CTLECMBAND2, c->CTLECMBAND3,
-		    c->CTLEHFZEN1, c->CTLEHFZEN2, c->CTLEHFZEN3) != 0 ||
-	    tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nM%uDS%u DFE Fix:Tap1 cen=%d,Tap1 edg=%d,Tap2=%d,Tap3=%d,Tap4=%d,Tap5=%d,Tap6=%d,Tap7=%d,"
-		    "Tap8=%d,Tap9=%d",
-		    m, ds_id, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7],
-		    t[8], t[9]) != 0 ||
-	    tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nM%uDS%u four eye:upPoint:%d,downPoint:%d,leftPoint:%d,rightPoint:%d",
-		    m, ds_id, k.eye.iVp, k.eye.iVn, k.eye.iPn,
-		    k.eye.iPp) != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(
+		&sink, "\nM%uDS%u tx_prbx_type: %s", m, ds_id,
+		g_key_prbs_name_tq7[((u32)k.prbs <
+				     ARRAY_SIZE(g_key_prbs_name_tq7)) ?
+					    (u32)k.prbs :
+					    0]);
+	tavsd_sink_printf(
+		&sink,
+		"\nM%uDS%u TX_FFE: pre2=%d,pre1=%d,main=%u,post1=%d,post2=%d",
+		m, ds_id, k.fir.fir_pre2, k.fir.fir_pre1, k.fir.fir_main,
+		k.fir.fir_post1, k.fir.fir_post2);
+	tavsd_sink_printf(
+		&sink,
+		"\nM%uDS%u ALOS=%u LPBK=%u CTLE:ACTGN=%u%u%u%u BST=%u%u%u PASSGN=%u ZA=%u%u%u SQH=%u%u%u "
+		"RMBAND=%u%u%u CMBAND=%u%u%u HFZEN=%u%u%u",
+		m, ds_id, k.alos, (u32)k.lpbk, c->CTLEACTGN1, c->CTLEACTGN2,
+		c->CTLEACTGN3, c->CTLEACTGN4, c->CTLEBST1, c->CTLEBST2,
+		c->CTLEBST3, c->CTLEPASSGN, c->CTLEZA1, c->CTLEZA2, c->CTLEZA3,
+		c->CTLESQH1, c->CTLESQH2, c->CTLESQH3, c->CTLERMBAND1,
+		c->CTLERMBAND2, c->CTLERMBAND3, c->CTLECMBAND1, c->CTLECMBAND2,
+		c->CTLECMBAND3, c->CTLEHFZEN1, c->CTLEHFZEN2, c->CTLEHFZEN3);
+	tavsd_sink_printf(
+		&sink,
+		"\nM%uDS%u DFE Fix:Tap1 cen=%d,Tap1 edg=%d,Tap2=%d,Tap3=%d,Tap4=%d,Tap5=%d,Tap6=%d,Tap7=%d,"
+		"Tap8=%d,Tap9=%d",
+		m, ds_id, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+		t[9]);
+	tavsd_sink_printf(
+		&sink,
+		"\nM%uDS%u four eye:upPoint:%d,downPoint:%d,leftPoint:%d,rightPoint:%d",
+		m, ds_id, k.eye.iVp, k.eye.iVn, k.eye.iPn, k.eye.iPp);
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	return ret;

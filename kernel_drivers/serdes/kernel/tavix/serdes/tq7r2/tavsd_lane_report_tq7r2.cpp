@@ -86,8 +86,8 @@ static u32 tavsd_read_signed_tq7(CTX_S *chip_info, u32 ds_id, u32 reg_id,
 					value);
 }
 
-static u32 tavsd_get_tx_ffe_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
-				    u32 str_len, u32 *str_offset)
+static u32 tavsd_get_tx_ffe_cfg_tq7(CTX_S *chip_info, u32 ds_id,
+				    TAVSD_SINK_S *sink)
 {
 	int32 sv = 0;
 	u32 uv = 0;
@@ -95,40 +95,36 @@ static u32 tavsd_get_tx_ffe_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 
 	ret |= tavsd_read_signed_tq7(chip_info, ds_id, DS_TX_CSR0r,
 				     TQ7_TXFIRPRE2f, &sv);
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n TXFIRPRE2:  %3d",
-			     sv) != 0) {
+	tavsd_sink_printf(sink, "\n TXFIRPRE2:  %3d", sv);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret |= tavsd_read_signed_tq7(chip_info, ds_id, DS_TX_CSR0r,
 				     TQ7_TXFIRPRE1f, &sv);
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n TXFIRPRE1:  %3d",
-			     sv) != 0) {
+	tavsd_sink_printf(sink, "\n TXFIRPRE1:  %3d", sv);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR1r, TQ7_TXFIRMAINf,
 			      &uv);
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n TXFIRMAIN:  %2u",
-			     uv) != 0) {
+	tavsd_sink_printf(sink, "\n TXFIRMAIN:  %2u", uv);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret |= tavsd_read_signed_tq7(chip_info, ds_id, DS_TX_CSR1r,
 				     TQ7_TXFIRPOST1f, &sv);
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n TXFIRPOST1: %3d",
-			     sv) != 0) {
+	tavsd_sink_printf(sink, "\n TXFIRPOST1: %3d", sv);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret |= tavsd_read_signed_tq7(chip_info, ds_id, DS_TX_CSR1r,
 				     TQ7_TXFIRPOST1Xf, &sv);
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\n TXFIRPOST1X:%3d",
-			     sv) != 0) {
-		return 1;
-	}
-	return ret;
+	tavsd_sink_printf(sink, "\n TXFIRPOST1X:%3d", sv);
+	return tavsd_sink_overflow(sink) ? 1 : ret;
 }
 
 static u32 tavsd_get_tx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
-				      char *out_str, u32 str_len,
-				      u32 *str_offset)
+				      TAVSD_SINK_S *sink)
 {
 	u32 v[3] = { 0, 0, 0 };
 	u32 ret = 0;
@@ -139,11 +135,11 @@ static u32 tavsd_get_tx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
 			      &v[1]);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR2r, TQ7_TXDWIDTHf,
 			      &v[2]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Tx is : %s, %s! %s DataWidth!",
-			     g_power_name_tq7[v[0] & 1U],
-			     TQ7_NAME(g_rate_name_tq7, v[1]),
-			     TQ7_NAME(g_width_name_tq7, v[2])) != 0) {
+	tavsd_sink_printf(sink, "\n Tx is : %s, %s! %s DataWidth!",
+			  g_power_name_tq7[v[0] & 1U],
+			  TQ7_NAME(g_rate_name_tq7, v[1]),
+			  TQ7_NAME(g_width_name_tq7, v[2]));
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
@@ -152,9 +148,9 @@ static u32 tavsd_get_tx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
 			      &v[0]);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR2r, TQ7_TXPOLARITYf,
 			      &v[1]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n TxClk Select %s, PN is %u ",
-			     TQ7_NAME(g_txclk_name_tq7, v[0]), v[1]) != 0) {
+	tavsd_sink_printf(sink, "\n TxClk Select %s, PN is %u ",
+			  TQ7_NAME(g_txclk_name_tq7, v[0]), v[1]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
@@ -163,54 +159,51 @@ static u32 tavsd_get_tx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
 			      &v[0]);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR4r, TQ7_PRBSGENENf,
 			      &v[1]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Tx pattern is %s! PRBS EN is %s!",
-			     TQ7_NAME(g_tx_pattern_name_tq7, v[0]),
-			     g_enable_name_tq7[v[1] & 1U]) != 0) {
+	tavsd_sink_printf(sink, "\n Tx pattern is %s! PRBS EN is %s!",
+			  TQ7_NAME(g_tx_pattern_name_tq7, v[0]),
+			  g_enable_name_tq7[v[1] & 1U]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR2r, TQ7_TXBITORDERf,
 			      &v[0]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Tx BITORDER is %s!",
-			     g_bitorder_name_tq7[v[0] & 1U]) != 0) {
+	tavsd_sink_printf(sink, "\n Tx BITORDER is %s!",
+			  g_bitorder_name_tq7[v[0] & 1U]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR2r, TQ7_TXDEADBANDSELf,
 			      &v[0]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Tx DEADBAND_SEL is %uUI!",
-			     g_deadband_ui_tq7[v[0] & 1U]) != 0) {
+	tavsd_sink_printf(sink, "\n Tx DEADBAND_SEL is %uUI!",
+			  g_deadband_ui_tq7[v[0] & 1U]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_TX_CSR2r, TQ7_TXALIGNMODEf,
 			      &v[0]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\n Tx ALIGNMODE is %s mode!",
-			     TQ7_NAME(g_alignmode_name_tq7, v[0])) != 0) {
-		return 1;
-	}
-	return ret;
+	tavsd_sink_printf(sink, "\n Tx ALIGNMODE is %s mode!",
+			  TQ7_NAME(g_alignmode_name_tq7, v[0]));
+	return tavsd_sink_overflow(sink) ? 1 : ret;
 }
 
 u32 tavsd_get_tx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 			 u32 str_len, u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 ret;
 
-	ret = tavsd_get_tx_ffe_cfg_tq7(chip_info, ds_id, out_str, str_len,
-				       str_offset);
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	ret = tavsd_get_tx_ffe_cfg_tq7(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_tx_ffe_cfg_tq7(chip_info, ds_id, out_str, str_len, str_offset)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_get_tx_other_cfg_tq7(chip_info, ds_id, out_str, str_len,
-					 str_offset);
+	ret = tavsd_get_tx_other_cfg_tq7(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_tx_other_cfg_tq7(chip_info, ds_id, out_str, str_len, str_offset)",
@@ -220,8 +213,8 @@ u32 tavsd_get_tx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 	return 0;
 }
 
-static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
-				     u32 str_len, u32 *str_offset)
+static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id,
+				     TAVSD_SINK_S *sink)
 {
 	static const u32 api_regs[] = { DSAPI_CSR12r, DSAPI_CSR14r, DSAPI_CSR0r,
 					DSAPI_CSR1r,  DSAPI_CSR4r,  DSAPI_CSR5r,
@@ -251,17 +244,18 @@ static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nCTLE Gain1~3:    %2u  %2u  %2u\nCTLE Boost1~3:   %2u  %2u  %2u\nCTLE Zero1~3:    %2u  %2u  "
-		    "%2u\nCTLE Squelch1~3: %2u  %2u  %2u\nCTLE mid Cap1~3: %2u  %2u  %2u\nCTLE mid Res1~3: %2u  "
-		    "%2u  %2u\nRXCTLEREFSEL:    %2u\nCTLEPASSGN: %u\n CPHSOFST: %d ",
-		    c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3, c.CTLEBST1,
-		    c.CTLEBST2, c.CTLEBST3, c.CTLEZA1, c.CTLEZA2, c.CTLEZA3,
-		    c.CTLESQH1, c.CTLESQH2, c.CTLESQH3, c.CTLECMBAND1,
-		    c.CTLECMBAND2, c.CTLECMBAND3, c.CTLERMBAND1, c.CTLERMBAND2,
-		    c.CTLERMBAND3, c.RXCTLEREFSEL, c.CTLEPASSGN,
-		    (int)(s8)(u8)cphsofst) != 0) {
+	tavsd_sink_printf(
+		sink,
+		"\nCTLE Gain1~3:    %2u  %2u  %2u\nCTLE Boost1~3:   %2u  %2u  %2u\nCTLE Zero1~3:    %2u  %2u  "
+		"%2u\nCTLE Squelch1~3: %2u  %2u  %2u\nCTLE mid Cap1~3: %2u  %2u  %2u\nCTLE mid Res1~3: %2u  "
+		"%2u  %2u\nRXCTLEREFSEL:    %2u\nCTLEPASSGN: %u\n CPHSOFST: %d ",
+		c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3, c.CTLEBST1,
+		c.CTLEBST2, c.CTLEBST3, c.CTLEZA1, c.CTLEZA2, c.CTLEZA3,
+		c.CTLESQH1, c.CTLESQH2, c.CTLESQH3, c.CTLECMBAND1,
+		c.CTLECMBAND2, c.CTLECMBAND3, c.CTLERMBAND1, c.CTLERMBAND2,
+		c.CTLERMBAND3, c.RXCTLEREFSEL, c.CTLEPASSGN,
+		(int)(s8)(u8)cphsofst);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret = tavsd_get_rx_tap_tq7(chip_info, ds_id, &taps);
@@ -269,14 +263,13 @@ static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nDFE Fix  Tap1 cen edg Tape2~9: %d %d %d %d %d %d %d %d %d %d",
-		    t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
-		    t[9]) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nDFE Float  Tape1~6: %d %d %d %d %d %d", t[10],
-			     t[11], t[12], t[13], t[14], t[15]) != 0) {
+	tavsd_sink_printf(
+		sink,
+		"\nDFE Fix  Tap1 cen edg Tape2~9: %d %d %d %d %d %d %d %d %d %d",
+		t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9]);
+	tavsd_sink_printf(sink, "\nDFE Float  Tape1~6: %d %d %d %d %d %d",
+			  t[10], t[11], t[12], t[13], t[14], t[15]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret = tavsd_get_mcu_reset_tq7(chip_info, &mcu);
@@ -292,22 +285,18 @@ static u32 tavsd_get_rx_ctle_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
 	}
-	if (tavsd_sink_print(
-		    out_str, str_len, str_offset,
-		    "\nmcu %u top: macro %x  csapi_csr8 %x dsapi_csr12 %x dsapi_csr14 %x ",
-		    (u32)mcu, top, csr8, api[0], api[1]) != 0 ||
-	    tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nadapt %x %x %x %x %x %x %x %x ", api[2], api[3],
-			     api[4], api[5], api[6], api[7], api[8],
-			     api[9]) != 0) {
-		return 1;
-	}
-	return 0;
+	tavsd_sink_printf(
+		sink,
+		"\nmcu %u top: macro %x  csapi_csr8 %x dsapi_csr12 %x dsapi_csr14 %x ",
+		(u32)mcu, top, csr8, api[0], api[1]);
+	tavsd_sink_printf(sink, "\nadapt %x %x %x %x %x %x %x %x ", api[2],
+			  api[3], api[4], api[5], api[6], api[7], api[8],
+			  api[9]);
+	return tavsd_sink_overflow(sink) ? 1 : 0;
 }
 
 static u32 tavsd_get_rx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
-				      char *out_str, u32 str_len,
-				      u32 *str_offset)
+				      TAVSD_SINK_S *sink)
 {
 	SERDES_LOOPBACK_TYPE_E lb = (SERDES_LOOPBACK_TYPE_E)0;
 	u32 v[3] = { 0, 0, 0 };
@@ -320,18 +309,19 @@ static u32 tavsd_get_rx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
 			      &v[1]);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR12r, TQ7_RXDWIDTHf,
 			      &v[2]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nRx is : %s, %s  %s DataWidth",
-			     g_power_name_tq7[v[0] & 1U],
-			     TQ7_NAME(g_rate_name_tq7, v[1]),
-			     TQ7_NAME(g_width_name_tq7, v[2])) != 0) {
+	tavsd_sink_printf(sink, "\nRx is : %s, %s  %s DataWidth",
+			  g_power_name_tq7[v[0] & 1U],
+			  TQ7_NAME(g_rate_name_tq7, v[1]),
+			  TQ7_NAME(g_width_name_tq7, v[2]));
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	if (tavsd_get_loopback_tq7(chip_info, ds_id, &lb) != 0) {
 		lb = (SERDES_LOOPBACK_TYPE_E)0;
 	}
-	if (tavsd_sink_print(out_str, str_len, str_offset, "\nLoopback is %s",
-			     TQ7_NAME(g_loopback_name_tq7, (u32)lb)) != 0) {
+	tavsd_sink_printf(sink, "\nLoopback is %s",
+			  TQ7_NAME(g_loopback_name_tq7, (u32)lb));
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
@@ -343,37 +333,36 @@ static u32 tavsd_get_rx_other_cfg_tq7(CTX_S *chip_info, u32 ds_id,
 			      &v[1]);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR32r,
 			      TQ7_RXTERMFLOATINGf, &v[2]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nRx Mute is %s,  PN is %u  rxtermfloating is %u",
-			     g_enable_name_tq7[v[0] & 1U], v[1], v[2]) != 0) {
+	tavsd_sink_printf(sink,
+			  "\nRx Mute is %s,  PN is %u  rxtermfloating is %u",
+			  g_enable_name_tq7[v[0] & 1U], v[1], v[2]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR16r,
 			      TQ7_DS_RX_CSR16_ALLf, &csr16);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nRx pattern is %s  PRBS Chk en is %s",
-			     TQ7_NAME(g_rx_pattern_name_tq7,
-				      tavsd_get_field(chip_info, csr16,
-						      TQ7_PRBSCHKPATSELf)),
-			     g_enable_name_tq7[tavsd_get_field(chip_info, csr16,
-							       TQ7_PRBSCHKENf) &
-					       1U]) != 0) {
+	tavsd_sink_printf(
+		sink, "\nRx pattern is %s  PRBS Chk en is %s",
+		TQ7_NAME(g_rx_pattern_name_tq7,
+			 tavsd_get_field(chip_info, csr16, TQ7_PRBSCHKPATSELf)),
+		g_enable_name_tq7[tavsd_get_field(chip_info, csr16,
+						  TQ7_PRBSCHKENf) &
+				  1U]);
+	if (tavsd_sink_overflow(sink)) {
 		return 1;
 	}
 	v[0] = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR12r, TQ7_RXBITORDERf,
 			      &v[0]);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nRx BITORDER is %s",
-			     g_bitorder_name_tq7[v[0] & 1U]) != 0) {
-		return 1;
-	}
-	return ret;
+	tavsd_sink_printf(sink, "\nRx BITORDER is %s",
+			  g_bitorder_name_tq7[v[0] & 1U]);
+	return tavsd_sink_overflow(sink) ? 1 : ret;
 }
 
 u32 tavsd_get_rx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 			 u32 str_len, u32 *str_offset)
 {
+	TAVSD_SINK_S sink;
 	u32 spine = 0;
 	u32 los = 0;
 	u32 ret = 0;
@@ -382,24 +371,23 @@ u32 tavsd_get_rx_cfg_tq7(CTX_S *chip_info, u32 ds_id, char *out_str,
 			      &spine);
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR40r, TQ7_SIGDETLOSf,
 			      &los);
-	if (tavsd_sink_print(out_str, str_len, str_offset,
-			     "\nPll sel : %u\nALOS : %u  ", spine, los) != 0) {
+	tavsd_sink_init(&sink, out_str, str_len, str_offset);
+	tavsd_sink_printf(&sink, "\nPll sel : %u\nALOS : %u  ", spine, los);
+	if (tavsd_sink_overflow(&sink)) {
 		return 1;
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_get_rx_ctle_cfg_tq7(chip_info, ds_id, out_str, str_len,
-					str_offset);
+	ret = tavsd_get_rx_ctle_cfg_tq7(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_rx_ctle_cfg_tq7(chip_info, ds_id, out_str, str_len, str_offset)",
 			ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_get_rx_other_cfg_tq7(chip_info, ds_id, out_str, str_len,
-					 str_offset);
+	ret = tavsd_get_rx_other_cfg_tq7(chip_info, ds_id, &sink);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
 			"tavsd_get_rx_other_cfg_tq7(chip_info, ds_id, out_str, str_len, str_offset)",
