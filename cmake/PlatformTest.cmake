@@ -28,6 +28,15 @@ function(add_platform_test name)
   endif()
 endfunction()
 
+# The options of the test binaries' own sources, beside the tree's: -O0, and under AddressSanitizer no
+# UndefinedBehaviorSanitizer. Its checks on GoogleTest's and GoogleMock's templates nearly doubled a
+# test source's compile time; the code under test keeps them, and AddressSanitizer sees every access
+# of the test sources as before.
+set(PLATFORM_TEST_SOURCE_OPTIONS -O0)
+if(PLATFORM_SANITIZE STREQUAL "address")
+  list(APPEND PLATFORM_TEST_SOURCE_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # The test sources' precompiled headers: GoogleTest and GoogleMock, whose parsing was about a quarter
 # of a test source's compile (more standard headers made the header slower to load than to parse).
 # Built at -O0 like the test sources
@@ -40,7 +49,7 @@ function(add_test_precompiled_headers)
   foreach(pch test_pch test_pch_kernel)
     add_library(${pch} OBJECT ${source})
     target_link_libraries(${pch} PRIVATE platform_warnings GTest::gtest GTest::gmock)
-    target_compile_options(${pch} PRIVATE -O0 -fPIE)
+    target_compile_options(${pch} PRIVATE ${PLATFORM_TEST_SOURCE_OPTIONS} -fPIE)
     target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endforeach()
   target_link_libraries(test_pch_kernel PRIVATE hostkernel_headers)
@@ -82,7 +91,7 @@ function(sees_kernel_headers target out)
 endfunction()
 
 # set_up_test_sources(<dir>): the sources under tests/ of every GoogleTest binary defined in <dir>
-# and below build at -O0 and with the test sources' precompiled header. Their bodies are set-up and
+# and below build with PLATFORM_TEST_SOURCE_OPTIONS (-O0) and the test sources' precompiled header. Their bodies are set-up and
 # assertions that run once, yet at the build's level they took over half of its compile time. What
 # they test keeps the build's level and parses its own headers: the libraries, the fixtures and
 # models they link, and sources of the tree they list. A precompiled header the compiler would not
@@ -112,7 +121,7 @@ function(set_up_test_sources dir)
       if(NOT is_test_source)
         set_property(SOURCE ${source} DIRECTORY ${dir} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
       else()
-        foreach(option -O0 -Winvalid-pch)
+        foreach(option ${PLATFORM_TEST_SOURCE_OPTIONS} -Winvalid-pch)
           if(NOT option IN_LIST options)
             set_property(SOURCE ${source} DIRECTORY ${dir} APPEND PROPERTY COMPILE_OPTIONS ${option})
           endif()
