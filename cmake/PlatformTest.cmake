@@ -28,10 +28,10 @@ function(add_platform_test name)
   endif()
 endfunction()
 
-# The options of the test binaries' own sources, beside the tree's: -O0, and under AddressSanitizer no
-# UndefinedBehaviorSanitizer. Its checks on GoogleTest's and GoogleMock's templates nearly doubled a
-# test source's compile time; the code under test keeps them, and AddressSanitizer sees every access
-# of the test sources as before.
+# The options of the test binaries' own sources, beside the tree's: -O0, and under AddressSanitizer
+# no UndefinedBehaviorSanitizer. Its checks on GoogleTest's and GoogleMock's templates nearly doubled
+# a test source's compile time; the code under test keeps them, and AddressSanitizer sees every
+# access of the test sources as before.
 set(PLATFORM_TEST_SOURCE_OPTIONS -O0)
 if(PLATFORM_SANITIZE STREQUAL "address")
   list(APPEND PLATFORM_TEST_SOURCE_OPTIONS -fno-sanitize=undefined)
@@ -39,9 +39,8 @@ endif()
 
 # The test sources' precompiled headers: GoogleTest and GoogleMock, whose parsing was about a quarter
 # of a test source's compile (more standard headers made the header slower to load than to parse).
-# Built at -O0 like the test sources
-# (GCC takes a precompiled header only from a compile with the same optimisation macros), and as the
-# test executables are, -fPIE. Tests on the host kernel get their own: there the C library's headers
+# Built with the test sources' options (GCC takes a precompiled header only from a compile with the
+# same optimisation macros and sanitizers), and as the test executables are, -fPIE. Tests on the host kernel get their own: there the C library's headers
 # find the host kernel's linux/ headers first, as they do in those tests' own sources.
 function(add_test_precompiled_headers)
   set(source ${CMAKE_BINARY_DIR}/test_pch.cpp)
@@ -91,11 +90,12 @@ function(sees_kernel_headers target out)
 endfunction()
 
 # set_up_test_sources(<dir>): the sources under tests/ of every GoogleTest binary defined in <dir>
-# and below build with PLATFORM_TEST_SOURCE_OPTIONS (-O0) and the test sources' precompiled header. Their bodies are set-up and
-# assertions that run once, yet at the build's level they took over half of its compile time. What
-# they test keeps the build's level and parses its own headers: the libraries, the fixtures and
-# models they link, and sources of the tree they list. A precompiled header the compiler would not
-# take (-Winvalid-pch) fails the build instead of silently costing the time again.
+# and below build with PLATFORM_TEST_SOURCE_OPTIONS (-O0) and the test sources' precompiled header.
+# Their bodies are set-up and assertions that run once, yet at the build's level they took over half
+# of its compile time. What they test keeps the build's level and parses its own headers: the
+# libraries, the fixtures and models they link, and sources of the tree they list. A precompiled
+# header the compiler would not take (-Winvalid-pch) fails the build instead of silently costing the
+# time again.
 function(set_up_test_sources dir)
   set(test_root ${CMAKE_SOURCE_DIR}/tests)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
