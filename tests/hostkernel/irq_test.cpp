@@ -16,24 +16,24 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_handler_calls;
 irqreturn_t g_answer = IRQ_HANDLED;
 
 irqreturn_t record(int irq, void *dev_id) {
-    g_calls.push_back(std::to_string(irq) + ":" + static_cast<const char *>(dev_id));
+    g_handler_calls.push_back(std::to_string(irq) + ":" + static_cast<const char *>(dev_id));
     return g_answer;
 }
 
 irqreturn_t uio_answer(int irq, struct uio_info *info) {
     (void)info;
-    g_calls.push_back("uio:" + std::to_string(irq));
+    g_handler_calls.push_back("uio:" + std::to_string(irq));
     return g_answer;
 }
 
 class IrqTest : public ::testing::Test {
   protected:
     IrqTest() {
-        g_calls.clear();
+        g_handler_calls.clear();
         g_answer = IRQ_HANDLED;
     }
 
@@ -49,14 +49,14 @@ TEST_F(IrqTest, SharedHandlersAllRunAndFreeRemovesOnlyItsOwn) {
     ASSERT_EQ(request_irq(40, record, IRQF_SHARED, "second", b), 0);
     EXPECT_EQ(hk::irq_handlers(40), 2);
     EXPECT_EQ(hk::raise_irq(40), 1);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"40:a", "40:b"}));
+    EXPECT_EQ(g_handler_calls, (std::vector<std::string>{"40:a", "40:b"}));
 
     EXPECT_STREQ(static_cast<const char *>(free_irq(40, a)), "first");
     EXPECT_EQ(free_irq(40, a), nullptr);
-    g_calls.clear();
+    g_handler_calls.clear();
     g_answer = IRQ_NONE;
     EXPECT_EQ(hk::raise_irq(40), 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"40:b"}));
+    EXPECT_EQ(g_handler_calls, (std::vector<std::string>{"40:b"}));
     EXPECT_STREQ(static_cast<const char *>(free_irq(40, b)), "second");
     EXPECT_EQ(hk::raise_irq(40), -1);
 }
@@ -104,7 +104,7 @@ TEST_F(UioIrqTest, ReadersHearOnlyOfHandledInterrupts) {
     u32 count = 0;
     root.peek(buf, &count, 4);
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"uio:77", "uio:77"}));
+    EXPECT_EQ(g_handler_calls, (std::vector<std::string>{"uio:77", "uio:77"}));
 
     uio_unregister_device(&info);
     EXPECT_EQ(hk::irq_handlers(77), 0);

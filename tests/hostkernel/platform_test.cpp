@@ -13,23 +13,23 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_driver_calls;
 int g_probe_result = 0;
 
 int record_probe(struct platform_device *pdev) {
-    g_calls.push_back(std::string("probe ") + pdev->dev.name);
+    g_driver_calls.push_back(std::string("probe ") + pdev->dev.name);
     return g_probe_result;
 }
 
 int record_remove(struct platform_device *pdev) {
-    g_calls.push_back(std::string("remove ") + pdev->dev.name);
+    g_driver_calls.push_back(std::string("remove ") + pdev->dev.name);
     return 0;
 }
 
 class PlatformBusTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_calls.clear();
+        g_driver_calls.clear();
         g_probe_result = 0;
     }
 
@@ -56,22 +56,22 @@ class PlatformBusTest : public ::testing::Test {
 TEST_F(PlatformBusTest, ProbeRunsOnceBothExistInEitherOrderAndRemoveOnUnbind) {
     ASSERT_EQ(platform_device_register(&dev), 0);
     ASSERT_EQ(platform_driver_register(&other), 0);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_driver_calls.empty());
     ASSERT_EQ(platform_driver_register(&drv), 0);
-    EXPECT_EQ(g_calls, std::vector<std::string>{"probe dummy_master"});
+    EXPECT_EQ(g_driver_calls, std::vector<std::string>{"probe dummy_master"});
     platform_device_unregister(&dev);
     platform_driver_unregister(&drv);
     platform_driver_unregister(&other);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"probe dummy_master", "remove dummy_master"}));
+    EXPECT_EQ(g_driver_calls, (std::vector<std::string>{"probe dummy_master", "remove dummy_master"}));
 
     // Driver first, then device; unregistering the driver removes the bound device.
-    g_calls.clear();
+    g_driver_calls.clear();
     dev.id = 3;
     ASSERT_EQ(platform_driver_register(&drv), 0);
     ASSERT_EQ(platform_device_register(&dev), 0);
     platform_driver_unregister(&drv);
     platform_device_unregister(&dev);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"probe dummy_master.3", "remove dummy_master.3"}));
+    EXPECT_EQ(g_driver_calls, (std::vector<std::string>{"probe dummy_master.3", "remove dummy_master.3"}));
 }
 
 TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound) {
@@ -83,7 +83,7 @@ TEST_F(PlatformBusTest, FailedProbeLeavesDriverRegisteredAndDeviceUnbound) {
     // Nothing bound, so nothing to remove.
     platform_device_unregister(&dev);
     platform_driver_unregister(&drv);
-    EXPECT_EQ(g_calls, std::vector<std::string>{"probe dummy_master"});
+    EXPECT_EQ(g_driver_calls, std::vector<std::string>{"probe dummy_master"});
 }
 
 TEST_F(PlatformBusTest, RegistrationFaultsFailWithoutRegistering) {
@@ -93,7 +93,7 @@ TEST_F(PlatformBusTest, RegistrationFaultsFailWithoutRegistering) {
     hk::ScopedFault failed_driver(hk::FaultSite::PlatformDriverRegister);
     EXPECT_EQ(platform_driver_register(&drv), -ENOMEM);
     EXPECT_EQ(drv.hk_registered, 0);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_driver_calls.empty());
 }
 
 }  // namespace

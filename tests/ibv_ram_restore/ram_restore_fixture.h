@@ -26,6 +26,19 @@ constexpr std::uint64_t kNvSize = 8 * kGiB;
 // NvLocation 1 (MiB 4000 at 8 GiB), one at the very end.
 NvContent SampleContent(std::uint8_t seed, std::uint64_t nv_size = kNvSize);
 
+// The restore's first and its success line on the BMC, the seconds replaced by "N".
+inline constexpr const char *kStart = "---Start to execute RAM Restore procedures---";
+inline constexpr const char *kSuccess = "RAM Restore is successful. Total time: N s";
+
+// A record of a backup to one disk (HddExistLast 1), NvLocations 0 and 1 in its entries.
+inline RecordSpec SingleDisk(std::uint32_t version) {
+    RecordSpec r;
+    r.hdd_exist_last = 1;
+    r.backup_version = version;
+    r.entries = {{0, 0}, {1, 1}};
+    return r;
+}
+
 class RamRestoreTest : public ::testing::Test {
   protected:
     void MakeBoard(x86_board::RamBackupDescription description = {});

@@ -80,7 +80,6 @@ TEST_P(RecordChoiceTest, RestoresTheChosenBackup) {
     EXPECT_EQ(Buffer0RestoreFlag(), c.restored_seed ? 1u : 0u);
 }
 
-const char *const kSuccess = "RAM Restore is successful. Total time: N s";
 const char *const kNoValidConfig =
     "RAM Restore is failed: No valid RAM Backup config data in Hdd. Total time: N s";
 

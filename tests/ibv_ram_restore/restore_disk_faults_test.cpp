@@ -10,17 +10,7 @@ namespace {
 
 using x86_board::SataDisk;
 
-const char *const kStart = "---Start to execute RAM Restore procedures---";
 const char *const kSingle = "This is a single valid HDD RAM Restore";
-const char *const kSuccess = "RAM Restore is successful. Total time: N s";
-
-RecordSpec SingleDisk() {
-    RecordSpec r;
-    r.hdd_exist_last = 1;
-    r.backup_version = 2;
-    r.entries = {{0, 0}, {1, 1}};
-    return r;
-}
 
 struct FaultCase {
     const char *name;
@@ -41,8 +31,8 @@ TEST_P(DiskFaultTest, RetriesFallsBackOrFails) {
     x86_board::RamBackupDescription d;
     d.backup_ports = {true, false};
     MakeBoard(d);
-    Writer().write(Disk(0), SingleDisk(), SampleContent(6));
-    const auto record = Writer().record(SingleDisk(), SampleContent(6));
+    Writer().write(Disk(0), SingleDisk(2), SampleContent(6));
+    const auto record = Writer().record(SingleDisk(2), SampleContent(6));
     c.inject(Disk(0));
 
     Boot();
@@ -84,7 +74,7 @@ TEST_F(RamRestoreTest, ProgressIsShownOncePerDiskRestored) {
     x86_board::RamBackupDescription d;
     d.backup_ports = {true, false};
     MakeBoard(d);
-    Writer().write(Disk(0), SingleDisk(), SampleContent(6));
+    Writer().write(Disk(0), SingleDisk(2), SampleContent(6));
     Boot();
     ASSERT_EQ(platform.console().graphics_prints().size(), 1u);
     const auto &shown = platform.console().graphics_prints()[0];

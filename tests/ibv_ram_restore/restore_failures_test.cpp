@@ -15,16 +15,7 @@ namespace {
 
 using x86_board::SataDisk;
 
-const char *const kStart = "---Start to execute RAM Restore procedures---";
 const char *const kNoValid = "There isn't valid or newer data in HDD, stop RAM Restore";
-
-RecordSpec SingleDisk(std::uint32_t version = 3) {
-    RecordSpec r;
-    r.hdd_exist_last = 1;
-    r.backup_version = version;
-    r.entries = {{0, 0}, {1, 1}};
-    return r;
-}
 
 // Reads of the data area (at or past LBA 0x100000) in the disk's log.
 bool DataWasRead(const SataDisk &disk) {
@@ -51,7 +42,7 @@ TEST_F(RamRestoreTest, NoValidRecordStopsWithoutWritingAndChecksAgainAtTheNextRe
 
 TEST_F(RamRestoreTest, UceInNvMemoryAbandonsTheBackupWithoutTouchingTheDisks) {
     MakeBoard();
-    Writer().write(Disk(0), SingleDisk(), SampleContent(1));
+    Writer().write(Disk(0), SingleDisk(3), SampleContent(1));
     RAM_BACKUP_INFO info{};
     info.UceInNvMem = 1;
     info.RamBackupType = RAM_BACKUP_TYPE_NONE;
@@ -87,8 +78,8 @@ class AlteredMibTest : public RamRestoreTest {
         x86_board::RamBackupDescription d;
         d.backup_ports = {true, false};
         MakeBoard(d);
-        Writer().write(Disk(0), SingleDisk(), SampleContent(1));
-        record = Writer().record(SingleDisk(), SampleContent(1));
+        Writer().write(Disk(0), SingleDisk(3), SampleContent(1));
+        record = Writer().record(SingleDisk(3), SampleContent(1));
         // One byte of the page in NvLocation 1 (MiB 4000 at 8 GiB) differs from what its MiB's
         // checksum was taken over.
         altered = SampleContent(1);
@@ -145,7 +136,7 @@ TEST_F(AlteredMibTest, ForcedRestoreIgnoresTheMismatch) {
 }
 
 TEST_F(AlteredMibTest, FailedRestoreOfARecordFlaggedByAnEarlierBootLeavesTheFlagZero) {
-    RecordSpec flagged = SingleDisk();
+    RecordSpec flagged = SingleDisk(3);
     flagged.restore_success_flag = 1;
     Writer().write(Disk(0), flagged, SampleContent(1));
     Writer().write_data(Disk(0), {1, 1}, altered);
@@ -193,7 +184,7 @@ TEST_P(RefusedRecordTest, FailsWithInvalidParameterBeforeAnyDataRead) {
 }
 
 RecordSpec CountThree() {
-    RecordSpec r = SingleDisk();
+    RecordSpec r = SingleDisk(3);
     r.nv_location_cnt_override = 3;
     return r;
 }
@@ -208,7 +199,7 @@ RecordSpec Double(std::uint16_t port, std::uint64_t nv_location) {
 }
 
 RecordSpec SameLocationTwice() {
-    RecordSpec r = SingleDisk();
+    RecordSpec r = SingleDisk(3);
     r.entries = {{1, 0}, {1, 1}};
     return r;
 }
@@ -235,7 +226,7 @@ TEST_F(RamRestoreTest, EntryNamingNeitherNvLocationIsSkippedAndTheShortRestoreFa
     x86_board::RamBackupDescription d;
     d.backup_ports = {true, false};
     MakeBoard(d);
-    RecordSpec spec = SingleDisk();
+    RecordSpec spec = SingleDisk(3);
     spec.entries = {{0, 0}, {7, 1}};
     Writer().write(Disk(0), spec, SampleContent(1));
 
@@ -257,7 +248,7 @@ TEST_F(RamRestoreTest, SystemDiskAndPartitionsAreLeftAlone) {
     d.backup_partitions = {{0x800, 0x800}};
     d.system_disk = true;
     MakeBoard(d);
-    Writer().write(Disk(0), SingleDisk(), SampleContent(2));
+    Writer().write(Disk(0), SingleDisk(3), SampleContent(2));
     // The system disk carries a valid-looking record of its own; it must not be taken.
     Writer().write(*backup->system_disk(), SingleDisk(9), SampleContent(3));
     backup->system_disk()->clear_access_log();
@@ -279,7 +270,7 @@ TEST_F(RamRestoreTest, SuccessfulRestoreTakesVirtualDiskTimeAndReportsIt) {
     d.backup_ports = {true, false};
     nv_size = kGiB;  // long enough to take whole seconds
     MakeBoard(d);
-    Writer().write(Disk(0), SingleDisk(), SampleContent(4));
+    Writer().write(Disk(0), SingleDisk(3), SampleContent(4));
     Boot();
     // 1 GiB in 2 MiB reads at the disk's link rate, plus the two record reads and four record writes.
     const std::uint64_t reads = nv_size / (2 * kMiB);

@@ -12,7 +12,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0
 const std::string kBoard = "/sys/ctrlboard/ctrl_board_alarm.ini";
 const std::string kBoardMd5 = "/sys/ctrlboard/ctrl_board_alarm_md5.ini";
 const std::string kIo = "/sys/bus/pci/devices/0000:00:00.0/io_expand_alarm.ini";

@@ -17,6 +17,8 @@
 #include "sim/arm_soc.h"
 #include "sim/pci_topology.h"
 
+constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0, the chip's root port
+
 struct CfgRecord {
     std::uint32_t bdf, offset, width, pad;
     std::uint64_t value;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0
 constexpr unsigned kVector = hk::pci::kMsiVectorBase;
 constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;  // Slot Status in bits 31:16
 constexpr std::uint32_t kDevCtrl = sim::kRootPortExp + 0x08;

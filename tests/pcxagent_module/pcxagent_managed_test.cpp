@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0
 constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;
 constexpr unsigned kVector = hk::pci::kMsiVectorBase;  // the root port's MSI vector
 

@@ -20,8 +20,7 @@
 
 namespace {
 
-constexpr std::uint32_t kRootPort = 0x0000;  // 0000:00:00.0
-constexpr std::uint32_t kDma = 0x0008;       // 0000:00:01.0, no secondary bus
+constexpr std::uint32_t kDma = 0x0008;  // 0000:00:01.0, no secondary bus
 constexpr std::uint32_t kSlotCtrl = sim::kRootPortExp + 0x18;
 const std::string kSlot = "/sys/bus/pci/slots/5/";
 

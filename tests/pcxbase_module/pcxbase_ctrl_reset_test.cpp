@@ -23,11 +23,11 @@ constexpr std::uint64_t kPortReset0 = sim::pcie_core_global(0) + kCorePortReset;
 constexpr std::uint64_t kPortEn0 = sim::pcie_core_global(0) + kCorePortEn;
 constexpr std::uint64_t kPhyReset0 = sim::pcie_core_global(0) + kCorePhyReset;
 constexpr std::uint64_t kPcsSoftReset0 = sim::pcie_core_global(0) + kCorePcsSoftReset;
-constexpr std::uint64_t kPcs0 = kB + sim::kPciePcs;
+constexpr std::uint64_t kPcs0Address = kB + sim::kPciePcs;
 constexpr std::uint64_t kPort4 = kB + 0x2A4000;  // port 4's window
 
 // Core 0 carries two x8 ports (0 and 4), core 2 an x4 at its first position and an x4 after it.
-const sim::PcieBoard &reset_board() {
+const sim::PcieBoard &ctrl_reset_board() {
     static const sim::PcieBoard board{{
         {0, 3, 4, 8, {}},
         {4, 3, 4, 8, {}},
@@ -39,7 +39,7 @@ const sim::PcieBoard &reset_board() {
 
 class PcxbaseCtrlReset : public PcxbaseRegs {
   protected:
-    PcxbaseCtrlReset() : PcxbaseRegs(1, reset_board()) {}
+    PcxbaseCtrlReset() : PcxbaseRegs(1, ctrl_reset_board()) {}
     void SetUp() override {
         PcxbaseRegs::SetUp();
         records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
@@ -308,8 +308,8 @@ TEST_F(PcxbaseCtrlReset, TlClockMasksAndThePort16Rules) {
 TEST_F(PcxbaseCtrlReset, ParallelDeresetsOfOneCoreKeepBothPortsFields) {
     ctrl().poke(kPcsSoftReset0, 0x1FFFF);
     ctrl().poke(kPortReset0, 0x01010101);
-    const std::uint64_t shared[] = {kB + kPortReset0, kB + kPhyReset0, kB + kPcsSoftReset0,
-                                    kPcs0 + 0x34,     kPcs0 + 0x394,   kPcs0 + 0x5C};
+    const std::uint64_t shared[] = {kB + kPortReset0,    kB + kPhyReset0,      kB + kPcsSoftReset0,
+                                    kPcs0Address + 0x34, kPcs0Address + 0x394, kPcs0Address + 0x5C};
     int hook =
         soc.bus().add_interceptor([&shared](bool is_write, std::uint64_t addr, unsigned, std::uint64_t *) {
             if (is_write && std::find(std::begin(shared), std::end(shared), addr) != std::end(shared)) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Port 0 x16 over two macros, port 9 x2, port 12 x8 (macro 6), core 2: 16 x8, 18 x4.
-const sim::PcieBoard &reset_board() {
+const sim::PcieBoard &port_reset_board() {
     static const sim::PcieBoard board{{
         {0, 4, 4, 16, {}},
         {9, 1, 4, 2, {}},
@@ -24,13 +24,9 @@ const sim::PcieBoard &reset_board() {
     return board;
 }
 
-std::uint64_t win(unsigned port) {
-    return sim::pcie_port_window(port);
-}
-
 class PcxbasePortReset : public PcxbaseRecords {
   protected:
-    PcxbasePortReset() : PcxbaseRecords(1, reset_board()) {}
+    PcxbasePortReset() : PcxbaseRecords(1, port_reset_board()) {}
     void SetUp() override {
         PcxbaseRecords::SetUp();
         ASSERT_EQ(pcie_get_bios_config_each_chip(0, soc.pcie(0).valid_ports()), 0);
@@ -115,11 +111,11 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration) {
     records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
     pcie_rc_ltssm_addr_set(records.data());
     for (unsigned i = 0; i < 5; ++i) {
-        ctrl().poke(win(12) + fill[i], 0x100 + i);
+        ctrl().poke(sim::pcie_port_window(12) + fill[i], 0x100 + i);
     }
     ASSERT_EQ(pcie_get_bios_config_each_chip(0, ctrl().valid_ports()), 0);
     for (unsigned i = 0; i < 5; ++i) {
-        ctrl().poke(win(12) + fill[i], 0xBAD);
+        ctrl().poke(sim::pcie_port_window(12) + fill[i], 0xBAD);
     }
     hk::clear_log();
     vclock::Nanos t0 = now();
@@ -138,9 +134,10 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration) {
               (std::vector<std::string>{"port id: 12 start reset flow", "port id: 12 start establish_link",
                                         "establish link finish", "port id: 12 start restore config"}));
     for (unsigned i = 0; i < 5; ++i) {
-        EXPECT_EQ(ctrl().peek(win(12) + fill[i]), 0x100u + i) << i;
+        EXPECT_EQ(ctrl().peek(sim::pcie_port_window(12) + fill[i]), 0x100u + i) << i;
     }
-    EXPECT_EQ(ctrl().peek(win(12) + sim::kPcieRp + 0x58) >> 22 & 1, 1u);  // presence detected
+    EXPECT_EQ(ctrl().peek(sim::pcie_port_window(12) + sim::kPcieRp + 0x58) >> 22 & 1,
+              1u);  // presence detected
     EXPECT_EQ(status(12), static_cast<u64>(SDK_READY));
     EXPECT_EQ(phys(calls(SERLANE_FAKE_REINIT)), port_phys(12));
 }
@@ -205,7 +202,7 @@ TEST_F(PcxbasePortReset, PowerOffAfterTheLastCheckIsNeverTurnedBackToReady) {
     static bool fired;
     fired = false;
     // The presence-detect write is the reset's last register step, after its last check.
-    ctrl().regs().on_write(win(12) + sim::kPcieRp + 0x58, [](std::uint32_t v) {
+    ctrl().regs().on_write(sim::pcie_port_window(12) + sim::kPcieRp + 0x58, [](std::uint32_t v) {
         if ((v >> 22 & 1) != 0 && !fired) {
             fired = true;
             EXPECT_EQ(pcie_port_reset_poweroff(12), 0);

@@ -12,7 +12,7 @@
 #include "chip_serdes_api.h"
 #include "ops_fixture.h"
 
-namespace serlane_ops_test {
+namespace serlane_ops_test::lane_rows {
 namespace {
 
 using opsfake::Call;
@@ -577,4 +577,4 @@ TEST_F(SlotRowsTest, EachFunctionReachesItsOwnSlot) {
 }
 
 }  // namespace
-}  // namespace serlane_ops_test
+}  // namespace serlane_ops_test::lane_rows

@@ -8,7 +8,7 @@
 #include "chip_serdes_api.h"
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::bringup {
 namespace {
 
 constexpr std::uint64_t kLrstbPins = 0x2A20;  // configuration window: bit n, lane n out of reset
@@ -458,4 +458,4 @@ TEST_F(Tq5MacroStepTest, LaneResetWhosePowerUpFailsStopsThere) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::bringup

@@ -6,7 +6,7 @@
 
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::core_services {
 namespace {
 
 constexpr std::uint64_t kPwrdbPin = 0x2A14;
@@ -181,4 +181,4 @@ TEST_F(Tq5CoreServices, DecimalPrinterKeepsLeadingFractionZeros) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::core_services

@@ -4,7 +4,7 @@
 
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::eye_scan {
 namespace {
 
 constexpr std::uint32_t kDsRxCsr10 = 0x4094;
@@ -149,4 +149,4 @@ TEST_F(Tq5EyeScan, FullScanServesOnlyVerticalModes) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::eye_scan

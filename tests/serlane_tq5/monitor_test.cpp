@@ -5,7 +5,7 @@
 
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::monitor {
 namespace {
 
 constexpr std::uint32_t kCsCsr58 = 0x0074, kTempRd = 0x01E6, kDsTxCsr2 = 0x4004, kDsRxCsr10 = 0x4094;
@@ -239,4 +239,4 @@ TEST_F(Tq5Monitor, SuppliesReadBothWordsWhateverOutPointersAreGiven) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::monitor

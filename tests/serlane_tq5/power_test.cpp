@@ -4,7 +4,7 @@
 
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::power {
 namespace {
 
 constexpr std::uint32_t kDsclkCsr30 = 0x413C;
@@ -189,4 +189,4 @@ TEST_F(Tq5Power, StuckOrSilentSequencersFailTheirSteps) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::power

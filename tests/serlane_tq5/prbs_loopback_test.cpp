@@ -2,7 +2,7 @@
 // its own generator only in a TX-to-RX loopback; the RX-to-TX loopback follows the receiver's phase.
 #include "tq5_fixture.h"
 
-namespace serlane_tq5_test {
+namespace serlane_tq5_test::prbs_loopback {
 namespace {
 
 constexpr std::uint32_t kDsTxCsr2 = 0x4004, kDsTxCsr4 = 0x4008, kDsTxCsr5 = 0x400A, kDsTxCsr24 = 0x4030,
@@ -142,4 +142,4 @@ TEST_F(Tq5PrbsLoopback, RxToTxAlignsTheTransmitterToTheReceiverPhase) {
 }
 
 }  // namespace
-}  // namespace serlane_tq5_test
+}  // namespace serlane_tq5_test::prbs_loopback

@@ -11,7 +11,6 @@ using namespace serlane_tq7_test;
 
 constexpr std::uint32_t kCsApiCsr3 = 0x1FFEC;
 constexpr std::uint32_t kCsCsr18 = 0x0024;  // PLL1CPCALRSTLVL [6:4]
-constexpr std::uint32_t kCsCsr58 = 0x0074;
 
 TEST(Tq7CalibTables, CaseAndBypassTablesHoldTheirRows) {
     ASSERT_EQ(TQ7_CS_API_CASE_NUM, 6u);

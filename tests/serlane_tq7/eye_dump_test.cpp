@@ -9,8 +9,6 @@ namespace {
 
 using namespace serlane_tq7_test;
 
-constexpr std::uint32_t kRxCsr12 = 0x4098;  // RXRATEMODE [12:10], TAP1EN [5], TAP1POL [4]
-
 class Tq7EyeTest : public Tq7Macro2LaneTest {
   protected:
     void SetRate(unsigned rate) {

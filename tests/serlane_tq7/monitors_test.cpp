@@ -10,9 +10,8 @@ namespace {
 
 using namespace serlane_tq7_test;
 
-constexpr std::uint32_t kCsCsr8 = 0x0010;   // PLL0PWRDB [15]
-constexpr std::uint32_t kCsCsr58 = 0x0074;  // DPMFINETUNEEN [14]
-constexpr std::uint32_t kTempRd = 0x01E6;   // TEMPRD [9:0]
+constexpr std::uint32_t kCsCsr8 = 0x0010;  // PLL0PWRDB [15]
+constexpr std::uint32_t kTempRd = 0x01E6;  // TEMPRD [9:0]
 inline std::uint32_t LaneApi12(unsigned lane) {
     return 0x1FFDA - 36 * lane;
 }

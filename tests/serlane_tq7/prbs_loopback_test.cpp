@@ -11,7 +11,6 @@ using namespace serlane_tq7_test;
 
 constexpr std::uint32_t kTxCsr2 = 0x4004;
 constexpr std::uint32_t kTxCsr4 = 0x4008;
-constexpr std::uint32_t kRxCsr12 = 0x4098;
 constexpr std::uint32_t kRxCsr16 = 0x40A0;
 constexpr std::uint32_t kRxCsr20 = 0x40A8;
 constexpr std::uint32_t kRxCsr43 = 0x40D6;

@@ -21,6 +21,8 @@ namespace serlane_tq7_test {
 // Register addresses the tests look at.
 constexpr std::uint32_t kMcuRamBase = 0x18000;
 constexpr std::uint32_t kCpCsr8 = 0x3FFF0;
+constexpr std::uint32_t kCsCsr58 = 0x0074;  // DPMFINETUNEEN [14]
+constexpr std::uint32_t kRxCsr12 = 0x4098;  // RXRATEMODE [12:10], TAP1EN [5], TAP1POL [4]
 inline std::uint32_t LaneApi0(unsigned lane) {
     return 0x1FFC2 - 36 * lane;
 }

@@ -16,7 +16,7 @@ using uefi_host::Fault;
 using uefi_host::FaultSite;
 using uefi_host::ScopedFault;
 
-EFI_GUID kSpace = {0x5A17F00D, 0x1234, 0x4321, {0x8A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60, 0x71}};
+EFI_GUID kProbeSpace = {0x5A17F00D, 0x1234, 0x4321, {0x8A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60, 0x71}};
 
 class FaultTest : public ::testing::Test {
   protected:
@@ -24,7 +24,7 @@ class FaultTest : public ::testing::Test {
 
     EFI_STATUS SetVariable() {
         UINT8 value = 1;
-        return gRT->SetVariable(const_cast<CHAR16 *>(u"FaultProbe"), &kSpace,
+        return gRT->SetVariable(const_cast<CHAR16 *>(u"FaultProbe"), &kProbeSpace,
                                 EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, sizeof(value),
                                 &value);
     }
@@ -142,11 +142,11 @@ TEST_F(FaultTest, HobListCapacityIsAPlatformSetting) {
     platform.pei().set_hob_capacity(256);
     platform.power_on();
     EXPECT_EQ(platform.pei().hob_capacity(), 256u);
-    EXPECT_EQ(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
+    EXPECT_EQ(BuildGuidDataHob(&kProbeSpace, data.data(), data.size()), nullptr);
     platform.pei().set_hob_capacity(uefi_host::PeiView::kDefaultHobCapacity);
     EXPECT_EQ(platform.pei().hob_capacity(), 64u * 1024);
     platform.power_on();
-    EXPECT_NE(BuildGuidDataHob(&kSpace, data.data(), data.size()), nullptr);
+    EXPECT_NE(BuildGuidDataHob(&kProbeSpace, data.data(), data.size()), nullptr);
 }
 
 }  // namespace

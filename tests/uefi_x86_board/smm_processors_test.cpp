@@ -161,7 +161,7 @@ TEST_F(SmmProcessorsTest, PowerButtonSmiNeedsTheGlobalEnableAndCarriesItsPhase) 
     EXPECT_EQ(gCalls[0].substr(0, 9), "context 0");
 }
 
-EFI_STATUS EFIAPI RecordGpi(EFI_HANDLE, CONST VOID *context, VOID *, UINTN *) {
+EFI_STATUS EFIAPI RecordGpiNumber(EFI_HANDLE, CONST VOID *context, VOID *, UINTN *) {
     gCalls.push_back("gpi " +
                      std::to_string(static_cast<const EFI_SMM_GPI_REGISTER_CONTEXT *>(context)->GpiNum));
     return EFI_SUCCESS;
@@ -175,7 +175,7 @@ TEST_F(SmmProcessorsTest, AcLossRaisesTheGpiOnlyOnceRoutedAndCpldClearsTheLine) 
     ASSERT_EQ(GpioGetGpiSmiNum(kAcDownPad, &context.GpiNum), EFI_SUCCESS);
     EXPECT_EQ(context.GpiNum, 4u * 32 + 4);
     EFI_HANDLE handle = nullptr;
-    ASSERT_EQ(gpi->Register(gpi, RecordGpi, &context, &handle), EFI_SUCCESS);
+    ASSERT_EQ(gpi->Register(gpi, RecordGpiNumber, &context, &handle), EFI_SUCCESS);
     board.gpio().set_level(kAcDownPad, true);  // AC present
     board.lose_ac();
     EXPECT_TRUE(gCalls.empty());  // not routed yet
