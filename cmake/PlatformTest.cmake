@@ -19,10 +19,22 @@ function(add_platform_test name)
   if(name IN_LIST PLATFORM_THREAD_TESTS)
     # Discovery passes no list-valued property through, so the second label is set by a file CTest
     # reads after the discovered tests (whose names it holds in <name>_TESTS).
+    # With <name>_THREAD_SUITES (tests/CMakeLists.txt) only the cases of those suites.
     set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    set(pattern ".")
+    if(DEFINED ${name}_THREAD_SUITES)
+      list(JOIN ${name}_THREAD_SUITES "|" suites)
+      set(pattern "^(${suites})[.]")
+    endif()
     file(WRITE ${label_file}
-      "if(NOT \"\${${name}_TESTS}\" STREQUAL \"\")\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${name};threads\")\n"
+      "set(thread_cases \"\")\n"
+      "foreach(case IN LISTS ${name}_TESTS)\n"
+      "  if(case MATCHES \"${pattern}\")\n"
+      "    list(APPEND thread_cases \"\${case}\")\n"
+      "  endif()\n"
+      "endforeach()\n"
+      "if(thread_cases)\n"
+      "  set_tests_properties(\${thread_cases} PROPERTIES LABELS \"${name};threads\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
   endif()
