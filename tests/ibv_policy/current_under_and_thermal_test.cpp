@@ -6,7 +6,6 @@
 namespace {
 
 using Bytes_t = std::vector<std::uint8_t>;
-constexpr std::size_t kPmOffset = 8790;     // SocketPowerManagementConfig in the combined data
 constexpr std::size_t kRefreshMode = 8636;  // in the combined data
 
 class DxeImageTest : public ibv_test::MachineTest {
@@ -23,7 +22,7 @@ class DxeImageTest : public ibv_test::MachineTest {
 TEST_F(DxeImageTest, CurrentUnderReportCarriesTheOptionForThePresentSockets) {
     board.set_bios_id(2);
     platform.reference_code().set_system_info(0x3, 8);
-    ibv_test::PutSetupStorages(platform, {{kPmOffset + 466, 1}});
+    ibv_test::PutSetupStorages(platform, {{ibv_test::kPmOffset + 466, 1}});
     EXPECT_EQ(Boot(ZEL_CURRENT_UNDER_REPORT_IMAGE), EFI_SUCCESS);
     ASSERT_EQ(bmc().requests().size(), 1u);
     EXPECT_EQ(bmc().requests()[0].cmd, 0x92);
@@ -38,7 +37,7 @@ TEST_F(DxeImageTest, CurrentUnderReportOnlyOnItsBoards) {
     for (std::uint8_t bios_id : {4, 33}) {
         SCOPED_TRACE(bios_id);
         board.set_bios_id(bios_id);
-        ibv_test::PutSetupStorages(platform, {{kPmOffset + 466, 1}});
+        ibv_test::PutSetupStorages(platform, {{ibv_test::kPmOffset + 466, 1}});
         EXPECT_EQ(Boot(ZEL_CURRENT_UNDER_REPORT_IMAGE), EFI_SUCCESS);
         EXPECT_TRUE(bmc().requests().empty());
         platform.reboot();

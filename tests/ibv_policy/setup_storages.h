@@ -13,6 +13,9 @@
 
 namespace ibv_test {
 
+// SocketPowerManagementConfig's offset in the combined setup data.
+constexpr std::size_t kPmOffset = 8790;
+
 // Puts every storage; byte = value at each combined-data offset given.
 inline void PutSetupStorages(uefi_host::Platform &platform,
                              const std::vector<std::pair<std::size_t, std::uint8_t>> &combined_bytes) {

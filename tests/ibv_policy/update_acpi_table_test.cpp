@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kPmOffset = 8790;  // SocketPowerManagementConfig in the combined data
-
 std::vector<std::uint8_t> Table(const char *signature, std::size_t length) {
     std::vector<std::uint8_t> t(length, 0);
     std::memcpy(t.data(), signature, 4);
@@ -74,7 +72,8 @@ class WdatCases : public ZelUpdateAcpiTableTest, public ::testing::WithParamInte
 
 TEST_P(WdatCases, WdatStaysOnlyWhileBothBytesAreZero) {
     const WdatCase &c = GetParam();
-    ibv_test::PutSetupStorages(platform, {{kPmOffset + 469, c.byte469}, {kPmOffset + 470, c.byte470}});
+    ibv_test::PutSetupStorages(
+        platform, {{ibv_test::kPmOffset + 469, c.byte469}, {ibv_test::kPmOffset + 470, c.byte470}});
     EXPECT_EQ(Boot(), EFI_SUCCESS);
     EXPECT_EQ(Signatures(), c.tables);
     EXPECT_TRUE(Logged(c.line)) << c.line;
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ZelUpdateAcpiTableTest, NoWdatInstalledIsNotFound) {
-    ibv_test::PutSetupStorages(platform, {{kPmOffset + 470, 1}});
+    ibv_test::PutSetupStorages(platform, {{ibv_test::kPmOffset + 470, 1}});
     EXPECT_EQ(Boot(false), EFI_NOT_FOUND);
     EXPECT_TRUE(Logged("ZelDeleteAcpiTable: WDAT not found.\n"));
     EXPECT_EQ(Signatures(), (std::vector<std::string>{"APIC", "SSDT"}));
