@@ -15,7 +15,10 @@ function(add_platform_test name)
     list(APPEND props RESOURCE_LOCK ${PT_RESOURCE_LOCK})
   endif()
   list(APPEND props ${PT_PROPERTIES})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # NO_PRETTY_VALUES: a case's CTest name is its GoogleTest name. Otherwise CTest puts the printed
+  # parameter into the name, and for a parameter printed as its bytes (pointers among them) the name
+  # changed from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
   if(name IN_LIST PLATFORM_THREAD_TESTS)
     # Discovery passes no list-valued property through, so the second label is set by a file CTest
     # reads after the discovered tests (whose names it holds in <name>_TESTS).
