@@ -55,8 +55,9 @@ endif()
 # The test sources' precompiled headers: GoogleTest and GoogleMock, whose parsing was about a quarter
 # of a test source's compile (more standard headers made the header slower to load than to parse).
 # Built with the test sources' options (GCC takes a precompiled header only from a compile with the
-# same optimisation macros and sanitizers), and as the test executables are, -fPIE. Tests on the host kernel get their own: there the C library's headers
-# find the host kernel's linux/ headers first, as they do in those tests' own sources.
+# same optimisation macros and sanitizers), and as the test executables are, -fPIE. Tests on the
+# host kernel get their own: there the C library's headers find the host kernel's linux/ headers
+# first, as they do in those tests' own sources.
 function(add_test_precompiled_headers)
   set(source ${CMAKE_BINARY_DIR}/test_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's own translation unit.\n")

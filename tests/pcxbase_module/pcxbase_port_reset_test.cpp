@@ -24,6 +24,8 @@ const sim::PcieBoard &port_reset_board() {
     return board;
 }
 
+constexpr std::uint64_t kPort12 = sim::pcie_port_window(12);  // the port the reset tests take
+
 class PcxbasePortReset : public PcxbaseRecords {
   protected:
     PcxbasePortReset() : PcxbaseRecords(1, port_reset_board()) {}
@@ -111,11 +113,11 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration) {
     records.assign(80 * PCIE_RC_LTSSM_SIZE, 0);
     pcie_rc_ltssm_addr_set(records.data());
     for (unsigned i = 0; i < 5; ++i) {
-        ctrl().poke(sim::pcie_port_window(12) + fill[i], 0x100 + i);
+        ctrl().poke(kPort12 + fill[i], 0x100 + i);
     }
     ASSERT_EQ(pcie_get_bios_config_each_chip(0, ctrl().valid_ports()), 0);
     for (unsigned i = 0; i < 5; ++i) {
-        ctrl().poke(sim::pcie_port_window(12) + fill[i], 0xBAD);
+        ctrl().poke(kPort12 + fill[i], 0xBAD);
     }
     hk::clear_log();
     vclock::Nanos t0 = now();
@@ -134,10 +136,9 @@ TEST_F(PcxbasePortReset, ResetRestoresTheLoadTimeConfiguration) {
               (std::vector<std::string>{"port id: 12 start reset flow", "port id: 12 start establish_link",
                                         "establish link finish", "port id: 12 start restore config"}));
     for (unsigned i = 0; i < 5; ++i) {
-        EXPECT_EQ(ctrl().peek(sim::pcie_port_window(12) + fill[i]), 0x100u + i) << i;
+        EXPECT_EQ(ctrl().peek(kPort12 + fill[i]), 0x100u + i) << i;
     }
-    EXPECT_EQ(ctrl().peek(sim::pcie_port_window(12) + sim::kPcieRp + 0x58) >> 22 & 1,
-              1u);  // presence detected
+    EXPECT_EQ(ctrl().peek(kPort12 + sim::kPcieRp + 0x58) >> 22 & 1, 1u);  // presence detected
     EXPECT_EQ(status(12), static_cast<u64>(SDK_READY));
     EXPECT_EQ(phys(calls(SERLANE_FAKE_REINIT)), port_phys(12));
 }
@@ -202,7 +203,7 @@ TEST_F(PcxbasePortReset, PowerOffAfterTheLastCheckIsNeverTurnedBackToReady) {
     static bool fired;
     fired = false;
     // The presence-detect write is the reset's last register step, after its last check.
-    ctrl().regs().on_write(sim::pcie_port_window(12) + sim::kPcieRp + 0x58, [](std::uint32_t v) {
+    ctrl().regs().on_write(kPort12 + sim::kPcieRp + 0x58, [](std::uint32_t v) {
         if ((v >> 22 & 1) != 0 && !fired) {
             fired = true;
             EXPECT_EQ(pcie_port_reset_poweroff(12), 0);
