@@ -311,6 +311,33 @@ TEST_F(AhciHbaTest, TheNthWriteFailsForItsCountThenWritesGoThrough) {
     EXPECT_EQ(disk.journal(), (std::vector<SataDisk::JournalEntry>{{0, 1}, {3, 1}}));
 }
 
+// The HBA keeps one gather buffer across writes; each write lands exactly its own sectors, whether
+// it is shorter than the one before it or longer.
+TEST_F(AhciHbaTest, WritesOfChangingLengthLandExactlyTheirOwnSectors) {
+    struct Write {
+        std::uint64_t lba;
+        std::uint32_t sectors;
+        std::uint8_t fill;
+    };
+    const Write writes[] = {{0, 16, 0x11}, {100, 1, 0x22}, {200, 32, 0x33}};
+    std::vector<std::uint8_t> want(232 * 512, 0);
+    std::vector<SataDisk::JournalEntry> journal;
+    for (const auto &w : writes) {
+        const std::uint32_t bytes = w.sectors * 512;
+        std::memset(mem + kData, w.fill, bytes);
+        build(0x35, w.lba, w.sectors, true, bytes);
+        start();
+        sleep(SataDisk::transfer_nanos(bytes));
+        EXPECT_EQ(prd(0, AhciHba::kPxTfd), 0x50u);
+        EXPECT_EQ(prd(0, AhciHba::kPxCi), 0u);
+        pwr(0, AhciHba::kPxCmd, 0);
+        std::memset(want.data() + w.lba * 512, w.fill, bytes);
+        journal.push_back({w.lba, w.sectors});
+    }
+    EXPECT_EQ(disk.peek(0, want.size()), want);
+    EXPECT_EQ(disk.journal(), journal);
+}
+
 TEST_F(AhciHbaTest, NoFisIsPostedWhileFisReceptionIsOff) {
     build(0xE0, 0, 0, false, 0);
     pwr(0, AhciHba::kPxClb, static_cast<std::uint32_t>(base + kClb));

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 #include <string>
@@ -152,6 +156,31 @@ TEST_F(RamBackupBoardTest, HoleReadOverZeroMemoryWritesNothing) {
     EXPECT_EQ(nv[5], 0);
 }
 
+// A hole read shorter than a page, or starting inside one, still zeroes every written page it covers.
+TEST_F(RamBackupBoardTest, HoleReadsZeroTheWrittenPagesTheyCover) {
+    struct Row {
+        const char *name;
+        std::uint64_t written;  // the byte set before the read
+        std::uint64_t at;
+        std::uint64_t bytes;
+    };
+    const Row rows[] = {
+        {"one sector over a written page", 5, 0, 512},
+        {"from mid-page into a written page", 4096 + 100, 2048, 4096},
+    };
+    SataDisk *disk = backup.backup_disk(0);
+    ASSERT_NE(disk, nullptr);
+    auto &nv = backup.nv_memory();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        nv.lose_power();
+        nv.data()[r.written] = 0x77;
+        ASSERT_TRUE(disk->read(0x100000, r.bytes, nv.data() + r.at));
+        EXPECT_EQ(std::vector<std::uint8_t>(nv.data(), nv.data() + 3 * 4096),
+                  std::vector<std::uint8_t>(3 * 4096));
+    }
+}
+
 TEST_F(RamBackupBoardTest, NvMemoryKeepsDataOverWarmResetAndDropsItOnPowerLoss) {
     auto &nv = backup.nv_memory();
     EXPECT_EQ(nv.size(), 8 * kGiB);
@@ -237,6 +266,84 @@ std::string ZeroDirName(const ::testing::TestParamInfo<ZeroDir> &where) {
 
 INSTANTIATE_TEST_SUITE_P(ZeroFile, NvMemoryTest,
                          ::testing::Values(ZeroDir::None, ZeroDir::Temp, ZeroDir::Missing), ZeroDirName);
+
+// A page counts as written by its page-map entry: a private copy, resident or swapped out; the zero
+// file's pages only were read. The entries are fed in, as no swap can be relied on.
+TEST(NvMemory, PagesAreWrittenByTheirPageMapEntryResidentOrSwappedOut) {
+    using x86_board::NvMemory;
+    constexpr std::uint64_t kPresent = 1ull << 63, kSwapped = 1ull << 62, kFilePage = 1ull << 61;
+    struct Row {
+        const char *name;
+        std::uint64_t entry;
+        bool written;
+    };
+    const Row rows[] = {
+        {"untouched", 0, false},
+        {"read: the zero file's page", kPresent | kFilePage | 0x1234, false},
+        {"written, resident", kPresent | (1ull << 56) | 0x5678, true},
+        {"written, swapped out", kSwapped | (0x9ABull << 5) | 1, true},
+    };
+    std::uint64_t first_page = 0;
+    NvMemory::HostCalls host;
+    // Row i is page 2 i of the range, so that no two rows make one run.
+    host.read_page_map = [&](std::uint64_t first, std::uint64_t count, std::uint64_t *entries) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t page = first + i - first_page;
+            entries[i] = page % 2 == 0 && page / 2 < std::size(rows) ? rows[page / 2].entry : 0;
+        }
+        return true;
+    };
+    NvMemory nv(NvMemory::kChunk, "", host);
+    first_page = nv.base() / NvMemory::kPage;
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+    nv.for_each_written(
+        [&runs](std::uint64_t offset, std::uint64_t bytes) { runs.emplace_back(offset, bytes); });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> want_runs;
+    std::vector<bool> reads_zero, want_reads_zero;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].written) {
+            want_runs.emplace_back(2 * i * NvMemory::kPage, NvMemory::kPage);
+        }
+        reads_zero.push_back(nv.reads_zero(nv.data() + 2 * i * NvMemory::kPage, NvMemory::kPage));
+        want_reads_zero.push_back(!rows[i].written);
+    }
+    EXPECT_EQ(runs, want_runs);
+    EXPECT_EQ(reads_zero, want_reads_zero);
+}
+
+// Where the preferred base is taken, the range is cut 2 MiB-aligned from wherever the host reserves,
+// however that reservation is aligned itself.
+TEST(NvMemory, AnUnalignedFallbackReservationStillHoldsTheWholeAlignedRange) {
+    using x86_board::NvMemory;
+    std::vector<void *> hints;
+    std::uint64_t reserved = 0, reserved_end = 0;
+    NvMemory::HostCalls host;
+    host.reserve = [&](void *hint, std::uint64_t bytes) -> void * {
+        hints.push_back(hint);
+        if (hint != nullptr) {
+            errno = EEXIST;
+            return MAP_FAILED;
+        }
+        // bytes starting one page past a 2 MiB boundary: cut from a larger reservation.
+        const std::uint64_t spare = 2 * NvMemory::kHugePage;
+        void *p = mmap(nullptr, bytes + spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) {
+            return MAP_FAILED;
+        }
+        const auto start = reinterpret_cast<std::uint64_t>(p);
+        reserved = ((start + NvMemory::kHugePage - 1) & ~(NvMemory::kHugePage - 1)) + NvMemory::kPage;
+        munmap(p, reserved - start);
+        munmap(reinterpret_cast<void *>(reserved + bytes), start + spare - reserved);
+        reserved_end = reserved + bytes;
+        return reinterpret_cast<void *>(reserved);
+    };
+    NvMemory nv(NvMemory::kChunk, "", host);
+    EXPECT_EQ(hints, (std::vector<void *>{reinterpret_cast<void *>(NvMemory::kPreferredBase), nullptr}));
+    EXPECT_EQ(nv.base() % NvMemory::kHugePage, 0u);
+    EXPECT_GE(nv.base(), reserved);
+    EXPECT_LE(nv.base() + nv.size(), reserved_end);
+}
 
 TEST(NvMemory, SizeNotAWholeNumberOfChunksIsRefused) {
     EXPECT_THROW(x86_board::NvMemory(x86_board::NvMemory::kChunk + 4096), std::system_error);

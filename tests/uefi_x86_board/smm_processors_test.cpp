@@ -57,6 +57,7 @@ VOID EFIAPI TenSteps(VOID *) {
 }
 
 TEST_F(SmmProcessorsTest, StartOnABusyProcessorWaitsForItsJob) {
+    gSteps = 0;
     vclock::Nanos start = Now();
     ASSERT_EQ(gSmst->SmmStartupThisAp(TenSteps, 2, nullptr), EFI_SUCCESS);
     EXPECT_EQ(Now(), start);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace x86_board {
@@ -69,9 +70,21 @@ int MemoryZeroFile() {
     return fd;
 }
 
+void *HostReserve(void *hint, std::uint64_t bytes) {
+    const int flags =
+        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (hint != nullptr ? MAP_FIXED_NOREPLACE : 0);
+    return ::mmap(hint, bytes, PROT_NONE, flags, -1, 0);
+}
+
 }  // namespace
 
-NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir) : size_(size) {
+NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir) : NvMemory(size, zero_dir, {}) {}
+
+NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls host)
+    : host_(std::move(host)), size_(size) {
+    if (!host_.reserve) {
+        host_.reserve = HostReserve;
+    }
     if (size_ == 0 || size_ % kChunk != 0) {
         errno = EINVAL;
         HostCallFailed("size " + std::to_string(size_) + " is not a multiple of 16 MiB");
@@ -83,14 +96,13 @@ NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir) : size_(size
     }
     // The range is reserved in one piece, 2 MiB-aligned so that huge pages can map it, then covered
     // chunk by chunk.
-    const int reserve = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     reserved_size_ = size_;
-    reserved_ = ::mmap(reinterpret_cast<void *>(kPreferredBase), size_, PROT_NONE,
-                       reserve | MAP_FIXED_NOREPLACE, -1, 0);
+    reserved_ = host_.reserve(reinterpret_cast<void *>(kPreferredBase), size_);
     if (reserved_ == MAP_FAILED) {
         // Some hosts (sanitizer runtimes) keep that range; any address serves as long as it stays put.
+        // The slack lets the range start at the first 2 MiB boundary of the reservation.
         reserved_size_ = size_ + kHugePage;
-        reserved_ = ::mmap(nullptr, reserved_size_, PROT_NONE, reserve, -1, 0);
+        reserved_ = host_.reserve(nullptr, reserved_size_);
     }
     if (reserved_ == MAP_FAILED) {
         const int e = errno;
@@ -138,24 +150,35 @@ void NvMemory::lose_power() {
     map_zero_file();
 }
 
-void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const {
+// Reads the page-map entries of count pages from the virtual page first; on failure names the host
+// call that failed, errno set.
+const char *NvMemory::read_page_map(std::uint64_t first, std::uint64_t count, std::uint64_t *entries) const {
+    if (host_.read_page_map) {
+        return host_.read_page_map(first, count, entries) ? nullptr : "read the page map";
+    }
     const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        HostCallFailed("open /proc/self/pagemap");
+        return "open /proc/self/pagemap";
     }
+    const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
+    errno = 0;
+    const bool read = ::pread(fd, entries, static_cast<std::size_t>(want),
+                              static_cast<off_t>(first * sizeof(std::uint64_t))) == want;
+    const int e = errno != 0 ? errno : EIO;  // a short read
+    ::close(fd);
+    errno = e;
+    return read ? nullptr : "read /proc/self/pagemap";
+}
+
+void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uint64_t)> &fn) const {
     constexpr std::uint64_t kEntries = 1 << 16;  // 256 MiB of the range per read
     std::vector<std::uint64_t> entries(kEntries);
     std::uint64_t run_start = 0;
     std::uint64_t run_bytes = 0;
     for (std::uint64_t at = 0; at < size_; at += kEntries * kPage) {
         const std::uint64_t count = std::min(kEntries, (size_ - at) / kPage);
-        const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
-        const auto where = static_cast<off_t>((base() + at) / kPage * sizeof(std::uint64_t));
-        if (::pread(fd, entries.data(), static_cast<std::size_t>(want), where) != want) {
-            const int e = errno;
-            ::close(fd);
-            errno = e != 0 ? e : EIO;
-            HostCallFailed("read /proc/self/pagemap");
+        if (const char *failed = read_page_map((base() + at) / kPage, count, entries.data())) {
+            HostCallFailed(failed);
         }
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint64_t offset = at + i * kPage;
@@ -173,7 +196,6 @@ void NvMemory::for_each_written(const std::function<void(std::uint64_t, std::uin
             run_bytes = kPage;
         }
     }
-    ::close(fd);
     if (run_bytes != 0) {
         fn(run_start, run_bytes);
     }
@@ -187,14 +209,8 @@ bool NvMemory::reads_zero(const void *p, std::uint64_t bytes) const {
     const std::uint64_t first = at / kPage;
     const std::uint64_t count = (at + bytes - 1) / kPage - first + 1;
     std::vector<std::uint64_t> entries(count);
-    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
-    const bool read = fd >= 0 && ::pread(fd, entries.data(), static_cast<std::size_t>(want),
-                                         static_cast<off_t>(first * sizeof(std::uint64_t))) == want;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return read && std::none_of(entries.begin(), entries.end(), Written);
+    return read_page_map(first, count, entries.data()) == nullptr &&
+           std::none_of(entries.begin(), entries.end(), Written);
 }
 
 std::uint64_t NvMemory::written_bytes() const {

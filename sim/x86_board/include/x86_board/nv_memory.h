@@ -31,10 +31,22 @@ class NvMemory {
     static constexpr std::uint64_t kPage = 4096;
     static constexpr std::uint64_t kHugePage = 2ull << 20;
 
+    // Test face: the host calls whose outcomes a host cannot be made to vary (where it places a
+    // reservation, whether a page is swapped out). An empty member is the host's own call.
+    struct HostCalls {
+        // Reserves bytes of inaccessible address space: exactly at hint or MAP_FAILED, or anywhere
+        // when hint is null.
+        std::function<void *(void *hint, std::uint64_t bytes)> reserve;
+        // Fills entries with the page-map entries (as /proc/self/pagemap holds them) of count pages
+        // from the virtual page first; false, errno set, when it cannot.
+        std::function<bool(std::uint64_t first, std::uint64_t count, std::uint64_t *entries)> read_page_map;
+    };
+
     // The zero file is made in zero_dir (unnamed, gone with the mapping); with zero_dir empty or
     // unable to hold it, it is shared memory. Throws std::system_error naming the failed host call
     // when the range cannot be mapped.
     explicit NvMemory(std::uint64_t size, const std::string &zero_dir = {});
+    NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls host);
     ~NvMemory();
     NvMemory(const NvMemory &) = delete;
     NvMemory &operator=(const NvMemory &) = delete;
@@ -58,7 +70,9 @@ class NvMemory {
 
   private:
     void map_zero_file();
+    const char *read_page_map(std::uint64_t first, std::uint64_t count, std::uint64_t *entries) const;
 
+    HostCalls host_;
     std::uint64_t size_;
     std::uint8_t *data_ = nullptr;
     void *reserved_ = nullptr;  // the reservation the range was cut from (larger when aligned by hand)
