@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"arm-server", "--chips 1 --road pcie-reset", "arm-server: gnvs 0x"},
                       RepeatCase{"x86-server", "--disks 0", "dbg PcdRamBackupConfigDataAddr: 0x"},
                       // Two processors write the two backup disks side by side.
-                      RepeatCase{"x86-server", "--nv-size 8 --disks 2 --event ac", "dbg BDF=0x1105 PortNum = 1\\n",
-                                 3}),
+                      RepeatCase{"x86-server", "--nv-size 8 --disks 2 --event ac",
+                                 "dbg BDF=0x1105 PortNum = 1\\n", 3}),
     [](const ::testing::TestParamInfo<RepeatCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct FlashCheckCase {
     const char *problem;
 };
 
+void PrintTo(const FlashCheckCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class X86ServerFlashCheckTest : public ::testing::TestWithParam<FlashCheckCase> {};
 
 TEST_P(X86ServerFlashCheckTest, NamesWhatTheImageLacks) {
@@ -73,15 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
     Images, X86ServerFlashCheckTest,
     ::testing::Values(
         FlashCheckCase{"Good", {}, nullptr, ""},
-        FlashCheckCase{"Sm3ZeroDigestsTampered",
-                       {x86_board::kTpmAlgSm3, true, std::nullopt, 0, true},
-                       nullptr,
-                       ""},
-        FlashCheckCase{"AllZero", {}, [](auto &f) { std::fill(f.begin(), f.end(), 0); },
+        FlashCheckCase{
+            "Sm3ZeroDigestsTampered", {x86_board::kTpmAlgSm3, true, std::nullopt, 0, true}, nullptr, ""},
+        FlashCheckCase{"AllZero",
+                       {},
+                       [](auto &f) { std::fill(f.begin(), f.end(), 0); },
                        "the FIT pointer 0x00000000 lies outside the flash"},
-        FlashCheckCase{"FitPointerPastTheFlash", {}, [](auto &f) { Put32(f, layout::kFitPointer, 0xFFFFFFF8); },
+        FlashCheckCase{"FitPointerPastTheFlash",
+                       {},
+                       [](auto &f) { Put32(f, layout::kFitPointer, 0xFFFFFFF8); },
                        "the FIT pointer 0xFFFFFFF8 lies outside the flash"},
-        FlashCheckCase{"FitSignature", {}, [](auto &f) { f[At(layout::kFitBase)] = 'X'; },
+        FlashCheckCase{"FitSignature",
+                       {},
+                       [](auto &f) { f[At(layout::kFitBase)] = 'X'; },
                        "no FIT header at 0xFFF00000, where the FIT pointer points"},
         FlashCheckCase{"FitCountZero", FitCount(0), nullptr,
                        "the FIT header at 0xFFF00000 announces 0 entries, not 1 to 16"},
@@ -89,17 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "the FIT header at 0xFFF00000 announces 17 entries, not 1 to 16"},
         FlashCheckCase{"FitEndsBeforeTheManifest", FitCount(4), nullptr,
                        "the FIT at 0xFFF00000 has no Boot Policy Manifest entry"},
-        FlashCheckCase{"ManifestAddressZero", {}, [](auto &f) { Put32(f, kBpmEntry, 0); },
+        FlashCheckCase{"ManifestAddressZero",
+                       {},
+                       [](auto &f) { Put32(f, kBpmEntry, 0); },
                        "the FIT's Boot Policy Manifest entry has address 0"},
-        FlashCheckCase{"ManifestOutsideTheFlash", {}, [](auto &f) { Put32(f, kBpmEntry, 0x1000); },
+        FlashCheckCase{"ManifestOutsideTheFlash",
+                       {},
+                       [](auto &f) { Put32(f, kBpmEntry, 0x1000); },
                        "the Boot Policy Manifest at 0x00001000 (0x111 bytes) lies outside the flash"},
-        FlashCheckCase{"ManifestSignature", {}, [](auto &f) { f[At(layout::kBpmBase) + 2] = 'X'; },
+        FlashCheckCase{"ManifestSignature",
+                       {},
+                       [](auto &f) { f[At(layout::kBpmBase) + 2] = 'X'; },
                        "no Boot Policy Manifest 2.1 or 2.2 header at 0xFFF00100"},
         FlashCheckCase{"NoBootIbbElement", SetType(1), nullptr,
                        "the Boot Policy Manifest has no IBB element of set type 0"},
-        FlashCheckCase{"FvBackupDigestPastTheManifest", {}, [](auto &f) { Put16(f, kIbb + 62, 0xFFFF); },
+        FlashCheckCase{"FvBackupDigestPastTheManifest",
+                       {},
+                       [](auto &f) { Put16(f, kIbb + 62, 0xFFFF); },
                        "the IBB element's FvBackup digest lies beyond the Boot Policy Manifest"},
-        FlashCheckCase{"FvMainDigestPastTheManifest", {}, [](auto &f) { Put16(f, kIbb + 142, 0xFFFF); },
+        FlashCheckCase{"FvMainDigestPastTheManifest",
+                       {},
+                       [](auto &f) { Put16(f, kIbb + 142, 0xFFFF); },
                        "the IBB element's FvMain digest lies beyond the Boot Policy Manifest"}),
     [](const ::testing::TestParamInfo<FlashCheckCase> &i) { return std::string(i.param.name); });
 

@@ -38,8 +38,8 @@ std::string fit_problem(EFI_STATUS status, UINT32 fit) {
         return "no FIT header at " + hex(fit, 8) + ", where the FIT pointer points";
     }
     const unsigned count = header.Size[0] | (header.Size[1] << 8) | (header.Size[2] << 16);
-    return "the FIT header at " + hex(fit, 8) + " announces " + std::to_string(count) + " entries, not 1 to " +
-           std::to_string(FIT_MAX_ENTRIES);
+    return "the FIT header at " + hex(fit, 8) + " announces " + std::to_string(count) +
+           " entries, not 1 to " + std::to_string(FIT_MAX_ENTRIES);
 }
 
 // Why the manifest copy has no boot IBB element or digests the firmware can check.

@@ -91,7 +91,8 @@ void DebugLog::add_line(UINTN level, std::string text) {
     if (OnSmmProcessor()) {
         // A processor runs its steps without letting the clock move, so the time cannot change
         // under it: the unlocked read is exact.
-        held_.push_back({vclock::Clock::instance().now_unlocked(), CurrentProcessor(), {level, std::move(text)}});
+        held_.push_back(
+            {vclock::Clock::instance().now_unlocked(), CurrentProcessor(), {level, std::move(text)}});
         return;
     }
     flush_locked();
