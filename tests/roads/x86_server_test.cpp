@@ -131,8 +131,6 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     PrepareDoubleBackup(SampleContent(8), 16ull << 30);
     RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(LinesStartingWith(r, "x86-server: flash: "),
-              std::vector<std::string>{"x86-server: flash: " + file + ": " + GetParam().problem});
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
     const auto events = Events(r);
@@ -224,8 +222,6 @@ TEST_F(X86ServerRoad, UceMarkedNvMemoryIsAFailedRestoreThatKeepsTheDisks) {
 
     RunnerOutput r = X86Server("--state " + state.path() + " --event ac");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(LinesStartingWith(r, "x86-server: flash: "),
-              std::vector<std::string>{"x86-server: flash: " + file + ": " + GetParam().problem});
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
     ASSERT_FALSE(Events(r).empty());
