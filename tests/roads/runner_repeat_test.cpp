@@ -1,6 +1,7 @@
-// Two identical runs print the same bytes: virtual time and seeded models aside, the host addresses
-// a run prints (a module's shared-memory block, firmware buffers, the ACPI NVS area) are the same
-// because the runner turns the host's address randomisation off for itself.
+// Identical runs print the same bytes: virtual time and seeded models aside, the host addresses a run
+// prints (a module's shared-memory block, firmware buffers, the ACPI NVS area) are the same because
+// the runner turns the host's address randomisation off for itself, and what the SMM processors print
+// at one virtual time comes in processor order, whichever host thread ran first.
 #include <gtest/gtest.h>
 
 #include <sys/personality.h>
@@ -34,7 +35,8 @@ bool HostAllowsFixedAddresses() {
 struct RepeatCase {
     const char *runner;
     const char *args;
-    const char *line;  // a line of the run that holds a host address
+    const char *line;  // a line the run prints: a host address, or a processor's job
+    int runs = 2;
 };
 
 void PrintTo(const RepeatCase &c, std::ostream *os) {
@@ -50,17 +52,21 @@ TEST_P(RunnerRepeatTest, TwoIdenticalRunsPrintTheSameBytes) {
     const RepeatCase &c = GetParam();
     const std::string cmd = std::string(PLATFORM_BINARY_DIR) + "/bin/" + c.runner + " " + c.args + " 2>&1";
     RunResult first = run_command(cmd);
-    RunResult second = run_command(cmd);
     EXPECT_EQ(first.status, 0) << first.out;
     EXPECT_NE(first.out.find(c.line), std::string::npos) << first.out;
-    EXPECT_EQ(first.printed, second.printed);
+    for (int run = 2; run <= c.runs; ++run) {
+        EXPECT_EQ(first.printed, run_command(cmd).printed) << "run " << run;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runners, RunnerRepeatTest,
     ::testing::Values(RepeatCase{"arm-server", "", "[alloc shm(p 3, b 7, s 5000, addr 0x"},
                       RepeatCase{"arm-server", "--chips 1 --road pcie-reset", "arm-server: gnvs 0x"},
-                      RepeatCase{"x86-server", "--disks 0", "dbg PcdRamBackupConfigDataAddr: 0x"}),
+                      RepeatCase{"x86-server", "--disks 0", "dbg PcdRamBackupConfigDataAddr: 0x"},
+                      // Two processors write the two backup disks side by side.
+                      RepeatCase{"x86-server", "--nv-size 8 --disks 2 --event ac",
+                                 "dbg BDF=0x1105 PortNum = 1\\n", 3}),
     [](const ::testing::TestParamInfo<RepeatCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace

@@ -467,9 +467,13 @@ TEST_F(X86ServerRoad, FlashFromTheToolBootsAndItsFacesShow) {
     ASSERT_EQ(good.status, 0);
     EXPECT_EQ(LinesStartingWith(good, "bmc-event 0 BIOS,Boot Guard"), kBootGuardEvents);
     EXPECT_EQ(LinesStartingWith(good, "dbg [BootGuard] OBB. (").size(), 1u);
+    EXPECT_TRUE(LinesStartingWith(good, "x86-server: flash: ").empty());
 
     RunnerOutput no_set = X86Server("--disks 0 --flash " + set1);
     ASSERT_EQ(no_set.status, 0);
+    EXPECT_EQ(LinesStartingWith(no_set, "x86-server: flash: "),
+              std::vector<std::string>{"x86-server: flash: " + set1 +
+                                       ": the Boot Policy Manifest has no IBB element of set type 0"});
     EXPECT_EQ(LinesStartingWith(no_set, "dbg [BootGuard] Fail to get the instance number of Ibb.\\n").size(),
               1u);
     EXPECT_EQ(LinesStartingWith(no_set, "bmc-event 0 BIOS,Boot Guard Post-IBB Verify Fail!").size(), 1u);
@@ -479,10 +483,13 @@ TEST_F(X86ServerRoad, FlashFromTheToolBootsAndItsFacesShow) {
 }
 
 // A flash whose FIT cannot be walked: the Boot Guard module finds no manifest and its ASSERT fails
-// the boot, named on the run's last line; no later boot runs.
+// the boot, named on the run's last line; no later boot runs. What the image lacks is said before it
+// boots.
 struct FlashCase {
     const char *name;
-    std::function<void(std::vector<char> &flash)> spoil;  // a good 16 MiB image
+    const char *build;                                    // x86-flash-build's options
+    std::function<void(std::vector<char> &flash)> spoil;  // the 16 MiB image it built
+    const char *problem;
 };
 
 class X86ServerBrokenFitTest : public ::testing::TestWithParam<FlashCase> {};
@@ -496,7 +503,9 @@ void SetFitPointer(std::vector<char> &flash, std::uint32_t address) {
 TEST_P(X86ServerBrokenFitTest, FirmwareAssertFailsTheBoot) {
     ibv_test::TempDir dir;
     const std::string file = dir.path() + "/flash.bin";
-    ASSERT_EQ(std::system((std::string(PLATFORM_BINARY_DIR) + "/bin/x86-flash-build --out " + file).c_str()),
+    ASSERT_EQ(std::system((std::string(PLATFORM_BINARY_DIR) + "/bin/x86-flash-build " + GetParam().build +
+                           " --out " + file)
+                              .c_str()),
               0);
     std::vector<char> flash;
     {
@@ -504,13 +513,17 @@ TEST_P(X86ServerBrokenFitTest, FirmwareAssertFailsTheBoot) {
         flash.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_EQ(flash.size(), 16u << 20);
-    GetParam().spoil(flash);
+    if (GetParam().spoil) {
+        GetParam().spoil(flash);
+    }
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(flash.data(), static_cast<std::streamsize>(flash.size()));
 
     RunnerOutput r = X86Server("--disks 0 --boots 2 --flash " + file);
 
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LinesStartingWith(r, "x86-server: flash: "),
+              std::vector<std::string>{"x86-server: flash: " + file + ": " + GetParam().problem});
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(),
               "x86-server: failed: boot 1: ASSERT "
@@ -520,17 +533,25 @@ TEST_P(X86ServerBrokenFitTest, FirmwareAssertFailsTheBoot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flash, X86ServerBrokenFitTest,
-    ::testing::Values(FlashCase{"FitPointerZero", [](std::vector<char> &f) { SetFitPointer(f, 0); }},
-                      FlashCase{"FitPointerPastTheFlash",
-                                [](std::vector<char> &f) { SetFitPointer(f, 0xFFFFFFF8); }},
-                      FlashCase{"AllZero", [](std::vector<char> &f) { std::fill(f.begin(), f.end(), 0); }},
-                      FlashCase{"RandomBytes",
+    ::testing::Values(FlashCase{"FitPointerZero", "", [](std::vector<char> &f) { SetFitPointer(f, 0); },
+                                "the FIT pointer 0x00000000 lies outside the flash"},
+                      FlashCase{"FitPointerPastTheFlash", "",
+                                [](std::vector<char> &f) { SetFitPointer(f, 0xFFFFFFF8); },
+                                "the FIT pointer 0xFFFFFFF8 lies outside the flash"},
+                      FlashCase{"AllZero", "", [](std::vector<char> &f) { std::fill(f.begin(), f.end(), 0); },
+                                "the FIT pointer 0x00000000 lies outside the flash"},
+                      FlashCase{"RandomBytes", "",
                                 [](std::vector<char> &f) {
                                     std::mt19937 random(7);
                                     for (char &b : f) {
                                         b = static_cast<char>(random());
                                     }
-                                }}),
+                                },
+                                "no FIT header at 0xFF1771F4, where the FIT pointer points"},
+                      FlashCase{"FitCountZero", "--fit-count 0", nullptr,
+                                "the FIT header at 0xFFF00000 announces 0 entries, not 1 to 16"},
+                      FlashCase{"FitEndsBeforeTheManifest", "--fit-count 4", nullptr,
+                                "the FIT at 0xFFF00000 has no Boot Policy Manifest entry"}),
     [](const ::testing::TestParamInfo<FlashCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -51,6 +51,7 @@ VOID EFIAPI Record(IN EFI_EVENT, IN VOID *Context) {
 }
 
 TEST_F(ServicesTest, ProtocolDatabaseInstallLocateAndNotify) {
+    g_calls.clear();
     platform.enter_phase(Phase::Dxe);
     int a = 1;
     int b = 2;

@@ -5,6 +5,7 @@
 #include "board_acpi.h"
 #include "cut_backup.h"
 #include "dxe_devices.h"
+#include "flash_check.h"
 #include "linux_phase.h"
 #include "nv_image.h"
 #include "options.h"
@@ -522,6 +523,11 @@ int Machine::build_board() {
     board_->flash().load(std::move(flash));
     if (o_.tamper_fvmain) {
         board_->flash().at(x86_board::flash_layout::kFvMainBase + 0x1000) ^= 0x01;
+    }
+    // The firmware's ASSERT does not say what is wrong with an image it cannot use: this line does.
+    if (std::string problem = o_.flash_file.empty() ? "" : x86_server::flash_image_problem(board_->flash());
+        !problem.empty()) {
+        std::printf("x86-server: flash: %s: %s\n", o_.flash_file.c_str(), problem.c_str());
     }
     platform_.firmware_versions().set(2, kBiosVersion);
     board_->cpld().set(x86_board::Cpld::kSlotId, o_.slot_id);

@@ -123,6 +123,8 @@ void Execute(const std::function<void()> &dispatch, const std::function<void()> 
     cpu.thread->join();
     cpu.thread.reset();
     WaitIdle();
+    // What the processors printed during this SMI comes before whatever is printed next.
+    CurrentImpl().debug.flush();
     if (after && !Stopped()) {
         after();
     }

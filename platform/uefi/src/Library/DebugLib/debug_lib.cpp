@@ -4,9 +4,12 @@
 #include <Library/DebugLib.h>
 #include <Library/PrintLib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "vclock/clock.h"
 
 VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
@@ -71,13 +74,50 @@ std::vector<std::string> DebugView::texts() const {
     return out;
 }
 
+const std::vector<DebugLine> &DebugLog::log() const {
+    std::lock_guard<std::mutex> hold(lines_mutex_);
+    flush_locked();
+    return lines_;
+}
+
+void DebugLog::clear() {
+    std::lock_guard<std::mutex> hold(lines_mutex_);
+    held_.clear();
+    lines_.clear();
+}
+
 void DebugLog::add_line(UINTN level, std::string text) {
     std::lock_guard<std::mutex> hold(lines_mutex_);
+    if (OnSmmProcessor()) {
+        // A processor runs its steps without letting the clock move, so the time cannot change
+        // under it: the unlocked read is exact.
+        held_.push_back(
+            {vclock::Clock::instance().now_unlocked(), CurrentProcessor(), {level, std::move(text)}});
+        return;
+    }
+    flush_locked();
     lines_.push_back({level, std::move(text)});
 }
 
 void DebugLog::add_assertion(std::string text) {
+    std::lock_guard<std::mutex> hold(lines_mutex_);
     assertions_.push_back(std::move(text));
+}
+
+void DebugLog::flush() {
+    std::lock_guard<std::mutex> hold(lines_mutex_);
+    flush_locked();
+}
+
+void DebugLog::flush_locked() const {
+    // Stable: one processor's lines at one time keep the order it printed them in.
+    std::stable_sort(held_.begin(), held_.end(), [](const HeldLine &a, const HeldLine &b) {
+        return a.time != b.time ? a.time < b.time : a.cpu < b.cpu;
+    });
+    for (HeldLine &held : held_) {
+        lines_.push_back(std::move(held.line));
+    }
+    held_.clear();
 }
 
 }  // namespace uefi_host

@@ -5,6 +5,7 @@
 
 #include <uefi_host/debug.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,17 +16,30 @@ class DebugLog final : public DebugView {
   public:
     DebugLog() = default;
 
-    const std::vector<DebugLine> &log() const override { return lines_; }
+    const std::vector<DebugLine> &log() const override;
     const std::vector<std::string> &assertions() const override { return assertions_; }
-    void clear() override { lines_.clear(); }
+    void clear() override;
 
-    // SMM processors print at the same time: lines are added under a lock.
+    // SMM processors print at the same time, each on a host thread of its own: a processor's line is
+    // held with its virtual time until the processors' work is over, then the held lines join the
+    // log ordered by time, then processor, so two runs print them alike. Other lines join at once.
     void add_line(UINTN level, std::string text);
     void add_assertion(std::string text);
+    // The held lines join the log (the processors' work is over, or the log is read).
+    void flush();
 
   private:
-    std::vector<DebugLine> lines_;
-    std::mutex lines_mutex_;
+    struct HeldLine {
+        std::uint64_t time;
+        UINTN cpu;
+        DebugLine line;
+    };
+    void flush_locked() const;
+
+    // Flushed by readers too, hence mutable.
+    mutable std::vector<DebugLine> lines_;
+    mutable std::vector<HeldLine> held_;
+    mutable std::mutex lines_mutex_;
     std::vector<std::string> assertions_;
 };
 
