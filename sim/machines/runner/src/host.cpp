@@ -99,7 +99,9 @@ void take_stop_signals(const std::string &runner, const std::string &dir) {
         std::fflush(stdout);
         // A step's line left open on a terminal ends first: the verdict starts a line of its own.
         Progress::end_open_line();
-        // The run goes on meanwhile and may still add a file; a second pass takes that one too.
+        // The run goes on meanwhile until it prints: it may still add a file, or make a directory
+        // again with its parents (x86-server's end of a boot saves the scratch state's variables
+        // into a directory it makes, run directory included); further passes take those.
         std::error_code ec;
         for (int pass = 0; pass < 3 && fs::exists(dir, ec); ++pass) {
             fs::remove_all(dir, ec);
