@@ -1,9 +1,10 @@
-// SIGINT or SIGTERM in the middle of a run: the runner removes the directory of the run (x86-server's
-// scratch state with its disk images, the host kernel's module copies) and exits with 128 + the
-// signal's number, after one line naming the signal.
+// SIGINT, SIGTERM or SIGHUP in the middle of a run: the runner removes the directory of the run
+// (x86-server's scratch state with its disk images, the host kernel's module copies) and exits with
+// 128 + the signal's number, after one line naming the signal, a line of its own on a terminal too.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -69,12 +71,49 @@ INSTANTIATE_TEST_SUITE_P(
                    SIGINT, "x86-server: failed: ended by SIGINT"},
         SignalCase{"X86ServerSigterm", "x86-server --boots 1000", "x86-server-", "state/backup-port1.img",
                    SIGTERM, "x86-server: failed: ended by SIGTERM"},
+        // A closed terminal or a logout.
+        SignalCase{"X86ServerSighup", "x86-server --boots 1000", "x86-server-", "state/backup-port1.img",
+                   SIGHUP, "x86-server: failed: ended by SIGHUP"},
         // The host kernel's copies of the modules it loaded.
         SignalCase{"ArmServerSigint", "arm-server", "arm-server-", "hostkernel.", SIGINT,
                    "arm-server: failed: ended by SIGINT"},
         SignalCase{"ArmServerSigterm", "arm-server", "arm-server-", "hostkernel.", SIGTERM,
-                   "arm-server: failed: ended by SIGTERM"}),
+                   "arm-server: failed: ended by SIGTERM"},
+        SignalCase{"ArmServerSighup", "arm-server", "arm-server-", "hostkernel.", SIGHUP,
+                   "arm-server: failed: ended by SIGHUP"}),
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
+
+// On a terminal a long step's line stays open while the step runs ("x86-server: boot 3: ReadyToBoot
+// (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line.
+TEST(RunnerStopSignalOnATerminal, IsALineOfItsOwnAfterAnOpenStepLine) {
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    roads::TerminalRun run("x86-server --disks 0 --boots 1000", true, tmpdir);
+
+    // Stopped at each step's line until one is still open.
+    bool sent = false;
+    while (!sent && run.wait_for(" ...")) {
+        int st = 0;
+        kill(run.pid(), SIGSTOP);
+        ASSERT_EQ(waitpid(run.pid(), &st, WUNTRACED), run.pid());
+        run.read_terminal();
+        const std::string &shown = run.terminal();
+        sent = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, " ...") == 0;
+        if (sent) {
+            kill(run.pid(), SIGINT);
+        }
+        kill(run.pid(), SIGCONT);
+    }
+    ASSERT_TRUE(sent) << run.terminal();
+
+    EXPECT_EQ(run.finish(), 128 + SIGINT);
+    const std::string &shown = run.terminal();
+    const std::size_t last = shown.rfind('\n', shown.size() - 2);
+    ASSERT_NE(last, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(last + 1), "x86-server: failed: ended by SIGINT\n");
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+}
 
 // A runner runs itself again to turn the host's address randomisation off; it keeps its name there,
 // so ps, top and pgrep find it (run through /proc/self/exe, the kernel would call it "exe").

@@ -53,19 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"arm-server", "--chip-version zz",
                   "arm-server: --chip-version: zz is not es, cs or cs-lite"},
         UsageCase{"arm-server", "--tool NOSUCH", "arm-server: --tool: NOSUCH names no iotype"},
+        // A name the record lacks: the line names the fields it has.
         UsageCase{"arm-server", "--tool 'REG nosuch=1'",
-                  "arm-server: --tool: REG nosuch=1 has a bad field nosuch=1"},
+                  "arm-server: --tool: REG nosuch=1 has a bad field nosuch=1 (fields: FieldName, chip_id, "
+                  "start_sds_id, sds_num, direction, fw_len, fw_type, cur_field_id, dump_log_type, cmd_type, "
+                  "chnl_sel, tap1_type, macro_id, init_param, val0, rw, ret_val)"},
+        UsageCase{"arm-server", "--tool 'POWER foo=1'",
+                  "arm-server: --tool: POWER foo=1 has a bad field foo=1 (fields: FieldName, chip_id, "
+                  "start_sds_id, sds_num, direction, fw_len, fw_type, cur_field_id, dump_log_type, cmd_type, "
+                  "chnl_sel, tap1_type, macro_id, init_param, val0, rw, ret_val)"},
+        // A field it has, with a bad value: the value is what is wrong.
+        UsageCase{"arm-server", "--tool 'POWER chip_id=x'",
+                  "arm-server: --tool: POWER chip_id=x has a bad field chip_id=x"},
         UsageCase{"arm-server", "--road nosuch", "arm-server: --road: nosuch is not pcie-reset"},
         UsageCase{"arm-server", "--acpi-dump ''", "arm-server: --acpi-dump: \"\" is not a file name"},
         UsageCase{"arm-server", "--module-dir ''", "arm-server: --module-dir: \"\" is not a file name"},
-        UsageCase{"arm-server", "--board-id 0x100", "arm-server: --board-id: 0x100 is not 0-255"},
+        // An option that takes hex names its bounds as its help does.
+        UsageCase{"arm-server", "--board-id 0x100", "arm-server: --board-id: 0x100 is not 0-0xff"},
+        UsageCase{"arm-server", "--chip-type 0x100000000",
+                  "arm-server: --chip-type: 0x100000000 is not 0-0xffffffff"},
         UsageCase{"arm-server", "--frobnicate", "arm-server: unknown option --frobnicate"},
         UsageCase{"arm-server", "''", "arm-server: unknown option \"\""},
         // Numbers are decimal or 0x hex, never octal: 0377 is three hundred and seventy-seven.
-        UsageCase{"arm-server", "--board-id 0377", "arm-server: --board-id: 0377 is not 0-255"},
+        UsageCase{"arm-server", "--board-id 0377", "arm-server: --board-id: 0377 is not 0-0xff"},
         UsageCase{"arm-server", "--oem-config 0=0377",
-                  "arm-server: --oem-config: 0=0377 is not OFF=V with OFF 0-1022 and V 0-255"},
-        UsageCase{"arm-server", "--board-id 0x", "arm-server: --board-id: 0x is not 0-255"},
+                  "arm-server: --oem-config: 0=0377 is not OFF=V with OFF 0-1022 and V 0-0xff"},
+        UsageCase{"arm-server", "--board-id 0x", "arm-server: --board-id: 0x is not 0-0xff"},
         UsageCase{"arm-server", "--chips 0x2", "arm-server: --chips: 0x2 is not 1-4"},
         UsageCase{"arm-server", "--road pcie-reset --tool 'POWER cmd_type=1'",
                   "arm-server: --road pcie-reset runs alone, not with --tool"},
@@ -83,14 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"x86-server", "--load-nv /dev/null --boots 2",
                   "x86-server: --load-nv with --boots 2 needs --event: the later boots compare the NV memory "
                   "in the OS"},
-        UsageCase{"x86-server", "--board-type 0377", "x86-server: --board-type: 0377 is not 0-255"},
+        UsageCase{"x86-server", "--board-type 0377", "x86-server: --board-type: 0377 is not 0-0xff"},
         UsageCase{"x86-server", "--cpld 0x10=0377",
                   "x86-server: --cpld: 0x10=0377 is not R=V with R 0-0xffff and V 0-0xff"},
         UsageCase{"x86-server", "--disks 0 ''", "x86-server: unknown option \"\""},
         UsageCase{"x86-server", "--tpm tpm30", "x86-server: --tpm: tpm30 is not none, tpm12, tpm20 or tcm"},
         UsageCase{"x86-server", "--dump-nv", "x86-server: --dump-nv needs a value FILE"},
         UsageCase{"x86-flash-build", "--fit-count x --out f",
-                  "x86-flash-build: --fit-count: x is not 0-16777215"},
+                  "x86-flash-build: --fit-count: x is not 0-0xffffff"},
+        UsageCase{"x86-flash-build", "--ibb-set-type 256 --out f",
+                  "x86-flash-build: --ibb-set-type: 256 is not 0-0xff"},
         UsageCase{"x86-flash-build", "--hash sha999 --out f",
                   "x86-flash-build: --hash: sha999 is not an algorithm"},
         // The runners' number rule: no sign, no space, no octal.
@@ -163,6 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"arm-server", "--board-id",
                  "  --board-id X      board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
                  "                    (default 0x0D)\n"},
+        HelpCase{
+            "arm-server", "--acpi-dump",
+            "  --acpi-dump DIR   writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is "
+            "not\n"
+            "                    made), and a file of such a name a regular one\n"},
+        HelpCase{"x86-server", "--setup-change",
+                 "  --setup-change Q=V\n"
+                 "                    in setup, each boot, the socket pages' question Q (0x7000, 0x700D, "
+                 "0x7010 or\n"
+                 "                    0x7017) changes to V (decimal or 0x hex); then save\n"},
         HelpCase{"x86-server", "--state",
                  "  --state DIR       disk images, NV memory, non-volatile variables, NIC NVM and the BMC "
                  "event log\n"

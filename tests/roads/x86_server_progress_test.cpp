@@ -1,6 +1,9 @@
-// x86-server's long steps on a terminal: one line each on standard error, with its host seconds;
-// none when standard error is a pipe (the other road tests read every line a run prints).
+// x86-server's long steps on a terminal: one line each on standard error, with its host seconds,
+// after the lines printed before the step; none when standard error is a pipe (the other road
+// tests read every line a run prints).
 #include "x86_server_run.h"
+
+#include "terminal_run.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,35 @@ TEST(X86ServerProgress, EachLongStepIsOneLineOnATerminal) {
             "x86-server: boot 1: ReadyToBoot (RAM restore) ... N s", "x86-server: boot 1: warm reset ... N s",
             "x86-server: boot 2: ReadyToBoot (RAM restore) ... N s", "x86-server: boot 2: warm reset ... N s",
             "x86-server: save NV memory ... N s"}));
+}
+
+// Standard output on a pipe (x86-server | less) and standard error on the terminal: what the run
+// printed before a step has left the runner when the step's line shows, or the pipe would show it
+// after the step, out of order.
+TEST(X86ServerProgress, RunLinesBeforeAStepAreOutWhenItsLineShows) {
+    roads::TerminalRun run("x86-server --disks 0 --boots 2 --event warm", false);
+    // Each step, and the last line the run printed before it.
+    const std::pair<const char *, const char *> steps[] = {
+        {"x86-server: boot 1: ReadyToBoot (RAM restore) ...", "x86-server: boot 1\n"},
+        {"x86-server: boot 1: warm reset ...", "x86-server: boot 1\n"},
+        {"x86-server: boot 2: ReadyToBoot (RAM restore) ...", "x86-server: boot 2\n"},
+        {"x86-server: boot 2: warm reset ...", "x86-server: boot 2\n"},
+        {"x86-server: save NV memory ...", "nic-mac 02-5A-3C-A9-75-84\n"},
+    };
+    std::vector<std::string> late;
+    std::size_t seen = 0;
+    for (const auto &[step, before] : steps) {
+        ASSERT_TRUE(run.wait_for(step)) << run.terminal();
+        run.read_pipe();
+        const std::size_t at = run.output().find(before, seen);
+        if (at == std::string::npos) {
+            late.push_back(std::string(before) + "after " + step);
+        } else {
+            seen = at;
+        }
+    }
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(late, std::vector<std::string>{});
 }
 
 TEST(X86ServerProgress, NothingWhenStandardErrorIsAPipe) {

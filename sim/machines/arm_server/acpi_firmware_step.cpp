@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <regex>
+
+#include <unistd.h>
 
 #include "SocAcpiFixupPlatform.h"
 #include "runner/host.h"
@@ -59,7 +61,7 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
                          if (eq == std::string::npos ||
                              !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).empty() ||
                              !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).empty()) {
-                             return std::string("is not OFF=V with OFF 0-1022 and V 0-255");
+                             return std::string("is not OFF=V with OFF 0-1022 and V 0-0xff");
                          }
                          o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
                          return std::string();
@@ -78,7 +80,9 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
                          o.failed_cores.push_back(core);
                          return std::string();
                      }});
-    table.push_back({"--acpi-dump", "DIR", "writes each installed table to DIR/NN-SIG.dat",
+    table.push_back({"--acpi-dump", "DIR",
+                     "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
+                     "made), and a file of such a name a regular one",
                      [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
 }
 
@@ -120,15 +124,50 @@ std::string volume_problem(const std::string &bytes) {
     return "";
 }
 
-bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
+// A table's file in the dump directory: its index in the install order and its signature.
+std::string dump_file_name(unsigned index, const std::string &signature) {
     char name[32];
-    std::snprintf(name, sizeof(name), "%02u-%s.dat", index, t.signature.c_str());
-    std::ofstream out(std::filesystem::path(dir) / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(t.bytes.data()), static_cast<std::streamsize>(t.bytes.size()));
-    return static_cast<bool>(out);
+    std::snprintf(name, sizeof(name), "%02u-%s.dat", index, signature.c_str());
+    return name;
+}
+
+bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
+    const std::string path = (std::filesystem::path(dir) / dump_file_name(index, t.signature)).string();
+    int fd = -1;
+    if (!runner::open_output_file(path, fd).empty()) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < t.bytes.size()) {
+        const ssize_t n = ::write(fd, t.bytes.data() + done, t.bytes.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == t.bytes.size();
 }
 
 }  // namespace
+
+std::string acpi_dump_problem(const std::string &dir) {
+    if (std::string problem = runner::output_dir_problem(dir); !problem.empty()) {
+        return problem;
+    }
+    // Which tables the firmware installs is known once it ran: every name a table's file could
+    // have is checked now, before anything runs.
+    static const std::regex table_file("[0-9]{2,}-.{4}\\.dat");
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string path = entry.path().string();
+        if (std::regex_match(entry.path().filename().string(), table_file)) {
+            if (std::string problem = runner::output_file_problem(path); !problem.empty()) {
+                return path + " " + problem;
+            }
+        }
+    }
+    return ec ? "cannot be read: " + ec.message() : "";
+}
 
 int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,
                            std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
@@ -175,10 +214,6 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     }
     int result = 0;
     bool dump = !o.dump_dir.empty();
-    if (dump) {
-        std::error_code ec;
-        std::filesystem::create_directories(o.dump_dir, ec);
-    }
     unsigned index = 0;
     for (const auto &t : (*machine)->acpi().tables()) {
         std::uint32_t revision = 0;

@@ -21,6 +21,11 @@ struct AcpiStepOptions {
 // The firmware step's options, as rows of the runner's option table that fill o.
 void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o);
 
+// Why the tables cannot be dumped to dir, "" when they can: dir is a directory that takes new files,
+// and every file of it a table could be written to is a regular file ("D/00-DSDT.dat is a FIFO, not
+// a regular file"). A missing dir is refused, not made.
+std::string acpi_dump_problem(const std::string &dir);
+
 // Runs the step; returns 0 when the driver installed its tables. The machine stays alive in
 // *machine because its devices stay on the bus for the kernel.
 int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,

@@ -188,6 +188,11 @@ int main(int argc, char **argv) {
     if (opt.pcie_reset_road && !opt.tool.empty()) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
+    if (!opt.acpi.dump_dir.empty()) {
+        if (std::string problem = acpi_dump_problem(opt.acpi.dump_dir); !problem.empty()) {
+            return runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + problem);
+        }
+    }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kArmServer);
     if (run.path().empty()) {
@@ -220,11 +225,12 @@ int main(int argc, char **argv) {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         status = load_modules(kernel, opt.module_dir, opt.chips);
-        std::printf("arm-server: loaded:");
+        // One call: a stop signal's line never lands inside it.
+        std::string loaded;
         for (const auto &m : kernel.modules()) {
-            std::printf(" %s", m.c_str());
+            loaded += " " + m;
         }
-        std::printf("\n");
+        std::printf("arm-server: loaded:%s\n", loaded.c_str());
         if (status == 0) {
             status = run_roads(opt, soc, hotplug);
         }

@@ -1,5 +1,6 @@
 #include "serdes16_road.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,17 +58,10 @@ bool number(const std::string &v, std::uint32_t &out) {
     return true;
 }
 
-// Sets one field of the record by its name.
-bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) {
-    if (name == "FieldName") {
-        c.field_name = value;
-        return value.size() <= 64;
-    }
-    std::uint32_t n = 0;
-    if (!number(value, n)) {
-        return false;
-    }
-    const std::pair<const char *, std::uint32_t *> fields[] = {
+// The record's numeric fields by name, in record order; FieldName (text) shares its bytes with
+// fw_len, fw_type and fw_buff, ret_val is signed.
+std::vector<std::pair<const char *, std::uint32_t *>> numeric_fields(tool::Cmd &c) {
+    return {
         {"chip_id", &c.chip_id},
         {"start_sds_id", &c.start_sds_id},
         {"sds_num", &c.sds_num},
@@ -84,7 +78,36 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) 
         {"val0", &c.val0},
         {"rw", &c.rw},
     };
-    for (const auto &[field, slot] : fields) {
+}
+
+// Every field a command may set, as a usage error lists them.
+std::string field_list() {
+    tool::Cmd c;
+    std::string list = "FieldName";
+    for (const auto &[field, slot] : numeric_fields(c)) {
+        list += std::string(", ") + field;
+    }
+    return list + ", ret_val";
+}
+
+bool known_field(const std::string &name) {
+    tool::Cmd c;
+    const auto fields = numeric_fields(c);
+    return name == "FieldName" || name == "ret_val" ||
+           std::any_of(fields.begin(), fields.end(), [&](const auto &f) { return name == f.first; });
+}
+
+// Sets one field of the record by its name.
+bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) {
+    if (name == "FieldName") {
+        c.field_name = value;
+        return value.size() <= 64;
+    }
+    std::uint32_t n = 0;
+    if (!number(value, n)) {
+        return false;
+    }
+    for (const auto &[field, slot] : numeric_fields(c)) {
         if (name == field) {
             *slot = n;
             return true;
@@ -203,7 +226,9 @@ std::string parse_tool_command(const std::string &text, ToolCommand &out) {
     while (in >> word) {
         std::size_t eq = word.find('=');
         if (eq == std::string::npos || !set_field(probe, word.substr(0, eq), word.substr(eq + 1))) {
-            return "has a bad field " + word;
+            // A name the record lacks: the ones it has.
+            const bool named = eq != std::string::npos && known_field(word.substr(0, eq));
+            return "has a bad field " + word + (named ? "" : " (fields: " + field_list() + ")");
         }
         out.fields.emplace_back(word.substr(0, eq), word.substr(eq + 1));
     }

@@ -348,8 +348,13 @@ int Machine::check_outputs() {
             return fail("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
         }
     }
-    // Named as given and before the boots, not after them as its temporary file.
-    if (std::string problem = x86_server::replaceable_file_problem(o_.dump_nv); !problem.empty()) {
+    // Named as given and before the boots, not after them as its temporary file. The file is
+    // replaced by a rename, which would take the place of a FIFO, a device or a link as well.
+    std::string problem = runner::output_file_problem(o_.dump_nv);
+    if (problem.empty()) {
+        problem = x86_server::replaceable_file_problem(o_.dump_nv);
+    }
+    if (!problem.empty()) {
         return fail("--dump-nv " + o_.dump_nv + ": " + problem);
     }
     return 0;

@@ -163,8 +163,8 @@ runner::Runner option_table(Options &o) {
                             "rows and the dialogs (commands: formset, select, choose, key)",
                             o.setup_script));
     t.push_back({"--setup-change", "Q=V",
-                 "in setup, each boot, the socket pages' question Q changes to V (decimal or 0x hex);\n"
-                 "then save",
+                 "in setup, each boot, the socket pages' question Q (0x7000, 0x700D, 0x7010 or\n"
+                 "0x7017) changes to V (decimal or 0x hex); then save",
                  [&o](const std::string &v) {
                      CpldSetting change{};
                      std::string why = take_setting(v, change);

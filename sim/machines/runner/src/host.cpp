@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
+
+#include "runner/progress.h"
 
 namespace runner {
 namespace {
@@ -22,17 +25,24 @@ std::string unreadable() {
     return std::string("cannot be read: ") + std::strerror(errno);
 }
 
+// What a file is, as a problem's text names it.
+const char *kind_name(mode_t mode) {
+    return S_ISREG(mode)    ? "a regular file"
+           : S_ISDIR(mode)  ? "a directory"
+           : S_ISLNK(mode)  ? "a symbolic link"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "an unknown kind of file";
+}
+
 // What a file that is not a regular one is.
 std::string kind_problem(mode_t mode) {
     if (S_ISDIR(mode)) {
         return "is a directory";
     }
-    const char *kind = S_ISFIFO(mode)   ? "a FIFO"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : nullptr;
-    return kind != nullptr ? std::string("is ") + kind + ", not a regular file" : "is not a regular file";
+    return std::string("is ") + kind_name(mode) + ", not a regular file";
 }
 
 // Opens path for reading without waiting on a FIFO's writer or a device; fd is -1 with the
@@ -56,13 +66,27 @@ std::string open_regular(const std::string &path, int &fd) {
     return problem;
 }
 
-// Takes SIGINT and SIGTERM for the whole process: what main's thread and every thread it starts
-// later block, this thread waits for.
+// The signals that end a run, with their names.
+constexpr std::pair<int, const char *> kStopSignals[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+const char *stop_signal_name(int sig) {
+    for (const auto &[number, name] : kStopSignals) {
+        if (number == sig) {
+            return name;
+        }
+    }
+    return "a signal";
+}
+
+// Takes the stop signals for the whole process: what main's thread and every thread it starts later
+// block, this thread waits for.
 void take_stop_signals(const std::string &runner, const std::string &dir) {
     sigset_t stop;
     sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
+    for (const auto &[sig, name] : kStopSignals) {
+        sigaddset(&stop, sig);
+    }
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     std::thread([stop, runner, dir] {
         int sig = 0;
@@ -73,12 +97,16 @@ void take_stop_signals(const std::string &runner, const std::string &dir) {
         flockfile(stdout);
         flockfile(stderr);
         std::fflush(stdout);
-        // The run goes on meanwhile and may still add a file; a second pass takes that one too.
+        // A step's line left open on a terminal ends first: the verdict starts a line of its own.
+        Progress::end_open_line();
+        // The run goes on meanwhile until it prints: it may still add a file, or make a directory
+        // again with its parents (x86-server's end of a boot saves the scratch state's variables
+        // into a directory it makes, run directory included); further passes take those.
         std::error_code ec;
         for (int pass = 0; pass < 3 && fs::exists(dir, ec); ++pass) {
             fs::remove_all(dir, ec);
         }
-        std::printf("%s: failed: ended by %s\n", runner.c_str(), sig == SIGINT ? "SIGINT" : "SIGTERM");
+        std::printf("%s: failed: ended by %s\n", runner.c_str(), stop_signal_name(sig));
         std::fflush(stdout);
         std::_Exit(128 + sig);
     }).detach();
@@ -111,17 +139,41 @@ std::string read_input_file(const std::string &path, std::string &out) {
     return problem;
 }
 
+std::string output_file_problem(const std::string &path) {
+    struct stat st {};
+    // lstat: a symbolic link is refused as such, whatever it points at (or does not).
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        return "";
+    }
+    return kind_problem(st.st_mode);
+}
+
+std::string output_dir_problem(const std::string &dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::string("is ") + kind_name(st.st_mode) + ", not a directory";
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return std::string("cannot be written: ") + std::strerror(errno);
+    }
+    return "";
+}
+
 std::string open_output_file(const std::string &path, int &fd) {
     fd = -1;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return kind_problem(st.st_mode);
+    if (std::string problem = output_file_problem(path); !problem.empty()) {
+        return problem;
     }
-    // Made a FIFO meanwhile: O_NONBLOCK fails the open instead of waiting; fstat names it.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    // Made a FIFO or a link meanwhile: O_NONBLOCK fails the open instead of waiting, O_NOFOLLOW
+    // fails it on a link, and fstat names what it opened.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
         return std::string("cannot be written: ") + std::strerror(errno);
     }
+    struct stat st {};
     std::string problem;
     if (::fstat(fd, &st) != 0) {
         problem = std::string("cannot be written: ") + std::strerror(errno);

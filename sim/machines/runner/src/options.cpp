@@ -1,6 +1,7 @@
 #include "runner/options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,6 +34,16 @@ std::string options_text(const Runner &runner) {
         text += item;
         line += item.size();
     }
+    return text;
+}
+
+// A bound of a number option: decimal, or 0x hex (0 as 0) for an option that takes hex.
+std::string bound_text(unsigned long n, int base) {
+    if (base != 0 || n == 0) {
+        return std::to_string(n);
+    }
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%lx", n);
     return text;
 }
 
@@ -122,7 +133,8 @@ std::string take_unsigned(const std::string &value, unsigned long lo, unsigned l
         !digits.empty() &&
         digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
     if (!all_digits || *end != '\0' || errno != 0 || n < lo || n > hi) {
-        return "is not " + std::to_string(lo) + "-" + std::to_string(hi);
+        // The bounds as the option's help gives them: hex for an option that takes hex.
+        return "is not " + bound_text(lo, base) + "-" + bound_text(hi, base);
     }
     out = n;
     return "";

@@ -2,9 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace runner {
+namespace {
+
+// A step's line is on standard error without its end; changed holding standard error's lock (atomic
+// as well: the stop signal's thread reads it).
+std::atomic<bool> line_open{false};
+
+}  // namespace
 
 bool Progress::shown() {
     return ::isatty(STDERR_FILENO) != 0;
@@ -14,15 +22,29 @@ Progress::Progress(const char *runner, const std::string &step)
     : shown_(shown()), start_(std::chrono::steady_clock::now()) {
     if (shown_) {
         std::fflush(stdout);  // the step's line comes after what the run printed before it
+        flockfile(stderr);
         std::fprintf(stderr, "%s: %s ...", runner, step.c_str());
         std::fflush(stderr);
+        line_open = true;
+        funlockfile(stderr);
     }
 }
 
 Progress::~Progress() {
     if (shown_) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+        flockfile(stderr);
         std::fprintf(stderr, " %.1f s\n", took.count());
+        line_open = false;
+        funlockfile(stderr);
+    }
+}
+
+void Progress::end_open_line() {
+    if (line_open) {
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        line_open = false;
     }
 }
 

@@ -43,7 +43,8 @@ int usage_error(const Runner &runner, const std::string &text);
 
 // Value checks for the take functions: "" when good, else what is wrong.
 // An unsigned number from lo to hi: decimal, or with base 0 also hex after 0x. Never octal: a
-// leading 0 is still decimal (010 is ten).
+// leading 0 is still decimal (010 is ten). A refusal names the bounds in decimal ("is not 1-4"), or
+// with base 0 in hex, as such an option's help gives them ("is not 0-0xff").
 std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
                           int base = 10);
 // A value that is not empty (a file or directory name).

@@ -19,6 +19,9 @@ class Progress {
 
     // Whether steps are shown: standard error is a terminal.
     static bool shown();
+    // Ends the line of a step still running, so that what follows starts a line of its own (a stop
+    // signal's verdict); call it holding standard error (flockfile).
+    static void end_open_line();
 
   private:
     bool shown_;
