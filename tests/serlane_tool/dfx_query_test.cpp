@@ -377,30 +377,66 @@ TEST_F(DfxQueryTest, AReportStopsAtTheFirstPieceThatDoesNotFit) {
     EXPECT_EQ(d.Text(), text.substr(0, cut));
 }
 
+// The model's impedance slots and the lane-to-macro lookup, recorded with the chip operations.
+u32 RecordedRxImpedance(const CHIP_SERDES_INFO_ALL_S *, u32 ds, TAVIX_SERDES_RX_IMPEDANCE_S *impd) {
+    *impd = {1, 0x2c, 0};
+    return fake::ChipOps::Current().Record("tavsd_get_rx_impedance", ds, "");
+}
+u32 RecordedTxImpedance(const CHIP_SERDES_INFO_ALL_S *, u32 ds, TAVIX_SERDES_TX_IMPEDANCE_S *impd) {
+    *impd = {2, 3, 4, 0};
+    return fake::ChipOps::Current().Record("tavsd_get_tx_impedance", ds, "");
+}
+u32 RecordedPhy2Macro(u32 chip, u32 lane, u32 *macro) {
+    const u32 ret = fake::ChipOps::Current().Record("get_phy_2_macro", lane, "");
+    return ret != 0 ? ret : chip0_serdes_get_phy_2_macro(chip, lane, macro);
+}
+
 // A report cut by its sink reads nothing for the lines it can no longer show: the lane walk stops
 // before its next lane, the lane configuration before the lane under the heading that did not fit,
-// the brief key-register row before the rate and the model's part.
+// the brief key-register row before the rate and the model's part, the impedance of both sides
+// before the TX side, the DFE report after a failed lookup before the taps.
 TEST_F(DfxQueryTest, ACutReportReadsNothingAfterTheCut) {
+    g30.table().tavsd_get_rx_impedance = RecordedRxImpedance;
+    g30.table().tavsd_get_tx_impedance = RecordedTxImpedance;
+    ops().table().p_chip_serdes_get_phy_2_macro = RecordedPhy2Macro;
+    ops().Fail("get_phy_2_macro", 6, 0x3);
     struct {
         u32 type;
         u32 start;
         u32 num;
         u32 value;
+        u32 direction;
         const char *cut_at;  // the piece that does not fit
         Calls calls;
     } cases[] = {
-        {SERDES_PRBS_STATUS, 4, 3, 0, "\n PhySds 05", {"get_prbs_status(4)", "get_prbs_status(5)"}},
-        {SERDES_DS_CFG, 8, 3, 0, "\nphy_sds_id 9", {"show_ds_cfg(8)"}},
+        {SERDES_PRBS_STATUS, 4, 3, 0, 0, "\n PhySds 05", {"get_prbs_status(4)", "get_prbs_status(5)"}},
+        {SERDES_DS_CFG, 8, 3, 0, 0, "\nphy_sds_id 9", {"show_ds_cfg(8)"}},
         {SERDES_KEY_REGISTER_INFO,
          28,
          2,
          TYPE_BRIEF_INFO,
+         0,
          "\nchip0sds28",
          {"get_tx_fir(28)", "get_rx_para(28)", "get_rx_tap(28)", "eye_scan_four_point(28)",
           "get_alos_status(28)", "get_loopback(28)"}},
+        {SERDES_GET_IMPEDANCE,
+         0,
+         1,
+         0,
+         SERDES_DIRECTION_TX_RX,
+         "[chip0 sds0] rxtermcal",
+         {"tavsd_get_rx_impedance(0)"}},
+        {SERDES_GET_RX_DFE,
+         6,
+         1,
+         0,
+         0,
+         "get serdes rx_dfe fail, get_phy_2_macro_info fail",
+         {"get_phy_2_macro(6)"}},
     };
     for (const auto &c : cases) {
         Dfx full(c.type, c.start, c.num, c.value);
+        full.key.cmd_para.direction = c.direction;
         ASSERT_EQ(full.Query(), 0u) << c.cut_at;
         const std::string text = full.Text();
         const std::size_t cut = text.find(c.cut_at);
@@ -408,6 +444,7 @@ TEST_F(DfxQueryTest, ACutReportReadsNothingAfterTheCut) {
 
         ops().ClearCalls();
         Dfx d(c.type, c.start, c.num, c.value);
+        d.key.cmd_para.direction = c.direction;
         d.sink.str_len = static_cast<u32>(cut + std::strlen(c.cut_at));
         EXPECT_EQ(d.Query(), (TAVIX_ERR_PRINT << 4) | 6) << c.cut_at;
         EXPECT_EQ(d.Text(), text.substr(0, cut)) << c.cut_at;

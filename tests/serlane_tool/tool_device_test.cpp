@@ -283,6 +283,37 @@ TEST_F(ToolTest, ReplyCutByTheToolBufferKeepsTheFullEndAndTheRestFollows) {
     EXPECT_EQ(first.text + second.text, whole.text);
 }
 
+// A reply whose text ends within a header's length of the end of the tool's buffer is cut where the
+// buffer ends; the tool's bytes past outBuffLen stay as they were.
+TEST_F(ToolTest, ReplyNearTheBufferEndIsCutAtTheBufferEnd) {
+    Reply whole = client.Call(tool::kMap, Cmd{});
+    ASSERT_EQ(whole.ret, 0);
+    ASSERT_GT(whole.text.size(), 100u);
+    constexpr std::uint8_t kGuard = 0xA5;
+    for (u32 over : {0u, 1u, 12u}) {
+        SCOPED_TRACE(over);
+        // Text and header pass outBuffLen by `over` bytes.
+        const u32 out_len = whole.result_offset + tool::kHeadLen - over;
+        const std::vector<std::uint8_t> guard(client.out_len(), kGuard);
+        proc.poke(client.out_addr(), guard.data(), guard.size());
+        hk::clear_log();
+
+        Reply r =
+            client.CallRaw(tool::kMap, Cmd{}.Encode(), tool::kRecordLen, static_cast<std::int32_t>(out_len));
+
+        EXPECT_EQ(r.ret, 0);
+        EXPECT_EQ(r.result_offset, whole.result_offset);
+        EXPECT_EQ(r.text, whole.text.substr(0, out_len - tool::kHeadLen));
+        EXPECT_EQ(hk::log_text(), over == 0
+                                      ? std::string()
+                                      : "outBuffLen is too shot,outBuffLen=" + std::to_string(out_len) +
+                                            ", cur_offset=" + std::to_string(whole.result_offset) + "\n");
+        const std::vector<std::uint8_t> bytes = client.ReplyBytes();
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + out_len, bytes.end()),
+                  std::vector<std::uint8_t>(bytes.size() - out_len, kGuard));
+    }
+}
+
 TEST_F(ToolTest, SessionAppendsBehindTheTextItHolds) {
     fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
     model.fill("tavsd_set_ds_power");

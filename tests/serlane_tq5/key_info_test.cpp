@@ -196,5 +196,40 @@ TEST_F(Tq5KeyInfo, LaneReportsStopAtTheFirstPieceThatDoesNotFit) {
     }
 }
 
+// The key-register report cut by its text answers 1, whatever its reads gave: here the read of the
+// lane's DSAPI_CSR11 fails, and with room the report answers that read's status.
+TEST_F(Tq5KeyInfo, CutKeyReportsAnswerOneWhateverTheReadsGave) {
+    struct Case {
+        const char *what;
+        u32 selector;
+        const char *cut_before;  // the piece that does not fit
+        u32 slack;               // text room from where that piece starts
+    };
+    const Case cases[] = {
+        {"brief", kBrief, "[0x", 10},
+        {"full", kKeyInfo, "\nM5DS3 pcs ffe", 10},
+    };
+    FaultyAccess faulty;
+    const std::uint32_t api11 = LaneApi(11, 3);
+    faulty.fail([api11](bool w, u32, u32 r) { return !w && r == api11; });
+    CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> text(4096);
+        u32 off = 0;
+        ASSERT_EQ(
+            tavsd_get_key_info_tq5r2(&f, 3, c.selector, text.data(), static_cast<u32>(text.size()), &off),
+            0x2432u);
+        const std::string full(text.data(), off);
+        const std::size_t cut = full.find(c.cut_before);
+        ASSERT_NE(cut, std::string::npos) << full;
+        off = 0;
+        EXPECT_EQ(
+            tavsd_get_key_info_tq5r2(&f, 3, c.selector, text.data(), static_cast<u32>(cut + c.slack), &off),
+            1u);
+        EXPECT_EQ(std::string(text.data(), off), full.substr(0, cut));
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq5_test

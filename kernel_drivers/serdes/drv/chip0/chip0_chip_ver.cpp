@@ -53,3 +53,8 @@ u32 chip0_serdes_get_chip_ver(CHIP_VER_E *chip_ver_e)
 	*chip_ver_e = (CHIP_VER_E)s_chip_ver_e;
 	return 0;
 }
+
+void chip0_serdes_chip_ver_forget(void)
+{
+	s_chip_ver_e = CHIP_VER_END;
+}

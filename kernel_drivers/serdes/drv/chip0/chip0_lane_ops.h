@@ -113,6 +113,8 @@ u32 chip0_serdes_clock_init(u32 chip_id, u32 tavix_id,
 			    CHIP_SERDES_REUSE_CLK_CFG_S *cfg);
 CHIP_SERDES_REUSE_CLK_CFG_S *chip0_serdes_reuse_cfg_get(u32 chip_id,
 							u32 macro_id);
+/* Back to the module's defaults for every macro of the chip, as before its first switch. */
+void chip0_serdes_reuse_cfg_reset(u32 chip_id);
 u32 chip0_serdes_set_sata_mode(u32 chip_id, u32 macro_id,
 			       TAVIX_API_SERDES_INIT_S *serdes_use_info,
 			       u32 ssc_en);

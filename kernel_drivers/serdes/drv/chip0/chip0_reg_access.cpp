@@ -104,6 +104,8 @@ void chip0_serdes_base_addr_free(void)
 			}
 		}
 	}
+	/* The windows were laid out for the version read at load; releasing them ends its life. */
+	chip0_serdes_chip_ver_forget();
 }
 
 u32 chip0_serdes_base_addr_init(CHIP_VER_E chip_ver_e)

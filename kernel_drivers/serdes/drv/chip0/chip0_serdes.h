@@ -56,6 +56,8 @@ u32 chip0_reg_rw_process(u32 chip_id, u32 macro_id, u32 reg, u32 *data,
 u32 chip0_serdes_read(u32 chip_id, u32 macro_id, u32 reg, u32 *data);
 u32 chip0_serdes_write(u32 chip_id, u32 macro_id, u32 reg, u32 data);
 u32 chip0_serdes_get_chip_ver(CHIP_VER_E *chip_ver_e);
+/* The next chip-version read goes to the hardware again, as after a module load. */
+void chip0_serdes_chip_ver_forget(void);
 u32 chip0_serdes_base_addr_init(CHIP_VER_E chip_ver_e);
 void chip0_serdes_base_addr_free(void);
 

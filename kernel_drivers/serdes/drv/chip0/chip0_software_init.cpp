@@ -2,7 +2,7 @@
  * tables and the sync with what the hardware already runs. */
 #include <safemem.h>
 
-#include "chip0_serdes.h"
+#include "chip0_lane_ops.h"
 #include "tavsd_cfg_func.h"
 
 static u32 chip0_serdes_mutex_init(u32 chip_id)
@@ -119,6 +119,9 @@ u32 chip0_serdes_software_init(u32 chip_id, u32 soft_init_flag,
 		}
 		(*chip_diff_info_ptr)->soft_rst_save_addr = block;
 		s_save_block_owned[chip_id] = 1;
+		/* A fresh saved state records no use-mode switch: the chip's register sets are the
+		 * defaults again. */
+		chip0_serdes_reuse_cfg_reset(chip_id);
 	}
 	if (chip0_serdes_mutex_init(chip_id) != 0) {
 		(void)chip0_serdes_software_uninit(chip_id);

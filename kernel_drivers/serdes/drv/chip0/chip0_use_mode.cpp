@@ -22,6 +22,15 @@ static CHIP_SERDES_REUSE_CLK_CFG_S
 	g_chip0_chip_reuse_cfg[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
 static u8 g_chip0_chip_reuse_set[CHIP0_CHIP_NUM][CHIP0_SERDES_ALL_MACRO_NUM];
 
+void chip0_serdes_reuse_cfg_reset(u32 chip_id)
+{
+	u32 macro_id;
+
+	for (macro_id = 0; macro_id < CHIP0_SERDES_ALL_MACRO_NUM; macro_id++) {
+		g_chip0_chip_reuse_set[chip_id][macro_id] = 0;
+	}
+}
+
 CHIP_SERDES_REUSE_CLK_CFG_S *chip0_serdes_reuse_cfg_get(u32 chip_id,
 							u32 macro_id)
 {

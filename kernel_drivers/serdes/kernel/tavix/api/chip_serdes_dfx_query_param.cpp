@@ -136,6 +136,10 @@ u32 chip_serdes_query_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			ret);
 		macro_id = 0;
 	}
+	/* No taps for a report that cannot show them. */
+	if (tavsd_sink_overflow(&sink)) {
+		return TAVIX_ERR_PRINT;
+	}
 	ret = chip_serdes_get_rx_tap(para->chip_id, para->start_sds_id, &taps);
 	if (ret != 0) {
 		tavsd_sink_printf(&sink, "get serdes rx_dfe fail, ret= 0x%x\n",
@@ -192,6 +196,10 @@ u32 chip_serdes_query_impedance(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			"[chip%u sds%u] rxtermcal: 0x%x\n rxtermcaldir: 0x%x\n",
 			para->chip_id, para->start_sds_id, rx.rxtermcal,
 			rx.rxtermcaldir);
+	}
+	/* The TX side is read only for a report that can still show it. */
+	if (tavsd_sink_overflow(&sink)) {
+		return TAVIX_ERR_PRINT;
 	}
 	if (para->direction == SERDES_DIRECTION_TX ||
 	    para->direction == SERDES_DIRECTION_TX_RX) {

@@ -202,9 +202,10 @@ static u32 tavsd_get_four_eye_from_sram_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return ret;
 }
 
+/* regs_ret: the status of the key register reads, which joins the others'. */
 static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
-				    const TQ5_KEY_REGS_S *r, char *out_str,
-				    u32 str_len, u32 *str_offset)
+				    const TQ5_KEY_REGS_S *r, u32 regs_ret,
+				    char *out_str, u32 str_len, u32 *str_offset)
 {
 	SERDES_PRBS_TYPE_E prbs = SERDES_PRBS_DISABLE;
 	SERDES_LOOPBACK_TYPE_E loopback = SERDES_LOOPBACL_ALL_DISABLE;
@@ -214,7 +215,7 @@ static u32 tavsd_get_key_full_tq5r2(CTX_S *chip_info, u32 ds_id,
 	u32 pre = 0, main_tap = 0, post = 0, alos = 0;
 	u16 hvcc = 0, lvcc = 0;
 	TAVSD_SINK_S sink;
-	u32 ret = 0;
+	u32 ret = regs_ret;
 	u32 i;
 
 	if (memset_s(&c, sizeof(c), 0, sizeof(c)) != EOK ||
@@ -296,6 +297,6 @@ u32 tavsd_get_key_info_tq5r2(CTX_S *chip_info, u32 ds_id, u32 data_rate_k,
 		return tavsd_get_pcie_log_tq5r2(chip_info, ds_id, out_str,
 						str_len, str_offset);
 	}
-	return ret | tavsd_get_key_full_tq5r2(chip_info, ds_id, &r, out_str,
-					      str_len, str_offset);
+	return tavsd_get_key_full_tq5r2(chip_info, ds_id, &r, ret, out_str,
+					str_len, str_offset);
 }
