@@ -95,6 +95,7 @@ const HelpCase kHelpCases[] = {
     // The other arguments are arm-server's; a help among them is the script's own.
     {"run-machines", "Usage: scripts/run-machines [ARM-SERVER ARGUMENTS...]", "--chips 4"},
     {"run-tests", "Usage: scripts/run-tests", ""},
+    {"run-whole-binaries", "Usage: scripts/run-whole-binaries", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptHelpTest, ::testing::ValuesIn(kHelpCases),
@@ -152,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"run-fuzzers", "--bogus", "run-fuzzers: not a number of seconds: --bogus (see --help)\n"},
         RefusalCase{"run-fuzzers", "0", "run-fuzzers: not a number of seconds: 0 (see --help)\n"},
         RefusalCase{"run-fuzzers", "60 30", "run-fuzzers: unknown argument: 30 (see --help)\n"},
-        RefusalCase{"run-tests", "--bogus", "run-tests: unknown argument: --bogus (see --help)\n"}),
+        RefusalCase{"run-tests", "--bogus", "run-tests: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"run-whole-binaries", "--bogus",
+                    "run-whole-binaries: unknown argument: --bogus (see --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace
