@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <own_process/own_process.h>
+
 #include "qrv_diag_agent.h"
 #include "qrv_test_support.h"
 
@@ -142,6 +144,8 @@ int BadArgs(uint32_t argc, char *[]) {
     return 1;
 }
 
+// A process has one agent, which runs until the process ends: each case that initialises it, or needs
+// it not initialised, runs its checks in a process of their own.
 class AgentTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -156,27 +160,33 @@ class AgentTest : public ::testing::Test {
 };
 
 TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing) {
-    Init();
-    EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
-    // Well within the 3 s keep-alive period.
-    EXPECT_TRUE(server_.KeepAliveWithin(2000)) << "the keep-alive thread sends at once";
-    EXPECT_EQ(server_.Logins(), 1);
+    own_process::InOwnProcess([&] {
+        Init();
+        EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
+        // Well within the 3 s keep-alive period.
+        EXPECT_TRUE(server_.KeepAliveWithin(2000)) << "the keep-alive thread sends at once";
+        EXPECT_EQ(server_.Logins(), 1);
+    });
 }
 
 TEST_F(AgentTest, InitRefusesMissingArgumentsAndCanRunLater) {
-    EXPECT_EQ(QRV_DiagnoseAgentInit(0, "x"), 1);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Qrv agent init fail uiCurPid(0) pAppName("));
-    EXPECT_EQ(QRV_DiagnoseAgentInit(5, nullptr), 1);
-    Init();
+    own_process::InOwnProcess([&] {
+        EXPECT_EQ(QRV_DiagnoseAgentInit(0, "x"), 1);
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][Qrv agent init fail uiCurPid(0) pAppName("));
+        EXPECT_EQ(QRV_DiagnoseAgentInit(5, nullptr), 1);
+        Init();
+    });
 }
 
 TEST_F(AgentTest, RegistrationNeedsAnInitialisedAgent) {
-    QRV_CmdReg reg = Reg("abc", Nop, "d");
-    EXPECT_EQ(QRV_RegCmd(&reg), 1);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent is not init cmd<abc> desc<d>.][QRV_RegCmd,"));
-    QRV_UnRegCmd("abc");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent is not init cmd<abc>.][QRV_UnRegCmd,"));
-    EXPECT_EQ(QRV_RegCmd(nullptr), 1);
+    own_process::InOwnProcess([&] {
+        QRV_CmdReg reg = Reg("abc", Nop, "d");
+        EXPECT_EQ(QRV_RegCmd(&reg), 1);
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent is not init cmd<abc> desc<d>.][QRV_RegCmd,"));
+        QRV_UnRegCmd("abc");
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][Agent is not init cmd<abc>.][QRV_UnRegCmd,"));
+        EXPECT_EQ(QRV_RegCmd(nullptr), 1);
+    });
 }
 
 struct NameCase {
@@ -187,44 +197,49 @@ struct NameCase {
 };
 
 TEST_F(AgentTest, NameRules) {
-    Init();
-    const std::vector<NameCase> cases = {
-        {"Ab", false, 0, ""},
-        {"ab", false, 1, "[ERR][RegCmd: ab fail, repeat register.]"},
-        {"ls", false, 1, "[ERR][Cann't register diagnose pszCmd: ls.]"},
-        {"HELP", false, 1, "[ERR][Cann't register diagnose pszCmd: help.]"},
-        {"quit", false, 1, "[ERR][Cann't register diagnose pszCmd: quit.]"},
-        {"exit", false, 1, "[ERR][Cann't register diagnose pszCmd: exit.]"},
-        {"attach", false, 1, "[ERR][Cann't register diagnose pszCmd: attach.]"},
-        {"a", false, 1, "[ERR][Invalid diagnose pszCmd: a.]"},
-        {std::string(20, 'n'), false, 1, "[ERR][Invalid diagnose pszCmd: " + std::string(20, 'n') + ".]"},
-        {std::string(19, 'n'), false, 0, ""},
-        {"a-b", false, 1, "[ERR][Invalid diagnose pszCmd: a-b.]"},
-        {"a b", false, 1, "[ERR][Invalid diagnose pszCmd: a b.]"},
-        {"a_b9", false, 0, ""},
-        {"nofn", true, 1, "[ERR][Invalid diagnose fnCmd: (nil).]"},
-    };
-    for (const auto &c : cases) {
-        qrvtest::ClearLog();
-        QRV_CmdReg reg = Reg(c.name, c.nullFn ? nullptr : Nop);
-        EXPECT_EQ(QRV_RegCmd(&reg), c.result) << c.name;
-        if (!c.log.empty()) {
-            EXPECT_TRUE(qrvtest::LogContains(c.log)) << c.name << ": " << c.log;
+    own_process::InOwnProcess([&] {
+        Init();
+        const std::vector<NameCase> cases = {
+            {"Ab", false, 0, ""},
+            {"ab", false, 1, "[ERR][RegCmd: ab fail, repeat register.]"},
+            {"ls", false, 1, "[ERR][Cann't register diagnose pszCmd: ls.]"},
+            {"HELP", false, 1, "[ERR][Cann't register diagnose pszCmd: help.]"},
+            {"quit", false, 1, "[ERR][Cann't register diagnose pszCmd: quit.]"},
+            {"exit", false, 1, "[ERR][Cann't register diagnose pszCmd: exit.]"},
+            {"attach", false, 1, "[ERR][Cann't register diagnose pszCmd: attach.]"},
+            {"a", false, 1, "[ERR][Invalid diagnose pszCmd: a.]"},
+            {std::string(20, 'n'), false, 1, "[ERR][Invalid diagnose pszCmd: " + std::string(20, 'n') + ".]"},
+            {std::string(19, 'n'), false, 0, ""},
+            {"a-b", false, 1, "[ERR][Invalid diagnose pszCmd: a-b.]"},
+            {"a b", false, 1, "[ERR][Invalid diagnose pszCmd: a b.]"},
+            {"a_b9", false, 0, ""},
+            {"nofn", true, 1, "[ERR][Invalid diagnose fnCmd: (nil).]"},
+        };
+        for (const auto &c : cases) {
+            qrvtest::ClearLog();
+            QRV_CmdReg reg = Reg(c.name, c.nullFn ? nullptr : Nop);
+            EXPECT_EQ(QRV_RegCmd(&reg), c.result) << c.name;
+            if (!c.log.empty()) {
+                EXPECT_TRUE(qrvtest::LogContains(c.log)) << c.name << ": " << c.log;
+            }
         }
-    }
+    });
 }
 
 TEST_F(AgentTest, The257thRegistrationIsRefused) {
-    Init();
-    for (int i = 0; i < 256; i++) {
-        QRV_CmdReg reg = Reg("c" + std::to_string(i), Nop);
-        ASSERT_EQ(QRV_RegCmd(&reg), 0) << i;
-    }
-    QRV_CmdReg reg = Reg("c256", Nop);
-    EXPECT_EQ(QRV_RegCmd(&reg), 1);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][RegCmd: c256 fail, max support cmd num: 256.][QRV_AgentRegCmd,"));
-    QRV_UnRegCmd("C17");
-    EXPECT_EQ(QRV_RegCmd(&reg), 0) << "a removed entry is free again";
+    own_process::InOwnProcess([&] {
+        Init();
+        for (int i = 0; i < 256; i++) {
+            QRV_CmdReg reg = Reg("c" + std::to_string(i), Nop);
+            ASSERT_EQ(QRV_RegCmd(&reg), 0) << i;
+        }
+        QRV_CmdReg reg = Reg("c256", Nop);
+        EXPECT_EQ(QRV_RegCmd(&reg), 1);
+        EXPECT_TRUE(
+            qrvtest::LogContains("[ERR][RegCmd: c256 fail, max support cmd num: 256.][QRV_AgentRegCmd,"));
+        QRV_UnRegCmd("C17");
+        EXPECT_EQ(QRV_RegCmd(&reg), 0) << "a removed entry is free again";
+    });
 }
 
 std::mutex g_blockMutex;
@@ -244,138 +259,157 @@ int Block(uint32_t, char *[]) {
 }
 
 TEST_F(AgentTest, UnregisterReturnsOnlyAfterTheRunningCommandReturned) {
-    Init();
-    QRV_CmdReg reg = Reg("block", Block);
-    ASSERT_EQ(QRV_RegCmd(&reg), 0);
-    server_.SendCmd({"block"});
-    {
-        std::unique_lock<std::mutex> lock(g_blockMutex);
-        ASSERT_TRUE(g_blockCv.wait_for(lock, std::chrono::seconds(3), [] { return g_blockStarted; }));
-    }
-    std::atomic<int> unregReturnedAt{-1};
-    std::thread remover([&] {
-        QRV_UnRegCmd("BLOCK");
-        unregReturnedAt = g_sequence++;
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg reg = Reg("block", Block);
+        ASSERT_EQ(QRV_RegCmd(&reg), 0);
+        server_.SendCmd({"block"});
+        {
+            std::unique_lock<std::mutex> lock(g_blockMutex);
+            ASSERT_TRUE(g_blockCv.wait_for(lock, std::chrono::seconds(3), [] { return g_blockStarted; }));
+        }
+        std::atomic<int> unregReturnedAt{-1};
+        std::thread remover([&] {
+            QRV_UnRegCmd("BLOCK");
+            unregReturnedAt = g_sequence++;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(unregReturnedAt.load(), -1) << "the removal waits for the running command";
+        EXPECT_EQ(QRV_RegCmd(&reg), 1) << "a name being removed is a repeat";
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][RegCmd: block fail, repeat register.]"));
+        {
+            std::lock_guard<std::mutex> lock(g_blockMutex);
+            g_blockRelease = true;
+            g_blockCv.notify_all();
+        }
+        remover.join();
+        EXPECT_EQ(g_blockReturnedAt.load(), 0);
+        EXPECT_EQ(unregReturnedAt.load(), 1);
+        EXPECT_EQ(server_.UntilDone().size(), 1U);
+        server_.SendCmd({"block"});
+        auto out = server_.UntilDone();
+        EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error: command `block` not found.\n"}));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(unregReturnedAt.load(), -1) << "the removal waits for the running command";
-    EXPECT_EQ(QRV_RegCmd(&reg), 1) << "a name being removed is a repeat";
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][RegCmd: block fail, repeat register.]"));
-    {
-        std::lock_guard<std::mutex> lock(g_blockMutex);
-        g_blockRelease = true;
-        g_blockCv.notify_all();
-    }
-    remover.join();
-    EXPECT_EQ(g_blockReturnedAt.load(), 0);
-    EXPECT_EQ(unregReturnedAt.load(), 1);
-    EXPECT_EQ(server_.UntilDone().size(), 1U);
-    server_.SendCmd({"block"});
-    auto out = server_.UntilDone();
-    EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error: command `block` not found.\n"}));
 }
 
 TEST_F(AgentTest, BufferedOutputGoesOutInChunksThenCommandDone) {
-    Init();
-    QRV_CmdReg reg = Reg("big", Big);
-    ASSERT_EQ(QRV_RegCmd(&reg), 0);
-    server_.SendCmd({"big"}, 0, 4321);
-    auto out = server_.UntilDone();
-    ASSERT_EQ(out.size(), 4U);
-    EXPECT_EQ(out[0].msg.data.size(), 1023U);
-    EXPECT_EQ(out[1].msg.data.size(), 1023U);
-    EXPECT_EQ(out[2].msg.data.size(), 454U);
-    for (const auto &r : out) {
-        EXPECT_TRUE(r.crcOk);
-        EXPECT_EQ(r.msg.clientid, 4321U);
-        EXPECT_EQ(r.msg.agentid, static_cast<uint32_t>(getpid()));
-        EXPECT_EQ(r.wire.size(), 24U + r.msg.data.size());
-    }
-    EXPECT_EQ(out[0].msg.type, 2);
-    EXPECT_EQ(out[0].msg.option, 1);
-    EXPECT_EQ(out[3].msg.type, 1);
-    EXPECT_EQ(out[3].msg.option, 2);
-    EXPECT_EQ(out[0].msg.data.substr(0, 100), std::string(98, '0') + "0\n");
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg reg = Reg("big", Big);
+        ASSERT_EQ(QRV_RegCmd(&reg), 0);
+        server_.SendCmd({"big"}, 0, 4321);
+        auto out = server_.UntilDone();
+        ASSERT_EQ(out.size(), 4U);
+        EXPECT_EQ(out[0].msg.data.size(), 1023U);
+        EXPECT_EQ(out[1].msg.data.size(), 1023U);
+        EXPECT_EQ(out[2].msg.data.size(), 454U);
+        for (const auto &r : out) {
+            EXPECT_TRUE(r.crcOk);
+            EXPECT_EQ(r.msg.clientid, 4321U);
+            EXPECT_EQ(r.msg.agentid, static_cast<uint32_t>(getpid()));
+            EXPECT_EQ(r.wire.size(), 24U + r.msg.data.size());
+        }
+        EXPECT_EQ(out[0].msg.type, 2);
+        EXPECT_EQ(out[0].msg.option, 1);
+        EXPECT_EQ(out[3].msg.type, 1);
+        EXPECT_EQ(out[3].msg.option, 2);
+        EXPECT_EQ(out[0].msg.data.substr(0, 100), std::string(98, '0') + "0\n");
+    });
 }
 
 TEST_F(AgentTest, DirectOutputFollowsWhatWasBuffered) {
-    Init();
-    QRV_CmdReg reg = Reg("order", Order);
-    ASSERT_EQ(QRV_RegCmd(&reg), 0);
-    server_.SendCmd({"order"});
-    EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"buffered\n", "direct now\n"}));
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg reg = Reg("order", Order);
+        ASSERT_EQ(QRV_RegCmd(&reg), 0);
+        server_.SendCmd({"order"});
+        EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"buffered\n", "direct now\n"}));
+    });
 }
 
 TEST_F(AgentTest, UsageAndErrorMessage) {
-    Init();
-    QRV_CmdReg reg = Reg("bad", BadArgs, "d", Usage);
-    ASSERT_EQ(QRV_RegCmd(&reg), 0);
-    server_.SendCmd({"bad", "1", "2"});
-    EXPECT_EQ(Texts(server_.UntilDone()),
-              (std::vector<std::string>{"partial\n", "bad argc 3\n", "\nUsage: ", "bad <n> (0)\n",
-                                        "\nTry `bad ?` for more information.\n"}));
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg reg = Reg("bad", BadArgs, "d", Usage);
+        ASSERT_EQ(QRV_RegCmd(&reg), 0);
+        server_.SendCmd({"bad", "1", "2"});
+        EXPECT_EQ(Texts(server_.UntilDone()),
+                  (std::vector<std::string>{"partial\n", "bad argc 3\n", "\nUsage: ", "bad <n> (0)\n",
+                                            "\nTry `bad ?` for more information.\n"}));
+    });
 }
 
 TEST_F(AgentTest, UnknownCommandsHelpAndTheSecondRegistry) {
-    Init();
-    QRV_CmdReg a = Reg("alpha", Nop, "first command");
-    QRV_CmdReg b = Reg("beta", Nop, "second command");
-    QRV_CmdReg c = Reg("gone", Nop, "removed");
-    ASSERT_EQ(QRV_RegCmd(&a), 0);
-    ASSERT_EQ(QRV_RegCmd(&c), 0);
-    ASSERT_EQ(QRV_RegCmd(&b), 0);
-    QRV_UnRegCmd("gone");
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg a = Reg("alpha", Nop, "first command");
+        QRV_CmdReg b = Reg("beta", Nop, "second command");
+        QRV_CmdReg c = Reg("gone", Nop, "removed");
+        ASSERT_EQ(QRV_RegCmd(&a), 0);
+        ASSERT_EQ(QRV_RegCmd(&c), 0);
+        ASSERT_EQ(QRV_RegCmd(&b), 0);
+        QRV_UnRegCmd("gone");
 
-    server_.SendCmd({"x"});
-    auto out = server_.UntilDone();
-    ASSERT_EQ(out.size(), 2U);
-    EXPECT_EQ(out[0].msg.Text(), "Error: command `x` not found.\n");
+        server_.SendCmd({"x"});
+        auto out = server_.UntilDone();
+        ASSERT_EQ(out.size(), 2U);
+        EXPECT_EQ(out[0].msg.Text(), "Error: command `x` not found.\n");
 
-    server_.SendCmd({"help"});
-    EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"<command>        <description>\n"
-                                                                    " alpha            first command\n"
-                                                                    " beta             second command\n"}));
-    server_.SendCmd({"help", "alpha"});
-    EXPECT_EQ(server_.UntilDone().size(), 1U) << "only command done";
+        server_.SendCmd({"help"});
+        EXPECT_EQ(Texts(server_.UntilDone()),
+                  (std::vector<std::string>{"<command>        <description>\n"
+                                            " alpha            first command\n"
+                                            " beta             second command\n"}));
+        server_.SendCmd({"help", "alpha"});
+        EXPECT_EQ(server_.UntilDone().size(), 1U) << "only command done";
 
-    server_.SendCmd({"alpha"}, 1);  // option 1 names the second registry, which nothing fills
-    EXPECT_EQ(Texts(server_.UntilDone()), (std::vector<std::string>{"Error: command `alpha` not found.\n"}));
+        server_.SendCmd({"alpha"}, 1);  // option 1 names the second registry, which nothing fills
+        EXPECT_EQ(Texts(server_.UntilDone()),
+                  (std::vector<std::string>{"Error: command `alpha` not found.\n"}));
 
-    server_.SendCmd({}, 0);
-    EXPECT_EQ(server_.UntilDone().size(), 1U) << "an empty command ends with command done";
+        server_.SendCmd({}, 0);
+        EXPECT_EQ(server_.UntilDone().size(), 1U) << "an empty command ends with command done";
+    });
 }
 
 TEST_F(AgentTest, DatagramsFromOtherAddressesAreDropped) {
-    Init();
-    QRV_CmdReg a = Reg("alpha", Nop);
-    ASSERT_EQ(QRV_RegCmd(&a), 0);
-    UdpPeer stranger;
-    stranger.Send(Make(1, 0, 7, 0, Words({"alpha"})), server_.AgentPort());
-    EXPECT_TRUE(server_.Quiet(400));
-    server_.SendCmd({"alpha"});
-    EXPECT_EQ(server_.UntilDone().size(), 1U);
+    own_process::InOwnProcess([&] {
+        Init();
+        QRV_CmdReg a = Reg("alpha", Nop);
+        ASSERT_EQ(QRV_RegCmd(&a), 0);
+        UdpPeer stranger;
+        stranger.Send(Make(1, 0, 7, 0, Words({"alpha"})), server_.AgentPort());
+        EXPECT_TRUE(server_.Quiet(400));
+        server_.SendCmd({"alpha"});
+        EXPECT_EQ(server_.UntilDone().size(), 1U);
+    });
 }
 
 TEST_F(AgentTest, OutputOutsideACommandThreadIsRefused) {
-    Init();
-    EXPECT_EQ(QRV_DbgPrintBuf("text"), -1);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrintBuf: pCmdThrd is null.]"));
-    QRV_DbgPrint("hello");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Invalid diagnose context: hello.][QRV_DbgPrint,"));
-    QRV_DbgShowUsageAndErrMsg("oops");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Invalid diagnose context: oops.][QRV_DbgShowUsageAndErrMsg,"));
-    EXPECT_EQ(QRV_AgentFlushBuf("x", 1), 1);
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][Diagnose is not in diagnose context.][QRV_AgentFlushBuf,"));
-    EXPECT_EQ(QRV_AgentGetCurrentCmd(), nullptr);
-    EXPECT_TRUE(server_.Quiet(100));
+    own_process::InOwnProcess([&] {
+        Init();
+        EXPECT_EQ(QRV_DbgPrintBuf("text"), -1);
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrintBuf: pCmdThrd is null.]"));
+        QRV_DbgPrint("hello");
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][Invalid diagnose context: hello.][QRV_DbgPrint,"));
+        QRV_DbgShowUsageAndErrMsg("oops");
+        EXPECT_TRUE(
+            qrvtest::LogContains("[ERR][Invalid diagnose context: oops.][QRV_DbgShowUsageAndErrMsg,"));
+        EXPECT_EQ(QRV_AgentFlushBuf("x", 1), 1);
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][Diagnose is not in diagnose context.][QRV_AgentFlushBuf,"));
+        EXPECT_EQ(QRV_AgentGetCurrentCmd(), nullptr);
+        EXPECT_TRUE(server_.Quiet(100));
+    });
 }
 
 TEST(AgentNotInitTest, OutputBeforeInit) {
-    qrvtest::ClearLog();
-    QRV_DbgPrint("x");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrint: Agent is not init.]"));
-    QRV_DbgShowUsageAndErrMsg("x");
-    EXPECT_TRUE(qrvtest::LogContains("[ERR][DBG_ShowUsageAndErrMsg: Agent is not init.]"));
+    own_process::InOwnProcess([&] {
+        qrvtest::ClearLog();
+        QRV_DbgPrint("x");
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][QRV_DbgPrint: Agent is not init.]"));
+        QRV_DbgShowUsageAndErrMsg("x");
+        EXPECT_TRUE(qrvtest::LogContains("[ERR][DBG_ShowUsageAndErrMsg: Agent is not init.]"));
+    });
 }
 
 }  // namespace

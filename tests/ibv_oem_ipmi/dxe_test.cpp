@@ -4,6 +4,7 @@
 #include <vclock/clock.h>
 
 #include <ibv_test/machine.h>
+#include <own_process/own_process.h>
 
 #include <cstring>
 #include <string>
@@ -205,11 +206,15 @@ class NoBmcDxeTest : public ibv_test::MachineTest {
     NoBmcDxeTest() : MachineTest(x86_board::BoardConfig{.with_bmc = false}) {}
 };
 
+// The transport keeps the protocol it found for its module's life; this test binary is that module,
+// so the lookup runs in a process of its own, as in a module loaded afresh.
 TEST_F(NoBmcDxeTest, MissingProtocolFailsWithTheLookupStatus) {
-    Enter(uefi_host::Phase::Dxe);
-    EXPECT_EQ(IpmiLibReportSetupChange("BIOS,x", 6, 0), EFI_NOT_FOUND);
-    EXPECT_EQ(IpmiLibSendBbuOperationLog("x"), EFI_NOT_FOUND);
-    EXPECT_TRUE(board.bmc().requests().empty());
+    own_process::InOwnProcess([&] {
+        Enter(uefi_host::Phase::Dxe);
+        EXPECT_EQ(IpmiLibReportSetupChange("BIOS,x", 6, 0), EFI_NOT_FOUND);
+        EXPECT_EQ(IpmiLibSendBbuOperationLog("x"), EFI_NOT_FOUND);
+        EXPECT_TRUE(board.bmc().requests().empty());
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <Library/OemIpmiLib.h>
 
 #include <ibv_test/machine.h>
+#include <own_process/own_process.h>
 
 namespace {
 
@@ -17,10 +18,14 @@ TEST_F(OemIpmiSmmTest, BbuLineGoesThroughTheSmmProtocol) {
     EXPECT_EQ(bmc().shutdown_requests(), 1u);
 }
 
+// The transport keeps the protocol it found for its module's life; this test binary is that module,
+// so the lookup runs in a process of its own, as in a module loaded afresh.
 TEST_F(OemIpmiSmmTest, WithoutBmcTheProtocolIsMissing) {
-    platform.attach_bmc(nullptr);
-    Enter(uefi_host::Phase::Smm);
-    EXPECT_EQ(IpmiLibReportShutdownToBMC(), EFI_NOT_FOUND);
+    own_process::InOwnProcess([&] {
+        platform.attach_bmc(nullptr);
+        Enter(uefi_host::Phase::Smm);
+        EXPECT_EQ(IpmiLibReportShutdownToBMC(), EFI_NOT_FOUND);
+    });
 }
 
 }  // namespace

@@ -11,17 +11,14 @@
 #include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
+#include "script_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using roads::run_command;
 using roads::RunResult;
-
-void WriteScript(const std::string &path, const std::string &text) {
-    std::ofstream(path) << "#!/bin/sh\n" << text;
-    fs::permissions(path, fs::perms::owner_all);
-}
+using roads::WriteScript;
 
 // A runner that tells its run by its arguments, exits with that run's status from the environment
 // and prints one failed step per failure, except after a usage error (status 2, one line on standard

@@ -1,0 +1,161 @@
+// Every script under scripts/ answers --help and -h with its usage on standard output and does
+// nothing else, and refuses an argument it does not take with one line on standard error and exit
+// status 2, before any work. Each runs in a copy of the tree where the other scripts and the tools
+// they call (cmake, ctest, git, apt-get, ...) are stand-ins that note each call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <ibv_test/temp_dir.h>
+
+#include "arm_server_run.h"
+#include "script_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScripts = std::string(PROJECT_SOURCE_DIR) + "/scripts";
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct ScriptRun {
+    int status;
+    std::string out;
+    std::string err;
+    std::string calls;  // what the stand-ins noted, one line a call
+};
+
+// Runs scripts/<name> with args in a fresh copy of the tree.
+ScriptRun RunScript(const std::string &name, const std::string &args) {
+    ibv_test::TempDir tree;
+    const std::string t = tree.path();
+    fs::create_directories(t + "/scripts");
+    fs::create_directories(t + "/fakebin");
+    const std::string note = "echo \"$0 $*\" >>" + t + "/calls\n";
+    for (const auto &entry : fs::directory_iterator(kScripts)) {
+        const std::string script = entry.path().filename();
+        if (script == name) {
+            fs::copy_file(entry.path(), t + "/scripts/" + script);
+        } else {
+            roads::WriteScript(t + "/scripts/" + script, note);
+        }
+    }
+    for (const char *tool :
+         {"cmake", "ctest", "ninja", "git", "clang-format", "clang-format-14", "apt-get", "sudo"}) {
+        roads::WriteScript(t + "/fakebin/" + tool, note);
+    }
+    roads::RunResult r = roads::run_command("cd " + t + " && env PATH=" + t + "/fakebin:$PATH scripts/" +
+                                            name + " " + args + " 2>" + t + "/err");
+    return {r.status, r.printed, ReadAll(t + "/err"), ReadAll(t + "/calls")};
+}
+
+struct HelpCase {
+    const char *name;
+    const char *usage;  // the first line of its help
+    const char *args;   // what comes before --help or -h
+};
+
+void PrintTo(const HelpCase &c, std::ostream *os) {
+    *os << c.name << " " << c.args;
+}
+
+class ScriptHelpTest : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(ScriptHelpTest, PrintsItsUsageAndDoesNothingElse) {
+    const HelpCase &c = GetParam();
+    const ScriptRun help = RunScript(c.name, std::string(c.args) + " --help");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.substr(0, help.out.find('\n')), c.usage);
+    EXPECT_EQ(help.out.back(), '\n');
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.calls, "");
+    const ScriptRun h = RunScript(c.name, std::string(c.args) + " -h");
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out, help.out);
+    EXPECT_EQ(h.err, "");
+    EXPECT_EQ(h.calls, "");
+}
+
+const HelpCase kHelpCases[] = {
+    {"check-format", "Usage: scripts/check-format [--fix [FILE...]]", ""},
+    {"install-deps", "Usage: scripts/install-deps", ""},
+    {"lint-deliverables", "Usage: scripts/lint-deliverables [DIR...]", ""},
+    {"run-fuzzers", "Usage: scripts/run-fuzzers [SECONDS]", ""},
+    {"run-machines", "Usage: scripts/run-machines [ARM-SERVER ARGUMENTS...]", ""},
+    // The other arguments are arm-server's; a help among them is the script's own.
+    {"run-machines", "Usage: scripts/run-machines [ARM-SERVER ARGUMENTS...]", "--chips 4"},
+    {"run-tests", "Usage: scripts/run-tests", ""},
+    {"run-whole-binaries", "Usage: scripts/run-whole-binaries", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptHelpTest, ::testing::ValuesIn(kHelpCases),
+                         [](const ::testing::TestParamInfo<HelpCase> &i) {
+                             return "Case" + std::to_string(i.index);
+                         });
+
+TEST(ScriptHelpTable, NamesEveryScript) {
+    std::vector<std::string> scripts;
+    for (const auto &entry : fs::directory_iterator(kScripts)) {
+        scripts.push_back(entry.path().filename());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    std::vector<std::string> named;
+    for (const HelpCase &c : kHelpCases) {
+        if (named.empty() || named.back() != c.name) {
+            named.push_back(c.name);
+        }
+    }
+    EXPECT_EQ(named, scripts);
+}
+
+struct RefusalCase {
+    const char *name;
+    const char *args;
+    const char *err;  // standard error, whole
+};
+
+void PrintTo(const RefusalCase &c, std::ostream *os) {
+    *os << c.name << " " << c.args;
+}
+
+class ScriptRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ScriptRefusalTest, SaysWhyInOneLineAndExits2) {
+    const RefusalCase &c = GetParam();
+    const ScriptRun r = RunScript(c.name, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.calls, "");
+}
+
+// run-machines takes every argument: arm-server judges them.
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptRefusalTest,
+    ::testing::Values(
+        RefusalCase{"check-format", "--bogus", "check-format: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"check-format", "src.cpp", "check-format: unknown argument: src.cpp (see --help)\n"},
+        RefusalCase{"install-deps", "--bogus", "install-deps: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"lint-deliverables", "--bogus",
+                    "lint-deliverables: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"lint-deliverables", "--self-test pcxep",
+                    "lint-deliverables: --self-test takes no other argument (see --help)\n"},
+        RefusalCase{"run-fuzzers", "--bogus", "run-fuzzers: not a number of seconds: --bogus (see --help)\n"},
+        RefusalCase{"run-fuzzers", "0", "run-fuzzers: not a number of seconds: 0 (see --help)\n"},
+        RefusalCase{"run-fuzzers", "60 30", "run-fuzzers: unknown argument: 30 (see --help)\n"},
+        RefusalCase{"run-tests", "--bogus", "run-tests: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"run-whole-binaries", "--bogus",
+                    "run-whole-binaries: unknown argument: --bogus (see --help)\n"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &i) { return "Case" + std::to_string(i.index); });
+
+}  // namespace
