@@ -89,6 +89,15 @@ std::string Fifo(const std::string &path) {
     return path;
 }
 
+// The TLS certificate manager's form set, the one the board's setup has.
+const std::string kTlsForms = "{B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}";
+
+// A setup script beside the state; returns the runner's extra arguments.
+std::string Script(const std::string &s, const std::string &text) {
+    Write(s + ".setup", text);
+    return "--disks 0 --setup " + s + ".setup";
+}
+
 struct StateCase {
     const char *name;
     // Spoils the state directory (s) or a file beside it; returns the runner's extra arguments.
@@ -309,6 +318,29 @@ INSTANTIATE_TEST_SUITE_P(
                       return "--disks 0 --setup " + s + "/script";
                   },
                   "x86-server: failed: setup script S/script is a directory"},
+        // A script line it does not understand is named by its line before the first boot.
+        StateCase{"SetupScriptUnknownCommandFirst",
+                  [](const std::string &s) { return Script(s, "# comment\n\nfoo bar\nformset " + kTlsForms); },
+                  "x86-server: failed: setup script S.setup:3: unknown command \"foo\""},
+        StateCase{"SetupScriptUnknownCommandInAFormSet",
+                  [](const std::string &s) { return Script(s, "formset " + kTlsForms + "\nselect 0x500\nSelect 0x5000\n"); },
+                  "x86-server: failed: setup script S.setup:3: unknown command \"Select\""},
+        StateCase{"SetupScriptSelectBeforeAFormSet",
+                  [](const std::string &s) { return Script(s, "key esc\nchoose Import Certificate\n"); },
+                  "x86-server: failed: setup script S.setup:2: no form set open"},
+        StateCase{"SetupScriptFormSetWithoutBraces",
+                  [](const std::string &s) { return Script(s, "formset " + kTlsForms.substr(1, 36) + "\n"); },
+                  "x86-server: failed: setup script S.setup:1: formset "
+                  "\"B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF\": not a {GUID}"},
+        StateCase{"SetupScriptSelectOfNoNumber",
+                  [](const std::string &s) { return Script(s, "formset " + kTlsForms + "\nselect Import\n"); },
+                  "x86-server: failed: setup script S.setup:2: select \"Import\": not a question number (0-0xFFFF)"},
+        StateCase{"SetupScriptUnknownKey",
+                  [](const std::string &s) { return Script(s, "key escape\n"); },
+                  "x86-server: failed: setup script S.setup:1: unknown key \"escape\""},
+        StateCase{"SetupScriptKeyWithoutAKey",
+                  [](const std::string &s) { return Script(s, "key enter\nkey\n"); },
+                  "x86-server: failed: setup script S.setup:2: unknown key \"\""},
         StateCase{"TruncatedFirmwareImage",
                   [](const std::string &s) {
                       fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib/firmware", s + "/fw");

@@ -105,12 +105,37 @@ TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
               stored);
 }
 
-TEST_F(X86ServerTlsRoad, AScriptLineItDoesNotKnowFailsTheBoot) {
-    std::ofstream(script) << "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\nchoose Nothing Here\n";
+// A step whose form set or row this boot's forms do not have fails the boot, named by its line.
+struct ScriptFailure {
+    const char *name;
+    const char *script;
+    const char *line;  // after "x86-server: failed: boot 1: setup: SCRIPT"
+};
+
+class X86ServerTlsScriptFailure : public X86ServerTlsRoad,
+                                  public ::testing::WithParamInterface<ScriptFailure> {};
+
+TEST_P(X86ServerTlsScriptFailure, FailsTheBootNamingTheLine) {
+    std::ofstream(script) << GetParam().script;
     auto r = Run();
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(Lines(r.out), Contains("x86-server: failed: boot 1: setup: " + script +
-                                       ":2: no row Nothing Here on form 1"));
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.out;
+    EXPECT_EQ(lines.back(), "x86-server: failed: boot 1: setup: " + script + GetParam().line);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, X86ServerTlsScriptFailure,
+    ::testing::Values(ScriptFailure{"ChooseOfNoRow",
+                                    "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\nchoose Nothing Here\n",
+                                    ":2: no row \"Nothing Here\" on form 0x1"},
+                      ScriptFailure{
+                          "SelectOfNoRowOnTheImportForm",
+                          "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\nselect 0x500\nselect 0x9000\n",
+                          ":3: no row 0x9000 on form 0x100"},
+                      ScriptFailure{"FormSetTheBoardDoesNotHave",
+                                    "# no such forms\nformset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DE}\n",
+                                    ":2: no form set {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DE}"}),
+    [](const ::testing::TestParamInfo<ScriptFailure> &i) { return std::string(i.param.name); });
 
 }  // namespace

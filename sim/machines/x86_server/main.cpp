@@ -208,6 +208,7 @@ class Machine {
     std::unique_ptr<x86_board::X86Board> board_;
     uefi_host::HiiHost *hii_ = nullptr;
     std::shared_ptr<uefi_host::SocketSetup> socket_setup_;
+    x86_server::SetupScript setup_script_;
     std::unique_ptr<x86_server::DxeDevices> dxe_devices_;
     std::unique_ptr<x86_board::RamBackupBoard> backup_;
     uefi_host::AcpiTableStore acpi_tables_;
@@ -256,6 +257,12 @@ int Machine::check_state() {
             if (std::string problem = runner::input_file_problem(*file); !problem.empty()) {
                 return fail(std::string(what) + " " + *file + " " + problem);
             }
+        }
+    }
+    if (!o_.setup_script.empty()) {
+        if (std::string problem = x86_server::read_setup_script(o_.setup_script, setup_script_);
+            !problem.empty()) {
+            return fail("setup script " + problem);
         }
     }
     // Its size first: a file of another size is never read.
@@ -782,7 +789,7 @@ int Machine::run_boot(unsigned boot) {
     std::printf("x86-server: boot %u\n", boot);
     run_firmware();
     std::string error;
-    if (!o_.setup_script.empty() && !x86_server::run_setup_script(*hii_, o_.setup_script, error)) {
+    if (!o_.setup_script.empty() && !x86_server::run_setup_script(*hii_, setup_script_, error)) {
         return fail(boot_step(boot, "setup: " + error));
     }
     for (const CpldSetting &change : o_.setup_changes) {

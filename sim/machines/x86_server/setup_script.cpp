@@ -30,10 +30,53 @@ std::u16string ucs2(const std::string &ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+std::string quoted(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
 // {GUID} as the variable files name it, without the braces.
 bool parse_braced_guid(const std::string &text, EFI_GUID &guid) {
     return text.size() == 38 && text.front() == '{' && text.back() == '}' &&
            parse_guid(text.substr(1, 36), guid);
+}
+
+// enter, esc or one printable character; 0 for anything else.
+char16_t parse_key(const std::string &text) {
+    if (text == "enter") {
+        return u'\r';
+    }
+    if (text == "esc") {
+        return 0x1B;
+    }
+    return text.size() == 1 && text[0] > ' ' && text[0] <= '~' ? static_cast<char16_t>(text[0]) : 0;
+}
+
+// The step of one line, or why the line is not one.
+std::string parse_step(const std::string &command, const std::string &rest, bool open, SetupStep &step) {
+    using Kind = SetupStep::Kind;
+    step.text = rest;
+    if (command == "formset") {
+        step.kind = Kind::FormSet;
+        return parse_braced_guid(rest, step.formset) ? "" : "formset " + quoted(rest) + ": not a {GUID}";
+    }
+    if (command == "key") {
+        step.kind = Kind::Key;
+        step.key = parse_key(rest);
+        return step.key != 0 ? "" : "unknown key " + quoted(rest);
+    }
+    if (command == "select") {
+        step.kind = Kind::Select;
+        unsigned long question = 0;
+        if (!runner::take_unsigned(rest, 0, 0xFFFF, question, 0).empty()) {
+            return "select " + quoted(rest) + ": not a question number (0-0xFFFF)";
+        }
+        step.question = static_cast<unsigned>(question);
+    } else if (command == "choose") {
+        step.kind = Kind::Choose;
+    } else {
+        return "unknown command " + quoted(command);
+    }
+    return open ? "" : "no form set open";
 }
 
 void print_form(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
@@ -55,22 +98,34 @@ void print_dialogs(uefi_host::HiiHost &hii, std::size_t &seen) {
     }
 }
 
+// The question of the row a Select or Choose step names on the browser's form, if it shows one.
+bool find_row(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser, const SetupStep &step,
+              EFI_QUESTION_ID &question) {
+    for (const auto &row : browser.rows()) {
+        if (step.kind == SetupStep::Kind::Select
+                ? row.question == step.question
+                : hii.string(browser.handle(), row.prompt) == ucs2(step.text)) {
+            question = row.question;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-bool run_setup_script(uefi_host::HiiHost &hii, const std::string &path, std::string &error) {
-    std::string script;
-    if (std::string problem = runner::read_input_file(path, script); !problem.empty()) {
-        error = path + " " + problem;
-        return false;
+std::string read_setup_script(const std::string &path, SetupScript &script) {
+    std::string text;
+    if (std::string problem = runner::read_input_file(path, text); !problem.empty()) {
+        return path + " " + problem;
     }
-    std::istringstream in(script);
-    uefi_host::FormBrowser browser(hii);
+    script.path = path;
+    script.steps.clear();
+    std::istringstream in(text);
     bool open = false;
-    std::size_t dialogs_seen = hii.dialogs().size();
     unsigned number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        const std::string where = path + ":" + std::to_string(number) + ": ";
         std::istringstream words(line);
         std::string command;
         words >> command;
@@ -79,45 +134,47 @@ bool run_setup_script(uefi_host::HiiHost &hii, const std::string &path, std::str
         if (command.empty() || command[0] == '#') {
             continue;
         }
-        if (command == "formset") {
-            EFI_GUID guid{};
-            if (!parse_braced_guid(rest, guid) || !browser.open(guid)) {
-                error = where + "no form set " + rest;
-                return false;
-            }
-            open = true;
-        } else if (command == "key") {
-            hii.script_keys(rest == "enter" ? u"\r" : rest == "esc" ? u"\x1b" : ucs2(rest.substr(0, 1)));
+        SetupStep step{};
+        step.line = number;
+        if (std::string why = parse_step(command, rest, open, step); !why.empty()) {
+            return path + ":" + std::to_string(number) + ": " + why;
+        }
+        open = open || step.kind == SetupStep::Kind::FormSet;
+        script.steps.push_back(step);
+    }
+    return "";
+}
+
+bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::string &error) {
+    uefi_host::FormBrowser browser(hii);
+    std::size_t dialogs_seen = hii.dialogs().size();
+    for (const SetupStep &step : script.steps) {
+        const std::string where = script.path + ":" + std::to_string(step.line) + ": ";
+        if (step.kind == SetupStep::Kind::Key) {
+            hii.script_keys(std::u16string(1, step.key));
             continue;
-        } else if (!open) {
-            error = where + "no form set open";
-            return false;
-        } else if (command == "select" || command == "choose") {
-            EFI_QUESTION_ID question = 0;
-            bool found = false;
-            unsigned long wanted = 0;
-            const bool numbered = runner::take_unsigned(rest, 0, 0xFFFF, wanted, 0).empty();
-            for (const auto &row : browser.rows()) {
-                if (command == "select" ? numbered && row.question == wanted
-                                        : hii.string(browser.handle(), row.prompt) == ucs2(rest)) {
-                    question = row.question;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
-                error = where + "no row " + rest + " on form " + std::to_string(browser.form());
+        }
+        if (step.kind == SetupStep::Kind::FormSet) {
+            if (!browser.open(step.formset)) {
+                error = where + "no form set " + step.text;
                 return false;
             }
-            EFI_STATUS status = browser.select(question);
+        } else {
+            EFI_QUESTION_ID question = 0;
+            if (!find_row(hii, browser, step, question)) {
+                char form[16];
+                std::snprintf(form, sizeof form, "0x%X", browser.form());
+                error = where + "no row " +
+                        (step.kind == SetupStep::Kind::Choose ? quoted(step.text) : step.text) + " on form " +
+                        form;
+                return false;
+            }
+            const EFI_STATUS status = browser.select(question);
             print_dialogs(hii, dialogs_seen);
             if (EFI_ERROR(status)) {
                 std::printf("select 0x%X: status 0x%llX\n", question,
                             static_cast<unsigned long long>(status));
             }
-        } else {
-            error = where + "unknown command " + command;
-            return false;
         }
         print_form(hii, browser);
     }

@@ -2,7 +2,7 @@
 // form shown and each dialog answered printed as one line.
 //
 // Script lines ('#' starts a comment):
-//   formset GUID          open a form set, e.g. formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}
+//   formset {GUID}        open a form set, e.g. formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}
 //   select 0xQUESTION     select the row of a question on the current form
 //   choose TEXT           select the row whose prompt is TEXT
 //   key enter|esc|C       the next dialog is answered with this key (otherwise Enter answers)
@@ -14,11 +14,32 @@
 #include <uefi_host/hii.h>
 
 #include <string>
+#include <vector>
 
 namespace x86_server {
 
-// Reads the script; false with error set for a line it does not understand.
-bool run_setup_script(uefi_host::HiiHost &hii, const std::string &path, std::string &error);
+struct SetupStep {
+    enum class Kind { FormSet, Select, Choose, Key };
+    Kind kind;
+    unsigned line;        // in the script, from 1
+    std::string text;     // as written after the command
+    EFI_GUID formset{};   // FormSet
+    unsigned question{};  // Select
+    char16_t key{};       // Key
+};
+
+struct SetupScript {
+    std::string path;
+    std::vector<SetupStep> steps;
+};
+
+// Reads the script once, before the first boot, so a line it does not understand stops the run
+// before anything is written: "" when good, else "PATH PROBLEM" or "PATH:LINE: why".
+std::string read_setup_script(const std::string &path, SetupScript &script);
+
+// Runs the steps on this boot's forms; false with error set ("PATH:LINE: why") when a form set or a
+// row is not there.
+bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::string &error);
 
 }  // namespace x86_server
 
