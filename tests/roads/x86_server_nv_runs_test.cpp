@@ -182,9 +182,9 @@ TEST(X86ServerNvState, FileSystemThatFillsAtTheBackupFailsTheRunAndTheDataStays)
     // The state is listed after the failed run, each file as "state NAME": a failed save leaves no
     // temporary file behind.
     const std::string script = "mount -t tmpfs -o size=5m tmpfs " + state + " || exit 97; " + bin +
-                               " --load-nv " + image + " --event ac; echo status $?; ls -A " + state +
-                               " | sed \"s/^/state /\"; mount -o remount,size=64m " + state + " && " + bin +
-                               " --event warm; echo status $?";
+                               " --load-nv " + image + " --event ac; echo status $?; LC_ALL=C ls -A " +
+                               state + " | sed \"s/^/state /\"; mount -o remount,size=64m " + state + " && " +
+                               bin + " --event warm; echo status $?";
     const RunnerOutput r = RunCommand("unshare -Urm sh -c '" + script + "'");
     std::vector<std::string> ends;
     std::vector<std::string> listed;
@@ -203,6 +203,9 @@ TEST(X86ServerNvState, FileSystemThatFillsAtTheBackupFailsTheRunAndTheDataStays)
                         "x86-server: failed: boot 1: save NV memory before a backup disk write: "
                         "cannot write S/nv-memory.img: No space left on device",
                         "status 1", kIdentical, "status 0"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"state backup-port0.img", "state backup-port1.img",
+                                                "state bmc-events.log", "state nv-expected.img",
+                                                "state nv-memory.img", "state system.img"}));
 }
 
 }  // namespace
