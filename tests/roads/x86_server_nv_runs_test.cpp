@@ -157,6 +157,21 @@ TEST(X86ServerNvState, RunKilledWhileWritingTheCutMarkLeavesNoMark) {
     EXPECT_EQ(LastLine(next), kIdentical);
 }
 
+// A backup made on one disk names that disk alone in its records: a run with both disks restores
+// it, the second disk's new image holding no record.
+TEST(X86ServerNvState, BackupOnOneDiskComesBackWithTwo) {
+    ibv_test::TempDir dir;
+    ibv_test::TempDir state;
+    WriteNvImage(dir.path() + "/nv.img", SampleContent(11));
+    const std::string s = "--state " + state.path() + " ";
+    const RunnerOutput first = X86Server(s + "--disks 1 --load-nv " + dir.path() + "/nv.img --event ac");
+    ASSERT_EQ(first.status, 0) << LastLine(first);
+
+    const RunnerOutput next = X86Server(s + "--disks 2 --event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
+
 }  // namespace
 
 namespace {
