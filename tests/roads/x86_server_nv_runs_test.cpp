@@ -87,11 +87,13 @@ static_assert(kFirstRecordWrite == 69911 && kRecordWrites == 12);
 
 constexpr char kFinished[] = "x86-server: finished the RAM backup a killed run had cut";
 
-// A run killed (SIGKILL) just before its write-th write to a backup disk; its status checked.
-void RunKilledAt(unsigned write, const std::string &args) {
-    ::setenv("X86_SERVER_KILL_AT_DISK_WRITE", std::to_string(write).c_str(), 1);
+// A run killed (SIGKILL) at the write-th time it reaches the kill point (by default just before a
+// write to a backup disk); its status checked.
+void RunKilledAt(unsigned write, const std::string &args,
+                 const char *point = "X86_SERVER_KILL_AT_DISK_WRITE") {
+    ::setenv(point, std::to_string(write).c_str(), 1);
     const RunnerOutput killed = X86Server(args);
-    ::unsetenv("X86_SERVER_KILL_AT_DISK_WRITE");
+    ::unsetenv(point);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << write << ": " << LastLine(killed);
 }
 
@@ -140,6 +142,36 @@ TEST(X86ServerNvState, RunKilledWhileFinishingACutBackupLeavesItToTheNext) {
     EXPECT_EQ(LastLine(next), kIdentical);
 }
 
+// Killed while it writes the mark of its backup, before the mark's text is in it (no disk write of
+// the backup yet): the next run finds no mark, not a spoiled one, and its boot holds the data.
+TEST(X86ServerNvState, RunKilledWhileWritingTheCutMarkLeavesNoMark) {
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(10));
+    const std::string s = "--state " + state.path() + " ";
+    RunKilledAt(1, s + "--event ac", "X86_SERVER_KILL_IN_CUT_MARK");
+    EXPECT_FALSE(fs::exists(state.path() + "/backup-cut"));
+
+    const RunnerOutput next = X86Server(s + "--event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LineBeforeFirstBoot(next), "");
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
+
+// A backup made on one disk names that disk alone in its records: a run with both disks restores
+// it, the second disk's new image holding no record.
+TEST(X86ServerNvState, BackupOnOneDiskComesBackWithTwo) {
+    ibv_test::TempDir dir;
+    ibv_test::TempDir state;
+    WriteNvImage(dir.path() + "/nv.img", SampleContent(11));
+    const std::string s = "--state " + state.path() + " ";
+    const RunnerOutput first = X86Server(s + "--disks 1 --load-nv " + dir.path() + "/nv.img --event ac");
+    ASSERT_EQ(first.status, 0) << LastLine(first);
+
+    const RunnerOutput next = X86Server(s + "--disks 2 --event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
+
 }  // namespace
 
 namespace {
@@ -162,16 +194,21 @@ TEST(X86ServerNvState, FileSystemThatFillsAtTheBackupFailsTheRunAndTheDataStays)
     }
     WriteNvImage(image, content);
     const std::string bin = std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + state;
+    // The state is listed after the failed run, each file as "state NAME": a failed save leaves no
+    // temporary file behind.
     const std::string script = "mount -t tmpfs -o size=5m tmpfs " + state + " || exit 97; " + bin +
-                               " --load-nv " + image +
-                               " --event ac; echo status $?; mount -o remount,size=64m " + state + " && " +
+                               " --load-nv " + image + " --event ac; echo status $?; LC_ALL=C ls -A " +
+                               state + " | sed \"s/^/state /\"; mount -o remount,size=64m " + state + " && " +
                                bin + " --event warm; echo status $?";
     const RunnerOutput r = RunCommand("unshare -Urm sh -c '" + script + "'");
     std::vector<std::string> ends;
+    std::vector<std::string> listed;
     for (std::size_t i = 1; i < r.lines.size(); ++i) {
         if (r.lines[i].rfind("status ", 0) == 0) {
             ends.push_back(std::regex_replace(r.lines[i - 1], std::regex(state), "S"));
             ends.push_back(r.lines[i]);
+        } else if (r.lines[i].rfind("state ", 0) == 0) {
+            listed.push_back(r.lines[i]);
         }
     }
     if (r.status == 97 || ends.empty()) {
@@ -181,6 +218,9 @@ TEST(X86ServerNvState, FileSystemThatFillsAtTheBackupFailsTheRunAndTheDataStays)
                         "x86-server: failed: boot 1: save NV memory before a backup disk write: "
                         "cannot write S/nv-memory.img: No space left on device",
                         "status 1", kIdentical, "status 0"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"state backup-port0.img", "state backup-port1.img",
+                                                "state bmc-events.log", "state nv-expected.img",
+                                                "state nv-memory.img", "state system.img"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,23 @@ void Immutable(const std::string &path) {
     ImmutablePaths().push_back(path);
 }
 
+// Open files of a row that hold a lock (as another run would); the fixture closes them.
+std::vector<int> &HeldLocks() {
+    static std::vector<int> fds;
+    return fds;
+}
+
+// Holds the lock a run takes on the state directory, as a run on it would.
+void HoldTheStateLock(const std::string &state) {
+    const int fd = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        HeldLocks().push_back(fd);
+    }
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        throw RowNotPossibleHere{"cannot lock " + state + ": " + std::strerror(errno)};
+    }
+}
+
 // A FIFO with no writer: a runner that opens it to read would wait for ever.
 std::string Fifo(const std::string &path) {
     if (::mkfifo(path.c_str(), 0644) != 0) {
@@ -120,6 +138,10 @@ class X86ServerStateTest : public ::testing::TestWithParam<StateCase> {
             EXPECT_EQ(SetImmutable(file, false), "") << file;
         }
         ImmutablePaths().clear();
+        for (const int fd : HeldLocks()) {
+            ::close(fd);
+        }
+        HeldLocks().clear();
         std::error_code ec;
         fs::permissions(dir.path() + "/state", fs::perms::owner_all, fs::perm_options::add, ec);
         if (old_tmpdir_) {
@@ -207,6 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                       return "";
                   },
                   "x86-server: failed: state directory S cannot be written: Permission denied"},
+        // One run at a time on a state: a second one is refused at once, before it reads the state.
+        StateCase{"StateHeldByAnotherRun",
+                  [](const std::string &s) {
+                      Write(s + "/bmc-events.log", "0 BIOS,event\n");
+                      HoldTheStateLock(s);
+                      return "";
+                  },
+                  "x86-server: failed: state directory S is held by another run"},
         StateCase{"DiskImageIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/system.img");

@@ -3,44 +3,83 @@
 #include <Library/RamBackupLib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace x86_server {
 
 namespace {
 
 constexpr std::uint64_t kRecordLbas[] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
+constexpr unsigned kPorts = 2;
 
-bool signed_at(int fd, std::uint64_t lba) {
-    std::uint8_t bytes[sizeof(std::uint64_t)] = {};
+std::uint64_t little_endian(const std::uint8_t *bytes, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i > 0; --i) {
+        value = value << 8 | bytes[i - 1];
+    }
+    return value;
+}
+
+// The disks (bit N for port N) the record at lba says its backup was made on; nothing when it does
+// not carry the backup signature.
+std::optional<std::uint32_t> signed_record_disks(int fd, std::uint64_t lba) {
+    constexpr std::size_t kDisksAt = OFFSET_OF(RAM_BACKUP_CONFIG_DATA, HddExistLast);
+    std::uint8_t bytes[kDisksAt + sizeof(UINT32)] = {};
     if (::pread(fd, bytes, sizeof(bytes), static_cast<off_t>(lba * RAM_BACKUP_SECTOR_SIZE)) !=
-        static_cast<ssize_t>(sizeof(bytes))) {
-        return false;
+            static_cast<ssize_t>(sizeof(bytes)) ||
+        little_endian(bytes, sizeof(UINT64)) != RAM_BACKUP_SIGNATURE) {
+        return std::nullopt;
     }
-    std::uint64_t signature = 0;
-    for (int i = 7; i >= 0; --i) {
-        signature = signature << 8 | bytes[i];
+    return static_cast<std::uint32_t>(little_endian(bytes + kDisksAt, sizeof(UINT32)));
+}
+
+// The disks the signed records of the image name; nothing when neither record is signed.
+std::optional<std::uint32_t> ram_backup_disks(const std::string &image) {
+    const int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return signature == RAM_BACKUP_SIGNATURE;
+    std::optional<std::uint32_t> disks;
+    for (const std::uint64_t lba : kRecordLbas) {
+        if (const auto named = signed_record_disks(fd, lba)) {
+            disks = disks.value_or(0) | *named;
+        }
+    }
+    ::close(fd);
+    return disks;
 }
 
 }  // namespace
 
 bool disk_holds_ram_backup(const std::string &image) {
-    const int fd = ::open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+    return ram_backup_disks(image).has_value();
+}
+
+std::string split_ram_backup_problem(const std::string (&images)[2]) {
+    for (unsigned port = 0; port < kPorts; ++port) {
+        const std::uint32_t disks = ram_backup_disks(images[port]).value_or(0);
+        for (unsigned other = 0; other < kPorts; ++other) {
+            if (other == port || (disks & (1u << other)) == 0) {
+                continue;
+            }
+            struct stat st {};
+            const std::string why = ::stat(images[other].c_str(), &st) != 0 ? " missing"
+                                    : !disk_holds_ram_backup(images[other]) ? " holds no RAM backup record"
+                                                                            : "";
+            if (!why.empty()) {
+                return "backup disk image " + images[other] + why + ": the RAM backup on " + images[port] +
+                       " was made on port " + std::to_string(other) + " too";
+            }
+        }
     }
-    bool holds = false;
-    for (const std::uint64_t lba : kRecordLbas) {
-        holds = holds || signed_at(fd, lba);
-    }
-    ::close(fd);
-    return holds;
+    return "";
 }
 
 bool unsign_ram_backup_records(const std::string &image, std::string &error) {
@@ -48,7 +87,7 @@ bool unsign_ram_backup_records(const std::string &image, std::string &error) {
     bool ok = fd >= 0;
     static const std::uint8_t kZero[sizeof(std::uint64_t)] = {};
     for (const std::uint64_t lba : kRecordLbas) {
-        if (ok && signed_at(fd, lba)) {
+        if (ok && signed_record_disks(fd, lba)) {
             ok = ::pwrite(fd, kZero, sizeof(kZero), static_cast<off_t>(lba * RAM_BACKUP_SECTOR_SIZE)) ==
                  static_cast<ssize_t>(sizeof(kZero));
         }

@@ -1,6 +1,7 @@
 // What the x86-server runner reads of a backup disk image before the board opens it: whether it
-// holds a RAM backup that the next boot's restore would bring back; and the end of a restore's
-// unsigning of its used records, for a run killed in the middle of it.
+// holds a RAM backup that the next boot's restore would bring back, and whether the other disk
+// that backup was made on holds its part; and the end of a restore's unsigning of its used records,
+// for a run killed in the middle of it.
 #ifndef X86_SERVER_BACKUP_DISK_RECORD_H
 #define X86_SERVER_BACKUP_DISK_RECORD_H
 
@@ -10,6 +11,10 @@ namespace x86_server {
 
 // True when either configuration record of the image carries the backup signature.
 bool disk_holds_ram_backup(const std::string &image);
+// "" when every RAM backup on the images (port N's at images[N], absent when missing) has a signed
+// record on each disk its records name; else the failed step, naming the image that lacks it. The
+// restore fails on half a backup and clears the records of the other half.
+std::string split_ram_backup_problem(const std::string (&images)[2]);
 // Unsigns both configuration records of the image, as a restore leaves the records it used; false
 // (error set) when the image cannot be written.
 bool unsign_ram_backup_records(const std::string &image, std::string &error);

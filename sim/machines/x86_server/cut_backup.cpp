@@ -2,6 +2,9 @@
 
 #include <Library/RamBackupLib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,12 +35,17 @@ std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t
     return "holds no RAM backup type";
 }
 
-bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error) {
+bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error,
+                      const std::function<void()> &made) {
     const std::string temp = path + ".tmp";
     const std::string text = std::to_string(type) + "\n";
-    std::FILE *f = std::fopen(temp.c_str(), "we");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr && std::fclose(f) != 0) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok && made) {
+        made();
+    }
+    ok = ok && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0 && ::close(fd) != 0) {
         ok = false;
     }
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {

@@ -5,6 +5,7 @@
 #define X86_SERVER_CUT_BACKUP_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace x86_server {
 // be used ("holds no RAM backup type", "is a directory").
 std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type);
 // Writes the mark through a temporary file renamed over it, so path holds a whole mark or none;
-// false (error set) when the host refuses it.
-bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error);
+// false (error set) when the host refuses it. made runs once the temporary file is there, before
+// the mark's text is in it (tests kill the run there).
+bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error,
+                      const std::function<void()> &made = {});
 
 }  // namespace x86_server
 

@@ -13,6 +13,7 @@
 #include "restore_result.h"
 #include "setup_script.h"
 #include "state_files.h"
+#include "state_lock.h"
 #include "variable_files.h"
 
 #include <Library/HobLib.h>
@@ -118,6 +119,9 @@ const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "syst
 constexpr std::uint32_t kMemoryKeptBootMode = 10;
 // Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
+// Tests set this to N to kill the run (SIGKILL) while it writes the N-th cut backup mark, before
+// the mark's text is in its temporary file.
+constexpr char kKillInCutMarkVariable[] = "X86_SERVER_KILL_IN_CUT_MARK";
 
 // A debug or event text on one line: a newline shows as \n.
 std::string one_line(const std::string &text) {
@@ -225,6 +229,8 @@ class Machine {
     bool unsigning_ = false;       // records_unsigning_ exists
     unsigned backup_disk_writes_ = 0;
     unsigned kill_at_disk_write_ = 0;
+    unsigned cut_marks_ = 0;
+    unsigned kill_in_cut_mark_ = 0;
 
     std::optional<std::uint32_t> cut_type_;  // backup_cut_ exists and holds this type
 };
@@ -304,10 +310,20 @@ int Machine::check_nv_state() {
     if (std::string problem = x86_server::read_cut_backup(backup_cut_, cut_type_); !problem.empty()) {
         return fail("cut backup mark " + backup_cut_ + " " + problem);
     }
+    // Without the NV memory it goes with, a mark would have the run finish a backup of, or unsign
+    // the records restored into, NV memory it does not hold.
+    const std::pair<const char *, const std::string *> marks[] = {{"cut backup mark", &backup_cut_},
+                                                                  {"unsigning mark", &records_unsigning_}};
+    for (const auto &[what, mark] : marks) {
+        if (std::string problem = x86_server::mark_problem(*mark, nv_state_); !problem.empty()) {
+            return fail(std::string(what) + " " + *mark + " " + problem);
+        }
+    }
     bool holds_backup = false;
+    std::string images[2];
     for (unsigned port = 0; port < 2; ++port) {
-        const std::string image =
-            (fs::path(o_.state_dir) / ("backup-port" + std::to_string(port) + ".img")).string();
+        images[port] = (fs::path(o_.state_dir) / ("backup-port" + std::to_string(port) + ".img")).string();
+        const std::string &image = images[port];
         if (!fs::exists(image, ec)) {
             continue;
         }
@@ -317,6 +333,13 @@ int Machine::check_nv_state() {
                         " leaves port " + std::to_string(port) + " out");
         }
         holds_backup = holds_backup || x86_server::disk_holds_ram_backup(image);
+    }
+    // A killed run's marks say it left records half written or half unsigned; the run finishes that
+    // before the first restore.
+    if (!cut_type_ && !fs::exists(records_unsigning_, ec)) {
+        if (std::string problem = x86_server::split_ram_backup_problem(images); !problem.empty()) {
+            return fail(problem);
+        }
     }
     if (!o_.load_nv.empty() && holds_backup) {
         return fail("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
@@ -387,7 +410,13 @@ bool Machine::before_backup_disk_write() {
     if (in_event_ && !cut_type_) {
         const std::uint32_t type = x86_server::stored_ram_backup_type(platform_);
         std::string error;
-        if (!x86_server::write_cut_backup(backup_cut_, type, error)) {
+        const auto made = [this] {
+            if (++cut_marks_ == kill_in_cut_mark_) {
+                std::fflush(stdout);
+                std::raise(SIGKILL);
+            }
+        };
+        if (!x86_server::write_cut_backup(backup_cut_, type, error, made)) {
             if (nv_save_error_.empty()) {
                 nv_save_error_ = error;
             }
@@ -613,6 +642,9 @@ int Machine::load_state() {
     compare_nv_ = fs::exists(nv_expected_);
     if (const char *kill = std::getenv(kKillAtDiskWriteVariable)) {
         kill_at_disk_write_ = static_cast<unsigned>(std::strtoul(kill, nullptr, 10));
+    }
+    if (const char *kill = std::getenv(kKillInCutMarkVariable)) {
+        kill_in_cut_mark_ = static_cast<unsigned>(std::strtoul(kill, nullptr, 10));
     }
     for (unsigned port = 0; port < 2; ++port) {
         if (x86_board::SataDisk *disk = backup_->backup_disk(port)) {
@@ -939,6 +971,11 @@ int main(int argc, char **argv) {
     fs::create_directories(o.state_dir, ec);
     if (ec || !fs::is_directory(o.state_dir)) {
         return fail("state directory " + o.state_dir + ": " + (ec ? ec.message() : "not a directory"));
+    }
+    // Held until the process ends: a second run on the state would write under this one.
+    x86_server::StateLock lock;
+    if (std::string problem = lock.take(o.state_dir); !problem.empty()) {
+        return fail("state directory " + o.state_dir + " " + problem);
     }
     Machine machine(o, run.path());
     return machine.run();

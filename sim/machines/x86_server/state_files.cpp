@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "runner/host.h"
+
 namespace x86_server {
 
 namespace fs = std::filesystem;
@@ -66,6 +68,21 @@ std::string replaceable_file_problem(const std::string &path) {
     const std::string dir = fs::path(path).parent_path().string();
     if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
         return std::string("cannot be created: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+std::string mark_problem(const std::string &path, const std::string &nv_image) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (std::string problem = runner::input_file_problem(path); !problem.empty()) {
+        return problem;
+    }
+    // A run writes the NV memory image before either mark and removes it only after both.
+    if (::stat(nv_image.c_str(), &st) != 0) {
+        return "without the NV memory image " + nv_image;
     }
     return "";
 }

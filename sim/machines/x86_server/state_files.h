@@ -24,6 +24,11 @@ std::string writable_file_problem(const std::string &path);
 // when it is no directory and its directory takes new files; else the reason. Nothing is created.
 std::string replaceable_file_problem(const std::string &path);
 
+// A mark a run leaves beside the state's NV memory image (a cut backup, backup records being
+// unsigned): "" when path is absent, or a regular file with nv_image there too; else why no run
+// could have left it ("is a directory", "without the NV memory image NV").
+std::string mark_problem(const std::string &path, const std::string &nv_image);
+
 // Appends text to the file; false when the file cannot take it.
 bool append_to_file(const std::string &path, const std::string &text);
 

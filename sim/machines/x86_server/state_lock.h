@@ -1,0 +1,28 @@
+// One run at a time on a state directory: a run holds an exclusive lock on the directory itself for
+// its whole life. The kernel drops the lock with the process, so a killed run leaves nothing behind
+// and the next run goes on.
+#ifndef X86_SERVER_STATE_LOCK_H
+#define X86_SERVER_STATE_LOCK_H
+
+#include <string>
+
+namespace x86_server {
+
+class StateLock {
+  public:
+    StateLock() = default;
+    ~StateLock();
+    StateLock(const StateLock &) = delete;
+    StateLock &operator=(const StateLock &) = delete;
+
+    // Takes the lock of dir without waiting: "" when taken, else why not ("is held by another
+    // run", "cannot be locked: Permission denied").
+    std::string take(const std::string &dir);
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace x86_server
+
+#endif
