@@ -34,6 +34,10 @@ class CoreOverSoc : public ::testing::Test {
     explicit CoreOverSoc(sim::ChipVersion v) : soc(v), kernel(soc.bus(), PLATFORM_MODULE_DIR) {}
 
     void SetUp() override {
+        // The registry as a fresh load leaves it: a case that bound another chip's slot (the driver
+        // keeps a slot bound once used) leaves nothing to the next.
+        std::memset(g_chip_diff_info, 0, sizeof(g_chip_diff_info));
+        std::memset(g_chip_diff_info_str, 0, sizeof(g_chip_diff_info_str));
         ASSERT_EQ(chip0_serdes_base_addr_init(ChipVer(soc.version())), 0u);
         ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
         hk::clear_log();
