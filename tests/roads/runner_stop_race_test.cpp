@@ -1,0 +1,90 @@
+// A stop signal that comes while the run prints: the runner library's stop thread holds the output
+// streams from the moment it takes the signal, so nothing the run prints comes after the failure
+// line. Each try runs in a child process of its own: the stop thread ends the process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <ibv_test/temp_dir.h>
+
+#include "runner/host.h"
+
+namespace {
+
+constexpr int kTries = 20;  // each try is a race the fault loses at random: enough to lose it surely
+
+struct Child {
+    int status = -1;
+    std::string out;  // what the child printed on standard output
+};
+
+// A child whose standard output is a pipe makes its run directory (as a runner does before any other
+// thread starts), prints its name, then prints lines on a thread as fast as it can; it is stopped
+// with SIGTERM once a line of that thread came, and what it printed is collected.
+Child StopWhilePrinting(const std::string &tmpdir) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        runner::RunDir dir("stoptest");
+        std::printf("dir %s\n", dir.path().c_str());
+        std::fflush(stdout);
+        std::thread([] {
+            for (unsigned n = 0;; ++n) {
+                std::printf("run line %u\n", n);
+                std::fflush(stdout);
+            }
+        }).join();
+        std::_Exit(0);
+    }
+    ::close(out[1]);
+    Child c;
+    char buf[4096];
+    bool stopped = false;
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
+        c.out.append(buf, static_cast<std::size_t>(n));
+        if (!stopped && c.out.find('\n', c.out.find('\n') + 1) != std::string::npos) {
+            ::kill(pid, SIGTERM);
+            stopped = true;
+        }
+    }
+    ::close(out[0]);
+    ::waitpid(pid, &c.status, 0);
+    return c;
+}
+
+std::string LastLine(const std::string &out) {
+    const std::size_t end = out.size() - (!out.empty() && out.back() == '\n' ? 1 : 0);
+    const std::size_t start = out.rfind('\n', end - 1);
+    return out.substr(start == std::string::npos ? 0 : start + 1,
+                      end - (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST(RunnerStopRaceTest, NothingThePrintingRunSaysComesAfterTheFailureLine) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < kTries; ++i) {
+        const Child c = StopWhilePrinting(tmp.path());
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+        ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM") << "try " << i;
+        EXPECT_FALSE(std::filesystem::exists(c.out.substr(4, c.out.find('\n') - 4)));
+    }
+}
+
+}  // namespace
