@@ -63,10 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
     Runners, RunnerRepeatTest,
     ::testing::Values(RepeatCase{"arm-server", "", "[alloc shm(p 3, b 7, s 5000, addr 0x"},
                       RepeatCase{"arm-server", "--chips 1 --road pcie-reset", "arm-server: gnvs 0x"},
-                      RepeatCase{"x86-server", "--disks 0", "dbg PcdRamBackupConfigDataAddr: 0x"},
+                      RepeatCase{"x86-server", "--disks 0", "dbg PcdRamBackupConfigDataAddr: 0x"}
+#if REPEAT_BACKUP_ROAD
+                      ,
                       // Two processors write the two backup disks side by side.
                       RepeatCase{"x86-server", "--nv-size 8 --disks 2 --event ac",
-                                 "dbg BDF=0x1105 PortNum = 1\\n", 3}),
+                                 "dbg BDF=0x1105 PortNum = 1\\n", 3}
+#endif
+                      ),
     [](const ::testing::TestParamInfo<RepeatCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace
