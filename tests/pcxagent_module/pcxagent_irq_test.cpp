@@ -39,6 +39,9 @@ class PcxagentIrq : public pcxagent_test::RootPortRecord {
         port.poke(0x04, 0x0547);
         port.poke(kDevCtrl, 0x000F);
         port.clear_log();
+        // The handler's log limiters live as long as the module: past the longest window, each
+        // starts a fresh burst whatever an earlier case printed.
+        advance_jiffies(kLongestWindow + 1);
     }
 
     irqreturn_t fire() {
@@ -79,6 +82,7 @@ class PcxagentIrq : public pcxagent_test::RootPortRecord {
 
     static void advance_jiffies(unsigned long j) { vclock::Clock::instance().sleep_for(j * 4 * vclock::kMs); }
 
+    static constexpr unsigned long kLongestWindow = 300000;  // jiffies: the AER lines' window
     uio_info info{};
 };
 
