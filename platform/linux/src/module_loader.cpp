@@ -244,6 +244,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     }
     int ret = 0;
     if (auto init = reinterpret_cast<int (*)()>(dlsym(raw->handle, "init_module"))) {
+        LockBalance balance("the init of module " + name, nullptr);
         ret = init();
     }
     if (ret < 0) {
@@ -322,6 +323,7 @@ int unload_module(const std::string &name) {
         mod->state = ModuleState::Going;
     }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
+        LockBalance balance("the exit of module " + name, nullptr, true, mod->handle);
         fini();
     }
     // A thread left running would go on executing (or waiting on the data of) unmapped code.
