@@ -72,8 +72,8 @@ void release_region(dev_t from, unsigned count, const void *caller) {
     }
     std::string held = it == s.majors.end()
                            ? "no region of major " + std::to_string(MAJOR(from)) + " is registered"
-                           : "major " + std::to_string(MAJOR(from)) + " holds \"" + it->second.name + "\" from " +
-                                 devt_text(MKDEV(MAJOR(from), it->second.baseminor)) + ", " +
+                           : "major " + std::to_string(MAJOR(from)) + " holds \"" + it->second.name +
+                                 "\" from " + devt_text(MKDEV(MAJOR(from), it->second.baseminor)) + ", " +
                                  std::to_string(it->second.count) + " numbers, for " +
                                  (it->second.owner == object_of(caller) ? "this caller" : "another owner");
     die({"BUG: unregister_chrdev_region(" + devt_text(from) + ", " + std::to_string(count) +
@@ -196,7 +196,8 @@ void cdev_del(struct cdev *cdev) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (cdev->added == 0) {
-        die({"BUG: cdev_del of a cdev that is not added, called from " + code_name(__builtin_return_address(0))});
+        die({"BUG: cdev_del of a cdev that is not added, called from " +
+             code_name(__builtin_return_address(0))});
     }
     for (unsigned i = 0; i < cdev->count; ++i) {
         s.cdevs.erase(cdev->dev + i);

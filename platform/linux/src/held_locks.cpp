@@ -66,8 +66,9 @@ std::string code_name(const void *addr) {
     }
     std::string where = address_name(addr);
     std::size_t plus = where.find('+');
-    return plus == std::string::npos || where.compare(0, 2, "0x") == 0 ? fn
-                                                                        : fn + " [" + where.substr(0, plus) + "]";
+    return plus == std::string::npos || where.compare(0, 2, "0x") == 0
+               ? fn
+               : fn + " [" + where.substr(0, plus) + "]";
 }
 
 void lock_taken(const void *lock, bool spinlock, const void *holder, const void *caller) {
@@ -84,18 +85,24 @@ void lock_dropped(const void *lock) {
 }
 
 LockBalance::LockBalance(std::string what, const void *fn, bool sleeping_too, void *module_handle)
-    : what_(std::move(what)), fn_(fn), sleeping_too_(sleeping_too), module_handle_(module_handle), mark_(tl_seq) {}
+    : what_(std::move(what)),
+      fn_(fn),
+      sleeping_too_(sleeping_too),
+      module_handle_(module_handle),
+      mark_(tl_seq) {}
 
 namespace {
 
 // The kernel bug of what returning with the calling thread's locks held: those of them that
 // count, each with the place that took it.
-void report_held(const std::string &what, bool (*counts)(const HeldLock &, const void *ctx), const void *ctx) {
+void report_held(const std::string &what, bool (*counts)(const HeldLock &, const void *ctx),
+                 const void *ctx) {
     std::vector<std::string> lines;
     for (const HeldLock &h : tl_held) {
         if (counts(h, ctx) && still_held(h)) {
             lines.push_back("BUG: " + what + " returned with " + lock_name(h) + " held, taken at " +
-                            code_name(h.taken_at) + ": " + current->comm + "/" + std::to_string(current->pid));
+                            code_name(h.taken_at) + ": " + current->comm + "/" +
+                            std::to_string(current->pid));
         }
     }
     if (!lines.empty()) {
@@ -111,7 +118,8 @@ LockBalance::~LockBalance() {
         [](const HeldLock &h, const void *ctx) {
             const auto *self = static_cast<const LockBalance *>(ctx);
             const void *module = object_of_handle(self->module_handle_);
-            bool module_lock = module != nullptr && (object_of(h.lock) == module || object_of(h.taken_at) == module);
+            bool module_lock =
+                module != nullptr && (object_of(h.lock) == module || object_of(h.taken_at) == module);
             return (h.spinlock || self->sleeping_too_) && (h.seq > self->mark_ || module_lock);
         },
         this);
@@ -120,5 +128,6 @@ LockBalance::~LockBalance() {
 }  // namespace hk::detail
 
 void hk::return_to_user(const std::string &from) {
-    hk::detail::report_held(from, [](const hk::detail::HeldLock &h, const void *) { return h.spinlock; }, nullptr);
+    hk::detail::report_held(
+        from, [](const hk::detail::HeldLock &h, const void *) { return h.spinlock; }, nullptr);
 }
