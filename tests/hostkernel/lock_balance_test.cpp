@@ -40,8 +40,8 @@ TEST_P(LockLeftHeldTest, ASpinlockHeldOnReturnToUserSpaceFailsNamingItAndTheEntr
             int fd = std::string(c.leave) == "open" ? -1 : proc.open("/dev/hk_locks", O_RDWR);
             c.call(proc, fd);
         },
-        std::string("BUG: ") + c.returned + "\\+0x0 \\[hk_test_locks\\] returned with spinlock leak_lock held" +
-            kTakenInModule);
+        std::string("BUG: ") + c.returned +
+            "\\+0x0 \\[hk_test_locks\\] returned with spinlock leak_lock held" + kTakenInModule);
 }
 
 const EntryCase kEntryCases[] = {
@@ -62,8 +62,9 @@ class ModuleLocksTest : public ::testing::Test {
 };
 
 TEST_F(ModuleLocksTest, AnInitOrExitReturningWithALockHeldFails) {
-    EXPECT_DEATH(kernel.insmod("hk_test_locks", "leave=init"),
-                 "BUG: the init of module hk_test_locks returned with spinlock leak_lock held" + kTakenInModule);
+    EXPECT_DEATH(
+        kernel.insmod("hk_test_locks", "leave=init"),
+        "BUG: the init of module hk_test_locks returned with spinlock leak_lock held" + kTakenInModule);
     struct Case {
         const char *leave;
         const char *lock;
@@ -74,7 +75,8 @@ TEST_F(ModuleLocksTest, AnInitOrExitReturningWithALockHeldFails) {
                 kernel.insmod("hk_test_locks", std::string("leave=") + c.leave);
                 kernel.rmmod("hk_test_locks");
             },
-            std::string("BUG: the exit of module hk_test_locks returned with ") + c.lock + " held" + kTakenInModule)
+            std::string("BUG: the exit of module hk_test_locks returned with ") + c.lock + " held" +
+                kTakenInModule)
             << c.leave;
     }
 }
@@ -105,7 +107,8 @@ TEST_F(ModuleLocksTest, AMutexHeldAcrossCallsIsAllowedUntilTheExit) {
 }
 
 TEST_F(ModuleLocksTest, WhatTheModuleDoesNotHoldCannotBeGivenBack) {
-    const std::string caller = ", called from (hk_locks_exit|cleanup_module)\\+0x[0-9a-f]+ \\[hk_test_locks\\]";
+    const std::string caller =
+        ", called from (hk_locks_exit|cleanup_module)\\+0x[0-9a-f]+ \\[hk_test_locks\\]";
     struct Case {
         const char *unheld;
         std::string report;
@@ -113,7 +116,8 @@ TEST_F(ModuleLocksTest, WhatTheModuleDoesNotHoldCannotBeGivenBack) {
     const Case cases[] = {
         {"region", "BUG: unregister_chrdev_region\\([0-9]+:1, 1\\) of a region not held" + caller +
                        "\nno region of major [0-9]+ is registered\n"},
-        {"device", "BUG: device_destroy of device [0-9]+:1 that class hk_locks_class does not hold" + caller + "\n"},
+        {"device",
+         "BUG: device_destroy of device [0-9]+:1 that class hk_locks_class does not hold" + caller + "\n"},
         {"cdev", "BUG: cdev_del of a cdev that is not added" + caller + "\n"},
         {"class", "BUG: class_destroy of a class that does not exist" + caller + "\n"},
     };
@@ -131,7 +135,8 @@ TEST_F(ModuleLocksTest, WhatTheModuleDoesNotHoldCannotBeGivenBack) {
 TEST(ReturnToUser, ASpinlockStillHeldAtTheEndOfACaseFailsIt) {
     DEFINE_SPINLOCK(case_lock);
     spin_lock(&case_lock);
-    EXPECT_DEATH(hk::return_to_user("the case"), "BUG: the case returned with spinlock case_lock held, taken at ");
+    EXPECT_DEATH(hk::return_to_user("the case"),
+                 "BUG: the case returned with spinlock case_lock held, taken at ");
     spin_unlock(&case_lock);
     hk::return_to_user("the case");
 }

@@ -1,6 +1,7 @@
 // The locks each thread holds, as the kernel's lock debugging tracks them: a spinlock still held
 // when a driver's entry point or a module's init returns, or any lock still held when its exit
 // returns, fails the test with the lock and the place that took it named.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,13 +95,13 @@ LockBalance::LockBalance(std::string what, const void *fn, bool sleeping_too, vo
 namespace {
 
 // The kernel bug of what returning with the calling thread's locks held: those of them that
-// count, each with the place that took it.
-void report_held(const std::string &what, bool (*counts)(const HeldLock &, const void *ctx),
+// count, each with the place that took it. what is named only then: naming code reads its file.
+void report_held(const std::function<std::string()> &what, bool (*counts)(const HeldLock &, const void *ctx),
                  const void *ctx) {
     std::vector<std::string> lines;
     for (const HeldLock &h : tl_held) {
         if (counts(h, ctx) && still_held(h)) {
-            lines.push_back("BUG: " + what + " returned with " + lock_name(h) + " held, taken at " +
+            lines.push_back("BUG: " + what() + " returned with " + lock_name(h) + " held, taken at " +
                             code_name(h.taken_at) + ": " + current->comm + "/" +
                             std::to_string(current->pid));
         }
@@ -113,21 +114,20 @@ void report_held(const std::string &what, bool (*counts)(const HeldLock &, const
 }  // namespace
 
 LockBalance::~LockBalance() {
-    report_held(
-        what_ + (fn_ != nullptr ? " " + code_name(fn_) : ""),
-        [](const HeldLock &h, const void *ctx) {
-            const auto *self = static_cast<const LockBalance *>(ctx);
-            const void *module = object_of_handle(self->module_handle_);
-            bool module_lock =
-                module != nullptr && (object_of(h.lock) == module || object_of(h.taken_at) == module);
-            return (h.spinlock || self->sleeping_too_) && (h.seq > self->mark_ || module_lock);
-        },
-        this);
+    report_held([this] { return what_ + (fn_ != nullptr ? " " + code_name(fn_) : ""); },
+                [](const HeldLock &h, const void *ctx) {
+                    const auto *self = static_cast<const LockBalance *>(ctx);
+                    const void *module = object_of_handle(self->module_handle_);
+                    bool module_lock =
+                        module != nullptr && (object_of(h.lock) == module || object_of(h.taken_at) == module);
+                    return (h.spinlock || self->sleeping_too_) && (h.seq > self->mark_ || module_lock);
+                },
+                this);
 }
 
 }  // namespace hk::detail
 
 void hk::return_to_user(const std::string &from) {
-    hk::detail::report_held(
-        from, [](const hk::detail::HeldLock &h, const void *) { return h.spinlock; }, nullptr);
+    hk::detail::report_held([&from] { return from; },
+                            [](const hk::detail::HeldLock &h, const void *) { return h.spinlock; }, nullptr);
 }

@@ -339,6 +339,15 @@ int unload_module(const std::string &name) {
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     dlclose(mod->handle);
+    // A copy the dynamic linker keeps mapped (marked not to be unloaded, say) keeps its data, and
+    // its exports stay first in the global scope, where a reload's copy would bind to them: the
+    // module's state would outlive its unload.
+    if (void *kept = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(kept);
+        die({"BUG: module " + name +
+             " is still mapped after its unload: a reload would not start from fresh "
+             "module state"});
+    }
     std::filesystem::remove(mod->path);
     std::erase_if(s.modules, [mod](const auto &m) { return m.get() == mod; });
     return 0;
