@@ -32,15 +32,14 @@ std::string devt_text(dev_t devt) {
     return std::to_string(MAJOR(devt)) + ":" + std::to_string(MINOR(devt));
 }
 
-// A region of count numbers from `from` (a dynamic major when dynamic, returned in *dev) for the
-// object whose code at caller asked for it.
-int take_region(dev_t from, unsigned count, const char *name, bool dynamic, dev_t *dev, const void *caller) {
+// A region of count numbers from `from` (a dynamic major when dynamic, returned in *dev).
+int take_region(dev_t from, unsigned count, const char *name, bool dynamic, dev_t *dev) {
     if (consume_fault(hk::FaultSite::ChrdevRegion)) {
         return -EBUSY;
     }
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    ChrdevRegion region{name != nullptr ? name : "", MINOR(from), count, object_of(caller)};
+    ChrdevRegion region{name != nullptr ? name : "", MINOR(from), count};
     if (!dynamic) {
         if (s.majors.count(MAJOR(from)) != 0) {
             return -EBUSY;
@@ -59,14 +58,13 @@ int take_region(dev_t from, unsigned count, const char *name, bool dynamic, dev_
     return -EBUSY;
 }
 
-// Only the region as it was registered, by the object that registered it, can go: anything else
-// would free numbers another driver still uses, or leave this one's behind.
+// Only a region as it was registered can go: anything else frees numbers that were never taken
+// (or another driver's), or leaves this one's behind.
 void release_region(dev_t from, unsigned count, const void *caller) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     auto it = s.majors.find(MAJOR(from));
-    if (it != s.majors.end() && it->second.baseminor == MINOR(from) && it->second.count == count &&
-        it->second.owner == object_of(caller)) {
+    if (it != s.majors.end() && it->second.baseminor == MINOR(from) && it->second.count == count) {
         s.majors.erase(it);
         return;
     }
@@ -74,8 +72,7 @@ void release_region(dev_t from, unsigned count, const void *caller) {
                            ? "no region of major " + std::to_string(MAJOR(from)) + " is registered"
                            : "major " + std::to_string(MAJOR(from)) + " holds \"" + it->second.name +
                                  "\" from " + devt_text(MKDEV(MAJOR(from), it->second.baseminor)) + ", " +
-                                 std::to_string(it->second.count) + " numbers, for " +
-                                 (it->second.owner == object_of(caller) ? "this caller" : "another owner");
+                                 std::to_string(it->second.count) + " numbers";
     die({"BUG: unregister_chrdev_region(" + devt_text(from) + ", " + std::to_string(count) +
              ") of a region not held, called from " + code_name(caller),
          held});
@@ -152,11 +149,11 @@ using namespace hk::detail;
 extern "C" {
 
 int register_chrdev_region(dev_t from, unsigned int count, const char *name) {
-    return take_region(from, count, name, false, nullptr, __builtin_return_address(0));
+    return take_region(from, count, name, false, nullptr);
 }
 
 int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name) {
-    return take_region(MKDEV(0, baseminor), count, name, true, dev, __builtin_return_address(0));
+    return take_region(MKDEV(0, baseminor), count, name, true, dev);
 }
 
 void unregister_chrdev_region(dev_t from, unsigned int count) {
@@ -208,7 +205,7 @@ void cdev_del(struct cdev *cdev) {
 int register_chrdev(unsigned int major, const char *name, const struct file_operations *fops) {
     const void *caller = __builtin_return_address(0);
     dev_t dev = MKDEV(major, 0);
-    int ret = take_region(dev, 256, name, major == 0, &dev, caller);
+    int ret = take_region(dev, 256, name, major == 0, &dev);
     if (ret != 0) {
         return ret;
     }

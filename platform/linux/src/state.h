@@ -72,12 +72,11 @@ struct SysfsFile {
     std::function<long(const char *buf, std::size_t len)> store;  // buf is NUL-terminated
 };
 
-// A range of character-device numbers, and the loaded object (module) whose code registered it.
+// A range of character-device numbers as it was registered.
 struct ChrdevRegion {
     std::string name;
     unsigned baseminor = 0;
     unsigned count = 0;
-    const void *owner = nullptr;
 };
 
 struct Node {
