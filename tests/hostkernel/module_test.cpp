@@ -77,6 +77,17 @@ TEST_F(ModuleTest, ReloadStartsFromFreshModuleState) {
     EXPECT_EQ(hk::log_text(), "exporter: init 1\nexporter: exit\nexporter: init 1\n");
 }
 
+// A copy that outlived its unload would keep its data for the next load; the unload fails instead.
+TEST_F(ModuleTest, AModuleThatStaysMappedAfterItsUnloadFailsTheUnload) {
+    EXPECT_DEATH(
+        {
+            kernel.insmod("hk_test_nodelete");
+            kernel.rmmod("hk_test_nodelete");
+        },
+        "BUG: module hk_test_nodelete is still mapped after its unload: a reload would not start from "
+        "fresh module state\n");
+}
+
 TEST_F(ModuleTest, MissingModuleIsNotFound) {
     EXPECT_EQ(kernel.insmod("no_such_module"), -ENOENT);
 }

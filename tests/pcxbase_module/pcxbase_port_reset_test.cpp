@@ -1,5 +1,7 @@
 // Port reset and power-off against the controller model and the fake serlane, with a power-off
 // started at chosen virtual times and places inside a running reset.
+#include <gmock/gmock.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -271,6 +273,28 @@ TEST_F(PcxbasePortReset, PowerOffRefusalsAndLaneFailuresAreLogged) {
     // Every other lane was powered down; the one whose look-up failed was not.
     EXPECT_EQ(calls(SERLANE_FAKE_POWER).size(), 7u);
     EXPECT_EQ(status(12), static_cast<u64>(POWEROFFED));
+}
+
+// A core-2 port strapped x16 has no lane mask: the power-off fails at its last step. The error is
+// returned, the port stays POWEROFFING (never recorded as powered off) and no mask is written.
+TEST_F(PcxbasePortReset, AFailedPowerOffIsReturnedAndTheDoneStatusIsNotRecorded) {
+    const std::uint64_t strap = sim::pcie_core_global(2) + 0xB4;  // port-in-chip 18: bits 18:16
+    ctrl().poke(strap, (ctrl().peek(strap) & ~(7u << 16)) | (4u << 16));
+    for (std::uint64_t r : {0x3A4u, 0x3C4u}) {
+        ctrl().poke(sim::kPcieSubctrl + r, 0);
+    }
+    hk::clear_log();
+    EXPECT_EQ(pcie_port_reset_poweroff(18), -EINVAL);
+    EXPECT_EQ(status(18), static_cast<u64>(POWEROFFING));
+    // The failing step's line (its text ends in a line feed of its own) is the power-off's only one.
+    std::vector<hk::LogLine> lines = hk::log_lines();
+    ASSERT_EQ(lines.size(), 2u) << hk::log_text();
+    EXPECT_THAT(
+        lines[0].text,
+        ::testing::MatchesRegex("PCX Base: \\[ERROR\\]: set_pcie_dbg_subctrl_reg: [0-9]+: pcie width error"));
+    EXPECT_EQ(lines[1], (hk::LogLine{lines[0].level, ""}));
+    EXPECT_EQ(ctrl().peek(sim::kPcieSubctrl + 0x3A4), 0u);
+    EXPECT_EQ(ctrl().peek(sim::kPcieSubctrl + 0x3C4), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #define PCXBASE_RAS_FIXTURE_H
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "pcie_link_config.h"
@@ -25,7 +24,6 @@ class PcxbaseRasFixture : public PcxbaseRecords {
     explicit PcxbaseRasFixture(unsigned chips) : PcxbaseRecords(chips) {}
     void SetUp() override {
         PcxbaseRecords::SetUp();
-        std::memset(pcie_ras_check_info(), 0, sizeof(ras_check_info));
         t0 = vclock::Clock::instance().now();
     }
     void TearDown() override {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "pcie_link_config.h"
 #include "pcie_reg_base.h"
 #include "pcxbase_reg_names.h"
 #include "sim/arm_soc.h"
@@ -68,6 +70,8 @@ class PcxbaseRecords : public PcxbaseRegs {
         records.assign(MAX_PORTS * PCIE_RC_LTSSM_SIZE, 0);
         pcie_rc_ltssm_addr_set(records.data());
         (void)pcie_port_lock_init();
+        // What the load-time capture enables for the RAS checks starts empty, as in a fresh load.
+        std::memset(pcie_ras_check_info(), 0, sizeof(ras_check_info));
     }
     void TearDown() override {
         pcie_rc_ltssm_addr_clear();

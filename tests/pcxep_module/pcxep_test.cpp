@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,47 @@ TEST_F(PcxepTest, MappingsMustEndWithinTheirWindow) {
             EXPECT_EQ(a, -1);
             EXPECT_THAT(texts(), ElementsAre(c.line));
         }
+    }
+}
+
+// A failed remap fails the mmap with the driver's -1 (so -EPERM), after its line; no mapping is left.
+TEST_F(PcxepTest, AFailedRemapFailsTheMapping) {
+    load();
+    hk::clear_log();
+    int fd = proc.open("/dev/pcxep_dma", O_RDWR);
+    ASSERT_GE(fd, 0);
+    {
+        hk::ScopedFault fault(hk::FaultSite::RemapPfnRange);
+        EXPECT_EQ(proc.mmap(fd, 0x1000, 0), -EPERM);
+    }
+    EXPECT_THAT(texts(), ElementsAre("INFO Remap pcxep_dma pfn 0x14820c, start 0x10000000, end 0x10001000.",
+                                     "ERR Remap pcxep_dma pfn 0x14820c failed, ret is -11."));
+    EXPECT_THROW(proc.load(0x10000000, 4), std::out_of_range);
+    proc.close(fd);
+    EXPECT_EQ(kernel.rmmod("pcxep"), 0);  // no mapping holds the module
+}
+
+// Whichever window cannot be created, unload removes exactly the windows made before it, and the
+// lock device: nothing is given back twice or that was never made.
+TEST_F(PcxepTest, UnloadRemovesOnlyTheWindowsThatWereCreated) {
+    for (int failing : {1, 5, 8}) {
+        {
+            hk::ScopedFault fault(hk::FaultSite::DeviceCreate, failing);
+            load();
+        }
+        hk::clear_log();
+        ASSERT_EQ(kernel.rmmod("pcxep"), 0) << failing;
+        std::vector<std::string> want = {"INFO PCX EP knl exit, version is PCXEP_KNL_CMP 0.000B.",
+                                         "INFO Dma device (0:1.0) remove begin.",
+                                         "INFO remove cdev pcxep_mutex success."};
+        for (int w = 0; w + 1 < failing; ++w) {
+            want.push_back(std::string("INFO remove cdev ") + kWindows[w] + " success.");
+        }
+        want.push_back("INFO Dma device (0:1.0) remove end.");
+        EXPECT_EQ(texts(), want) << failing;
+        EXPECT_TRUE(kernel.nodes().empty()) << failing;
+        EXPECT_TRUE(kernel.chrdev_regions().empty()) << failing;
+        EXPECT_TRUE(kernel.classes().empty()) << failing;
     }
 }
 

@@ -2,9 +2,12 @@
 // dynamic linker binds any of them.
 #include "elf_symbols/elf_symbols.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +26,7 @@ std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset) {
     return v;
 }
 
-}  // namespace
-
-std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
+std::optional<std::vector<char>> whole_file(const std::string &path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         return std::nullopt;  // reading it would throw
@@ -41,6 +42,39 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
     if (!in.seekg(0) || !in.read(file.data(), size)) {
         return std::nullopt;
     }
+    return file;
+}
+
+// A C++ name without its parameter list; a C name as it is.
+std::string readable(const char *mangled) {
+    int status = 0;
+    char *plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    if (plain == nullptr) {
+        return mangled;
+    }
+    std::string name(plain);
+    std::free(plain);
+    if (!name.empty() && name.back() == ')') {
+        int depth = 0;
+        for (std::size_t i = name.size(); i-- > 0;) {
+            depth += name[i] == ')' ? 1 : name[i] == '(' ? -1 : 0;
+            if (depth == 0) {
+                name.resize(i);
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
+    auto whole = whole_file(path);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const std::vector<char> &file = *whole;
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {
@@ -121,6 +155,58 @@ std::string object_file_of(const void *addr) {
         return {};
     }
     return info.dli_fname;
+}
+
+std::string function_at(const void *addr) {
+    Dl_info info{};
+    if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    auto whole = whole_file(info.dli_fname);
+    if (!whole) {
+        return {};
+    }
+    const std::vector<char> &file = *whole;
+    auto eh = read_at<Elf64_Ehdr>(file, 0);
+    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh->e_shentsize != sizeof(Elf64_Shdr)) {
+        return {};
+    }
+    // Symbol values are link-time addresses: relative to the load base for a shared object.
+    const std::uint64_t base = eh->e_type == ET_DYN ? reinterpret_cast<std::uint64_t>(info.dli_fbase) : 0;
+    const std::uint64_t at = reinterpret_cast<std::uint64_t>(addr) - base;
+    std::string best;
+    std::uint64_t best_value = 0;
+    for (unsigned i = 0; i < eh->e_shnum; ++i) {
+        auto sh = read_at<Elf64_Shdr>(file, eh->e_shoff + i * sizeof(Elf64_Shdr));
+        if (!sh || (sh->sh_type != SHT_SYMTAB && sh->sh_type != SHT_DYNSYM)) {
+            continue;
+        }
+        auto strtab = read_at<Elf64_Shdr>(file, eh->e_shoff + sh->sh_link * sizeof(Elf64_Shdr));
+        if (!strtab || strtab->sh_offset > file.size() || file.size() - strtab->sh_offset < strtab->sh_size) {
+            continue;
+        }
+        for (std::uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= sh->sh_size;
+             off += sizeof(Elf64_Sym)) {
+            auto sym = read_at<Elf64_Sym>(file, sh->sh_offset + off);
+            if (!sym || sym->st_name >= strtab->sh_size || ELF64_ST_TYPE(sym->st_info) != STT_FUNC ||
+                at < sym->st_value || at - sym->st_value >= sym->st_size) {
+                continue;
+            }
+            const char *name = file.data() + strtab->sh_offset + sym->st_name;
+            best = readable(std::string(name, strnlen(name, strtab->sh_size - sym->st_name)).c_str());
+            best_value = sym->st_value;
+        }
+        if (!best.empty()) {
+            break;
+        }
+    }
+    if (best.empty()) {
+        return {};
+    }
+    char offset[32];
+    std::snprintf(offset, sizeof(offset), "+0x%llx", static_cast<unsigned long long>(at - best_value));
+    return best + offset;
 }
 
 std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name)) {

@@ -28,6 +28,56 @@ bool may_open(const DevNode &n, unsigned uid, unsigned gid, int flags) {
     return (!want_r || (bits & 4) != 0) && (!want_w || (bits & 2) != 0);
 }
 
+std::string devt_text(dev_t devt) {
+    return std::to_string(MAJOR(devt)) + ":" + std::to_string(MINOR(devt));
+}
+
+// A region of count numbers from `from` (a dynamic major when dynamic, returned in *dev).
+int take_region(dev_t from, unsigned count, const char *name, bool dynamic, dev_t *dev) {
+    if (consume_fault(hk::FaultSite::ChrdevRegion)) {
+        return -EBUSY;
+    }
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    ChrdevRegion region{name != nullptr ? name : "", MINOR(from), count};
+    if (!dynamic) {
+        if (s.majors.count(MAJOR(from)) != 0) {
+            return -EBUSY;
+        }
+        s.majors[MAJOR(from)] = region;
+        return 0;
+    }
+    // Dynamic majors are handed out from the top, as the kernel does.
+    for (unsigned major = 511; major >= 234; --major) {
+        if (s.majors.count(major) == 0) {
+            s.majors[major] = region;
+            *dev = MKDEV(major, MINOR(from));
+            return 0;
+        }
+    }
+    return -EBUSY;
+}
+
+// Only a region as it was registered can go: anything else frees numbers that were never taken
+// (or another driver's), or leaves this one's behind.
+void release_region(dev_t from, unsigned count, const void *caller) {
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    auto it = s.majors.find(MAJOR(from));
+    if (it != s.majors.end() && it->second.baseminor == MINOR(from) && it->second.count == count) {
+        s.majors.erase(it);
+        return;
+    }
+    std::string held = it == s.majors.end()
+                           ? "no region of major " + std::to_string(MAJOR(from)) + " is registered"
+                           : "major " + std::to_string(MAJOR(from)) + " holds \"" + it->second.name +
+                                 "\" from " + devt_text(MKDEV(MAJOR(from), it->second.baseminor)) + ", " +
+                                 std::to_string(it->second.count) + " numbers";
+    die({"BUG: unregister_chrdev_region(" + devt_text(from) + ", " + std::to_string(count) +
+             ") of a region not held, called from " + code_name(caller),
+         held});
+}
+
 }  // namespace
 
 int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out) {
@@ -67,6 +117,7 @@ int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, st
     f->f_mode = (acc != O_WRONLY ? FMODE_READ : 0) | (acc != O_RDONLY ? FMODE_WRITE : 0);
     int ret = 0;
     if (f->f_op != nullptr && f->f_op->open != nullptr) {
+        LockBalance balance("open", reinterpret_cast<const void *>(f->f_op->open));
         ret = f->f_op->open(ino, f);
     }
     if (ret != 0) {
@@ -82,6 +133,7 @@ int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, st
 int release_file(struct file *f) {
     int ret = 0;
     if (f->f_op != nullptr && f->f_op->release != nullptr) {
+        LockBalance balance("release", reinterpret_cast<const void *>(f->f_op->release));
         ret = f->f_op->release(f->f_inode, f);
     }
     module_put(f->f_op != nullptr ? f->f_op->owner : nullptr);
@@ -97,42 +149,15 @@ using namespace hk::detail;
 extern "C" {
 
 int register_chrdev_region(dev_t from, unsigned int count, const char *name) {
-    (void)count;
-    if (consume_fault(hk::FaultSite::ChrdevRegion)) {
-        return -EBUSY;
-    }
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    if (s.majors.count(MAJOR(from)) != 0) {
-        return -EBUSY;
-    }
-    s.majors[MAJOR(from)] = name;
-    return 0;
+    return take_region(from, count, name, false, nullptr);
 }
 
 int alloc_chrdev_region(dev_t *dev, unsigned int baseminor, unsigned int count, const char *name) {
-    (void)count;
-    if (consume_fault(hk::FaultSite::ChrdevRegion)) {
-        return -EBUSY;
-    }
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    // Dynamic majors are handed out from the top, as the kernel does.
-    for (unsigned major = 511; major >= 234; --major) {
-        if (s.majors.count(major) == 0) {
-            s.majors[major] = name;
-            *dev = MKDEV(major, baseminor);
-            return 0;
-        }
-    }
-    return -EBUSY;
+    return take_region(MKDEV(0, baseminor), count, name, true, dev);
 }
 
 void unregister_chrdev_region(dev_t from, unsigned int count) {
-    (void)count;
-    State &s = state();
-    std::lock_guard<std::recursive_mutex> g(s.mutex);
-    s.majors.erase(MAJOR(from));
+    release_region(from, count, __builtin_return_address(0));
 }
 
 void cdev_init(struct cdev *cdev, const struct file_operations *fops) {
@@ -168,7 +193,8 @@ void cdev_del(struct cdev *cdev) {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     if (cdev->added == 0) {
-        return;
+        die({"BUG: cdev_del of a cdev that is not added, called from " +
+             code_name(__builtin_return_address(0))});
     }
     for (unsigned i = 0; i < cdev->count; ++i) {
         s.cdevs.erase(cdev->dev + i);
@@ -177,22 +203,22 @@ void cdev_del(struct cdev *cdev) {
 }
 
 int register_chrdev(unsigned int major, const char *name, const struct file_operations *fops) {
-    dev_t dev = 0;
-    int ret = major == 0 ? alloc_chrdev_region(&dev, 0, 256, name)
-                         : register_chrdev_region(MKDEV(major, 0), 256, name);
+    const void *caller = __builtin_return_address(0);
+    dev_t dev = MKDEV(major, 0);
+    int ret = take_region(dev, 256, name, major == 0, &dev);
     if (ret != 0) {
         return ret;
     }
     struct cdev *cd = cdev_alloc();
     if (cd == nullptr) {
-        unregister_chrdev_region(dev, 256);
+        release_region(dev, 256, caller);
         return -ENOMEM;
     }
     cdev_init(cd, fops);
     ret = cdev_add(cd, dev, 256);
     if (ret != 0) {
         kfree(cd);
-        unregister_chrdev_region(dev, 256);
+        release_region(dev, 256, caller);
         return ret;
     }
     return major == 0 ? static_cast<int>(MAJOR(dev)) : 0;
@@ -213,7 +239,7 @@ void unregister_chrdev(unsigned int major, const char *name) {
         cdev_del(cd);
         kfree(cd);
     }
-    unregister_chrdev_region(MKDEV(major, 0), 256);
+    release_region(MKDEV(major, 0), 256, __builtin_return_address(0));
 }
 
 struct device_class *class_create(struct module *owner, const char *name) {
@@ -235,7 +261,10 @@ void class_destroy(struct device_class *cls) {
     }
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    std::erase_if(s.classes, [cls](const auto &c) { return c.first == cls; });
+    if (std::erase_if(s.classes, [cls](const auto &c) { return c.first == cls; }) == 0) {
+        die({"BUG: class_destroy of a class that does not exist, called from " +
+             code_name(__builtin_return_address(0))});
+    }
     delete cls;
 }
 
@@ -285,17 +314,20 @@ struct device *device_create(struct device_class *cls, struct device *parent, de
 }
 
 void device_destroy(struct device_class *cls, dev_t devt) {
-    (void)cls;
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    // The node device_create made; a node made with mknod for the same number is the user's and stays.
+    // The node device_create made in that class; a node made with mknod for the same number is the
+    // user's and stays.
     for (auto it = s.nodes.begin(); it != s.nodes.end(); ++it) {
-        if (it->second.info.devt == devt && it->second.dev != nullptr) {
+        if (it->second.info.devt == devt && it->second.dev != nullptr && it->second.dev->class_ == cls) {
             delete it->second.dev;
             s.nodes.erase(it);
-            break;
+            return;
         }
     }
+    const char *cls_name = cls != nullptr && !IS_ERR(cls) && cls->name != nullptr ? cls->name : "(none)";
+    die({"BUG: device_destroy of device " + devt_text(devt) + " that class " + cls_name +
+         " does not hold, called from " + code_name(__builtin_return_address(0))});
 }
 
 struct file *filp_open(const char *filename, int flags, umode_t mode) {

@@ -131,7 +131,11 @@ std::vector<DevNode> Kernel::nodes() const {
 std::map<unsigned, std::string> Kernel::chrdev_regions() const {
     State &s = state();
     std::lock_guard<std::recursive_mutex> g(s.mutex);
-    return s.majors;
+    std::map<unsigned, std::string> out;
+    for (const auto &[major, region] : s.majors) {
+        out[major] = region.name;
+    }
+    return out;
 }
 
 std::vector<std::string> Kernel::classes() const {

@@ -244,6 +244,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     }
     int ret = 0;
     if (auto init = reinterpret_cast<int (*)()>(dlsym(raw->handle, "init_module"))) {
+        LockBalance balance("the init of module " + name, nullptr);
         ret = init();
     }
     if (ret < 0) {
@@ -322,6 +323,7 @@ int unload_module(const std::string &name) {
         mod->state = ModuleState::Going;
     }
     if (auto fini = reinterpret_cast<void (*)()>(dlsym(mod->handle, "cleanup_module"))) {
+        LockBalance balance("the exit of module " + name, nullptr, true, mod->handle);
         fini();
     }
     // A thread left running would go on executing (or waiting on the data of) unmapped code.
@@ -337,6 +339,15 @@ int unload_module(const std::string &name) {
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
     dlclose(mod->handle);
+    // A copy the dynamic linker keeps mapped (marked not to be unloaded, say) keeps its data, and
+    // its exports stay first in the global scope, where a reload's copy would bind to them: the
+    // module's state would outlive its unload.
+    if (void *kept = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(kept);
+        die({"BUG: module " + name +
+             " is still mapped after its unload: a reload would not start from fresh "
+             "module state"});
+    }
     std::filesystem::remove(mod->path);
     std::erase_if(s.modules, [mod](const auto &m) { return m.get() == mod; });
     return 0;

@@ -72,6 +72,13 @@ struct SysfsFile {
     std::function<long(const char *buf, std::size_t len)> store;  // buf is NUL-terminated
 };
 
+// A range of character-device numbers as it was registered.
+struct ChrdevRegion {
+    std::string name;
+    unsigned baseminor = 0;
+    unsigned count = 0;
+};
+
 struct Node {
     DevNode info;
     device *dev = nullptr;  // the record device_create returned
@@ -85,7 +92,7 @@ struct State {
     Module *loading = nullptr;  // the module whose constructors are running
     std::map<std::string, Node> nodes;
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
-    std::map<unsigned, std::string> majors;
+    std::map<unsigned, ChrdevRegion> majors;
     std::vector<std::pair<device_class *, std::string>> classes;  // live, oldest first
     std::map<const void *, Allocation> allocations;
     std::map<unsigned long, PageBlock> pages;                       // kernel address -> block
@@ -157,6 +164,33 @@ std::vector<std::string> kthreads_running_in(void *module_handle);
 const void *object_of(const void *addr);
 // An address as reports name it: "<module>+0x<offset>" inside a loaded module, else "0x<address>".
 std::string address_name(const void *addr);
+// A code address as reports name it: "function+0x<offset> [<module>]" ("function+0x<offset>" outside
+// every module), or address_name's text when no symbol holds it.
+std::string code_name(const void *addr);
+// The calling thread took (and released) a lock: holder is the spinlock's owning task or the mutex's
+// holding thread, caller the code that took it.
+void lock_taken(const void *lock, bool spinlock, const void *holder, const void *caller);
+void lock_dropped(const void *lock);
+// Spans a call that must not return with locks of its own still held, as the kernel's lock
+// debugging checks on the way back to user space and at a module's exit: when the scope ends, a
+// spinlock the calling thread took inside it and still holds is a kernel bug named after what
+// returned (what, then fn's name when fn is given: "ioctl hk_ioctl+0x0 [hk_test]"), and so is a
+// mutex with sleeping_too. For a module's exit (its handle given), also any such lock taken earlier
+// by the module's code or lying in its data: the module is about to go.
+class LockBalance {
+  public:
+    LockBalance(std::string what, const void *fn, bool sleeping_too = false, void *module_handle = nullptr);
+    ~LockBalance();
+    LockBalance(const LockBalance &) = delete;
+    LockBalance &operator=(const LockBalance &) = delete;
+
+  private:
+    std::string what_;
+    const void *fn_;
+    bool sleeping_too_;
+    void *module_handle_;
+    std::uint64_t mark_;
+};
 // A pid for a new kernel task.
 int new_kernel_pid();
 // "comm/pid" of a live task, for reports about who holds what.

@@ -17,6 +17,8 @@ namespace hk::detail {
 extern thread_local int tl_atomic_depth;
 }
 
+using hk::detail::lock_dropped;
+using hk::detail::lock_taken;
 using hk::detail::task_name;
 using hk::detail::tl_atomic_depth;
 
@@ -56,7 +58,7 @@ std::string mutex_name(const struct mutex *lock) {
 }
 
 // Takes the mutex, or gives up with -EINTR when interruptible and a signal reaches the task first.
-int lock_mutex(struct mutex *lock, bool interruptible) {
+int lock_mutex(struct mutex *lock, bool interruptible, const void *caller) {
     task_struct *me = current;
     const void *self = this_thread();
     {
@@ -78,7 +80,11 @@ int lock_mutex(struct mutex *lock, bool interruptible) {
             return interrupted;
         },
         [lock] { return "mutex " + mutex_name(lock) + " held by " + task_name(lock->owner); });
-    return interrupted ? -EINTR : 0;
+    if (interrupted) {
+        return -EINTR;
+    }
+    lock_taken(lock, false, self, caller);
+    return 0;
 }
 
 // A lock that neither its init function nor a static initialiser set up: zeroed memory only works
@@ -119,7 +125,7 @@ void check_semaphore(const struct semaphore *sem, const char *op) {
 
 // locked is 0 (free), 1 (held) or 2 (held, and a spinner waits on the clock for it). The spinner
 // takes part in virtual time as a waiter, so a holder that delays lets time move.
-void take_spinlock(spinlock_t *lock, const char *op) {
+void take_spinlock(spinlock_t *lock, const char *op, const void *caller) {
     check_spinlock(lock, op);
     if (__atomic_exchange_n(&lock->locked, 1, __ATOMIC_ACQUIRE) != 0) {
         clk().wait([lock] { return __atomic_exchange_n(&lock->locked, 2, __ATOMIC_ACQUIRE) == 0; },
@@ -130,10 +136,12 @@ void take_spinlock(spinlock_t *lock, const char *op) {
     }
     __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
     ++tl_atomic_depth;
+    lock_taken(lock, true, current, caller);
 }
 
 void release_spinlock(spinlock_t *lock, const char *op) {
     check_spinlock(lock, op);
+    lock_dropped(lock);
     --tl_atomic_depth;
     __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
     if (__atomic_exchange_n(&lock->locked, 0, __ATOMIC_RELEASE) == 2) {
@@ -160,14 +168,15 @@ int down_common(struct semaphore *sem, bool interruptible) {
 
 extern "C" {
 
-void spin_lock_init(spinlock_t *lock) {
+void hk_spin_lock_init(spinlock_t *lock, const char *name) {
     __atomic_store_n(&lock->locked, 0, __ATOMIC_RELEASE);
     __atomic_store_n(&lock->owner, nullptr, __ATOMIC_RELAXED);
+    lock->name = name;
     mark(&lock->magic);
 }
 
 void spin_lock(spinlock_t *lock) {
-    take_spinlock(lock, "spin_lock");
+    take_spinlock(lock, "spin_lock", __builtin_return_address(0));
 }
 
 int spin_trylock(spinlock_t *lock) {
@@ -179,6 +188,7 @@ int spin_trylock(spinlock_t *lock) {
     }
     __atomic_store_n(&lock->owner, static_cast<const void *>(current), __ATOMIC_RELAXED);
     ++tl_atomic_depth;
+    lock_taken(lock, true, current, __builtin_return_address(0));
     return 1;
 }
 
@@ -187,20 +197,20 @@ void spin_unlock(spinlock_t *lock) {
 }
 
 void spin_lock_bh(spinlock_t *lock) {
-    take_spinlock(lock, "spin_lock_bh");
+    take_spinlock(lock, "spin_lock_bh", __builtin_return_address(0));
 }
 void spin_unlock_bh(spinlock_t *lock) {
     release_spinlock(lock, "spin_unlock_bh");
 }
 void spin_lock_irq(spinlock_t *lock) {
-    take_spinlock(lock, "spin_lock_irq");
+    take_spinlock(lock, "spin_lock_irq", __builtin_return_address(0));
 }
 void spin_unlock_irq(spinlock_t *lock) {
     release_spinlock(lock, "spin_unlock_irq");
 }
 
 unsigned long hk_spin_lock_irqsave(spinlock_t *lock) {
-    take_spinlock(lock, "spin_lock_irqsave");
+    take_spinlock(lock, "spin_lock_irqsave", __builtin_return_address(0));
     return 0;
 }
 
@@ -227,13 +237,13 @@ void __mutex_init(struct mutex *lock, const char *name) {
 void mutex_lock(struct mutex *lock) {
     check_mutex(lock, "mutex_lock");
     might_sleep();
-    lock_mutex(lock, false);
+    lock_mutex(lock, false, __builtin_return_address(0));
 }
 
 int mutex_lock_interruptible(struct mutex *lock) {
     check_mutex(lock, "mutex_lock_interruptible");
     might_sleep();
-    return lock_mutex(lock, true);
+    return lock_mutex(lock, true, __builtin_return_address(0));
 }
 
 int mutex_trylock(struct mutex *lock) {
@@ -245,11 +255,13 @@ int mutex_trylock(struct mutex *lock) {
     lock->locked = 1;
     lock->owner = current;
     lock->holder = this_thread();
+    lock_taken(lock, false, lock->holder, __builtin_return_address(0));
     return 1;
 }
 
 void mutex_unlock(struct mutex *lock) {
     check_mutex(lock, "mutex_unlock");
+    lock_dropped(lock);
     {
         std::lock_guard<std::mutex> g(clk().lock());
         lock->locked = 0;

@@ -146,6 +146,7 @@ bool hk::UserProcess::Impl::fault(DevMap &dm, std::uint64_t index) {
     vm_fault_t ret;
     {
         Syscall sc(this);
+        hk::detail::LockBalance balance("fault", reinterpret_cast<const void *>(dm.vma.vm_ops->fault));
         ret = dm.vma.vm_ops->fault(&vmf);
     }
     if (ret != 0 || vmf.page == nullptr) {
@@ -231,6 +232,7 @@ std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset) {
     int ret;
     {
         Syscall sc(impl_);
+        hk::detail::LockBalance balance("mmap", reinterpret_cast<const void *>(f->f_op->mmap));
         ret = f->f_op->mmap(f, &vma);
     }
     if (ret != 0) {
@@ -479,6 +481,7 @@ long UserProcess::ioctl(int fd, unsigned int cmd, std::uint64_t arg) {
         return -ENOTTY;
     }
     Syscall sc(impl_);
+    hk::detail::LockBalance balance("ioctl", reinterpret_cast<const void *>(f->f_op->unlocked_ioctl));
     return f->f_op->unlocked_ioctl(f, cmd, static_cast<unsigned long>(arg));
 }
 
@@ -492,6 +495,7 @@ long UserProcess::read(int fd, std::uint64_t buf, std::size_t len) {
         return -EINVAL;
     }
     Syscall sc(impl_);
+    hk::detail::LockBalance balance("read", reinterpret_cast<const void *>(f->f_op->read));
     return f->f_op->read(f, reinterpret_cast<char *>(buf), len, &f->f_pos);
 }
 
@@ -505,6 +509,7 @@ long UserProcess::write(int fd, std::uint64_t buf, std::size_t len) {
         return -EINVAL;
     }
     Syscall sc(impl_);
+    hk::detail::LockBalance balance("write", reinterpret_cast<const void *>(f->f_op->write));
     return f->f_op->write(f, reinterpret_cast<const char *>(buf), len, &f->f_pos);
 }
 

@@ -30,6 +30,11 @@ std::string file_problem(const std::string &path);
 // The file of the loaded shared object (or program) that holds addr; empty when none does.
 std::string object_file_of(const void *addr);
 
+// The function of a loaded shared object (or program) that holds the code address addr, as kernel
+// reports name it: "name+0x<offset>" (C++ names demangled, without their parameters), from the
+// file's full symbol table, so functions of file scope are named too; empty when none does.
+std::string function_at(const void *addr);
+
 // Names the loaded shared object holding addr defines in its dynamic symbol table, for which
 // keep(name) is true.
 std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name));

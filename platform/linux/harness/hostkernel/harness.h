@@ -172,6 +172,11 @@ void on_symbol_get(std::function<void(const char *name)> fn);
 // appears, as a user process that opens it at once would.
 void on_node_created(std::function<void(const std::string &path)> fn);
 
+// The calling thread goes back to user space from `from` (a test case's end, say): a spinlock it
+// still holds is a kernel bug, reported with the lock and the code that took it, and the test fails.
+// Test binaries that link the host kernel do this at the end of every case.
+void return_to_user(const std::string &from);
+
 // Runs fn as if in hard-interrupt context: sleeping there is a kernel bug.
 void run_in_irq(void (*fn)(void *), void *arg);
 

@@ -11,16 +11,17 @@ typedef struct {
     unsigned int magic;
     int locked;
     const void *owner; /* the holding task, for deadlock reports */
+    const char *name;  /* as lock reports name it */
 } spinlock_t;
 
 /* Parenthesised, so that DEFINE_SPINLOCK stays one argument inside another macro's argument. */
-#define __SPIN_LOCK_UNLOCKED(x) (spinlock_t{SPINLOCK_MAGIC, 0, 0})
+#define __SPIN_LOCK_UNLOCKED(x) (spinlock_t{SPINLOCK_MAGIC, 0, 0, #x})
 #define DEFINE_SPINLOCK(x) spinlock_t x = __SPIN_LOCK_UNLOCKED(x)
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-void spin_lock_init(spinlock_t *lock);
+void hk_spin_lock_init(spinlock_t *lock, const char *name);
 void spin_lock(spinlock_t *lock);
 void spin_unlock(spinlock_t *lock);
 int spin_trylock(spinlock_t *lock);
@@ -36,6 +37,7 @@ void local_irq_enable(void);
 }
 #endif
 
+#define spin_lock_init(lock) hk_spin_lock_init((lock), #lock)
 #define spin_lock_irqsave(lock, flags) ((flags) = hk_spin_lock_irqsave(lock))
 
 #endif
