@@ -1,6 +1,8 @@
 // Variable files: "<GUID>-<name>.var", the name's characters outside [A-Za-z0-9_] written as %XXXX.
 #include "variable_files.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace x86_server {
@@ -19,6 +22,9 @@ namespace {
 // The attributes a variable file may carry: those of a non-volatile variable the store keeps.
 constexpr UINT32 kFileAttributes =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+
+// What a file is written as before it is renamed over its final name.
+constexpr std::string_view kTempSuffix = ".tmp";
 
 std::string file_name(const uefi_host::VariableRecord &v) {
     std::string name = uefi_host::guid_text(v.guid) + "-";
@@ -106,6 +112,14 @@ bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::
             return false;
         }
         const std::string canonical = file_name(uefi_host::VariableRecord{name, guid, attributes, {}});
+        // The save writes "<canonical>.tmp" and renames it: a name whose escapes make that longer
+        // than a directory entry could be loaded but never saved again.
+        if (canonical.size() + kTempSuffix.size() > NAME_MAX) {
+            error = "variable file " + file + ": saved again, its name would take " +
+                    std::to_string(canonical.size()) + " bytes, more than a file name's " +
+                    std::to_string(NAME_MAX - kTempSuffix.size());
+            return false;
+        }
         if (auto [it, added] = seen.emplace(canonical, file); !added) {
             const auto &[first, second] = std::minmax(it->second, file);
             error = "variable files " + first + " and " + second + " name one variable";
@@ -132,7 +146,7 @@ bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::
         const std::string name = file_name(v);
         kept.insert(name);
         const fs::path final_path = fs::path(dir) / name;
-        const fs::path temp_path = fs::path(dir) / (name + ".tmp");
+        const fs::path temp_path = fs::path(dir) / (name + std::string(kTempSuffix));
         {
             std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
             const std::uint8_t head[4] = {
