@@ -167,16 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "A04A27F4-DF00-4D42-B552-39511302113D-%0041.var and "
                     "A04A27F4-DF00-4D42-B552-39511302113D-A.var name one variable"},
         // 43 escaped characters make a name of 256 bytes, which cannot be saved as a file.
-        RefusalCase{"VariableFileWhoseNameCannotBeSavedAgain",
-                    [](const std::string &s, const std::string &) {
-                        WriteFile(s + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-" + std::string(43, '-') +
-                                      ".var",
-                                  std::string("\x07\0\0\0A", 5));
-                        return "--disks 0";
-                    },
-                    "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-"
-                    "-------------------------------------------.var: saved again, its name would take 256 bytes, "
-                    "more than a file name's 251"}),
+        RefusalCase{
+            "VariableFileWhoseNameCannotBeSavedAgain",
+            [](const std::string &s, const std::string &) {
+                WriteFile(
+                    s + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-" + std::string(43, '-') + ".var",
+                    std::string("\x07\0\0\0A", 5));
+                return "--disks 0";
+            },
+            "x86-server: failed: load variables: variable file A04A27F4-DF00-4D42-B552-39511302113D-"
+            "-------------------------------------------.var: saved again, its name would take 256 bytes, "
+            "more than a file name's 251"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
 
 // What no run leaves: a killed run's marks come with the NV memory image they belong to, and a
