@@ -16,7 +16,7 @@ static void BSP_GetWord(const BSP_IOC_COM_CMD_S *rec, u32 n,
 			char word[BSP_ARG_LEN])
 {
 	(void)memcpy_s(word, BSP_ARG_LEN,
-		       (const char *)rec + 4 + BSP_ARG_LEN * n, BSP_ARG_LEN);
+		       (const char *)rec + BSP_WORD_OFFSET(n), BSP_ARG_LEN);
 	word[BSP_ARG_LEN - 1] = '\0';
 }
 
@@ -60,8 +60,40 @@ static int BSP_AnswerBytes(char **out, u32 *remain, const u8 *data, u32 size)
 	return 0;
 }
 
+/* What the CPLD register commands and the CPLD RAM commands differ in. */
+typedef struct tagBSP_LOGIC_AREA {
+	const char *name; /* "reg" or "ram", in answers and failure lines */
+	int (*read)(u32 addr, u8 *value);
+	int (*write)(u32 addr, u8 value);
+	/* Around the address word when a write cannot convert it. */
+	const char *addrOpen;
+	const char *addrClose;
+} BSP_LOGIC_AREA_S;
+
+enum {
+	BSP_LOGIC_REG,
+	BSP_LOGIC_RAM
+};
+
+static const BSP_LOGIC_AREA_S g_bspLogicArea[] = {
+	{
+		.name = "reg",
+		.read = BSP_ReadLogicReg,
+		.write = BSP_WriteLogicReg,
+		.addrOpen = "addr(",
+		.addrClose = ")",
+	},
+	{
+		.name = "ram",
+		.read = BSP_ReadLogicRam,
+		.write = BSP_WriteLogicRam,
+		.addrOpen = "",
+		.addrClose = "",
+	},
+};
+
 static int BSP_ReadLogic(const BSP_IOC_COM_CMD_S *rec, char **out, u32 *remain,
-			 bool ram)
+			 const BSP_LOGIC_AREA_S *area)
 {
 	char word[BSP_ARG_LEN];
 	u32 addr = 0;
@@ -70,49 +102,24 @@ static int BSP_ReadLogic(const BSP_IOC_COM_CMD_S *rec, char **out, u32 *remain,
 		return -1;
 	}
 	u8 value = 0;
-	if ((ram ? BSP_ReadLogicRam(addr, &value) :
-		   BSP_ReadLogicReg(addr, &value)) != 0) {
-		if (ram) {
-			BSP_LOG(USRBSP_ERR, "Read data from cpld ram failed.");
-		} else {
-			BSP_LOG(USRBSP_ERR, "Read data from cpld reg failed.");
-		}
+	if (area->read(addr, &value) != 0) {
+		BSP_LOG(USRBSP_ERR, "Read data from cpld %s failed.",
+			area->name);
 		return -1;
 	}
-	return BSP_Answer(out, remain,
-			  ram ? "cpldram addr 0x%x value 0x%x" :
-				"cpldreg addr 0x%x value 0x%x",
-			  addr, value);
-}
-
-static int BSP_CmdReadCpldReg(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			      char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_ReadLogic(rec, out, remain, false);
-}
-
-static int BSP_CmdReadCpldRam(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			      char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_ReadLogic(rec, out, remain, true);
+	return BSP_Answer(out, remain, "cpld%s addr 0x%x value 0x%x",
+			  area->name, addr, value);
 }
 
 static int BSP_WriteLogic(const BSP_IOC_COM_CMD_S *rec, char **out, u32 *remain,
-			  bool ram)
+			  const BSP_LOGIC_AREA_S *area)
 {
 	char word[BSP_ARG_LEN];
 	u32 addr = 0;
 	u32 data = 0;
 	if (BSP_ParseWord(rec, 1, word, &addr) != 0) {
-		if (ram) {
-			BSP_LOG(USRBSP_ERR, "Convert %s to integer failed.",
-				word);
-		} else {
-			BSP_LOG(USRBSP_ERR,
-				"Convert addr(%s) to integer failed.", word);
-		}
+		BSP_LOG(USRBSP_ERR, "Convert %s%s%s to integer failed.",
+			area->addrOpen, word, area->addrClose);
 		return -1;
 	}
 	if (BSP_ParseWord(rec, 2, word, &data) != 0) {
@@ -120,33 +127,41 @@ static int BSP_WriteLogic(const BSP_IOC_COM_CMD_S *rec, char **out, u32 *remain,
 			word);
 		return -1;
 	}
-	if ((ram ? BSP_WriteLogicRam(addr, (u8)data) :
-		   BSP_WriteLogicReg(addr, (u8)data)) != 0) {
-		if (ram) {
-			BSP_LOG(USRBSP_ERR, "Write data to cpld ram failed.");
-		} else {
-			BSP_LOG(USRBSP_ERR, "Write data to cpld reg failed.");
-		}
+	if (area->write(addr, (u8)data) != 0) {
+		BSP_LOG(USRBSP_ERR, "Write data to cpld %s failed.",
+			area->name);
 		return -1;
 	}
-	return BSP_Answer(out, remain,
-			  ram ? "cpldram addr 0x%x value 0x%x" :
-				"cpldreg addr 0x%x value 0x%x",
-			  addr, data);
+	return BSP_Answer(out, remain, "cpld%s addr 0x%x value 0x%x",
+			  area->name, addr, data);
+}
+
+static int BSP_CmdReadCpldReg(int argNum, const BSP_IOC_COM_CMD_S *rec,
+			      char **out, u32 *remain)
+{
+	(void)argNum;
+	return BSP_ReadLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_REG]);
+}
+
+static int BSP_CmdReadCpldRam(int argNum, const BSP_IOC_COM_CMD_S *rec,
+			      char **out, u32 *remain)
+{
+	(void)argNum;
+	return BSP_ReadLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_RAM]);
 }
 
 static int BSP_CmdWriteCpldReg(int argNum, const BSP_IOC_COM_CMD_S *rec,
 			       char **out, u32 *remain)
 {
 	(void)argNum;
-	return BSP_WriteLogic(rec, out, remain, false);
+	return BSP_WriteLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_REG]);
 }
 
 static int BSP_CmdWriteCpldRam(int argNum, const BSP_IOC_COM_CMD_S *rec,
 			       char **out, u32 *remain)
 {
 	(void)argNum;
-	return BSP_WriteLogic(rec, out, remain, true);
+	return BSP_WriteLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_RAM]);
 }
 
 static int BSP_CmdReadFlash(int argNum, const BSP_IOC_COM_CMD_S *rec,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "brdagent_ioctl.h"
 #include "hostkernel/harness.h"
 #include "x86_board/cpld.h"
 
@@ -21,8 +22,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::size_t kRecord = 4300;
-constexpr unsigned kComCmd = _IOC(_IOC_READ | _IOC_WRITE, 'B', 170, kRecord);
+constexpr std::size_t kRecord = sizeof(BSP_IOC_COM_CMD_S);
+constexpr std::size_t kAnswer = offsetof(BSP_IOC_COM_CMD_S, data);
 
 struct Reply {
     long ret;
@@ -52,18 +53,19 @@ class BrdagentTest : public ::testing::Test {
         std::vector<std::uint8_t> rec(kRecord, 0);
         std::memcpy(rec.data(), &argNum, 4);
         for (std::size_t i = 0; i < words.size(); ++i) {
-            std::memcpy(rec.data() + 4 + 20 * i, words[i].data(), std::min<std::size_t>(words[i].size(), 20));
+            std::memcpy(rec.data() + BSP_WORD_OFFSET(i), words[i].data(),
+                        std::min<std::size_t>(words[i].size(), BSP_ARG_LEN));
         }
         return rec;
     }
 
-    Reply call(const std::vector<std::uint8_t> &rec, unsigned cmd = kComCmd) {
+    Reply call(const std::vector<std::uint8_t> &rec, unsigned cmd = BSP_IOC_COMCMD) {
         proc.poke(buf, rec.data(), rec.size());
         Reply r;
         r.ret = proc.ioctl(fd, cmd, buf);
         r.bytes = proc.peek(buf, kRecord);
-        r.answer.assign(reinterpret_cast<const char *>(r.bytes.data()) + 204,
-                        strnlen(reinterpret_cast<const char *>(r.bytes.data()) + 204, 4096));
+        const char *answer = reinterpret_cast<const char *>(r.bytes.data()) + kAnswer;
+        r.answer.assign(answer, strnlen(answer, BSP_DATA_LEN));
         return r;
     }
 
@@ -109,7 +111,7 @@ TEST_F(BrdagentTest, WriteCpldRegWritesTheLowByteAndAnswersTheWholeValue) {
     EXPECT_EQ(cpld.reg(0x10), 0xFF);
     // The record comes back whole: the words as sent, the answer, zeros after it.
     std::vector<std::uint8_t> want = rec;
-    std::memcpy(want.data() + 204, r.answer.c_str(), r.answer.size());
+    std::memcpy(want.data() + kAnswer, r.answer.c_str(), r.answer.size());
     EXPECT_EQ(r.bytes, want);
 
     Reply rd = call(record(0, {"readcpldreg", "0x10"}));  // argNum is not looked at
@@ -176,6 +178,10 @@ TEST_F(BrdagentTest, RefusedCommandsLeaveTheRecordAsSent) {
         {{"writecpldreg", "0x10", "zz"}, -1, {"USRBSP_ERR Convert data(zz) to integer failed."}},
         {{"writecpldreg", "q", "1"}, -1, {"USRBSP_ERR Convert addr(q) to integer failed."}},
         {{"readcpldreg", "0x10000"}, -1, {"USRBSP_ERR Read data from cpld reg failed."}},
+        // The RAM commands name their area and, unlike the register write, not the address word.
+        {{"writecpldram", "q", "1"}, -1, {"USRBSP_ERR Convert q to integer failed."}},
+        {{"writecpldram", "0x10000", "1"}, -1, {"USRBSP_ERR Write data to cpld ram failed."}},
+        {{"readcpldram", "0x10000"}, -1, {"USRBSP_ERR Read data from cpld ram failed."}},
         {{"nosuchcmd"}, -1, {}},
     };
     for (const Refusal &c : cases) {
@@ -215,12 +221,14 @@ TEST_F(BrdagentTest, BoardSupportFailureFailsTheCommand) {
 TEST_F(BrdagentTest, DispatchRefusalsWithTheirEventCodes) {
     std::vector<std::uint8_t> rec = record(2, {"readcpldreg", "0x10"});
     const std::pair<unsigned, const char *> cases[] = {
-        {_IOC(_IOC_READ | _IOC_WRITE, 'C', 170, kRecord),
+        {_IOC(_IOC_READ | _IOC_WRITE, 'C', BSP_IOCTL_COMCMD, kRecord),
          "[8000540004060000][USRBSP_ERR][Invalid cmd magic 0x43]"},
-        {_IOC(_IOC_WRITE, 'B', 170, kRecord), "[8000540004060001][USRBSP_ERR][Invalid cmd inout 0x1]"},
-        {_IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecord),
+        {_IOW(BSP_IOCTL_MAGIC, BSP_IOCTL_COMCMD, BSP_IOC_COM_CMD_S),
+         "[8000540004060001][USRBSP_ERR][Invalid cmd inout 0x1]"},
+        {_IOWR(BSP_IOCTL_MAGIC, BSP_IOCTL_BUTT, BSP_IOC_COM_CMD_S),
          "[8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab]"},
-        {_IOC(_IOC_READ | _IOC_WRITE, 'B', 170, 0), nullptr},  // the size field is not checked
+        {_IOC(_IOC_READ | _IOC_WRITE, BSP_IOCTL_MAGIC, BSP_IOCTL_COMCMD, 0),
+         nullptr},  // the size field is not checked
     };
     for (const auto &[cmd, line] : cases) {
         hk::clear_log();
@@ -259,7 +267,7 @@ TEST_F(BrdagentTest, FailureLinesAreLimitedOnVirtualTime) {
 
 TEST_F(BrdagentTest, ACopyFaultIsRefusedWithoutALine) {
     proc.fault_at(buf + 4299);
-    EXPECT_EQ(proc.ioctl(fd, kComCmd, buf), -1);
+    EXPECT_EQ(proc.ioctl(fd, BSP_IOC_COMCMD, buf), -1);
     EXPECT_TRUE(hk::log_lines().empty());
 }
 

@@ -37,7 +37,7 @@ class Serdes30TestRoad : public testing::Test {
     tool::Reply Tool(unsigned iotype, tool::Cmd cmd) {
         cmd.start_sds_id = kLane;
         cmd.sds_num = 1;
-        return client.Call(iotype, cmd);
+        return client.call(iotype, cmd);
     }
 
     sim::ArmSoc soc{sim::ChipVersion::Cs, 1};
@@ -64,7 +64,7 @@ TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31) {
     EXPECT_EQ((bank.macro(0, 2).peek(0x4004 + 512 * kMacroLane) >> 8) & 1, 0);
     EXPECT_EQ((bank.macro(0, 2).peek(0x4098 + 512 * kMacroLane) >> 8) & 1, 0);
 
-    ASSERT_GE(client.Open(), 0);
+    ASSERT_GE(client.open(), 0);
     bank.macro(0, 2).inject_prbs_errors(kMacroLane, 700);
     tool::Cmd prbs_status;
     prbs_status.cmd_type = 1;
@@ -81,7 +81,7 @@ TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31) {
     EXPECT_NE(hk::log_text().find("Serdes chk err tavsd_set_loopback_tq7 "), std::string::npos);
     tool::Cmd read;
     EXPECT_EQ(Tool(tool::kLoop, read).text, "lane[8] loop status is: par_tx2rx  \n");
-    client.Close();
+    client.close();
 }
 
 TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused) {
@@ -101,7 +101,7 @@ TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused) {
 
 // The tool reaches the monitors, the eye scans and the dumps of the brought-up lane.
 TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps) {
-    ASSERT_GE(client.Open(), 0);
+    ASSERT_GE(client.open(), 0);
     struct Case {
         const char *name;
         unsigned iotype;
@@ -136,7 +136,7 @@ TEST_F(Serdes30TestRoad, ToolReachesMonitorsEyeScansAndDumps) {
     // never finishes there and the report fails with the corner step.
     tool::Reply r = Tool(tool::kDpm, dpm);
     EXPECT_NE(r.text.find("chip0 macro2 get dpm info fail ret 0x1321"), std::string::npos) << r.text;
-    client.Close();
+    client.close();
 }
 
 // The tool road's macro init brought macro 2 up from the product rows 4 to 11 in order: lanes 4 to
@@ -149,12 +149,12 @@ TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
             ASSERT_EQ(kernel.rmmod("serlane"), 0);
             ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
         }
-        ASSERT_GE(client.Open(), 0);
+        ASSERT_GE(client.open(), 0);
         tool::Cmd cs_cfg;
         cs_cfg.cmd_type = 4;
         cs_cfg.start_sds_id = 4;
         cs_cfg.sds_num = 1;
-        const std::string clk = client.Call(tool::kDump, cs_cfg).text;
+        const std::string clk = client.call(tool::kDump, cs_cfg).text;
         const std::size_t pll1 = clk.find("CS or PLL1");
         ASSERT_NE(pll1, std::string::npos) << clk;
         EXPECT_EQ(clk.substr(pll1),
@@ -170,32 +170,32 @@ TEST_F(Serdes30TestRoad, MacroInitLeavesEachPllOnThePlanOfTheLanesThatRunFromIt)
             tool::Cmd plan;
             plan.start_sds_id = lane;
             plan.sds_num = 1;
-            EXPECT_EQ(client.Call(tool::kFreqPlan, plan).text, head + (lane < 8 ? plan12 : plan10)) << lane;
+            EXPECT_EQ(client.call(tool::kFreqPlan, plan).text, head + (lane < 8 ? plan12 : plan10)) << lane;
         }
-        client.Close();
+        client.close();
     }
 }
 
 // rmmod and insmod over the brought-up 30G macros: the load-time sync rebuilds each lane's plans
 // from the hardware.
 TEST_F(Serdes30TestRoad, ReloadRebuildsTheLanePlansFromTheHardware) {
-    ASSERT_GE(client.Open(), 0);
+    ASSERT_GE(client.open(), 0);
     for (unsigned macro : {3u, 1u, 0u}) {
         tool::Cmd init;
         init.rw = tool::kWrite;
         init.macro_id = macro;
         init.init_param = 4;
-        ASSERT_EQ(client.Call(tool::kPower, init).text,
+        ASSERT_EQ(client.call(tool::kPower, init).text,
                   "macro[" + std::to_string(macro) + "] init success\n");
     }
-    client.Close();
+    client.close();
     ASSERT_EQ(kernel.rmmod("serlane"), 0);
     ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
-    ASSERT_GE(client.Open(), 0);
+    ASSERT_GE(client.open(), 0);
     tool::Cmd info;
     info.sds_num = 28;
-    const std::string text = client.Call(tool::kMainInfo, info).text;
-    client.Close();
+    const std::string text = client.call(tool::kMainInfo, info).text;
+    client.close();
     for (unsigned lane = 0; lane < 28; ++lane) {
         SCOPED_TRACE(lane);
         const std::size_t at = text.find("\n chip0 sds" + std::to_string(lane) + "(");

@@ -29,7 +29,7 @@ TEST_F(ToolTest, PowerUpOfLanes4To7ReachesTheModelOfEachLane) {
     fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
     model.fill("tavsd_set_ds_power");
 
-    Reply r = client.Call(tool::kPower, PowerWrite(4, 4, 1, SERDES_POWER_UP));
+    Reply r = client.call(tool::kPower, PowerWrite(4, 4, 1, SERDES_POWER_UP));
 
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.text, "lane[4] lane[5] lane[6] lane[7] power up success\n");
@@ -51,7 +51,7 @@ TEST_F(ToolTest, PowerStopsAtTheLaneWhoseNameDoesNotFit) {
     Cmd c = PowerWrite(4, 4, 1, SERDES_POWER_UP);
     c.cur_field_id = 2048 - 12;  // room for "lane[4] " but not for "lane[5] " after it
 
-    Reply r = client.Call(tool::kPower, c);
+    Reply r = client.call(tool::kPower, c);
 
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.status, static_cast<std::int32_t>(TAVIX_ERR_PRINT));
@@ -65,7 +65,7 @@ TEST_F(ToolTest, PowerFailureOfOneLaneFailsTheLineAndTheToolStillGetsTheText) {
     model.fill("tavsd_set_ds_power");
     model.script("tavsd_set_ds_power", 7);
 
-    Reply r = client.Call(tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN));
+    Reply r = client.call(tool::kPower, PowerWrite(20, 0, 1, SERDES_POWER_DOWN));
 
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.text, "lane[20] power down failed\n");
@@ -79,7 +79,7 @@ TEST_F(ToolTest, PowerLaneRangeBeyondTheLastLaneIsRefusedBeforeAnyLane) {
     // 66 + 3 passes lane 67; 4 + 0xFFFFFFFD would wrap to 1 in 32 bits.
     for (Cmd c : {PowerWrite(66, 3, 1, 1), PowerWrite(4, 0xFFFFFFFD, 2, 1)}) {
         hk::clear_log();
-        Reply r = client.Call(tool::kPower, c);
+        Reply r = client.call(tool::kPower, c);
         EXPECT_EQ(r.ret, 1);
         EXPECT_TRUE(
             LogMatches("Serdes para err cmd_power_process_write [0-9]+: start_sds_id \\+ sds_num > "
@@ -95,7 +95,7 @@ TEST_F(ToolTest, PowerOfAMacroTheChipDoesNotHaveEndsTheCommand) {
     Cmd c = PowerWrite(0, 0, 0, SERDES_POWER_UP);
     c.macro_id = 11;
 
-    Reply r = client.Call(tool::kPower, c);
+    Reply r = client.call(tool::kPower, c);
 
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.text, "macro[11] power up failed\n");
@@ -105,12 +105,12 @@ TEST_F(ToolTest, PowerOfAMacroTheChipDoesNotHaveEndsTheCommand) {
 TEST_F(ToolTest, PowerReadReportsTheStateInTheHeaderValue) {
     Cmd c;
     c.cmd_type = 0;  // the macro read is not supported
-    Reply r = client.Call(tool::kPower, c);
+    Reply r = client.call(tool::kPower, c);
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.text, "macro power status unsupported\n");
 
     c.cmd_type = 4;
-    r = client.Call(tool::kPower, c);
+    r = client.call(tool::kPower, c);
     EXPECT_EQ(r.ret, 1);  // no text
     EXPECT_TRUE(LogMatches("[0-9]+ unknown command\\[4\\]\n[0-9]+ copy_to_user fail\n")) << hk::log_text();
 }
@@ -142,7 +142,7 @@ TEST_P(ToolStatusTest, ReachesTheToolInItsRecord) {
     }
     Cmd cmd = c.cmd;
     cmd.ret_val = 0x5A5A;  // what the tool put there
-    Reply r = client.Call(c.iotype, cmd, c.in_len);
+    Reply r = client.call(c.iotype, cmd, c.in_len);
     EXPECT_EQ(r.ret, c.ret);
     EXPECT_EQ(r.status, c.status);
 }
@@ -177,7 +177,7 @@ TEST_P(ToolCopyInTest, IsRefusedWithItsLine) {
     const CopyInCase &p = GetParam();
     Cmd c;
     c.cur_field_id = p.cur_field_id;
-    Reply r = client.CallRaw(tool::kPower, c.Encode(), p.in_len, p.out_len);
+    Reply r = client.call_raw(tool::kPower, c.encode(), p.in_len, p.out_len);
     EXPECT_EQ(r.ret, 1);
     EXPECT_EQ(hk::log_text(), p.log);
     EXPECT_EQ(r.result_offset, 0u);  // nothing reached the tool
@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CopyInCase> &i) { return std::string(i.param.name); });
 
 TEST_F(ToolTest, CopyFailuresAreLoggedAtErrorLevel) {
-    EXPECT_EQ(client.CallArg(tool::kPower, 0x10), 1);  // no header there
+    EXPECT_EQ(client.call_arg(tool::kPower, 0x10), 1);  // no header there
     proc.fault_at(client.in_addr() + 100);
-    Reply r = client.Call(tool::kPower, Cmd{});
+    Reply r = client.call(tool::kPower, Cmd{});
     EXPECT_EQ(r.ret, 1);
     EXPECT_EQ(hk::log_lines(), (std::vector<hk::LogLine>{{3, "Copy information from user failed"},
                                                          {3, "Copy information from user failed"}}));
@@ -206,14 +206,14 @@ TEST_F(ToolTest, CopyFailuresAreLoggedAtErrorLevel) {
 TEST_F(ToolTest, MissingReplyBufferOrUnwritableToolBufferFailTheCall) {
     Reply r = [&] {
         hk::ScopedFault fault(hk::FaultSite::Kmalloc);
-        return client.Call(tool::kMap, Cmd{});
+        return client.call(tool::kMap, Cmd{});
     }();
     EXPECT_EQ(r.ret, 1);
     EXPECT_TRUE(LogMatches("^[0-9]+ malloc cmd out buffer failed\n$")) << hk::log_text();
 
     hk::clear_log();
     proc.fault_at(client.out_addr() + tool::kHeadLen + 20);
-    r = client.Call(tool::kMap, Cmd{});
+    r = client.call(tool::kMap, Cmd{});
     EXPECT_EQ(r.ret, 1);
     EXPECT_TRUE(LogMatches("^[0-9]+ copy_to_user fail\n$")) << hk::log_text();
 }
@@ -221,7 +221,7 @@ TEST_F(ToolTest, MissingReplyBufferOrUnwritableToolBufferFailTheCall) {
 TEST_F(ToolTest, ShortRecordReadsAsZero) {
     Cmd c = PowerWrite(4, 4, 1, 1);
     // Only chip_id .. sds_num arrive: a read of sub-command 0.
-    Reply r = client.Call(tool::kPower, c, 12);
+    Reply r = client.call(tool::kPower, c, 12);
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.text, "macro power status unsupported\n");
 }
@@ -232,7 +232,7 @@ TEST_F(ToolTest, ChipIdEqualToChipnIsRefusedWithoutRunningTheCommand) {
     Cmd c = PowerWrite(4, 1, 1, 1);
     c.chip_id = 1;
 
-    Reply r = client.Call(tool::kPower, c);
+    Reply r = client.call(tool::kPower, c);
 
     EXPECT_EQ(r.ret, -1);
     EXPECT_TRUE(LogMatches("^[0-9]+ current chipn=1,power chip1 failed\n$")) << hk::log_text();
@@ -240,7 +240,7 @@ TEST_F(ToolTest, ChipIdEqualToChipnIsRefusedWithoutRunningTheCommand) {
 }
 
 TEST_F(ToolTest, UnknownCommandNumberIsLoggedAndRefused) {
-    Reply r = client.Call(23, Cmd{});
+    Reply r = client.call(23, Cmd{});
     EXPECT_EQ(r.ret, 1);
     EXPECT_TRUE(LogMatches("^[0-9]+ unknown iotype\\[23\\]\n[0-9]+ copy_to_user fail\n$")) << hk::log_text();
 }
@@ -249,26 +249,26 @@ TEST_F(ToolTest, CommandTwoRunsTheDumpOfCommandTwentyTwo) {
     Cmd c;
     c.start_sds_id = 5;
     c.cmd_type = 4;  // clock-slice configuration
-    Reply dump = client.Call(tool::kDump, c);
-    std::vector<std::uint8_t> dump_bytes = client.ReplyBytes();
-    client.Clear();
-    Reply reserve = client.Call(tool::kSysReserve, c);
+    Reply dump = client.call(tool::kDump, c);
+    std::vector<std::uint8_t> dump_bytes = client.reply_bytes();
+    client.clear();
+    Reply reserve = client.call(tool::kSysReserve, c);
 
     EXPECT_EQ(dump.ret, 0);
     EXPECT_EQ(dump.text.rfind("\n MacroId:2", 0), 0u) << dump.text;
-    EXPECT_EQ(client.ReplyBytes(), dump_bytes);
+    EXPECT_EQ(client.reply_bytes(), dump_bytes);
     EXPECT_EQ(reserve.ret, dump.ret);
 }
 
 TEST_F(ToolTest, ReplyCutByTheToolBufferKeepsTheFullEndAndTheRestFollows) {
-    Reply whole = client.Call(tool::kMap, Cmd{});
+    Reply whole = client.call(tool::kMap, Cmd{});
     ASSERT_EQ(whole.ret, 0);
     ASSERT_GT(whole.text.size(), 200u);
 
     tool::Client small(proc, 100);
-    ASSERT_GE(small.Open(), 0);
+    ASSERT_GE(small.open(), 0);
     hk::clear_log();
-    Reply first = small.Call(tool::kMap, Cmd{});
+    Reply first = small.call(tool::kMap, Cmd{});
     EXPECT_EQ(first.ret, 0);
     EXPECT_EQ(first.result_offset, whole.result_offset);
     EXPECT_EQ(first.text, whole.text.substr(0, 88));
@@ -278,7 +278,7 @@ TEST_F(ToolTest, ReplyCutByTheToolBufferKeepsTheFullEndAndTheRestFollows) {
     // The tool asks for the rest from where its text ends.
     Cmd rest;
     rest.cur_field_id = 88;
-    Reply second = client.Call(tool::kMap, rest);
+    Reply second = client.call(tool::kMap, rest);
     EXPECT_EQ(second.ret, 0);
     EXPECT_EQ(first.text + second.text, whole.text);
 }
@@ -286,7 +286,7 @@ TEST_F(ToolTest, ReplyCutByTheToolBufferKeepsTheFullEndAndTheRestFollows) {
 // A reply whose text ends within a header's length of the end of the tool's buffer is cut where the
 // buffer ends; the tool's bytes past outBuffLen stay as they were.
 TEST_F(ToolTest, ReplyNearTheBufferEndIsCutAtTheBufferEnd) {
-    Reply whole = client.Call(tool::kMap, Cmd{});
+    Reply whole = client.call(tool::kMap, Cmd{});
     ASSERT_EQ(whole.ret, 0);
     ASSERT_GT(whole.text.size(), 100u);
     constexpr std::uint8_t kGuard = 0xA5;
@@ -299,7 +299,7 @@ TEST_F(ToolTest, ReplyNearTheBufferEndIsCutAtTheBufferEnd) {
         hk::clear_log();
 
         Reply r =
-            client.CallRaw(tool::kMap, Cmd{}.Encode(), tool::kRecordLen, static_cast<std::int32_t>(out_len));
+            client.call_raw(tool::kMap, Cmd{}.encode(), tool::kRecordLen, static_cast<std::int32_t>(out_len));
 
         EXPECT_EQ(r.ret, 0);
         EXPECT_EQ(r.result_offset, whole.result_offset);
@@ -308,7 +308,7 @@ TEST_F(ToolTest, ReplyNearTheBufferEndIsCutAtTheBufferEnd) {
                                       ? std::string()
                                       : "outBuffLen is too shot,outBuffLen=" + std::to_string(out_len) +
                                             ", cur_offset=" + std::to_string(whole.result_offset) + "\n");
-        const std::vector<std::uint8_t> bytes = client.ReplyBytes();
+        const std::vector<std::uint8_t> bytes = client.reply_bytes();
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + out_len, bytes.end()),
                   std::vector<std::uint8_t>(bytes.size() - out_len, kGuard));
     }
@@ -318,15 +318,15 @@ TEST_F(ToolTest, SessionAppendsBehindTheTextItHolds) {
     fake::MacroModel model(TAVIX_SERDES_MODEL_TQ7BP_V200);
     model.fill("tavsd_set_ds_power");
 
-    EXPECT_EQ(client.Next(tool::kPower, PowerWrite(0, 2, 1, SERDES_POWER_UP)).ret, 0);
-    EXPECT_EQ(client.Next(tool::kPower, PowerWrite(0, 2, 1, SERDES_POWER_DOWN)).ret, 0);
-    EXPECT_EQ(client.Held(), "lane[0] lane[1] power up success\nlane[0] lane[1] power down success\n");
+    EXPECT_EQ(client.next(tool::kPower, PowerWrite(0, 2, 1, SERDES_POWER_UP)).ret, 0);
+    EXPECT_EQ(client.next(tool::kPower, PowerWrite(0, 2, 1, SERDES_POWER_DOWN)).ret, 0);
+    EXPECT_EQ(client.held(), "lane[0] lane[1] power up success\nlane[0] lane[1] power down success\n");
 }
 
 TEST_F(ToolTest, DirectCommandsWriteNothingFrom2048On) {
     Cmd c;
     c.cur_field_id = 2048;
-    Reply r = client.Call(tool::kPower, c);
+    Reply r = client.call(tool::kPower, c);
     EXPECT_EQ(r.ret, 1);
     EXPECT_TRUE(LogMatches("^[0-9]+ copy_to_user fail\n$")) << hk::log_text();
 }
@@ -360,7 +360,7 @@ TEST_F(ToolTest, FieldNameIsCutAtItsLastByte) {
     c.val0 = 7;
     c.field_name = std::string(64, 'N');
 
-    Reply r = client.Call(tool::kReg, c);
+    Reply r = client.call(tool::kReg, c);
 
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(ops.calls(), (std::vector<std::string>{"name_write(0,3,0," + std::string(63, 'N') + ",7)"}));

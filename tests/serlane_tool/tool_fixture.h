@@ -24,7 +24,7 @@ class ToolTest : public ::testing::Test {
         ASSERT_EQ(chip0_serdes_base_addr_init(CHIP_VER_CS), 0u);
         ASSERT_EQ(chip0_serdes_software_init(0, 0, nullptr, 0), 0u);
         ASSERT_EQ(register_tool_dev(), 0);
-        ASSERT_GE(client.Open(), 0);
+        ASSERT_GE(client.open(), 0);
         hk::clear_log();
     }
 

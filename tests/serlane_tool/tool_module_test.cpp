@@ -26,20 +26,20 @@ TEST(ToolModule, LoadCreatesTheDeviceAndUnloadRemovesIt) {
 
     hk::UserProcess proc;
     tool::Client client(proc);
-    ASSERT_GE(client.Open(), 0);
+    ASSERT_GE(client.open(), 0);
     tool::Cmd c;
     c.chip_id = 1;
-    tool::Reply map = client.Call(tool::kMap, c);
+    tool::Reply map = client.call(tool::kMap, c);
     EXPECT_EQ(map.ret, 0);
     EXPECT_NE(map.text, "");
     c.chip_id = 2;
-    EXPECT_EQ(client.Call(tool::kMap, c).ret, -1);
-    EXPECT_EQ(client.Call(23, tool::Cmd{}).ret, 1);
+    EXPECT_EQ(client.call(tool::kMap, c).ret, -1);
+    EXPECT_EQ(client.call(23, tool::Cmd{}).ret, 1);
     hk::UserProcess user(1000, 1000);
     EXPECT_EQ(user.open("/dev/serdestool_dev", O_RDWR), -EACCES);
 
     // The module may only go once no file of its device is open.
-    EXPECT_EQ(client.Close(), 0);
+    EXPECT_EQ(client.close(), 0);
     hk::clear_log();
     ASSERT_EQ(kernel.rmmod("serlane"), 0);
     EXPECT_TRUE(std::regex_search(

@@ -9,14 +9,12 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kSlotCapValue = (HotplugRootPort::kSlotNumber << 19) | 0x1 /* button */ |
-                                        0x2 /* power controller */ | 0x8 /* attention indicator */ |
-                                        0x10 /* power indicator */ | 0x40 /* hot-plug capable */;
+// The physical slot number sits in bits 31:19 (PCI_EXP_SLTCAP_PSN).
+constexpr std::uint32_t kSlotCapValue = (HotplugRootPort::kSlotNumber << 19) | PCI_EXP_SLTCAP_ABP |
+                                        PCI_EXP_SLTCAP_PCP | PCI_EXP_SLTCAP_AIP | PCI_EXP_SLTCAP_PIP |
+                                        PCI_EXP_SLTCAP_HPC;
 // Slot Status: button, power fault, MRL change, presence change, command completed, link change.
 constexpr std::uint32_t kSlotStatusW1c = 0x011F0000;
-constexpr std::uint32_t kSlotCtrlHpie = 1u << 5;
-constexpr std::uint32_t kSlotCtrlPdce = 1u << 3;
-constexpr std::uint32_t kSlotCtrlAbpe = 1u << 0;
 constexpr std::uint32_t kDpcTriggerStatus = 0x1;
 constexpr std::uint32_t kDpcIntStatus = 0x8;
 constexpr std::uint32_t kDpcIntEnable = 1u << (16 + 3);
@@ -106,7 +104,8 @@ void HotplugRootPort::insert_card() {
         port_.update(kSlotCtrlStatus, 0, kPresenceState);
     }
     std::uint32_t ctrl = port_.peek(kSlotCtrlStatus);
-    raise(kSlotCtrlStatus, kPresenceChanged, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlPdce) != 0);
+    raise(kSlotCtrlStatus, kPresenceChanged,
+          (ctrl & PCI_EXP_SLTCTL_HPIE) != 0 && (ctrl & PCI_EXP_SLTCTL_PDCE) != 0);
 }
 
 void HotplugRootPort::remove_card() {
@@ -122,12 +121,14 @@ void HotplugRootPort::remove_card() {
         port_.update(kSlotCtrlStatus, kPresenceState, 0);
     }
     std::uint32_t ctrl = port_.peek(kSlotCtrlStatus);
-    raise(kSlotCtrlStatus, kPresenceChanged, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlPdce) != 0);
+    raise(kSlotCtrlStatus, kPresenceChanged,
+          (ctrl & PCI_EXP_SLTCTL_HPIE) != 0 && (ctrl & PCI_EXP_SLTCTL_PDCE) != 0);
 }
 
 void HotplugRootPort::press_button() {
     std::uint32_t ctrl = port_.peek(kSlotCtrlStatus);
-    raise(kSlotCtrlStatus, kButtonPressed, (ctrl & kSlotCtrlHpie) != 0 && (ctrl & kSlotCtrlAbpe) != 0);
+    raise(kSlotCtrlStatus, kButtonPressed,
+          (ctrl & PCI_EXP_SLTCTL_HPIE) != 0 && (ctrl & PCI_EXP_SLTCTL_ABPE) != 0);
 }
 
 void HotplugRootPort::trigger_dpc() {

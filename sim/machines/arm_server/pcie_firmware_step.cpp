@@ -26,7 +26,7 @@ int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
         }
         hk::UserProcess fw(0, 0, "firmware");
         tool::Client client(fw);
-        if (status == 0 && client.Open() < 0) {
+        if (status == 0 && client.open() < 0) {
             status = 1;
         }
         for (unsigned m : kPcieMacros) {
@@ -39,10 +39,10 @@ int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
             c.macro_id = m;
             c.init_param = kPowerReinit;
             c.tap1_type = kUseModePcie;
-            tool::Reply r = client.Call(tool::kPower, c);
+            tool::Reply r = client.call(tool::kPower, c);
             status = tool_call_failed(tool::kPower, r) ? 1 : 0;
         }
-        client.Close();
+        client.close();
     }
     hk::clear_log();
     hk::set_log_echo(stdout);

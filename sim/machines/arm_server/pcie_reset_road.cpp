@@ -127,7 +127,7 @@ int check_fill_back(RoadUser &user, unsigned port) {
 int show_lanes_down(unsigned chip) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
-    if (client.Open() < 0) {
+    if (client.open() < 0) {
         return finish_road_step(kRoad, "serdes tool open", false);
     }
     int status = 0;
@@ -136,7 +136,7 @@ int show_lanes_down(unsigned chip) {
         c.chip_id = chip;
         c.cmd_type = 1;  // one lane
         c.start_sds_id = kMacro6FirstLane + i;
-        tool::Reply r = client.Call(tool::kPower, c);
+        tool::Reply r = client.call(tool::kPower, c);
         std::printf("arm-server: road %s: lane %u: %s", kRoad, c.start_sds_id, r.text.c_str());
         // The read gives the lane's power state in the reply's value: 0 is down.
         if (tool_call_failed(tool::kPower, r) || r.value != 0) {
@@ -144,7 +144,7 @@ int show_lanes_down(unsigned chip) {
             break;
         }
     }
-    client.Close();
+    client.close();
     return status;
 }
 

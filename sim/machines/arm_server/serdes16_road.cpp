@@ -130,7 +130,7 @@ int run_serdes16_road(unsigned chip) {
         chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
-    int fd = client.Open();
+    int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return finish_road_step("serdes-tool", "open", false);
@@ -200,7 +200,7 @@ int run_serdes16_road(unsigned chip) {
             break;
         }
     }
-    client.Close();
+    client.close();
     return status;
 }
 
@@ -238,7 +238,7 @@ std::string parse_tool_command(const std::string &text, ToolCommand &out) {
 int run_tool_commands(const std::vector<ToolCommand> &commands) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
-    int fd = client.Open();
+    int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return runner::fail(kArmServer, "tool: open /dev/serdestool_dev");
@@ -249,11 +249,11 @@ int run_tool_commands(const std::vector<ToolCommand> &commands) {
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.Call(c.iotype, cmd)) !=
+        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.call(c.iotype, cmd)) !=
             0) {
             status = runner::fail(kArmServer, "tool " + c.text);
         }
     }
-    client.Close();
+    client.close();
     return status;
 }

@@ -40,7 +40,7 @@ int run_serdes30_test_road(unsigned chip, unsigned lane) {
         chip, lane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
-    int fd = client.Open();
+    int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return finish_road_step("serdes-tool", "open", false);
@@ -62,13 +62,13 @@ int run_serdes30_test_road(unsigned chip, unsigned lane) {
     };
     int result = 0;
     for (const auto &s : steps) {
-        tool::Reply r = client.Call(s.iotype, s.cmd);
+        tool::Reply r = client.call(s.iotype, s.cmd);
         serdes_tool_report("arm-server: road serdes-tool: ", s.what, s.iotype, r);
         result = finish_road_step("serdes-tool", s.what, !tool_call_failed(s.iotype, r));
         if (result != 0) {
             break;
         }
     }
-    client.Close();
+    client.close();
     return result;
 }

@@ -44,7 +44,7 @@ int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, co
 }
 
 int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd) {
-    tool::Reply r = client.Call(iotype, cmd);
+    tool::Reply r = client.call(iotype, cmd);
     serdes_tool_report("arm-server: road serdes-tool: ", what, iotype, r);
     return finish_road_step("serdes-tool", what, !tool_call_failed(iotype, r));
 }
@@ -56,7 +56,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
         chip, macro, lane);
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
-    int fd = client.Open();
+    int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return finish_road_step("serdes-tool", "open", false);
@@ -100,6 +100,6 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
         fw.sds_num = 1;
         status = serdes_tool_step(client, "firmware read", tool::kFw, fw);
     }
-    client.Close();
+    client.close();
     return status;
 }

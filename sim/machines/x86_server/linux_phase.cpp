@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 
-#include <asm/ioctl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brdagent_ioctl.h"
 #include "hostkernel/harness.h"
 #include "options.h"
 #include "runner/failure.h"
@@ -16,27 +15,22 @@
 namespace x86_server {
 namespace {
 
-// brdagent's command record: the word count, ten 20-byte words, the 4096-byte answer.
-constexpr std::size_t kRecordSize = 4300;
-constexpr unsigned kComCmd = _IOC(_IOC_READ | _IOC_WRITE, 'B', 170, kRecordSize);
-
 struct Reply {
     long ret;
     std::string answer;
 };
 
 Reply run_command(hk::UserProcess &proc, int fd, std::uint64_t buf, const std::vector<std::string> &words,
-                  unsigned cmd = kComCmd) {
-    std::vector<char> rec(kRecordSize, 0);
-    int n = static_cast<int>(words.size());
-    std::memcpy(rec.data(), &n, 4);
-    for (std::size_t i = 0; i < words.size() && i < 10; ++i) {
-        std::strncpy(rec.data() + 4 + 20 * i, words[i].c_str(), 19);
+                  unsigned cmd = BSP_IOC_COMCMD) {
+    BSP_IOC_COM_CMD_S rec{};
+    rec.argNum = static_cast<int>(words.size());
+    for (std::size_t i = 0; i < words.size() && i < BSP_ARG_NUM; ++i) {
+        std::strncpy(rec.arg[i], words[i].c_str(), BSP_ARG_LEN - 1);
     }
-    proc.poke(buf, rec.data(), rec.size());
+    proc.poke(buf, &rec, sizeof(rec));
     long ret = proc.ioctl(fd, cmd, buf);
-    proc.peek(buf, rec.data(), rec.size());
-    return {ret, std::string(rec.data() + 204, strnlen(rec.data() + 204, 4096))};
+    proc.peek(buf, &rec, sizeof(rec));
+    return {ret, std::string(rec.data, strnlen(rec.data, sizeof(rec.data)))};
 }
 
 bool log_has(const std::string &text) {
@@ -59,7 +53,7 @@ int run_brdagent_road(x86_board::Cpld &cpld) {
     if (step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd)) != 0) {
         return 1;
     }
-    std::uint64_t buf = tool.map(kRecordSize);
+    std::uint64_t buf = tool.map(sizeof(BSP_IOC_COM_CMD_S));
     Reply w = run_command(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
     char detail[160];
     std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(),
@@ -75,7 +69,7 @@ int run_brdagent_road(x86_board::Cpld &cpld) {
         return 1;
     }
     Reply bad = run_command(tool, fd, buf, {"readcpldreg", "0x10"},
-                            _IOC(_IOC_READ | _IOC_WRITE, 'B', 171, kRecordSize));
+                            _IOWR(BSP_IOCTL_MAGIC, BSP_IOCTL_BUTT, BSP_IOC_COM_CMD_S));
     bool logged = log_has("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
     return step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
 }

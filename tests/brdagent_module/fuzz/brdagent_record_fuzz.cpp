@@ -10,12 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "brdagent_ioctl.h"
 #include "hostkernel/harness.h"
 #include "x86_board/cpld.h"
 
 namespace {
 
-constexpr std::size_t kRecord = 4300;
+constexpr std::size_t kRecord = sizeof(BSP_IOC_COM_CMD_S);
+constexpr std::size_t kAnswer = offsetof(BSP_IOC_COM_CMD_S, data);
 
 struct Machine {
     hwbus::Bus mmio{"mmio"};
@@ -49,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::uint64_t buf = proc.map(kRecord);
     int fd = proc.open("/dev/brdagent", O_RDWR);
     proc.poke(buf, rec.data(), kRecord);
-    long ret = proc.ioctl(fd, _IOC(_IOC_READ | _IOC_WRITE, 'B', 170, kRecord), buf);
+    long ret = proc.ioctl(fd, BSP_IOC_COMCMD, buf);
     std::vector<std::uint8_t> back = proc.peek(buf, kRecord);
     if (ret == 0) {
-        // Words (the first 204 bytes) come back as sent; the answer is terminated within its field.
-        if (std::memcmp(back.data(), rec.data(), 204) != 0 ||
-            std::memchr(back.data() + 204, 0, 4096) == nullptr) {
+        // Words (all before the answer) come back as sent; the answer is terminated within its field.
+        if (std::memcmp(back.data(), rec.data(), kAnswer) != 0 ||
+            std::memchr(back.data() + kAnswer, 0, BSP_DATA_LEN) == nullptr) {
             __builtin_trap();
         }
     } else if (ret != -1 || back != rec) {

@@ -50,7 +50,7 @@ struct Machine {
 #endif
         if (chip0_serdes_base_addr_init(CHIP_VER_CS) != 0 ||
             chip0_serdes_software_init(0, 0, nullptr, 0) != 0 || register_tool_dev() != 0 ||
-            client.Open() < 0) {
+            client.open() < 0) {
             __builtin_trap();
         }
     }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             m->fill(slot);
         }
     }
-    tool::Reply r = g_machine->client.CallRaw(data[0], record, in_len, out_len);
+    tool::Reply r = g_machine->client.call_raw(data[0], record, in_len, out_len);
     if (r.ret != 0 && r.ret != 1 && r.ret != -1) {
         __builtin_trap();  // the ioctl has three results
     }

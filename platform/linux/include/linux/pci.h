@@ -7,6 +7,7 @@
 #include <linux/kernel.h>
 #include <linux/kobject.h>
 #include <linux/mod_devicetable.h>
+#include <linux/pci_ids.h>
 #include <linux/pci_regs.h>
 #include <linux/types.h>
 

@@ -49,13 +49,24 @@
 #define PCI_EXP_DEVCTL_NFERE 0x0002 /* Non-Fatal Error Reporting Enable */
 #define PCI_EXP_DEVCTL_FERE 0x0004  /* Fatal Error Reporting Enable */
 #define PCI_EXP_DEVCTL_URRE 0x0008  /* Unsupported Request Reporting En. */
-#define PCI_EXP_SLTCTL 0x18         /* Slot Control */
-#define PCI_EXP_SLTCTL_ABPE 0x0001  /* Attention Button Pressed Enable */
-#define PCI_EXP_SLTCTL_PDCE 0x0008  /* Presence Detect Changed Enable */
-#define PCI_EXP_SLTCTL_HPIE 0x0020  /* Hot-Plug Interrupt Enable */
-#define PCI_EXP_SLTSTA 0x1a         /* Slot Status */
-#define PCI_EXP_SLTSTA_ABP 0x0001   /* Attention Button Pressed */
-#define PCI_EXP_SLTSTA_PDC 0x0008   /* Presence Detect Changed */
+
+#define PCI_EXP_SLTCAP 0x14             /* Slot Capabilities */
+#define PCI_EXP_SLTCAP_ABP 0x00000001   /* Attention Button Present */
+#define PCI_EXP_SLTCAP_PCP 0x00000002   /* Power Controller Present */
+#define PCI_EXP_SLTCAP_AIP 0x00000008   /* Attention Indicator Present */
+#define PCI_EXP_SLTCAP_PIP 0x00000010   /* Power Indicator Present */
+#define PCI_EXP_SLTCAP_HPC 0x00000040   /* Hot-Plug Capable */
+#define PCI_EXP_SLTCAP_PSN 0xfff80000   /* Physical Slot Number */
+#define PCI_EXP_SLTCTL 0x18             /* Slot Control */
+#define PCI_EXP_SLTCTL_ABPE 0x0001      /* Attention Button Pressed Enable */
+#define PCI_EXP_SLTCTL_PDCE 0x0008      /* Presence Detect Changed Enable */
+#define PCI_EXP_SLTCTL_HPIE 0x0020      /* Hot-Plug Interrupt Enable */
+#define PCI_EXP_SLTCTL_AIC 0x00c0       /* Attention Indicator Control */
+#define PCI_EXP_SLTCTL_ATTN_IND_SHIFT 6 /* Attention Indicator shift */
+#define PCI_EXP_SLTCTL_PCC 0x0400       /* Power Controller Control */
+#define PCI_EXP_SLTSTA 0x1a             /* Slot Status */
+#define PCI_EXP_SLTSTA_ABP 0x0001       /* Attention Button Pressed */
+#define PCI_EXP_SLTSTA_PDC 0x0008       /* Presence Detect Changed */
 
 /* Advanced Error Reporting: the Root Port's registers, from the capability's start. */
 #define PCI_ERR_ROOT_COMMAND 0x2c               /* Root Error Command */
@@ -74,6 +85,7 @@
 #define PCI_ERR_ROOT_ERR_SRC 0x34               /* Error Source Identification */
 
 /* Downstream Port Containment. */
+#define PCI_EXP_DPC_CAP 0x04               /* DPC Capability */
 #define PCI_EXP_DPC_CTL 0x06               /* DPC control */
 #define PCI_EXP_DPC_CTL_EN_FATAL 0x0001    /* Enable trigger on ERR_FATAL message */
 #define PCI_EXP_DPC_CTL_EN_NONFATAL 0x0002 /* Enable trigger on ERR_NONFATAL message */

@@ -20,8 +20,11 @@
 #include <memory>
 #include <mutex>
 
+#include <linux/pci_regs.h>
+
 #include "hwbus/bus.h"
 #include "sim/pci_function.h"
+#include "sim/pci_topology.h"
 
 namespace sim {
 
@@ -29,12 +32,14 @@ class HotplugRootPort {
   public:
     static constexpr std::uint32_t kSlotNumber = 5;
     // Register dwords of the root port (offsets in its configuration space).
-    static constexpr std::uint32_t kSlotCap = 0x70 + 0x14;
-    static constexpr std::uint32_t kSlotCtrlStatus = 0x70 + 0x18;  // control low half, status high
-    static constexpr std::uint32_t kDpcCtrl = 0x148 + 0x04;        // DPC Control in the high half
-    static constexpr std::uint32_t kDpcStatus = 0x148 + 0x08;
-    static constexpr std::uint32_t kRootErrCmd = 0x100 + 0x2C;
-    static constexpr std::uint32_t kRootErrStatus = 0x100 + 0x30;
+    static constexpr std::uint32_t kSlotCap = kRootPortExp + PCI_EXP_SLTCAP;
+    // Slot Control in the low half, Slot Status in the high half.
+    static constexpr std::uint32_t kSlotCtrlStatus = kRootPortExp + PCI_EXP_SLTCTL;
+    // DPC Control in the high half.
+    static constexpr std::uint32_t kDpcCtrl = kRootPortDpc + PCI_EXP_DPC_CAP;
+    static constexpr std::uint32_t kDpcStatus = kRootPortDpc + PCI_EXP_DPC_STATUS;
+    static constexpr std::uint32_t kRootErrCmd = kRootPortAer + PCI_ERR_ROOT_COMMAND;
+    static constexpr std::uint32_t kRootErrStatus = kRootPortAer + PCI_ERR_ROOT_STATUS;
     // Slot Status bits as they sit in kSlotCtrlStatus.
     static constexpr std::uint32_t kButtonPressed = 1u << 16;
     static constexpr std::uint32_t kPresenceChanged = 1u << 19;

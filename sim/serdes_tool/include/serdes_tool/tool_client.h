@@ -1,8 +1,8 @@
 // The SerDes tool (a user program outside the system) on /dev/serdestool_dev, as a user process:
 // it lays out the 64-byte ioctl header and the 120-byte command record in its own memory by their
-// published offsets, issues the ioctl and reads the reply header and text back. A session keeps one reply
-// buffer and a running text offset that it passes as cur_field_id, so appended text lands behind what it
-// already holds.
+// published offsets (tool_layout.h), issues the ioctl and reads the reply header and text back. A session
+// keeps one reply buffer and a running text offset that it passes as cur_field_id, so appended text lands
+// behind what it already holds.
 #ifndef SERLANE_TOOL_CLIENT_H
 #define SERLANE_TOOL_CLIENT_H
 
@@ -11,39 +11,9 @@
 #include <vector>
 
 #include "hostkernel/harness.h"
+#include "serdes_tool/tool_layout.h"
 
 namespace tool {
-
-constexpr std::uint32_t kReplyBuffLen = 0x28000;
-constexpr std::uint32_t kHeadLen = 12;
-constexpr std::uint32_t kRecordLen = 120;
-constexpr std::uint32_t kWrite = 0x10000;
-
-enum Iotype : unsigned {
-    kPower = 0,
-    kReset,
-    kSysReserve,
-    kTxCfg,
-    kRxCfg,
-    kImpedance,
-    kCdr,
-    kAdapt,
-    kDravik,
-    kDpm,
-    kFw,
-    kMap,
-    kMainInfo,
-    kFreqPlan,
-    kAlos,
-    kReg,
-    kVoltage,
-    kLoop,
-    kPrbs,
-    kPn,
-    kEye,
-    kSsc,
-    kDump,
-};
 
 // The command record, field by field.
 struct Cmd {
@@ -66,7 +36,7 @@ struct Cmd {
     std::uint32_t rw = 0;
     std::int32_t ret_val = 0;
 
-    std::vector<std::uint8_t> Encode() const;
+    std::vector<std::uint8_t> encode() const;
 };
 
 struct Reply {
@@ -83,23 +53,23 @@ class Client {
     explicit Client(hk::UserProcess &proc, std::uint32_t out_len = kReplyBuffLen);
 
     // Opens the device; returns the fd or -errno.
-    int Open(const std::string &path = "/dev/serdestool_dev");
-    int Close();
+    int open(const std::string &path = "/dev/serdestool_dev");
+    int close();
 
     // One ioctl with the record copied in in_len bytes and an out_len-byte reply buffer; the reply
     // header is cleared first. The raw record bytes may be given instead of a Cmd.
-    Reply Call(unsigned iotype, const Cmd &cmd, std::int32_t in_len = kRecordLen);
-    Reply CallRaw(unsigned iotype, const std::vector<std::uint8_t> &record, std::int32_t in_len,
-                  std::int32_t out_len);
-    long CallArg(unsigned iotype, std::uint64_t arg);
+    Reply call(unsigned iotype, const Cmd &cmd, std::int32_t in_len = kRecordLen);
+    Reply call_raw(unsigned iotype, const std::vector<std::uint8_t> &record, std::int32_t in_len,
+                   std::int32_t out_len);
+    long call_arg(unsigned iotype, std::uint64_t arg);
 
     // Session call: cur_field_id is the end of the text held so far; on success the held text grows
     // by what arrived.
-    Reply Next(unsigned iotype, Cmd cmd);
-    const std::string &Held() const { return held_; }
+    Reply next(unsigned iotype, Cmd cmd);
+    const std::string &held() const { return held_; }
 
-    void Clear();                                  // zeroes the whole reply buffer
-    std::vector<std::uint8_t> ReplyBytes() const;  // the whole reply buffer
+    void clear();                                   // zeroes the whole reply buffer
+    std::vector<std::uint8_t> reply_bytes() const;  // the whole reply buffer
     std::uint64_t in_addr() const { return in_; }
     std::uint64_t out_addr() const { return out_; }
     std::uint32_t out_len() const { return out_len_; }

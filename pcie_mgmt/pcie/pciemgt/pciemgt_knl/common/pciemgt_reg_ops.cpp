@@ -7,8 +7,6 @@
 
 #define PCIEMGT_CFG_MAX_OFFSET 0xFFF
 #define PCIEMGT_CAP_MIN 0x35
-#define PCIEMGT_CLASS_P2P_BRIDGE 0x0604
-#define PCIEMGT_CLASS_OTHER_BRIDGE 0x0680
 /* The Root Error Command enables: correctable, non-fatal and fatal error reporting. */
 #define PCIEMGT_ROOT_ERR_ENABLES                                  \
 	(PCI_ERR_ROOT_CMD_COR_EN | PCI_ERR_ROOT_CMD_NONFATAL_EN | \
@@ -426,8 +424,7 @@ u32 PCIEMGT_SetDevErrReport(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 		    dev->pcieType == PCIEMGT_PORT_TYPE_UPSTREAM ||
 		    dev->pcieType == PCIEMGT_PORT_TYPE_DOWNSTREAM;
 	bool bridgeEndpoint = dev->pcieType == PCIEMGT_PORT_TYPE_ENDPOINT &&
-			      (dev->classCode >> 8) ==
-				      PCIEMGT_CLASS_OTHER_BRIDGE;
+			      (dev->classCode >> 8) == PCI_CLASS_BRIDGE_OTHER;
 	if (!port && !bridgeEndpoint) {
 		return 0;
 	}
@@ -467,7 +464,7 @@ static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 			    PCIEMGT_DEV_ARGS(dev), verb, cmdMask);
 		return 1;
 	}
-	if ((dev->classCode >> 8) == PCIEMGT_CLASS_P2P_BRIDGE &&
+	if ((dev->classCode >> 8) == PCI_CLASS_BRIDGE_PCI &&
 	    PCIEMGT_UpdateRegWord(dev, PCI_BRIDGE_CONTROL, bridgeMask,
 				  enable) != 0) {
 		PCIEMGT_ERR(

@@ -10,10 +10,9 @@
 #include "pciemgt_reg_ops.h"
 #include "safemem.h"
 
-#define PCIE_KACP_SLOT_CTRL 0x18
-#define PCIE_KACP_SLOT_CTRL_PCC \
-	0x400 /* Power Controller Control: set means power off */
-#define PCIE_KACP_SLOT_CTRL_AIC 0xC0 /* Attention Indicator Control */
+/* The power and attention files show the port's Slot Control, in its PCI Express
+ * capability. */
+
 #define PCIE_KACP_ATTENTION_UNKNOWN 255
 #define PCIE_KACP_ADDRESS_LEN 21
 #define PCIE_KACP_PHY_SLOT_LEN 15
@@ -55,14 +54,14 @@ static ssize_t PCIE_KACP_PowerReadFile(PCIEMGT_SLOT_OBJ_S *slot, char *buf)
 		return -EINVAL;
 	}
 	u16 ctrl = 0;
-	if (PCIEMGT_KNL_ReadCSRWord(dev,
-				    dev->pcieCapOffset + PCIE_KACP_SLOT_CTRL,
+	if (PCIEMGT_KNL_ReadCSRWord(dev, dev->pcieCapOffset + PCI_EXP_SLTCTL,
 				    &ctrl) != 0) {
 		PCIEMGT_WARN("[Dev(%x:%x.%x) get power status failed.]",
 			     PCIEMGT_BDF_ARGS(bdf));
 		return -EINVAL;
 	}
-	u32 power = (ctrl & PCIE_KACP_SLOT_CTRL_PCC) != 0 ? 0 : 1;
+	/* Power Controller Control set: the slot's power is off. */
+	u32 power = (ctrl & PCI_EXP_SLTCTL_PCC) != 0 ? 0 : 1;
 	PCIEMGT_INFO("[Dev(%x:%x.%x) read power status:%d.]",
 		     PCIEMGT_BDF_ARGS(bdf), (int)power);
 	int ret = snprintf_s(buf, PAGE_SIZE, PAGE_SIZE - 1, "%u\n", power);
@@ -81,16 +80,17 @@ static ssize_t PCIE_KACP_AttentionReadFile(PCIEMGT_SLOT_OBJ_S *slot, char *buf)
 	if (dev == NULL) {
 		PCIEMGT_ERR("[Get device(%x:%x.%x) fail.]",
 			    PCIEMGT_BDF_ARGS(bdf));
-	} else if (PCIEMGT_KNL_ReadCSRWord(
-			   dev, dev->pcieCapOffset + PCIE_KACP_SLOT_CTRL,
-			   &ctrl) != 0) {
+	} else if (PCIEMGT_KNL_ReadCSRWord(dev,
+					   dev->pcieCapOffset + PCI_EXP_SLTCTL,
+					   &ctrl) != 0) {
 		PCIEMGT_ERR("[Dev(%x:%x.%x) get attention failed.]",
 			    PCIEMGT_BDF_ARGS(bdf));
 	} else {
-		u32 bits = ctrl & PCIE_KACP_SLOT_CTRL_AIC;
+		u32 bits = ctrl & PCI_EXP_SLTCTL_AIC;
+		/* The field is 1 on, 2 blinking and 3 off; the file shows off as 0. */
 		static const u32 shown[4] = { PCIE_KACP_ATTENTION_UNKNOWN, 1, 2,
-					      0 }; /* by bits 7:6: off is 11b */
-		value = shown[bits >> 6];
+					      0 };
+		value = shown[bits >> PCI_EXP_SLTCTL_ATTN_IND_SHIFT];
 		PCIEMGT_LOG_LIMITED(&g_attentionReadLimit,
 				    PCIE_KACP_ATTENTION_LOG_WINDOW, 1,
 				    PCIEMGT_LOG_INFO, 0,
