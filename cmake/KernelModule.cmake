@@ -1,4 +1,6 @@
-# Helpers shared by every folder of the tree.
+# Kernel modules: where the build lays them out (and the firmware images), the runtime-free options
+# they share with the firmware images, add_kernel_objects and add_kernel_module. Also
+# add_all_subdirectories, which the folders' CMakeLists.txt use to add their sub-folders.
 
 # Adds every direct sub-folder of the current source folder that holds a CMakeLists.txt, so that
 # parallel work on separate folders never edits the same parent list.

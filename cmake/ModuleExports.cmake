@@ -3,7 +3,7 @@
 # module can import exactly what was exported. Runs in script mode between compile and link.
 #   -DOUT=<map file> -DNM=<nm> -DOBJECTS=<object files separated by |>
 string(REPLACE "|" ";" OBJECTS "${OBJECTS}")
-# One nm for all objects: a process per object cost a large module (sanitized, on two cores) 40 s.
+# One nm for all objects: a process per object made a large module's link slow.
 execute_process(COMMAND ${NM} --defined-only ${OBJECTS} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${OBJECTS}")

@@ -44,15 +44,15 @@ function(add_platform_test name)
 endfunction()
 
 # The options of the test binaries' own sources, beside the tree's: -O0, and under AddressSanitizer
-# no UndefinedBehaviorSanitizer. Its checks on GoogleTest's and GoogleMock's templates nearly doubled
-# a test source's compile time; the code under test keeps them, and AddressSanitizer sees every
+# no UndefinedBehaviorSanitizer. Its checks on GoogleTest's and GoogleMock's templates slowed a test
+# source's compile; the code under test keeps them, and AddressSanitizer sees every
 # access of the test sources as before.
 set(PLATFORM_TEST_SOURCE_OPTIONS -O0)
 if(PLATFORM_SANITIZE STREQUAL "address")
   list(APPEND PLATFORM_TEST_SOURCE_OPTIONS -fno-sanitize=undefined)
 endif()
 
-# The test sources' precompiled headers: GoogleTest and GoogleMock, whose parsing was about a quarter
+# The test sources' precompiled headers: GoogleTest and GoogleMock, whose parsing was much
 # of a test source's compile (more standard headers made the header slower to load than to parse).
 # Built with the test sources' options (GCC takes a precompiled header only from a compile with the
 # same optimisation macros and sanitizers), and as the test executables are, -fPIE. Tests on the
@@ -107,17 +107,17 @@ endfunction()
 
 # set_up_test_sources(<dir>): the sources under tests/ of every GoogleTest binary defined in <dir>
 # and below build with PLATFORM_TEST_SOURCE_OPTIONS (-O0) and the test sources' precompiled header.
-# Their bodies are set-up and assertions that run once, yet at the build's level they took over half
+# Their bodies are set-up and assertions that run once, yet at the build's level they took much
 # of its compile time. What they test keeps the build's level and parses its own headers: the
 # libraries, the fixtures and models they link, and sources of the tree they list. A precompiled
 # header the compiler would not take (-Winvalid-pch) fails the build instead of silently costing the
 # time again.
 # A binary whose sources all lie under tests/ takes these options as a whole and is a unity build,
 # eight sources to a translation unit: the GoogleTest, GoogleMock and standard templates they share
-# are instantiated and compiled once a batch, not once a source (the test sources took 36% less CPU
-# time). So the file-local names of one binary's sources must differ. CMake batches no source that
-# has options of its own: a binary that also lists sources of the tree gives its test sources the
-# options one by one, and they compile alone.
+# are instantiated and compiled once a batch, not once a source. So the file-local names of one
+# binary's sources must differ. CMake batches no source that has options of its own: a binary that
+# also lists sources of the tree gives its test sources the options one by one, and they compile
+# alone.
 function(set_up_test_sources dir)
   set(test_root ${CMAKE_SOURCE_DIR}/tests)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -1,5 +1,5 @@
 if(PLATFORM_SANITIZE STREQUAL "address")
-  # -O1: the checksum and scan loops over GiBs of NV memory run about twice as fast as at -O0, and the
+  # -O1: the checksum and scan loops over GiBs of NV memory run much faster than at -O0, and the
   # sanitizers still see every access. GCC's uninitialised-use analysis gives false reports on
   # instrumented library code (std::regex, std::function) at -O1; the default build keeps that warning.
   add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
@@ -19,6 +19,6 @@ elseif(NOT PLATFORM_SANITIZE STREQUAL "")
 endif()
 if(NOT PLATFORM_SANITIZE STREQUAL "")
   # Line tables only: the sanitizers' reports still name file and line, and without the full debug
-  # information the sanitizer builds compile about a third faster.
+  # information the sanitizer builds compile faster.
   add_compile_options(-g1)
 endif()

@@ -5,12 +5,8 @@
 
 #define SIO_ENTER_KEY         0x55
 #define SIO_EXIT_KEY          0xAA
-#define SIO_REG_LDN           0x07
 #define SIO_REG_CHIP_ID       0x20
 #define SIO_REG_CHIP_REVISION 0x21
-#define SIO_REG_ACTIVATE      0x30
-#define SIO_REG_BASE_HIGH     0x60
-#define SIO_REG_BASE_LOW      0x61
 #define SIO_REG_IRQ           0x70
 #define SIO_UART_LDN          0x05
 #define SIO_UART_IRQ          0x03
@@ -23,7 +19,6 @@
 #define LPC_IO_ENABLES                   0x3C03u
 #define LPC_COM_RANGES_COMA_2F8          0x0001u
 #define LPC_COM_RANGES_COMA_3F8_COMB_2F8 0x0010u
-#define COM_BASE_2F8                     0x02F8
 
 #define UART_FCR             2
 #define UART_LCR             3

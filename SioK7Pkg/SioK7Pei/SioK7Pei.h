@@ -31,6 +31,14 @@ static_assert (OFFSET_OF (SIO_DEVICE_ENTRY, Irq) == 10, "IRQ at 10");
 #define SIO_KIND_WATCHDOG 0x12
 #define SIO_KIND_CONFIG   0x7F
 
+// Logical-device registers of the configuration port, and the debug COM port's two bases.
+#define SIO_REG_LDN       0x07
+#define SIO_REG_ACTIVATE  0x30
+#define SIO_REG_BASE_HIGH 0x60
+#define SIO_REG_BASE_LOW  0x61
+#define COM_BASE_3F8      0x03F8
+#define COM_BASE_2F8      0x02F8
+
 #define SIO_SETUP_MAX_ENTRIES 4
 #pragma pack(push, 1)
 // The SioK7Setup00 variable as this module reads it (71 bytes).

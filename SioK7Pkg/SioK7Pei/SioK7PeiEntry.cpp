@@ -19,13 +19,13 @@
 #define PMC_RTC_POWER_FAILURE      BIT2
 #define DEFAULT_SETTINGS_HOB_BYTE  1
 #define SIO_POST_CODE              0x70
-#define COM_BASE_3F8               0x03F8
-#define COM_BASE_2F8               0x02F8
-#define SIO_REG_LDN                0x07
 
 // Logical device 0x0D at 0x0CA2, activated; register 0x00 closes the sequence.
-STATIC CONST UINT8
-  mKcsSetup[][2] = { { SIO_REG_LDN, 0x0D }, { 0x60, 0x0C }, { 0x61, 0xA2 }, { 0x30, 0x01 }, { 0x00, 0x00 } };
+STATIC CONST UINT8 mKcsSetup[][2] = { { SIO_REG_LDN, 0x0D },
+                                      { SIO_REG_BASE_HIGH, 0x0C },
+                                      { SIO_REG_BASE_LOW, 0xA2 },
+                                      { SIO_REG_ACTIVATE, 0x01 },
+                                      { 0x00, 0x00 } };
 
 STATIC EFI_PEI_NOTIFY_DESCRIPTOR mWdtNotify = { EFI_PEI_PPI_DESCRIPTOR_NOTIFY_CALLBACK
                                                   | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST,

@@ -7,10 +7,6 @@
 #include <Library/PeiServicesLib.h>
 #include <Ppi/ReadOnlyVariable2.h>
 
-#define SIO_REG_LDN                0x07
-#define SIO_REG_ACTIVATE           0x30
-#define SIO_REG_BASE_HIGH          0x60
-#define SIO_REG_BASE_LOW           0x61
 #define SIO_WDT_LDN                0x03
 #define WDT_TIMEOUT_LOW            4
 #define WDT_TIMEOUT_HIGH           5

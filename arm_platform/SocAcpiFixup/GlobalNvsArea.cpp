@@ -21,13 +21,13 @@ GNVS_PROTOCOL g_mGlobalDataArea = { NULL };
 UINT8
 GetTpmPresence (VOID)
 {
-  if (LibPcdGetBool (PCD_TOKEN_TPM_25)) {
+  if (PcdGetBool (PcdTpmPresence25)) {
     return 2;
   }
-  if (LibPcdGetBool (PCD_TOKEN_TPM_27)) {
+  if (PcdGetBool (PcdTpmPresence27)) {
     return 0;
   }
-  if (LibPcdGetBool (PCD_TOKEN_TPM_24)) {
+  if (PcdGetBool (PcdTpmPresence24)) {
     return 3;
   }
   DEBUG ((DEBUG_ERROR, "Get TPM presence from CPLD\n"));

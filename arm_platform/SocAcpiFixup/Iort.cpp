@@ -140,7 +140,7 @@ UpdateIortTable (IN OUT UINT8 *Table)
     SmmuEnable = Config[OEM_CONFIG_ENABLE_SMMU];
   }
   DEBUG ((DEBUG_ERROR, "%d: Configuration.EnableSmmu = %x\n", (UINT32)__LINE__, SmmuEnable));
-  if (LibPcdGetBool (PCD_TOKEN_SMMU_WORKAROUND) && !GetSmmuWorkaroundBypass ()) {
+  if (PcdGetBool (PcdSmmuWorkaround) && !GetSmmuWorkaroundBypass ()) {
     DEBUG ((DEBUG_ERROR, "Smmu workaround set Disable SMMU\n"));
     SmmuEnable = 0;
   }

@@ -19,10 +19,10 @@ ReadOemConfig (OUT UINT8 *Buffer)
 VOID
 FillOemConfigDefaults (OUT UINT8 *Buffer)
 {
-  STATIC CONST UINT16 Defaults[][2] = OEM_CONFIG_DEFAULTS;
+  // The shipped values, from the table the board's machine fills the variable with.
   SetMem (Buffer, OEM_CONFIG_SIZE, 0);
-  for (UINTN i = 0; i < ARRAY_SIZE (Defaults); i++) {
-    Buffer[Defaults[i][0]] = (UINT8)Defaults[i][1];
+  for (UINTN i = 0; i < ARRAY_SIZE (mOemConfigDefaults); i++) {
+    Buffer[mOemConfigDefaults[i].Offset] = mOemConfigDefaults[i].Value;
   }
 }
 

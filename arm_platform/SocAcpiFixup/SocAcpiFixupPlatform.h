@@ -4,6 +4,8 @@
 #ifndef SOC_ACPI_FIXUP_PLATFORM_H
 #define SOC_ACPI_FIXUP_PLATFORM_H
 
+#include <Uefi/UefiBaseType.h>
+
 #define OEM_CONFIG_VARIABLE_GUID                     \
   {                                                  \
     0x42927B59, 0x58FC, 0x41BE,                      \
@@ -39,7 +41,7 @@
       0x87, 0xF2, 0x39, 0x0C, 0x23, 0xC6, 0x06, 0xCD \
     }                                                \
   }
-// The platform's dynamic PCD token space (boolean PCDs 12, 24, 25, 27).
+// The platform's dynamic PCD token space (gArmPlatformTokenSpaceGuid).
 #define ARM_PLATFORM_TOKEN_SPACE_GUID                \
   {                                                  \
     0x1C6A7C6E, 0x3D52, 0x4B7E,                      \
@@ -60,24 +62,37 @@
 #define OEM_CONFIG_CORE_LABELING 939
 #define OEM_CONFIG_CORES_OFF     943
 #define OEM_CONFIG_SOCKET_NUMA   960
-// The values the board ships OemConfig with, as {byte, value} pairs (other bytes 0); the driver
-// falls back on them when the variable cannot be read.
-#define OEM_CONFIG_DEFAULTS                                                                                         \
-  {                                                                                                                 \
-    { OEM_CONFIG_NUMA, 1 }, { OEM_CONFIG_ENABLE_SMMU, 0 }, { OEM_CONFIG_SPCR, 1 }, { OEM_CONFIG_CORE_LABELING, 0 }, \
-      { OEM_CONFIG_CORES_OFF, 0 },                                                                                  \
-    {                                                                                                               \
-      OEM_CONFIG_SOCKET_NUMA, 0                                                                                     \
-    }                                                                                                               \
-  }
+// The values the board ships OemConfig with (other bytes 0); the driver falls back on them when the
+// variable cannot be read.
+typedef struct {
+  UINT16 Offset;
+  UINT8  Value;
+} OEM_CONFIG_DEFAULT;
+
+STATIC CONST OEM_CONFIG_DEFAULT mOemConfigDefaults[] = {
+  { .Offset = OEM_CONFIG_NUMA, .Value = 1 },          // NUMA on
+  { .Offset = OEM_CONFIG_ENABLE_SMMU, .Value = 0 },   // SMMU off
+  { .Offset = OEM_CONFIG_SPCR, .Value = 1 },          // SPCR installed
+  { .Offset = OEM_CONFIG_CORE_LABELING, .Value = 0 }, // cores labelled packed
+  { .Offset = OEM_CONFIG_CORES_OFF, .Value = 0 },     // no core switched off
+  { .Offset = OEM_CONFIG_SOCKET_NUMA, .Value = 0 },   // socket NUMA off
+};
 
 // OemConfig1 byte.
 #define OEM_CONFIG1_SMMU_WORKAROUND_BYPASS 93
 
-#define PCD_TOKEN_SMMU_WORKAROUND 12
-#define PCD_TOKEN_TPM_24          24
-#define PCD_TOKEN_TPM_25          25
-#define PCD_TOKEN_TPM_27          27
+// Boolean dynamic PCDs of the platform's token space, read with PcdGetBool (Name): the SMMU
+// workaround, and three that each set the TPM presence the DSDT sees (25 to 2, 27 to 0, 24 to 3).
+extern EFI_GUID gArmPlatformTokenSpaceGuid;
+
+#define _PCD_TOKEN_PcdSmmuWorkaround 12
+#define _PCD_GUID_PcdSmmuWorkaround  gArmPlatformTokenSpaceGuid
+#define _PCD_TOKEN_PcdTpmPresence24  24
+#define _PCD_GUID_PcdTpmPresence24   gArmPlatformTokenSpaceGuid
+#define _PCD_TOKEN_PcdTpmPresence25  25
+#define _PCD_GUID_PcdTpmPresence25   gArmPlatformTokenSpaceGuid
+#define _PCD_TOKEN_PcdTpmPresence27  27
+#define _PCD_GUID_PcdTpmPresence27   gArmPlatformTokenSpaceGuid
 
 // Memory-map HOB (offsets from the start of the HOB, its header included): per socket a block of
 // 8 entries {NodeId u8 at 0, Base u64 at 8, Size u64 at 16} of 32 bytes at 0xD30 + 256 * socket;

@@ -12,22 +12,22 @@ extern EFI_SMM_VARIABLE_PROTOCOL *mSmmVariable;
 
 namespace ram_backup_job_test {
 
-void BackupJobMachine::Boot(std::vector<bool> ports, unsigned cpus, std::uint64_t size_pcd,
-                            std::uint64_t size) {
-    nv_size = size;
+void BackupJobMachine::Boot(const BootOptions &options) {
+    nv_size = options.nv_size;
     nv = std::make_unique<x86_board::NvMemory>(nv_size, dir.path());
     uefi_host::add_machine_memory(platform, nv->base(), nv_size, "nv-memory");
     std::vector<std::uint64_t> sectors;
-    for (bool present : ports) {
+    for (bool present : options.disks) {
         sectors.push_back(present ? kDiskSectors : 0);
     }
     MakeMachine(sectors);
     config = std::make_unique<ram_backup_ahci_test::Memory>(platform, 2 * sizeof(RAM_BACKUP_CONFIG_DATA),
                                                             "backup-config");
-    platform.set_cpu_count(cpus);
+    platform.set_cpu_count(options.cpus);
     EnterSmm();
     const auto &space = x86_board::kZelPlatformTokenSpace;
-    platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupSize, size_pcd != 0 ? size_pcd : nv_size);
+    platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupSize,
+                       options.size_pcd != 0 ? options.size_pcd : nv_size);
     platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupStartAddr, nv->base());
     platform.pcd().set(space, _PCD_TOKEN_PcdRamBackupConfigDataAddr, config->address());
     void *variables = nullptr;

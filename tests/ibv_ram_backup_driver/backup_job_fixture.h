@@ -26,11 +26,17 @@ constexpr std::uint64_t kDiskSectors = 0x10800000;
 std::uint8_t NvPatternByte(std::uint64_t offset);
 bool NvPatternHolds(std::uint64_t offset);
 
+// How a test boots the machine.
+struct BootOptions {
+    std::vector<bool> disks;          // a disk present on port 0, on port 1
+    unsigned cpus = 8;                // processors of the machine
+    std::uint64_t size_pcd = 0;       // PcdRamBackupSize; 0: the NV memory's size
+    std::uint64_t nv_size = kNvSize;  // the NV memory's size
+};
+
 class BackupJobMachine : public ram_backup_ahci_test::AhciMachine {
   public:
-    // ports: disks present on ports 0 and 1; cpus: processors of the machine.
-    void Boot(std::vector<bool> ports, unsigned cpus = 8, std::uint64_t size_pcd = 0,
-              std::uint64_t nv_size = kNvSize);
+    void Boot(const BootOptions &options);
     // Puts a pattern into the NV memory (one MiB in every 16) and lays the records out for this backup.
     void Layout();
     // Procedures 7 to 10 of the table, as the SMI handler runs them.

@@ -57,7 +57,7 @@ TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingC
     GTEST_SKIP() << "1 GiB of checksums and disk writes outlasts a minute under ThreadSanitizer; the "
                     "jobs' threads race in the tests beside it, over 128 MiB";
 #endif
-    Boot({true, true}, 8, 0, 1ull << 30);
+    Boot({.disks = {true, true}, .nv_size = 1ull << 30});
     Layout();
     mRamBackupPrivate.Cfg[0]->BackupVersion = 4;
     mRamBackupPrivate.Cfg[1]->BackupVersion = 7;
@@ -83,7 +83,7 @@ TEST_F(BackupJobTest, TwoDisksHoldOneNvLocationEachWithEqualVersionsAndMatchingC
 }
 
 TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocation) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     // Port 1 is set up (its IDENTIFY answered), then its first data chunk never completes.
     ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
@@ -114,7 +114,7 @@ TEST_F(BackupJobTest, PortShortOfItsHalfIsAbortedAndTheOtherTakesOverItsNvLocati
 }
 
 TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
-    Boot({true, true}, 8, 64ull << 30);
+    Boot({.disks = {true, true}, .size_pcd = 64ull << 30});
     Layout();
     // Port 1 is set up (its IDENTIFY answered), then its first data chunk never completes.
     ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
@@ -136,7 +136,7 @@ TEST_F(BackupJobTest, At64GiBNoPortTakesOverAndTheSummaryShowsOnlyTheSurvivor) {
 }
 
 TEST_F(BackupJobTest, OneDiskWhoseFirstEntryFailsKeepsTheSecondWithHalfTheSize) {
-    Boot({true, false});
+    Boot({.disks = {true, false}});
     Layout();
     hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
     RunWriteProcedures();
@@ -158,7 +158,7 @@ enum class CrcFault { CannotStart, Late };
 class MissingChecksumTest : public BackupJobTest, public ::testing::WithParamInterface<CrcFault> {};
 
 TEST_P(MissingChecksumTest, LeavesItsRecordUnsigned) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     // Both data writes succeed here; the ports must not take each other over (a failover would wait
     // for the same missing checksums). As when both end together, the takeover is already claimed.
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, MissingChecksumTest,
 // Port 1 stalls, port 0 takes its NvLocation over, but NvLocation 1's checksums never come: after
 // 30 s the takeover gives up with EFI_ABORTED, adds no entry, and port 0's record stays unsigned.
 TEST_F(BackupJobTest, FailoverWhoseChecksumsNeverComeIsAborted) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     ASSERT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);
     hba->commands_never_complete(1, true);
@@ -236,7 +236,7 @@ TEST_F(BackupJobTest, FailoverWhoseChecksumsNeverComeIsAborted) {
 // Both disks fail their first data chunk at once: neither takes the other over, both drop out,
 // the procedures end without waiting out any bound, and no record is signed.
 TEST_F(BackupJobTest, BothPortsFailingAtOnceSignNothing) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
     hba->fail_writes(1, 1, 4);
@@ -268,7 +268,7 @@ void PrintTo(HeldAt held, std::ostream *os) {
 class SimultaneousDropTest : public BackupJobTest, public ::testing::WithParamInterface<HeldAt> {};
 
 TEST_P(SimultaneousDropTest, LosesNoDrop) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     hba->fail_writes(0, 1, 4);  // the first chunk and its three retries
     hba->fail_writes(1, 1, 4);
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, SimultaneousDropTest, ::testing::Values(HeldAt::
                          });
 
 TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
-    Boot({true, true}, 8);
+    Boot({.disks = {true, true}, .cpus = 8});
     Layout();
     // Processor 3 is halted: the second data-write job cannot start there.
     ASSERT_EQ(gSmst->SmmStartupThisAp(SleepAp, 4, nullptr), EFI_SUCCESS);
@@ -337,7 +337,7 @@ TEST_F(BackupJobTest, JobThatCannotStartLeavesItsStatusSoNoWaitRunsOut) {
 // The restore driver could not reserve the AHCI pool: the backup stops at its first procedure,
 // before any checksum job runs over the NV memory, and the BMC learns why.
 TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     platform.pcd().set(x86_board::kZelPlatformTokenSpace, _PCD_TOKEN_PcdRamBackupAhciPoolAddr, 0);
     board.bmc().clear_requests();
@@ -363,7 +363,7 @@ TEST_F(BackupJobTest, WithoutTheAhciPoolTheBackupStopsAtItsInitialisation) {
 }
 
 TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {
-    Boot({true, false});
+    Boot({.disks = {true, false}});
     vclock::Nanos start = Now();
     mRamBackupPrivate.WatchdogRunning = TRUE;
     ASSERT_EQ(gSmst->SmmStartupThisAp(FeedCpldWatchdogAp, 1, nullptr), EFI_SUCCESS);
@@ -381,7 +381,7 @@ TEST_F(BackupJobTest, WatchdogIsFedAtOnceThenEveryTenSecondsAtMost48Times) {
 }
 
 TEST_F(BackupJobTest, FinishEndsTheWatchdogJobBeforeThePowerOff) {
-    Boot({true, false});
+    Boot({.disks = {true, false}});
     mRamBackupPrivate.WatchdogRunning = TRUE;
     vclock::Nanos start = Now();
     ASSERT_EQ(gSmst->SmmStartupThisAp(FeedCpldWatchdogAp, 1, nullptr), EFI_SUCCESS);
@@ -404,7 +404,7 @@ TEST_F(BackupJobTest, FinishEndsTheWatchdogJobBeforeThePowerOff) {
 }
 
 TEST_F(BackupJobTest, RefusedShutdownsEndWithTheSelfPowerOffAfterTenMinutes) {
-    Boot({true, false});
+    Boot({.disks = {true, false}});
     board.bmc().fail_next(0x30, 0x93, 0x56, 120);
     vclock::Nanos start = Now();
     PowerOffNodeByBmc();
@@ -423,7 +423,7 @@ TEST_F(BackupJobTest, RefusedShutdownsEndWithTheSelfPowerOffAfterTenMinutes) {
 }
 
 TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
-    Boot({true, false});
+    Boot({.disks = {true, false}});
     mRamBackupPrivate.CurrentType = RAM_BACKUP_TYPE_UCE_COLD_RESET;
     ASSERT_EQ(gSmst->SmmStartupThisAp([](VOID *) { FinishRamBackup(); }, 2, nullptr), EFI_SUCCESS);
     platform.smm().wait_processors_idle();
@@ -441,7 +441,7 @@ TEST_F(BackupJobTest, ColdResetBackupWritesTheResetPortAndHalts) {
 // A power loss before the OS started, after this boot's restore: the used records go back signed,
 // no data is written, and the node is switched off.
 TEST_F(BackupJobTest, RestoredButNoOsReSignsTheRecordsAndWritesNoData) {
-    Boot({true, true});
+    Boot({.disks = {true, true}});
     Layout();
     for (unsigned port = 0; port < 2; ++port) {
         RAM_BACKUP_CONFIG_DATA *cfg = mRamBackupPrivate.Cfg[port];

@@ -16,7 +16,7 @@ void StoreType(UINT32 type) {
 
 class BackupTypeTest : public BackupJobTest {
   protected:
-    void SetUp() override { Boot({true, true}); }
+    void SetUp() override { Boot({.disks = {true, true}}); }
 };
 
 struct ContextCase {
@@ -103,7 +103,7 @@ class ParkingTest : public BackupJobTest, public ::testing::WithParamInterface<P
 
 TEST_P(ParkingTest, ParksAllButTheExecutingProcessorAndTheSevenAfterIt) {
     const ParkCase &c = GetParam();
-    Boot({true, true}, c.cpus);
+    Boot({.disks = {true, true}, .cpus = c.cpus});
     gSmst->CurrentlyExecutingCpu = c.executing;
     EXPECT_EQ(SleepIdleCores(), EFI_SUCCESS);
     EXPECT_EQ(platform.smm().halted_processors(), c.halted);

@@ -30,7 +30,7 @@ class RecordingMachine : public BackupJobMachine {
   public:
     std::vector<DiskWrite> Backup(Scenario scenario) {
         std::vector<std::pair<unsigned, x86_board::SataDisk::JournalEntry>> order;
-        Boot({true, scenario != Scenario::OneDisk});
+        Boot({.disks = {true, scenario != Scenario::OneDisk}});
         Layout();
         if (scenario == Scenario::Failover) {
             EXPECT_EQ(AhciStandbyImmediate(1), EFI_SUCCESS);

@@ -108,7 +108,7 @@ void BM_SparseBackup8GiB(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto machine = std::make_unique<ram_backup_job_test::BackupJobMachine>();
-        machine->Boot({true, true}, 8, 0, kRestoreSize);
+        machine->Boot({.disks = {true, true}, .nv_size = kRestoreSize});
         // A MiB of data in every GiB, the rest zero pages.
         for (std::uint64_t g = 0; g < kRestoreSize / kGiB; ++g) {
             std::memset(machine->nv->data() + g * kGiB, static_cast<int>(g + 1), kMiB);

@@ -129,24 +129,36 @@ TEST_F(GnvsTest, NoAreaLeavesTheRegionAndByte5Alone) {
 
 TEST_F(GnvsTest, TpmPresenceFollowsPcdsBeforeCpld) {
     struct Case {
-        bool p25, p27, p24;
-        std::uint8_t cpld;
+        bool pcd25, pcd27, pcd24;  // the TPM PCDs
+        std::uint8_t cpld;         // CPLD register 0x91
         UINT8 expected;
         const char *uart;
     };
-    const Case cases[] = {{true, true, true, 1, 2, ""},
-                          {false, true, true, 1, 0, ""},
-                          {false, false, true, 0, 3, ""},
-                          {false, false, false, 1, 1, "Get TPM presence from CPLD\nTpmPresent:1\n"},
-                          {false, false, false, 0xFE, 0, "Get TPM presence from CPLD\nTpmPresent:0\n"}};
+    const Case cases[] = {
+        {.pcd25 = true, .pcd27 = true, .pcd24 = true, .cpld = 1, .expected = 2, .uart = ""},
+        {.pcd25 = false, .pcd27 = true, .pcd24 = true, .cpld = 1, .expected = 0, .uart = ""},
+        {.pcd25 = false, .pcd27 = false, .pcd24 = true, .cpld = 0, .expected = 3, .uart = ""},
+        {.pcd25 = false,
+         .pcd27 = false,
+         .pcd24 = false,
+         .cpld = 1,
+         .expected = 1,
+         .uart = "Get TPM presence from CPLD\nTpmPresent:1\n"},
+        {.pcd25 = false,
+         .pcd27 = false,
+         .pcd24 = false,
+         .cpld = 0xFE,
+         .expected = 0,
+         .uart = "Get TPM presence from CPLD\nTpmPresent:0\n"},
+    };
     for (const Case &c : cases) {
         sim::ArmFirmwareOptions o;
-        o.pcds = {{25, c.p25}, {27, c.p27}, {24, c.p24}};
+        o.pcds = {{25, c.pcd25}, {27, c.pcd27}, {24, c.pcd24}};
         machine.reset();
         Make(o);
         dev().cpld().set_reg(0x91, c.cpld);
         EnterDxe();
-        EXPECT_EQ(GetTpmPresence(), c.expected) << c.p25 << c.p27 << c.p24 << int(c.cpld);
+        EXPECT_EQ(GetTpmPresence(), c.expected) << c.pcd25 << c.pcd27 << c.pcd24 << int(c.cpld);
         EXPECT_EQ(Uart(), c.uart);
     }
 }
@@ -157,28 +169,82 @@ TEST_F(CoreCountTest, EfuseCpldAndCapDecideTheCount) {
     struct Case {
         const char *name;
         std::uint8_t board;
-        std::vector<std::uint32_t> c033, c035;
-        std::uint8_t cpld_2ff;
-        std::uint32_t cap0, cap1;
-        bool never_ready;
-        std::uint32_t sysctrl_override;
+        std::vector<std::uint32_t> c033, c035;  // the eFuse words' reads in turn
+        std::uint8_t cpld_2ff = 0;
+        std::uint32_t cap0 = 0, cap1 = 0;  // the sockets' capability words
+        bool never_ready = false;          // DJTAG
+        std::uint32_t sysctrl_override = 0;
         UINTN expected;
     };
     const Case cases[] = {
-        {"efuse 64 agrees", 0x11, {64}, {64}, 0, 0, 0, false, 0, 64},
-        {"efuse 48 agrees", 0x0D, {48}, {48}, 0, 0, 0, false, 0, 48},
-        {"64 and 48 disagree twice: board default 64", 0x0D, {64}, {48}, 0, 0, 0, false, 0, 64},
-        {"64 and 48 disagree twice: board default 48", 0x11, {64}, {48}, 0, 0, 0, false, 0, 48},
-        {"disagree once, then agree", 0x11, {64, 64}, {48, 64}, 0, 0, 0, false, 0, 64},
-        {"efuse value neither 48 nor 64", 0x2C, {32}, {32}, 0, 0, 0, false, 0, 64},
-        {"CPLD 0x2FF = 0x30 gives 48", 0x0D, {64}, {64}, 0x30, 0, 0, false, 0, 48},
-        {"CPLD 0x2FF = 0x40 gives 64", 0x11, {48}, {48}, 0x40, 0, 0, false, 0, 64},
-        {"capability byte of socket 0 caps at 48", 0x0D, {64}, {64}, 0, 0x01, 0, false, 0, 48},
-        {"capability byte of socket 1 caps at 48", 0x0D, {64}, {64}, 0, 0, 0x100 | 0x02, false, 0, 48},
-        {"capability word above the low byte is no cap", 0x0D, {64}, {64}, 0, 0x100, 0, false, 0, 64},
-        {"DJTAG never ready gives the default", 0x11, {64}, {64}, 0, 0, 0, true, 0, 48},
-        {"system-controller override wins", 0x11, {48}, {48}, 0x30, 0, 0, false, 60, 60},
-        {"override is capped too", 0x0D, {64}, {64}, 0, 1, 0, false, 60, 48},
+        {.name = "efuse 64 agrees", .board = 0x11, .c033 = {64}, .c035 = {64}, .expected = 64},
+        {.name = "efuse 48 agrees", .board = 0x0D, .c033 = {48}, .c035 = {48}, .expected = 48},
+        {.name = "64 and 48 disagree twice: board default 64",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {48},
+         .expected = 64},
+        {.name = "64 and 48 disagree twice: board default 48",
+         .board = 0x11,
+         .c033 = {64},
+         .c035 = {48},
+         .expected = 48},
+        {.name = "disagree once, then agree",
+         .board = 0x11,
+         .c033 = {64, 64},
+         .c035 = {48, 64},
+         .expected = 64},
+        {.name = "efuse value neither 48 nor 64", .board = 0x2C, .c033 = {32}, .c035 = {32}, .expected = 64},
+        {.name = "CPLD 0x2FF = 0x30 gives 48",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {64},
+         .cpld_2ff = 0x30,
+         .expected = 48},
+        {.name = "CPLD 0x2FF = 0x40 gives 64",
+         .board = 0x11,
+         .c033 = {48},
+         .c035 = {48},
+         .cpld_2ff = 0x40,
+         .expected = 64},
+        {.name = "capability byte of socket 0 caps at 48",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {64},
+         .cap0 = 0x01,
+         .expected = 48},
+        {.name = "capability byte of socket 1 caps at 48",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {64},
+         .cap1 = 0x100 | 0x02,
+         .expected = 48},
+        {.name = "capability word above the low byte is no cap",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {64},
+         .cap0 = 0x100,
+         .expected = 64},
+        {.name = "DJTAG never ready gives the default",
+         .board = 0x11,
+         .c033 = {64},
+         .c035 = {64},
+         .never_ready = true,
+         .expected = 48},
+        {.name = "system-controller override wins",
+         .board = 0x11,
+         .c033 = {48},
+         .c035 = {48},
+         .cpld_2ff = 0x30,
+         .sysctrl_override = 60,
+         .expected = 60},
+        {.name = "override is capped too",
+         .board = 0x0D,
+         .c033 = {64},
+         .c035 = {64},
+         .cap0 = 1,
+         .sysctrl_override = 60,
+         .expected = 48},
     };
     for (const Case &c : cases) {
         sim::ArmFirmwareOptions o;

@@ -1,5 +1,5 @@
-// qrv_diag_server: client and agent tables, login, keep-alive, inner commands and relays
-//. Single-threaded: every message is handled to its end before the next receive.
+// qrv_diag_server: client and agent tables, login, keep-alive, inner commands and relays.
+// Single-threaded: every message is handled to its end before the next receive.
 #include "qrv_diag_server.h"
 
 #include <arpa/inet.h>

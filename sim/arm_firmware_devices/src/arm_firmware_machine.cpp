@@ -38,10 +38,9 @@ EFI_STATUS EFIAPI MemoryMapHobPeim(IN EFI_PEI_FILE_HANDLE, IN CONST EFI_PEI_SERV
 }  // namespace
 
 std::vector<std::uint8_t> default_oem_config() {
-    static const std::uint16_t defaults[][2] = OEM_CONFIG_DEFAULTS;
     std::vector<std::uint8_t> c(OEM_CONFIG_SIZE, 0);
-    for (const auto &d : defaults) {
-        c[d[0]] = static_cast<std::uint8_t>(d[1]);
+    for (const OEM_CONFIG_DEFAULT &d : mOemConfigDefaults) {
+        c[d.Offset] = d.Value;
     }
     return c;
 }
@@ -129,7 +128,8 @@ void ArmFirmwareMachine::put_variables() {
 }
 
 void ArmFirmwareMachine::declare_pcds() {
-    for (UINTN token : {PCD_TOKEN_SMMU_WORKAROUND, PCD_TOKEN_TPM_24, PCD_TOKEN_TPM_25, PCD_TOKEN_TPM_27}) {
+    for (UINTN token : {_PCD_TOKEN_PcdSmmuWorkaround, _PCD_TOKEN_PcdTpmPresence24,
+                        _PCD_TOKEN_PcdTpmPresence25, _PCD_TOKEN_PcdTpmPresence27}) {
         auto it = options_.pcds.find(static_cast<unsigned>(token));
         platform_.pcd().declare(kTokenSpace, token, uefi_host::PcdType::Bool,
                                 it != options_.pcds.end() && it->second ? 1 : 0);

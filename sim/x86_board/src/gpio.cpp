@@ -10,10 +10,6 @@ constexpr std::uint32_t kRouteSmi = 1u << 18;
 constexpr std::uint32_t kWritable = (0x1F01u & ~kRxState) | (0xFu << 17);
 }  // namespace
 
-std::uint64_t GpioPads::offset_of(std::uint32_t pad) {
-    return ((pad >> 16) & 0xFF) * 0x400 + (pad & 0xFFFF) * 0x10;
-}
-
 void GpioPads::add_pad(std::uint32_t pad, bool level) {
     pads_[pad & 0xFFFFFF].level = level;
 }

@@ -46,7 +46,6 @@ class GpioPads : public hwbus::Device {
         std::uint32_t dw0 = 0x00000100;  // receiver on, transmitter off, GPIO mode
         std::uint32_t dw1 = 0;
     };
-    static std::uint64_t offset_of(std::uint32_t pad);
     Pad *pad_at(std::uint64_t offset, std::uint32_t *key);
     std::uint32_t dw0_value(const Pad &pad) const;
 

@@ -70,8 +70,7 @@ class RamBackupBoard {
     // PcdRamBackupContinueNow as the platform code publishes it from the next boot on.
     void set_continue_now(bool on) { desc_.continue_now = on; }
 
-    // Warm reset keeps the NV memory; power loss, S5 and full reset drop it.
-    void warm_reset() {}
+    // Power loss, S5 and full reset drop the NV memory; a warm reset keeps it.
     void lose_power() { nv_.lose_power(); }
 
     struct BlockDevice;
