@@ -147,14 +147,14 @@ TEST_F(SioAt4eTest, EverySetUpWriteGoesToTheFoundPortAndTheBoardIsReady) {
 struct ComBaseCase {
     const char *name;
     std::uint16_t stored;
-    bool jumper;
-    std::optional<std::uint8_t> hob_byte1;
-    bool cmos_recovery;
-    bool bmc_recovery;
+    bool jumper = false;
+    std::optional<std::uint8_t> hob_byte1 = std::nullopt;
+    bool cmos_recovery = false;
+    bool bmc_recovery = false;
     std::uint16_t expected;
     std::uint32_t lpc;
     std::size_t boot_option_queries;
-    int recovery_status_calls;
+    int recovery_status_calls = 0;
 };
 
 class ComBaseTest : public SioTest, public ::testing::WithParamInterface<ComBaseCase> {
@@ -178,21 +178,56 @@ TEST_P(ComBaseTest, StoredBaseBootModeRulesAndDecode) {
     EXPECT_EQ(g_recovery_status_calls, c.recovery_status_calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComBaseTest,
-    ::testing::Values(
-        ComBaseCase{"Stored2F8Stays", 0x2F8, false, std::nullopt, false, false, 0x2F8, 0x3C030001, 1, 0},
-        ComBaseCase{"Stored3F8Stays", 0x3F8, false, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
-        ComBaseCase{"ZeroAfterCmosLoss", 0x0000, false, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
-        ComBaseCase{"JumperResets2F8", 0x2F8, true, std::nullopt, false, false, 0x3F8, 0x3C030010, 1, 0},
-        ComBaseCase{"HobResets2F8WithoutAskingTheBmc", 0x2F8, false, 1, false, false, 0x3F8, 0x3C030010, 0,
-                    0},
-        ComBaseCase{"HobByteOtherThanOneIsIgnored", 0x2F8, false, 2, false, false, 0x2F8, 0x3C030001, 1, 0},
-        ComBaseCase{"CmosRecoveryIsNoDefaultBoot", 0x2F8, true, std::nullopt, true, false, 0x2F8, 0x3C030001,
-                    0, 0},
-        ComBaseCase{"BmcRecoveryAsksTwiceAndKeepsTheBase", 0x2F8, true, std::nullopt, false, true, 0x2F8,
-                    0x3C030001, 2, 1}),
-    [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ComBaseTest,
+                         ::testing::Values(ComBaseCase{.name = "Stored2F8Stays",
+                                                       .stored = 0x2F8,
+                                                       .expected = 0x2F8,
+                                                       .lpc = 0x3C030001,
+                                                       .boot_option_queries = 1},
+                                           ComBaseCase{.name = "Stored3F8Stays",
+                                                       .stored = 0x3F8,
+                                                       .expected = 0x3F8,
+                                                       .lpc = 0x3C030010,
+                                                       .boot_option_queries = 1},
+                                           ComBaseCase{.name = "ZeroAfterCmosLoss",
+                                                       .stored = 0x0000,
+                                                       .expected = 0x3F8,
+                                                       .lpc = 0x3C030010,
+                                                       .boot_option_queries = 1},
+                                           ComBaseCase{.name = "JumperResets2F8",
+                                                       .stored = 0x2F8,
+                                                       .jumper = true,
+                                                       .expected = 0x3F8,
+                                                       .lpc = 0x3C030010,
+                                                       .boot_option_queries = 1},
+                                           ComBaseCase{.name = "HobResets2F8WithoutAskingTheBmc",
+                                                       .stored = 0x2F8,
+                                                       .hob_byte1 = 1,
+                                                       .expected = 0x3F8,
+                                                       .lpc = 0x3C030010,
+                                                       .boot_option_queries = 0},
+                                           ComBaseCase{.name = "HobByteOtherThanOneIsIgnored",
+                                                       .stored = 0x2F8,
+                                                       .hob_byte1 = 2,
+                                                       .expected = 0x2F8,
+                                                       .lpc = 0x3C030001,
+                                                       .boot_option_queries = 1},
+                                           ComBaseCase{.name = "CmosRecoveryIsNoDefaultBoot",
+                                                       .stored = 0x2F8,
+                                                       .jumper = true,
+                                                       .cmos_recovery = true,
+                                                       .expected = 0x2F8,
+                                                       .lpc = 0x3C030001,
+                                                       .boot_option_queries = 0},
+                                           ComBaseCase{.name = "BmcRecoveryAsksTwiceAndKeepsTheBase",
+                                                       .stored = 0x2F8,
+                                                       .jumper = true,
+                                                       .bmc_recovery = true,
+                                                       .expected = 0x2F8,
+                                                       .lpc = 0x3C030001,
+                                                       .boot_option_queries = 2,
+                                                       .recovery_status_calls = 1}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SioTest, BmcRecoveryIsLogged) {
     bmc().set_recovery_requested(true);
