@@ -8,17 +8,6 @@
 #include "pcxep_cdev.h"
 #include "pcxep_log.h"
 
-static const PCXEP_CDEV_PHY g_zq9xPhy[PCXEP_WINDOWS] = {
-	{ "pcxep_dma", 0x14820C000UL, 0x4000 },
-	{ "pcxep_ap_int", 0x148210000UL, 0x3000 },
-	{ "pcxep_core_global", 0x148280000UL, 0x180000 },
-	{ "pcxep_virtio", 0x148A00000UL, 0x200000 },
-	{ "pcxep_virtio_ecam", 0xD7B10000UL, 0x1000 },
-	{ "pcxep_nvme", 0x148800000UL, 0x210000 },
-	{ "pcxep_qvi", 0x148200000UL, 0x200000 },
-	{ "pcxep_nvme_ecam", 0xD7B08000UL, 0x1000 },
-};
-
 static const struct file_operations g_zq9xCdevFops = {
 	.owner = THIS_MODULE,
 	.mmap = PCXEP_KNL_Mmap,
@@ -37,39 +26,60 @@ static dev_t g_zq9xDevt[PCXEP_WINDOWS];
 static struct cdev g_zq9xCdev[PCXEP_WINDOWS];
 static struct device_class *g_zq9xClass[PCXEP_WINDOWS];
 
-#define PCXEP_WINDOW_CDEV(i, node, cls)                                        \
-	{                                                                      \
-		1, node, cls, &g_zq9xDevt[i], &g_zq9xCdev[i], &g_zq9xClass[i], \
-			&g_zq9xCdevFops                                        \
+/* Window i's device: one minor, its class named after its node, mmap only. */
+#define PCXEP_WINDOW_CDEV(i, node)                                     \
+	{                                                              \
+		.cdevCnt = 1, .cdevName = node,                        \
+		.cdevClassName = node "_class", .dev = &g_zq9xDevt[i], \
+		.cdev = &g_zq9xCdev[i], .cls = &g_zq9xClass[i],        \
+		.fops = &g_zq9xCdevFops,                               \
 	}
 
-static PCXEP_CDEV g_zq9xpCdevTlb[PCXEP_WINDOWS] = {
-	PCXEP_WINDOW_CDEV(0, "pcxep_dma", "pcxep_dma_class"),
-	PCXEP_WINDOW_CDEV(1, "pcxep_ap_int", "pcxep_ap_int_class"),
-	PCXEP_WINDOW_CDEV(2, "pcxep_core_global", "pcxep_core_global_class"),
-	PCXEP_WINDOW_CDEV(3, "pcxep_virtio", "pcxep_virtio_class"),
-	PCXEP_WINDOW_CDEV(4, "pcxep_virtio_ecam", "pcxep_virtio_ecam_class"),
-	PCXEP_WINDOW_CDEV(5, "pcxep_nvme", "pcxep_nvme_class"),
-	PCXEP_WINDOW_CDEV(6, "pcxep_qvi", "pcxep_qvi_class"),
-	PCXEP_WINDOW_CDEV(7, "pcxep_nvme_ecam", "pcxep_nvme_ecam_class"),
+static const PCXEP_CDEV_PHY g_zq9xPhy[PCXEP_WINDOWS] = {
+	{ .cdev = PCXEP_WINDOW_CDEV(0, "pcxep_dma"),
+	  .phyAddr = 0x14820C000UL,
+	  .len = 0x4000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(1, "pcxep_ap_int"),
+	  .phyAddr = 0x148210000UL,
+	  .len = 0x3000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(2, "pcxep_core_global"),
+	  .phyAddr = 0x148280000UL,
+	  .len = 0x180000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(3, "pcxep_virtio"),
+	  .phyAddr = 0x148A00000UL,
+	  .len = 0x200000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(4, "pcxep_virtio_ecam"),
+	  .phyAddr = 0xD7B10000UL,
+	  .len = 0x1000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(5, "pcxep_nvme"),
+	  .phyAddr = 0x148800000UL,
+	  .len = 0x210000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(6, "pcxep_qvi"),
+	  .phyAddr = 0x148200000UL,
+	  .len = 0x200000 },
+	{ .cdev = PCXEP_WINDOW_CDEV(7, "pcxep_nvme_ecam"),
+	  .phyAddr = 0xD7B08000UL,
+	  .len = 0x1000 },
 };
 
 static dev_t g_mutexDevt;
 static struct cdev g_mutexCdev;
 static struct device_class *g_mutexClass;
-static PCXEP_CDEV g_mutex = { 1,
-			      "pcxep_mutex",
-			      "pcxep_mutex_class",
-			      &g_mutexDevt,
-			      &g_mutexCdev,
-			      &g_mutexClass,
-			      &g_mutexCdevFops };
+static const PCXEP_CDEV g_mutex = {
+	.cdevCnt = 1,
+	.cdevName = "pcxep_mutex",
+	.cdevClassName = "pcxep_mutex_class",
+	.dev = &g_mutexDevt,
+	.cdev = &g_mutexCdev,
+	.cls = &g_mutexClass,
+	.fops = &g_mutexCdevFops,
+};
 
 static unsigned int g_initCdevNum;
 static bool g_createSucc;
 static atomic_t g_openTimes = ATOMIC_INIT(1);
 
-int PCXEP_KNL_CreateCdev(PCXEP_CDEV *cdev)
+int PCXEP_KNL_CreateCdev(const PCXEP_CDEV *cdev)
 {
 	int ret = alloc_chrdev_region(cdev->dev, 0, cdev->cdevCnt,
 				      cdev->cdevName);
@@ -113,7 +123,7 @@ err_region:
 	return -1;
 }
 
-void PCXEP_KNL_RemoveCdev(PCXEP_CDEV *cdev)
+void PCXEP_KNL_RemoveCdev(const PCXEP_CDEV *cdev)
 {
 	device_destroy(*cdev->cls, *cdev->dev);
 	class_destroy(*cdev->cls);
@@ -127,7 +137,7 @@ void PCXEP_KNL_RemoveCdev(PCXEP_CDEV *cdev)
 int PCXEP_KNL_Zq9xCdevInit(void)
 {
 	for (unsigned int i = 0; i < PCXEP_WINDOWS; ++i) {
-		if (PCXEP_KNL_CreateCdev(&g_zq9xpCdevTlb[i]) != 0) {
+		if (PCXEP_KNL_CreateCdev(&g_zq9xPhy[i].cdev) != 0) {
 			return -1;
 		}
 		g_initCdevNum++;
@@ -138,7 +148,7 @@ int PCXEP_KNL_Zq9xCdevInit(void)
 void PCXEP_KNL_Zq9xCdevExit(void)
 {
 	for (unsigned int i = 0; i < g_initCdevNum; ++i) {
-		PCXEP_KNL_RemoveCdev(&g_zq9xpCdevTlb[i]);
+		PCXEP_KNL_RemoveCdev(&g_zq9xPhy[i].cdev);
 	}
 	g_initCdevNum = 0;
 }
@@ -165,7 +175,7 @@ static const PCXEP_CDEV_PHY *PCXEP_KNL_FindWindow(const struct file *file)
 {
 	dev_t devt = file_inode(file)->i_rdev;
 	for (unsigned int i = 0; i < g_initCdevNum; ++i) {
-		if (g_zq9xDevt[i] == devt) {
+		if (*g_zq9xPhy[i].cdev.dev == devt) {
 			return &g_zq9xPhy[i];
 		}
 	}
@@ -178,7 +188,7 @@ int PCXEP_KNL_Mmap(struct file *file, struct vm_area_struct *vma)
 	if (win == NULL || win->phyAddr == 0 || win->len == 0) {
 		PCXEP_LOG(PCXEP_EVT_MMAP, PCXEP_ERR,
 			  "Mmap %s failed, not support.",
-			  win != NULL ? win->cdevName : "?");
+			  win != NULL ? win->cdev.cdevName : "?");
 		return -1;
 	}
 	unsigned long size = vma->vm_end - vma->vm_start;
@@ -189,21 +199,22 @@ int PCXEP_KNL_Mmap(struct file *file, struct vm_area_struct *vma)
 		unsigned long start = win->phyAddr + vma->vm_pgoff * PAGE_SIZE;
 		PCXEP_LOG(PCXEP_EVT_MMAP, PCXEP_ERR,
 			  "Mmap %s failed, phyAddr 0x%lx size %lu is invaild.",
-			  win->cdevName, start, size);
+			  win->cdev.cdevName, start, size);
 		return -1;
 	}
 	vma->vm_pgoff += win->phyAddr >> PAGE_SHIFT;
 	vma->vm_page_prot = phys_mem_access_prot(file, vma->vm_pgoff, size,
 						 vma->vm_page_prot);
 	PCXEP_LOG(PCXEP_EVT_MMAP, PCXEP_INFO,
-		  "Remap %s pfn 0x%lx, start 0x%lx, end 0x%lx.", win->cdevName,
-		  vma->vm_pgoff, vma->vm_start, vma->vm_end);
+		  "Remap %s pfn 0x%lx, start 0x%lx, end 0x%lx.",
+		  win->cdev.cdevName, vma->vm_pgoff, vma->vm_start,
+		  vma->vm_end);
 	int ret = remap_pfn_range(vma, vma->vm_start, vma->vm_pgoff, size,
 				  vma->vm_page_prot);
 	if (ret != 0) {
 		PCXEP_LOG(PCXEP_EVT_MMAP, PCXEP_ERR,
 			  "Remap %s pfn 0x%lx failed, ret is %d.",
-			  win->cdevName, vma->vm_pgoff, ret);
+			  win->cdev.cdevName, vma->vm_pgoff, ret);
 		return -1;
 	}
 	return 0;

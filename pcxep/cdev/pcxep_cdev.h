@@ -10,12 +10,6 @@
 #define PCXEP_NAME_LEN 64
 #define PCXEP_WINDOWS 8
 
-typedef struct tagPCXEP_CDEV_PHY {
-	char cdevName[PCXEP_NAME_LEN];
-	unsigned long phyAddr;
-	size_t len;
-} PCXEP_CDEV_PHY;
-
 typedef struct tagPCXEP_CDEV {
 	unsigned int cdevCnt;
 	char cdevName[PCXEP_NAME_LEN];
@@ -26,8 +20,15 @@ typedef struct tagPCXEP_CDEV {
 	const struct file_operations *fops;
 } PCXEP_CDEV;
 
-int PCXEP_KNL_CreateCdev(PCXEP_CDEV *cdev);
-void PCXEP_KNL_RemoveCdev(PCXEP_CDEV *cdev);
+/* One window: its device, named like it, and the physical range mmap reaches. */
+typedef struct tagPCXEP_CDEV_PHY {
+	PCXEP_CDEV cdev;
+	unsigned long phyAddr;
+	size_t len;
+} PCXEP_CDEV_PHY;
+
+int PCXEP_KNL_CreateCdev(const PCXEP_CDEV *cdev);
+void PCXEP_KNL_RemoveCdev(const PCXEP_CDEV *cdev);
 int PCXEP_KNL_Zq9xCdevInit(void);
 void PCXEP_KNL_Zq9xCdevExit(void);
 int PCXEP_KNL_MutexCdevInit(void);
