@@ -68,24 +68,34 @@ TEST_F(Tq5CsCalib, UnknownPairWritesNothingAndLeavesTheMcuHeld) {
     EXPECT_TRUE(LogHas("tavsd_cs_calib_api_set_tq5r2(chip_info, band_gap_en, pll_bit_map)"));
 }
 
-// A spread-spectrum use mode sets the depth of its PLL (frequency, attenuation, amplitude) by the
-// mode; a plain mode leaves the depth as it was.
-TEST_F(Tq5CsCalib, SpreadSpectrumDepthFollowsTheUseMode) {
-    using Depth = std::array<u32, 3>;
+// A spread-spectrum use mode sets its PLL's loop for spread spectrum and the depth (frequency,
+// attenuation, amplitude) by the mode; a plain mode sets the plain loop, for PCIe or not, and leaves
+// the depth as it was.
+TEST_F(Tq5CsCalib, PllLoopAndSpreadSpectrumDepthFollowTheUseMode) {
+    using Loop = std::array<u32, 4>;  // DLFCINTSEL, then the depth
     struct Case {
         u32 pll_id;
         u32 use_mode;
-        Depth depth;
+        Loop loop;
     };
     const Case cases[] = {
-        {0, 9, {50, 1, 31}},  {0, 10, {47, 2, 33}}, {0, 12, {47, 2, 33}}, {0, TAVIX_USE_MODE_PCIE, {0, 0, 0}},
-        {1, 12, {53, 3, 29}}, {1, 10, {42, 1, 38}}, {1, 9, {16, 2, 101}}, {1, TAVIX_USE_MODE_SAS, {0, 0, 0}},
+        {0, 9, {21, 50, 1, 31}},
+        {0, 10, {21, 47, 2, 33}},
+        {0, 12, {21, 47, 2, 33}},
+        {0, TAVIX_USE_MODE_PCIE, {3, 0, 0, 0}},
+        {0, TAVIX_USE_MODE_SAS, {20, 0, 0, 0}},
+        {1, 12, {21, 53, 3, 29}},
+        {1, 10, {21, 42, 1, 38}},
+        {1, 9, {21, 16, 2, 101}},
+        {1, TAVIX_USE_MODE_PCIE, {13, 0, 0, 0}},
+        {1, TAVIX_USE_MODE_SAS, {20, 0, 0, 0}},
     };
-    const std::uint32_t freq_reg[] = {0x01F0, 0x01F6}, att_reg[] = {0x01F8, 0x01FE},
-                        camp_reg[] = {0x01F2, 0x01FA};
+    const std::uint32_t loop_reg[] = {0x0016, 0x0028}, freq_reg[] = {0x01F0, 0x01F6},
+                        att_reg[] = {0x01F8, 0x01FE}, camp_reg[] = {0x01F2, 0x01FA};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.pll_id) + " " + std::to_string(c.use_mode));
-        for (std::uint32_t reg : {freq_reg[c.pll_id], att_reg[c.pll_id], camp_reg[c.pll_id]}) {
+        for (std::uint32_t reg :
+             {loop_reg[c.pll_id], freq_reg[c.pll_id], att_reg[c.pll_id], camp_reg[c.pll_id]}) {
             Macro(5).poke(reg, 0);
         }
         TAVIX_CS_USE_S cs{};
@@ -94,10 +104,11 @@ TEST_F(Tq5CsCalib, SpreadSpectrumDepthFollowsTheUseMode) {
         cs.cs_div_csr0 = 0x8A98;
         cs.cs_div_csr1 = 0x8430;
         ASSERT_EQ(tavsd_cs_cfg_before_calib_tq5r2(&ctx, c.pll_id, &cs), 0u);
-        const Depth got = {(Macro(5).peek(freq_reg[c.pll_id]) >> 5) & 0x1FFu,
-                           (Macro(5).peek(att_reg[c.pll_id]) >> 12) & 0x7u,
-                           (Macro(5).peek(camp_reg[c.pll_id]) >> 6) & 0x7Fu};
-        EXPECT_EQ(got, c.depth);
+        const Loop got = {(Macro(5).peek(loop_reg[c.pll_id]) >> 11) & 0x1Fu,
+                          (Macro(5).peek(freq_reg[c.pll_id]) >> 5) & 0x1FFu,
+                          (Macro(5).peek(att_reg[c.pll_id]) >> 12) & 0x7u,
+                          (Macro(5).peek(camp_reg[c.pll_id]) >> 6) & 0x7Fu};
+        EXPECT_EQ(got, c.loop);
     }
 }
 
