@@ -26,7 +26,6 @@ u32 tavsd_adc_prediv_factor_tq5r2(u32 use_mode)
 }
 
 #define TQ5_SSC_BEFORE_NUM 3U
-#define TQ5_SSC_PPM_MAX 3U
 #define TQ5_SSC_AFTER_NUM 5U
 
 /* The spread-spectrum depth of a use mode; a PLL's last row serves every other mode. */
@@ -37,10 +36,21 @@ typedef struct {
 	u32 camp;
 } TQ5_SSC_PPM_S;
 
+static const TQ5_SSC_PPM_S g_tq5_pll0_ppm[] = {
+	{ .use_mode = TQ5_USE_MODE_PCIE_SSC, .freq = 50, .att = 1, .camp = 31 },
+	{ .freq = 47, .att = 2, .camp = 33 },
+};
+
+static const TQ5_SSC_PPM_S g_tq5_pll1_ppm[] = {
+	{ .use_mode = TQ5_USE_MODE_SAS_SSC, .freq = 53, .att = 3, .camp = 29 },
+	{ .use_mode = TQ5_USE_MODE_SATA_SSC, .freq = 42, .att = 1, .camp = 38 },
+	{ .freq = 16, .att = 2, .camp = 101 },
+};
+
 /* A PLL's spread-spectrum setup: its loop settings before and after the depth. */
 typedef struct {
 	TQ5_FIELD_VALUE_S before[TQ5_SSC_BEFORE_NUM];
-	TQ5_SSC_PPM_S ppm[TQ5_SSC_PPM_MAX];
+	const TQ5_SSC_PPM_S *ppm;
 	u32 ppm_num;
 	TQ5_FIELD_VALUE_S after[TQ5_SSC_AFTER_NUM];
 } TQ5_PLL_SSC_S;
@@ -51,12 +61,8 @@ static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 		.before = { { CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 1 },
 			    { CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 0 },
 			    { CS_CSR11r, TQ5_PLL0DLFCINTSELf, 21 } },
-		.ppm = { { .use_mode = TQ5_USE_MODE_PCIE_SSC,
-			   .freq = 50,
-			   .att = 1,
-			   .camp = 31 },
-			 { .freq = 47, .att = 2, .camp = 33 } },
-		.ppm_num = 2,
+		.ppm = g_tq5_pll0_ppm,
+		.ppm_num = TQ5_SET_NUM(g_tq5_pll0_ppm),
 		.after = { { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
 			   { CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf, 0 },
 			   { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 1 },
@@ -67,16 +73,8 @@ static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 		.before = { { CS_DEBUG_CSR63r, TQ5_PLL1_SSC_PWRDBf, 1 },
 			    { CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 0 },
 			    { CS_CSR20r, TQ5_PLL1DLFCINTSELf, 21 } },
-		.ppm = { { .use_mode = TQ5_USE_MODE_SAS_SSC,
-			   .freq = 53,
-			   .att = 3,
-			   .camp = 29 },
-			 { .use_mode = TQ5_USE_MODE_SATA_SSC,
-			   .freq = 42,
-			   .att = 1,
-			   .camp = 38 },
-			 { .freq = 16, .att = 2, .camp = 101 } },
-		.ppm_num = 3,
+		.ppm = g_tq5_pll1_ppm,
+		.ppm_num = TQ5_SET_NUM(g_tq5_pll1_ppm),
 		.after = { { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
 			   { CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 0 },
 			   { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 1 },
