@@ -175,6 +175,33 @@ TEST_F(Tq5Power, LanePowerRefusesTypesAboveUpAndLeavesALaneThatIsAlreadyThere) {
                         {false, csr30}, {true, csr30}, {false, csr30}, {false, csr30}}));
 }
 
+// A PLL power change whose sequencer never ends fails the step that waits for it, logged by the
+// function whose step it is.
+TEST_F(Tq5Power, PllPowerChangeWithASilentSequencerFailsItsWait) {
+    struct Case {
+        const char *func;
+        u32 (*change)(CTX_S *, u32);
+        u32 status;
+    };
+    const Case cases[] = {
+        {"tavsd_set_pll_power_up_tq5r2", tavsd_set_pll_power_up_tq5r2, 0x13},
+        {"tavsd_set_pll_power_down_tq5r2", tavsd_set_pll_power_down_tq5r2, 0x17},
+    };
+    ASSERT_EQ(PowerUp(5), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.func);
+        Macro(5).set_cs_sequencer_silent(true);
+        hk::clear_log();
+        EXPECT_EQ(c.change(&ctx, 0), c.status);
+        EXPECT_TRUE(
+            LogMatches(std::string("Serdes chk err ") + c.func +
+                       " \\d+: tavsd_wait_cs_seq_done_tq5r2\\(chip_info, TIMEOUT_10US\\) ret 0x1\r\n"))
+            << hk::log_text();
+        Macro(5).set_cs_sequencer_silent(false);
+    }
+}
+
 // The macro pin writes a sequence makes: pin, offset, value and the microseconds since the pin
 // write before (0 for the first); the write numbered g_power_pin_fail_at (from 1) fails.
 using PinWrite = std::tuple<TAVIX_TOP_SET_TYPE_E, u32, u32, vclock::Nanos>;

@@ -279,6 +279,34 @@ static u32 tavsd_wait_cs_seq_done_tq5r2(CTX_S *chip_info, u32 delay_us)
 				    delay_us);
 }
 
+/* The sequencer's end after a PLL power change; a timeout is logged as func's and ends with step. */
+static u32 tavsd_wait_pll_seq_tq5r2(CTX_S *chip_info, const char *func,
+				    u32 step)
+{
+	u32 ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
+			ret);
+		return SERDES_STEP(ret, step);
+	}
+	return 0;
+}
+
+/* The power bits of PLL0 and PLL1, read in that order. */
+static u32 tavsd_get_plls_on_tq5r2(CTX_S *chip_info, u32 *pll0_on, u32 *pll1_on)
+{
+	u32 ret;
+
+	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
+			     pll0_on);
+	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
+			      TQ5_PLL1PWRDBf, pll1_on);
+	return ret;
+}
+
 /* pll_id 0 powers PLL0, 1 both PLLs. */
 u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 {
@@ -288,10 +316,7 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 	u32 ret;
 	u32 ds_id;
 
-	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
-			     &pll0_on);
-	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
-			      TQ5_PLL1PWRDBf, &pll1_on);
+	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -318,12 +343,9 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	ret = tavsd_wait_pll_seq_tq5r2(chip_info, __func__, 3);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
-			ret);
-		return SERDES_STEP(ret, 3);
+		return ret;
 	}
 	ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
 	if (pll_id == 1) {
@@ -352,10 +374,7 @@ u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 	u32 ret;
 	u32 ds_id;
 
-	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
-			     &pll0_on);
-	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
-			      TQ5_PLL1PWRDBf, &pll1_on);
+	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -405,12 +424,9 @@ u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 		SERDES_CHK_ERR("ret", ret_pwr);
 		return SERDES_STEP(ret_pwr, 6);
 	}
-	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	ret = tavsd_wait_pll_seq_tq5r2(chip_info, __func__, 7);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
-			ret);
-		return SERDES_STEP(ret, 7);
+		return ret;
 	}
 	ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
 	if (ret != 0) {
