@@ -106,6 +106,59 @@ TEST_F(PcxbaseWindows, RawBlockAccessorsReachTheirChipsBlockOrNameThemselvesWhen
     }
 }
 
+// The checked accessors of a port's MAC and TL blocks: a configured port reaches its block in its
+// own chip (port 33 is chip 1, its port 13), a port past the configured chips is not reached, a
+// read answers all ones and each access logs the window's line, then its own, naming itself.
+TEST_F(PcxbaseWindows, CheckedPortBlockAccessorsNameThemselvesWhenUnconfigured) {
+    struct Case {
+        const char *rd_name;
+        u32 (*rd)(u32, u32);
+        const char *wr_name;
+        void (*wr)(u32, u32, u32);
+        std::uint64_t block;
+        const char *rd_line;
+        const char *wr_line;
+    };
+    const Case cases[] = {
+        {"pcie_mac_reg_read", pcie_mac_reg_read, "pcie_mac_reg_write", pcie_mac_reg_write, sim::kPcieMac,
+         "read mac reg 10 fail", " write mac reg 10 fail"},
+        {"pcie_tl_reg_read", pcie_tl_reg_read, "pcie_tl_reg_write", pcie_tl_reg_write, sim::kPcieTl,
+         "read tl reg 10 fail", "write tl reg 10 fail"},
+    };
+    const u32 offset = 0x10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rd_name);
+        soc.pcie(0).clear_log();
+        soc.pcie(1).clear_log();
+        hk::clear_log();
+        c.wr(33, offset, 0x5A);
+        const u32 val = c.rd(33, offset);
+        const std::uint64_t addr =
+            sim::pcie_chip_base(1) + sim::pcie_port_window(33 - PORTS_PER_CHIP) + c.block + offset;
+        EXPECT_EQ(log(1), (std::vector<hwbus::Access>{{true, addr, 4, 0x5A}, {false, addr, 4, val}}));
+        EXPECT_TRUE(log(0).empty());
+        EXPECT_TRUE(nonempty_texts().empty()) << hk::log_text();
+
+        soc.pcie(1).clear_log();
+        EXPECT_EQ(c.rd(40, offset), 0xFFFFFFFFu);
+        c.wr(40, offset, 1);
+        EXPECT_TRUE(log(0).empty());
+        EXPECT_TRUE(log(1).empty());
+        // The line number is the source's, so only its being a number is asserted.
+        const std::string line = "PCX Base: \\[ERROR\\]: ([a-z_]+): [0-9]+: (.*)";
+        std::vector<std::string> got;
+        for (const std::string &text : nonempty_texts()) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(text, m, std::regex(line))) << text;
+            got.push_back(m[1].str() + ": " + m[2].str());
+        }
+        EXPECT_EQ(got, (std::vector<std::string>{"zorv_pcie_core_port_reg_rd: get_pcie_by_portid failed",
+                                                 std::string(c.rd_name) + ": " + c.rd_line,
+                                                 "zorv_pcie_core_port_reg_wr: get_pcie_by_portid failed",
+                                                 std::string(c.wr_name) + ": " + c.wr_line}));
+    }
+}
+
 TEST_F(PcxbaseWindows, FailedMappingOfAnyWindowLeavesNothingMapped) {
     pcie_apb_remove();
     ASSERT_EQ(kernel.live_mappings(), 0u);

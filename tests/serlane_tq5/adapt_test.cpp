@@ -148,6 +148,41 @@ TEST_F(Tq5Adapt, CtleAndDfeEnablesByPmaMode) {
     }
 }
 
+// A switch-off whose write fails ends the request with the stage's step, logged by the stage:
+// the enable's writes fail once the block was cleared.
+TEST_F(Tq5Adapt, FailedSwitchOffEndsTheRequestWithTheStagesStep) {
+    struct Case {
+        u32 dfe, ctle;
+        unsigned csr;            // the enable's word
+        unsigned writes_before;  // to that word before the switch-off (soft reset, clear)
+        u32 status;
+        const char *line;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 1, 0x24316,
+         "tavsd_ds_ctle_enable_tq5r2 \\d+: tavsd_write_reg\\(chip_info, ds_id, DSAPI_CSR2r, "
+         "TQ5_DS_CTLE_EN_APIf, "
+         "0\\) ret 0x243\r\n"},
+        {3, 0, 5, 2, 0x24317,
+         "tavsd_ds_dfe_enable_tq5r2 \\d+: tavsd_write_reg\\(chip_info, ds_id, DSAPI_CSR5r, "
+         "TQ5_DS_DFE_EN_APIf, "
+         "0\\) ret 0x243\r\n"},
+    };
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 1, 13);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.csr);
+        FaultyAccess faulty;
+        const std::uint32_t word = LaneApi(c.csr, 1);
+        unsigned writes = 0;
+        faulty.fail(
+            [word, &writes, &c](bool w, u32, u32 r) { return w && r == word && ++writes > c.writes_before; });
+        CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
+        hk::clear_log();
+        EXPECT_EQ(tavsd_ctle_dfe_api_tq5r2(&f, 1, c.dfe, c.ctle), c.status);
+        EXPECT_TRUE(LogMatches(std::string("Serdes chk err ") + c.line)) << hk::log_text();
+    }
+}
+
 // The whole words 0 to 5 with the soft reset kept, then the release; words 6 and 7 stay cleared.
 TEST_F(Tq5Adapt, AdaptationWordsWrittenWhole) {
     Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 4, 20);

@@ -1,5 +1,9 @@
-// Clock-slice calibration start over the macro model: the bypass words of the selected column in
-// the firmware API, the request, and the firmware's clock-slice sequence that follows the release.
+// Clock-slice calibration start over the macro model: the PLL settings before it, the bypass words of
+// the selected column in the firmware API, the request, and the firmware's clock-slice sequence that
+// follows the release.
+#include <array>
+#include <string>
+
 #include "tq5_fixture.h"
 
 namespace serlane_tq5_test {
@@ -62,6 +66,50 @@ TEST_F(Tq5CsCalib, UnknownPairWritesNothingAndLeavesTheMcuHeld) {
     EXPECT_EQ(w[0], (std::pair<std::uint32_t, std::uint16_t>{kCpCsr8, 0x0000}));
     EXPECT_FALSE(Macro(5).firmware_running());
     EXPECT_TRUE(LogHas("tavsd_cs_calib_api_set_tq5r2(chip_info, band_gap_en, pll_bit_map)"));
+}
+
+// A spread-spectrum use mode sets its PLL's loop for spread spectrum and the depth (frequency,
+// attenuation, amplitude) by the mode; a plain mode sets the plain loop, for PCIe or not, and leaves
+// the depth as it was.
+TEST_F(Tq5CsCalib, PllLoopAndSpreadSpectrumDepthFollowTheUseMode) {
+    using Loop = std::array<u32, 4>;  // DLFCINTSEL, then the depth
+    struct Case {
+        u32 pll_id;
+        u32 use_mode;
+        Loop loop;
+    };
+    const Case cases[] = {
+        {0, 9, {21, 50, 1, 31}},
+        {0, 10, {21, 47, 2, 33}},
+        {0, 12, {21, 47, 2, 33}},
+        {0, TAVIX_USE_MODE_PCIE, {3, 0, 0, 0}},
+        {0, TAVIX_USE_MODE_SAS, {20, 0, 0, 0}},
+        {1, 12, {21, 53, 3, 29}},
+        {1, 10, {21, 42, 1, 38}},
+        {1, 9, {21, 16, 2, 101}},
+        {1, TAVIX_USE_MODE_PCIE, {13, 0, 0, 0}},
+        {1, TAVIX_USE_MODE_SAS, {20, 0, 0, 0}},
+    };
+    const std::uint32_t loop_reg[] = {0x0016, 0x0028}, freq_reg[] = {0x01F0, 0x01F6},
+                        att_reg[] = {0x01F8, 0x01FE}, camp_reg[] = {0x01F2, 0x01FA};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.pll_id) + " " + std::to_string(c.use_mode));
+        for (std::uint32_t reg :
+             {loop_reg[c.pll_id], freq_reg[c.pll_id], att_reg[c.pll_id], camp_reg[c.pll_id]}) {
+            Macro(5).poke(reg, 0);
+        }
+        TAVIX_CS_USE_S cs{};
+        cs.use_mode = static_cast<TAVIX_USE_MODE_E>(c.use_mode);
+        cs.refclk_khz = 100000;
+        cs.cs_div_csr0 = 0x8A98;
+        cs.cs_div_csr1 = 0x8430;
+        ASSERT_EQ(tavsd_cs_cfg_before_calib_tq5r2(&ctx, c.pll_id, &cs), 0u);
+        const Loop got = {(Macro(5).peek(loop_reg[c.pll_id]) >> 11) & 0x1Fu,
+                          (Macro(5).peek(freq_reg[c.pll_id]) >> 5) & 0x1FFu,
+                          (Macro(5).peek(att_reg[c.pll_id]) >> 12) & 0x7u,
+                          (Macro(5).peek(camp_reg[c.pll_id]) >> 6) & 0x7Fu};
+        EXPECT_EQ(got, c.loop);
+    }
 }
 
 // The check waits for the firmware's sequence, then reads each started PLL's lock. A failed

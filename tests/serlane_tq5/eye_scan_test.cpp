@@ -44,6 +44,33 @@ TEST_F(Tq5EyeScan, FourPointEyeOfTheLaneWithAdaptationRestored) {
     EXPECT_TRUE(LogHas(" please enter data rate(khz)\n"));
 }
 
+// The firmware's DFE adaptation is paused for the scan and restored after; with the MCU held
+// nothing adapts, and the enable is left alone.
+TEST_F(Tq5EyeScan, FourPointEyePausesTheRunningAdaptation) {
+    struct Case {
+        bool held;
+        Writes dfe_writes;  // to the lane's DSAPI_CSR5
+    };
+    const Case cases[] = {
+        {false, {{LaneApi(5, kLane), 0x0000}, {LaneApi(5, kLane), 0x0001}}},
+        {true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held);
+        ASSERT_EQ(tavsd_set_mcu_reset_tq5r2(&ctx, c.held ? SERDES_RESET : SERDES_UNDO_RESET), 0u);
+        Macro(5).clear_log();
+        TAVIX_EYE_RESULT_S r{};
+        ASSERT_EQ(tavsd_eye_online_scan_tq5r2(&ctx, kLane, &r, 2500000, 0), 0u) << hk::log_text();
+        Writes dfe;
+        for (const auto &w : WritesOf(5)) {
+            if (w.first == LaneApi(5, kLane)) {
+                dfe.push_back(w);
+            }
+        }
+        EXPECT_EQ(dfe, c.dfe_writes);
+    }
+}
+
 // The tool's lane power-down (receiver and transmitter) leaves the eye monitor nothing to see: the
 // four-point eye of the lane is closed until the lane is powered up again.
 TEST_F(Tq5EyeScan, FourPointEyeOfALanePoweredDownIsClosed) {

@@ -196,6 +196,49 @@ TEST_F(Tq5KeyInfo, LaneReportsStopAtTheFirstPieceThatDoesNotFit) {
     }
 }
 
+// A read that fails in a part of a lane report, with room for its text, ends the report with the
+// part's step: logged by the part, then by the report for the part's call.
+TEST_F(Tq5KeyInfo, FailedReadEndsALaneReportWithItsPartsStep) {
+    struct Case {
+        const char *what;
+        serlane_test::LaneReport report;
+        std::uint32_t lane0_reg;  // the register whose reads fail
+        u32 status;
+        std::string lines;
+    };
+    const std::string part = "Serdes chk err tavsd_get_";
+    const std::string call = "\\(chip_info, ds_id, out_str, str_len, str_offset\\) ret ";
+    // The failed read answers 0x2432.
+    const Case cases[] = {
+        {"tx taps", tavsd_get_tx_cfg_tq5r2, 0x4002, 0x243231,
+         part + "tx_ffe_cfg_tq5r2 \\d+: ret ret 0x2432\r\n" + part +
+             "tx_cfg_tq5r2 \\d+: tavsd_get_tx_ffe_cfg_tq5r2" + call + "0x24323\r\n"},
+        {"tx others", tavsd_get_tx_cfg_tq5r2, 0x4008, 0x243232,
+         part + "tx_other_cfg_tq5r2 \\d+: ret ret 0x2432\r\n" + part +
+             "tx_cfg_tq5r2 \\d+: tavsd_get_tx_other_cfg_tq5r2" + call + "0x24323\r\n"},
+        {"rx clocking", tavsd_get_rx_cfg_tq5r2, 0x40F8, 0x24322,
+         part + "rx_cfg_tq5r2 \\d+: ret ret 0x2432\r\n"},
+        {"rx dsapi", tavsd_get_rx_cfg_tq5r2, 0x1FFCC, 0x243243,
+         part + "rx_ctle_cfg_tq5r2 \\d+: ret ret 0x2432\r\n" + part +
+             "rx_cfg_tq5r2 \\d+: tavsd_get_rx_ctle_cfg_tq5r2" + call + "0x24324\r\n"},
+        {"rx others", tavsd_get_rx_cfg_tq5r2, 0x409C, 0x243214,
+         part + "rx_other_cfg_tq5r2 \\d+: ret ret 0x2432\r\n" + part +
+             "rx_cfg_tq5r2 \\d+: tavsd_get_rx_other_cfg_tq5r2" + call + "0x24321\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyAccess faulty;
+        const std::uint32_t reg = c.lane0_reg >= 0x1F000 ? c.lane0_reg - 36 * 3 : LaneReg(c.lane0_reg, 3);
+        faulty.fail([reg](bool w, u32, u32 r) { return !w && r == reg; });
+        CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
+        std::vector<char> text(4096);
+        u32 off = 0;
+        hk::clear_log();
+        EXPECT_EQ(c.report(&f, 3, text.data(), static_cast<u32>(text.size()), &off), c.status);
+        EXPECT_TRUE(LogMatches(c.lines)) << hk::log_text();
+    }
+}
+
 // The key-register report cut by its text answers 1, whatever its reads gave: here the read of the
 // lane's DSAPI_CSR11 fails, and with room the report answers that read's status.
 TEST_F(Tq5KeyInfo, CutKeyReportsAnswerOneWhateverTheReadsGave) {

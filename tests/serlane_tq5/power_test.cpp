@@ -1,5 +1,7 @@
 // Power sequencing of the 16G-class model over the macro model: macro power-up, reset and
 // power-down, PLL power, lane power and their orders, read-back and failure steps.
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "tq5_fixture.h"
@@ -171,6 +173,142 @@ TEST_F(Tq5Power, LanePowerRefusesTypesAboveUpAndLeavesALaneThatIsAlreadyThere) {
     }
     EXPECT_EQ(seen, (std::vector<std::pair<bool, std::uint32_t>>{
                         {false, csr30}, {true, csr30}, {false, csr30}, {false, csr30}}));
+}
+
+// A PLL power change whose sequencer never ends fails the step that waits for it, logged by the
+// function whose step it is.
+TEST_F(Tq5Power, PllPowerChangeWithASilentSequencerFailsItsWait) {
+    struct Case {
+        const char *func;
+        u32 (*change)(CTX_S *, u32);
+        u32 status;
+    };
+    const Case cases[] = {
+        {"tavsd_set_pll_power_up_tq5r2", tavsd_set_pll_power_up_tq5r2, 0x13},
+        {"tavsd_set_pll_power_down_tq5r2", tavsd_set_pll_power_down_tq5r2, 0x17},
+    };
+    ASSERT_EQ(PowerUp(5), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.func);
+        Macro(5).set_cs_sequencer_silent(true);
+        hk::clear_log();
+        EXPECT_EQ(c.change(&ctx, 0), c.status);
+        EXPECT_TRUE(
+            LogMatches(std::string("Serdes chk err ") + c.func +
+                       " \\d+: tavsd_wait_cs_seq_done_tq5r2\\(chip_info, TIMEOUT_10US\\) ret 0x1\r\n"))
+            << hk::log_text();
+        Macro(5).set_cs_sequencer_silent(false);
+    }
+}
+
+// The macro pin writes a sequence makes: pin, offset, value and the microseconds since the pin
+// write before (0 for the first); the write numbered g_power_pin_fail_at (from 1) fails.
+using PinWrite = std::tuple<TAVIX_TOP_SET_TYPE_E, u32, u32, vclock::Nanos>;
+std::vector<PinWrite> g_power_pins;
+vclock::Nanos g_power_pin_last = 0;
+std::size_t g_power_pin_fail_at = 0;
+
+u32 RecordPowerPin(u32 chip, u32 macro, TAVIX_WR_CTRL_E wr, TAVIX_TOP_SET_TYPE_E type, u32 offset, u32 *match,
+                   TAVIX_TOP_SET_U *data) {
+    if (wr == TAVIX_WRITE) {
+        const vclock::Nanos now = vclock::Clock::instance().now();
+        const vclock::Nanos gap = g_power_pins.empty() ? 0 : (now - g_power_pin_last) / vclock::kUs;
+        g_power_pins.emplace_back(type, offset, data->data_uint32, gap);
+        g_power_pin_last = now;
+        if (g_power_pins.size() == g_power_pin_fail_at) {
+            return 1;
+        }
+    }
+    return chip0_serdes_top_set_process(chip, macro, wr, type, offset, match, data);
+}
+
+struct PinSequence {
+    const char *name;
+    unsigned macro;
+    u32 (*run)(CTX_S *ctx);
+};
+
+const PinSequence kPinSequences[] = {
+    {"power-up", 5, tavsd_set_macro_powerup_tq5r2},
+    {"reset", 5, tavsd_macro_reset_tq5r2},
+    {"power-down", 4, tavsd_set_macro_powerdown_tq5r2},
+};
+
+class Tq5PowerPins : public Tq5Power {
+  protected:
+    // Runs the sequence on a powered macro, through pins whose write numbered fail_at fails.
+    u32 Run(const PinSequence &seq, std::size_t fail_at) {
+        EXPECT_EQ(PowerUp(seq.macro), 0u);
+        FaultyAccess faulty;
+        faulty.topology().top_setting_ptr = RecordPowerPin;
+        CHIP_SERDES_INFO_ALL_S ctx = faulty.Ctx(seq.macro);
+        g_power_pins.clear();
+        g_power_pin_last = vclock::Clock::instance().now();
+        g_power_pin_fail_at = fail_at;
+        hk::clear_log();
+        return seq.run(&ctx);
+    }
+};
+
+TEST_F(Tq5PowerPins, SequencesWriteTheirPinsInOrderWithTheirSettleTimes) {
+    const TAVIX_TOP_SET_TYPE_E pwrdb = TAVIX_TOP_SET_MACRO_PWRDB_PIN, grstb = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+                               lrstb = TAVIX_TOP_SET_MACRO_LRSTB_PIN;
+    const std::vector<PinWrite> want[] = {
+        {{pwrdb, 0, 0, 0}, {grstb, 0, 0, 0}, {grstb, 0, 3, 10}, {pwrdb, 0, 1, 10}},
+        {{grstb, 0, 0, 0}, {grstb, 0, 3, 10}},
+        {{pwrdb, 0, 0, 0},
+         {lrstb, 3, 0, 20},  // after the clock slice's sequencer ended
+         {lrstb, 3, 1, 10},
+         {lrstb, 2, 0, 0},
+         {lrstb, 2, 1, 10},
+         {lrstb, 1, 0, 0},
+         {lrstb, 1, 1, 10},
+         {lrstb, 0, 0, 0},
+         {lrstb, 0, 1, 10},
+         {pwrdb, 0, 0, 0},
+         {grstb, 0, 0, 0}},
+    };
+    // Microseconds from the last pin write to the end: the waits that follow, the settle time that
+    // ends a power-down.
+    const vclock::Nanos tail[] = {1400, 420, 10};
+    for (std::size_t i = 0; i < std::size(kPinSequences); ++i) {
+        SCOPED_TRACE(kPinSequences[i].name);
+        EXPECT_EQ(Run(kPinSequences[i], 0), 0u) << hk::log_text();
+        EXPECT_EQ(g_power_pins, want[i]);
+        EXPECT_EQ((vclock::Clock::instance().now() - g_power_pin_last) / vclock::kUs, tail[i]);
+    }
+}
+
+// A failed pin write ends its sequence with its step and logs the call, from the function whose
+// step it is.
+TEST_F(Tq5PowerPins, FailedPinWriteEndsTheSequenceWithItsStep) {
+    struct Case {
+        std::size_t seq, fail_at;
+        u32 status;
+        std::string log;
+    };
+    const std::string pin = "tavsd_set_pin_tq5r2\\(chip_info, TAVIX_TOP_SET_MACRO_";
+    const Case cases[] = {
+        {0, 1, 0x11, "tavsd_set_macro_powerup_tq5r2 \\d+: " + pin + "PWRDB_PIN, 0, 0\\) ret 0x1"},
+        {0, 2, 0x12, "tavsd_set_macro_powerup_tq5r2 \\d+: " + pin + "GRSTB_PIN, 0, 0\\) ret 0x1"},
+        {0, 3, 0x13,
+         "tavsd_set_macro_powerup_tq5r2 \\d+: " + pin + "GRSTB_PIN, 0, TQ5_GRSTB_RELEASE\\) ret 0x1"},
+        {0, 4, 0x14, "tavsd_set_macro_powerup_tq5r2 \\d+: " + pin + "PWRDB_PIN, 0, 1\\) ret 0x1"},
+        {1, 1, 0x13, "tavsd_macro_reset_tq5r2 \\d+: " + pin + "GRSTB_PIN, 0, 0\\) ret 0x1"},
+        {1, 2, 0x14, "tavsd_macro_reset_tq5r2 \\d+: " + pin + "GRSTB_PIN, 0, TQ5_GRSTB_RELEASE\\) ret 0x1"},
+        {2, 1, 0x13, "tavsd_set_macro_powerdown_tq5r2 \\d+: " + pin + "PWRDB_PIN, 0, 0\\) ret 0x1"},
+        {2, 2, 0x115, "tavsd_pulse_lrstb_tq5r2 \\d+: " + pin + "LRSTB_PIN, ds_id, 0\\) ret 0x1"},
+        {2, 9, 0x125, "tavsd_pulse_lrstb_tq5r2 \\d+: " + pin + "LRSTB_PIN, ds_id, 1\\) ret 0x1"},
+        {2, 10, 0x155, "tavd_refclk_loss_restartup_tq5r2 \\d+: " + pin + "PWRDB_PIN, 0, 0\\) ret 0x1"},
+        {2, 11, 0x165, "tavd_refclk_loss_restartup_tq5r2 \\d+: " + pin + "GRSTB_PIN, 0, 0\\) ret 0x1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(kPinSequences[c.seq].name) + " pin " + std::to_string(c.fail_at));
+        EXPECT_EQ(Run(kPinSequences[c.seq], c.fail_at), c.status);
+        EXPECT_EQ(g_power_pins.size(), c.fail_at);
+        EXPECT_TRUE(LogMatches("Serdes chk err " + c.log + "\r\n")) << hk::log_text();
+    }
 }
 
 // A sequencer that never finishes fails the step that waits for it.

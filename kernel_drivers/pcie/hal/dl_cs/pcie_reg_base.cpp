@@ -221,24 +221,39 @@ int zorv_pcie_core_port_reg_wr(u32 port_id, u32 block, u32 offset, u32 val)
 }
 EXPORT_SYMBOL(zorv_pcie_core_port_reg_wr);
 
-u32 pcie_mac_reg_read(u32 port_id, u32 offset)
+u32 pcie_port_block_read(u32 port_id, u32 block, u32 offset, const char *func,
+			 const char *what)
 {
 	u32 val = 0;
 
-	if (zorv_pcie_core_port_reg_rd(port_id, PCIE_MAC_BLOCK, offset, &val) !=
-	    0) {
-		PCIE_ERR("read mac reg %x fail\n", offset);
+	if (zorv_pcie_core_port_reg_rd(port_id, block, offset, &val) != 0) {
+		/* The line names the accessor that was called, not this helper. */
+		zorvlog(ZORV_LOG_ERROR, PCIE_MODULE_NAME, func, __LINE__,
+			"%s reg %x fail\n", what, offset);
 		return 0xFFFFFFFF;
 	}
 	return val;
 }
 
+void pcie_port_block_write(u32 port_id, u32 block, u32 offset, u32 val,
+			   const char *func, const char *what)
+{
+	if (zorv_pcie_core_port_reg_wr(port_id, block, offset, val) != 0) {
+		zorvlog(ZORV_LOG_ERROR, PCIE_MODULE_NAME, func, __LINE__,
+			"%s reg %x fail\n", what, offset);
+	}
+}
+
+u32 pcie_mac_reg_read(u32 port_id, u32 offset)
+{
+	return pcie_port_block_read(port_id, PCIE_MAC_BLOCK, offset, __func__,
+				    "read mac");
+}
+
 void pcie_mac_reg_write(u32 port_id, u32 offset, u32 val)
 {
-	if (zorv_pcie_core_port_reg_wr(port_id, PCIE_MAC_BLOCK, offset, val) !=
-	    0) {
-		PCIE_ERR(" write mac reg %x fail\n", offset);
-	}
+	pcie_port_block_write(port_id, PCIE_MAC_BLOCK, offset, val, __func__,
+			      " write mac");
 }
 
 int zorv_pcie_rp_cfg_rd(u32 port_id, u32 offset, u32 *val)

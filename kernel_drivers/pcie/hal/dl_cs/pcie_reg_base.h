@@ -86,6 +86,12 @@ u32 pcie_apb_read(u32 chip_id, u32 offset);
 void pcie_apb_write(u32 chip_id, u32 offset, u32 val);
 int zorv_pcie_core_port_reg_rd(u32 port_id, u32 block, u32 offset, u32 *val);
 int zorv_pcie_core_port_reg_wr(u32 port_id, u32 block, u32 offset, u32 val);
+/* One access of a port's block; when the port has no configured controller, "WHAT reg OFFSET
+ * fail" is logged as func's and a read answers all ones. */
+u32 pcie_port_block_read(u32 port_id, u32 block, u32 offset, const char *func,
+			 const char *what);
+void pcie_port_block_write(u32 port_id, u32 block, u32 offset, u32 val,
+			   const char *func, const char *what);
 u32 pcie_mac_reg_read(u32 port_id, u32 offset);
 void pcie_mac_reg_write(u32 port_id, u32 offset, u32 val);
 int zorv_pcie_rp_cfg_rd(u32 port_id, u32 offset, u32 *val);

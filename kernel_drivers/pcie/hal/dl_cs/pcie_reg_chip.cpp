@@ -7,22 +7,14 @@
 
 u32 pcie_tl_reg_read(u32 port_id, u32 offset)
 {
-	u32 val = 0;
-
-	if (zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, &val) !=
-	    0) {
-		PCIE_ERR("read tl reg %x fail\n", offset);
-		return 0xFFFFFFFF;
-	}
-	return val;
+	return pcie_port_block_read(port_id, PCIE_TL_BLOCK, offset, __func__,
+				    "read tl");
 }
 
 void pcie_tl_reg_write(u32 port_id, u32 offset, u32 val)
 {
-	if (zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, offset, val) !=
-	    0) {
-		PCIE_ERR("write tl reg %x fail\n", offset);
-	}
+	pcie_port_block_write(port_id, PCIE_TL_BLOCK, offset, val, __func__,
+			      "write tl");
 }
 
 int zorv_pcie_dl_reg_read(u32 port_id, u32 offset, u32 *val)

@@ -109,11 +109,42 @@ u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
+/* The enable bit of an adaptation stage in the firmware API block, and the text a failed clear
+ * logs. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+	const char *off_text;
+} TQ5_ADAPT_EN_S;
+
+static const TQ5_ADAPT_EN_S g_tq5_ctle_en = {
+	.reg_id = DSAPI_CSR2r,
+	.field_id = TQ5_DS_CTLE_EN_APIf,
+	.off_text =
+		"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0)",
+};
+
+static const TQ5_ADAPT_EN_S g_tq5_dfe_en = {
+	.reg_id = DSAPI_CSR5r,
+	.field_id = TQ5_DS_DFE_EN_APIf,
+	.off_text =
+		"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 0)",
+};
+
+/* A stage's control: 0 leaves it, OFF clears its enable, from END on it is refused, and the
+ * controls between 0 and OFF switch it on. */
+static bool tavsd_adapt_ctrl_on_tq5r2(u32 ctrl)
 {
-	u32 pma_mode = 0;
+	return ctrl != 0 && ctrl < TQ5_ADAPT_CTRL_OFF;
+}
+
+/* The controls that do not switch a stage on: leave, clear or refuse; a failed clear is logged as
+ * func's. */
+static u32 tavsd_adapt_ctrl_off_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl,
+				      const TQ5_ADAPT_EN_S *en,
+				      const char *func)
+{
 	u32 ret;
-	u32 i;
 
 	if (ctrl == 0) {
 		return 0;
@@ -121,16 +152,23 @@ static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 	if (ctrl >= TQ5_ADAPT_CTRL_END) {
 		return 1;
 	}
-	if (ctrl == TQ5_ADAPT_CTRL_OFF) {
-		ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r,
-				      TQ5_DS_CTLE_EN_APIf, 0);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-		return 0;
+	ret = tavsd_write_reg(chip_info, ds_id, en->reg_id, en->field_id, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__, en->off_text, ret);
+		return SERDES_STEP(ret, 1);
+	}
+	return 0;
+}
+
+static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
+{
+	u32 pma_mode = 0;
+	u32 ret;
+	u32 i;
+
+	if (!tavsd_adapt_ctrl_on_tq5r2(ctrl)) {
+		return tavsd_adapt_ctrl_off_tq5r2(chip_info, ds_id, ctrl,
+						  &g_tq5_ctle_en, __func__);
 	}
 	ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf,
 			     &pma_mode);
@@ -165,22 +203,9 @@ static u32 tavsd_ds_dfe_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 	u32 ret = 0;
 	u32 i;
 
-	if (ctrl == 0) {
-		return 0;
-	}
-	if (ctrl >= TQ5_ADAPT_CTRL_END) {
-		return 1;
-	}
-	if (ctrl == TQ5_ADAPT_CTRL_OFF) {
-		ret = tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r,
-				      TQ5_DS_DFE_EN_APIf, 0);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_write_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 0)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-		return 0;
+	if (!tavsd_adapt_ctrl_on_tq5r2(ctrl)) {
+		return tavsd_adapt_ctrl_off_tq5r2(chip_info, ds_id, ctrl,
+						  &g_tq5_dfe_en, __func__);
 	}
 	for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,

@@ -25,6 +25,93 @@ u32 tavsd_adc_prediv_factor_tq5r2(u32 use_mode)
 	return 100;
 }
 
+#define TQ5_SSC_BEFORE_NUM 3U
+#define TQ5_SSC_AFTER_NUM 5U
+
+/* The spread-spectrum depth of a use mode; a PLL's last row serves every other mode. */
+typedef struct {
+	u32 use_mode;
+	u32 freq;
+	u32 att;
+	u32 camp;
+} TQ5_SSC_PPM_S;
+
+static const TQ5_SSC_PPM_S g_tq5_pll0_ppm[] = {
+	{ .use_mode = TQ5_USE_MODE_PCIE_SSC, .freq = 50, .att = 1, .camp = 31 },
+	{ .freq = 47, .att = 2, .camp = 33 },
+};
+
+static const TQ5_SSC_PPM_S g_tq5_pll1_ppm[] = {
+	{ .use_mode = TQ5_USE_MODE_SAS_SSC, .freq = 53, .att = 3, .camp = 29 },
+	{ .use_mode = TQ5_USE_MODE_SATA_SSC, .freq = 42, .att = 1, .camp = 38 },
+	{ .freq = 16, .att = 2, .camp = 101 },
+};
+
+/* A PLL's spread-spectrum setup: its loop settings before and after the depth. */
+typedef struct {
+	TQ5_FIELD_VALUE_S before[TQ5_SSC_BEFORE_NUM];
+	const TQ5_SSC_PPM_S *ppm;
+	u32 ppm_num;
+	TQ5_FIELD_VALUE_S after[TQ5_SSC_AFTER_NUM];
+} TQ5_PLL_SSC_S;
+
+/* By PLL id. */
+static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
+	{
+		.before = { { CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 1 },
+			    { CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 0 },
+			    { CS_CSR11r, TQ5_PLL0DLFCINTSELf, 21 } },
+		.ppm = g_tq5_pll0_ppm,
+		.ppm_num = TQ5_SET_NUM(g_tq5_pll0_ppm),
+		.after = { { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
+			   { CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf, 0 },
+			   { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 1 },
+			   { CS_CSR10r, TQ5_PLL0CPINTCRNTSELf, 0 },
+			   { CS_DEBUG_CSR57r, TQ5_PLL0_SSC_BYPASSBf, 1 } },
+	},
+	{
+		.before = { { CS_DEBUG_CSR63r, TQ5_PLL1_SSC_PWRDBf, 1 },
+			    { CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 0 },
+			    { CS_CSR20r, TQ5_PLL1DLFCINTSELf, 21 } },
+		.ppm = g_tq5_pll1_ppm,
+		.ppm_num = TQ5_SET_NUM(g_tq5_pll1_ppm),
+		.after = { { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
+			   { CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 0 },
+			   { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 1 },
+			   { CS_CSR19r, TQ5_PLL1CPPROPCRNTSELf, 0 },
+			   { CS_DEBUG_CSR61r, TQ5_PLL1_SSC_BYPASSBf, 1 } },
+	},
+};
+
+/* The PLL's loop: with spread spectrum its setup for the use mode, else the plain settings given. */
+static u32 tavsd_cs_loop_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 use_mode,
+				   u32 ssc_en, const TQ5_FIELD_VALUE_S *plain,
+				   u32 plain_num)
+{
+	const TQ5_PLL_SSC_S *ssc = &g_tq5_pll_ssc[pll_id];
+	const TQ5_SSC_PPM_S *ppm = &ssc->ppm[ssc->ppm_num - 1];
+	u32 ret = 0;
+	u32 i;
+
+	if (ssc_en == 0) {
+		return tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
+						    plain, plain_num);
+	}
+	for (i = 0; i + 1 < ssc->ppm_num; i++) {
+		if (ssc->ppm[i].use_mode == use_mode) {
+			ppm = &ssc->ppm[i];
+			break;
+		}
+	}
+	ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
+					    ssc->before, TQ5_SSC_BEFORE_NUM);
+	ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, pll_id, ppm->freq, ppm->att,
+				       ppm->camp, 0);
+	ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID, ssc->after,
+					    TQ5_SSC_AFTER_NUM);
+	return ret;
+}
+
 static u32 tavsd_cs_cfg_before_calib_pll0_tq5r2(CTX_S *chip_info,
 						const TAVIX_CS_USE_S *cs_info,
 						u32 ssc_en)
@@ -32,6 +119,16 @@ static u32 tavsd_cs_cfg_before_calib_pll0_tq5r2(CTX_S *chip_info,
 	u32 csr0 = cs_info->cs_div_csr0;
 	u32 pcie = (cs_info->use_mode == TAVIX_USE_MODE_PCIE) ? 1 : 0;
 	u32 ret = 0;
+	const TQ5_FIELD_VALUE_S plain[] = {
+		{ CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 1 },
+		{ CS_DEBUG_CSR57r, TQ5_PLL0_SSC_BYPASSBf, 0 },
+		{ CS_CSR11r, TQ5_PLL0DLFCINTSELf, (pcie != 0) ? 3U : 20U },
+		{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
+		{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 0 },
+		{ CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf, (pcie != 0) ? 10U : 15U },
+		{ CS_CSR10r, TQ5_PLL0CPINTCRNTSELf, 1 },
+		{ CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 0 },
+	};
 
 	(void)tavsd_set_field(chip_info, &csr0, TQ5_PLL0REFCLKSELf,
 			      cs_info->ref_clock_sel);
@@ -39,48 +136,8 @@ static u32 tavsd_cs_cfg_before_calib_pll0_tq5r2(CTX_S *chip_info,
 				      TQ5_CS_CSR0_ALLf, csr0);
 	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR1r,
 				      TQ5_CS_CSR1_ALLf, cs_info->cs_div_csr1);
-	if (ssc_en != 0) {
-		const TQ5_FIELD_VALUE_S before[] = {
-			{ CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 1 },
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 0 },
-			{ CS_CSR11r, TQ5_PLL0DLFCINTSELf, 21 },
-		};
-		const TQ5_FIELD_VALUE_S after[] = {
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
-			{ CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf, 0 },
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 1 },
-			{ CS_CSR10r, TQ5_PLL0CPINTCRNTSELf, 0 },
-			{ CS_DEBUG_CSR57r, TQ5_PLL0_SSC_BYPASSBf, 1 },
-		};
-
-		ret |= tavsd_ensure_field_set_tq5r2(
-			chip_info, TAVIX_MCU_ID, before, TQ5_SET_NUM(before));
-		if (cs_info->use_mode == TQ5_USE_MODE_PCIE_SSC) {
-			ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, 0, 50, 1, 31,
-						       0);
-		} else {
-			ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, 0, 47, 2, 33,
-						       0);
-		}
-		ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-						    after, TQ5_SET_NUM(after));
-	} else {
-		const TQ5_FIELD_VALUE_S plain[] = {
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 1 },
-			{ CS_DEBUG_CSR57r, TQ5_PLL0_SSC_BYPASSBf, 0 },
-			{ CS_CSR11r, TQ5_PLL0DLFCINTSELf,
-			  (pcie != 0) ? 3U : 20U },
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
-			{ CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 0 },
-			{ CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf,
-			  (pcie != 0) ? 10U : 15U },
-			{ CS_CSR10r, TQ5_PLL0CPINTCRNTSELf, 1 },
-			{ CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 0 },
-		};
-
-		ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-						    plain, TQ5_SET_NUM(plain));
-	}
+	ret |= tavsd_cs_loop_cfg_tq5r2(chip_info, 0, cs_info->use_mode, ssc_en,
+				       plain, TQ5_SET_NUM(plain));
 	return ret;
 }
 
@@ -94,6 +151,16 @@ static u32 tavsd_cs_cfg_before_calib_pll1_tq5r2(CTX_S *chip_info,
 	u32 pcie = (cs_info->use_mode == TAVIX_USE_MODE_PCIE) ? 1 : 0;
 	u32 refdiv = tavsd_get_field(chip_info, csr4, TQ5_PLL0REFCLKDIVf);
 	u32 ret = 0;
+	const TQ5_FIELD_VALUE_S plain[] = {
+		{ CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 1 },
+		{ CS_DEBUG_CSR61r, TQ5_PLL1_SSC_BYPASSBf, 0 },
+		{ CS_CSR20r, TQ5_PLL1DLFCINTSELf, (pcie != 0) ? 13U : 20U },
+		{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
+		{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 0 },
+		{ CS_CSR19r, TQ5_PLL1CPPROPCRNTSELf, 15 },
+		{ CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 1 },
+		{ CS_DEBUG_CSR63r, TQ5_PLL1_SSC_PWRDBf, 0 },
+	};
 
 	(void)tavsd_set_field(chip_info, &csr3, TQ5_PLL1REFCLKSELf,
 			      cs_info->ref_clock_sel);
@@ -103,50 +170,8 @@ static u32 tavsd_cs_cfg_before_calib_pll1_tq5r2(CTX_S *chip_info,
 				      TQ5_CS_CSR3_ALLf, csr3);
 	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR4r,
 				      TQ5_CS_CSR4_ALLf, csr4);
-	if (ssc_en != 0) {
-		const TQ5_FIELD_VALUE_S before[] = {
-			{ CS_DEBUG_CSR63r, TQ5_PLL1_SSC_PWRDBf, 1 },
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 0 },
-			{ CS_CSR20r, TQ5_PLL1DLFCINTSELf, 21 },
-		};
-		const TQ5_FIELD_VALUE_S after[] = {
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
-			{ CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 0 },
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 1 },
-			{ CS_CSR19r, TQ5_PLL1CPPROPCRNTSELf, 0 },
-			{ CS_DEBUG_CSR61r, TQ5_PLL1_SSC_BYPASSBf, 1 },
-		};
-
-		ret |= tavsd_ensure_field_set_tq5r2(
-			chip_info, TAVIX_MCU_ID, before, TQ5_SET_NUM(before));
-		if (cs_info->use_mode == TQ5_USE_MODE_SAS_SSC) {
-			ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, 1, 53, 3, 29,
-						       0);
-		} else if (cs_info->use_mode == TQ5_USE_MODE_SATA_SSC) {
-			ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, 1, 42, 1, 38,
-						       0);
-		} else {
-			ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, 1, 16, 2, 101,
-						       0);
-		}
-		ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-						    after, TQ5_SET_NUM(after));
-	} else {
-		const TQ5_FIELD_VALUE_S plain[] = {
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 1 },
-			{ CS_DEBUG_CSR61r, TQ5_PLL1_SSC_BYPASSBf, 0 },
-			{ CS_CSR20r, TQ5_PLL1DLFCINTSELf,
-			  (pcie != 0) ? 13U : 20U },
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
-			{ CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 0 },
-			{ CS_CSR19r, TQ5_PLL1CPPROPCRNTSELf, 15 },
-			{ CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 1 },
-			{ CS_DEBUG_CSR63r, TQ5_PLL1_SSC_PWRDBf, 0 },
-		};
-
-		ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-						    plain, TQ5_SET_NUM(plain));
-	}
+	ret |= tavsd_cs_loop_cfg_tq5r2(chip_info, 1, cs_info->use_mode, ssc_en,
+				       plain, TQ5_SET_NUM(plain));
 	return ret;
 }
 

@@ -10,23 +10,37 @@
 
 static const u32 g_tq5_pin_rate_mode[8] = { 1, 0, 1, 0, 2, 1, 0, 0 };
 
-/* Pauses the firmware's DFE adaptation of the lane; *para_save keeps its enable (0 when the MCU
- * is held, as then nothing adapts). */
-u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save)
+/* Whether the MCU is held in reset, when nothing adapts; a failed read is logged as func's and
+ * ends with step. */
+static u32 tavsd_eye_mcu_held_tq5r2(CTX_S *chip_info, const char *func,
+				    u32 step, bool *held)
 {
 	SERDES_RESET_TYPE_E reset_type = SERDES_RESET;
 	u32 ret;
 
-	*para_save = 0;
 	ret = tavsd_get_mcu_reset_tq5r2(chip_info, &reset_type);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
 			"tavsd_get_mcu_reset_tq5r2(chip_info, &reset_type)",
 			ret);
-		return SERDES_STEP(ret, 2);
+		return SERDES_STEP(ret, step);
 	}
-	if (reset_type == SERDES_RESET) {
-		return 0;
+	*held = (reset_type == SERDES_RESET);
+	return 0;
+}
+
+/* Pauses the firmware's DFE adaptation of the lane; *para_save keeps its enable (0 when the MCU
+ * is held, as then nothing adapts). */
+u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save)
+{
+	bool held = true;
+	u32 ret;
+
+	*para_save = 0;
+	ret = tavsd_eye_mcu_held_tq5r2(chip_info, __func__, 2, &held);
+	if (ret != 0 || held) {
+		return ret;
 	}
 	ret = tavsd_read_reg(chip_info, ds_id, DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf,
 			     para_save);
@@ -62,18 +76,12 @@ u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save)
 
 u32 tavsd_eye_mcu_cfg_recover_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save)
 {
-	SERDES_RESET_TYPE_E reset_type = SERDES_RESET;
+	bool held = true;
 	u32 ret;
 
-	ret = tavsd_get_mcu_reset_tq5r2(chip_info, &reset_type);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_mcu_reset_tq5r2(chip_info, &reset_type)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	if (reset_type == SERDES_RESET) {
-		return 0;
+	ret = tavsd_eye_mcu_held_tq5r2(chip_info, __func__, 1, &held);
+	if (ret != 0 || held) {
+		return ret;
 	}
 	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSAPI_CSR5r,
 				     TQ5_DS_DFE_EN_APIf, para_save);

@@ -84,13 +84,24 @@ typedef struct {
 } TQ5_SIDE_S;
 
 static const TQ5_SIDE_S g_tq5_rx_side = {
-	DS_RX_CSR0r,  TQ5_RXPWRDBf,	  DS_RX_CSR10r,	      TQ5_RXRSTBf,
-	DS_RX_CSR40r, TQ5_SSCDRREGBLEEDf, TQ5_RX_PWRUP_DONEf, TQ5_RX_PWRDN_DONEf
+	.pwr_reg = DS_RX_CSR0r,
+	.pwr_field = TQ5_RXPWRDBf,
+	.rst_reg = DS_RX_CSR10r,
+	.rst_field = TQ5_RXRSTBf,
+	.bleed_reg = DS_RX_CSR40r,
+	.bleed_field = TQ5_SSCDRREGBLEEDf,
+	.up_done = TQ5_RX_PWRUP_DONEf,
+	.down_done = TQ5_RX_PWRDN_DONEf,
 };
 static const TQ5_SIDE_S g_tq5_tx_side = {
-	DS_TX_CSR0r,	    TQ5_TXPWRDBf,      DS_TX_CSR2r,
-	TQ5_TXRSTBf,	    DS_TX_CSR35r,      TQ5_TXDRVREGBLEEDBf,
-	TQ5_TX_PWRUP_DONEf, TQ5_TX_PWRDN_DONEf
+	.pwr_reg = DS_TX_CSR0r,
+	.pwr_field = TQ5_TXPWRDBf,
+	.rst_reg = DS_TX_CSR2r,
+	.rst_field = TQ5_TXRSTBf,
+	.bleed_reg = DS_TX_CSR35r,
+	.bleed_field = TQ5_TXDRVREGBLEEDBf,
+	.up_done = TQ5_TX_PWRUP_DONEf,
+	.down_done = TQ5_TX_PWRDN_DONEf,
 };
 
 /* The side's reset is asserted before it powers down and released after it powered up; its

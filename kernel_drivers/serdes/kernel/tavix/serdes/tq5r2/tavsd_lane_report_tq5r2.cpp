@@ -48,6 +48,48 @@ static const char *const g_tq5_fsm_name[TQ5_FSM_STATE_NUM] = {
 	"DPM_INIT",	"DMP_FSM",	 "DONE",
 };
 
+/* The end of a report part: a text that overflowed ends the report with 1, else a failed read is
+ * logged as func's and ends it with the part's step. */
+static u32 tavsd_part_end_tq5r2(const TAVSD_SINK_S *sink, u32 ret,
+				const char *func, u32 step)
+{
+	if (tavsd_sink_overflow(sink)) {
+		return 1;
+	}
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
+		return SERDES_STEP(ret, step);
+	}
+	return 0;
+}
+
+/* A part of a lane's report and the text its failure logs. */
+typedef struct {
+	u32 (*part)(CTX_S *chip_info, u32 ds_id, TAVSD_SINK_S *sink);
+	const char *call_text;
+} TQ5_REPORT_PART_S;
+
+/* Runs the parts in order; the first that fails is logged as func's and ends the report with its
+ * step, first_step counting from the first part. */
+static u32 tavsd_run_parts_tq5r2(CTX_S *chip_info, u32 ds_id,
+				 TAVSD_SINK_S *sink, const char *func,
+				 const TQ5_REPORT_PART_S *parts, u32 num,
+				 u32 first_step)
+{
+	u32 ret;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret = parts[i].part(chip_info, ds_id, sink);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(func, __LINE__, parts[i].call_text,
+					  ret);
+			return SERDES_STEP(ret, first_step + i);
+		}
+	}
+	return 0;
+}
+
 static u32 tavsd_lane_field_tq5r2(CTX_S *chip_info, u32 ds_id, u32 reg_id,
 				  u32 field_id, u32 *ret)
 {
@@ -108,14 +150,7 @@ static u32 tavsd_get_tx_ffe_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				     TQ5_TXFIRPOST2f, &ret);
 	tavsd_sink_printf(sink, "\n TXFIRPOST2:  0x%02x(%3d)", raw,
 			  (int32)fir.fir_post2);
-	if (tavsd_sink_overflow(sink)) {
-		return 1;
-	}
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 3);
-	}
-	return 0;
+	return tavsd_part_end_tq5r2(sink, ret, __func__, 3);
 }
 
 static u32 tavsd_get_tx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
@@ -161,38 +196,27 @@ static u32 tavsd_get_tx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   TQ5_TXALIGNMODEf, &ret);
 	tavsd_sink_printf(sink, "\n Tx ALIGNMODE is %s mode!",
 			  g_tq5_align_name[a & 7U]);
-	if (tavsd_sink_overflow(sink)) {
-		return 1;
-	}
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 3);
-	}
-	return 0;
+	return tavsd_part_end_tq5r2(sink, ret, __func__, 3);
 }
+
+static const TQ5_REPORT_PART_S g_tq5_tx_parts[] = {
+	{ .part = tavsd_get_tx_ffe_cfg_tq5r2,
+	  .call_text =
+		  "tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)" },
+	{ .part = tavsd_get_tx_other_cfg_tq5r2,
+	  .call_text =
+		  "tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)" },
+};
 
 u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			   u32 str_len, u32 *str_offset)
 {
 	TAVSD_SINK_S sink;
-	u32 ret;
 
 	tavsd_sink_init(&sink, out_str, str_len, str_offset);
-	ret = tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, &sink);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_tx_ffe_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, &sink);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_tx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
-			ret);
-		return SERDES_STEP(ret, 2);
-	}
-	return 0;
+	return tavsd_run_parts_tq5r2(chip_info, ds_id, &sink, __func__,
+				     g_tq5_tx_parts,
+				     TQ5_SET_NUM(g_tq5_tx_parts), 1);
 }
 
 static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
@@ -236,12 +260,9 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 			  c.CTLERMBAND1, c.CTLERMBAND2, c.CTLERMBAND3);
 	ret = tavsd_read_reg(chip_info, ds_id, DS_RX_CSR0r, TQ5_CTLEPASSGNf,
 			     &passgn);
-	if (tavsd_sink_overflow(sink)) {
-		return 1;
-	}
+	ret = tavsd_part_end_tq5r2(sink, ret, __func__, 2);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
 	tavsd_sink_printf(sink, "\nCTLEPASSGN      : %2u  ", passgn);
 	tavsd_sink_printf(sink, "\nDFE   Fix Tap1-5: %2d  %2d  %2d  %2d  %2d",
@@ -287,14 +308,7 @@ static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 		sink,
 		"\nDSAPI_CSR0-5: 0x%04x 0x%04x 0x%04x 0x%04x 0x%04x 0x%04x",
 		api[0], api[1], api[2], api[3], api[4], api[5]);
-	if (tavsd_sink_overflow(sink)) {
-		return 1;
-	}
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_part_end_tq5r2(sink, ret, __func__, 4);
 }
 
 static u32 tavsd_get_rx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
@@ -335,15 +349,17 @@ static u32 tavsd_get_rx_other_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   TQ5_RXBITORDERf, &ret);
 	tavsd_sink_printf(sink, "\nRx BITORDER is %s  ",
 			  g_tq5_bitorder_name[a & 1U]);
-	if (tavsd_sink_overflow(sink)) {
-		return 1;
-	}
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 1);
-	}
-	return 0;
+	return tavsd_part_end_tq5r2(sink, ret, __func__, 1);
 }
+
+static const TQ5_REPORT_PART_S g_tq5_rx_parts[] = {
+	{ .part = tavsd_get_rx_ctle_cfg_tq5r2,
+	  .call_text =
+		  "tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)" },
+	{ .part = tavsd_get_rx_other_cfg_tq5r2,
+	  .call_text =
+		  "tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)" },
+};
 
 u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 			   u32 str_len, u32 *str_offset)
@@ -380,26 +396,11 @@ u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 		tavsd_sink_printf(&sink, "\nRxoclk div enable, div is %u ",
 				  g_tq5_rxoclk_div[b & 1U]);
 	}
-	if (tavsd_sink_overflow(&sink)) {
-		return 1;
-	}
+	ret = tavsd_part_end_tq5r2(&sink, ret, __func__, 2);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
-	ret = tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, &sink);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_rx_ctle_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	ret = tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, &sink);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_rx_other_cfg_tq5r2(chip_info, ds_id, out_str, str_len, str_offset)",
-			ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_run_parts_tq5r2(chip_info, ds_id, &sink, __func__,
+				     g_tq5_rx_parts,
+				     TQ5_SET_NUM(g_tq5_rx_parts), 3);
 }

@@ -21,6 +21,91 @@ static u32 tavsd_set_pin_tq5r2(CTX_S *chip_info, TAVIX_TOP_SET_TYPE_E pin,
 					value);
 }
 
+/* One write of a macro pin in a sequence: the text its failure logs, and the settle time that
+ * follows a write that took. */
+typedef struct {
+	TAVIX_TOP_SET_TYPE_E pin;
+	u32 value;
+	u32 delay_us;
+	const char *call_text;
+} TQ5_PIN_STEP_S;
+
+/* Out of global reset and powered, after the hold below. */
+static const TQ5_PIN_STEP_S g_tq5_release_pins[] = {
+	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+	  .value = TQ5_GRSTB_RELEASE,
+	  .delay_us = TQ5_PIN_DELAY_US,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)" },
+	{ .pin = TAVIX_TOP_SET_MACRO_PWRDB_PIN,
+	  .value = 1,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 1)" },
+};
+
+/* A global reset pulse. */
+static const TQ5_PIN_STEP_S g_tq5_grstb_pulse_pins[] = {
+	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+	  .value = 0,
+	  .delay_us = TQ5_PIN_DELAY_US,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)" },
+	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+	  .value = TQ5_GRSTB_RELEASE,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)" },
+};
+
+/* Powered down and held in global reset. */
+static const TQ5_PIN_STEP_S g_tq5_hold_down_pins[] = {
+	{ .pin = TAVIX_TOP_SET_MACRO_PWRDB_PIN,
+	  .value = 0,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)" },
+	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
+	  .value = 0,
+	  .delay_us = TQ5_PIN_DELAY_US,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)" },
+};
+
+/* A lane reset pulse, at the lane's offset. */
+static const TQ5_PIN_STEP_S g_tq5_lrstb_pulse_pins[] = {
+	{ .pin = TAVIX_TOP_SET_MACRO_LRSTB_PIN,
+	  .value = 0,
+	  .delay_us = TQ5_PIN_DELAY_US,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 0)" },
+	{ .pin = TAVIX_TOP_SET_MACRO_LRSTB_PIN,
+	  .value = 1,
+	  .call_text =
+		  "tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 1)" },
+};
+
+/* Writes the pins in order; the first that fails is logged as func's and ends the sequence with
+ * its step, first_step counting from the first pin. */
+static u32 tavsd_set_pins_tq5r2(CTX_S *chip_info, const char *func, u32 offset,
+				const TQ5_PIN_STEP_S *steps, u32 num,
+				u32 first_step)
+{
+	u32 ret;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret = tavsd_set_pin_tq5r2(chip_info, steps[i].pin, offset,
+					  steps[i].value);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(func, __LINE__, steps[i].call_text,
+					  ret);
+			return SERDES_STEP(ret, first_step + i);
+		}
+		if (steps[i].delay_us != 0) {
+			osal_us_delay(steps[i].delay_us);
+		}
+	}
+	return 0;
+}
+
 u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
 {
 	u32 ret = 0;
@@ -194,6 +279,34 @@ static u32 tavsd_wait_cs_seq_done_tq5r2(CTX_S *chip_info, u32 delay_us)
 				    delay_us);
 }
 
+/* The sequencer's end after a PLL power change; a timeout is logged as func's and ends with step. */
+static u32 tavsd_wait_pll_seq_tq5r2(CTX_S *chip_info, const char *func,
+				    u32 step)
+{
+	u32 ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
+			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
+			ret);
+		return SERDES_STEP(ret, step);
+	}
+	return 0;
+}
+
+/* The power bits of PLL0 and PLL1, read in that order. */
+static u32 tavsd_get_plls_on_tq5r2(CTX_S *chip_info, u32 *pll0_on, u32 *pll1_on)
+{
+	u32 ret;
+
+	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
+			     pll0_on);
+	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
+			      TQ5_PLL1PWRDBf, pll1_on);
+	return ret;
+}
+
 /* pll_id 0 powers PLL0, 1 both PLLs. */
 u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 {
@@ -203,10 +316,7 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 	u32 ret;
 	u32 ds_id;
 
-	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
-			     &pll0_on);
-	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
-			      TQ5_PLL1PWRDBf, &pll1_on);
+	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -233,12 +343,9 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	ret = tavsd_wait_pll_seq_tq5r2(chip_info, __func__, 3);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
-			ret);
-		return SERDES_STEP(ret, 3);
+		return ret;
 	}
 	ret = tavsd_set_pll0_bleed_ctrl_tq5r2(chip_info, 1);
 	if (pll_id == 1) {
@@ -267,10 +374,7 @@ u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 	u32 ret;
 	u32 ds_id;
 
-	ret = tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR8r, TQ5_PLL0PWRDBf,
-			     &pll0_on);
-	ret |= tavsd_read_reg(chip_info, TAVIX_MCU_ID, CS_CSR17r,
-			      TQ5_PLL1PWRDBf, &pll1_on);
+	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -320,12 +424,9 @@ u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 		SERDES_CHK_ERR("ret", ret_pwr);
 		return SERDES_STEP(ret_pwr, 6);
 	}
-	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US);
+	ret = tavsd_wait_pll_seq_tq5r2(chip_info, __func__, 7);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_10US)",
-			ret);
-		return SERDES_STEP(ret, 7);
+		return ret;
 	}
 	ret = tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
 	if (ret != 0) {
@@ -349,39 +450,15 @@ u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info)
 {
 	u32 ret;
 
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
-				  0);
+	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_hold_down_pins,
+				   TQ5_SET_NUM(g_tq5_hold_down_pins), 1);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)",
-			ret);
-		return SERDES_STEP(ret, 1);
+		return ret;
 	}
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
-				  0);
+	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_release_pins,
+				   TQ5_SET_NUM(g_tq5_release_pins), 3);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
-			ret);
-		return SERDES_STEP(ret, 2);
-	}
-	osal_us_delay(TQ5_PIN_DELAY_US);
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
-				  TQ5_GRSTB_RELEASE);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	osal_us_delay(TQ5_PIN_DELAY_US);
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
-				  1);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 1)",
-			ret);
-		return SERDES_STEP(ret, 4);
+		return ret;
 	}
 	ret = tavsd_wait_cs_seq_done_tq5r2(chip_info, TIMEOUT_1MS);
 	if (ret != 0) {
@@ -426,22 +503,11 @@ u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info)
 			       ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
-				  0);
+	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0,
+				   g_tq5_grstb_pulse_pins,
+				   TQ5_SET_NUM(g_tq5_grstb_pulse_pins), 3);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	osal_us_delay(TQ5_PIN_DELAY_US);
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
-				  TQ5_GRSTB_RELEASE);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, TQ5_GRSTB_RELEASE)",
-			ret);
-		return SERDES_STEP(ret, 4);
+		return ret;
 	}
 	ret = tavsd_set_pll_power_up_tq5r2(chip_info, 1);
 	if (ret != 0) {
@@ -457,29 +523,12 @@ u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info)
 	return 0;
 }
 
-static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 fail_low,
-				   u32 fail_high)
+static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 first_step)
 {
-	u32 ret;
-
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN,
-				  ds_id, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 0)",
-			ret);
-		return SERDES_STEP(ret, fail_low);
-	}
-	osal_us_delay(TQ5_PIN_DELAY_US);
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN,
-				  ds_id, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_LRSTB_PIN, ds_id, 1)",
-			ret);
-		return SERDES_STEP(ret, fail_high);
-	}
-	return 0;
+	return tavsd_set_pins_tq5r2(chip_info, __func__, ds_id,
+				    g_tq5_lrstb_pulse_pins,
+				    TQ5_SET_NUM(g_tq5_lrstb_pulse_pins),
+				    first_step);
 }
 
 /* Every lane's reset pulsed, north lanes from the top, then south lanes up; the macro ends powered
@@ -491,35 +540,20 @@ u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 	u32 ds_id;
 
 	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id - 1, 1, 2);
+		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id - 1, 1);
 		if (ret != 0) {
 			return ret;
 		}
 	}
 	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 3, 4);
+		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 3);
 		if (ret != 0) {
 			return ret;
 		}
 	}
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0,
-				  0);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, 0)",
-			ret);
-		return SERDES_STEP(ret, 5);
-	}
-	ret = tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0,
-				  0);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_pin_tq5r2(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, 0)",
-			ret);
-		return SERDES_STEP(ret, 6);
-	}
-	osal_us_delay(TQ5_PIN_DELAY_US);
-	return 0;
+	return tavsd_set_pins_tq5r2(chip_info, __func__, 0,
+				    g_tq5_hold_down_pins,
+				    TQ5_SET_NUM(g_tq5_hold_down_pins), 5);
 }
 
 u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info)
