@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,13 +387,7 @@ TEST_F(Tq7BringupTest, LaneSetUpFailureNamesItsCallAndStep) {
         hk::clear_log();
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
         EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &rec), c.status);
-        std::string log;
-        for (const hk::LogLine &l : hk::log_lines()) {
-            if (l.text.rfind("Serdes chk err", 0) == 0) {
-                log += std::regex_replace(l.text, std::regex(" \\d+: "), " N: ") + "\n";
-            }
-        }
-        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(LogLinesOf("Serdes chk err"), c.log);
     }
 }
 

@@ -1,7 +1,6 @@
 // Power sequencing of the 30G-class model over the macro model: lane orders, the macro power-up
 // poll, PLL edge cases, transmitter and receiver power.
 #include <array>
-#include <regex>
 #include <string>
 
 #include "faulty_access.h"
@@ -217,13 +216,7 @@ TEST_F(Tq7Power, FailedLaneOfTheMacroWalkIsNamedWithItsHalf) {
         hk::clear_log();
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
         EXPECT_EQ(c.up ? tavsd_macro_ds_powerup(&fctx) : tavsd_macro_ds_powerdown(&fctx), c.status);
-        std::string log;
-        for (const hk::LogLine &l : hk::log_lines()) {
-            if (l.text.rfind("Serdes chk err", 0) == 0) {
-                log += std::regex_replace(l.text, std::regex(" \\d+: "), " N: ") + "\n";
-            }
-        }
-        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(LogLinesOf("Serdes chk err"), c.log);
     }
 }
 

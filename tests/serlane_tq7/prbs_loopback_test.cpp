@@ -1,6 +1,5 @@
 // PRBS generator and checker and the lane loopbacks of the 30G class over a brought-up macro 2: the
 // checker's handshake with the lane firmware, the error-count decode and the loopback switches.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -163,13 +162,7 @@ TEST_F(Tq7PrbsTest, CheckerStartInSoftResetNamesItsFailedStep) {
         hk::clear_log();
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2, kLane);
         EXPECT_EQ(tavsd_set_rx_prbs_tq7(&fctx, kLane, SERDES_PRBS_TYPE_E(8)), c.status);
-        std::string log;
-        for (const hk::LogLine &l : hk::log_lines()) {
-            if (l.text.rfind("Serdes chk err tavsd_set_rx_prbs_fw_tq7", 0) == 0) {
-                log += std::regex_replace(l.text, std::regex(" \\d+: "), " N: ") + "\n";
-            }
-        }
-        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(LogLinesOf("Serdes chk err tavsd_set_rx_prbs_fw_tq7"), c.log);
     }
 }
 
