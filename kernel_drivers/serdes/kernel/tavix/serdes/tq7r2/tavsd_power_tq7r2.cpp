@@ -242,86 +242,81 @@ static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl,
 	return ret;
 }
 
-u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id)
+/* A lane's power domain, its clock buffers left as they are: indexed by power type (down, up).
+ * A power-up reads each of its writes back. */
+static const struct {
+	u32 ensure;
+	u32 loop_cnt;
+	const char *wait_text;
+} g_wiclkdis_tq7[2] = {
+	{ .ensure = 0,
+	  .loop_cnt = LOOP_CNT_50,
+	  .wait_text =
+		  "tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
+		  "TIMEOUT_2US)" },
+	{ .ensure = 1,
+	  .loop_cnt = LOOP_CNT_100,
+	  .wait_text =
+		  "tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
+		  "TIMEOUT_2US)" },
+};
+
+static u32 tavsd_ds_wiclkdis_tq7(CTX_S *chip_info, u32 ds_id, u32 up,
+				 const char *func)
 {
+	const u32 ensure = g_wiclkdis_tq7[up].ensure;
 	u32 ds_power = 0;
 	u32 ret;
 
 	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
 			     &ds_power);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
 			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (ds_power == 1) {
-		osal_printf("[%s][%d]dsid=%u\n", __func__, __LINE__, ds_id);
+	if (ds_power == up) {
+		if (up != 0) {
+			osal_printf("[%s][%d]dsid=%u\n", func, __LINE__, ds_id);
+		}
 		return 0;
 	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0, 1);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
-				      TQ7_DSPWRDBf, 1);
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0, ensure);
+	ret |= (ensure != 0) ?
+		       tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+					      TQ7_DSPWRDBf, up) :
+		       tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+				       TQ7_DSPWRDBf, up);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
 	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
-				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100,
-				   TIMEOUT_2US);
+				   TQ7_DSPWRSQDONEf, 1,
+				   g_wiclkdis_tq7[up].loop_cnt, TIMEOUT_2US);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
-			"TIMEOUT_2US)",
-			ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, g_wiclkdis_tq7[up].wait_text,
+				  ret);
 		return SERDES_STEP(ret, 3);
 	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1, 1);
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1, ensure);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
 		return SERDES_STEP(ret, 4);
 	}
 	return 0;
 }
 
+u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	return tavsd_ds_wiclkdis_tq7(chip_info, ds_id, 1, __func__);
+}
+
 u32 tavsd_ds_powerdown_wiclkdis(CTX_S *chip_info, u32 ds_id)
 {
-	u32 ds_power = 0;
-	u32 ret;
-
-	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
-			     &ds_power);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	if (ds_power == 0) {
-		return 0;
-	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0, 0);
-	ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 2);
-	}
-	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
-				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50,
-				   TIMEOUT_2US);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
-			"TIMEOUT_2US)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_ds_wiclkdis_tq7(chip_info, ds_id, 0, __func__);
 }
 
 u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
