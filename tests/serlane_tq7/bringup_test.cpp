@@ -327,6 +327,70 @@ TEST_F(Tq7BringupTest, LaneApiSetUpReportsAFailedApiWriteAfterBoth) {
     }
 }
 
+// Step 2's lane set-up names the failed call, with the caller's name, and its own step: a requested
+// lane, a lane taking the last requested lane's settings (lanes 6 and 7 here), and a requested lane
+// of a macro calibrated before. The first write fails of DS_RX_CSR0 (the lane configuration) or of
+// DSAPI_CSR0 (the lane's API set-up, or the adaptation clear of a calibrated macro).
+TEST_F(Tq7BringupTest, LaneSetUpFailureNamesItsCallAndStep) {
+    TAVIX_CFG_FUN_REGISTER_S *table = tavsd_cfg_fun_ptr_get(TAVIX_SERDES_MODEL_TQ7BP_V200);
+    const TAVIX_CFG_FUN_REGISTER_S real = *table;
+    table->tavsd_macro_step_init = TakeRecord;
+    (void)BringUpMacro2();
+    *table = real;
+    TAVIX_MACRO_INIT_S rec = g_macro2_record;
+    rec.ds_info[6].serdes_rate_type = 0;
+    rec.ds_info[7].serdes_rate_type = 0;
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 0, &rec), 0u) << hk::log_text();
+    ASSERT_EQ(tavsd_macro_step_init_tq7(&ctx, 1, &rec), 0u) << hk::log_text();
+    struct Case {
+        u32 initialized;
+        unsigned lane;
+        bool rx_csr0;  // else DSAPI_CSR0
+        u32 status;
+        std::string log;
+    };
+    const std::string write =
+        "Serdes chk err tavsd_write_reg_by_addr N: chip_info->chip_macro_info[macro_id]."
+        "write_reg_ptr(chip_id, macro_id, reg_addr, value) ret 0x24\r\n";
+    const std::string rxo =
+        write +
+        "Serdes chk err tavsd_ds_before_calib_rxoclk_tq7 N: ret ret 0x243\r\n"
+        "Serdes chk err tavsd_ds_before_calib_tq7 N: ret ret 0x2432\r\n"
+        "Serdes chk err tavsd_macro_cfg_before_ds_calib_tq7 N: tavsd_ds_before_calib_tq7(chip_info, "
+        "ds_id, &macro_serdes_use_info->ds_info[";
+    const std::string api =
+        write +
+        "Serdes chk err tavsd_ds_api_cfg_tq7 N: ret ret 0x243\r\n"
+        "Serdes chk err tavsd_macro_cfg_before_ds_calib_tq7 N: tavsd_ds_api_cfg_tq7(chip_info, "
+        "ds_id) ret 0x2432\r\n";
+    const std::string clear = write +
+                              "Serdes chk err tavsd_reset_ds_clr_adapt N: ret ret 0x243\r\n"
+                              "Serdes chk err tavsd_macro_cfg_before_ds_calib_tq7 N: "
+                              "tavsd_reset_ds_clr_adapt(chip_info, ds_id) ret 0x2431\r\n";
+    const Case cases[] = {
+        {0, 0, true, 0x243267, rxo + "ds_id]) ret 0x24326\r\n"},
+        {0, 0, false, 0x24328, api},
+        {0, 6, true, 0x24326A, rxo + "ds_index]) ret 0x24326\r\n"},
+        {0, 6, false, 0x2432B, api},
+        {1, 0, false, 0x24316, clear},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.initialized << " lane " << c.lane << " " << c.rx_csr0);
+        rec.macro_initialized_flag = c.initialized;
+        const std::uint32_t reg = c.rx_csr0 ? 0x4080 + 512 * c.lane : LaneApi0(c.lane);
+        serlane_test::FaultyAccess faulty;
+        unsigned writes = 0;
+        faulty.fail([&](bool is_write, u32 macro, u32 r) {
+            return is_write && macro == 2 && r == reg && writes++ == 0;
+        });
+        hk::clear_log();
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
+        EXPECT_EQ(tavsd_macro_step_init_tq7(&fctx, 2, &rec), c.status);
+        EXPECT_EQ(LogLinesOf("Serdes chk err"), c.log);
+    }
+}
+
 // A first bring-up of macro 2's lanes 4 to 7 with only PLL1 requested: PLL0 comes up with PLL1's
 // parameters and stays powered and locked, only PLL1's plan is recorded, the requested lanes have
 // signal detection on (the values of its 16 fields) and the other four lanes, calibrated with them,

@@ -1,6 +1,7 @@
 // Power sequencing of the 30G-class model over the macro model: lane orders, the macro power-up
 // poll, PLL edge cases, transmitter and receiver power.
 #include <array>
+#include <string>
 
 #include "faulty_access.h"
 #include "tq7_fixture.h"
@@ -169,6 +170,53 @@ TEST_F(Tq7Power, LanePowerDownWaitsFiftyPollsForTheSequencer) {
         // Besides the polls: the power state read and the read of the DSPWRDB field write.
         EXPECT_EQ(Reads(1, DsclkCsr0(3)), 2 + c.reads);
         EXPECT_EQ(LogHas("wait DSPWRSQDONE turn to 0x1 fail"), c.status != 0) << hk::log_text();
+    }
+}
+
+// A lane that fails the macro's lane power-up or power-down is named as each half of the walk names
+// it, with the half's step: the lanes from the north split (4 to 7 on macro 2) first, then the rest.
+TEST_F(Tq7Power, FailedLaneOfTheMacroWalkIsNamedWithItsHalf) {
+    struct Case {
+        bool up;
+        unsigned lane;
+        u32 status;
+        std::string log;
+    };
+    const std::string read =
+        "Serdes chk err tavsd_read_reg_by_addr N: chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, "
+        "macro_id, reg_addr, value) ret 0x24\r\n"
+        "Serdes chk err tavsd_read_reg N: tavsd_read_reg_by_addr(chip_info, addr, &reg_value) ret 0x243\r\n";
+    const std::string up =
+        read +
+        "Serdes chk err tavsd_ds_powerup_wiclkdis N: tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, "
+        "TQ7_DSPWRDBf, &ds_power) ret 0x2432\r\n"
+        "Serdes chk err tavsd_macro_ds_powerup N: tavsd_ds_powerup_wiclkdis(chip_info, ";
+    const std::string down =
+        read +
+        "Serdes chk err tavsd_ds_powerdown_wiclkdis N: tavsd_read_reg(chip_info, ds_id, "
+        "DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power) ret 0x2432\r\n"
+        "Serdes chk err tavsd_macro_ds_powerdown N: tavsd_ds_powerdown_wiclkdis(chip_info, ";
+    const Case cases[] = {
+        {true, 5, 0x243211, up + "ds_id) ret 0x24321\r\n"},
+        {true, 1, 0x243212, up + "ds_id - 1) ret 0x24321\r\n"},
+        {false, 5, 0x243211, down + "ds_id - 1) ret 0x24321\r\n"},
+        {false, 1, 0x243212, down + "ds_id) ret 0x24321\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.up << " lane " << c.lane);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(2);
+        ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+        if (c.up) {
+            ASSERT_EQ(tavsd_macro_ds_powerdown(&ctx), 0u);
+        }
+        serlane_test::FaultyAccess faulty;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+            return !is_write && macro == 2 && reg == DsclkCsr0(c.lane);
+        });
+        hk::clear_log();
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2);
+        EXPECT_EQ(c.up ? tavsd_macro_ds_powerup(&fctx) : tavsd_macro_ds_powerdown(&fctx), c.status);
+        EXPECT_EQ(LogLinesOf("Serdes chk err"), c.log);
     }
 }
 

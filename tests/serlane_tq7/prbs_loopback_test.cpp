@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_access.h"
 #include "tq7_bringup_fixture.h"
 
 namespace {
@@ -123,6 +124,46 @@ TEST_F(Tq7PrbsTest, CheckerStartCoordinatesWithTheLaneFirmware) {
     ASSERT_EQ(tavsd_set_rx_prbs_tq7(&ctx, kLane, SERDES_PRBS_TYPE_E(8)), 0u);
     EXPECT_TRUE(Writes(2).empty());
     EXPECT_EQ(At(LaneReg(kRxCsr20)).size(), 1u);
+}
+
+// A checker start under the firmware's soft reset names the failed wait or checker change, with the
+// caller's name, by the path that took the reset: held already (steps 6, 7) or taken for the
+// start while the CTLE runs (steps 8, 9).
+TEST_F(Tq7PrbsTest, CheckerStartInSoftResetNamesItsFailedStep) {
+    const std::uint16_t sr = 0x8000, ctle = 0x20, dfe = 0x10;
+    struct Case {
+        std::uint16_t set, clear;  // DSAPI_CSR0 bits before the start
+        bool fail_wait;            // else the checker write fails
+        u32 status;
+        std::string log;
+    };
+    const std::string wait =
+        "Serdes chk err tavsd_set_rx_prbs_fw_tq7 N: tavsd_wait_reg_value(chip_info, ds_id, "
+        "DSAPI_CSR14r, TQ7_DS_SOFT_RESET_STATUS_APIf, 1, LOOP_CNT_1K, TIMEOUT_10US) ret 0x1\r\n";
+    const std::string change =
+        "Serdes chk err tavsd_set_rx_prbs_fw_tq7 N: tavsd_set_rx_prbs_process_tq7(chip_info, "
+        "ds_id, prbs_type) ret 0x243\r\n";
+    const Case cases[] = {
+        {sr, 0, true, 0x16, wait},
+        {sr, 0, false, 0x2437, change},
+        {ctle, static_cast<std::uint16_t>(sr | dfe), true, 0x18, wait},
+        {ctle, static_cast<std::uint16_t>(sr | dfe), false, 0x2439, change},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.set << " " << c.fail_wait);
+        ASSERT_EQ(tavsd_set_rx_prbs_tq7(&ctx, kLane, SERDES_PRBS_DISABLE), 0u);
+        SetApi0(c.set, c.clear);
+        vclock::Clock::instance().sleep_for(100 * vclock::kUs);
+        serlane_test::FaultyAccess faulty;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+            return macro == 2 && (c.fail_wait ? !is_write && reg == LaneApi14(kLane)
+                                              : is_write && reg == LaneReg(kRxCsr16));
+        });
+        hk::clear_log();
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(2, kLane);
+        EXPECT_EQ(tavsd_set_rx_prbs_tq7(&fctx, kLane, SERDES_PRBS_TYPE_E(8)), c.status);
+        EXPECT_EQ(LogLinesOf("Serdes chk err tavsd_set_rx_prbs_fw_tq7"), c.log);
+    }
 }
 
 TEST_F(Tq7PrbsTest, CheckerRefusesALaneWithoutPower) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ inline std::uint32_t LaneApi14(unsigned lane) {
 }
 inline std::uint32_t DsclkCsr0(unsigned lane) {
     return 0x4100 + 512 * lane;
+}
+// The kernel log lines that start with prefix, one per line, their source line numbers shown as N.
+inline std::string LogLinesOf(const std::string &prefix) {
+    std::string out;
+    for (const hk::LogLine &l : hk::log_lines()) {
+        if (l.text.rfind(prefix, 0) == 0) {
+            out += std::regex_replace(l.text, std::regex(" \\d+: "), " N: ") + "\n";
+        }
+    }
+    return out;
 }
 
 class Tq7Test : public serlane_test::MacroClassTest<sim::Serdes30Bank> {

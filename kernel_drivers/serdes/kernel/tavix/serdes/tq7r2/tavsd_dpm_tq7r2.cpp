@@ -106,13 +106,15 @@ static u32 tavsd_corner_hundredths_tq7(const TAVSD_SINK_S *sink, int32 value)
 				     sink->str_offset);
 }
 
-/* " macroNN xx_p = P, xx_n = N, xx_c = C, temp = T\n"; without a sink the values still pass through
- * the fixed-point service, which then prints nothing. A failed print ends the line: a shorter piece
- * after it could still fit and would be glued to the cut text. */
-static u32 tavsd_corner_line_tq7(CTX_S *chip_info, const char *tag, int32 p,
-				 int32 n, int32 temp, char *out_str,
+/* " macroNN xx_p = P, xx_n = N, xx_c = C, temp = T\n" from the raw PMOS and NMOS codes; without a
+ * sink the values still pass through the fixed-point service, which then prints nothing. A failed
+ * print ends the line: a shorter piece after it could still fit and would be glued to the cut text. */
+static u32 tavsd_corner_line_tq7(CTX_S *chip_info, const char *tag, u16 pmos,
+				 u16 nmos, int32 temp, char *out_str,
 				 u32 str_len, u32 *str_offset)
 {
+	const int32 p = tavsd_corner_value_tq7(temp, pmos, 45, 44000, 15);
+	const int32 n = tavsd_corner_value_tq7(temp, nmos, 40, 37800, 14);
 	TAVSD_SINK_S sink;
 
 	tavsd_sink_init(&sink, out_str, str_len, str_offset);
@@ -194,11 +196,8 @@ u32 tavsd_get_cs_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 6);
 	}
-	return tavsd_corner_line_tq7(
-		chip_info, "cs",
-		tavsd_corner_value_tq7(temp, pmos, 45, 44000, 15),
-		tavsd_corner_value_tq7(temp, nmos, 40, 37800, 14), temp,
-		out_str, str_len, str_offset);
+	return tavsd_corner_line_tq7(chip_info, "cs", pmos, nmos, temp, out_str,
+				     str_len, str_offset);
 }
 
 u32 tavsd_get_ss_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
@@ -257,11 +256,8 @@ u32 tavsd_get_ss_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 6);
 	}
-	return tavsd_corner_line_tq7(
-		chip_info, "ss",
-		tavsd_corner_value_tq7(temp, pmos, 45, 44000, 15),
-		tavsd_corner_value_tq7(temp, nmos, 40, 37800, 14), temp,
-		out_str, str_len, str_offset);
+	return tavsd_corner_line_tq7(chip_info, "ss", pmos, nmos, temp, out_str,
+				     str_len, str_offset);
 }
 
 u32 tavsd_get_dpm_info_tq7(CTX_S *chip_info, char *out_str, u32 str_len,

@@ -87,7 +87,6 @@ u32 tavsd_ds_calib_bypass_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id)
 static u32 tavsd_ds_api_cfg_tq7(CTX_S *chip_info, u32 ds_id)
 {
 	u32 ret;
-
 	u32 bypass_ret;
 
 	/* The two API writes are judged together, after the second. */
@@ -170,42 +169,39 @@ u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id)
 	return 0;
 }
 
+/* The RX output clock divider of each 16b/32b ratio; ratio 0 runs without that clock. */
+static const struct {
+	u32 rxo_16b32b;
+	u32 div;
+} g_rxo_div_tq7[] = {
+	{ .rxo_16b32b = 4, .div = 3 },
+	{ .rxo_16b32b = 8, .div = 0 },
+	{ .rxo_16b32b = 16, .div = 1 },
+	{ .rxo_16b32b = 32, .div = 2 },
+};
+
 static u32 tavsd_ds_before_calib_rxoclk_tq7(CTX_S *chip_info, u32 ds_id,
 					    u32 rxo_16b32b)
 {
 	u32 ret;
+	u32 i;
 
-	switch (rxo_16b32b) {
-	case 0:
+	if (rxo_16b32b == 0) {
 		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
 				      TQ7_RXAUXCLKPWRDBf, 0);
-		break;
-	case 4:
+	} else {
+		for (i = 0; i < ARRAY_SIZE(g_rxo_div_tq7); i++) {
+			if (g_rxo_div_tq7[i].rxo_16b32b == rxo_16b32b) {
+				break;
+			}
+		}
+		if (i == ARRAY_SIZE(g_rxo_div_tq7)) {
+			return 1;
+		}
 		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
 				      TQ7_RXAUXCLKPWRDBf, 1);
 		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				       TQ7_RXAUXCLKDIVf, 3);
-		break;
-	case 8:
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				      TQ7_RXAUXCLKPWRDBf, 1);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				       TQ7_RXAUXCLKDIVf, 0);
-		break;
-	case 16:
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				      TQ7_RXAUXCLKPWRDBf, 1);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				       TQ7_RXAUXCLKDIVf, 1);
-		break;
-	case 32:
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				      TQ7_RXAUXCLKPWRDBf, 1);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR0r,
-				       TQ7_RXAUXCLKDIVf, 2);
-		break;
-	default:
-		return 1;
+				       TQ7_RXAUXCLKDIVf, g_rxo_div_tq7[i].div);
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
@@ -345,6 +341,10 @@ u32 tavsd_ds_before_calib_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d)
 	return 0;
 }
 
+static u32 tavsd_ds_prepare_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d,
+				u32 initialized, u32 own_settings,
+				const char *func);
+
 u32 tavsd_macro_cfg_before_ds_calib_tq7(
 	CTX_S *chip_info, TAVIX_MACRO_INIT_S *macro_serdes_use_info)
 {
@@ -388,46 +388,11 @@ u32 tavsd_macro_cfg_before_ds_calib_tq7(
 			continue;
 		}
 		last = l;
-		ret = tavsd_ds_powerup_woclkdis(chip_info, l);
+		ret = tavsd_ds_prepare_tq7(chip_info, l, &info->ds_info[l],
+					   info->macro_initialized_flag, 1,
+					   __func__);
 		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_powerup_woclkdis(chip_info, ds_id)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-		if (info->macro_initialized_flag != 0) {
-			ret = tavsd_reset_ds_clr_adapt(chip_info, l);
-			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_reset_ds_clr_adapt(chip_info, ds_id)",
-					ret);
-				return SERDES_STEP(ret, 6);
-			}
-		}
-		ret = tavsd_ds_before_calib_tq7(chip_info, l,
-						&info->ds_info[l]);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_before_calib_tq7(chip_info, ds_id, &macro_serdes_use_info->ds_info[ds_id])",
-				ret);
-			return SERDES_STEP(ret, 7);
-		}
-		if (info->macro_initialized_flag != 0) {
-			ret = tavsd_ds_api_re_cfg_tq7(chip_info, l);
-			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_ds_api_re_cfg_tq7(chip_info, ds_id)",
-					ret);
-				return SERDES_STEP(ret, 9);
-			}
-		} else {
-			ret = tavsd_ds_api_cfg_tq7(chip_info, l);
-			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_ds_api_cfg_tq7(chip_info, ds_id)",
-					ret);
-				return SERDES_STEP(ret, 8);
-			}
+			return ret;
 		}
 	}
 	/* A first bring-up calibrates the other lanes too, with the last requested lane's settings. */
@@ -436,27 +401,11 @@ u32 tavsd_macro_cfg_before_ds_calib_tq7(
 			if (info->ds_info[l].serdes_rate_type != 0) {
 				continue;
 			}
-			ret = tavsd_ds_powerup_woclkdis(chip_info, l);
+			ret = tavsd_ds_prepare_tq7(chip_info, l,
+						   &info->ds_info[last], 0, 0,
+						   __func__);
 			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_ds_powerup_woclkdis(chip_info, ds_id)",
-					ret);
-				return SERDES_STEP(ret, 2);
-			}
-			ret = tavsd_ds_before_calib_tq7(chip_info, l,
-							&info->ds_info[last]);
-			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_ds_before_calib_tq7(chip_info, ds_id, &macro_serdes_use_info->ds_info[ds_index])",
-					ret);
-				return SERDES_STEP(ret, 10);
-			}
-			ret = tavsd_ds_api_cfg_tq7(chip_info, l);
-			if (ret != 0) {
-				SERDES_CHK_ERR(
-					"tavsd_ds_api_cfg_tq7(chip_info, ds_id)",
-					ret);
-				return SERDES_STEP(ret, 11);
+				return ret;
 			}
 		}
 	}
@@ -466,6 +415,82 @@ u32 tavsd_macro_cfg_before_ds_calib_tq7(
 			"tavsd_set_mcu_reset_tq7(chip_info, SERDES_UNDO_RESET)",
 			ret);
 		return SERDES_STEP(ret, 12);
+	}
+	return 0;
+}
+
+/* A lane's set-up before its calibration: a requested lane and a lane set up with another's
+ * settings differ in what their failures log and return. */
+typedef struct {
+	const char *before_text;
+	u32 before_step;
+	u32 api_step;
+} TQ7_DS_PREPARE_S;
+
+/* Indexed by whether the lane is set up with its own settings. */
+static const TQ7_DS_PREPARE_S g_ds_prepare_tq7[2] = {
+	{
+		.before_text =
+			"tavsd_ds_before_calib_tq7(chip_info, ds_id, &macro_serdes_use_info->ds_info[ds_index])",
+		.before_step = 10,
+		.api_step = 11,
+	},
+	{
+		.before_text =
+			"tavsd_ds_before_calib_tq7(chip_info, ds_id, &macro_serdes_use_info->ds_info[ds_id])",
+		.before_step = 7,
+		.api_step = 8,
+	},
+};
+
+/* A macro calibrated before keeps its calibration: the lane's adaptation is cleared and only the
+ * lane's own work list runs again. */
+static u32 tavsd_ds_prepare_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d,
+				u32 initialized, u32 own_settings,
+				const char *func)
+{
+	const TQ7_DS_PREPARE_S *steps = &g_ds_prepare_tq7[own_settings];
+	u32 ret;
+
+	ret = tavsd_ds_powerup_woclkdis(chip_info, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_ds_powerup_woclkdis(chip_info, ds_id)",
+				  ret);
+		return SERDES_STEP(ret, 2);
+	}
+	if (initialized != 0) {
+		ret = tavsd_reset_ds_clr_adapt(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(
+				func, __LINE__,
+				"tavsd_reset_ds_clr_adapt(chip_info, ds_id)",
+				ret);
+			return SERDES_STEP(ret, 6);
+		}
+	}
+	ret = tavsd_ds_before_calib_tq7(chip_info, ds_id, d);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__, steps->before_text, ret);
+		return SERDES_STEP(ret, steps->before_step);
+	}
+	if (initialized != 0) {
+		ret = tavsd_ds_api_re_cfg_tq7(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(
+				func, __LINE__,
+				"tavsd_ds_api_re_cfg_tq7(chip_info, ds_id)",
+				ret);
+			return SERDES_STEP(ret, 9);
+		}
+		return 0;
+	}
+	ret = tavsd_ds_api_cfg_tq7(chip_info, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_ds_api_cfg_tq7(chip_info, ds_id)",
+				  ret);
+		return SERDES_STEP(ret, steps->api_step);
 	}
 	return 0;
 }

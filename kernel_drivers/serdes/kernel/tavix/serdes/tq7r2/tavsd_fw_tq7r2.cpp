@@ -2,12 +2,6 @@
  * check, the firmware defaults, the API-area clear and the clock words the firmware reads. */
 #include "tavsd_tq7r2.h"
 
-/* Override images; nothing sets them, so the built-in images are the ones loaded. */
-static u8 *g_firmware_calib_ptr_tq7 = NULL;
-static u32 g_firmware_calib_len_tq7 = 0;
-static u8 *g_firmware_ctle_ptr_tq7 = NULL;
-static u32 g_firmware_ctle_len_tq7 = 0;
-
 u32 tavsd_default_firmware_set_tq7(CTX_S *chip_info)
 {
 	const CHIP_MACRO_INFO_S *macro =
@@ -127,24 +121,13 @@ u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag)
 	}
 	ret_save |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_FW_VERSION,
 					  0, TAVIX_FIRMWARE_NOT_LOADED);
-	if (g_firmware_calib_ptr_tq7 != NULL) {
-		ret = tavsd_load_fw_tq7(chip_info, g_firmware_calib_ptr_tq7,
-					g_firmware_calib_len_tq7);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_load_fw_tq7(chip_info, g_firmware_calib_ptr_tq7, g_firmware_calib_len_tq7)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-	} else {
-		ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7,
-					g_tavix_lr_calib_tq7_len);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7, g_tavix_lr_calib_tq7_len)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
+	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7,
+				g_tavix_lr_calib_tq7_len);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7, g_tavix_lr_calib_tq7_len)",
+			ret);
+		return SERDES_STEP(ret, 1);
 	}
 	ret = tavsd_default_firmware_set_tq7(chip_info);
 	if (ret != 0) {
@@ -172,44 +155,23 @@ u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag)
 	}
 	ret_save |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_FW_VERSION,
 					  0, TAVIX_FIRMWARE_NOT_LOADED);
-	if (g_firmware_ctle_ptr_tq7 != NULL) {
-		ret = tavsd_load_fw_tq7(chip_info, g_firmware_ctle_ptr_tq7,
-					g_firmware_ctle_len_tq7);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_load_fw_tq7(chip_info, g_firmware_ctle_ptr_tq7, g_firmware_ctle_len_tq7)",
-				ret);
-			return SERDES_STEP(ret, 5);
-		}
-		ret = tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP,
-					  g_firmware_ctle_ptr_tq7,
-					  g_firmware_ctle_len_tq7);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP, g_firmware_ctle_ptr_tq7, "
-				"g_firmware_ctle_len_tq7)",
-				ret);
-			return SERDES_STEP(ret, 6);
-		}
-	} else {
-		ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7,
-					g_tavix_lr_adapt_tq7_len);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7, g_tavix_lr_adapt_tq7_len)",
-				ret);
-			return SERDES_STEP(ret, 3);
-		}
-		ret = tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP,
-					  g_tavix_lr_adapt_tq7,
-					  g_tavix_lr_adapt_tq7_len);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP, g_tavix_lr_adapt_tq7, "
-				"g_tavix_lr_adapt_tq7_len)",
-				ret);
-			return SERDES_STEP(ret, 4);
-		}
+	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7,
+				g_tavix_lr_adapt_tq7_len);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7, g_tavix_lr_adapt_tq7_len)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	ret = tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP,
+				  g_tavix_lr_adapt_tq7,
+				  g_tavix_lr_adapt_tq7_len);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP, g_tavix_lr_adapt_tq7, "
+			"g_tavix_lr_adapt_tq7_len)",
+			ret);
+		return SERDES_STEP(ret, 4);
 	}
 	ret = tavsd_default_firmware_set_tq7(chip_info);
 	if (ret != 0) {

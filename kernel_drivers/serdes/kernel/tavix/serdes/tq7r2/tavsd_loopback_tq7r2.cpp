@@ -267,6 +267,33 @@ u32 tavsd_set_loopback_tx2rx_serial_process_tq7(CTX_S *chip_info, u32 ds_id,
 		       tavsd_serial_lpbk_disable_tq7(chip_info, ds_id);
 }
 
+/* The loopbacks a lane runs, each with its path: loopback_type 1 enables it, 0 disables it. */
+static const struct {
+	u32 type;
+	u32 (*process)(CTX_S *chip_info, u32 ds_id, u32 loopback_type);
+} g_lpbk_path_tq7[] = {
+	{ .type = SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX,
+	  .process = tavsd_set_loopback_tx2rx_serial_process_tq7 },
+	{ .type = SERDES_LOOPBACK_PARALLEL_TX_TO_RX,
+	  .process = tavsd_set_loopback_tx2rx_parallel_process_tq7 },
+	{ .type = SERDES_LOOPBACK_PARALLEL_RX_TO_TX,
+	  .process = tavsd_set_loopback_rx2tx_parallel_process_tq7 },
+};
+
+/* The enable (on 1) or disable (on 0) path of a loopback; other_ret for a type without one. */
+static u32 tavsd_lpbk_path_tq7(CTX_S *chip_info, u32 ds_id, u32 type, u32 on,
+			       u32 other_ret)
+{
+	u32 i;
+
+	for (i = 0; i < ARRAY_SIZE(g_lpbk_path_tq7); i++) {
+		if (g_lpbk_path_tq7[i].type == type) {
+			return g_lpbk_path_tq7[i].process(chip_info, ds_id, on);
+		}
+	}
+	return other_ret;
+}
+
 u32 tavsd_set_loopback_disable_tq7(CTX_S *chip_info, u32 ds_id,
 				   u32 loopback_type)
 {
@@ -289,23 +316,7 @@ u32 tavsd_set_loopback_disable_tq7(CTX_S *chip_info, u32 ds_id,
 			ret);
 		return SERDES_STEP(ret, 2);
 	}
-	switch ((u32)current) {
-	case SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX:
-		ret = tavsd_set_loopback_tx2rx_serial_process_tq7(chip_info,
-								  ds_id, 0);
-		break;
-	case SERDES_LOOPBACK_PARALLEL_TX_TO_RX:
-		ret = tavsd_set_loopback_tx2rx_parallel_process_tq7(chip_info,
-								    ds_id, 0);
-		break;
-	case SERDES_LOOPBACK_PARALLEL_RX_TO_TX:
-		ret = tavsd_set_loopback_rx2tx_parallel_process_tq7(chip_info,
-								    ds_id, 0);
-		break;
-	default:
-		ret = 0;
-		break;
-	}
+	ret = tavsd_lpbk_path_tq7(chip_info, ds_id, (u32)current, 0, 0);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -318,25 +329,11 @@ u32 tavsd_set_loopback_process_tq7(CTX_S *chip_info, u32 ds_id,
 {
 	u32 ret;
 
-	switch ((u32)loopback_type) {
-	case SERDES_LOOPBACL_ALL_DISABLE:
+	if ((u32)loopback_type == SERDES_LOOPBACL_ALL_DISABLE) {
 		ret = tavsd_set_loopback_disable_tq7(chip_info, ds_id, 0);
-		break;
-	case SERDES_LOOPBACK_PARALLEL_TX_TO_RX:
-		ret = tavsd_set_loopback_tx2rx_parallel_process_tq7(chip_info,
-								    ds_id, 1);
-		break;
-	case SERDES_LOOPBACK_PARALLEL_RX_TO_TX:
-		ret = tavsd_set_loopback_rx2tx_parallel_process_tq7(chip_info,
-								    ds_id, 1);
-		break;
-	case SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX:
-		ret = tavsd_set_loopback_tx2rx_serial_process_tq7(chip_info,
-								  ds_id, 1);
-		break;
-	default:
-		ret = 1;
-		break;
+	} else {
+		ret = tavsd_lpbk_path_tq7(chip_info, ds_id, (u32)loopback_type,
+					  1, 1);
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);

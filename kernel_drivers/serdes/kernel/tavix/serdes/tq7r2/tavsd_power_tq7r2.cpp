@@ -10,30 +10,42 @@ static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq7(CTX_S *chip_info)
 	return &chip_info->chip_info->chip_macro_info[chip_info->macro_id];
 }
 
+/* Each PLL's regulator bleed controls. */
+static const SERDES_REG_FIELD_S g_pll_bleed_tq7[2][3] = {
+	{
+		{ .reg_id = CS_CSR14r, .field_id = TQ7_PLL0VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR14r, .field_id = TQ7_PLL0VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR15r, .field_id = TQ7_PLL0VREGVCODIVBLEEDBf },
+	},
+	{
+		{ .reg_id = CS_CSR23r, .field_id = TQ7_PLL1VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR23r, .field_id = TQ7_PLL1VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR24r, .field_id = TQ7_PLL1VREGVCODIVBLEEDBf },
+	},
+};
+
+static u32 tavsd_set_pll_bleed_ctrl_tq7(CTX_S *chip_info, u32 pll_id,
+					u32 en_ctrl)
+{
+	const SERDES_REG_FIELD_S *bleed = g_pll_bleed_tq7[pll_id];
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < ARRAY_SIZE(g_pll_bleed_tq7[0]); i++) {
+		ret |= tavsd_write_reg(chip_info, 0, bleed[i].reg_id,
+				       bleed[i].field_id, en_ctrl);
+	}
+	return ret;
+}
+
 u32 tavsd_set_pll0_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGPLLBLEEDBf,
-			       en_ctrl);
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR14r, TQ7_PLL0VREGDLFBLEEDBf,
-			       en_ctrl);
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR15r,
-			       TQ7_PLL0VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq7(chip_info, 0, en_ctrl);
 }
 
 u32 tavsd_set_pll1_bleed_ctrl_tq7(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGPLLBLEEDBf,
-			       en_ctrl);
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR23r, TQ7_PLL1VREGDLFBLEEDBf,
-			       en_ctrl);
-	ret |= tavsd_write_reg(chip_info, 0, CS_CSR24r,
-			       TQ7_PLL1VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq7(chip_info, 1, en_ctrl);
 }
 
 u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info)
@@ -43,38 +55,47 @@ u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info)
 				    LOOP_CNT_100, TIMEOUT_2US);
 }
 
-/* Lane buffers of every lane in power-up order: outward from the north split. */
+/* The lanes from the north split to the far end. */
+static u32 tavsd_north_lane_num_tq7(const CHIP_MACRO_INFO_S *macro)
+{
+	return (macro->ds_id_north_cs < macro->ds_num) ?
+		       macro->ds_num - macro->ds_id_north_cs :
+		       0;
+}
+
+/* The lanes of the macro in power-up order: outward from the north split, its north lanes first.
+ * Power-down walks in from both ends, its north lanes first from the far end. Returns the lane at
+ * position pos; *south tells whether it is past the north lanes. */
+static u32 tavsd_lane_in_order_tq7(const CHIP_MACRO_INFO_S *macro, u32 up,
+				   u32 pos, u32 *south)
+{
+	const u32 north = macro->ds_id_north_cs;
+	const u32 north_num = tavsd_north_lane_num_tq7(macro);
+
+	*south = (pos >= north_num) ? 1 : 0;
+	if (*south == 0) {
+		return (up != 0) ? north + pos : macro->ds_num - 1 - pos;
+	}
+	return (up != 0) ? north - 1 - (pos - north_num) : pos - north_num;
+}
+
+/* How many lanes tavsd_lane_in_order_tq7 walks. */
+static u32 tavsd_lane_order_num_tq7(const CHIP_MACRO_INFO_S *macro)
+{
+	return tavsd_north_lane_num_tq7(macro) + macro->ds_id_north_cs;
+}
+
+/* Lane buffers of every lane, in power-up or power-down order. */
 static u32 tavsd_set_lane_bufs_tq7(CTX_S *chip_info, u32 buf0, u32 buf1, u32 up)
 {
 	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
+	u32 south;
 	u32 ret = 0;
 	u32 ds_id;
+	u32 pos;
 
-	if (up != 0) {
-		for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num;
-		     ds_id++) {
-			ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
-					       TQ7_BUF0PWRDBf, buf0);
-			ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
-					       TQ7_BUF1PWRDBf, buf1);
-		}
-		for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-			ret |= tavsd_write_reg(chip_info, ds_id - 1,
-					       DSCLK_CSR0r, TQ7_BUF0PWRDBf,
-					       buf0);
-			ret |= tavsd_write_reg(chip_info, ds_id - 1,
-					       DSCLK_CSR0r, TQ7_BUF1PWRDBf,
-					       buf1);
-		}
-		return ret;
-	}
-	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r,
-				       TQ7_BUF0PWRDBf, buf0);
-		ret |= tavsd_write_reg(chip_info, ds_id - 1, DSCLK_CSR0r,
-				       TQ7_BUF1PWRDBf, buf1);
-	}
-	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
+	for (pos = 0; pos < tavsd_lane_order_num_tq7(macro); pos++) {
+		ds_id = tavsd_lane_in_order_tq7(macro, up, pos, &south);
 		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
 				       TQ7_BUF0PWRDBf, buf0);
 		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
@@ -194,115 +215,108 @@ u32 tavsd_set_pll_power_down_tq7(CTX_S *chip_info, u32 pll_id)
 	return 0;
 }
 
-u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id)
+/* The lane's regulator bleed controls; with ensure each write is read back. */
+static const SERDES_REG_FIELD_S g_ds_bleed_tq7[] = {
+	{ .reg_id = DSCLK_CSR1r, .field_id = TQ7_VREGBLEEDBf },
+	{ .reg_id = DS_RX_CSR53r, .field_id = TQ7_VREGCLKBLEEDBf },
+	{ .reg_id = DS_RX_CSR53r, .field_id = TQ7_VREGDATABLEEDBf },
+	{ .reg_id = DS_TX_CSR12r, .field_id = TQ7_TXDRVREGBLEEDBf },
+};
+
+static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl,
+			      u32 ensure)
 {
+	const SERDES_REG_FIELD_S *f;
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < ARRAY_SIZE(g_ds_bleed_tq7); i++) {
+		f = &g_ds_bleed_tq7[i];
+		ret |= (ensure != 0) ?
+			       tavsd_reg_write_ensure(chip_info, ds_id,
+						      f->reg_id, f->field_id,
+						      en_ctrl) :
+			       tavsd_write_reg(chip_info, ds_id, f->reg_id,
+					       f->field_id, en_ctrl);
+	}
+	return ret;
+}
+
+/* A lane's power domain, its clock buffers left as they are: indexed by power type (down, up).
+ * A power-up reads each of its writes back. */
+static const struct {
+	u32 ensure;
+	u32 loop_cnt;
+	const char *wait_text;
+} g_wiclkdis_tq7[2] = {
+	{ .ensure = 0,
+	  .loop_cnt = LOOP_CNT_50,
+	  .wait_text =
+		  "tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
+		  "TIMEOUT_2US)" },
+	{ .ensure = 1,
+	  .loop_cnt = LOOP_CNT_100,
+	  .wait_text =
+		  "tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
+		  "TIMEOUT_2US)" },
+};
+
+static u32 tavsd_ds_wiclkdis_tq7(CTX_S *chip_info, u32 ds_id, u32 up,
+				 const char *func)
+{
+	const u32 ensure = g_wiclkdis_tq7[up].ensure;
 	u32 ds_power = 0;
 	u32 ret;
 
 	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
 			     &ds_power);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
 			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (ds_power == 1) {
-		osal_printf("[%s][%d]dsid=%u\n", __func__, __LINE__, ds_id);
+	if (ds_power == up) {
+		if (up != 0) {
+			osal_printf("[%s][%d]dsid=%u\n", func, __LINE__, ds_id);
+		}
 		return 0;
 	}
-	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r,
-				     TQ7_VREGBLEEDBf, 0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGDATABLEEDBf, 0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r,
-				      TQ7_TXDRVREGBLEEDBf, 0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
-				      TQ7_DSPWRDBf, 1);
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0, ensure);
+	ret |= (ensure != 0) ?
+		       tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+					      TQ7_DSPWRDBf, up) :
+		       tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
+				       TQ7_DSPWRDBf, up);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
 		return SERDES_STEP(ret, 2);
 	}
 	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
-				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100,
-				   TIMEOUT_2US);
+				   TQ7_DSPWRSQDONEf, 1,
+				   g_wiclkdis_tq7[up].loop_cnt, TIMEOUT_2US);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_100, "
-			"TIMEOUT_2US)",
-			ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, g_wiclkdis_tq7[up].wait_text,
+				  ret);
 		return SERDES_STEP(ret, 3);
 	}
-	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR1r,
-				     TQ7_VREGBLEEDBf, 1);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 1);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGDATABLEEDBf, 1);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR12r,
-				      TQ7_TXDRVREGBLEEDBf, 1);
+	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1, ensure);
 	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
+		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
 		return SERDES_STEP(ret, 4);
 	}
 	return 0;
 }
 
-static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+u32 tavsd_ds_powerup_wiclkdis(CTX_S *chip_info, u32 ds_id)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR1r, TQ7_VREGBLEEDBf,
-			       en_ctrl);
-	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-			       TQ7_VREGCLKBLEEDBf, en_ctrl);
-	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-			       TQ7_VREGDATABLEEDBf, en_ctrl);
-	ret |= tavsd_write_reg(chip_info, ds_id, DS_TX_CSR12r,
-			       TQ7_TXDRVREGBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_ds_wiclkdis_tq7(chip_info, ds_id, 1, __func__);
 }
 
 u32 tavsd_ds_powerdown_wiclkdis(CTX_S *chip_info, u32 ds_id)
 {
-	u32 ds_power = 0;
-	u32 ret;
-
-	ret = tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf,
-			     &ds_power);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, &ds_power)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	if (ds_power == 0) {
-		return 0;
-	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0);
-	ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 2);
-	}
-	ret = tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r,
-				   TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50,
-				   TIMEOUT_2US);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRSQDONEf, 1, LOOP_CNT_50, "
-			"TIMEOUT_2US)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR("ret", ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_ds_wiclkdis_tq7(chip_info, ds_id, 0, __func__);
 }
 
 u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
@@ -436,100 +450,98 @@ u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-u32 tavsd_ds_powerup_woclkdis(CTX_S *chip_info, u32 ds_id)
+/* A lane's transmitter and receiver, its clock left as it is: indexed by power type (down, up),
+ * in the order they are switched. */
+static const struct {
+	u32 (*set)(CTX_S *chip_info, u32 ds_id, SERDES_POWER_TYPE_E power_type);
+	const char *call_text;
+} g_woclkdis_tq7[2][2] = {
+	{
+		{ .set = tavsd_set_rx_power_tq7,
+		  .call_text =
+			  "tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)" },
+		{ .set = tavsd_set_tx_power_tq7,
+		  .call_text =
+			  "tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)" },
+	},
+	{
+		{ .set = tavsd_set_tx_power_tq7,
+		  .call_text =
+			  "tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)" },
+		{ .set = tavsd_set_rx_power_tq7,
+		  .call_text =
+			  "tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)" },
+	},
+};
+
+static u32 tavsd_ds_woclkdis_tq7(CTX_S *chip_info, u32 ds_id,
+				 SERDES_POWER_TYPE_E power_type,
+				 const char *func)
 {
 	u32 ret;
+	u32 i;
 
-	ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_UP)",
-			ret);
-		return SERDES_STEP(ret, 2);
+	for (i = 0; i < ARRAY_SIZE(g_woclkdis_tq7[0]); i++) {
+		ret = g_woclkdis_tq7[power_type][i].set(chip_info, ds_id,
+							power_type);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(
+				func, __LINE__,
+				g_woclkdis_tq7[power_type][i].call_text, ret);
+			return SERDES_STEP(ret, i + 1);
+		}
 	}
 	return 0;
 }
 
+u32 tavsd_ds_powerup_woclkdis(CTX_S *chip_info, u32 ds_id)
+{
+	return tavsd_ds_woclkdis_tq7(chip_info, ds_id, SERDES_POWER_UP,
+				     __func__);
+}
+
 u32 tavsd_ds_powerdown_woclkdis(CTX_S *chip_info, u32 ds_id)
 {
-	u32 ret;
+	return tavsd_ds_woclkdis_tq7(chip_info, ds_id, SERDES_POWER_DOWN,
+				     __func__);
+}
 
-	ret = tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_rx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_set_tx_power_tq7(chip_info, ds_id, SERDES_POWER_DOWN)",
-			ret);
-		return SERDES_STEP(ret, 2);
+/* Every lane in power-up or power-down order; a failure names the lane as its loop did. */
+static u32 tavsd_macro_ds_power_tq7(CTX_S *chip_info, u32 up, const char *func)
+{
+	static const char *const call_text[2][2] = {
+		{ "tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1)",
+		  "tavsd_ds_powerdown_wiclkdis(chip_info, ds_id)" },
+		{ "tavsd_ds_powerup_wiclkdis(chip_info, ds_id)",
+		  "tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1)" },
+	};
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
+	u32 south;
+	u32 ret;
+	u32 ds_id;
+	u32 pos;
+
+	for (pos = 0; pos < tavsd_lane_order_num_tq7(macro); pos++) {
+		ds_id = tavsd_lane_in_order_tq7(macro, up, pos, &south);
+		ret = (up != 0) ? tavsd_ds_powerup_wiclkdis(chip_info, ds_id) :
+				  tavsd_ds_powerdown_wiclkdis(chip_info, ds_id);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(func, __LINE__,
+					  call_text[up != 0][south], ret);
+			return SERDES_STEP(ret, south + 1);
+		}
 	}
 	return 0;
 }
 
 u32 tavsd_macro_ds_powerup(CTX_S *chip_info)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
-	u32 ret;
-	u32 ds_id;
-
-	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-		ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_powerup_wiclkdis(chip_info, ds_id)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-	}
-	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-		ret = tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_powerup_wiclkdis(chip_info, ds_id - 1)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-	}
-	return 0;
+	return tavsd_macro_ds_power_tq7(chip_info, 1, __func__);
 }
 
 u32 tavsd_macro_ds_powerdown(CTX_S *chip_info)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq7(chip_info);
-	u32 ret;
-	u32 ds_id;
-
-	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_powerdown_wiclkdis(chip_info, ds_id - 1)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-	}
-	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-		ret = tavsd_ds_powerdown_wiclkdis(chip_info, ds_id);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_ds_powerdown_wiclkdis(chip_info, ds_id)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-	}
-	return 0;
+	return tavsd_macro_ds_power_tq7(chip_info, 0, __func__);
 }
 
 u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info)

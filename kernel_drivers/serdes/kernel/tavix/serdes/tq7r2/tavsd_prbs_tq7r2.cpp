@@ -152,11 +152,34 @@ u32 tavsd_set_rx_prbs_process_tq7(CTX_S *chip_info, u32 ds_id,
 	return ret;
 }
 
-static u32 tavsd_wait_soft_reset_tq7(CTX_S *chip_info, u32 ds_id)
+/* The checker change once the firmware's soft reset has taken: step is the wait's, the next step
+ * the change's. */
+static u32 tavsd_set_rx_prbs_in_reset_tq7(CTX_S *chip_info, u32 ds_id,
+					  SERDES_PRBS_TYPE_E prbs_type,
+					  u32 step, const char *func)
 {
-	return tavsd_wait_reg_value(chip_info, ds_id, DSAPI_CSR14r,
-				    TQ7_DS_SOFT_RESET_STATUS_APIf, 1,
-				    LOOP_CNT_1K, TIMEOUT_10US);
+	u32 ret;
+
+	ret = tavsd_wait_reg_value(chip_info, ds_id, DSAPI_CSR14r,
+				   TQ7_DS_SOFT_RESET_STATUS_APIf, 1,
+				   LOOP_CNT_1K, TIMEOUT_10US);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
+			"tavsd_wait_reg_value(chip_info, ds_id, DSAPI_CSR14r, TQ7_DS_SOFT_RESET_STATUS_APIf, 1, "
+			"LOOP_CNT_1K, TIMEOUT_10US)",
+			ret);
+		return SERDES_STEP(ret, step);
+	}
+	ret = tavsd_set_rx_prbs_process_tq7(chip_info, ds_id, prbs_type);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
+			"tavsd_set_rx_prbs_process_tq7(chip_info, ds_id, prbs_type)",
+			ret);
+		return SERDES_STEP(ret, step + 1);
+	}
+	return 0;
 }
 
 /* Steps 6 to 8 of the checker start, with the MCU running. */
@@ -172,23 +195,8 @@ static u32 tavsd_set_rx_prbs_fw_tq7(CTX_S *chip_info, u32 ds_id,
 	ret |= tavsd_read_reg(chip_info, ds_id, DSAPI_CSR0r,
 			      TQ7_DS_SOFT_RESET_APIf, &soft_reset);
 	if (soft_reset == 1) {
-		ret = tavsd_wait_soft_reset_tq7(chip_info, ds_id);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_wait_reg_value(chip_info, ds_id, DSAPI_CSR14r, TQ7_DS_SOFT_RESET_STATUS_APIf, 1, "
-				"LOOP_CNT_1K, TIMEOUT_10US)",
-				ret);
-			return SERDES_STEP(ret, 6);
-		}
-		ret = tavsd_set_rx_prbs_process_tq7(chip_info, ds_id,
-						    prbs_type);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_rx_prbs_process_tq7(chip_info, ds_id, prbs_type)",
-				ret);
-			return SERDES_STEP(ret, 7);
-		}
-		return 0;
+		return tavsd_set_rx_prbs_in_reset_tq7(chip_info, ds_id,
+						      prbs_type, 6, __func__);
 	}
 	ret |= tavsd_read_reg(chip_info, ds_id, DSAPI_CSR0r,
 			      TQ7_DS_CTLE_EN_APIf, &ctle_en);
@@ -201,21 +209,10 @@ static u32 tavsd_set_rx_prbs_fw_tq7(CTX_S *chip_info, u32 ds_id,
 
 		ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
 				       TQ7_DS_SOFT_RESET_APIf, 1);
-		inner = tavsd_wait_soft_reset_tq7(chip_info, ds_id);
+		inner = tavsd_set_rx_prbs_in_reset_tq7(chip_info, ds_id,
+						       prbs_type, 8, __func__);
 		if (inner != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_wait_reg_value(chip_info, ds_id, DSAPI_CSR14r, TQ7_DS_SOFT_RESET_STATUS_APIf, 1, "
-				"LOOP_CNT_1K, TIMEOUT_10US)",
-				inner);
-			return SERDES_STEP(inner, 8);
-		}
-		inner = tavsd_set_rx_prbs_process_tq7(chip_info, ds_id,
-						      prbs_type);
-		if (inner != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_rx_prbs_process_tq7(chip_info, ds_id, prbs_type)",
-				inner);
-			return SERDES_STEP(inner, 9);
+			return inner;
 		}
 		ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
 				       TQ7_DS_SOFT_RESET_APIf, 0);
