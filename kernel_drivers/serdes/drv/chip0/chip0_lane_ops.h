@@ -41,6 +41,16 @@ void chip0_macro_ctx(u32 chip_id, u32 macro_id,
 #define CHIP0_CHK_ERR(call_text, ret) \
 	chip0_chk_err_at(__func__, __LINE__, (call_text), (ret))
 
+/* A text report's status: a failed step's own, else no_text when there was no text to write into. */
+static inline u32 chip0_text_ret(u32 ret, const char *out_str,
+				 const u32 *str_offset, u32 no_text)
+{
+	if (ret != 0) {
+		return ret;
+	}
+	return (out_str != NULL && str_offset != NULL) ? 0 : no_text;
+}
+
 /* Busy words taken for one class slot call. */
 typedef struct {
 	void *handle;
