@@ -94,7 +94,6 @@ static u32 chip0_dump_mem(const char *func, int line, u32 chip_id,
 {
 	CHIP_SERDES_INFO_ALL_S chip_info = {};
 	TAVIX_CFG_FUN_REGISTER_S *tavix_cfg_func = NULL;
-	u32 (*dump)(CTX_S * ctx, char *str, u32 len, u32 *offset);
 	u32 ret;
 
 	ret = chip0_lane_resolve(func, line, chip_id, phy_sds_id, &chip_info,
@@ -102,19 +101,12 @@ static u32 chip0_dump_mem(const char *func, int line, u32 chip_id,
 	if (ret != 0) {
 		return ret;
 	}
-	dump = rom ? tavix_cfg_func->tavsd_dump_rom_reg :
-		     tavix_cfg_func->tavsd_dump_ram_reg;
-	if (dump == NULL) {
-		ret = chip0_slot_null(
-			func, line,
-			rom ? "tavix_cfg_func->tavsd_dump_rom_reg" :
-			      "tavix_cfg_func->tavsd_dump_ram_reg",
-			3);
-	} else {
-		ret = chip0_slot_ret(
-			func, line,
-			dump(&chip_info, out_str, str_len, str_offset), 3);
-	}
+	ret = rom ? CHIP0_SLOT_CALL_AT(func, line, tavix_cfg_func,
+				       tavsd_dump_rom_reg, 3, &chip_info,
+				       out_str, str_len, str_offset) :
+		    CHIP0_SLOT_CALL_AT(func, line, tavix_cfg_func,
+				       tavsd_dump_ram_reg, 3, &chip_info,
+				       out_str, str_len, str_offset);
 	return chip0_text_ret(ret, out_str, str_offset, 1);
 }
 
