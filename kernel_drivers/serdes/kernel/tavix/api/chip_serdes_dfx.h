@@ -203,6 +203,11 @@ void chip_serdes_dfx_str_to_nums(const char *para_str, s32 *nums, u32 count);
 /* Tells a register address (type 0, data set) from a field name (type 1, data untouched). */
 u32 tavsd_regaddr_str_to_num(const char *string, u32 *data,
 			     TAVIX_STR2NUM_TYPE_E *type);
+/* The register a read or write command names (its address, or a field name) and the start lane's
+ * macro and DS; a failure is reported for func and answered with (status << 4) | 1 or 2. */
+u32 chip_serdes_dfx_reg_target(const char *func, const TAVIX_CMD_PARA_S *para,
+			       u32 *reg_addr, TAVIX_STR2NUM_TYPE_E *str_type,
+			       u32 *macro_id, u32 *ds_id);
 
 /* TX presets, rewritable row by row by the preset command. */
 #define TAVIX_TX_PRESET_NUM 8U
