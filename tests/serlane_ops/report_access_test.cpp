@@ -79,6 +79,40 @@ TEST_F(ReportTest, ClocksAndDataRateComeFromTheSavedPlans) {
     EXPECT_EQ(rate, 8000000u);
 }
 
+// An eye scan whose lane rate cannot be read stops at its step 3, before the busy words and the scan.
+TEST_F(ReportTest, EyeScanStopsAtAFailedDataRateRead) {
+    static TAVIX_EYE_RESULT_S rslt;
+    static char text[64];
+    static u32 offset;
+    const struct {
+        const char *scan;
+        u32 (*run)();
+    } rows[] = {
+        {"chip0_serdes_eye_scan_four_point", [] { return chip0_serdes_eye_scan_four_point(0, 36, &rslt); }},
+        {"chip0_serdes_eye_scan_full_process",
+         [] { return chip0_serdes_eye_scan_full(0, 36, text, sizeof(text), &offset); }},
+    };
+    Save(5, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, 0, 15);
+    model->script("tavsd_get_ds_data_rate", 2);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.scan);
+        model->clear_calls();
+        hk::clear_log();
+        EXPECT_EQ(r.run(), 0x233u);
+        EXPECT_TRUE(std::regex_match(
+            hk::log_text(),
+            std::regex(
+                "Serdes chk err chip0_serdes_get_data_rate \\d+: ret ret 0x2\r\n" +
+                ChkErr(r.scan, "chip_serdes_get_data_rate\\(chip_id, phy_sds_id, &data_rate_k\\)", 0x23) +
+                "\r\n")))
+            << hk::log_text();
+        ASSERT_EQ(model->calls().size(), 1u);
+        EXPECT_EQ(model->calls()[0].slot, "tavsd_get_ds_data_rate");
+        EXPECT_EQ(model->calls()[0].held, 0u);
+        EXPECT_TRUE(BusyFree(0, 5));
+    }
+}
+
 TEST_F(ReportTest, ClockSliceTxAndLaneReportsJoinTheSavedPlansAndTheClassText) {
     Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 13);
     Save(5, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, 15);

@@ -191,6 +191,42 @@ TEST_F(DfxQueryTest, RegisterReadByNameOrAddress) {
     EXPECT_EQ(fail.Text(), "\nchip0 macro1 reg_addr 0x4002 read fail ret 0x61 ");
 }
 
+// Each register dump reaches its own lane function for the start lane, and a failure names that
+// call for the report that made it.
+TEST_F(DfxQueryTest, EachDumpReachesItsLaneFunction) {
+    const struct {
+        u32 type;
+        const char *call;
+        const char *report;
+        const char *call_text;
+    } rows[] = {
+        {SERDES_DUMP_DS, "dump_ds_reg(5)", "chip_serdes_query_dump_ds", "chip_serdes_dump_ds_reg\\(pst_key"},
+        {SERDES_DUMP_CS, "dump_cs_reg(5,0)", "chip_serdes_query_dump_cs",
+         "chip_serdes_dump_cs_reg\\(pst_key"},
+        {SERDES_DUMP_CSDS, "dump_csds_reg(5)", "chip_serdes_query_dump_csds",
+         "chip_serdes_dump_csds_reg\\(pst_key"},
+        {SERDES_DUMP_RAM, "dump_ram_reg(5)", "chip_serdes_query_dump_ram",
+         "chip_serdes_dump_ram_reg\\(pst_key"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.report);
+        ops().ClearCalls();
+        EXPECT_EQ(Dfx(r.type, 5, 1).Query(), 0u);
+        EXPECT_EQ(ops().calls(), (Calls{r.call}));
+    }
+    ops().Fail("dump_ds_reg", 5, 7);
+    ops().Fail("dump_cs_reg", 5, 7);
+    ops().Fail("dump_csds_reg", 5, 7);
+    ops().Fail("dump_ram_reg", 5, 7);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.report);
+        hk::clear_log();
+        EXPECT_EQ(Dfx(r.type, 5, 1).Query(), 0x716u);
+        EXPECT_TRUE(LogMatches(std::string("Serdes chk err ") + r.report + " \\d+: " + r.call_text))
+            << hk::log_text();
+    }
+}
+
 TEST_F(DfxQueryTest, FullSinkTakesNoTextButTheReadsStillHappen) {
     Dfx d(SERDES_GET_TX_SWING, 3, 1);
     d.sink.result_offset = d.sink.str_len;

@@ -112,6 +112,18 @@ u32 GetAdc(u32, u32 lane, TAVIX_ADC_PARA_S *p, u16 *mv) {
     *mv = L(lane).adc_mv;
     return ChipOps::Current().Record("get_adc", lane, Fmt("%u", p->adc_type));
 }
+u32 DumpCs(u32, u32 lane, u32 cs, char *, u32, u32 *) {
+    return ChipOps::Current().Record("dump_cs_reg", lane, Fmt("%u", cs));
+}
+u32 DumpDs(u32, u32 lane, char *, u32, u32 *) {
+    return ChipOps::Current().Record("dump_ds_reg", lane, "");
+}
+u32 DumpCsds(u32, u32 lane, char *, u32, u32 *) {
+    return ChipOps::Current().Record("dump_csds_reg", lane, "");
+}
+u32 DumpRam(u32, u32 lane, char *, u32, u32 *) {
+    return ChipOps::Current().Record("dump_ram_reg", lane, "");
+}
 u32 ShowDsCfg(u32, u32 lane, char *out, u32 len, u32 *off) {
     u32 ret = ChipOps::Current().Record("show_ds_cfg", lane, "");
     if (ret == 0) {
@@ -208,6 +220,10 @@ ChipOps::ChipOps(u32 chip) : chip_(chip) {
     t.p_chip_serdes_read_reg_by_addr = ReadRegByAddr;
     t.p_chip_serdes_get_adc = GetAdc;
     t.p_chip_serdes_show_ds_cfg = ShowDsCfg;
+    t.p_chip_serdes_dump_cs_reg = DumpCs;
+    t.p_chip_serdes_dump_ds_reg = DumpDs;
+    t.p_chip_serdes_dump_csds_reg = DumpCsds;
+    t.p_chip_serdes_dump_ram_reg = DumpRam;
     t.p_chip_serdes_get_alos_status = GetAlos;
     t.p_chip_serdes_get_spine_sel = GetSpineSel;
     t.p_chip_serdes_get_pn_change = GetPn;

@@ -109,12 +109,10 @@ u32 chip0_serdes_api_register(u32 chip_id)
 	const TAVIX_API_REGISTER_S *api;
 	u32 ret;
 
-	ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+	ret = chip0_diff_info_get(__func__, __LINE__, chip_id,
+				  &chip_diff_info_ptr, 1);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)",
-			ret);
-		return SERDES_STEP(ret, 1);
+		return ret;
 	}
 	if (memset_s(*chip_diff_info_ptr, sizeof(**chip_diff_info_ptr), 0,
 		     sizeof(**chip_diff_info_ptr)) != EOK) {

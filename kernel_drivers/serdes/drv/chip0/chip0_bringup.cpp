@@ -4,6 +4,19 @@
 
 #define CHIP0_BRINGUP_STEP_NUM 4U
 
+/* The context of one lane of a bring-up request; a failure is reported for the caller at func and
+ * line, composed with step 1. */
+static u32 chip0_init_lane_ctx(const char *func, int line, u32 chip_id,
+			       u32 phy_sds_id,
+			       CHIP_SERDES_INFO_ALL_S *chip_info)
+{
+	return chip0_call_ret(
+		func, line,
+		"chip_get_serdes_info_all(chip_id, phy_sds_id, (void*)&chip_info, NULL)",
+		chip0_get_serdes_info_all(chip_id, phy_sds_id, chip_info, NULL),
+		1);
+}
+
 /* Checks every record before anything is built or changed: the lane exists, the PLL it names is
  * one of the two, and both plan ids are plans of the lane's macro class (0: none). */
 u32 chip0_serdes_init_info_chk(u32 chip_id, u32 lane_num,
@@ -18,13 +31,10 @@ u32 chip0_serdes_init_info_chk(u32 chip_id, u32 lane_num,
 		const TAVIX_API_SERDES_INIT_S *r = &serdes_use_info[i];
 		TAVIX_SERDES_MODEL_E model;
 
-		ret = chip0_get_serdes_info_all(chip_id, r->phy_sds_id,
-						&chip_info, NULL);
+		ret = chip0_init_lane_ctx(__func__, __LINE__, chip_id,
+					  r->phy_sds_id, &chip_info);
 		if (ret != 0) {
-			CHIP0_CHK_ERR(
-				"chip_get_serdes_info_all(chip_id, phy_sds_id, (void*)&chip_info, NULL)",
-				ret);
-			return SERDES_STEP(ret, 1);
+			return ret;
 		}
 		if (r->use_cs_id >= CHIP_MACRO_CS_MAX) {
 			SERDES_PARA_ERR("use_cs_id >= CHIP_MACRO_CS_MAX");
@@ -223,13 +233,10 @@ u32 chip0_serdes_par_init_data(u32 chip_id, u32 lane_num,
 		u32 p;
 		u32 d;
 
-		ret = chip0_get_serdes_info_all(chip_id, r->phy_sds_id,
-						&chip_info, NULL);
+		ret = chip0_init_lane_ctx(__func__, __LINE__, chip_id,
+					  r->phy_sds_id, &chip_info);
 		if (ret != 0) {
-			CHIP0_CHK_ERR(
-				"chip_get_serdes_info_all(chip_id, phy_sds_id, (void*)&chip_info, NULL)",
-				ret);
-			return SERDES_STEP(ret, 1);
+			return ret;
 		}
 		p = r->serdes_rate_type[r->use_cs_id];
 		if (p == 0) {

@@ -31,15 +31,28 @@ void chip0_macro_ctx(u32 chip_id, u32 macro_id,
 			   step)                                           \
 	chip0_lane_resolve(__func__, __LINE__, (chip_id), (phy_sds_id),    \
 			   (chip_info), (tavix_cfg_func), (step))
-/* Calls one class slot and composes its status; an empty slot is reported, never called. */
-#define CHIP0_SLOT_CALL(cfg, member, step, ...)                        \
-	(((cfg)->member == NULL) ?                                     \
-		 chip0_slot_null(__func__, __LINE__,                   \
-				 "tavix_cfg_func->" #member, (step)) : \
-		 chip0_slot_ret(__func__, __LINE__,                    \
-				(cfg)->member(__VA_ARGS__), (step)))
+/* Calls one class slot and composes its status; an empty slot is reported, never called. The _AT
+ * form reports for the operation at func and line, for a helper that works for several. */
+#define CHIP0_SLOT_CALL_AT(func, line, cfg, member, step, ...)               \
+	(((cfg)->member == NULL) ?                                           \
+		 chip0_slot_null((func), (line), "tavix_cfg_func->" #member, \
+				 (step)) :                                   \
+		 chip0_slot_ret((func), (line), (cfg)->member(__VA_ARGS__),  \
+				(step)))
+#define CHIP0_SLOT_CALL(cfg, member, step, ...) \
+	CHIP0_SLOT_CALL_AT(__func__, __LINE__, cfg, member, step, __VA_ARGS__)
 #define CHIP0_CHK_ERR(call_text, ret) \
 	chip0_chk_err_at(__func__, __LINE__, (call_text), (ret))
+
+/* A text report's status: a failed step's own, else no_text when there was no text to write into. */
+static inline u32 chip0_text_ret(u32 ret, const char *out_str,
+				 const u32 *str_offset, u32 no_text)
+{
+	if (ret != 0) {
+		return ret;
+	}
+	return (out_str != NULL && str_offset != NULL) ? 0 : no_text;
+}
 
 /* Busy words taken for one class slot call. */
 typedef struct {

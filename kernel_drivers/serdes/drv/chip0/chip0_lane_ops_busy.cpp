@@ -19,20 +19,24 @@ void chip0_busy_give(const CHIP_SERDES_INFO_ALL_S *chip_info,
 	tavsd_eye_mutex_give(chip_info, busy->handle, busy->eye_lock);
 }
 
-/* The lane's data rate for the eye scans, looked up before the busy words are taken. */
-static u32 chip0_eye_data_rate(const char *func, int line, u32 chip_id,
-			       u32 phy_sds_id, u32 *data_rate_k)
+/* Resolves the lane of an eye scan and looks up its data rate before the busy words are taken, both
+ * reported for the scan at func and line. */
+static u32 chip0_eye_lane(const char *func, int line, u32 chip_id,
+			  u32 phy_sds_id, CHIP_SERDES_INFO_ALL_S *chip_info,
+			  TAVIX_CFG_FUN_REGISTER_S **tavix_cfg_func,
+			  u32 *data_rate_k)
 {
-	u32 ret = chip0_serdes_get_data_rate(chip_id, phy_sds_id, data_rate_k);
+	u32 ret = chip0_lane_resolve(func, line, chip_id, phy_sds_id, chip_info,
+				     tavix_cfg_func, 2);
 
 	if (ret != 0) {
-		chip0_chk_err_at(
-			func, line,
-			"chip_serdes_get_data_rate(chip_id, phy_sds_id, &data_rate_k)",
-			ret);
-		return SERDES_STEP(ret, 3);
+		return ret;
 	}
-	return 0;
+	return chip0_call_ret(
+		func, line,
+		"chip_serdes_get_data_rate(chip_id, phy_sds_id, &data_rate_k)",
+		chip0_serdes_get_data_rate(chip_id, phy_sds_id, data_rate_k),
+		3);
 }
 
 u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id,
@@ -47,13 +51,8 @@ u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id,
 		SERDES_PARA_ERR("rslt == NULL");
 		return 1;
 	}
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	ret = chip0_eye_data_rate(__func__, __LINE__, chip_id, phy_sds_id,
-				  &data_rate_k);
+	ret = chip0_eye_lane(__func__, __LINE__, chip_id, phy_sds_id,
+			     &chip_info, &tavix_cfg_func, &data_rate_k);
 	if (ret != 0) {
 		return ret;
 	}
@@ -91,13 +90,8 @@ static u32 chip0_serdes_eye_scan_full_process(u32 chip_id, u32 phy_sds_id,
 	u32 data_rate_k = 0;
 	u32 pass;
 
-	ret = CHIP0_LANE_RESOLVE(chip_id, phy_sds_id, &chip_info,
-				 &tavix_cfg_func, 2);
-	if (ret != 0) {
-		return ret;
-	}
-	ret = chip0_eye_data_rate(__func__, __LINE__, chip_id, phy_sds_id,
-				  &data_rate_k);
+	ret = chip0_eye_lane(__func__, __LINE__, chip_id, phy_sds_id,
+			     &chip_info, &tavix_cfg_func, &data_rate_k);
 	if (ret != 0) {
 		return ret;
 	}

@@ -35,10 +35,8 @@ u32 chip0_serdes_show_id_map(u32 chip_id, char *out_str, u32 str_len,
 		tavsd_sink_printf(&sink, "[%02u:%02u,%02u] ", phy,
 				  map[phy].macro_id, map[phy].ds_id);
 	}
-	if (tavsd_sink_overflow(&sink)) {
-		return 1;
-	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+	return chip0_text_ret(tavsd_sink_overflow(&sink) ? 1U : 0U, out_str,
+			      str_offset, 1);
 }
 
 u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str,
@@ -63,10 +61,8 @@ u32 chip0_serdes_show_fre_plan(u32 chip_id, u32 plan_id, char *out_str,
 		tavsd_plan_row_printf(&sink, id,
 				      &chip_serdes_info->chip_serdes_plan[id]);
 	}
-	if (tavsd_sink_overflow(&sink)) {
-		return 1;
-	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+	return chip0_text_ret(tavsd_sink_overflow(&sink) ? 1U : 0U, out_str,
+			      str_offset, 1);
 }
 
 const TAVIX_SERDES_PLAN_S *chip0_serdes_get_cs_fre_plan(u32 chip_id,
@@ -248,7 +244,7 @@ u32 chip0_serdes_show_cs_cfg(u32 chip_id, u32 phy_sds_id, u32 cs_id,
 			break;
 		}
 	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+	return chip0_text_ret(0, out_str, str_offset, 1);
 }
 
 u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
@@ -281,10 +277,7 @@ u32 chip0_serdes_show_tx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 	}
 	ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_tx_cfg, 4, &chip_info,
 			      chip_info.ds_id, out_str, str_len, str_offset);
-	if (ret != 0) {
-		return ret;
-	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+	return chip0_text_ret(ret, out_str, str_offset, 1);
 }
 
 u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
@@ -301,10 +294,7 @@ u32 chip0_serdes_show_rx_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 	}
 	ret = CHIP0_SLOT_CALL(tavix_cfg_func, tavsd_show_rx_cfg, 2, &chip_info,
 			      chip_info.ds_id, out_str, str_len, str_offset);
-	if (ret != 0) {
-		return ret;
-	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 3;
+	return chip0_text_ret(ret, out_str, str_offset, 3);
 }
 
 u32 chip0_serdes_show_ds_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
@@ -328,5 +318,5 @@ u32 chip0_serdes_show_ds_cfg(u32 chip_id, u32 phy_sds_id, char *out_str,
 		CHIP0_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 4);
 	}
-	return (out_str != NULL && str_offset != NULL) ? 0 : 1;
+	return chip0_text_ret(0, out_str, str_offset, 1);
 }

@@ -9,12 +9,10 @@ static u32 chip0_get_serdes_save_baseaddr(u32 chip_id, u8 **base)
 	TAVIX_CHIP_DIFF_INFO_S **chip_diff_info_ptr = NULL;
 	u32 ret;
 
-	ret = tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr);
+	ret = chip0_diff_info_get(__func__, __LINE__, chip_id,
+				  &chip_diff_info_ptr, 1);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)",
-			ret);
-		return SERDES_STEP(ret, 1);
+		return ret;
 	}
 	if ((*chip_diff_info_ptr) == NULL) {
 		SERDES_PARA_ERR("(*chip_diff_info_ptr) == NULL");

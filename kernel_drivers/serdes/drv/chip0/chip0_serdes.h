@@ -49,6 +49,10 @@ u32 chip0_get_serdes_macro_use(void **macro_use_info, u32 chip_id,
 u32 chip0_get_serdes_info_all(u32 chip_id, u32 phy_sds_id, void *chip_info,
 			      void **tavix_cfg_func);
 u32 chip0_serdes_api_register(u32 chip_id);
+/* The chip's slot in the chip registry; a refusal is reported for the caller at func and line and
+ * composed with step. */
+u32 chip0_diff_info_get(const char *func, int line, u32 chip_id,
+			TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info_ptr, u32 step);
 
 /* Register windows */
 u32 chip0_reg_rw_process(u32 chip_id, u32 macro_id, u32 reg, u32 *data,

@@ -5,17 +5,31 @@
 #include "chip0_lane_ops.h"
 #include "tavsd_cfg_func.h"
 
+/* The chip's macro use records from macro 0 on; a failure is reported for the caller at func and
+ * line. */
+static u32 chip0_macro_use_all(const char *func, int line, u32 chip_id,
+			       CHIP_MACRO_USE_S **macro_use_info)
+{
+	u32 ret =
+		chip0_get_serdes_macro_use((void **)macro_use_info, chip_id, 0);
+
+	if (ret != 0) {
+		chip0_chk_err_at(
+			func, line,
+			"chip_get_serdes_macro_use((void**)&macro_use_info, chip_id, 0)",
+			ret);
+	}
+	return ret;
+}
+
 static u32 chip0_serdes_mutex_init(u32 chip_id)
 {
 	CHIP_MACRO_USE_S *macro_use_info = NULL;
 	u32 macro_id;
 	u32 ret;
 
-	ret = chip0_get_serdes_macro_use((void **)&macro_use_info, chip_id, 0);
+	ret = chip0_macro_use_all(__func__, __LINE__, chip_id, &macro_use_info);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"chip_get_serdes_macro_use((void**)&macro_use_info, chip_id, 0)",
-			ret);
 		return ret;
 	}
 	for (macro_id = 0; macro_id < CHIP0_SERDES_ALL_MACRO_NUM; macro_id++) {
@@ -36,16 +50,28 @@ static u32 chip0_serdes_mutex_destroy(u32 chip_id)
 	u32 macro_id;
 	u32 ret;
 
-	ret = chip0_get_serdes_macro_use((void **)&macro_use_info, chip_id, 0);
+	ret = chip0_macro_use_all(__func__, __LINE__, chip_id, &macro_use_info);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"chip_get_serdes_macro_use((void**)&macro_use_info, chip_id, 0)",
-			ret);
 		return SERDES_STEP(ret, 1);
 	}
 	for (macro_id = 0; macro_id < CHIP0_SERDES_ALL_MACRO_NUM; macro_id++) {
 		macro_use_info[macro_id].macro_handle = NULL;
 		macro_use_info[macro_id].p_mutex_eye = NULL;
+	}
+	return 0;
+}
+
+u32 chip0_diff_info_get(const char *func, int line, u32 chip_id,
+			TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info_ptr, u32 step)
+{
+	u32 ret = tavsd_chip_diff_info_get(chip_id, chip_diff_info_ptr);
+
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, line,
+			"tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)",
+			ret);
+		return SERDES_STEP(ret, step);
 	}
 	return 0;
 }
@@ -56,14 +82,11 @@ chip0_serdes_diff_info_slot(u32 chip_id,
 			    TAVIX_CHIP_DIFF_INFO_S ***chip_diff_info_ptr,
 			    const char *func)
 {
-	u32 ret = tavsd_chip_diff_info_get(chip_id, chip_diff_info_ptr);
+	u32 ret = chip0_diff_info_get(func, __LINE__, chip_id,
+				      chip_diff_info_ptr, 3);
 
 	if (ret != 0) {
-		SERDES_CHK_ERR_AT(
-			func, __LINE__,
-			"tavsd_chip_diff_info_get(chip_id, &chip_diff_info_ptr)",
-			ret);
-		return SERDES_STEP(ret, 3);
+		return ret;
 	}
 	if ((**chip_diff_info_ptr) == NULL) {
 		SERDES_PARA_ERR_AT(func, __LINE__,

@@ -238,6 +238,43 @@ void chip0_serdes_software_sync_all(u32 chip_id)
 	}
 }
 
+/* Saved items a lane's record takes as they are, in the order they are read: the lane's own copy,
+ * or the macro's single one. */
+typedef struct {
+	TAVIX_SAVE_TYPE_E save_type;
+	bool per_lane;
+	size_t field; /* a u32 of TAVIX_API_SERDES_INIT_S */
+} CHIP0_LANE_ITEM_S;
+
+static const CHIP0_LANE_ITEM_S g_chip0_lane_items[] = {
+	{ .save_type = TAVIX_SAVE_TYPE_DS_TX_PN,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, tx_pn_cross_en) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_RX_PN,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, rx_pn_cross_en) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_CDR_FREEZE,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, cdr_freeze_en) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_TX_CLK_SEL,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, txclk_sel) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_ALIGNMODE,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, txalignmode) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_PICODE_SEL,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, tx_picode_sel) },
+	{ .save_type = TAVIX_SAVE_TYPE_RXTERMCAL,
+	  .per_lane = false,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, rxtermfloating) },
+	{ .save_type = TAVIX_SAVE_TYPE_DS_USE_MODE,
+	  .per_lane = true,
+	  .field = offsetof(TAVIX_API_SERDES_INIT_S, use_mode) },
+};
+static_assert(sizeof(TAVIX_USE_MODE_E) == sizeof(u32),
+	      "use_mode is read as a u32");
+
 /* One lane's record from the saved state of its macro; the record is changed only when every read
  * succeeded. */
 static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id,
@@ -249,6 +286,7 @@ static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id,
 	u32 cs_plan[CHIP_MACRO_CS_MAX] = { 0, 0 };
 	u32 ds_plan = 0;
 	u32 ret;
+	u32 i;
 
 	ret = chip0_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id);
 	if (ret != 0) {
@@ -272,30 +310,14 @@ static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id,
 				     TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id,
 				     &ds_plan);
 	init.use_cs_id = (ds_plan == cs_plan[1]) ? 1 : 0;
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_TX_PN, ds_id,
-				     &init.tx_pn_cross_en);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_RX_PN, ds_id,
-				     &init.rx_pn_cross_en);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id,
-				     &init.cdr_freeze_en);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id,
-				     &init.txclk_sel);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id,
-				     &init.txalignmode);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id,
-				     &init.tx_picode_sel);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_RXTERMCAL, 0,
-				     &init.rxtermfloating);
-	ret |= chip0_get_save_uint32(chip_id, macro_id,
-				     TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id,
-				     (u32 *)&init.use_mode);
+	for (i = 0; i < ARRAY_SIZE(g_chip0_lane_items); i++) {
+		const CHIP0_LANE_ITEM_S *item = &g_chip0_lane_items[i];
+
+		ret |= chip0_get_save_uint32(
+			chip_id, macro_id, item->save_type,
+			item->per_lane ? ds_id : 0,
+			(u32 *)((u8 *)&init + item->field));
+	}
 	if (ret == 0) {
 		*record = init;
 	}

@@ -182,6 +182,19 @@ u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				 TAVIX_SERDES_LOGOUT_S *pst_data);
 
+/* One lane of a set function: sets it, adds its line to sink and its status to *status. A non-zero
+ * return ends the set function with that status. */
+typedef u32 (*TAVIX_DFX_LANE_SET_F)(const TAVIX_CMD_PARA_S *para, u32 lane,
+				    void *arg, TAVSD_SINK_S *sink, u32 *status);
+/* Runs set_lane on each lane of the command while the text has room; the status the lanes left, or
+ * TAVIX_ERR_PRINT once a line did not fit. */
+u32 chip_serdes_dfx_set_lanes(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			      TAVIX_SERDES_LOGOUT_S *pst_data,
+			      TAVIX_DFX_LANE_SET_F set_lane, void *arg);
+/* A lane's line: fail_fmt with the lane and status when status is not 0, else ok_fmt with the lane. */
+void chip_serdes_dfx_lane_line(TAVSD_SINK_S *sink, u32 lane, u32 status,
+			       const char *fail_fmt, const char *ok_fmt);
+
 /* Fills CTLE fields from a comma-separated list: para_type 0 all 25, or one group by its letter. */
 void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type,
 				 TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg);
@@ -190,6 +203,11 @@ void chip_serdes_dfx_str_to_nums(const char *para_str, s32 *nums, u32 count);
 /* Tells a register address (type 0, data set) from a field name (type 1, data untouched). */
 u32 tavsd_regaddr_str_to_num(const char *string, u32 *data,
 			     TAVIX_STR2NUM_TYPE_E *type);
+/* The register a read or write command names (its address, or a field name) and the start lane's
+ * macro and DS; a failure is reported for func and answered with (status << 4) | 1 or 2. */
+u32 chip_serdes_dfx_reg_target(const char *func, const TAVIX_CMD_PARA_S *para,
+			       u32 *reg_addr, TAVIX_STR2NUM_TYPE_E *str_type,
+			       u32 *macro_id, u32 *ds_id);
 
 /* TX presets, rewritable row by row by the preset command. */
 #define TAVIX_TX_PRESET_NUM 8U

@@ -2,36 +2,6 @@
  * configuration and the full eye scan. */
 #include "chip_serdes_dfx.h"
 
-/* The lane functions of the dumps that take (chip, lane, text sink). */
-typedef u32 (*TAVIX_DUMP_FUNC_PTR)(u32 chip_id, u32 phy_sds_id, char *out_str,
-				   u32 str_len, u32 *str_offset);
-
-static u32 chip_serdes_dfx_dump(const char *func,
-				const TAVIX_SERDES_INFO_CMD_S *pst_key,
-				TAVIX_SERDES_LOGOUT_S *pst_data,
-				TAVIX_DUMP_FUNC_PTR dump_fn,
-				const char *call_text)
-{
-	u32 ret = dump_fn(pst_key->cmd_para.chip_id,
-			  pst_key->cmd_para.start_sds_id, pst_data->out_str,
-			  pst_data->str_len, &pst_data->result_offset);
-
-	if (ret != 0) {
-		SERDES_CHK_ERR_OF(func, call_text, ret);
-		return SERDES_STEP(ret, 1);
-	}
-	return 0;
-}
-
-u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
-			      TAVIX_SERDES_LOGOUT_S *pst_data)
-{
-	return chip_serdes_dfx_dump(
-		__func__, pst_key, pst_data, chip_serdes_dump_ds_reg,
-		"chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
-}
-
 /* Clock slice 0 of the lane's macro. */
 static u32 chip_serdes_dfx_dump_cs0(u32 chip_id, u32 phy_sds_id, char *out_str,
 				    u32 str_len, u32 *str_offset)
@@ -40,40 +10,99 @@ static u32 chip_serdes_dfx_dump_cs0(u32 chip_id, u32 phy_sds_id, char *out_str,
 				       str_offset);
 }
 
+/* A dump by one lane function that takes (chip, lane, text sink), and the call a failure names. */
+typedef struct {
+	u32 (*dump_fn)(u32 chip_id, u32 phy_sds_id, char *out_str, u32 str_len,
+		       u32 *str_offset);
+	const char *call_text;
+} TAVIX_DFX_DUMP_S;
+
+enum {
+	TAVIX_DFX_DUMP_DS,
+	TAVIX_DFX_DUMP_CS,
+	TAVIX_DFX_DUMP_CSDS,
+	TAVIX_DFX_DUMP_RAM,
+	TAVIX_DFX_DUMP_ADAPT_LOG,
+	TAVIX_DFX_DUMP_NUM
+};
+
+static const TAVIX_DFX_DUMP_S g_dfx_dump[TAVIX_DFX_DUMP_NUM] = {
+	[TAVIX_DFX_DUMP_DS] = {
+		.dump_fn = chip_serdes_dump_ds_reg,
+		.call_text = "chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+	},
+	[TAVIX_DFX_DUMP_CS] = {
+		.dump_fn = chip_serdes_dfx_dump_cs0,
+		.call_text = "chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
+			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+	},
+	[TAVIX_DFX_DUMP_CSDS] = {
+		.dump_fn = chip_serdes_dump_csds_reg,
+		.call_text = "chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+	},
+	[TAVIX_DFX_DUMP_RAM] = {
+		.dump_fn = chip_serdes_dump_ram_reg,
+		.call_text = "chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+	},
+	[TAVIX_DFX_DUMP_ADAPT_LOG] = {
+		.dump_fn = chip_serdes_dump_adapt_log,
+		.call_text = "chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+	},
+};
+
+static u32 chip_serdes_dfx_dump(const char *func,
+				const TAVIX_SERDES_INFO_CMD_S *pst_key,
+				TAVIX_SERDES_LOGOUT_S *pst_data, u32 dump)
+{
+	u32 ret = g_dfx_dump[dump].dump_fn(pst_key->cmd_para.chip_id,
+					   pst_key->cmd_para.start_sds_id,
+					   pst_data->out_str, pst_data->str_len,
+					   &pst_data->result_offset);
+
+	if (ret != 0) {
+		SERDES_CHK_ERR_OF(func, g_dfx_dump[dump].call_text, ret);
+		return SERDES_STEP(ret, 1);
+	}
+	return 0;
+}
+
+u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			      TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_dump(__func__, pst_key, pst_data,
+				    TAVIX_DFX_DUMP_DS);
+}
+
 u32 chip_serdes_query_dump_cs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			      TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	return chip_serdes_dfx_dump(
-		__func__, pst_key, pst_data, chip_serdes_dfx_dump_cs0,
-		"chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
-		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+	return chip_serdes_dfx_dump(__func__, pst_key, pst_data,
+				    TAVIX_DFX_DUMP_CS);
 }
 
 u32 chip_serdes_query_dump_csds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	return chip_serdes_dfx_dump(
-		__func__, pst_key, pst_data, chip_serdes_dump_csds_reg,
-		"chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+	return chip_serdes_dfx_dump(__func__, pst_key, pst_data,
+				    TAVIX_DFX_DUMP_CSDS);
 }
 
 u32 chip_serdes_query_dump_ram(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	return chip_serdes_dfx_dump(
-		__func__, pst_key, pst_data, chip_serdes_dump_ram_reg,
-		"chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+	return chip_serdes_dfx_dump(__func__, pst_key, pst_data,
+				    TAVIX_DFX_DUMP_RAM);
 }
 
 u32 chip_serdes_query_dump_adapt_log(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				     TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	return chip_serdes_dfx_dump(
-		__func__, pst_key, pst_data, chip_serdes_dump_adapt_log,
-		"chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-		"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)");
+	return chip_serdes_dfx_dump(__func__, pst_key, pst_data,
+				    TAVIX_DFX_DUMP_ADAPT_LOG);
 }
 
 u32 chip_serdes_query_cs_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,

@@ -172,20 +172,10 @@ u32 chip_serdes_query_reg_read(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 ret;
 
 	tavix_logout_sink_init(&sink, pst_data);
-	ret = tavsd_regaddr_str_to_num(para->FieldName, &reg_addr, &str_type);
+	ret = chip_serdes_dfx_reg_target(__func__, para, &reg_addr, &str_type,
+					 &macro_id, &ds_id);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_regaddr_str_to_num(pst_key->cmd_para.FieldName, &reg_addr, &str_type)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = chip_serdes_get_phy_2_ds(para->chip_id, para->start_sds_id,
-				       &macro_id, &ds_id);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"chip_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id)",
-			ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
 	if (str_type != TAVIX_STR2NUM_TYPE_REG_ADDR) {
 		ret = chip_serdes_name_read(para->chip_id, macro_id, ds_id,

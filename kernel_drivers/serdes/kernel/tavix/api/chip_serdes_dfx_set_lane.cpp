@@ -92,157 +92,133 @@ void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type,
 	}
 }
 
+static u32 chip_serdes_dfx_tx_swing_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+					 void *arg, TAVSD_SINK_S *sink,
+					 u32 *status)
+{
+	*status |= chip_serdes_set_tx_swing(para->chip_id, lane, *(u32 *)arg);
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nlane %3u set tx-swing fail ret 0x%x",
+				  "\nlane %3u set tx-swing ok");
+	return 0;
+}
+
 u32 chip_serdes_cmd_set_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				 TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
-	u32 status = 0;
-	u32 lane;
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_tx_swing_lane,
+					 &pst_data->value);
+}
 
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
-						   pst_data->value);
-		if (status != 0) {
-			tavsd_sink_printf(
-				&sink, "\nlane %3u set tx-swing fail ret 0x%x",
-				lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nlane %3u set tx-swing ok",
-					  lane);
-		}
-	}
-	return tavix_report_status(&sink, status);
+static u32 chip_serdes_dfx_preset_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+				       void *arg, TAVSD_SINK_S *sink,
+				       u32 *status)
+{
+	u32 row = *(u32 *)arg;
+
+	*status |= chip_serdes_set_tx_fir(para->chip_id, lane,
+					  &default_tx_ffe[row]);
+	*status |= chip_serdes_set_tx_swing(para->chip_id, lane, amp_ctl[row]);
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nlane %3u set preset fail ret 0x%x",
+				  "\nlane %3u set preset ok");
+	return 0;
 }
 
 u32 chip_serdes_cmd_tx_preset(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			      TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
 	u32 row = pst_data->value & (TAVIX_TX_PRESET_NUM - 1);
-	u32 status = 0;
-	u32 lane;
 
 	/* A value above the row numbers carries a new row in the text. */
 	if (pst_data->value >= TAVIX_TX_PRESET_NUM) {
-		chip_serdes_dfx_str_to_fir(para->FieldName,
+		chip_serdes_dfx_str_to_fir(pst_key->cmd_para.FieldName,
 					   &default_tx_ffe[row], &amp_ctl[row]);
 	}
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status |= chip_serdes_set_tx_fir(para->chip_id, lane,
-						 &default_tx_ffe[row]);
-		status |= chip_serdes_set_tx_swing(para->chip_id, lane,
-						   amp_ctl[row]);
-		if (status != 0) {
-			tavsd_sink_printf(&sink,
-					  "\nlane %3u set preset fail ret 0x%x",
-					  lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nlane %3u set preset ok",
-					  lane);
-		}
-	}
-	return tavix_report_status(&sink, status);
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_preset_lane, &row);
+}
+
+/* Each lane's line gives that lane's status alone. */
+static u32 chip_serdes_dfx_tx_ffe_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+				       void *arg, TAVSD_SINK_S *sink,
+				       u32 *status)
+{
+	*status = chip_serdes_set_tx_fir(para->chip_id, lane,
+					 (TAVIX_TX_FIR_PARA_S *)arg);
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nlane %u set tx-ffe fail ret 0x%x",
+				  "\nlane %u set tx-ffe ok");
+	return 0;
 }
 
 u32 chip_serdes_cmd_set_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
 	TAVIX_TX_FIR_PARA_S fir = {};
-	u32 status = 0;
-	u32 lane;
 
-	chip_serdes_dfx_str_to_fir(para->FieldName, &fir, NULL);
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status = chip_serdes_set_tx_fir(para->chip_id, lane, &fir);
-		if (status != 0) {
-			tavsd_sink_printf(&sink,
-					  "\nlane %u set tx-ffe fail ret 0x%x",
-					  lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nlane %u set tx-ffe ok",
-					  lane);
-		}
-	}
-	return tavix_report_status(&sink, status);
+	chip_serdes_dfx_str_to_fir(pst_key->cmd_para.FieldName, &fir, NULL);
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_tx_ffe_lane, &fir);
+}
+
+static u32 chip_serdes_dfx_rx_dfe_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+				       void *arg, TAVSD_SINK_S *sink,
+				       u32 *status)
+{
+	*status |= chip_serdes_set_rx_tap(para->chip_id, lane,
+					  (TAVIX_SERDES_RX_TAP_S *)arg);
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nlane %3u set rx-dfe fail ret 0x%x",
+				  "\nlane %3u set rx-dfe ok");
+	return 0;
 }
 
 u32 chip_serdes_cmd_set_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			       TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
 	TAVIX_SERDES_RX_TAP_S taps = {};
-	u32 status = 0;
-	u32 lane;
 
-	chip_serdes_dfx_str_to_nums(para->FieldName, taps.tap_value,
+	chip_serdes_dfx_str_to_nums(pst_key->cmd_para.FieldName, taps.tap_value,
 				    ARRAY_SIZE(taps.tap_value));
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status |= chip_serdes_set_rx_tap(para->chip_id, lane, &taps);
-		if (status != 0) {
-			tavsd_sink_printf(&sink,
-					  "\nlane %3u set rx-dfe fail ret 0x%x",
-					  lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nlane %3u set rx-dfe ok",
-					  lane);
-		}
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_rx_dfe_lane, &taps);
+}
+
+/* The CTLE fields carry over from lane to lane; a group changes only its fields of the lane's
+ * current values. */
+typedef struct {
+	TAVIX_SERDES_CTLE_FIELD_S ctle;
+	u32 group;
+} TAVIX_DFX_CTLE_SET_S;
+
+static u32 chip_serdes_dfx_rx_ctle_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+					void *arg, TAVSD_SINK_S *sink,
+					u32 *status)
+{
+	TAVIX_DFX_CTLE_SET_S *set = (TAVIX_DFX_CTLE_SET_S *)arg;
+
+	if (set->group != 0) {
+		*status |= chip_serdes_get_rx_para(para->chip_id, lane,
+						   &set->ctle);
 	}
-	return tavix_report_status(&sink, status);
+	chip_serdes_dfx_modify_ctle(para->FieldName, set->group, &set->ctle);
+	*status |= chip_serdes_set_rx_para(para->chip_id, lane, &set->ctle);
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nlane %8u set rx-ctle fail ret 0x%x",
+				  "\nlane %8u set rx-ctle ok");
+	return 0;
 }
 
 u32 chip_serdes_cmd_set_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
-	TAVIX_SERDES_CTLE_FIELD_S ctle = {};
-	u32 group = pst_data->value;
-	u32 status = 0;
-	u32 lane;
+	TAVIX_DFX_CTLE_SET_S set = {};
 
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		/* A group changes only its fields of the lane's current values. */
-		if (group != 0) {
-			status |= chip_serdes_get_rx_para(para->chip_id, lane,
-							  &ctle);
-		}
-		chip_serdes_dfx_modify_ctle(para->FieldName, group, &ctle);
-		status |= chip_serdes_set_rx_para(para->chip_id, lane, &ctle);
-		if (status != 0) {
-			tavsd_sink_printf(
-				&sink, "\nlane %8u set rx-ctle fail ret 0x%x",
-				lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nlane %8u set rx-ctle ok",
-					  lane);
-		}
-	}
-	return tavix_report_status(&sink, status);
+	set.group = pst_data->value;
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_rx_ctle_lane, &set);
 }
 
 /* Sets a lane's TX side, RX side or both (any direction above RX) through one lane function. */
@@ -275,81 +251,75 @@ static u32 chip_serdes_dfx_prbs_one(u32 chip_id, u32 lane, u32 dir, u32 pattern)
 
 static const char *const g_dfx_dir_name[] = { "TX", "RX", "TXRX" };
 
-u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
-			   TAVIX_SERDES_LOGOUT_S *pst_data)
+static u32 chip_serdes_dfx_pn_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+				   void *arg, TAVSD_SINK_S *sink, u32 *status)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
 	const char *dir_name = (para->direction < ARRAY_SIZE(g_dfx_dir_name)) ?
 				       g_dfx_dir_name[para->direction] :
 				       "unknown";
-	u32 enable = pst_data->value;
-	u32 status = 0;
-	u32 lane;
+	u32 enable = *(u32 *)arg;
 
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
-						  para->direction, enable,
-						  chip_serdes_dfx_pn_one);
-		if (status != 0) {
-			tavsd_sink_printf(
-				&sink,
-				"\nlane %u dir[%s] pn set %u fail ret 0x%x",
-				lane, dir_name, enable, status);
-		} else {
-			tavsd_sink_printf(&sink,
-					  "\nserdes %u dir[%s] pn set %u ok",
-					  lane, dir_name, enable);
-		}
+	*status |= chip_serdes_dfx_set_dir(para->chip_id, lane, para->direction,
+					   enable, chip_serdes_dfx_pn_one);
+	if (*status != 0) {
+		tavsd_sink_printf(sink,
+				  "\nlane %u dir[%s] pn set %u fail ret 0x%x",
+				  lane, dir_name, enable, *status);
+	} else {
+		tavsd_sink_printf(sink, "\nserdes %u dir[%s] pn set %u ok",
+				  lane, dir_name, enable);
 	}
-	return tavix_report_status(&sink, status);
+	return 0;
+}
+
+u32 chip_serdes_cmd_set_pn(const TAVIX_SERDES_INFO_CMD_S *pst_key,
+			   TAVIX_SERDES_LOGOUT_S *pst_data)
+{
+	return chip_serdes_dfx_set_lanes(
+		pst_key, pst_data, chip_serdes_dfx_pn_lane, &pst_data->value);
+}
+
+/* A PRBS pattern and, for the user-defined one, its data. */
+typedef struct {
+	u32 pattern;
+	TAVIX_PRBS_CUSTOM_DATA_S custom;
+} TAVIX_DFX_PRBS_SET_S;
+
+static u32 chip_serdes_dfx_prbs_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
+				     void *arg, TAVSD_SINK_S *sink, u32 *status)
+{
+	TAVIX_DFX_PRBS_SET_S *set = (TAVIX_DFX_PRBS_SET_S *)arg;
+
+	*status |= chip_serdes_dfx_set_dir(para->chip_id, lane, para->direction,
+					   set->pattern,
+					   chip_serdes_dfx_prbs_one);
+	/* The pattern generator is on the TX side only. */
+	if (set->pattern == TAVIX_PRBS_USER_DEFINE &&
+	    para->direction != SERDES_DIRECTION_RX) {
+		*status |= chip_serdes_set_prbs_data(para->chip_id, lane,
+						     &set->custom);
+	}
+	chip_serdes_dfx_lane_line(sink, lane, *status,
+				  "\nserdes %u prbs_set fail ret 0x%x",
+				  "\nserdes %u prbs_set ok");
+	return 0;
 }
 
 u32 chip_serdes_cmd_set_prbs(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			     TAVIX_SERDES_LOGOUT_S *pst_data)
 {
-	const TAVIX_CMD_PARA_S *para = &pst_key->cmd_para;
-	TAVSD_SINK_S sink;
-	TAVIX_PRBS_CUSTOM_DATA_S custom = {};
+	TAVIX_DFX_PRBS_SET_S set = {};
 	s32 nums[TAVIX_PRBS_DATA_CNT] = { 0 };
-	u32 pattern = pst_data->value;
-	u32 status = 0;
-	u32 lane;
 	u32 i;
 
-	if (pattern == TAVIX_PRBS_USER_DEFINE) {
-		chip_serdes_dfx_str_to_nums(para->FieldName, nums,
+	set.pattern = pst_data->value;
+	if (set.pattern == TAVIX_PRBS_USER_DEFINE) {
+		chip_serdes_dfx_str_to_nums(pst_key->cmd_para.FieldName, nums,
 					    TAVIX_PRBS_DATA_CNT);
 		for (i = 0; i < TAVIX_PRBS_DATA_CNT; i++) {
-			custom.data[i] = (u16)nums[i];
+			set.custom.data[i] = (u16)nums[i];
 		}
 	}
-	tavix_logout_sink_init(&sink, pst_data);
-	for (lane = para->start_sds_id;
-	     lane < para->start_sds_id + para->sds_num &&
-	     !tavsd_sink_overflow(&sink);
-	     lane++) {
-		status |= chip_serdes_dfx_set_dir(para->chip_id, lane,
-						  para->direction, pattern,
-						  chip_serdes_dfx_prbs_one);
-		/* The pattern generator is on the TX side only. */
-		if (pattern == TAVIX_PRBS_USER_DEFINE &&
-		    para->direction != SERDES_DIRECTION_RX) {
-			status |= chip_serdes_set_prbs_data(para->chip_id, lane,
-							    &custom);
-		}
-		if (status != 0) {
-			tavsd_sink_printf(&sink,
-					  "\nserdes %u prbs_set fail ret 0x%x",
-					  lane, status);
-		} else {
-			tavsd_sink_printf(&sink, "\nserdes %u prbs_set ok",
-					  lane);
-		}
-	}
-	return tavix_report_status(&sink, status);
+	return chip_serdes_dfx_set_lanes(pst_key, pst_data,
+					 chip_serdes_dfx_prbs_lane, &set);
 }

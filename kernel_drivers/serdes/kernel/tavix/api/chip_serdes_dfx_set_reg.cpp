@@ -1,4 +1,5 @@
-/* Register write by address or by field name, and the parser that tells the two apart. */
+/* Register write by address or by field name, the parser that tells the two apart and the register
+ * lookup reads share. */
 #include <linux/ctype.h>
 
 #include "chip_serdes_dfx.h"
@@ -26,6 +27,32 @@ u32 tavsd_regaddr_str_to_num(const char *string, u32 *data,
 	return 0;
 }
 
+u32 chip_serdes_dfx_reg_target(const char *func, const TAVIX_CMD_PARA_S *para,
+			       u32 *reg_addr, TAVIX_STR2NUM_TYPE_E *str_type,
+			       u32 *macro_id, u32 *ds_id)
+{
+	u32 ret;
+
+	ret = tavsd_regaddr_str_to_num(para->FieldName, reg_addr, str_type);
+	if (ret != 0) {
+		SERDES_CHK_ERR_OF(
+			func,
+			"tavsd_regaddr_str_to_num(pst_key->cmd_para.FieldName, &reg_addr, &str_type)",
+			ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = chip_serdes_get_phy_2_ds(para->chip_id, para->start_sds_id,
+				       macro_id, ds_id);
+	if (ret != 0) {
+		SERDES_CHK_ERR_OF(
+			func,
+			"chip_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id)",
+			ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
+}
+
 u32 chip_serdes_cmd_set_reg_write(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 				  TAVIX_SERDES_LOGOUT_S *pst_data)
 {
@@ -39,20 +66,10 @@ u32 chip_serdes_cmd_set_reg_write(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	u32 ret;
 
 	tavix_logout_sink_init(&sink, pst_data);
-	ret = tavsd_regaddr_str_to_num(para->FieldName, &reg_addr, &str_type);
+	ret = chip_serdes_dfx_reg_target(__func__, para, &reg_addr, &str_type,
+					 &macro_id, &ds_id);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_regaddr_str_to_num(pst_key->cmd_para.FieldName, &reg_addr, &str_type)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = chip_serdes_get_phy_2_ds(para->chip_id, para->start_sds_id,
-				       &macro_id, &ds_id);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"chip_serdes_get_phy_2_ds(chip_id, phy_sds_id, &macro_id, &ds_id)",
-			ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
 	if (str_type == TAVIX_STR2NUM_TYPE_REG_NAME) {
 		ret = chip_serdes_name_write(para->chip_id, macro_id, ds_id,
