@@ -229,8 +229,10 @@ chip_serdes_dfx_set_dir(u32 chip_id, u32 lane, u32 direction, u32 arg,
 	if (direction <= SERDES_DIRECTION_RX) {
 		return set_fn(chip_id, lane, direction, arg);
 	}
-	return set_fn(chip_id, lane, SERDES_DIRECTION_TX, arg) |
-	       set_fn(chip_id, lane, SERDES_DIRECTION_RX, arg);
+	/* TX first, then RX: the operands of | may run in either order. */
+	u32 ret = set_fn(chip_id, lane, SERDES_DIRECTION_TX, arg);
+	ret |= set_fn(chip_id, lane, SERDES_DIRECTION_RX, arg);
+	return ret;
 }
 
 static u32 chip_serdes_dfx_pn_one(u32 chip_id, u32 lane, u32 dir, u32 enable)
