@@ -21,8 +21,8 @@ std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t
         return "";
     }
     std::string text;
-    if (std::string problem = runner::read_input_file(path, text); !problem.empty()) {
-        return problem;
+    if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
+        return read.why();
     }
     // The types a backup starts with (the driver continues no other).
     for (const std::uint32_t known :

@@ -260,8 +260,8 @@ int Machine::check_state() {
                                                                    {"setup script", &o_.setup_script}};
     for (const auto &[what, file] : inputs) {
         if (!file->empty()) {
-            if (std::string problem = runner::input_file_problem(*file); !problem.empty()) {
-                return fail(std::string(what) + " " + *file + " " + problem);
+            if (runner::Status readable = runner::check_input_file(*file); !readable.ok()) {
+                return fail(std::string(what) + " " + *file + " " + readable.why());
             }
         }
     }
@@ -380,10 +380,8 @@ int Machine::check_outputs() {
     }
     // Named as given and before the boots, not after them as its temporary file. The file is
     // replaced by a rename, which would take the place of a FIFO, a device or a link as well.
-    std::string problem = runner::output_file_problem(o_.dump_nv);
-    if (problem.empty()) {
-        problem = x86_server::replaceable_file_problem(o_.dump_nv);
-    }
+    const runner::Status writable = runner::check_output_file(o_.dump_nv);
+    std::string problem = writable.ok() ? x86_server::replaceable_file_problem(o_.dump_nv) : writable.why();
     if (!problem.empty()) {
         return fail("--dump-nv " + o_.dump_nv + ": " + problem);
     }
@@ -551,8 +549,8 @@ int Machine::build_board() {
     std::vector<std::uint8_t> flash;
     if (!o_.flash_file.empty()) {
         std::string bytes;
-        if (std::string problem = runner::read_input_file(o_.flash_file, bytes); !problem.empty()) {
-            return fail("flash image " + o_.flash_file + " " + problem);
+        if (runner::Status read = runner::read_input_file(o_.flash_file, bytes); !read.ok()) {
+            return fail("flash image " + o_.flash_file + " " + read.why());
         }
         flash.assign(bytes.begin(), bytes.end());
         if (flash.size() != x86_board::Flash::kSize) {
@@ -956,13 +954,13 @@ int main(int argc, char **argv) {
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
         return *exit;
     }
-    if (std::string why = x86_server::check_options(o); !why.empty()) {
-        return runner::usage_error(table, why);
+    if (runner::Status usable = x86_server::check_options(o); !usable.ok()) {
+        return runner::usage_error(table, usable.why());
     }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kX86Server);
-    if (run.path().empty()) {
-        return fail(run.error());
+    if (!run.status().ok()) {
+        return fail(run.status().why());
     }
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run

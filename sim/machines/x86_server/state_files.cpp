@@ -77,8 +77,8 @@ std::string mark_problem(const std::string &path, const std::string &nv_image) {
     if (::lstat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
     }
-    if (std::string problem = runner::input_file_problem(path); !problem.empty()) {
-        return problem;
+    if (runner::Status readable = runner::check_input_file(path); !readable.ok()) {
+        return readable.why();
     }
     // A run writes the NV memory image before either mark and removes it only after both.
     if (::stat(nv_image.c_str(), &st) != 0) {
