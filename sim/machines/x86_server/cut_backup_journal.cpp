@@ -111,14 +111,13 @@ bool CutBackupJournal::before_backup_disk_write() {
     // Within the event only the backup writes: the state marks it cut until the driver finished it.
     if (in_event_ && !cut_type_) {
         const std::uint32_t type = stored_ram_backup_type(platform_);
-        std::string error;
         const auto made = [this] {
             if (++cut_marks_ == kill_in_cut_mark_) {
                 kill_run();
             }
         };
-        if (!write_cut_backup(state_.backup_cut(), type, error, made)) {
-            journal_failed(error);
+        if (runner::Status written = write_cut_backup(state_.backup_cut(), type, made); !written.ok()) {
+            journal_failed(written.why());
             return false;
         }
         cut_type_ = type;

@@ -186,11 +186,12 @@ Status Machine::check_outputs() const {
     }
     // Named as given and before the boots, not after them as its temporary file. The file is
     // replaced by a rename, which would take the place of a FIFO, a device or a link as well.
-    const Status writable = runner::check_output_file(o_.dump_nv);
-    const std::string problem =
-        writable.ok() ? x86_server::replaceable_file_problem(o_.dump_nv) : writable.why();
-    if (!problem.empty()) {
-        return failure("--dump-nv " + o_.dump_nv + ": " + problem);
+    Status writable = runner::check_output_file(o_.dump_nv);
+    if (writable.ok()) {
+        writable = x86_server::check_replaceable_file(o_.dump_nv);
+    }
+    if (!writable.ok()) {
+        return failure("--dump-nv " + o_.dump_nv + ": " + writable.why());
     }
     return {};
 }

@@ -77,24 +77,24 @@ runner::Status StateDir::open() {
         return failure("state directory " + o_.state_dir + ": " + (ec ? ec.message() : "not a directory"));
     }
     // Held until the process ends: a second run on the state would write under this one.
-    if (std::string problem = lock_.take(o_.state_dir); !problem.empty()) {
-        return failure("state directory " + o_.state_dir + " " + problem);
+    if (runner::Status taken = lock_.take(o_.state_dir); !taken.ok()) {
+        return failure("state directory " + o_.state_dir + " " + taken.why());
     }
     return {};
 }
 
 runner::Status StateDir::check_files(const x86_board::RamBackupDescription &d) const {
     // Disk images, the NIC NVM and the variables are created or replaced in it.
-    if (std::string problem = state_dir_problem(o_.state_dir); !problem.empty()) {
-        return failure("state directory " + o_.state_dir + " " + problem);
+    if (runner::Status writable = check_state_dir(o_.state_dir); !writable.ok()) {
+        return failure("state directory " + o_.state_dir + " " + writable.why());
     }
     for (const auto &[path, bytes] : disk_images(d)) {
-        if (std::string problem = disk_image_problem(path, bytes); !problem.empty()) {
-            return failure("disk image " + path + " " + problem);
+        if (runner::Status usable = check_disk_image(path, bytes); !usable.ok()) {
+            return failure("disk image " + path + " " + usable.why());
         }
     }
-    if (std::string problem = writable_file_problem(event_log_); !problem.empty()) {
-        return failure("BMC event log " + event_log_ + " " + problem);
+    if (runner::Status writable = check_writable_file(event_log_); !writable.ok()) {
+        return failure("BMC event log " + event_log_ + " " + writable.why());
     }
     return {};
 }
@@ -105,19 +105,19 @@ runner::Status StateDir::check_nv(std::optional<std::uint32_t> &cut_type) const 
         return failure("NV memory image " + nv_image_ + " holds " + std::to_string(bytes) +
                        " bytes, the NV memory " + std::to_string(o_.nv_size));
     }
-    if (std::string problem = disk_image_problem(nv_image_, o_.nv_size); !problem.empty()) {
-        return failure("NV memory image " + nv_image_ + " " + problem);
+    if (runner::Status usable = check_disk_image(nv_image_, o_.nv_size); !usable.ok()) {
+        return failure("NV memory image " + nv_image_ + " " + usable.why());
     }
-    if (std::string problem = read_cut_backup(backup_cut_, cut_type); !problem.empty()) {
-        return failure("cut backup mark " + backup_cut_ + " " + problem);
+    if (runner::Status read = read_cut_backup(backup_cut_, cut_type); !read.ok()) {
+        return failure("cut backup mark " + backup_cut_ + " " + read.why());
     }
     // Without the NV memory it goes with, a mark would have the run finish a backup of, or unsign
     // the records restored into, NV memory it does not hold.
     const std::pair<const char *, const std::string *> marks[] = {{"cut backup mark", &backup_cut_},
                                                                   {"unsigning mark", &records_unsigning_}};
     for (const auto &[what, mark] : marks) {
-        if (std::string problem = mark_problem(*mark, nv_image_); !problem.empty()) {
-            return failure(std::string(what) + " " + *mark + " " + problem);
+        if (runner::Status usable = check_mark(*mark, nv_image_); !usable.ok()) {
+            return failure(std::string(what) + " " + *mark + " " + usable.why());
         }
     }
     bool holds_backup = false;
