@@ -30,7 +30,7 @@ bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v) {
         std::string part = s.substr(start, k < 3 ? colon - start : std::string::npos);
         unsigned long n = 0;
         const unsigned long max[4] = {1, 1, 7, 3};
-        if (!runner::take_unsigned(part, 0, max[k], n, 0).empty()) {
+        if (!runner::take_unsigned(part, 0, max[k], n, 0).ok()) {
             return false;
         }
         v[k] = static_cast<unsigned>(n);
@@ -59,26 +59,26 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
                          unsigned long off = 0;
                          unsigned long n = 0;
                          if (eq == std::string::npos ||
-                             !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).empty() ||
-                             !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).empty()) {
-                             return std::string("is not OFF=V with OFF 0-1022 and V 0-0xff");
+                             !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).ok() ||
+                             !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).ok()) {
+                             return runner::Status::failure("is not OFF=V with OFF 0-1022 and V 0-0xff");
                          }
                          o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
-                         return std::string();
+                         return runner::Status();
                      }});
     table.push_back({"--no-oem-config", "", "the board has no OEM configuration", [&o](const std::string &) {
                          o.firmware.oem_config = false;
-                         return std::string();
+                         return runner::Status();
                      }});
     table.push_back({"--failed-core", "S:D:C:K",
                      "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
                      [&o](const std::string &v) {
                          std::array<unsigned, 4> core{};
                          if (!parse_failed_core(v, core)) {
-                             return std::string("is not S:D:C:K with S 0-1, D 0-1, C 0-7, K 0-3");
+                             return runner::Status::failure("is not S:D:C:K with S 0-1, D 0-1, C 0-7, K 0-3");
                          }
                          o.failed_cores.push_back(core);
-                         return std::string();
+                         return runner::Status();
                      }});
     table.push_back({"--acpi-dump", "DIR",
                      "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
@@ -134,7 +134,7 @@ std::string dump_file_name(unsigned index, const std::string &signature) {
 bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
     const std::string path = (std::filesystem::path(dir) / dump_file_name(index, t.signature)).string();
     int fd = -1;
-    if (!runner::open_output_file(path, fd).empty()) {
+    if (!runner::open_output_file(path, fd).ok()) {
         return false;
     }
     std::size_t done = 0;
@@ -151,8 +151,8 @@ bool dump_table(const std::string &dir, unsigned index, const uefi_host::Install
 }  // namespace
 
 std::string acpi_dump_problem(const std::string &dir) {
-    if (std::string problem = runner::output_dir_problem(dir); !problem.empty()) {
-        return problem;
+    if (runner::Status writable = runner::check_output_dir(dir); !writable.ok()) {
+        return writable.why();
     }
     // Which tables the firmware installs is known once it ran: every name a table's file could
     // have is checked now, before anything runs.
@@ -161,8 +161,8 @@ std::string acpi_dump_problem(const std::string &dir) {
     for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string path = entry.path().string();
         if (std::regex_match(entry.path().filename().string(), table_file)) {
-            if (std::string problem = runner::output_file_problem(path); !problem.empty()) {
-                return path + " " + problem;
+            if (runner::Status writable = runner::check_output_file(path); !writable.ok()) {
+                return path + " " + writable.why();
             }
         }
     }
@@ -190,10 +190,8 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     }
     const std::string volume_file = firmware_dir + "/AcpiTables.fv";
     std::string bytes;
-    std::string problem = runner::read_input_file(volume_file, bytes);
-    if (problem.empty()) {
-        problem = volume_problem(bytes);
-    }
+    const runner::Status read = runner::read_input_file(volume_file, bytes);
+    std::string problem = read.ok() ? volume_problem(bytes) : read.why();
     if (!problem.empty()) {
         std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), problem.c_str());
         return 1;

@@ -74,9 +74,9 @@ runner::Runner option_table(Options &o) {
                      const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
                                                           sim::ChipVersion::CsLite};
                      std::size_t i = 0;
-                     std::string why = runner::take_word(v, {"es", "cs", "cs-lite"}, i);
+                     runner::Status taken = runner::take_word(v, {"es", "cs", "cs-lite"}, i);
                      o.version = versions[i];
-                     return why;
+                     return taken;
                  }});
     t.push_back(
         runner::dir_option("--module-dir", "DIR",
@@ -89,18 +89,18 @@ runner::Runner option_table(Options &o) {
                  "(decimal, negative decimal or 0x hex)",
                  [&o](const std::string &v) {
                      ToolCommand c;
-                     std::string why = parse_tool_command(v, c);
+                     runner::Status parsed = parse_tool_command(v, c);
                      o.tool.push_back(c);
-                     return why;
+                     return parsed;
                  }});
     t.push_back({"--road", "pcie-reset",
                  "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
                  "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
                  [&o](const std::string &v) {
                      std::size_t i = 0;
-                     std::string why = runner::take_word(v, {"pcie-reset"}, i);
-                     o.pcie_reset_road = why.empty();
-                     return why;
+                     runner::Status taken = runner::take_word(v, {"pcie-reset"}, i);
+                     o.pcie_reset_road = taken.ok();
+                     return taken;
                  }});
     add_acpi_options(t, o.acpi);
     return r;
@@ -130,9 +130,9 @@ int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chi
         const std::string file = module_dir + "/" + name + ".ko";
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) {
-            if (std::string problem = runner::input_file_problem(file); !problem.empty()) {
+            if (runner::Status readable = runner::check_input_file(file); !readable.ok()) {
                 std::printf("arm-server: insmod %s %s: %s %s\n", name.c_str(), params.c_str(), file.c_str(),
-                            problem.c_str());
+                            readable.why().c_str());
                 return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
             }
         }
@@ -195,8 +195,8 @@ int main(int argc, char **argv) {
     }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kArmServer);
-    if (run.path().empty()) {
-        return runner::fail(kArmServer, run.error());
+    if (!run.status().ok()) {
+        return runner::fail(kArmServer, run.status().why());
     }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands

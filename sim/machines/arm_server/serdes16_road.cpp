@@ -50,8 +50,8 @@ const char *const kIotypeNames[] = {"POWER",    "RESET",    "SYS_RESERVE", "TXCF
 bool number(const std::string &v, std::uint32_t &out) {
     const bool negative = !v.empty() && v[0] == '-';
     unsigned long n = 0;
-    if (negative ? !runner::take_unsigned(v.substr(1), 0, 0x80000000UL, n).empty()
-                 : !runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n, 0).empty()) {
+    if (negative ? !runner::take_unsigned(v.substr(1), 0, 0x80000000UL, n).ok()
+                 : !runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n, 0).ok()) {
         return false;
     }
     out = negative ? static_cast<std::uint32_t>(0 - n) : static_cast<std::uint32_t>(n);
@@ -204,13 +204,13 @@ int run_serdes16_road(unsigned chip) {
     return status;
 }
 
-std::string parse_tool_command(const std::string &text, ToolCommand &out) {
+runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {
     std::istringstream in(text);
     std::string word;
     out = ToolCommand{};
     out.text = text;
     if (!(in >> word)) {
-        return "names no iotype";
+        return runner::Status::failure("names no iotype");
     }
     bool known = false;
     for (unsigned i = 0; i < sizeof(kIotypeNames) / sizeof(kIotypeNames[0]); ++i) {
@@ -220,7 +220,7 @@ std::string parse_tool_command(const std::string &text, ToolCommand &out) {
         }
     }
     if (!known) {
-        return "names no iotype";
+        return runner::Status::failure("names no iotype");
     }
     tool::Cmd probe;
     while (in >> word) {
@@ -228,11 +228,12 @@ std::string parse_tool_command(const std::string &text, ToolCommand &out) {
         if (eq == std::string::npos || !set_field(probe, word.substr(0, eq), word.substr(eq + 1))) {
             // A name the record lacks: the ones it has.
             const bool named = eq != std::string::npos && known_field(word.substr(0, eq));
-            return "has a bad field " + word + (named ? "" : " (fields: " + field_list() + ")");
+            return runner::Status::failure("has a bad field " + word +
+                                           (named ? "" : " (fields: " + field_list() + ")"));
         }
         out.fields.emplace_back(word.substr(0, eq), word.substr(eq + 1));
     }
-    return "";
+    return {};
 }
 
 int run_tool_commands(const std::vector<ToolCommand> &commands) {

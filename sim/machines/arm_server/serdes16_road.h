@@ -4,19 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "runner/status.h"
+
 // The 16G part of the SerDes tool road on one chip: macro 5 powered up, lane 36 (lane 4 of macro 5)
 // powered down, read and powered up again, then macro 5's spread spectrum set. Returns 0 when every
 // ioctl carried its command and every handler reported success.
 int run_serdes16_road(unsigned chip);
 
 // Tool commands given as "<IOTYPE> field=value ..." (the iotype without its IOCTL_TYPE_ prefix,
-// fields of the command record); "" when the text is one, else what is wrong with it.
+// fields of the command record); a failure says what is wrong with the text.
 struct ToolCommand {
     std::string text;
     unsigned iotype = 0;
     std::vector<std::pair<std::string, std::string>> fields;
 };
-std::string parse_tool_command(const std::string &text, ToolCommand &out);
+runner::Status parse_tool_command(const std::string &text, ToolCommand &out);
 // Runs them in order on the device, printing each ioctl result and reply and a failure line for
 // each command that failed (by its ioctl result or its handler's status); 1 when any failed.
 int run_tool_commands(const std::vector<ToolCommand> &commands);

@@ -14,29 +14,29 @@
 
 namespace x86_server {
 
-std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type) {
+runner::Status read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type) {
     type.reset();
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        return "";
+        return {};
     }
     std::string text;
-    if (std::string problem = runner::read_input_file(path, text); !problem.empty()) {
-        return problem;
+    if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
+        return read;
     }
     // The types a backup starts with (the driver continues no other).
     for (const std::uint32_t known :
          {RAM_BACKUP_TYPE_FORCED_OFF, RAM_BACKUP_TYPE_NORMAL_OFF, RAM_BACKUP_TYPE_UCE_COLD_RESET}) {
         if (text == std::to_string(known) + "\n") {
             type = known;
-            return "";
+            return {};
         }
     }
-    return "holds no RAM backup type";
+    return runner::Status::failure("holds no RAM backup type");
 }
 
-bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error,
-                      const std::function<void()> &made) {
+runner::Status write_cut_backup(const std::string &path, std::uint32_t type,
+                                const std::function<void()> &made) {
     const std::string temp = path + ".tmp";
     const std::string text = std::to_string(type) + "\n";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -49,11 +49,11 @@ bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &
         ok = false;
     }
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
-        return true;
+        return {};
     }
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    runner::Status failed = runner::Status::failure("cannot write " + path + ": " + std::strerror(errno));
     std::remove(temp.c_str());
-    return false;
+    return failed;
 }
 
 }  // namespace x86_server

@@ -9,16 +9,18 @@
 #include <optional>
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
-// The mark's type in type (nothing when the file is absent); "" when read, else why the file cannot
-// be used ("holds no RAM backup type", "is a directory").
-std::string read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type);
-// Writes the mark through a temporary file renamed over it, so path holds a whole mark or none;
-// false (error set) when the host refuses it. made runs once the temporary file is there, before
-// the mark's text is in it (tests kill the run there).
-bool write_cut_backup(const std::string &path, std::uint32_t type, std::string &error,
-                      const std::function<void()> &made = {});
+// The mark's type in type (nothing when the file is absent); a failure says why the file cannot be
+// used ("holds no RAM backup type", "is a directory").
+runner::Status read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type);
+// Writes the mark through a temporary file renamed over it, so path holds a whole mark or none; a
+// failure when the host refuses it. made runs once the temporary file is there, before the mark's
+// text is in it (tests kill the run there).
+runner::Status write_cut_backup(const std::string &path, std::uint32_t type,
+                                const std::function<void()> &made = {});
 
 }  // namespace x86_server
 

@@ -62,8 +62,8 @@ bool DxeDevices::load_nvm(std::string &error) {
         return true;  // a new machine: the NIC keeps its placeholder
     }
     std::string bytes;
-    if (std::string problem = runner::read_input_file(nvm_path_, bytes); !problem.empty()) {
-        error = nvm_path_ + " " + problem;
+    if (runner::Status read = runner::read_input_file(nvm_path_, bytes); !read.ok()) {
+        error = nvm_path_ + " " + read.why();
         return false;
     }
     std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};

@@ -24,16 +24,16 @@ std::string default_firmware_dir() {
 }
 
 // R=V with R up to 0xFFFF and V up to 0xFF, each decimal or 0x hex.
-std::string take_setting(const std::string &text, CpldSetting &out) {
+runner::Status take_setting(const std::string &text, CpldSetting &out) {
     const std::size_t eq = text.find('=');
     unsigned long reg = 0;
     unsigned long value = 0;
-    if (eq == std::string::npos || !runner::take_unsigned(text.substr(0, eq), 0, 0xFFFF, reg, 0).empty() ||
-        !runner::take_unsigned(text.substr(eq + 1), 0, 0xFF, value, 0).empty()) {
-        return "is not R=V with R 0-0xffff and V 0-0xff";
+    if (eq == std::string::npos || !runner::take_unsigned(text.substr(0, eq), 0, 0xFFFF, reg, 0).ok() ||
+        !runner::take_unsigned(text.substr(eq + 1), 0, 0xFF, value, 0).ok()) {
+        return runner::Status::failure("is not R=V with R 0-0xffff and V 0-0xff");
     }
     out = {static_cast<std::uint16_t>(reg), static_cast<std::uint8_t>(value)};
-    return "";
+    return {};
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ runner::Runner option_table(Options &o) {
     t.push_back({"--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)",
                  [&o](const std::string &v) {
                      std::size_t i = 0;
-                     std::string why = runner::take_word(v, {"8", "16", "32", "64"}, i);
+                     runner::Status taken = runner::take_word(v, {"8", "16", "32", "64"}, i);
                      o.nv_size = (8ull << 30) << i;
-                     return why;
+                     return taken;
                  }});
     t.push_back(runner::number_option(
         "--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2, o.disks));
@@ -67,10 +67,10 @@ runner::Runner option_table(Options &o) {
                  [&o](const std::string &v) {
                      const EndEvent events[] = {EndEvent::Ac, EndEvent::S5, EndEvent::Button, EndEvent::Warm};
                      std::size_t i = 0;
-                     std::string why = runner::take_word(v, {"ac", "s5", "button", "warm"}, i);
+                     runner::Status taken = runner::take_word(v, {"ac", "s5", "button", "warm"}, i);
                      o.event = events[i];
                      o.event_given = true;
-                     return why;
+                     return taken;
                  }});
     t.push_back(runner::path_option(
         "--load-nv", "FILE",
@@ -93,9 +93,9 @@ runner::Runner option_table(Options &o) {
                  "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
                  [&o](const std::string &v) {
                      CpldSetting setting{};
-                     std::string why = take_setting(v, setting);
+                     runner::Status taken = take_setting(v, setting);
                      o.cpld.push_back(setting);
-                     return why;
+                     return taken;
                  }});
     t.push_back(runner::flag_option("--watchdog", "the BMC's watchdog line asserts once SMM is up, each boot",
                                     o.watchdog));
@@ -113,12 +113,12 @@ runner::Runner option_table(Options &o) {
                  [&o](const std::string &v) {
                      if (v == "never") {
                          o.link_up_after.reset();
-                         return std::string();
+                         return runner::Status();
                      }
                      unsigned long n = 0;
-                     std::string why = runner::take_unsigned(v, 0, 1000, n);
+                     runner::Status taken = runner::take_unsigned(v, 0, 1000, n);
                      o.link_up_after = static_cast<unsigned>(n);
-                     return why.empty() ? why : "is not 0-1000 or never";
+                     return taken.ok() ? taken : runner::Status::failure("is not 0-1000 or never");
                  }});
     t.push_back(runner::path_option(
         "--flash", "FILE", "the 16 MiB flash image (x86-flash-build; default: one signed with SHA-256)",
@@ -138,24 +138,24 @@ runner::Runner option_table(Options &o) {
                  [&o](const std::string &v) {
                      auto tpm = parse_tpm(v);
                      if (!tpm) {
-                         return std::string("is not none, tpm12, tpm20 or tcm");
+                         return runner::Status::failure("is not none, tpm12, tpm20 or tcm");
                      }
                      o.tpm = *tpm;
-                     return std::string();
+                     return runner::Status();
                  }});
     t.push_back({"--volume", "DIR", "a removable file-system volume with DIR's files (label: DIR's name)",
                  [&o](const std::string &v) {
                      std::string dir;
-                     std::string why = runner::take_path(v, dir);
+                     runner::Status taken = runner::take_path(v, dir);
                      o.volumes.push_back(dir);
-                     return why;
+                     return taken;
                  }});
     t.push_back({"--sel-time", "S", "the BMC's SEL clock in seconds since 1970 (default 0)",
                  [&o](const std::string &v) {
                      unsigned long n = 0;
-                     std::string why = runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n);
+                     runner::Status taken = runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n);
                      o.sel_time = static_cast<std::uint32_t>(n);
-                     return why;
+                     return taken;
                  }});
     t.push_back(
         runner::path_option("--setup", "SCRIPT",
@@ -167,23 +167,23 @@ runner::Runner option_table(Options &o) {
                  "0x7017) changes to V (decimal or 0x hex); then save",
                  [&o](const std::string &v) {
                      CpldSetting change{};
-                     std::string why = take_setting(v, change);
-                     if (why.empty() && !uefi_host::SocketSetup::has_question(change.reg)) {
-                         why = "names no question of the socket pages";
+                     runner::Status taken = take_setting(v, change);
+                     if (taken.ok() && !uefi_host::SocketSetup::has_question(change.reg)) {
+                         taken = runner::Status::failure("names no question of the socket pages");
                      }
                      o.setup_changes.push_back(change);
-                     return why;
+                     return taken;
                  }});
     return r;
 }
 
-std::string check_options(const Options &o) {
+runner::Status check_options(const Options &o) {
     // A loaded image is compared in the OS of a later boot, which only --event reaches.
     if (!o.load_nv.empty() && o.boots > 1 && !o.event_given) {
-        return "--load-nv with --boots " + std::to_string(o.boots) +
-               " needs --event: the later boots compare the NV memory in the OS";
+        return runner::Status::failure("--load-nv with --boots " + std::to_string(o.boots) +
+                                       " needs --event: the later boots compare the NV memory in the OS");
     }
-    return "";
+    return {};
 }
 
 }  // namespace x86_server

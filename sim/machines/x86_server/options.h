@@ -52,8 +52,8 @@ struct Options {
 
 // The option table over o; firmware_dir starts as <prefix>/lib/firmware.
 runner::Runner option_table(Options &o);
-// What the options ask that the runner cannot do, as a usage error; "" when nothing.
-std::string check_options(const Options &o);
+// What the options ask that the runner cannot do: a failure is a usage error.
+runner::Status check_options(const Options &o);
 
 }  // namespace x86_server
 

@@ -67,7 +67,7 @@ std::string parse_step(const std::string &command, const std::string &rest, bool
     if (command == "select") {
         step.kind = Kind::Select;
         unsigned long question = 0;
-        if (!runner::take_unsigned(rest, 0, 0xFFFF, question, 0).empty()) {
+        if (!runner::take_unsigned(rest, 0, 0xFFFF, question, 0).ok()) {
             return "select " + quoted(rest) + ": not a question number (0-0xFFFF)";
         }
         step.question = static_cast<unsigned>(question);
@@ -116,8 +116,8 @@ bool find_row(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser, co
 
 std::string read_setup_script(const std::string &path, SetupScript &script) {
     std::string text;
-    if (std::string problem = runner::read_input_file(path, text); !problem.empty()) {
-        return path + " " + problem;
+    if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
+        return path + " " + read.why();
     }
     script.path = path;
     script.steps.clear();

@@ -14,77 +14,90 @@ namespace x86_server {
 
 namespace fs = std::filesystem;
 
-std::string disk_image_problem(const std::string &path, std::uint64_t bytes) {
+namespace {
+
+runner::Status failure(std::string why) {
+    return runner::Status::failure(std::move(why));
+}
+
+runner::Status errno_failure(const char *what) {
+    return failure(std::string(what) + std::strerror(errno));
+}
+
+}  // namespace
+
+runner::Status check_disk_image(const std::string &path, std::uint64_t bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
+        return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
     }
     if (!S_ISREG(st.st_mode)) {
-        return "is not a regular file";
+        return failure("is not a regular file");
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("cannot be opened read-write: ") + std::strerror(errno);
+        return errno_failure("cannot be opened read-write: ");
     }
     ::close(fd);
     if (static_cast<std::uint64_t>(st.st_size) != bytes) {
-        return "holds " + std::to_string(st.st_size) + " bytes, the board's disk " + std::to_string(bytes);
+        return failure("holds " + std::to_string(st.st_size) + " bytes, the board's disk " +
+                       std::to_string(bytes));
     }
-    return "";
+    return {};
 }
 
-std::string state_dir_problem(const std::string &dir) {
+runner::Status check_state_dir(const std::string &dir) {
     // access() asks the file system: an immutable directory or a read-only mount stops root too.
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return std::string("cannot be written: ") + std::strerror(errno);
+        return errno_failure("cannot be written: ");
     }
-    return "";
+    return {};
 }
 
-std::string writable_file_problem(const std::string &path) {
+runner::Status check_writable_file(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const std::string dir = fs::path(path).parent_path().string();
         return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0
-                   ? ""
-                   : std::string("cannot be created: ") + std::strerror(errno);
+                   ? runner::Status()
+                   : errno_failure("cannot be created: ");
     }
     if (!S_ISREG(st.st_mode)) {
-        return "cannot be written: not a regular file";
+        return failure("cannot be written: not a regular file");
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("cannot be written: ") + std::strerror(errno);
+        return errno_failure("cannot be written: ");
     }
     ::close(fd);
-    return "";
+    return {};
 }
 
-std::string replaceable_file_problem(const std::string &path) {
+runner::Status check_replaceable_file(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return "is a directory";
+        return failure("is a directory");
     }
     const std::string dir = fs::path(path).parent_path().string();
     if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
-        return std::string("cannot be created: ") + std::strerror(errno);
+        return errno_failure("cannot be created: ");
     }
-    return "";
+    return {};
 }
 
-std::string mark_problem(const std::string &path, const std::string &nv_image) {
+runner::Status check_mark(const std::string &path, const std::string &nv_image) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-        return errno == ENOENT ? "" : std::string("cannot be read: ") + std::strerror(errno);
+        return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
     }
-    if (std::string problem = runner::input_file_problem(path); !problem.empty()) {
-        return problem;
+    if (runner::Status readable = runner::check_input_file(path); !readable.ok()) {
+        return readable;
     }
     // A run writes the NV memory image before either mark and removes it only after both.
     if (::stat(nv_image.c_str(), &st) != 0) {
-        return "without the NV memory image " + nv_image;
+        return failure("without the NV memory image " + nv_image);
     }
-    return "";
+    return {};
 }
 
 bool append_to_file(const std::string &path, const std::string &text) {

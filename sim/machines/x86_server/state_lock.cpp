@@ -15,20 +15,21 @@ StateLock::~StateLock() {
     }
 }
 
-std::string StateLock::take(const std::string &dir) {
+runner::Status StateLock::take(const std::string &dir) {
     // Close-on-exec: the lock is the run's, not that of a program it starts.
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("cannot be locked: ") + std::strerror(errno);
+        return runner::Status::failure(std::string("cannot be locked: ") + std::strerror(errno));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
-        return error == EWOULDBLOCK ? "is held by another run"
-                                    : std::string("cannot be locked: ") + std::strerror(error);
+        return runner::Status::failure(error == EWOULDBLOCK
+                                           ? "is held by another run"
+                                           : std::string("cannot be locked: ") + std::strerror(error));
     }
     fd_ = fd;
-    return "";
+    return {};
 }
 
 }  // namespace x86_server

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 class StateLock {
@@ -15,9 +17,9 @@ class StateLock {
     StateLock(const StateLock &) = delete;
     StateLock &operator=(const StateLock &) = delete;
 
-    // Takes the lock of dir without waiting: "" when taken, else why not ("is held by another
-    // run", "cannot be locked: Permission denied").
-    std::string take(const std::string &dir);
+    // Takes the lock of dir without waiting; a failure says why not ("is held by another run",
+    // "cannot be locked: Permission denied").
+    runner::Status take(const std::string &dir);
 
   private:
     int fd_ = -1;

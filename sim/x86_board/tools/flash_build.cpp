@@ -28,13 +28,13 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
                  [&options](const std::string &v) {
                      unsigned long id = 0;
                      if (x86_board::HashAlgByName(v, options.hash_alg)) {
-                         return std::string();
+                         return runner::Status();
                      }
-                     if (!runner::take_unsigned(v, 0, 0xFFFF, id, 0).empty()) {
-                         return std::string("is not an algorithm");
+                     if (!runner::take_unsigned(v, 0, 0xFFFF, id, 0).ok()) {
+                         return runner::Status::failure("is not an algorithm");
                      }
                      options.hash_alg = static_cast<std::uint16_t>(id);
-                     return std::string();
+                     return runner::Status();
                  }});
     t.push_back(
         runner::flag_option("--zero-digests", "the digests are all zero bytes", options.zero_digests));
@@ -65,8 +65,8 @@ int main(int argc, char **argv) {
         return runner::usage_error(table, "--out FILE is needed");
     }
     int fd = -1;
-    if (std::string problem = runner::open_output_file(out, fd); !problem.empty()) {
-        std::fprintf(stderr, "x86-flash-build: %s %s\n", out.c_str(), problem.c_str());
+    if (runner::Status opened = runner::open_output_file(out, fd); !opened.ok()) {
+        std::fprintf(stderr, "x86-flash-build: %s %s\n", out.c_str(), opened.why().c_str());
         return 1;
     }
     const std::vector<std::uint8_t> image = x86_board::BuildFlashImage(options);

@@ -21,8 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string unreadable() {
-    return std::string("cannot be read: ") + std::strerror(errno);
+Status unreadable() {
+    return Status::failure(std::string("cannot be read: ") + std::strerror(errno));
+}
+
+Status unwritable() {
+    return Status::failure(std::string("cannot be written: ") + std::strerror(errno));
 }
 
 // What a file is, as a problem's text names it.
@@ -38,32 +42,32 @@ const char *kind_name(mode_t mode) {
 }
 
 // What a file that is not a regular one is.
-std::string kind_problem(mode_t mode) {
+Status not_regular(mode_t mode) {
     if (S_ISDIR(mode)) {
-        return "is a directory";
+        return Status::failure("is a directory");
     }
-    return std::string("is ") + kind_name(mode) + ", not a regular file";
+    return Status::failure(std::string("is ") + kind_name(mode) + ", not a regular file");
 }
 
-// Opens path for reading without waiting on a FIFO's writer or a device; fd is -1 with the
-// problem returned when it is not a readable regular file.
-std::string open_regular(const std::string &path, int &fd) {
+// Opens path for reading without waiting on a FIFO's writer or a device; fd is -1 after a failure,
+// when it is not a readable regular file.
+Status open_regular(const std::string &path, int &fd) {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return unreadable();
     }
     struct stat st {};
-    std::string problem;
+    Status status;
     if (::fstat(fd, &st) != 0) {
-        problem = unreadable();
+        status = unreadable();
     } else if (!S_ISREG(st.st_mode)) {
-        problem = kind_problem(st.st_mode);
+        status = not_regular(st.st_mode);
     }
-    if (!problem.empty()) {
+    if (!status.ok()) {
         ::close(fd);
         fd = -1;
     }
-    return problem;
+    return status;
 }
 
 // The signals that end a run, with their names.
@@ -114,91 +118,91 @@ void take_stop_signals(const std::string &runner, const std::string &dir) {
 
 }  // namespace
 
-std::string input_file_problem(const std::string &path) {
+Status check_input_file(const std::string &path) {
     int fd = -1;
-    std::string problem = open_regular(path, fd);
+    Status status = open_regular(path, fd);
     if (fd >= 0) {
         ::close(fd);
     }
-    return problem;
+    return status;
 }
 
-std::string read_input_file(const std::string &path, std::string &out) {
+Status read_input_file(const std::string &path, std::string &contents) {
     int fd = -1;
-    if (std::string problem = open_regular(path, fd); !problem.empty()) {
-        return problem;
+    if (Status opened = open_regular(path, fd); !opened.ok()) {
+        return opened;
     }
-    out.clear();
+    contents.clear();
     char buffer[1 << 16];
     ssize_t n = 0;
     while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) {
-        out.append(buffer, static_cast<std::size_t>(n));
+        contents.append(buffer, static_cast<std::size_t>(n));
     }
-    std::string problem = n < 0 ? unreadable() : "";
+    Status status = n < 0 ? unreadable() : Status();
     ::close(fd);
-    return problem;
+    return status;
 }
 
-std::string output_file_problem(const std::string &path) {
+Status check_output_file(const std::string &path) {
     struct stat st {};
     // lstat: a symbolic link is refused as such, whatever it points at (or does not).
     if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-        return "";
+        return {};
     }
-    return kind_problem(st.st_mode);
+    return not_regular(st.st_mode);
 }
 
-std::string output_dir_problem(const std::string &dir) {
+Status check_output_dir(const std::string &dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        return std::string("cannot be written: ") + std::strerror(errno);
+        return unwritable();
     }
     if (!S_ISDIR(st.st_mode)) {
-        return std::string("is ") + kind_name(st.st_mode) + ", not a directory";
+        return Status::failure(std::string("is ") + kind_name(st.st_mode) + ", not a directory");
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return std::string("cannot be written: ") + std::strerror(errno);
+        return unwritable();
     }
-    return "";
+    return {};
 }
 
-std::string open_output_file(const std::string &path, int &fd) {
+Status open_output_file(const std::string &path, int &fd) {
     fd = -1;
-    if (std::string problem = output_file_problem(path); !problem.empty()) {
-        return problem;
+    if (Status writable = check_output_file(path); !writable.ok()) {
+        return writable;
     }
     // Made a FIFO or a link meanwhile: O_NONBLOCK fails the open instead of waiting, O_NOFOLLOW
     // fails it on a link, and fstat names what it opened.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return std::string("cannot be written: ") + std::strerror(errno);
+        return unwritable();
     }
     struct stat st {};
-    std::string problem;
+    Status status;
     if (::fstat(fd, &st) != 0) {
-        problem = std::string("cannot be written: ") + std::strerror(errno);
+        status = unwritable();
     } else if (!S_ISREG(st.st_mode)) {
-        problem = kind_problem(st.st_mode);
+        status = not_regular(st.st_mode);
     } else if (::ftruncate(fd, 0) != 0) {
-        problem = std::string("cannot be written: ") + std::strerror(errno);
+        status = unwritable();
     }
-    if (!problem.empty()) {
+    if (!status.ok()) {
         ::close(fd);
         fd = -1;
     }
-    return problem;
+    return status;
 }
 
 RunDir::RunDir(const char *runner) {
     const char *tmpdir = std::getenv("TMPDIR");
     if (tmpdir != nullptr && *tmpdir == '\0') {
-        error_ = "TMPDIR is empty";
+        status_ = Status::failure("TMPDIR is empty");
         return;
     }
     const std::string base = tmpdir != nullptr ? tmpdir : "/tmp";
     std::string tmpl = base + "/" + runner + "-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) {
-        error_ = (tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(errno);
+        status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(errno));
         return;
     }
     std::error_code ec;

@@ -97,9 +97,8 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
             }
             value = argv[++i];
         }
-        std::string why = o->take(value);
-        if (!why.empty()) {
-            usage_error(runner, a + ": " + (value.empty() ? "\"\"" : value) + " " + why);
+        if (Status taken = o->take(value); !taken.ok()) {
+            usage_error(runner, a + ": " + (value.empty() ? "\"\"" : value) + " " + taken.why());
             return Parsed::Bad;
         }
     }
@@ -119,8 +118,8 @@ std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv) {
     return std::nullopt;
 }
 
-std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
-                          int base) {
+Status take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
+                     int base) {
     // Decimal, or hex after 0x when the option takes it; never octal: 010 is ten, as users read it.
     const bool hex = base == 0 && value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
     const std::string digits = hex ? value.substr(2) : value;
@@ -134,23 +133,23 @@ std::string take_unsigned(const std::string &value, unsigned long lo, unsigned l
         digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
     if (!all_digits || *end != '\0' || errno != 0 || n < lo || n > hi) {
         // The bounds as the option's help gives them: hex for an option that takes hex.
-        return "is not " + bound_text(lo, base) + "-" + bound_text(hi, base);
+        return Status::failure("is not " + bound_text(lo, base) + "-" + bound_text(hi, base));
     }
     out = n;
-    return "";
+    return {};
 }
 
-std::string take_path(const std::string &value, std::string &out) {
+Status take_path(const std::string &value, std::string &out) {
     if (value.empty()) {
-        return "is not a file name";
+        return Status::failure("is not a file name");
     }
     out = value;
-    return "";
+    return {};
 }
 
-std::string take_dir(const std::string &value, std::string &out) {
+Status take_dir(const std::string &value, std::string &out) {
     if (value.empty()) {
-        return "is not a file name";
+        return Status::failure("is not a file name");
     }
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute(value, ec);
@@ -162,21 +161,21 @@ std::string take_dir(const std::string &value, std::string &out) {
         dir = dir.parent_path();  // "dir/" names dir
     }
     out = dir.string();
-    return "";
+    return {};
 }
 
-std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out) {
+Status take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (value == words[i]) {
             out = i;
-            return "";
+            return {};
         }
     }
     std::string list;
     for (std::size_t i = 0; i < words.size(); ++i) {
         list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
     }
-    return "is not " + list;
+    return Status::failure("is not " + list);
 }
 
 Option path_option(std::string name, std::string value, std::string help, std::string &out) {
@@ -192,7 +191,7 @@ Option dir_option(std::string name, std::string value, std::string help, std::st
 Option flag_option(std::string name, std::string help, bool &out) {
     return {std::move(name), "", std::move(help), [&out](const std::string &) {
                 out = true;
-                return std::string();
+                return Status();
             }};
 }
 

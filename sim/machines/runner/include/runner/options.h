@@ -11,15 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "runner/status.h"
+
 namespace runner {
 
 struct Option {
     std::string name;   // "--chips"
     std::string value;  // what the value is called in the help ("N"); empty for a flag
     std::string help;   // the help text; '\n' starts a further line
-    // Takes the value (empty for a flag); returns "" when it is good, else what is wrong with it,
-    // printed after the value ("is not 1-4").
-    std::function<std::string(const std::string &value)> take;
+    // Takes the value (empty for a flag); a failure says what is wrong with it, printed after the
+    // value ("is not 1-4").
+    std::function<Status(const std::string &value)> take;
 };
 
 enum class Parsed { Run, Help, Bad };
@@ -41,18 +43,18 @@ void print_help(const Runner &runner, std::FILE *out);
 // One usage error line on standard error, "NAME: TEXT"; returns the usage exit status, 2.
 int usage_error(const Runner &runner, const std::string &text);
 
-// Value checks for the take functions: "" when good, else what is wrong.
+// Value checks for the take functions: a failure says what is wrong.
 // An unsigned number from lo to hi: decimal, or with base 0 also hex after 0x. Never octal: a
 // leading 0 is still decimal (010 is ten). A refusal names the bounds in decimal ("is not 1-4"), or
 // with base 0 in hex, as such an option's help gives them ("is not 0-0xff").
-std::string take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
-                          int base = 10);
+Status take_unsigned(const std::string &value, unsigned long lo, unsigned long hi, unsigned long &out,
+                     int base = 10);
 // A value that is not empty (a file or directory name).
-std::string take_path(const std::string &value, std::string &out);
+Status take_path(const std::string &value, std::string &out);
 // A directory name, normalised as dir_option says.
-std::string take_dir(const std::string &value, std::string &out);
+Status take_dir(const std::string &value, std::string &out);
 // One of the words; its index in out.
-std::string take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
+Status take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
 
 // Rows of the usual kinds.
 // A number from lo to hi (base 0 also takes 0x hex; 010 is ten), stored in out.
@@ -61,9 +63,9 @@ Option number_option(std::string name, std::string value, std::string help, unsi
                      unsigned long hi, T &out, int base = 10) {
     return {std::move(name), std::move(value), std::move(help), [lo, hi, base, &out](const std::string &v) {
                 unsigned long n = 0;
-                std::string why = take_unsigned(v, lo, hi, n, base);
+                Status taken = take_unsigned(v, lo, hi, n, base);
                 out = static_cast<T>(n);
-                return why;
+                return taken;
             }};
 }
 // A file or directory name, stored in out.

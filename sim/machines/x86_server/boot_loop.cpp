@@ -1,0 +1,248 @@
+#include "boot_loop.h"
+
+#include <cstdio>
+
+#include "nv_image.h"
+#include "restore_result.h"
+#include "runner/progress.h"
+#include "state_files.h"
+#include "variable_files.h"
+
+namespace x86_server {
+namespace {
+
+runner::Status failure(std::string line) {
+    return runner::Status::failure(std::move(line));
+}
+
+std::string boot_step(unsigned boot, const std::string &what) {
+    return "boot " + std::to_string(boot) + ": " + what;
+}
+
+// A debug or event text on one line: a newline shows as \n.
+std::string one_line(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+BootLoop::BootLoop(const Options &o, const StateDir &state, CutBackupJournal &journal, MachineBoard &machine,
+                   const SetupScript &setup_script)
+    : o_(o),
+      state_(state),
+      journal_(journal),
+      machine_(machine),
+      setup_script_(setup_script),
+      compare_nv_(state.compares_nv()) {}
+
+void BootLoop::run_firmware() {
+    uefi_host::Platform &platform = machine_.platform;
+    machine_.board->power_on();
+    platform.debug().clear();
+    results_before_ = platform.images().results().size();
+    platform.power_on();
+    platform.run_pei();
+    platform.run_dxe();
+    platform.run_smm();
+}
+
+// The OS runs; the boot ends with the event.
+runner::Status BootLoop::end_in_os(unsigned boot) {
+    uefi_host::Platform &platform = machine_.platform;
+    x86_board::X86Board &board = *machine_.board;
+    platform.exit_boot_services();
+    // A restore brought the NV memory back in every boot after the one that loaded it.
+    if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
+        std::string error;
+        const runner::Progress progress(kX86Server, boot_step(boot, "compare NV memory"));
+        nv_difference_ = first_nv_difference(state_.nv_expected(), machine_.backup->nv_memory(), error);
+        if (!error.empty()) {
+            return failure("compare NV memory: " + error);
+        }
+        nv_compared_ = true;
+    }
+    journal_.begin_event();
+    const char *const steps[] = {"AC loss (RAM backup)", "S5 (RAM backup)", "power button (RAM backup)",
+                                 "warm reset"};
+    const runner::Progress progress(kX86Server, boot_step(boot, steps[static_cast<int>(o_.event)]));
+    switch (o_.event) {
+        case EndEvent::Ac:
+            board.lose_ac();
+            break;
+        case EndEvent::S5:
+            platform.io().write(x86_board::PmIo::kBase + 4, 4, (7u << 10) | x86_board::PmIo::kSleepEnable);
+            break;
+        case EndEvent::Button:
+            board.pm_io().press_power_button();
+            break;
+        case EndEvent::Warm:
+            break;
+    }
+    journal_.end_event();
+    if (runner::Status ended = journal_.end_cut_backup(); !ended.ok()) {
+        return failure(boot_step(boot, ended.why()));
+    }
+    return {};
+}
+
+runner::Status BootLoop::report_boot(const std::string &step, bool &keep_nv) {
+    uefi_host::Platform &platform = machine_.platform;
+    x86_board::X86Board &board = *machine_.board;
+    for (const auto &line : platform.debug().log()) {
+        std::printf("dbg %s\n", one_line(line.text).c_str());
+    }
+    for (const auto &r : platform.performance().records()) {
+        std::printf("perf %s %s %llu %s\n", r.token.empty() ? "-" : r.token.c_str(),
+                    r.module.empty() ? "-" : r.module.c_str(), static_cast<unsigned long long>(r.start),
+                    r.ended ? std::to_string(r.end).c_str() : "open");
+    }
+    const auto &requests = board.bmc().requests();
+    for (; requests_seen_ < requests.size(); ++requests_seen_) {
+        const auto &r = requests[requests_seen_];
+        std::printf("bmc-request %02X %02X", r.netfn, r.cmd);
+        for (std::uint8_t b : r.data) {
+            std::printf(" %02X", b);
+        }
+        std::printf("\n");
+    }
+    std::string logged;
+    const auto &events = board.bmc().event_lines();
+    for (; events_seen_ < events.size(); ++events_seen_) {
+        const std::string text = one_line(events[events_seen_].text);
+        std::printf("bmc-event %u %s\n", events[events_seen_].level, text.c_str());
+        logged += std::to_string(events[events_seen_].level) + ' ' + text + '\n';
+    }
+    // A reset the firmware asked for ends the boot as that reset: warm keeps the NV memory, a
+    // full (cold) reset drops it; otherwise the boot ends with --event, and without one in a
+    // reboot that keeps it, as a warm reset does.
+    keep_nv = !o_.event_given || o_.event == EndEvent::Warm;
+    const auto &resets = platform.resets().requests();
+    for (; resets_seen_ < resets.size(); ++resets_seen_) {
+        const bool warm = resets[resets_seen_] == EfiResetWarm;
+        std::printf("reset %s\n", warm ? "warm" : "cold");
+        keep_nv = warm;
+    }
+    std::printf("nic-mac %s\n", machine_.dxe_devices->nic_mac().c_str());
+    std::fflush(stdout);
+    const bool appended = append_to_file(state_.event_log(), logged);
+    // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
+    // fails on it before anything else it may have caused.
+    if (runner::Status written = journal_.disk_writes(); !written.ok()) {
+        return failure(step + written.why());
+    }
+    if (!appended) {
+        return failure("BMC event log " + state_.event_log() + ": cannot be written");
+    }
+    return {};
+}
+
+runner::Status BootLoop::assertions(const std::string &step) const {
+    // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
+    // boot fails on the first one.
+    const auto &asserted = machine_.platform.debug().assertions();
+    return asserted.empty() ? runner::Status() : failure(step + "ASSERT " + asserted.front());
+}
+
+runner::Status BootLoop::drop_nv() {
+    machine_.backup->lose_power();
+    return state_.remove_nv();
+}
+
+// What the machine keeps after a boot, and the verdict on its images.
+runner::Status BootLoop::save_boot_state(unsigned boot) {
+    uefi_host::Platform &platform = machine_.platform;
+    std::string error;
+    if (!machine_.dxe_devices->save_nvm(error)) {
+        return failure("save NIC NVM: " + error);
+    }
+    if (runner::Status asserted = assertions(boot_step(boot, "")); !asserted.ok()) {
+        return asserted;
+    }
+    const auto &results = platform.images().results();
+    for (std::size_t i = results_before_; i < results.size(); ++i) {
+        // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
+        // is not a failure.
+        if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
+            results[i].status != EFI_NOT_FOUND) {
+            return failure(boot_step(
+                boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
+        }
+    }
+    if (!save_variables(state_.variables(), platform, error)) {
+        return failure("save variables: " + error);
+    }
+    return {};
+}
+
+runner::Status BootLoop::run_boot(unsigned boot) {
+    uefi_host::Platform &platform = machine_.platform;
+    x86_board::X86Board &board = *machine_.board;
+    std::printf("x86-server: boot %u\n", boot);
+    run_firmware();
+    std::string error;
+    if (!o_.setup_script.empty() && !run_setup_script(*machine_.hii, setup_script_, error)) {
+        return failure(boot_step(boot, "setup: " + error));
+    }
+    for (const CpldSetting &change : o_.setup_changes) {
+        const EFI_STATUS status = machine_.socket_setup->change(change.reg, change.value);
+        std::printf("setup-change 0x%X=0x%X\n", change.reg, change.value);
+        if (EFI_ERROR(status)) {
+            return failure(boot_step(boot, "setup change " + std::to_string(change.reg)));
+        }
+    }
+    if (!o_.setup_changes.empty()) {
+        machine_.socket_setup->save();
+    }
+    if (o_.watchdog) {
+        board.assert_watchdog();
+    }
+    // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
+    // backup overwrites the disks.
+    const bool uce_marked = nv_memory_uce_marked(platform);
+    {
+        const runner::Progress progress(kX86Server, boot_step(boot, "ReadyToBoot (RAM restore)"));
+        platform.ready_to_boot();
+    }
+    if (runner::Status ended = journal_.end_unsigning(); !ended.ok()) {
+        return failure(boot_step(boot, ended.why()));
+    }
+    const bool restore_failed = read_restore_result(platform, uce_marked) == RestoreResult::Failed;
+    if (!restore_failed && o_.event_given) {
+        if (runner::Status ended = end_in_os(boot); !ended.ok()) {
+            return ended;
+        }
+    }
+    bool keep_nv = false;
+    if (runner::Status reported = report_boot(boot_step(boot, ""), keep_nv); !reported.ok()) {
+        return reported;
+    }
+    if (runner::Status saved = save_boot_state(boot); !saved.ok()) {
+        return saved;
+    }
+    if (restore_failed) {
+        return failure(boot_step(boot, "RAM restore"));
+    }
+    if (o_.event_given && o_.event != EndEvent::Warm) {
+        std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");
+    }
+    if (boot < o_.boots) {
+        if (!o_.event_given) {
+            platform.exit_boot_services();
+        }
+        platform.reboot();
+        if (!keep_nv) {
+            return drop_nv();
+        }
+    }
+    return {};
+}
+
+}  // namespace x86_server

@@ -1,0 +1,213 @@
+#include "cut_backup_journal.h"
+
+#include <Library/RamBackupLib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "backup_disk_record.h"
+#include "boot_loop.h"
+#include "cut_backup.h"
+#include "nv_image.h"
+#include "ram_backup_info.h"
+#include "runner/progress.h"
+#include "state_files.h"
+
+namespace x86_server {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
+// the backup driver may back up before the OS.
+constexpr std::uint32_t kMemoryKeptBootMode = 10;
+// Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
+constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
+// Tests set this to N to kill the run (SIGKILL) while it writes the N-th cut backup mark, before
+// the mark's text is in its temporary file.
+constexpr char kKillInCutMarkVariable[] = "X86_SERVER_KILL_IN_CUT_MARK";
+
+unsigned kill_point(const char *variable) {
+    const char *kill = std::getenv(variable);
+    return kill != nullptr ? static_cast<unsigned>(std::strtoul(kill, nullptr, 10)) : 0;
+}
+
+void kill_run() {
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
+}  // namespace
+
+CutBackupJournal::CutBackupJournal(const StateDir &state, uefi_host::Platform &platform,
+                                   std::optional<std::uint32_t> cut_type)
+    : state_(state), platform_(platform), cut_type_(cut_type) {}
+
+runner::Status CutBackupJournal::finish_unsigning(
+    const std::vector<std::pair<std::string, std::uint64_t>> &disks) {
+    std::error_code ec;
+    const std::string &mark = state_.records_unsigning();
+    if (!fs::exists(mark, ec)) {
+        return {};
+    }
+    for (const auto &[image, bytes] : disks) {
+        std::string error;
+        if (image.find("/backup-port") != std::string::npos && fs::exists(image, ec) &&
+            !unsign_ram_backup_records(image, error)) {
+            return runner::Status::failure("unsign the backup records a killed run left: " + error);
+        }
+    }
+    if (!fs::remove(mark, ec) && ec) {
+        return runner::Status::failure("remove " + mark + ": " + ec.message());
+    }
+    std::printf("x86-server: unsigned the backup records a killed run's restore had left signed\n");
+    return {};
+}
+
+void CutBackupJournal::watch(x86_board::X86Board &board, x86_board::RamBackupBoard &backup) {
+    board_ = &board;
+    backup_ = &backup;
+    kill_at_disk_write_ = kill_point(kKillAtDiskWriteVariable);
+    kill_in_cut_mark_ = kill_point(kKillInCutMarkVariable);
+    for (unsigned port = 0; port < 2; ++port) {
+        if (x86_board::SataDisk *disk = backup.backup_disk(port)) {
+            disk->set_before_write([this] { return before_backup_disk_write(); });
+        }
+    }
+}
+
+void CutBackupJournal::begin_event() {
+    in_event_ = true;
+    event_saved_nv_ = false;
+}
+
+void CutBackupJournal::end_event() {
+    in_event_ = false;
+    event_saved_nv_ = false;
+}
+
+void CutBackupJournal::journal_failed(const std::string &error) {
+    if (journal_error_.empty()) {
+        journal_error_ = error;
+    }
+}
+
+// Called before every write that reaches a backup disk: the write may clear the record of the
+// backup just restored, or overwrite the last backup, so the state's NV image first takes what the
+// NV memory holds. Within the event that ends a boot only the backup writes, and it does not change
+// the NV memory, so one save serves all its writes.
+bool CutBackupJournal::before_backup_disk_write() {
+    ++backup_disk_writes_;
+    if (!(in_event_ && event_saved_nv_)) {
+        std::string error;
+        if (!save_nv_image(state_.nv_image(), backup_->nv_memory(), error)) {
+            journal_failed(error);
+            return false;
+        }
+        event_saved_nv_ = in_event_;
+    }
+    // Within the event only the backup writes: the state marks it cut until the driver finished it.
+    if (in_event_ && !cut_type_) {
+        const std::uint32_t type = stored_ram_backup_type(platform_);
+        const auto made = [this] {
+            if (++cut_marks_ == kill_in_cut_mark_) {
+                kill_run();
+            }
+        };
+        if (runner::Status written = write_cut_backup(state_.backup_cut(), type, made); !written.ok()) {
+            journal_failed(written.why());
+            return false;
+        }
+        cut_type_ = type;
+    }
+    // Outside the event only the restore writes the disks: it unsigns the records it used.
+    if (!in_event_ && !unsigning_) {
+        if (!append_to_file(state_.records_unsigning(), "")) {
+            journal_failed("cannot create " + state_.records_unsigning());
+            return false;
+        }
+        unsigning_ = true;
+    }
+    if (backup_disk_writes_ == kill_at_disk_write_) {
+        kill_run();
+    }
+    return true;
+}
+
+// The firmware boots with the backup's type stored, PcdRamBackupContinueNow set and memory that
+// kept its contents, so the backup driver continues the backup as it starts, over the NV memory the
+// state's image holds, and ends it with the node off. The run's boots then follow.
+runner::Status CutBackupJournal::finish_cut_backup(BootLoop &boots) {
+    if (!cut_type_) {
+        return {};
+    }
+    const std::string step = "finish the cut RAM backup: ";
+    store_ram_backup_type(platform_, *cut_type_);
+    backup_->set_continue_now(true);
+    board_->set_memory_boot_mode(kMemoryKeptBootMode);
+    begin_event();
+    {
+        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
+        boots.run_firmware();
+    }
+    end_event();
+    backup_->set_continue_now(false);
+    board_->set_memory_boot_mode(0);
+    bool keep_nv = false;
+    if (runner::Status reported = boots.report_boot(step, keep_nv); !reported.ok()) {
+        return reported;
+    }
+    if (runner::Status asserted = boots.assertions(step); !asserted.ok()) {
+        return asserted;
+    }
+    if (runner::Status ended = end_cut_backup(); !ended.ok()) {
+        return runner::Status::failure(step + ended.why());
+    }
+    if (cut_type_) {
+        return runner::Status::failure(step + "the backup driver left it unfinished");
+    }
+    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
+    platform_.reboot();
+    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
+    return boots.drop_nv();
+}
+
+runner::Status CutBackupJournal::end_cut_backup() {
+    if (!cut_type_ || stored_ram_backup_type(platform_) != RAM_BACKUP_TYPE_NONE) {
+        return {};
+    }
+    std::error_code ec;
+    if (!fs::remove(state_.backup_cut(), ec) && ec) {
+        return runner::Status::failure("remove " + state_.backup_cut() + ": " + ec.message());
+    }
+    cut_type_.reset();
+    return {};
+}
+
+runner::Status CutBackupJournal::end_unsigning() {
+    std::error_code ec;
+    if (unsigning_ && !fs::remove(state_.records_unsigning(), ec) && ec) {
+        return runner::Status::failure("remove " + state_.records_unsigning() + ": " + ec.message());
+    }
+    unsigning_ = false;
+    return {};
+}
+
+runner::Status CutBackupJournal::disk_writes() const {
+    if (!journal_error_.empty()) {
+        return runner::Status::failure("save NV memory before a backup disk write: " + journal_error_);
+    }
+    for (unsigned port = 0; port < 2; ++port) {
+        if (const x86_board::SataDisk *disk = backup_->backup_disk(port); disk && !disk->io_error().empty()) {
+            return runner::Status::failure("backup disk " + disk->io_error());
+        }
+    }
+    if (const x86_board::SataDisk *disk = backup_->system_disk(); disk && !disk->io_error().empty()) {
+        return runner::Status::failure("system disk " + disk->io_error());
+    }
+    return {};
+}
+
+}  // namespace x86_server
