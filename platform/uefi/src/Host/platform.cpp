@@ -15,12 +15,6 @@
 #include <cstring>
 #include <stdexcept>
 
-EFI_HANDLE gImageHandle = nullptr;
-EFI_SYSTEM_TABLE *gST = nullptr;
-EFI_BOOT_SERVICES *gBS = nullptr;
-EFI_RUNTIME_SERVICES *gRT = nullptr;
-EFI_SMM_SYSTEM_TABLE2 *gSmst = nullptr;
-
 namespace uefi_host {
 
 namespace {
