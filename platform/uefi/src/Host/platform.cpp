@@ -35,14 +35,6 @@ std::string guid_text(const EFI_GUID &g) {
     return text;
 }
 
-Platform::Impl &CurrentImpl() {
-    return Platform::current().impl();
-}
-
-Platform::Impl *CurrentImplOrNull() {
-    return g_platform != nullptr ? &g_platform->impl() : nullptr;
-}
-
 Platform::Impl::Impl(Platform &p) : platform(p), smm(p), rdrand(p) {
     InitBootServices(dxe);
     InitRuntimeServices(variable_store, dxe.rt);
