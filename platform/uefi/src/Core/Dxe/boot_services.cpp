@@ -1,5 +1,6 @@
 // Boot services: memory, events, protocols, images' helpers.
 #include "internal.h"
+#include "Core/Common/protocol_services.h"
 #include "Host/low_memory.h"
 
 #include <Library/BaseLib.h>
@@ -13,6 +14,12 @@
 namespace uefi_host {
 
 namespace {
+
+ProtocolDatabase &DxeProtocols() {
+    return CurrentDxe().db;
+}
+
+using DxeProtocolServices = ProtocolServices<DxeProtocols>;
 
 EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl) {
     DxeCore &dxe = CurrentDxe();
@@ -210,35 +217,12 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     return EFI_NOT_READY;
 }
 
-EFI_STATUS EFIAPI BsInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                             IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
-    if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentDxe().db.Install(Handle, *Protocol, Interface);
-}
-
 EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
                                                IN VOID *OldInterface, IN VOID *NewInterface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
     return CurrentDxe().db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
-}
-
-EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
-                                               IN VOID *Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentDxe().db.Uninstall(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI BsHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentDxe().db.HandleProtocol(Handle, *Protocol, Interface);
 }
 
 EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT Event,
@@ -248,33 +232,6 @@ EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT E
     }
     *Registration = CurrentDxe().db.AddNotify(*Protocol, Event, nullptr);
     return EFI_SUCCESS;
-}
-
-EFI_STATUS HandlesToBuffer(const std::vector<EFI_HANDLE> &handles, UINTN *BufferSize, EFI_HANDLE *Buffer) {
-    UINTN need = handles.size() * sizeof(EFI_HANDLE);
-    if (*BufferSize < need) {
-        *BufferSize = need;
-        return EFI_BUFFER_TOO_SMALL;
-    }
-    *BufferSize = need;
-    if (Buffer == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::copy(handles.begin(), handles.end(), Buffer);
-    return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
-                                 IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
-    if (BufferSize == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::vector<EFI_HANDLE> handles;
-    EFI_STATUS status = CurrentDxe().db.LocateHandle(SearchType, Protocol, SearchKey, handles);
-    if (EFI_ERROR(status)) {
-        return status;
-    }
-    return HandlesToBuffer(handles, BufferSize, Buffer);
 }
 
 EFI_STATUS EFIAPI BsLocateDevicePath(IN EFI_GUID *, IN OUT EFI_DEVICE_PATH_PROTOCOL **, OUT EFI_HANDLE *) {
@@ -376,13 +333,6 @@ EFI_STATUS EFIAPI BsLocateHandleBuffer(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN 
     *Buffer = out;
     *NoHandles = handles.size();
     return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentDxe().db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
 EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle, ...) {
@@ -519,12 +469,12 @@ void InitBootServices(DxeCore &dxe) {
     bs.SignalEvent = BsSignalEvent;
     bs.CloseEvent = BsCloseEvent;
     bs.CheckEvent = BsCheckEvent;
-    bs.InstallProtocolInterface = BsInstallProtocolInterface;
+    bs.InstallProtocolInterface = DxeProtocolServices::Install;
     bs.ReinstallProtocolInterface = BsReinstallProtocolInterface;
-    bs.UninstallProtocolInterface = BsUninstallProtocolInterface;
-    bs.HandleProtocol = BsHandleProtocol;
+    bs.UninstallProtocolInterface = DxeProtocolServices::Uninstall;
+    bs.HandleProtocol = DxeProtocolServices::HandleProtocol;
     bs.RegisterProtocolNotify = BsRegisterProtocolNotify;
-    bs.LocateHandle = BsLocateHandle;
+    bs.LocateHandle = DxeProtocolServices::LocateHandle;
     bs.LocateDevicePath = BsLocateDevicePath;
     bs.InstallConfigurationTable = BsInstallConfigurationTable;
     bs.LoadImage = BsLoadImage;
@@ -537,7 +487,7 @@ void InitBootServices(DxeCore &dxe) {
     bs.SetWatchdogTimer = BsSetWatchdogTimer;
     bs.ProtocolsPerHandle = BsProtocolsPerHandle;
     bs.LocateHandleBuffer = BsLocateHandleBuffer;
-    bs.LocateProtocol = BsLocateProtocol;
+    bs.LocateProtocol = DxeProtocolServices::LocateProtocol;
     bs.InstallMultipleProtocolInterfaces = BsInstallMultipleProtocolInterfaces;
     bs.UninstallMultipleProtocolInterfaces = BsUninstallMultipleProtocolInterfaces;
     bs.CalculateCrc32 = BsCalculateCrc32;

@@ -4,6 +4,8 @@
 // is SmiManage's.
 #include "internal.h"
 
+#include "Core/Common/protocol_services.h"
+
 #include <Library/IoLib.h>
 
 #include <algorithm>
@@ -14,6 +16,12 @@
 namespace uefi_host {
 
 namespace {
+
+ProtocolDatabase &SmmProtocols() {
+    return CurrentSmm().db;
+}
+
+using SmmProtocolServices = ProtocolServices<SmmProtocols>;
 
 thread_local UINTN tCurrentProcessor = 0;
 
@@ -111,29 +119,6 @@ EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNu
     return StartupThisAp(Procedure, CpuNumber, ProcArguments);
 }
 
-EFI_STATUS EFIAPI SmmInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                              IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
-    if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentSmm().db.Install(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI SmmUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
-                                                IN VOID *Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentSmm().db.Uninstall(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI SmmHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentSmm().db.HandleProtocol(Handle, *Protocol, Interface);
-}
-
 EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_SMM_NOTIFY_FN Function,
                                             OUT VOID **Registration) {
     if (Protocol == nullptr || Function == nullptr || Registration == nullptr) {
@@ -141,36 +126,6 @@ EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_
     }
     *Registration = CurrentSmm().db.AddNotify(*Protocol, nullptr, Function);
     return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SmmLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
-                                  IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
-    if (BufferSize == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::vector<EFI_HANDLE> handles;
-    EFI_STATUS status = CurrentSmm().db.LocateHandle(SearchType, Protocol, SearchKey, handles);
-    if (EFI_ERROR(status)) {
-        return status;
-    }
-    UINTN need = handles.size() * sizeof(EFI_HANDLE);
-    if (*BufferSize < need) {
-        *BufferSize = need;
-        return EFI_BUFFER_TOO_SMALL;
-    }
-    *BufferSize = need;
-    if (Buffer == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::copy(handles.begin(), handles.end(), Buffer);
-    return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SmmLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentSmm().db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
 EFI_STATUS EFIAPI SmiManage(IN CONST EFI_GUID *HandlerType, IN CONST VOID *Context, IN OUT VOID *CommBuffer,
@@ -267,12 +222,12 @@ void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
     smst.SmmStartupThisAp = SmmStartupThisAp;
     smst.CurrentlyExecutingCpu = 0;
     smst.NumberOfCpus = cpu_count;
-    smst.SmmInstallProtocolInterface = SmmInstallProtocolInterface;
-    smst.SmmUninstallProtocolInterface = SmmUninstallProtocolInterface;
-    smst.SmmHandleProtocol = SmmHandleProtocol;
+    smst.SmmInstallProtocolInterface = SmmProtocolServices::Install;
+    smst.SmmUninstallProtocolInterface = SmmProtocolServices::Uninstall;
+    smst.SmmHandleProtocol = SmmProtocolServices::HandleProtocol;
     smst.SmmRegisterProtocolNotify = SmmRegisterProtocolNotify;
-    smst.SmmLocateHandle = SmmLocateHandle;
-    smst.SmmLocateProtocol = SmmLocateProtocol;
+    smst.SmmLocateHandle = SmmProtocolServices::LocateHandle;
+    smst.SmmLocateProtocol = SmmProtocolServices::LocateProtocol;
     smst.SmiManage = SmiManage;
     smst.SmiHandlerRegister = SmiHandlerRegister;
     smst.SmiHandlerUnRegister = SmiHandlerUnRegister;
