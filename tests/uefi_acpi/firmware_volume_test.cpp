@@ -93,6 +93,45 @@ TEST_F(FirmwareVolumeTest, ReadFileAndSectionsByInstance) {
     EXPECT_EQ(Section(fv, missing, 0, &s), EFI_NOT_FOUND);
 }
 
+// Both reads hand their data out alike: into a new pool when no buffer is given, else into the
+// caller's buffer, cut to its size with a warning.
+TEST_F(FirmwareVolumeTest, HandsDataOutInAPoolOrCutToTheCallersBuffer) {
+    EFI_FIRMWARE_VOLUME2_PROTOCOL *fv = Install(Image());
+    const struct {
+        const char *name;
+        bool section;  // else the whole file
+        const EFI_GUID *file;
+        UINTN instance;
+        UINTN caller_buffer;  // 0: the volume allocates
+        EFI_STATUS want_status;
+        Bytes want;
+    } rows[] = {
+        {"file into a pool", false, &kFileB, 0, 0, EFI_SUCCESS, {0x05, 0x00, 0x00, EFI_SECTION_RAW, 0xAA}},
+        {"file cut to the buffer", false, &kFileB, 0, 3, EFI_WARN_BUFFER_TOO_SMALL, {0x05, 0x00, 0x00}},
+        {"section into a larger buffer", true, &kFileA, 1, 8, EFI_SUCCESS, {4, 5, 6, 7, 8}},
+        {"section cut to the buffer", true, &kFileA, 1, 2, EFI_WARN_BUFFER_TOO_SMALL, {4, 5}},
+    };
+    for (const auto &row : rows) {
+        std::uint8_t mine[8] = {};
+        VOID *buffer = row.caller_buffer != 0 ? mine : nullptr;
+        UINTN size = row.caller_buffer;
+        EFI_FV_FILETYPE type = 0;
+        EFI_FV_FILE_ATTRIBUTES attributes = 0;
+        UINT32 auth = 0;
+        EFI_STATUS status =
+            row.section ? fv->ReadSection(fv, row.file, EFI_SECTION_RAW, row.instance, &buffer, &size, &auth)
+                        : fv->ReadFile(fv, row.file, &buffer, &size, &type, &attributes, &auth);
+        EXPECT_EQ(status, row.want_status) << row.name;
+        EXPECT_EQ(buffer == mine, row.caller_buffer != 0) << row.name;
+        EXPECT_EQ(Bytes(static_cast<std::uint8_t *>(buffer), static_cast<std::uint8_t *>(buffer) + size),
+                  row.want)
+            << row.name;
+        if (buffer != mine) {
+            FreePool(buffer);
+        }
+    }
+}
+
 TEST_F(FirmwareVolumeTest, DamagedImagesHoldNoFiles) {
     struct Case {
         const char *name;

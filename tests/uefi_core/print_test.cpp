@@ -1,6 +1,7 @@
 // The print library's conversions.
 #include <Library/PrintLib.h>
 #include <Uefi/UefiBaseType.h>
+#include <uefi_host/status_text.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CASE("Guid", "439d2607-0940-4eb4-9bf4-b61f17fe6572", "%g", &kGuid),
                       CASE("Char", "x", "%c", 'x'), CASE("Percent", "100%", "100%%"),
                       CASE("Precision", "abc", "%.3a", "abcdef")));
+
+// Both ends of the warning and error tables, and the codes just past them, which have no text.
+TEST(StatusText, NamesTheCodesOfItsTablesOnly) {
+    const struct {
+        EFI_STATUS status;
+        const char *want;
+    } rows[] = {
+        {.status = EFI_SUCCESS, .want = "Success"},
+        {.status = 5, .want = "Warning Stale Data"},
+        {.status = 6, .want = nullptr},
+        {.status = MAX_BIT, .want = nullptr},
+        {.status = EFI_LOAD_ERROR, .want = "Load Error"},
+        {.status = ENCODE_ERROR(13), .want = "Media changed"},
+        {.status = ENCODE_ERROR(29), .want = "Reserved (29)"},
+        {.status = ENCODE_ERROR(33), .want = "Compromised Data"},
+        {.status = ENCODE_ERROR(34), .want = nullptr},
+    };
+    for (const auto &row : rows) {
+        const char *text = uefi_host::status_text(row.status);
+        EXPECT_EQ(text == nullptr ? std::string("(none)") : std::string(text),
+                  row.want == nullptr ? std::string("(none)") : std::string(row.want))
+            << std::hex << row.status;
+    }
+}
 
 TEST(PrintLib, CutsAtTheBufferAndCountsWhatItWrote) {
     CHAR8 buffer[6];

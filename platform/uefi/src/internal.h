@@ -91,7 +91,7 @@ struct Platform::Impl {
 // What the cores ask of one another.
 // True once the boot services are gone (ExitBootServices): the variable store serves runtime
 // variables only.
-bool BootServicesExited(const Platform::Impl &impl);
+bool BootServicesExited();
 
 // Table builders (one file each), each filling its own core's or service's tables.
 void InitBootServices(DxeCore &dxe);
@@ -117,7 +117,7 @@ void SetCurrentProcessor(UINTN cpu);
 
 // SMM processors (Core/Smm/processors.cpp). A job runs on a thread of its own; the start returns once
 // the job has reached its first step (a delay or a halt) or its end, so no virtual time passes.
-EFI_STATUS StartupThisAp(Platform::Impl &impl, EFI_AP_PROCEDURE procedure, UINTN cpu, VOID *arg);
+EFI_STATUS StartupThisAp(EFI_AP_PROCEDURE procedure, UINTN cpu, VOID *arg);
 // Runs an SMI on the executing processor's thread and waits for its end and its jobs' (halted
 // processors aside), then the SMIs raised meanwhile; after() runs on the raiser's thread once the
 // SMI ended, unless the machine went off. An SMI raised during another (or while the SMM drivers
@@ -133,9 +133,6 @@ void InstallSmmSmiSources(Platform::Impl &impl);
 // SMM lives from its phase on, and on under the operating system; outside that life no SMI handler runs.
 bool SmmAlive(Phase phase);
 void InstallTextOutputPpi(Platform::Impl &impl);
-
-Platform::Impl &CurrentImpl();
-Platform::Impl *CurrentImplOrNull();
 
 // The driver-model services of the boot services table (open, close, connect, disconnect).
 void InitDriverModel(DxeCore &dxe);

@@ -3,6 +3,7 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <elf_symbols/elf_symbols.h>
 #include <uefi_host/firmware_volume.h>
+#include <uefi_host/status_text.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,22 +89,14 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
 
 namespace {
 
+// The status as the firmware's own prints name it; a code without a name as a number.
 std::string status_text(EFI_STATUS s) {
-    switch (s) {
-        case EFI_SUCCESS:
-            return "Success";
-        case EFI_ABORTED:
-            return "Aborted";
-        case EFI_NOT_FOUND:
-            return "Not Found";
-        case EFI_LOAD_ERROR:
-            return "Load Error";
-        default: {
-            char text[32];
-            std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(s));
-            return text;
-        }
+    if (const char *text = uefi_host::status_text(s)) {
+        return text;
     }
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(s));
+    return text;
 }
 
 // The table volume as the DXE core will take it: "" when its header is whole and the volume is all

@@ -38,12 +38,12 @@ EFI_STATUS EFIAPI GpiRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *,
     h->handler = Function;
     h->gpi = Context->GpiNum;
     *DispatchHandle = h.get();
-    CurrentImpl().smm.gpi_handlers.push_back(std::move(h));
+    CurrentSmm().gpi_handlers.push_back(std::move(h));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI GpiUnRegister(IN CONST EFI_SMM_GPI_DISPATCH2_PROTOCOL *, IN EFI_HANDLE DispatchHandle) {
-    for (auto &h : CurrentImpl().smm.gpi_handlers) {
+    for (auto &h : CurrentSmm().gpi_handlers) {
         if (h.get() == DispatchHandle && !h->removed) {
             h->removed = true;  // kept until the boot ends: the dispatcher may be iterating
             return EFI_SUCCESS;

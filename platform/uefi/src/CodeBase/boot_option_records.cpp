@@ -17,7 +17,7 @@ EFI_STATUS EFIAPI GetBootOptionRecord(IN H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL *, 
     if (Record == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    const std::vector<std::uint8_t> *record = CurrentImpl().boot_options.find(OptionNumber);
+    const std::vector<std::uint8_t> *record = CurrentBootOptions().find(OptionNumber);
     if (record == nullptr) {
         return EFI_NOT_FOUND;
     }

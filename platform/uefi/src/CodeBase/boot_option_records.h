@@ -27,6 +27,9 @@ class BootOptionRecords final : public BootOptionsView {
     std::map<std::uint16_t, std::vector<std::uint8_t>> records_;
 };
 
+// The running machine's boot-option records.
+BootOptionRecords &CurrentBootOptions();
+
 }  // namespace uefi_host
 
 #endif

@@ -22,7 +22,7 @@ EFI_STATUS EFIAPI WriteStringAt(IN PEI_TEXT_OUTPUT_PPI *, IN CONST EFI_PEI_SERVI
     for (const CHAR8 *c = Text; *c != '\0'; ++c) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     }
-    Consoles &console = CurrentImpl().console;
+    Consoles &console = CurrentConsoles();
     console.move(static_cast<int>(Column), static_cast<int>(Row));
     console.put(text);
     return EFI_SUCCESS;

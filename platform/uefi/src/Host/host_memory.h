@@ -26,6 +26,9 @@ struct HostMemory {
     void FreeAll();
 };
 
+// The running machine's pool and page memory.
+HostMemory &CurrentMemory();
+
 }  // namespace uefi_host
 
 #endif

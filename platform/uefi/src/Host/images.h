@@ -52,6 +52,9 @@ struct ImageTable final : ImageView {
 // in symbol-table order; empty when the image may load.
 std::vector<std::string> ForbiddenImports(const std::string &path);
 
+// The running machine's image table.
+ImageTable &CurrentImages();
+
 }  // namespace uefi_host
 
 #endif

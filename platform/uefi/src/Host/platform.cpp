@@ -15,12 +15,6 @@
 #include <cstring>
 #include <stdexcept>
 
-EFI_HANDLE gImageHandle = nullptr;
-EFI_SYSTEM_TABLE *gST = nullptr;
-EFI_BOOT_SERVICES *gBS = nullptr;
-EFI_RUNTIME_SERVICES *gRT = nullptr;
-EFI_SMM_SYSTEM_TABLE2 *gSmst = nullptr;
-
 namespace uefi_host {
 
 namespace {
@@ -39,14 +33,6 @@ std::string guid_text(const EFI_GUID &g) {
                   g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
                   g.Data4[7]);
     return text;
-}
-
-Platform::Impl &CurrentImpl() {
-    return Platform::current().impl();
-}
-
-Platform::Impl *CurrentImplOrNull() {
-    return g_platform != nullptr ? &g_platform->impl() : nullptr;
 }
 
 Platform::Impl::Impl(Platform &p) : platform(p), smm(p), rdrand(p) {

@@ -1,5 +1,6 @@
 // Boot services: memory, events, protocols, images' helpers.
 #include "internal.h"
+#include "Core/Common/protocol_services.h"
 #include "Host/low_memory.h"
 
 #include <Library/BaseLib.h>
@@ -14,18 +15,24 @@ namespace uefi_host {
 
 namespace {
 
+ProtocolDatabase &DxeProtocols() {
+    return CurrentDxe().db;
+}
+
+using DxeProtocolServices = ProtocolServices<DxeProtocols>;
+
 EFI_TPL EFIAPI BsRaiseTpl(IN EFI_TPL NewTpl) {
-    auto &impl = CurrentImpl();
-    EFI_TPL old = impl.dxe.tpl;
-    impl.dxe.tpl = NewTpl;
+    DxeCore &dxe = CurrentDxe();
+    EFI_TPL old = dxe.tpl;
+    dxe.tpl = NewTpl;
     return old;
 }
 
 VOID EFIAPI BsRestoreTpl(IN EFI_TPL OldTpl) {
-    auto &impl = CurrentImpl();
-    impl.dxe.tpl = OldTpl;
+    DxeCore &dxe = CurrentDxe();
+    dxe.tpl = OldTpl;
     if (OldTpl < TPL_HIGH_LEVEL) {
-        impl.dxe.DispatchTimers();
+        dxe.DispatchTimers();
     }
 }
 
@@ -38,7 +45,7 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
         // Host memory cannot be placed at a chosen address.
         return EFI_NOT_FOUND;
     }
-    void *p = IsLowMemoryType(MemoryType) ? AllocLowPages(Pages) : CurrentImpl().memory.AllocPages(Pages);
+    void *p = IsLowMemoryType(MemoryType) ? AllocLowPages(Pages) : CurrentMemory().AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -49,7 +56,7 @@ EFI_STATUS EFIAPI BsAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE 
 EFI_STATUS EFIAPI BsFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN Pages) {
     (void)Pages;
     void *p = reinterpret_cast<void *>(Memory);
-    return FreeLowPages(p) || CurrentImpl().memory.FreePages(p) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    return FreeLowPages(p) || CurrentMemory().FreePages(p) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI BsGetMemoryMap(IN OUT UINTN *MemoryMapSize, OUT EFI_MEMORY_DESCRIPTOR *, OUT UINTN *MapKey,
@@ -77,18 +84,17 @@ EFI_STATUS EFIAPI BsAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OUT
     if (IsLowMemoryType(PoolType)) {
         *Buffer = AllocLowPages(EFI_SIZE_TO_PAGES(Size == 0 ? 1 : Size));
     } else {
-        *Buffer = CurrentImpl().memory.AllocPool(Size);
+        *Buffer = CurrentMemory().AllocPool(Size);
     }
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
 EFI_STATUS EFIAPI BsFreePool(IN VOID *Buffer) {
-    return FreeLowPages(Buffer) || CurrentImpl().memory.FreePool(Buffer) ? EFI_SUCCESS
-                                                                         : EFI_INVALID_PARAMETER;
+    return FreeLowPages(Buffer) || CurrentMemory().FreePool(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
 Event *FindEvent(EFI_EVENT event) {
-    for (auto &e : CurrentImpl().dxe.events) {
+    for (auto &e : CurrentDxe().events) {
         if (e.get() == event && !e->closed) {
             return e.get();
         }
@@ -105,7 +111,7 @@ EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY No
         (NotifyFunction == nullptr || NotifyTpl <= TPL_APPLICATION || NotifyTpl > TPL_HIGH_LEVEL)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    DxeCore &dxe = CurrentDxe();
     auto e = std::make_unique<Event>();
     e->type = Type;
     e->tpl = NotifyTpl;
@@ -118,9 +124,9 @@ EFI_STATUS CreateEventCommon(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY No
         e->has_group = true;
         e->group = gEfiEventExitBootServicesGuid;
     }
-    e->order = impl.dxe.events.size();
+    e->order = dxe.events.size();
     *EventOut = e.get();
-    impl.dxe.events.push_back(std::move(e));
+    dxe.events.push_back(std::move(e));
     return EFI_SUCCESS;
 }
 
@@ -140,14 +146,14 @@ EFI_STATUS EFIAPI BsSetTimer(IN EFI_EVENT Event, IN EFI_TIMER_DELAY Type, IN UIN
     if (e == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe.ArmTimer(e, Type, TriggerTime);
+    return CurrentDxe().ArmTimer(e, Type, TriggerTime);
 }
 
 EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, OUT UINTN *Index) {
     if (NumberOfEvents == 0 || Events == nullptr || Index == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    DxeCore &dxe = CurrentDxe();
     std::vector<struct Event *> waited;
     for (UINTN i = 0; i < NumberOfEvents; ++i) {
         struct Event *e = FindEvent(Events[i]);
@@ -157,7 +163,7 @@ EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, 
         waited.push_back(e);
     }
     for (;;) {
-        impl.dxe.DispatchTimers();
+        dxe.DispatchTimers();
         for (UINTN i = 0; i < NumberOfEvents; ++i) {
             if (waited[i]->signaled) {
                 waited[i]->signaled = false;
@@ -167,7 +173,7 @@ EFI_STATUS EFIAPI BsWaitForEvent(IN UINTN NumberOfEvents, IN EFI_EVENT *Events, 
         }
         // Only a timer can signal while the firmware waits: sleep until the next one is due.
         std::uint64_t due = 0;
-        if (!impl.dxe.NextTimerDue(waited, &due)) {
+        if (!dxe.NextTimerDue(waited, &due)) {
             return EFI_UNSUPPORTED;
         }
         std::uint64_t now = vclock::Clock::instance().now();
@@ -181,9 +187,9 @@ EFI_STATUS EFIAPI BsSignalEvent(IN EFI_EVENT Event) {
         return EFI_INVALID_PARAMETER;
     }
     if (e->has_group) {
-        CurrentImpl().dxe.SignalGroup(e->group);
+        CurrentDxe().SignalGroup(e->group);
     } else {
-        CurrentImpl().dxe.SignalEventInternal(e);
+        CurrentDxe().SignalEventInternal(e);
     }
     return EFI_SUCCESS;
 }
@@ -203,7 +209,7 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     if (e == nullptr || (e->type & EVT_NOTIFY_SIGNAL) != 0) {
         return EFI_INVALID_PARAMETER;
     }
-    CurrentImpl().dxe.DispatchTimers();
+    CurrentDxe().DispatchTimers();
     if (e->signaled) {
         e->signaled = false;
         return EFI_SUCCESS;
@@ -211,35 +217,12 @@ EFI_STATUS EFIAPI BsCheckEvent(IN EFI_EVENT Event) {
     return EFI_NOT_READY;
 }
 
-EFI_STATUS EFIAPI BsInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                             IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
-    if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().dxe.db.Install(Handle, *Protocol, Interface);
-}
-
 EFI_STATUS EFIAPI BsReinstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
                                                IN VOID *OldInterface, IN VOID *NewInterface) {
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    return CurrentImpl().dxe.db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
-}
-
-EFI_STATUS EFIAPI BsUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
-                                               IN VOID *Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().dxe.db.Uninstall(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI BsHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().dxe.db.HandleProtocol(Handle, *Protocol, Interface);
+    return CurrentDxe().db.Reinstall(Handle, *Protocol, OldInterface, NewInterface);
 }
 
 EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT Event,
@@ -247,35 +230,8 @@ EFI_STATUS EFIAPI BsRegisterProtocolNotify(IN EFI_GUID *Protocol, IN EFI_EVENT E
     if (Protocol == nullptr || Registration == nullptr || FindEvent(Event) == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Registration = CurrentImpl().dxe.db.AddNotify(*Protocol, Event, nullptr);
+    *Registration = CurrentDxe().db.AddNotify(*Protocol, Event, nullptr);
     return EFI_SUCCESS;
-}
-
-EFI_STATUS HandlesToBuffer(const std::vector<EFI_HANDLE> &handles, UINTN *BufferSize, EFI_HANDLE *Buffer) {
-    UINTN need = handles.size() * sizeof(EFI_HANDLE);
-    if (*BufferSize < need) {
-        *BufferSize = need;
-        return EFI_BUFFER_TOO_SMALL;
-    }
-    *BufferSize = need;
-    if (Buffer == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::copy(handles.begin(), handles.end(), Buffer);
-    return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
-                                 IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
-    if (BufferSize == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::vector<EFI_HANDLE> handles;
-    EFI_STATUS status = CurrentImpl().dxe.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
-    if (EFI_ERROR(status)) {
-        return status;
-    }
-    return HandlesToBuffer(handles, BufferSize, Buffer);
 }
 
 EFI_STATUS EFIAPI BsLocateDevicePath(IN EFI_GUID *, IN OUT EFI_DEVICE_PATH_PROTOCOL **, OUT EFI_HANDLE *) {
@@ -286,8 +242,8 @@ EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
     if (Guid == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
-    auto &tables = impl.dxe.config_tables;
+    DxeCore &dxe = CurrentDxe();
+    auto &tables = dxe.config_tables;
     auto it = std::find_if(tables.begin(), tables.end(),
                            [&](const EFI_CONFIGURATION_TABLE &t) { return guid_equal(t.VendorGuid, *Guid); });
     if (Table == nullptr) {
@@ -300,8 +256,8 @@ EFI_STATUS EFIAPI BsInstallConfigurationTable(IN EFI_GUID *Guid, IN VOID *Table)
     } else {
         tables.push_back({*Guid, Table});
     }
-    impl.dxe.st.NumberOfTableEntries = tables.size();
-    impl.dxe.st.ConfigurationTable = tables.data();
+    dxe.st.NumberOfTableEntries = tables.size();
+    dxe.st.ConfigurationTable = tables.data();
     return EFI_SUCCESS;
 }
 
@@ -347,12 +303,12 @@ EFI_STATUS EFIAPI BsSetWatchdogTimer(IN UINTN, IN UINT64, IN UINTN, IN CHAR16 *)
 
 EFI_STATUS EFIAPI BsProtocolsPerHandle(IN EFI_HANDLE Handle, OUT EFI_GUID ***ProtocolBuffer,
                                        OUT UINTN *ProtocolBufferCount) {
-    auto &impl = CurrentImpl();
-    if (ProtocolBuffer == nullptr || ProtocolBufferCount == nullptr || !impl.dxe.db.ValidHandle(Handle)) {
+    DxeCore &dxe = CurrentDxe();
+    if (ProtocolBuffer == nullptr || ProtocolBufferCount == nullptr || !dxe.db.ValidHandle(Handle)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto guids = impl.dxe.db.ProtocolsOn(Handle);
-    auto **out = static_cast<EFI_GUID **>(impl.memory.AllocPool(guids.size() * sizeof(EFI_GUID *)));
+    auto guids = dxe.db.ProtocolsOn(Handle);
+    auto **out = static_cast<EFI_GUID **>(CurrentMemory().AllocPool(guids.size() * sizeof(EFI_GUID *)));
     std::copy(guids.begin(), guids.end(), out);
     *ProtocolBuffer = out;
     *ProtocolBufferCount = guids.size();
@@ -364,26 +320,19 @@ EFI_STATUS EFIAPI BsLocateHandleBuffer(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN 
     if (NoHandles == nullptr || Buffer == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    DxeCore &dxe = CurrentDxe();
     std::vector<EFI_HANDLE> handles;
     *NoHandles = 0;
     *Buffer = nullptr;
-    EFI_STATUS status = impl.dxe.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
+    EFI_STATUS status = dxe.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
     if (EFI_ERROR(status)) {
         return status;
     }
-    auto *out = static_cast<EFI_HANDLE *>(impl.memory.AllocPool(handles.size() * sizeof(EFI_HANDLE)));
+    auto *out = static_cast<EFI_HANDLE *>(CurrentMemory().AllocPool(handles.size() * sizeof(EFI_HANDLE)));
     std::copy(handles.begin(), handles.end(), out);
     *Buffer = out;
     *NoHandles = handles.size();
     return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI BsLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().dxe.db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
 EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle, ...) {
@@ -401,7 +350,7 @@ EFI_STATUS EFIAPI BsInstallMultipleProtocolInterfaces(IN OUT EFI_HANDLE *Handle,
         pairs.emplace_back(guid, va_arg(args, VOID *));
     }
     va_end(args);
-    auto &db = CurrentImpl().dxe.db;
+    auto &db = CurrentDxe().db;
     EFI_HANDLE original = *Handle;
     std::size_t done = 0;
     EFI_STATUS status = EFI_SUCCESS;
@@ -430,7 +379,7 @@ EFI_STATUS EFIAPI BsUninstallMultipleProtocolInterfaces(IN EFI_HANDLE Handle, ..
             break;
         }
         VOID *iface = va_arg(args, VOID *);
-        if (EFI_ERROR(CurrentImpl().dxe.db.Uninstall(Handle, *guid, iface))) {
+        if (EFI_ERROR(CurrentDxe().db.Uninstall(Handle, *guid, iface))) {
             status = EFI_INVALID_PARAMETER;
         }
     }
@@ -456,8 +405,8 @@ VOID EFIAPI BsSetMem(IN VOID *Buffer, IN UINTN Size, IN UINT8 Value) {
 
 }  // namespace
 
-bool BootServicesExited(const Platform::Impl &impl) {
-    return impl.dxe.boot_services_exited;
+bool BootServicesExited() {
+    return CurrentDxe().boot_services_exited;
 }
 
 void DxeCore::ClearHandles() {
@@ -520,12 +469,12 @@ void InitBootServices(DxeCore &dxe) {
     bs.SignalEvent = BsSignalEvent;
     bs.CloseEvent = BsCloseEvent;
     bs.CheckEvent = BsCheckEvent;
-    bs.InstallProtocolInterface = BsInstallProtocolInterface;
+    bs.InstallProtocolInterface = DxeProtocolServices::Install;
     bs.ReinstallProtocolInterface = BsReinstallProtocolInterface;
-    bs.UninstallProtocolInterface = BsUninstallProtocolInterface;
-    bs.HandleProtocol = BsHandleProtocol;
+    bs.UninstallProtocolInterface = DxeProtocolServices::Uninstall;
+    bs.HandleProtocol = DxeProtocolServices::HandleProtocol;
     bs.RegisterProtocolNotify = BsRegisterProtocolNotify;
-    bs.LocateHandle = BsLocateHandle;
+    bs.LocateHandle = DxeProtocolServices::LocateHandle;
     bs.LocateDevicePath = BsLocateDevicePath;
     bs.InstallConfigurationTable = BsInstallConfigurationTable;
     bs.LoadImage = BsLoadImage;
@@ -538,7 +487,7 @@ void InitBootServices(DxeCore &dxe) {
     bs.SetWatchdogTimer = BsSetWatchdogTimer;
     bs.ProtocolsPerHandle = BsProtocolsPerHandle;
     bs.LocateHandleBuffer = BsLocateHandleBuffer;
-    bs.LocateProtocol = BsLocateProtocol;
+    bs.LocateProtocol = DxeProtocolServices::LocateProtocol;
     bs.InstallMultipleProtocolInterfaces = BsInstallMultipleProtocolInterfaces;
     bs.UninstallMultipleProtocolInterfaces = BsUninstallMultipleProtocolInterfaces;
     bs.CalculateCrc32 = BsCalculateCrc32;

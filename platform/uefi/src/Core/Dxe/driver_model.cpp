@@ -36,12 +36,12 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL && Interface == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
-    if (Owns(Attributes) && !impl.dxe.db.ValidHandle(AgentHandle)) {
+    DxeCore &dxe = CurrentDxe();
+    if (Owns(Attributes) && !dxe.db.ValidHandle(AgentHandle)) {
         return EFI_INVALID_PARAMETER;
     }
     VOID *found = nullptr;
-    EFI_STATUS status = impl.dxe.db.HandleProtocol(Handle, *Protocol, &found);
+    EFI_STATUS status = dxe.db.HandleProtocol(Handle, *Protocol, &found);
     if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) {
         *Interface = EFI_ERROR(status) ? nullptr : found;
     }
@@ -51,7 +51,7 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
     // Looking at a protocol (handle, get, test) is always allowed; owning it is not while another
     // agent owns it. The owner asking again is told it already has it.
     const bool wants_ownership = Owns(Attributes) || Attributes == EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
-    for (const ProtocolOpen &open : impl.dxe.protocol_opens) {
+    for (const ProtocolOpen &open : dxe.protocol_opens) {
         if (!wants_ownership || open.handle != Handle || !guid_equal(open.guid, *Protocol) ||
             !Owns(open.attributes)) {
             continue;
@@ -64,7 +64,7 @@ EFI_STATUS EFIAPI BsOpenProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OU
         }
         return open.agent == AgentHandle ? EFI_ALREADY_STARTED : EFI_ACCESS_DENIED;
     }
-    impl.dxe.protocol_opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
+    dxe.protocol_opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
     return EFI_SUCCESS;
 }
 
@@ -73,7 +73,7 @@ EFI_STATUS EFIAPI BsCloseProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, I
     if (Protocol == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &opens = CurrentImpl().dxe.protocol_opens;
+    auto &opens = CurrentDxe().protocol_opens;
     std::size_t before = opens.size();
     std::erase_if(opens, [&](const ProtocolOpen &o) {
         return o.handle == Handle && guid_equal(o.guid, *Protocol) && o.agent == AgentHandle &&
@@ -88,15 +88,15 @@ EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE Handle, IN EFI_GUID *P
     if (Protocol == nullptr || EntryBuffer == nullptr || EntryCount == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    DxeCore &dxe = CurrentDxe();
     std::vector<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY> entries;
-    for (const ProtocolOpen &o : impl.dxe.protocol_opens) {
+    for (const ProtocolOpen &o : dxe.protocol_opens) {
         if (o.handle == Handle && guid_equal(o.guid, *Protocol)) {
             entries.push_back({o.agent, o.controller, o.attributes, 1});
         }
     }
     *EntryCount = entries.size();
-    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(impl.memory.AllocPool(
+    auto *out = static_cast<EFI_OPEN_PROTOCOL_INFORMATION_ENTRY *>(CurrentMemory().AllocPool(
         std::max<std::size_t>(1, entries.size()) * sizeof(EFI_OPEN_PROTOCOL_INFORMATION_ENTRY)));
     if (out == nullptr) {
         return EFI_OUT_OF_RESOURCES;
@@ -107,16 +107,15 @@ EFI_STATUS EFIAPI BsOpenProtocolInformation(IN EFI_HANDLE Handle, IN EFI_GUID *P
 }
 
 // Driver bindings by version, highest first; equal versions in installation order.
-std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(Platform::Impl &impl) {
+std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(DxeCore &dxe) {
     std::vector<EFI_HANDLE> handles;
     std::vector<EFI_DRIVER_BINDING_PROTOCOL *> bindings;
-    if (EFI_ERROR(impl.dxe.db.LocateHandle(ByProtocol, &gEfiDriverBindingProtocolGuid, nullptr, handles))) {
+    if (EFI_ERROR(dxe.db.LocateHandle(ByProtocol, &gEfiDriverBindingProtocolGuid, nullptr, handles))) {
         return bindings;
     }
     for (EFI_HANDLE h : handles) {
         void *iface = nullptr;
-        if (!EFI_ERROR(impl.dxe.db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) &&
-            iface != nullptr) {
+        if (!EFI_ERROR(dxe.db.HandleProtocol(h, gEfiDriverBindingProtocolGuid, &iface)) && iface != nullptr) {
             bindings.push_back(static_cast<EFI_DRIVER_BINDING_PROTOCOL *>(iface));
         }
     }
@@ -127,26 +126,26 @@ std::vector<EFI_DRIVER_BINDING_PROTOCOL *> BindingsByVersion(Platform::Impl &imp
 
 EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HANDLE *DriverImageHandle,
                                       IN EFI_DEVICE_PATH_PROTOCOL *RemainingDevicePath, IN BOOLEAN) {
-    auto &impl = CurrentImpl();
-    if (!impl.dxe.db.ValidHandle(ControllerHandle)) {
+    DxeCore &dxe = CurrentDxe();
+    if (!dxe.db.ValidHandle(ControllerHandle)) {
         return EFI_INVALID_PARAMETER;
     }
     bool started = false;
-    for (EFI_DRIVER_BINDING_PROTOCOL *binding : BindingsByVersion(impl)) {
+    for (EFI_DRIVER_BINDING_PROTOCOL *binding : BindingsByVersion(dxe)) {
         if (DriverImageHandle != nullptr && binding->ImageHandle != *DriverImageHandle &&
             binding->DriverBindingHandle != *DriverImageHandle) {
             continue;
         }
         auto key = std::make_pair(ControllerHandle, static_cast<void *>(binding));
-        if (std::find(impl.dxe.started_bindings.begin(), impl.dxe.started_bindings.end(), key) !=
-            impl.dxe.started_bindings.end()) {
+        if (std::find(dxe.started_bindings.begin(), dxe.started_bindings.end(), key) !=
+            dxe.started_bindings.end()) {
             continue;
         }
         if (EFI_ERROR(binding->Supported(binding, ControllerHandle, RemainingDevicePath))) {
             continue;
         }
         if (!EFI_ERROR(binding->Start(binding, ControllerHandle, RemainingDevicePath))) {
-            impl.dxe.started_bindings.push_back(key);
+            dxe.started_bindings.push_back(key);
             started = true;
         }
     }
@@ -155,11 +154,11 @@ EFI_STATUS EFIAPI BsConnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HAN
 
 EFI_STATUS EFIAPI BsDisconnectController(IN EFI_HANDLE ControllerHandle, IN EFI_HANDLE DriverImageHandle,
                                          IN EFI_HANDLE) {
-    auto &impl = CurrentImpl();
-    if (!impl.dxe.db.ValidHandle(ControllerHandle)) {
+    DxeCore &dxe = CurrentDxe();
+    if (!dxe.db.ValidHandle(ControllerHandle)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &started = impl.dxe.started_bindings;
+    auto &started = dxe.started_bindings;
     for (std::size_t i = started.size(); i-- > 0;) {
         auto *binding = static_cast<EFI_DRIVER_BINDING_PROTOCOL *>(started[i].second);
         if (started[i].first != ControllerHandle ||

@@ -76,6 +76,10 @@ struct DxeCore final : DxeView {
     void RemoveImageHandle(EFI_HANDLE handle);
 };
 
+// The running machine's DXE core; the OrNull form for callers that may run without a machine.
+DxeCore &CurrentDxe();
+DxeCore *CurrentDxeOrNull();
+
 }  // namespace uefi_host
 
 #endif

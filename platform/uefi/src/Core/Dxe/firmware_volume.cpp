@@ -98,6 +98,25 @@ EFI_STATUS EFIAPI FvSetAttributes(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, IN O
     return EFI_UNSUPPORTED;
 }
 
+// Hands size bytes to the caller as the volume protocol does: into a new pool of pool_size bytes
+// when *Buffer is NULL, else into the caller's buffer, cut to *BufferSize with a warning.
+EFI_STATUS HandOut(const UINT8 *data, std::size_t size, std::size_t pool_size, VOID **Buffer,
+                   UINTN *BufferSize) {
+    EFI_STATUS status = EFI_SUCCESS;
+    if (*Buffer == nullptr) {
+        *Buffer = AllocatePool(pool_size);
+        if (*Buffer == nullptr) {
+            return EFI_OUT_OF_RESOURCES;
+        }
+    } else if (*BufferSize < size) {
+        size = *BufferSize;
+        status = EFI_WARN_BUFFER_TOO_SMALL;
+    }
+    CopyMem(*Buffer, data, size);
+    *BufferSize = size;
+    return status;
+}
+
 EFI_STATUS EFIAPI FvReadFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CONST EFI_GUID *NameGuid,
                              IN OUT VOID **Buffer, IN OUT UINTN *BufferSize, OUT EFI_FV_FILETYPE *FoundType,
                              OUT EFI_FV_FILE_ATTRIBUTES *FileAttributes, OUT UINT32 *AuthenticationStatus) {
@@ -119,19 +138,7 @@ EFI_STATUS EFIAPI FvReadFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CO
         *BufferSize = data;  // size, type and attributes only
         return EFI_SUCCESS;
     }
-    EFI_STATUS status = EFI_SUCCESS;
-    if (*Buffer == nullptr) {
-        *Buffer = AllocatePool(data);
-        if (*Buffer == nullptr) {
-            return EFI_OUT_OF_RESOURCES;
-        }
-    } else if (*BufferSize < data) {
-        data = *BufferSize;
-        status = EFI_WARN_BUFFER_TOO_SMALL;
-    }
-    CopyMem(*Buffer, &v->image[off + sizeof(EFI_FFS_FILE_HEADER)], data);
-    *BufferSize = data;
-    return status;
+    return HandOut(&v->image[off + sizeof(EFI_FFS_FILE_HEADER)], data, data, Buffer, BufferSize);
 }
 
 EFI_STATUS EFIAPI FvReadSection(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CONST EFI_GUID *NameGuid,
@@ -159,19 +166,8 @@ EFI_STATUS EFIAPI FvReadSection(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN
         if (v->image[s + 3] == SectionType && seen++ == SectionInstance) {
             std::size_t data = len - sizeof(EFI_COMMON_SECTION_HEADER);
             *AuthenticationStatus = 0;
-            EFI_STATUS status = EFI_SUCCESS;
-            if (*Buffer == nullptr) {
-                *Buffer = AllocatePool(data == 0 ? 1 : data);
-                if (*Buffer == nullptr) {
-                    return EFI_OUT_OF_RESOURCES;
-                }
-            } else if (*BufferSize < data) {
-                data = *BufferSize;
-                status = EFI_WARN_BUFFER_TOO_SMALL;
-            }
-            CopyMem(*Buffer, &v->image[s + sizeof(EFI_COMMON_SECTION_HEADER)], data);
-            *BufferSize = data;
-            return status;
+            return HandOut(&v->image[s + sizeof(EFI_COMMON_SECTION_HEADER)], data, data == 0 ? 1 : data,
+                           Buffer, BufferSize);
         }
         s = Align(s + len, 4);
     }

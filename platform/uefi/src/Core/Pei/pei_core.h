@@ -54,6 +54,9 @@ struct PeiCore final : PeiView {
     EFI_BOOT_MODE boot_mode_at_power_on_ = BOOT_WITH_FULL_CONFIGURATION;
 };
 
+// The running machine's PEI core.
+PeiCore &CurrentPei();
+
 }  // namespace uefi_host
 
 #endif

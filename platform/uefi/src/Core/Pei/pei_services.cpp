@@ -21,16 +21,16 @@ namespace uefi_host {
 
 namespace {
 
-void FireNotifies(Platform::Impl &impl, const EFI_PEI_PPI_DESCRIPTOR *ppi) {
+void FireNotifies(PeiCore &pei, const EFI_PEI_PPI_DESCRIPTOR *ppi) {
     std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> due;
-    for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : impl.pei.ppi_notifies) {
+    for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : pei.ppi_notifies) {
         if (guid_equal(*n->Guid, *ppi->Guid)) {
             due.push_back(n);
         }
     }
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : due) {
-        n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.pei.ps_ptr),
-                  const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n), ppi->Ppi);
+        n->Notify(const_cast<EFI_PEI_SERVICES **>(&pei.ps_ptr), const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n),
+                  ppi->Ppi);
     }
 }
 
@@ -38,7 +38,7 @@ EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PP
     if (PpiList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    PeiCore &pei = CurrentPei();
     std::vector<const EFI_PEI_PPI_DESCRIPTOR *> added;
     for (const EFI_PEI_PPI_DESCRIPTOR *d = PpiList;; ++d) {
         if ((d->Flags & EFI_PEI_PPI_DESCRIPTOR_PPI) == 0 || d->Guid == nullptr) {
@@ -50,10 +50,10 @@ EFI_STATUS EFIAPI PsInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_PP
         }
     }
     for (const EFI_PEI_PPI_DESCRIPTOR *d : added) {
-        impl.pei.ppis.push_back({d});
+        pei.ppis.push_back({d});
     }
     for (const EFI_PEI_PPI_DESCRIPTOR *d : added) {
-        FireNotifies(impl, d);
+        FireNotifies(pei, d);
     }
     return EFI_SUCCESS;
 }
@@ -63,11 +63,11 @@ EFI_STATUS EFIAPI PsReInstallPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_
     if (OldPpi == nullptr || NewPpi == nullptr || (NewPpi->Flags & EFI_PEI_PPI_DESCRIPTOR_PPI) == 0) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
-    for (PpiEntry &e : impl.pei.ppis) {
+    PeiCore &pei = CurrentPei();
+    for (PpiEntry &e : pei.ppis) {
         if (e.descriptor == OldPpi) {
             e.descriptor = NewPpi;
-            FireNotifies(impl, NewPpi);
+            FireNotifies(pei, NewPpi);
             return EFI_SUCCESS;
         }
     }
@@ -80,7 +80,7 @@ EFI_STATUS EFIAPI PsLocatePpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_GUID *G
         return EFI_INVALID_PARAMETER;
     }
     UINTN seen = 0;
-    for (const PpiEntry &e : CurrentImpl().pei.ppis) {
+    for (const PpiEntry &e : CurrentPei().ppis) {
         if (guid_equal(*e.descriptor->Guid, *Guid) && seen++ == Instance) {
             if (PpiDescriptor != nullptr) {
                 *PpiDescriptor = const_cast<EFI_PEI_PPI_DESCRIPTOR *>(e.descriptor);
@@ -99,7 +99,7 @@ EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOT
     if (NotifyList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    PeiCore &pei = CurrentPei();
     std::vector<const EFI_PEI_NOTIFY_DESCRIPTOR *> added;
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n = NotifyList;; ++n) {
         if ((n->Flags & EFI_PEI_PPI_DESCRIPTOR_NOTIFY_TYPES) == 0 || n->Guid == nullptr ||
@@ -112,15 +112,15 @@ EFI_STATUS EFIAPI PsNotifyPpi(IN CONST EFI_PEI_SERVICES **, IN CONST EFI_PEI_NOT
         }
     }
     for (const EFI_PEI_NOTIFY_DESCRIPTOR *n : added) {
-        impl.pei.ppi_notifies.push_back(n);
+        pei.ppi_notifies.push_back(n);
         std::vector<const EFI_PEI_PPI_DESCRIPTOR *> present;
-        for (const PpiEntry &e : impl.pei.ppis) {
+        for (const PpiEntry &e : pei.ppis) {
             if (guid_equal(*e.descriptor->Guid, *n->Guid)) {
                 present.push_back(e.descriptor);
             }
         }
         for (const EFI_PEI_PPI_DESCRIPTOR *d : present) {
-            n->Notify(const_cast<EFI_PEI_SERVICES **>(&impl.pei.ps_ptr),
+            n->Notify(const_cast<EFI_PEI_SERVICES **>(&pei.ps_ptr),
                       const_cast<EFI_PEI_NOTIFY_DESCRIPTOR *>(n), d->Ppi);
         }
     }
@@ -131,14 +131,14 @@ EFI_STATUS EFIAPI PsGetBootMode(IN CONST EFI_PEI_SERVICES **, OUT EFI_BOOT_MODE 
     if (BootMode == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *BootMode = CurrentImpl().pei.boot_mode;
+    *BootMode = CurrentPei().boot_mode;
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI PsSetBootMode(IN CONST EFI_PEI_SERVICES **, IN EFI_BOOT_MODE BootMode) {
-    auto &impl = CurrentImpl();
-    impl.pei.boot_mode = BootMode;
-    reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(impl.pei.hob_list.data())->BootMode = BootMode;
+    PeiCore &pei = CurrentPei();
+    pei.boot_mode = BootMode;
+    reinterpret_cast<EFI_HOB_HANDOFF_INFO_TABLE *>(pei.hob_list.data())->BootMode = BootMode;
     return EFI_SUCCESS;
 }
 
@@ -146,7 +146,7 @@ EFI_STATUS EFIAPI PsGetHobList(IN CONST EFI_PEI_SERVICES **, OUT VOID **HobList)
     if (HobList == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *HobList = CurrentImpl().pei.hob_list.data();
+    *HobList = CurrentPei().hob_list.data();
     return EFI_SUCCESS;
 }
 
@@ -155,20 +155,20 @@ EFI_STATUS EFIAPI PsCreateHob(IN CONST EFI_PEI_SERVICES **, IN UINT16 Type, IN U
     if (Hob == nullptr || Length < sizeof(EFI_HOB_GENERIC_HEADER)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    PeiCore &pei = CurrentPei();
     std::size_t length = (static_cast<std::size_t>(Length) + 7) & ~std::size_t{7};
-    std::size_t capacity = std::min(impl.pei.hob_list.size(), impl.platform.pei().hob_capacity());
-    if (length > 0xFFF8 || impl.pei.hob_end + length + sizeof(EFI_HOB_GENERIC_HEADER) > capacity) {
+    std::size_t capacity = std::min(pei.hob_list.size(), pei.hob_capacity());
+    if (length > 0xFFF8 || pei.hob_end + length + sizeof(EFI_HOB_GENERIC_HEADER) > capacity) {
         *Hob = nullptr;
         return EFI_OUT_OF_RESOURCES;
     }
-    UINT8 *base = impl.pei.hob_list.data();
-    auto *header = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.pei.hob_end);
+    UINT8 *base = pei.hob_list.data();
+    auto *header = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + pei.hob_end);
     ZeroMem(header, length);
     header->HobType = Type;
     header->HobLength = static_cast<UINT16>(length);
-    impl.pei.hob_end += length;
-    auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + impl.pei.hob_end);
+    pei.hob_end += length;
+    auto *end = reinterpret_cast<EFI_HOB_GENERIC_HEADER *>(base + pei.hob_end);
     end->HobType = EFI_HOB_TYPE_END_OF_HOB_LIST;
     end->HobLength = sizeof(EFI_HOB_GENERIC_HEADER);
     end->Reserved = 0;
@@ -201,7 +201,7 @@ EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TY
     if (Memory == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    void *p = CurrentImpl().memory.AllocPages(Pages);
+    void *p = CurrentMemory().AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -210,14 +210,14 @@ EFI_STATUS EFIAPI PsAllocatePages(IN CONST EFI_PEI_SERVICES **, IN EFI_MEMORY_TY
 }
 
 EFI_STATUS EFIAPI PsFreePages(IN CONST EFI_PEI_SERVICES **, IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN) {
-    return CurrentImpl().memory.FreePages(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    return CurrentMemory().FreePages(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI PsAllocatePool(IN CONST EFI_PEI_SERVICES **, IN UINTN Size, OUT VOID **Buffer) {
     if (Buffer == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Buffer = CurrentImpl().memory.AllocPool(Size);
+    *Buffer = CurrentMemory().AllocPool(Size);
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
@@ -235,11 +235,11 @@ EFI_STATUS EFIAPI PsReportStatusCode(IN CONST EFI_PEI_SERVICES **, IN UINT32, IN
 }
 
 VOID EFIAPI PsResetSystem(IN CONST EFI_PEI_SERVICES **) {
-    CurrentImpl().resets.request(EfiResetCold);
+    CurrentResets().request(EfiResetCold);
 }
 
 VOID EFIAPI PsResetSystem2(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    CurrentImpl().resets.request(ResetType);
+    CurrentResets().request(ResetType);
 }
 
 EFI_STATUS EFIAPI PsFindFileByName(IN CONST EFI_GUID *, IN EFI_PEI_FV_HANDLE, OUT EFI_PEI_FILE_HANDLE *) {
@@ -255,7 +255,7 @@ EFI_STATUS EFIAPI PsGetVolumeInfo(IN EFI_PEI_FV_HANDLE, OUT VOID *) {
 }
 
 EFI_STATUS EFIAPI PsRegisterForShadow(IN EFI_PEI_FILE_HANDLE FileHandle) {
-    return CurrentImpl().loader.RequestShadow(static_cast<LoadedImage *>(FileHandle));
+    return CurrentImages().RequestShadow(static_cast<LoadedImage *>(FileHandle));
 }
 
 }  // namespace

@@ -116,15 +116,15 @@ void Execute(const std::function<void()> &dispatch, const std::function<void()> 
     if (Stopped()) {
         return;  // the machine is off: no SMI reaches a processor
     }
-    UINTN index = CurrentImpl().smm.smst.CurrentlyExecutingCpu;
-    CpuAt(CurrentImpl().smm.smst.NumberOfCpus);  // every processor's record exists before any thread runs
+    UINTN index = CurrentSmm().smst.CurrentlyExecutingCpu;
+    CpuAt(CurrentSmm().smst.NumberOfCpus);  // every processor's record exists before any thread runs
     Cpu &cpu = CpuAt(index);
     Launch(cpu, index, dispatch);
     cpu.thread->join();
     cpu.thread.reset();
     WaitIdle();
     // What the processors printed during this SMI comes before whatever is printed next.
-    CurrentImpl().debug.flush();
+    CurrentDebugLog().flush();
     if (after && !Stopped()) {
         after();
     }
@@ -174,7 +174,7 @@ void ProcessorStep() {
     }
 }
 
-EFI_STATUS StartupThisAp(Platform::Impl &, EFI_AP_PROCEDURE procedure, UINTN index, VOID *arg) {
+EFI_STATUS StartupThisAp(EFI_AP_PROCEDURE procedure, UINTN index, VOID *arg) {
     ProcessorStep();
     Cpu &cpu = CpuAt(index);
     auto &s = State();
@@ -262,7 +262,7 @@ std::vector<std::uint32_t> SmmCore::halted_processors() const {
 VOID EFIAPI CpuSleep(VOID) {
     using namespace uefi_host;
     if (!tOnProcessor) {
-        CurrentImpl().debug.add_assertion("CpuSleep outside an SMM processor");
+        CurrentDebugLog().add_assertion("CpuSleep outside an SMM processor");
         return;
     }
     UINTN index = CurrentProcessor();

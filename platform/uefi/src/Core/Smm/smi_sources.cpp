@@ -32,9 +32,9 @@ EFI_STATUS Add(Source source, EFI_SMM_HANDLER_ENTRY_POINT2 handler, UINT64 c0, U
     if (handler == nullptr || out == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    SmmCore &smm = CurrentSmm();
     if (source == Source::Software) {
-        for (auto &h : impl.smm.source_handlers) {
+        for (auto &h : smm.source_handlers) {
             if (!h->removed && h->source == source && h->context[0] == c0) {
                 return EFI_INVALID_PARAMETER;  // one handler per value
             }
@@ -46,12 +46,12 @@ EFI_STATUS Add(Source source, EFI_SMM_HANDLER_ENTRY_POINT2 handler, UINT64 c0, U
     h->context[0] = c0;
     h->context[1] = c1;
     *out = h.get();
-    impl.smm.source_handlers.push_back(std::move(h));
+    smm.source_handlers.push_back(std::move(h));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS Remove(EFI_HANDLE handle) {
-    for (auto &h : CurrentImpl().smm.source_handlers) {
+    for (auto &h : CurrentSmm().source_handlers) {
         if (h.get() == handle && !h->removed) {
             h->removed = true;  // kept until the boot ends: the dispatcher may be iterating
             return EFI_SUCCESS;
@@ -114,7 +114,7 @@ EFI_SMM_SX_DISPATCH2_PROTOCOL gSxDispatch = {SxRegister, SxUnRegister};
 // arrives (one may unregister itself meanwhile).
 void Dispatch(Source source, UINT64 first, VOID *comm, UINTN comm_size) {
     std::vector<SmmCore::SourceHandler *> due;
-    for (auto &h : CurrentImpl().smm.source_handlers) {
+    for (auto &h : CurrentSmm().source_handlers) {
         if (h->source == source && h->context[0] == first) {
             due.push_back(h.get());
         }

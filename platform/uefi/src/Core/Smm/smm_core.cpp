@@ -4,6 +4,8 @@
 // is SmiManage's.
 #include "internal.h"
 
+#include "Core/Common/protocol_services.h"
+
 #include <Library/IoLib.h>
 
 #include <algorithm>
@@ -14,6 +16,12 @@
 namespace uefi_host {
 
 namespace {
+
+ProtocolDatabase &SmmProtocols() {
+    return CurrentSmm().db;
+}
+
+using SmmProtocolServices = ProtocolServices<SmmProtocols>;
 
 thread_local UINTN tCurrentProcessor = 0;
 
@@ -76,12 +84,12 @@ EFI_STATUS EFIAPI SmmAllocatePool(IN EFI_MEMORY_TYPE PoolType, IN UINTN Size, OU
     if (Buffer == nullptr || PoolType >= EfiMaxMemoryType) {
         return EFI_INVALID_PARAMETER;
     }
-    *Buffer = CurrentImpl().memory.AllocPool(Size);
+    *Buffer = CurrentMemory().AllocPool(Size);
     return *Buffer != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
 }
 
 EFI_STATUS EFIAPI SmmFreePool(IN VOID *Buffer) {
-    return CurrentImpl().memory.FreePool(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+    return CurrentMemory().FreePool(Buffer) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
 }
 
 EFI_STATUS EFIAPI SmmAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE, IN UINTN Pages,
@@ -89,7 +97,7 @@ EFI_STATUS EFIAPI SmmAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE
     if (Memory == nullptr || Type == AllocateAddress) {
         return EFI_INVALID_PARAMETER;
     }
-    void *p = CurrentImpl().memory.AllocPages(Pages);
+    void *p = CurrentMemory().AllocPages(Pages);
     if (p == nullptr) {
         return EFI_OUT_OF_RESOURCES;
     }
@@ -98,40 +106,17 @@ EFI_STATUS EFIAPI SmmAllocatePages(IN EFI_ALLOCATE_TYPE Type, IN EFI_MEMORY_TYPE
 }
 
 EFI_STATUS EFIAPI SmmFreePages(IN EFI_PHYSICAL_ADDRESS Memory, IN UINTN) {
-    return CurrentImpl().memory.FreePages(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
+    return CurrentMemory().FreePages(reinterpret_cast<void *>(Memory)) ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 EFI_STATUS EFIAPI SmmStartupThisAp(IN EFI_AP_PROCEDURE Procedure, IN UINTN CpuNumber,
                                    IN OUT VOID *ProcArguments) {
-    auto &impl = CurrentImpl();
-    if (Procedure == nullptr || CpuNumber >= impl.smm.smst.NumberOfCpus ||
-        CpuNumber == impl.smm.smst.CurrentlyExecutingCpu) {
+    SmmCore &smm = CurrentSmm();
+    if (Procedure == nullptr || CpuNumber >= smm.smst.NumberOfCpus ||
+        CpuNumber == smm.smst.CurrentlyExecutingCpu) {
         return EFI_INVALID_PARAMETER;
     }
-    return StartupThisAp(impl, Procedure, CpuNumber, ProcArguments);
-}
-
-EFI_STATUS EFIAPI SmmInstallProtocolInterface(IN OUT EFI_HANDLE *Handle, IN EFI_GUID *Protocol,
-                                              IN EFI_INTERFACE_TYPE InterfaceType, IN VOID *Interface) {
-    if (Protocol == nullptr || InterfaceType != EFI_NATIVE_INTERFACE) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().smm.db.Install(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI SmmUninstallProtocolInterface(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol,
-                                                IN VOID *Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().smm.db.Uninstall(Handle, *Protocol, Interface);
-}
-
-EFI_STATUS EFIAPI SmmHandleProtocol(IN EFI_HANDLE Handle, IN EFI_GUID *Protocol, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().smm.db.HandleProtocol(Handle, *Protocol, Interface);
+    return StartupThisAp(Procedure, CpuNumber, ProcArguments);
 }
 
 EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_SMM_NOTIFY_FN Function,
@@ -139,45 +124,15 @@ EFI_STATUS EFIAPI SmmRegisterProtocolNotify(IN CONST EFI_GUID *Protocol, IN EFI_
     if (Protocol == nullptr || Function == nullptr || Registration == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Registration = CurrentImpl().smm.db.AddNotify(*Protocol, nullptr, Function);
+    *Registration = CurrentSmm().db.AddNotify(*Protocol, nullptr, Function);
     return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SmmLocateHandle(IN EFI_LOCATE_SEARCH_TYPE SearchType, IN EFI_GUID *Protocol,
-                                  IN VOID *SearchKey, IN OUT UINTN *BufferSize, OUT EFI_HANDLE *Buffer) {
-    if (BufferSize == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::vector<EFI_HANDLE> handles;
-    EFI_STATUS status = CurrentImpl().smm.db.LocateHandle(SearchType, Protocol, SearchKey, handles);
-    if (EFI_ERROR(status)) {
-        return status;
-    }
-    UINTN need = handles.size() * sizeof(EFI_HANDLE);
-    if (*BufferSize < need) {
-        *BufferSize = need;
-        return EFI_BUFFER_TOO_SMALL;
-    }
-    *BufferSize = need;
-    if (Buffer == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    std::copy(handles.begin(), handles.end(), Buffer);
-    return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI SmmLocateProtocol(IN EFI_GUID *Protocol, IN VOID *Registration, OUT VOID **Interface) {
-    if (Protocol == nullptr) {
-        return EFI_INVALID_PARAMETER;
-    }
-    return CurrentImpl().smm.db.LocateProtocol(*Protocol, Registration, Interface);
 }
 
 EFI_STATUS EFIAPI SmiManage(IN CONST EFI_GUID *HandlerType, IN CONST VOID *Context, IN OUT VOID *CommBuffer,
                             IN OUT UINTN *CommBufferSize) {
-    auto &impl = CurrentImpl();
+    SmmCore &smm = CurrentSmm();
     std::vector<SmmCore::SmiHandler *> due;
-    for (auto &h : impl.smm.smi_handlers) {
+    for (auto &h : smm.smi_handlers) {
         bool match =
             HandlerType == nullptr ? !h->has_type : (h->has_type && guid_equal(h->type, *HandlerType));
         if (!h->removed && match) {
@@ -209,12 +164,12 @@ EFI_STATUS EFIAPI SmiHandlerRegister(IN EFI_SMM_HANDLER_ENTRY_POINT2 Handler, IN
         h->type = *HandlerType;
     }
     *DispatchHandle = h.get();
-    CurrentImpl().smm.smi_handlers.push_back(std::move(h));
+    CurrentSmm().smi_handlers.push_back(std::move(h));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI SmiHandlerUnRegister(IN EFI_HANDLE DispatchHandle) {
-    for (auto &h : CurrentImpl().smm.smi_handlers) {
+    for (auto &h : CurrentSmm().smi_handlers) {
         if (h.get() == DispatchHandle && !h->removed) {
             h->removed = true;
             return EFI_SUCCESS;
@@ -267,12 +222,12 @@ void InitSmst(SmmCore &smm, std::uint32_t cpu_count) {
     smst.SmmStartupThisAp = SmmStartupThisAp;
     smst.CurrentlyExecutingCpu = 0;
     smst.NumberOfCpus = cpu_count;
-    smst.SmmInstallProtocolInterface = SmmInstallProtocolInterface;
-    smst.SmmUninstallProtocolInterface = SmmUninstallProtocolInterface;
-    smst.SmmHandleProtocol = SmmHandleProtocol;
+    smst.SmmInstallProtocolInterface = SmmProtocolServices::Install;
+    smst.SmmUninstallProtocolInterface = SmmProtocolServices::Uninstall;
+    smst.SmmHandleProtocol = SmmProtocolServices::HandleProtocol;
     smst.SmmRegisterProtocolNotify = SmmRegisterProtocolNotify;
-    smst.SmmLocateHandle = SmmLocateHandle;
-    smst.SmmLocateProtocol = SmmLocateProtocol;
+    smst.SmmLocateHandle = SmmProtocolServices::LocateHandle;
+    smst.SmmLocateProtocol = SmmProtocolServices::LocateProtocol;
     smst.SmiManage = SmiManage;
     smst.SmiHandlerRegister = SmiHandlerRegister;
     smst.SmiHandlerUnRegister = SmiHandlerUnRegister;

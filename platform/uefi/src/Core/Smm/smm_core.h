@@ -80,6 +80,9 @@ struct SmmCore final : SmmView {
     std::vector<std::function<void()>> drivers_ran_;
 };
 
+// The running machine's SMM core.
+SmmCore &CurrentSmm();
+
 }  // namespace uefi_host
 
 #endif

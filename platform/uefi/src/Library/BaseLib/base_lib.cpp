@@ -199,26 +199,26 @@ UINT32 EFIAPI AsmReadMsr32(IN UINT32 Index) {
 }
 
 VOID EFIAPI AsmWbinvd(VOID) {
-    uefi_host::CurrentImpl().smm.RecordCacheFlush(static_cast<std::uint32_t>(uefi_host::CurrentProcessor()));
+    uefi_host::CurrentSmm().RecordCacheFlush(static_cast<std::uint32_t>(uefi_host::CurrentProcessor()));
 }
 
 VOID EFIAPI CpuPause(VOID) {}
 
 VOID EFIAPI CpuDeadLoop(VOID) {
     // A real processor would spin here for ever; the machine records it and lets the test go on.
-    uefi_host::CurrentImpl().debug.add_assertion("CpuDeadLoop");
+    uefi_host::CurrentDebugLog().add_assertion("CpuDeadLoop");
 }
 
 VOID EFIAPI EnableInterrupts(VOID) {
-    uefi_host::CurrentImpl().dxe.interrupts_enabled = true;
+    uefi_host::CurrentDxe().interrupts_enabled = true;
 }
 
 VOID EFIAPI DisableInterrupts(VOID) {
-    uefi_host::CurrentImpl().dxe.interrupts_enabled = false;
+    uefi_host::CurrentDxe().interrupts_enabled = false;
 }
 
 BOOLEAN EFIAPI GetInterruptState(VOID) {
-    return uefi_host::CurrentImpl().dxe.interrupts_enabled ? TRUE : FALSE;
+    return uefi_host::CurrentDxe().interrupts_enabled ? TRUE : FALSE;
 }
 
 BOOLEAN EFIAPI SaveAndDisableInterrupts(VOID) {

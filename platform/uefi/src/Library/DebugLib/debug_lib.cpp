@@ -14,8 +14,8 @@
 VOID EFIAPI DebugVPrint(IN UINTN ErrorLevel, IN CONST CHAR8 *Format, IN VA_LIST VaListMarker) {
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
     AsciiVSPrint(buffer, sizeof(buffer), Format, VaListMarker);
-    if (auto *impl = uefi_host::CurrentImplOrNull()) {
-        impl->debug.add_line(ErrorLevel, buffer);
+    if (auto *log = uefi_host::CurrentDebugLogOrNull()) {
+        log->add_line(ErrorLevel, buffer);
     } else {
         std::fputs(buffer, stderr);
     }
@@ -56,9 +56,9 @@ VOID EFIAPI DebugAssert(IN CONST CHAR8 *FileName, IN UINTN LineNumber, IN CONST 
                 static_cast<int>(LineNumber), Description != nullptr ? Description : "");
     CHAR8 buffer[MAX_DEBUG_MESSAGE_LENGTH];
     AsciiSPrint(buffer, sizeof(buffer), "ASSERT [%a] %a\n", "host", where);
-    if (auto *impl = uefi_host::CurrentImplOrNull()) {
-        impl->debug.add_assertion(where);
-        impl->debug.add_line(DEBUG_ERROR, buffer);
+    if (auto *log = uefi_host::CurrentDebugLogOrNull()) {
+        log->add_assertion(where);
+        log->add_line(DEBUG_ERROR, buffer);
     } else {
         std::fputs(buffer, stderr);
     }

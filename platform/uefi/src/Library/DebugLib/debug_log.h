@@ -43,6 +43,10 @@ class DebugLog final : public DebugView {
     std::vector<std::string> assertions_;
 };
 
+// The running machine's debug log; the OrNull form for output printed without a machine.
+DebugLog &CurrentDebugLog();
+DebugLog *CurrentDebugLogOrNull();
+
 }  // namespace uefi_host
 
 #endif

@@ -4,7 +4,7 @@
 #include <Library/FirmwareVersionLib.h>
 
 EFI_STATUS EFIAPI GetFirmwareVersionString(IN UINT8 Item, OUT CHAR16 *Buffer, IN UINTN Length) {
-    const std::u16string *text = uefi_host::CurrentImpl().firmware_versions.find(Item);
+    const std::u16string *text = uefi_host::CurrentFirmwareVersions().find(Item);
     if (text == nullptr) {
         return EFI_NOT_FOUND;
     }

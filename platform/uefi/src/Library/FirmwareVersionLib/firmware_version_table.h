@@ -29,6 +29,9 @@ class FirmwareVersionTable final : public FirmwareVersionsView {
     std::map<std::uint8_t, std::u16string> items_;
 };
 
+// The running machine's firmware version texts.
+FirmwareVersionTable &CurrentFirmwareVersions();
+
 }  // namespace uefi_host
 
 #endif

@@ -23,6 +23,9 @@ struct CheckpointRegistry {
     void Trigger(const EFI_GUID &guid);
 };
 
+// The running machine's checkpoint handlers.
+CheckpointRegistry &CurrentCheckpoints();
+
 }  // namespace uefi_host
 
 #endif

@@ -15,18 +15,18 @@ EFI_STATUS EFIAPI H2OCpRegisterHandler(IN CONST EFI_GUID *CpGuid, IN H2O_CP_HAND
     if (CpGuid == nullptr || Handler == nullptr || Handle == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = uefi_host::CurrentImpl();
+    auto &registry = uefi_host::CurrentCheckpoints();
     auto cp = std::make_unique<uefi_host::CheckpointRegistry::Checkpoint>();
     cp->guid = *CpGuid;
     cp->handler = Handler;
     cp->priority = Priority;
     *Handle = cp.get();
-    impl.checkpoints.handlers.push_back(std::move(cp));
+    registry.handlers.push_back(std::move(cp));
     return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI H2OCpUnregisterHandler(IN H2O_CP_HANDLE Handle) {
-    for (auto &cp : uefi_host::CurrentImpl().checkpoints.handlers) {
+    for (auto &cp : uefi_host::CurrentCheckpoints().handlers) {
         if (cp.get() == Handle && !cp->removed) {
             cp->removed = true;
             return EFI_SUCCESS;

@@ -7,7 +7,7 @@
 #include <Library/PeiServicesLib.h>
 
 VOID *EFIAPI GetHobList(VOID) {
-    return uefi_host::CurrentImpl().pei.hob_list.data();
+    return uefi_host::CurrentPei().hob_list.data();
 }
 
 VOID *EFIAPI GetNextHob(IN UINT16 Type, IN CONST VOID *HobStart) {

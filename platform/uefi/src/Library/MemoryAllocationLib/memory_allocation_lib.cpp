@@ -8,7 +8,7 @@
 #include <cstring>
 
 VOID *EFIAPI AllocatePool(IN UINTN AllocationSize) {
-    return uefi_host::CurrentImpl().memory.AllocPool(AllocationSize);
+    return uefi_host::CurrentMemory().AllocPool(AllocationSize);
 }
 
 VOID *EFIAPI AllocateZeroPool(IN UINTN AllocationSize) {
@@ -36,13 +36,13 @@ VOID *EFIAPI AllocateReservedZeroPool(IN UINTN AllocationSize) {
 }
 
 VOID EFIAPI FreePool(IN VOID *Buffer) {
-    if (!uefi_host::CurrentImpl().memory.FreePool(Buffer)) {
+    if (!uefi_host::CurrentMemory().FreePool(Buffer)) {
         DebugAssert(__FILE__, __LINE__, "FreePool of a buffer not from the pool");
     }
 }
 
 VOID *EFIAPI AllocatePages(IN UINTN Pages) {
-    return uefi_host::CurrentImpl().memory.AllocPages(Pages);
+    return uefi_host::CurrentMemory().AllocPages(Pages);
 }
 
 VOID *EFIAPI AllocateReservedPages(IN UINTN Pages) {
@@ -57,7 +57,7 @@ VOID *EFIAPI AllocateAlignedPages(IN UINTN Pages, IN UINTN Alignment) {
 }
 
 VOID EFIAPI FreePages(IN VOID *Buffer, IN UINTN) {
-    if (!uefi_host::CurrentImpl().memory.FreePages(Buffer)) {
+    if (!uefi_host::CurrentMemory().FreePages(Buffer)) {
         DebugAssert(__FILE__, __LINE__, "FreePages of pages not allocated");
     }
 }

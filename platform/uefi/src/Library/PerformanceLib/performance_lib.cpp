@@ -28,20 +28,20 @@ BOOLEAN EFIAPI PerformanceMeasurementEnabled(VOID) {
 
 RETURN_STATUS EFIAPI StartPerformanceMeasurement(IN CONST VOID *Handle, IN CONST CHAR8 *Token,
                                                  IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
-    auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance.lock);
-    if (impl.performance.measurements.size() >= uefi_host::PerformanceView::kRecordLimit) {
+    auto &records = uefi_host::CurrentPerformance();
+    std::lock_guard<std::mutex> lock(records.lock);
+    if (records.measurements.size() >= uefi_host::PerformanceView::kRecordLimit) {
         return RETURN_OUT_OF_RESOURCES;
     }
-    impl.performance.measurements.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
+    records.measurements.push_back({Handle, Text(Token), Text(Module), Stamp(TimeStamp), 0, false});
     return RETURN_SUCCESS;
 }
 
 RETURN_STATUS EFIAPI EndPerformanceMeasurement(IN CONST VOID *Handle, IN CONST CHAR8 *Token,
                                                IN CONST CHAR8 *Module, IN UINT64 TimeStamp) {
-    auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance.lock);
-    for (auto it = impl.performance.measurements.rbegin(); it != impl.performance.measurements.rend(); ++it) {
+    auto &records = uefi_host::CurrentPerformance();
+    std::lock_guard<std::mutex> lock(records.lock);
+    for (auto it = records.measurements.rbegin(); it != records.measurements.rend(); ++it) {
         if (!it->ended && it->handle == Handle && it->token == Text(Token) && it->module == Text(Module)) {
             it->end = Stamp(TimeStamp);
             it->ended = true;
@@ -54,14 +54,14 @@ RETURN_STATUS EFIAPI EndPerformanceMeasurement(IN CONST VOID *Handle, IN CONST C
 UINTN EFIAPI GetPerformanceMeasurement(IN UINTN LogEntryKey, OUT CONST VOID **Handle, OUT CONST CHAR8 **Token,
                                        OUT CONST CHAR8 **Module, OUT UINT64 *StartTimeStamp,
                                        OUT UINT64 *EndTimeStamp) {
-    auto &impl = uefi_host::CurrentImpl();
-    std::lock_guard<std::mutex> lock(impl.performance.lock);
-    if (LogEntryKey >= impl.performance.measurements.size() || Handle == nullptr || Token == nullptr ||
+    auto &records = uefi_host::CurrentPerformance();
+    std::lock_guard<std::mutex> lock(records.lock);
+    if (LogEntryKey >= records.measurements.size() || Handle == nullptr || Token == nullptr ||
         Module == nullptr || StartTimeStamp == nullptr || EndTimeStamp == nullptr) {
         return 0;
     }
     // A deque keeps its elements in place, so the names stay valid while the log grows.
-    const auto &record = impl.performance.measurements[LogEntryKey];
+    const auto &record = records.measurements[LogEntryKey];
     *Handle = record.handle;
     *Token = record.token.c_str();
     *Module = record.module.c_str();

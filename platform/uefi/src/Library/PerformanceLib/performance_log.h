@@ -22,6 +22,9 @@ struct PerformanceLog final : PerformanceView {
     void Clear();
 };
 
+// The running machine's performance records.
+PerformanceLog &CurrentPerformance();
+
 }  // namespace uefi_host
 
 #endif

@@ -1,38 +1,11 @@
 // The firmware print library: one engine for ASCII and UCS-2 formats and outputs.
 #include <Library/PrintLib.h>
 #include <Uefi/UefiBaseType.h>
+#include <uefi_host/status_text.h>
 
 #include <cstring>
 
 namespace {
-
-const char *StatusText(EFI_STATUS status) {
-    static const char *const kWarnings[] = {"Success",
-                                            "Warning Unknown Glyph",
-                                            "Warning Delete Failure",
-                                            "Warning Write Failure",
-                                            "Warning Buffer Too Small",
-                                            "Warning Stale Data"};
-    static const char *const kErrors[] = {"Load Error",           "Invalid Parameter",  "Unsupported",
-                                          "Bad Buffer Size",      "Buffer Too Small",   "Not Ready",
-                                          "Device Error",         "Write Protected",    "Out of Resources",
-                                          "Volume Corrupt",       "Volume Full",        "No Media",
-                                          "Media changed",        "Not Found",          "Access Denied",
-                                          "No Response",          "No mapping",         "Time out",
-                                          "Not started",          "Already started",    "Aborted",
-                                          "ICMP Error",           "TFTP Error",         "Protocol Error",
-                                          "Incompatible Version", "Security Violation", "CRC Error",
-                                          "End of Media",         "Reserved (29)",      "Reserved (30)",
-                                          "End of File",          "Invalid Language",   "Compromised Data"};
-    if ((status & MAX_BIT) == 0) {
-        return status < sizeof(kWarnings) / sizeof(kWarnings[0]) ? kWarnings[status] : nullptr;
-    }
-    UINT64 index = status & ~MAX_BIT;
-    if (index >= 1 && index <= sizeof(kErrors) / sizeof(kErrors[0])) {
-        return kErrors[index - 1];
-    }
-    return nullptr;
-}
 
 template <typename Out>
 class Sink {
@@ -270,7 +243,7 @@ UINTN Engine(Out *buffer, UINTN capacity, const Fmt *format, va_list args) {
             }
             case 'r': {
                 EFI_STATUS status = va_arg(args, UINT64);
-                const char *text = StatusText(status);
+                const char *text = uefi_host::status_text(status);
                 if (text != nullptr) {
                     EmitText(sink, spec, text, std::strlen(text), false);
                 } else {

@@ -23,6 +23,9 @@ class RdrandModel final : public RdrandView {
     std::uint64_t state_ = 0x5EED;
 };
 
+// The running machine's RDRAND model.
+RdrandModel &CurrentRdrand();
+
 }  // namespace uefi_host
 
 #endif

@@ -34,7 +34,7 @@ namespace {
 // The library's retry loop around the instruction.
 bool RandomWithRetries(std::uint64_t *value) {
     for (unsigned i = 0; i < kRetryLimit; ++i) {
-        if (uefi_host::CurrentImpl().rdrand.execute(value)) {
+        if (uefi_host::CurrentRdrand().execute(value)) {
             return true;
         }
     }

@@ -14,8 +14,8 @@ void Delay(vclock::Nanos ns) {
     uefi_host::ProcessorStep();
     vclock::Clock::instance().sleep_for(ns);
     uefi_host::ProcessorStep();
-    if (auto *impl = uefi_host::CurrentImplOrNull(); impl != nullptr && !uefi_host::OnSmmProcessor()) {
-        impl->dxe.DispatchTimers();
+    if (auto *dxe = uefi_host::CurrentDxeOrNull(); dxe != nullptr && !uefi_host::OnSmmProcessor()) {
+        dxe->DispatchTimers();
     }
 }
 

@@ -47,6 +47,9 @@ class Consoles final : public ConsoleView {
     std::vector<GraphicsText> graphics_prints_;
 };
 
+// The running machine's consoles.
+Consoles &CurrentConsoles();
+
 }  // namespace uefi_host
 
 #endif

@@ -27,9 +27,9 @@ UINTN EFIAPI PrintXY(IN UINTN PointX, IN UINTN PointY, IN EFI_GRAPHICS_OUTPUT_BL
     va_start(marker, Format);
     UINTN length = UnicodeVSPrint(buffer, sizeof(buffer), Format, marker);
     va_end(marker);
-    uefi_host::CurrentImpl().console.add_graphics_print({PointX, PointY, Rgb(ForeGround, 0xFFFFFF),
-                                                         Rgb(BackGround, 0x000000),
-                                                         std::u16string(buffer, length)});
+    uefi_host::CurrentConsoles().add_graphics_print({PointX, PointY, Rgb(ForeGround, 0xFFFFFF),
+                                                     Rgb(BackGround, 0x000000),
+                                                     std::u16string(buffer, length)});
     return length;
 }
 

@@ -6,7 +6,7 @@ namespace uefi_host {
 namespace {
 
 EFI_STATUS EFIAPI ConReset(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *, IN BOOLEAN) {
-    CurrentImpl().console.clear();
+    CurrentConsoles().clear();
     return EFI_SUCCESS;
 }
 
@@ -14,7 +14,7 @@ EFI_STATUS EFIAPI ConOutputString(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN C
     if (String == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    Consoles &console = CurrentImpl().console;
+    Consoles &console = CurrentConsoles();
     console.put(String);
     This->Mode->CursorColumn = console.column();
     This->Mode->CursorRow = console.cursor_row();
@@ -48,7 +48,7 @@ EFI_STATUS EFIAPI ConSetAttribute(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This, IN U
 }
 
 EFI_STATUS EFIAPI ConClearScreen(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This) {
-    CurrentImpl().console.clear();
+    CurrentConsoles().clear();
     This->Mode->CursorColumn = 0;
     This->Mode->CursorRow = 0;
     return EFI_SUCCESS;
@@ -60,7 +60,7 @@ EFI_STATUS EFIAPI ConSetCursorPosition(IN EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL *This,
         Row >= static_cast<UINTN>(ConsoleView::kRows)) {
         return EFI_UNSUPPORTED;
     }
-    CurrentImpl().console.move(static_cast<int>(Column), static_cast<int>(Row));
+    CurrentConsoles().move(static_cast<int>(Column), static_cast<int>(Row));
     This->Mode->CursorColumn = static_cast<INT32>(Column);
     This->Mode->CursorRow = static_cast<INT32>(Row);
     return EFI_SUCCESS;

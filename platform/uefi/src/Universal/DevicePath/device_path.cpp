@@ -132,7 +132,7 @@ std::string NodeText(const EFI_DEVICE_PATH_PROTOCOL *node) {
 }
 
 CHAR16 *ToPool(const std::string &text) {
-    auto *out = static_cast<CHAR16 *>(CurrentImpl().memory.AllocPool((text.size() + 1) * sizeof(CHAR16)));
+    auto *out = static_cast<CHAR16 *>(CurrentMemory().AllocPool((text.size() + 1) * sizeof(CHAR16)));
     if (out == nullptr) {
         return nullptr;
     }

@@ -92,13 +92,13 @@ Pcd *FindEx(const GUID *guid, UINTN token) {
     if (guid == nullptr) {
         return nullptr;
     }
-    auto &pcds = CurrentImpl().pcd.entries;
+    auto &pcds = CurrentPcds().entries;
     auto it = pcds.find({*guid, token});
     return it == pcds.end() ? nullptr : &it->second;
 }
 
 Pcd *FindLocal(UINTN token) {
-    for (auto &[key, pcd] : CurrentImpl().pcd.entries) {
+    for (auto &[key, pcd] : CurrentPcds().entries) {
         if (key.second == token) {
             return &pcd;
         }

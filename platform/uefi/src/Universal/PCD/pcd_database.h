@@ -43,6 +43,9 @@ struct PcdDatabase final : PcdView {
     void Reset();
 };
 
+// The running machine's PCD database.
+PcdDatabase &CurrentPcds();
+
 }  // namespace uefi_host
 
 #endif

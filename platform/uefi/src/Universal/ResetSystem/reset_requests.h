@@ -21,6 +21,9 @@ class ResetRequests final : public ResetView {
     std::vector<EFI_RESET_TYPE> requests_;
 };
 
+// The running machine's reset requests.
+ResetRequests &CurrentResets();
+
 }  // namespace uefi_host
 
 #endif

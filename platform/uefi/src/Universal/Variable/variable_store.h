@@ -35,6 +35,9 @@ EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid);
 EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attributes, UINTN size,
                        const void *data);
 
+// The running machine's variable store.
+VariableStore &CurrentVariables();
+
 }  // namespace uefi_host
 
 #endif

@@ -15,22 +15,22 @@ std::u16string NameOf(const CHAR16 *name) {
     return name != nullptr ? std::u16string(name) : std::u16string();
 }
 
-bool Visible(const Platform::Impl &impl, const VariableRecord &v) {
-    return !BootServicesExited(impl) || (v.attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
+bool Visible(const VariableRecord &v) {
+    return !BootServicesExited() || (v.attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
 }
 
-VariableRecord *Find(Platform::Impl &impl, const std::u16string &name, const EFI_GUID &guid) {
-    for (VariableRecord &v : impl.variable_store.variables) {
-        if (v.name == name && guid_equal(v.guid, guid) && Visible(impl, v)) {
+VariableRecord *Find(VariableStore &store, const std::u16string &name, const EFI_GUID &guid) {
+    for (VariableRecord &v : store.variables) {
+        if (v.name == name && guid_equal(v.guid, guid) && Visible(v)) {
             return &v;
         }
     }
     return nullptr;
 }
 
-std::size_t NvUsed(const Platform::Impl &impl) {
+std::size_t NvUsed(const VariableStore &store) {
     std::size_t used = 0;
-    for (const VariableRecord &v : impl.variable_store.variables) {
+    for (const VariableRecord &v : store.variables) {
         if ((v.attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
             used += (v.name.size() + 1) * 2 + v.data.size() + sizeof(EFI_GUID) + 8;
         }
@@ -45,7 +45,7 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
     if (name == nullptr || guid == nullptr || size == nullptr || name[0] == 0) {
         return EFI_INVALID_PARAMETER;
     }
-    VariableRecord *v = Find(CurrentImpl(), NameOf(name), *guid);
+    VariableRecord *v = Find(CurrentVariables(), NameOf(name), *guid);
     if (v == nullptr) {
         return EFI_NOT_FOUND;
     }
@@ -70,10 +70,10 @@ EFI_STATUS VariableGetNextName(UINTN *name_size, CHAR16 *name, EFI_GUID *guid) {
     if (name_size == nullptr || name == nullptr || guid == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
+    VariableStore &store = CurrentVariables();
     std::vector<VariableRecord *> visible;
-    for (VariableRecord &v : impl.variable_store.variables) {
-        if (Visible(impl, v)) {
+    for (VariableRecord &v : store.variables) {
+        if (Visible(v)) {
             visible.push_back(&v);
         }
     }
@@ -108,8 +108,8 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
     if (name == nullptr || name[0] == 0 || guid == nullptr || (size != 0 && data == nullptr)) {
         return EFI_INVALID_PARAMETER;
     }
-    auto &impl = CurrentImpl();
-    if (Fault fault = impl.platform.fault(FaultSite::SetVariable); fault.status != EFI_SUCCESS) {
+    VariableStore &store = CurrentVariables();
+    if (Fault fault = Platform::current().fault(FaultSite::SetVariable); fault.status != EFI_SUCCESS) {
         return fault.status;
     }
     if ((attributes &
@@ -121,21 +121,21 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
         (attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0) {
         return EFI_INVALID_PARAMETER;
     }
-    if (BootServicesExited(impl) && attributes != 0 && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
+    if (BootServicesExited() && attributes != 0 && (attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
         return EFI_INVALID_PARAMETER;
     }
     if (size > kMaxVariableSize) {
         return EFI_OUT_OF_RESOURCES;
     }
     std::u16string key = NameOf(name);
-    VariableRecord *existing = Find(impl, key, *guid);
+    VariableRecord *existing = Find(store, key, *guid);
     bool append = (attributes & EFI_VARIABLE_APPEND_WRITE) != 0;
     UINT32 stored_attributes = attributes & ~EFI_VARIABLE_APPEND_WRITE;
     if ((size == 0 && !append) || stored_attributes == 0) {
         if (existing == nullptr) {
             return EFI_NOT_FOUND;
         }
-        std::erase_if(impl.variable_store.variables, [&](const VariableRecord &v) { return &v == existing; });
+        std::erase_if(store.variables, [&](const VariableRecord &v) { return &v == existing; });
         return EFI_SUCCESS;
     }
     if (existing != nullptr && existing->attributes != stored_attributes) {
@@ -149,14 +149,14 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
     value.insert(value.end(), bytes, bytes + size);
     if ((stored_attributes & EFI_VARIABLE_NON_VOLATILE) != 0) {
         std::size_t old = existing != nullptr ? existing->data.size() : 0;
-        if (NvUsed(impl) - old + value.size() + (key.size() + 1) * 2 + 24 > kNvStoreSize) {
+        if (NvUsed(store) - old + value.size() + (key.size() + 1) * 2 + 24 > kNvStoreSize) {
             return EFI_OUT_OF_RESOURCES;
         }
     }
     if (existing != nullptr) {
         existing->data = std::move(value);
     } else {
-        impl.variable_store.variables.push_back({key, *guid, stored_attributes, std::move(value)});
+        store.variables.push_back({key, *guid, stored_attributes, std::move(value)});
     }
     return EFI_SUCCESS;
 }
@@ -186,7 +186,7 @@ EFI_STATUS EFIAPI RtQueryVariableInfo(IN UINT32 Attributes, OUT UINT64 *MaximumV
         return EFI_INVALID_PARAMETER;
     }
     *MaximumVariableStorageSize = kNvStoreSize;
-    *RemainingVariableStorageSize = kNvStoreSize - NvUsed(CurrentImpl());
+    *RemainingVariableStorageSize = kNvStoreSize - NvUsed(CurrentVariables());
     *MaximumVariableSize = kMaxVariableSize;
     return EFI_SUCCESS;
 }
@@ -225,7 +225,7 @@ EFI_STATUS EFIAPI RtGetNextHighMonotonicCount(OUT UINT32 *HighCount) {
 }
 
 VOID EFIAPI RtResetSystem(IN EFI_RESET_TYPE ResetType, IN EFI_STATUS, IN UINTN, IN VOID *) {
-    CurrentImpl().resets.request(ResetType);
+    CurrentResets().request(ResetType);
 }
 
 EFI_STATUS EFIAPI RtUpdateCapsule(IN VOID **, IN UINTN, IN EFI_PHYSICAL_ADDRESS) {
