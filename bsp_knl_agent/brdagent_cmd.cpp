@@ -136,33 +136,19 @@ static int BSP_WriteLogic(const BSP_IOC_COM_CMD_S *rec, char **out, u32 *remain,
 			  area->name, addr, data);
 }
 
-static int BSP_CmdReadCpldReg(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			      char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_ReadLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_REG]);
-}
+/* A CPLD command: one of the logic operations on one area; the word count is not looked at. */
+#define BSP_LOGIC_CMD(name, op, area)                                         \
+	static int name(int argNum, const BSP_IOC_COM_CMD_S *rec, char **out, \
+			u32 *remain)                                          \
+	{                                                                     \
+		(void)argNum;                                                 \
+		return op(rec, out, remain, &g_bspLogicArea[area]);           \
+	}
 
-static int BSP_CmdReadCpldRam(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			      char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_ReadLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_RAM]);
-}
-
-static int BSP_CmdWriteCpldReg(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			       char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_WriteLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_REG]);
-}
-
-static int BSP_CmdWriteCpldRam(int argNum, const BSP_IOC_COM_CMD_S *rec,
-			       char **out, u32 *remain)
-{
-	(void)argNum;
-	return BSP_WriteLogic(rec, out, remain, &g_bspLogicArea[BSP_LOGIC_RAM]);
-}
+BSP_LOGIC_CMD(BSP_CmdReadCpldReg, BSP_ReadLogic, BSP_LOGIC_REG)
+BSP_LOGIC_CMD(BSP_CmdReadCpldRam, BSP_ReadLogic, BSP_LOGIC_RAM)
+BSP_LOGIC_CMD(BSP_CmdWriteCpldReg, BSP_WriteLogic, BSP_LOGIC_REG)
+BSP_LOGIC_CMD(BSP_CmdWriteCpldRam, BSP_WriteLogic, BSP_LOGIC_RAM)
 
 static int BSP_CmdReadFlash(int argNum, const BSP_IOC_COM_CMD_S *rec,
 			    char **out, u32 *remain)

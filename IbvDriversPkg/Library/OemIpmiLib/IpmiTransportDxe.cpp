@@ -1,26 +1,11 @@
-// DXE build of the transport: the DXE IPMI protocol, found once and kept.
+// DXE build of the transport: the DXE IPMI protocol.
 #include "OemIpmiLibInternal.h"
 
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/IpmiInterfaceProtocol.h>
 
-STATIC IPMI_INTERFACE_PROTOCOL *mDxeIpmi = NULL;
-
-EFI_STATUS EFIAPI
-IpmiLibExecuteIpmiCmd (IN UINT8      NetFn,
-                       IN UINT8      Cmd,
-                       IN VOID      *Request,
-                       IN UINT8      RequestSize,
-                       OUT VOID     *Response,
-                       IN OUT UINT8 *ResponseSize)
+EFI_STATUS
+OemIpmiLocateProtocol (OUT VOID **Ipmi)
 {
-  if (mDxeIpmi == NULL) {
-    EFI_STATUS Status = gBS->LocateProtocol (&gIpmiInterfaceProtocolGuid, NULL, (VOID **)&mDxeIpmi);
-    if (EFI_ERROR (Status)) {
-      mDxeIpmi = NULL;
-      return Status;
-    }
-  }
-  return mDxeIpmi->ExecuteIpmiCmd (mDxeIpmi, IPMI_HEADER_WORD (NetFn, Cmd), Request, RequestSize, Response,
-                                   ResponseSize);
+  return gBS->LocateProtocol (&gIpmiInterfaceProtocolGuid, NULL, Ipmi);
 }

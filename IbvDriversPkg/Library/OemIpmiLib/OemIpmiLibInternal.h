@@ -21,4 +21,7 @@ VOID OemIpmiPrepare (OUT UINT8 *Request,
                      OUT UINT8 *Response,
                      OUT UINT8 *ResponseSize);
 
+// DXE and SMM builds: finds the phase's IPMI protocol (IpmiTransportProtocol.cpp keeps it).
+EFI_STATUS OemIpmiLocateProtocol (OUT VOID **Ipmi);
+
 #endif
