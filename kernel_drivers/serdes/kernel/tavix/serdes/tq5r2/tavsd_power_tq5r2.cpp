@@ -145,12 +145,6 @@ static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
 	return ret;
 }
 
-static u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
-{
-	return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r,
-				    TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
-}
-
 u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
 				      u32 power_type)
 {
