@@ -322,6 +322,10 @@ TEST_F(Tq5Power, StuckOrSilentSequencersFailTheirSteps) {
     Macro(5).set_lane_sequencer_stuck(false);
     EXPECT_EQ(tavsd_set_ds_power_tq5r2(&ctx, 3, SERDES_POWER_UP), 0x12u);
     EXPECT_EQ(tavsd_macro_ds_powerdown_tq5r2(&ctx), 0x112u);  // lane 3 is a south lane
+    EXPECT_TRUE(
+        LogMatches("Serdes chk err tavsd_macro_ds_powerdown_tq5r2 \\d+: "
+                   "tavsd_set_ds_power_wiclkdis_tq5r2\\(chip_info, ds_id, SERDES_POWER_DOWN\\) ret 0x11\r\n"))
+        << hk::log_text();
     Macro(4).set_cs_sequencer_silent(true);
     EXPECT_EQ(PowerUp(4), 0x15u);
 }

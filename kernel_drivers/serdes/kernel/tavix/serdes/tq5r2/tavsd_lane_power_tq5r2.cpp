@@ -2,7 +2,7 @@
  * transmitter on their own, their read-back and their resets. */
 #include "tavsd_tq5r2.h"
 
-static u32 tavsd_wait_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
+u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
 {
 	return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r,
 				    TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
@@ -35,7 +35,7 @@ u32 tavsd_set_ds_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 				      TQ5_SSCDRREGBLEEDf, 0);
 	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
 				      TQ5_TXDRVREGBLEEDBf, 0);
-	ret |= tavsd_wait_idle_tq5r2(chip_info, ds_id);
+	ret |= tavsd_wait_lane_seq_idle_tq5r2(chip_info, ds_id);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
@@ -130,7 +130,7 @@ static u32 tavsd_set_side_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 	}
 	ret |= tavsd_reg_write_ensure(chip_info, ds_id, side->bleed_reg,
 				      side->bleed_field, 0);
-	ret |= tavsd_wait_idle_tq5r2(chip_info, ds_id);
+	ret |= tavsd_wait_lane_seq_idle_tq5r2(chip_info, ds_id);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);

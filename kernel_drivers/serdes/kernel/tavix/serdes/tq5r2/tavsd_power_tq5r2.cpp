@@ -145,12 +145,6 @@ static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
 	return ret;
 }
 
-static u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
-{
-	return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r,
-				    TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
-}
-
 u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
 				      u32 power_type)
 {
@@ -201,74 +195,98 @@ u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-/* Lanes from the north boundary up, then the south lanes down towards 0. */
+/* The lanes from the north boundary to the far end. */
+static u32 tavsd_north_lane_num_tq5r2(const CHIP_MACRO_INFO_S *macro)
+{
+	return (macro->ds_id_north_cs < macro->ds_num) ?
+		       macro->ds_num - macro->ds_id_north_cs :
+		       0;
+}
+
+/* How many lanes a power walk visits. */
+static u32 tavsd_walk_num_tq5r2(const CHIP_MACRO_INFO_S *macro)
+{
+	return tavsd_north_lane_num_tq5r2(macro) + macro->ds_id_north_cs;
+}
+
+/* The lane at position pos of a power walk, the north lanes first: powering up walks each half away
+ * from the north boundary, powering down towards it. *south tells whether it is past the north
+ * lanes. */
+static u32 tavsd_walk_lane_tq5r2(const CHIP_MACRO_INFO_S *macro, u32 power_type,
+				 u32 pos, u32 *south)
+{
+	const u32 north = macro->ds_id_north_cs;
+	const u32 north_num = tavsd_north_lane_num_tq5r2(macro);
+
+	*south = (pos >= north_num) ? 1 : 0;
+	if (*south == 0) {
+		return (power_type == SERDES_POWER_UP) ?
+			       north + pos :
+			       macro->ds_num - 1 - pos;
+	}
+	return (power_type == SERDES_POWER_UP) ? north - 1 - (pos - north_num) :
+						 pos - north_num;
+}
+
+/* Every lane powered up or down in walk order; a failed lane ends with step 1 in the north half, 2
+ * in the south half, and is logged as func's. */
+static u32 tavsd_macro_ds_power_tq5r2(CTX_S *chip_info, const char *func,
+				      u32 power_type)
+{
+	/* by power type (down, up), then by half */
+	static const char *const call_text[][2] = {
+		{ "tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_DOWN)",
+		  "tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_DOWN)" },
+		{ "tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_UP)",
+		  "tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_UP)" },
+	};
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 south;
+	u32 ret;
+	u32 pos;
+
+	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
+		ret = tavsd_set_ds_power_wiclkdis_tq5r2(
+			chip_info,
+			tavsd_walk_lane_tq5r2(macro, power_type, pos, &south),
+			power_type);
+		if (ret != 0) {
+			SERDES_CHK_ERR_AT(func, __LINE__,
+					  call_text[power_type][south], ret);
+			return SERDES_STEP(ret, south + 1);
+		}
+	}
+	return 0;
+}
+
 u32 tavsd_macro_ds_powerup_tq5r2(CTX_S *chip_info)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-	u32 ret;
-	u32 ds_id;
-
-	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id,
-							SERDES_POWER_UP);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_UP)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-	}
-	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1,
-							SERDES_POWER_UP);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_UP)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-	}
-	return 0;
+	return tavsd_macro_ds_power_tq5r2(chip_info, __func__, SERDES_POWER_UP);
 }
 
-/* The reverse order: the north lanes from the top down, then the south lanes up. */
 u32 tavsd_macro_ds_powerdown_tq5r2(CTX_S *chip_info)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
-	u32 ret;
-	u32 ds_id;
-
-	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1,
-							SERDES_POWER_DOWN);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id - 1, SERDES_POWER_DOWN)",
-				ret);
-			return SERDES_STEP(ret, 1);
-		}
-	}
-	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-		ret = tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id,
-							SERDES_POWER_DOWN);
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_set_ds_power_wiclkdis_tq5r2(chip_info, ds_id, SERDES_POWER_DOWN)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
-	}
-	return 0;
+	return tavsd_macro_ds_power_tq5r2(chip_info, __func__,
+					  SERDES_POWER_DOWN);
 }
 
-static u32 tavsd_lane_buf_tq5r2(CTX_S *chip_info, u32 ds_id, u32 buf0, u32 buf1)
+/* The clock buffers of every lane, in the walk order of power_type. */
+static u32 tavsd_lane_bufs_tq5r2(CTX_S *chip_info, u32 power_type, u32 buf0,
+				 u32 buf1)
 {
+	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 south;
 	u32 ret = 0;
+	u32 ds_id;
+	u32 pos;
 
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
-				      TQ5_BUF0PWRDBf, buf0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
-				      TQ5_BUF1PWRDBf, buf1);
+	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
+		ds_id = tavsd_walk_lane_tq5r2(macro, power_type, pos, &south);
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+					      TQ5_BUF0PWRDBf, buf0);
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
+					      TQ5_BUF1PWRDBf, buf1);
+	}
 	return ret;
 }
 
@@ -310,11 +328,9 @@ static u32 tavsd_get_plls_on_tq5r2(CTX_S *chip_info, u32 *pll0_on, u32 *pll1_on)
 /* pll_id 0 powers PLL0, 1 both PLLs. */
 u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
 	u32 pll0_on = 0;
 	u32 pll1_on = 0;
 	u32 ret;
-	u32 ds_id;
 
 	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
@@ -351,12 +367,7 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 	if (pll_id == 1) {
 		ret |= tavsd_set_pll1_bleed_ctrl_tq5r2(chip_info, 1);
 	}
-	for (ds_id = macro->ds_id_north_cs; ds_id < macro->ds_num; ds_id++) {
-		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, 1, pll_id);
-	}
-	for (ds_id = macro->ds_id_north_cs; ds_id > 0; ds_id--) {
-		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, 1, pll_id);
-	}
+	ret |= tavsd_lane_bufs_tq5r2(chip_info, SERDES_POWER_UP, 1, pll_id);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 4);
@@ -367,12 +378,10 @@ u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id)
 /* pll_id 0 powers both PLLs down, 1 only PLL1. */
 u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 {
-	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
 	u32 pll0_on = 0;
 	u32 pll1_on = 0;
 	u32 ret_pwr;
 	u32 ret;
-	u32 ds_id;
 
 	ret = tavsd_get_plls_on_tq5r2(chip_info, &pll0_on, &pll1_on);
 	if (ret != 0) {
@@ -391,12 +400,7 @@ u32 tavsd_set_pll_power_down_tq5r2(CTX_S *chip_info, u32 pll_id)
 		return SERDES_STEP(ret, 2);
 	}
 	/* PLL0's buffers stay on when only PLL1 goes down */
-	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id - 1, pll_id, 0);
-	}
-	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-		ret |= tavsd_lane_buf_tq5r2(chip_info, ds_id, pll_id, 0);
-	}
+	ret = tavsd_lane_bufs_tq5r2(chip_info, SERDES_POWER_DOWN, pll_id, 0);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -536,17 +540,15 @@ static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 first_step)
 u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 {
 	const CHIP_MACRO_INFO_S *macro = tavsd_macro_info_tq5r2(chip_info);
+	u32 south;
 	u32 ret;
 	u32 ds_id;
+	u32 pos;
 
-	for (ds_id = macro->ds_num; ds_id > macro->ds_id_north_cs; ds_id--) {
-		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id - 1, 1);
-		if (ret != 0) {
-			return ret;
-		}
-	}
-	for (ds_id = 0; ds_id < macro->ds_id_north_cs; ds_id++) {
-		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 3);
+	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
+		ds_id = tavsd_walk_lane_tq5r2(macro, SERDES_POWER_DOWN, pos,
+					      &south);
+		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 1 + 2 * south);
 		if (ret != 0) {
 			return ret;
 		}
