@@ -495,12 +495,46 @@ static u32 tavsd_ds_prepare_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d,
 	return 0;
 }
 
-static u32 tavsd_ds_after_calib_tq7(CTX_S *chip_info, u32 ds_id,
-				    const TAVIX_DS_USE_S *d)
+/* Each record is saved from a cleared buffer holding only its own part of the lane's settings;
+ * the adaptation record is saved cleared. */
+static u32 tavsd_ds_save_record_tq7(CTX_S *chip_info, u32 ds_id,
+				    const TAVIX_DS_USE_S *d,
+				    TAVIX_SAVE_TYPE_E save_type,
+				    const char *func, u32 *ret)
 {
 	const CHIP_SERDES_INFO_S *topo = chip_info->chip_info;
 	TAVIX_SAVE_DATA_U data;
+
+	if (memset_s(&data, sizeof(data), 0, sizeof(data)) != EOK) {
+		SERDES_PARA_ERR_AT(func, __LINE__, "res != EOK");
+		return 5;
+	}
+	switch (save_type) {
+	case TAVIX_SAVE_TYPE_DS_RX_PARA:
+		data.ctle_data = d->rx_ctle_cfg;
+		break;
+	case TAVIX_SAVE_TYPE_DS_TX_PARA:
+		data.tx_fir = d->ds_pre_post;
+		break;
+	default:
+		break;
+	}
+	*ret |= topo->save_process_ptr(chip_info->chip_id, chip_info->macro_id,
+				       TAVIX_WRITE, save_type, ds_id, &data);
+	return 0;
+}
+
+static const TAVIX_SAVE_TYPE_E g_ds_after_calib_records_tq7[] = {
+	TAVIX_SAVE_TYPE_DS_RX_PARA,
+	TAVIX_SAVE_TYPE_DS_TX_PARA,
+	TAVIX_SAVE_TYPE_DS_ADAPT_API,
+};
+
+static u32 tavsd_ds_after_calib_tq7(CTX_S *chip_info, u32 ds_id,
+				    const TAVIX_DS_USE_S *d)
+{
 	u32 ret;
+	u32 i;
 
 	ret = tavsd_set_alos_enable_tq7(chip_info, ds_id, 1);
 	if (ret != 0) {
@@ -524,29 +558,13 @@ static u32 tavsd_ds_after_calib_tq7(CTX_S *chip_info, u32 ds_id,
 				     ds_id, d->txalignmode);
 	ret |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL,
 				     ds_id, d->tx_picode_sel);
-	if (memset_s(&data, sizeof(data), 0, sizeof(data)) != EOK) {
-		SERDES_PARA_ERR("res != EOK");
-		return 5;
+	for (i = 0; i < ARRAY_SIZE(g_ds_after_calib_records_tq7); i++) {
+		if (tavsd_ds_save_record_tq7(chip_info, ds_id, d,
+					     g_ds_after_calib_records_tq7[i],
+					     __func__, &ret) != 0) {
+			return 5;
+		}
 	}
-	data.ctle_data = d->rx_ctle_cfg;
-	ret |= topo->save_process_ptr(chip_info->chip_id, chip_info->macro_id,
-				      TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_RX_PARA,
-				      ds_id, &data);
-	if (memset_s(&data, sizeof(data), 0, sizeof(data)) != EOK) {
-		SERDES_PARA_ERR("res != EOK");
-		return 5;
-	}
-	data.tx_fir = d->ds_pre_post;
-	ret |= topo->save_process_ptr(chip_info->chip_id, chip_info->macro_id,
-				      TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_TX_PARA,
-				      ds_id, &data);
-	if (memset_s(&data, sizeof(data), 0, sizeof(data)) != EOK) {
-		SERDES_PARA_ERR("res != EOK");
-		return 5;
-	}
-	ret |= topo->save_process_ptr(chip_info->chip_id, chip_info->macro_id,
-				      TAVIX_WRITE, TAVIX_SAVE_TYPE_DS_ADAPT_API,
-				      ds_id, &data);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 5);

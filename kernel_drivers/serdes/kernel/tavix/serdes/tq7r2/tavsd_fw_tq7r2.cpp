@@ -106,21 +106,35 @@ u32 tavsd_chk_loaded_fw(CTX_S *chip_info, u32 start_addr, const u8 *data,
 	return 0;
 }
 
-u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag)
+/* An image already in RAM stays unless forced; otherwise the saved version reads as not loaded
+ * until the new image is in. */
+static u32 tavsd_fw_kept_tq7(CTX_S *chip_info, u32 force_flag, u32 version,
+			     u32 *ret_save)
 {
 	u32 fw_version = TAVIX_FIRMWARE_NOT_LOADED;
+
+	if (force_flag == 0) {
+		*ret_save = tavsd_get_save_uint32(
+			chip_info, TAVIX_SAVE_TYPE_FW_VERSION, 0, &fw_version);
+		if (fw_version == version) {
+			return 1;
+		}
+	}
+	*ret_save |= tavsd_set_save_uint32(chip_info,
+					   TAVIX_SAVE_TYPE_FW_VERSION, 0,
+					   TAVIX_FIRMWARE_NOT_LOADED);
+	return 0;
+}
+
+u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag)
+{
 	u32 ret_save = 0;
 	u32 ret;
 
-	if (force_flag == 0) {
-		ret_save = tavsd_get_save_uint32(
-			chip_info, TAVIX_SAVE_TYPE_FW_VERSION, 0, &fw_version);
-		if (fw_version == TAVIX_FIRMWARE_RAM_CALIB) {
-			return tavsd_clr_ram_api_tq7(chip_info) | ret_save;
-		}
+	if (tavsd_fw_kept_tq7(chip_info, force_flag, TAVIX_FIRMWARE_RAM_CALIB,
+			      &ret_save) != 0) {
+		return tavsd_clr_ram_api_tq7(chip_info) | ret_save;
 	}
-	ret_save |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_FW_VERSION,
-					  0, TAVIX_FIRMWARE_NOT_LOADED);
 	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7,
 				g_tavix_lr_calib_tq7_len);
 	if (ret != 0) {
@@ -142,19 +156,13 @@ u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag)
 
 u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag)
 {
-	u32 fw_version = TAVIX_FIRMWARE_NOT_LOADED;
 	u32 ret_save = 0;
 	u32 ret;
 
-	if (force_flag == 0) {
-		ret_save = tavsd_get_save_uint32(
-			chip_info, TAVIX_SAVE_TYPE_FW_VERSION, 0, &fw_version);
-		if (fw_version == TAVIX_FIRMWARE_RAM_CTLE_DFE) {
-			return 0;
-		}
+	if (tavsd_fw_kept_tq7(chip_info, force_flag,
+			      TAVIX_FIRMWARE_RAM_CTLE_DFE, &ret_save) != 0) {
+		return 0;
 	}
-	ret_save |= tavsd_set_save_uint32(chip_info, TAVIX_SAVE_TYPE_FW_VERSION,
-					  0, TAVIX_FIRMWARE_NOT_LOADED);
 	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7,
 				g_tavix_lr_adapt_tq7_len);
 	if (ret != 0) {

@@ -611,21 +611,35 @@ u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info)
 	return ret_pin;
 }
 
+/* A reset and a power-down both start with the lanes, then the PLLs, taken down. */
+static u32 tavsd_macro_lanes_plls_down_tq7(CTX_S *chip_info, const char *func)
+{
+	u32 ret;
+
+	ret = tavsd_macro_ds_powerdown(chip_info);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_macro_ds_powerdown(chip_info)", ret);
+		return SERDES_STEP(ret, 1);
+	}
+	ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_set_pll_power_down_tq7(chip_info, 0)",
+				  ret);
+		return SERDES_STEP(ret, 2);
+	}
+	return 0;
+}
+
 u32 tavsd_macro_reset_tq7(CTX_S *chip_info)
 {
 	u32 match_flag = 0;
 	u32 ret;
 
-	ret = tavsd_macro_ds_powerdown(chip_info);
+	ret = tavsd_macro_lanes_plls_down_tq7(chip_info, __func__);
 	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)",
-			       ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
 	ret = tavsd_set_top_set_uint32(chip_info, TAVIX_TOP_SET_MACRO_GRSTB_PIN,
 				       0, &match_flag, 0);
@@ -662,16 +676,9 @@ u32 tavsd_set_macro_powerdown_tq7(CTX_S *chip_info)
 	u32 match_flag = 0;
 	u32 ret;
 
-	ret = tavsd_macro_ds_powerdown(chip_info);
+	ret = tavsd_macro_lanes_plls_down_tq7(chip_info, __func__);
 	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_macro_ds_powerdown(chip_info)", ret);
-		return SERDES_STEP(ret, 1);
-	}
-	ret = tavsd_set_pll_power_down_tq7(chip_info, 0);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll_power_down_tq7(chip_info, 0)",
-			       ret);
-		return SERDES_STEP(ret, 2);
+		return ret;
 	}
 	return tavsd_set_top_set_uint32(
 		chip_info, TAVIX_TOP_SET_MACRO_PWRDB_PIN, 0, &match_flag, 0);
