@@ -316,7 +316,7 @@ static u32 chip0_serdes_get_lane_init_value(u32 chip_id, u32 phy_sds_id,
 		ret |= chip0_get_save_uint32(
 			chip_id, macro_id, item->save_type,
 			item->per_lane ? ds_id : 0,
-			(u32 *)((u8 *)&init + item->field));
+			(u32 *)(void *)((u8 *)&init + item->field));
 	}
 	if (ret == 0) {
 		*record = init;

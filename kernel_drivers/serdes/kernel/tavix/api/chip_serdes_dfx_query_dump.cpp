@@ -26,33 +26,41 @@ enum {
 	TAVIX_DFX_DUMP_NUM
 };
 
-static const TAVIX_DFX_DUMP_S g_dfx_dump[TAVIX_DFX_DUMP_NUM] = {
-	[TAVIX_DFX_DUMP_DS] = {
+/* One row per dump, in the order of the enum above. */
+static const TAVIX_DFX_DUMP_S g_dfx_dump[] = {
+	{
 		.dump_fn = chip_serdes_dump_ds_reg,
-		.call_text = "chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+		.call_text =
+			"chip_serdes_dump_ds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
 	},
-	[TAVIX_DFX_DUMP_CS] = {
+	{
 		.dump_fn = chip_serdes_dfx_dump_cs0,
-		.call_text = "chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
-			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+		.call_text =
+			"chip_serdes_dump_cs_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, 0, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
 	},
-	[TAVIX_DFX_DUMP_CSDS] = {
+	{
 		.dump_fn = chip_serdes_dump_csds_reg,
-		.call_text = "chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+		.call_text =
+			"chip_serdes_dump_csds_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
 	},
-	[TAVIX_DFX_DUMP_RAM] = {
+	{
 		.dump_fn = chip_serdes_dump_ram_reg,
-		.call_text = "chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+		.call_text =
+			"chip_serdes_dump_ram_reg(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
 	},
-	[TAVIX_DFX_DUMP_ADAPT_LOG] = {
+	{
 		.dump_fn = chip_serdes_dump_adapt_log,
-		.call_text = "chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
-			     "pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
+		.call_text =
+			"chip_serdes_dump_adapt_log(pst_key->cmd_para.chip_id, pst_key->cmd_para.start_sds_id, "
+			"pst_data->out_str, pst_data->str_len, &pst_data->result_offset)",
 	},
 };
+static_assert(sizeof(g_dfx_dump) / sizeof(g_dfx_dump[0]) == TAVIX_DFX_DUMP_NUM,
+	      "one dump row per dump");
 
 static u32 chip_serdes_dfx_dump(const char *func,
 				const TAVIX_SERDES_INFO_CMD_S *pst_key,
