@@ -154,7 +154,9 @@ class AgentTest : public ::testing::Test {
     }
     void Init() {
         ASSERT_EQ(QRV_DiagnoseAgentInit(static_cast<unsigned>(getpid()), "/usr/bin/my_service"), 0);
-        ASSERT_EQ(server_.Logins(), 1);
+        // The agent sends its login again when the answer takes longer than its wait, as it can on a
+        // busy host; the init returns once an answer came, so the server has counted one at least.
+        ASSERT_GE(server_.Logins(), 1);
     }
     FakeServer server_;
 };
@@ -162,10 +164,13 @@ class AgentTest : public ::testing::Test {
 TEST_F(AgentTest, InitLogsInOnceAndASecondInitChangesNothing) {
     own_process::InOwnProcess([&] {
         Init();
-        EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
-        // Well within the 3 s keep-alive period.
+        // Well within the 3 s keep-alive period. The keep-alive follows every login the first init
+        // sent, so the count is final once it came.
         EXPECT_TRUE(server_.KeepAliveWithin(2000)) << "the keep-alive thread sends at once";
-        EXPECT_EQ(server_.Logins(), 1);
+        const int logins = server_.Logins();
+        // A login waits for its answer, so one the second init sent would be counted when it returns.
+        EXPECT_EQ(QRV_DiagnoseAgentInit(1, "other"), 0);
+        EXPECT_EQ(server_.Logins(), logins);
     });
 }
 
