@@ -261,34 +261,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
 
 // On a terminal a long step's line stays open while the step runs ("x86-server: boot 3: ReadyToBoot
-// (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line.
+// (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line. The runner
+// library's test seam holds the first step with its line open, so the stop surely finds it open.
 TEST(RunnerStopSignalOnATerminal, IsALineOfItsOwnAfterAnOpenStepLine) {
     ibv_test::TempDir dir;
     const std::string tmpdir = dir.path() + "/tmp";
     fs::create_directory(tmpdir);
-    roads::TerminalRun run("x86-server --disks 0 --boots 1000", true, tmpdir);
+    roads::TerminalRun run("x86-server --disks 0 --boots 1000", true, tmpdir, "RUNNER_TEST_HOLD_STEP=1");
 
-    // Stopped at each step's line until one is still open.
-    bool sent = false;
-    while (!sent && run.wait_for(" ...")) {
-        int st = 0;
-        kill(run.pid(), SIGSTOP);
-        ASSERT_EQ(waitpid(run.pid(), &st, WUNTRACED), run.pid());
-        run.read_terminal();
-        const std::string &shown = run.terminal();
-        sent = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, " ...") == 0;
-        if (sent) {
-            kill(run.pid(), SIGINT);
-        }
-        kill(run.pid(), SIGCONT);
-    }
-    ASSERT_TRUE(sent) << run.terminal();
+    ASSERT_TRUE(run.wait_for(" ...")) << run.terminal();
+    kill(run.pid(), SIGINT);
 
     EXPECT_EQ(run.finish(), 128 + SIGINT);
     const std::string &shown = run.terminal();
-    const std::size_t last = shown.rfind('\n', shown.size() - 2);
-    ASSERT_NE(last, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(last + 1), "x86-server: failed: ended by SIGINT\n");
+    // The held step's line, ended, then the verdict.
+    const std::string end =
+        "\nx86-server: boot 1: ReadyToBoot (RAM restore) ...\nx86-server: failed: ended by SIGINT\n";
+    ASSERT_GE(shown.size(), end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
     EXPECT_TRUE(fs::is_empty(tmpdir));
 }
 
