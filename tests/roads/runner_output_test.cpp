@@ -1,21 +1,25 @@
 // What the runners write from their command lines (x86-server --dump-nv FILE, x86-flash-build --out
 // FILE, arm-server --acpi-dump DIR's table files) goes only to a regular file or a new one: a FIFO,
 // a symbolic link, a directory, a socket or a device is one line and exit status 1 before anything
-// runs, and stays as it was.
+// runs, and stays as it was. A longer regular file of that name is written over as a new one would be.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <ibv_test/temp_dir.h>
 
@@ -167,6 +171,103 @@ INSTANTIATE_TEST_SUITE_P(AcpiDumpFiles, RunnerOutputFileTest,
                          [](const auto &i) {
                              return std::string(std::get<0>(i.param).name) + std::get<1>(i.param).name;
                          });
+
+// A file's size and its data regions, each as its offset and bytes (holes skipped: an 8 GiB NV memory
+// dump compares quickly).
+std::string Contents(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "absent";
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::ostringstream s;
+    s << "size " << st.st_size;
+    for (off_t at = ::lseek(fd, 0, SEEK_DATA); at >= 0 && at < st.st_size; at = ::lseek(fd, at, SEEK_DATA)) {
+        const off_t end = std::min<off_t>(::lseek(fd, at, SEEK_HOLE), st.st_size);
+        std::string bytes(static_cast<std::size_t>(end - at), '\0');
+        if (::pread(fd, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) {
+            ADD_FAILURE() << "read " << path;
+        }
+        // A written page of zeros and a hole read the same.
+        if (bytes.find_first_not_of('\0') != std::string::npos) {
+            s << " @" << at << " " << bytes;
+        }
+        at = end;
+    }
+    ::close(fd);
+    return s.str();
+}
+
+// The names in dir.
+std::vector<std::string> Names(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A regular file of the name a runner writes, longer than what it writes, there before the run.
+struct OverwriteCase {
+    const char *name;
+    // The command line that writes its output in d.
+    std::function<std::string(const std::string &d)> args;
+    const char *file_name;  // in d
+    off_t size;             // of the file made there: old bytes at its start and at its end, a hole between
+};
+
+class RunnerOutputOverwriteTest : public ::testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(RunnerOutputOverwriteTest, WritesALongerFileOverAsANewOne) {
+    const OverwriteCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string fresh = dir.path() + "/fresh";
+    const std::string over = dir.path() + "/over";
+    ASSERT_EQ(::mkdir(fresh.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(over.c_str(), 0755), 0);
+    {
+        const int fd = ::open((over + "/" + c.file_name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string old(4096, '\xAA');
+        EXPECT_EQ(::pwrite(fd, old.data(), old.size(), 0), static_cast<ssize_t>(old.size()));
+        EXPECT_EQ(::pwrite(fd, old.data(), old.size(), c.size - 4096), static_cast<ssize_t>(old.size()));
+        ::close(fd);
+    }
+    const std::string bin = "timeout 120 " + std::string(PLATFORM_BINARY_DIR) + "/bin/";
+
+    const RunResult first = run_command(bin + c.args(fresh) + " >/dev/null 2>&1");
+    const RunResult second = run_command(bin + c.args(over) + " >/dev/null 2>&1");
+
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    // The file written over: its bytes as a fresh run wrote them (another table of the dump may hold
+    // a host address, which moves with the command line).
+    const std::string written = Contents(fresh + "/" + c.file_name);
+    const std::string overwritten = Contents(over + "/" + c.file_name);
+    // The start only: a flash image's bytes would fill the log.
+    EXPECT_TRUE(overwritten == written)
+        << overwritten.substr(0, 40) << " instead of " << written.substr(0, 40);
+    EXPECT_EQ(Names(over), Names(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunnerOutputOverwriteTest,
+    ::testing::Values(
+        // A table file: the APIC table is some 10 KiB.
+        OverwriteCase{"ArmServerAcpiDumpTable",
+                      [](const std::string &d) { return "arm-server --acpi-dump " + d; }, "02-APIC.dat",
+                      64 << 10},
+        // The 16 MiB flash image over a 17 MiB file.
+        OverwriteCase{"FlashBuild",
+                      [](const std::string &d) { return "x86-flash-build --out " + d + "/flash.img"; },
+                      "flash.img", off_t{17} << 20},
+        // The 8 GiB NV memory over a 9 GiB file (sparse, as the dump is).
+        OverwriteCase{"X86ServerDumpNv",
+                      [](const std::string &d) { return "x86-server --disks 0 --dump-nv " + d + "/nv.img"; },
+                      "nv.img", off_t{9} << 30}),
+    [](const ::testing::TestParamInfo<OverwriteCase> &i) { return std::string(i.param.name); });
 
 // --acpi-dump's DIR itself: an existing directory, which the run does not make.
 struct DumpDirCase {

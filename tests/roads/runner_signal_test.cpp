@@ -1,14 +1,22 @@
-// SIGINT, SIGTERM or SIGHUP in the middle of a run: the runner removes the directory of the run
-// (x86-server's scratch state with its disk images, the host kernel's module copies) and exits with
-// 128 + the signal's number, after one line naming the signal, a line of its own on a terminal too.
+// SIGINT, SIGTERM or SIGHUP in the middle of a run, or a reader that closes the run's output: the
+// runner removes the directory of the run (x86-server's scratch state with its disk images, the host
+// kernel's module copies) and exits with 128 + the signal's number, after one line naming the signal
+// where a stream takes it, a line of its own on a terminal too; also when its reader reads slowly or
+// not at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <ibv_test/temp_dir.h>
@@ -36,6 +44,15 @@ bool RunHas(const std::string &tmpdir, const std::string &run_prefix, const std:
     return false;
 }
 
+// Who reads the run's standard output. Off Normal, standard output is a pipe of one page, so the
+// runner soon waits for its reader, and standard error a file.
+enum class Reader {
+    Normal,   // both streams go to one file
+    Slow,     // a few bytes at a time: the signal comes while the runner waits for its reader
+    Stalled,  // reads until the run is under way, then no more: the signal comes on a full pipe
+    Closes,   // closes the pipe after a few lines; no signal is sent (sig is SIGPIPE)
+};
+
 struct SignalCase {
     const char *name;
     const char *command;
@@ -43,7 +60,134 @@ struct SignalCase {
     const char *entry_prefix;  // what the run has made in it once it is well under way
     int sig;
     const char *line;
+    Reader reader = Reader::Normal;
 };
+
+// The line after the last but one newline of text.
+std::string LastLine(const std::string &text) {
+    const std::size_t before = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    return before == std::string::npos ? text : text.substr(before + 1);
+}
+
+struct PipedResult {
+    int status = -1;  // exit status, -1 when the runner did not exit (or was killed after 60 s)
+    std::string out;  // what the reader read of standard output
+    std::string err;  // standard error
+};
+
+// Runs c's command with standard output on a pipe read as c.reader says and standard error to
+// err_file, stopped now and then until the run is well under way (and, for a stalled reader, the
+// pipe full) to be sent c.sig.
+PipedResult RunWithReader(const SignalCase &c, const std::string &tmpdir, const std::string &err_file) {
+    PipedResult r;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return r;
+    }
+    ::fcntl(fds[0], F_SETPIPE_SZ, 4096);
+    const std::string cmd =
+        "exec " + std::string(PLATFORM_BINARY_DIR) + "/bin/" + c.command + " 2>" + err_file;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    // Kept until the signal is sent: whether the pipe is full is whether it takes no more.
+    int write_end = fds[1];
+    const int in = fds[0];
+    bool sent = c.reader == Reader::Closes;
+    bool ended = false;
+    int st = 0;
+    std::size_t lines = 0;
+    char buf[4096];
+    while (!ended) {
+        if (!sent) {
+            ::kill(pid, SIGSTOP);
+            if (::waitpid(pid, &st, WUNTRACED) != pid || !WIFSTOPPED(st)) {
+                ended = true;  // it ended before it got ready
+                break;
+            }
+            pollfd full{write_end, POLLOUT, 0};
+            const bool stalled = ::poll(&full, 1, 0) == 0;
+            // A slow reader's signal comes once the runner prints, a stalled one's on a full pipe.
+            const bool printing = r.out.size() >= 1024;
+            if (RunHas(tmpdir, c.run_prefix, c.entry_prefix) && (c.reader != Reader::Stalled || stalled) &&
+                (c.reader != Reader::Slow || printing)) {
+                ::kill(pid, c.sig);
+                sent = true;
+                ::close(write_end);
+                write_end = -1;
+            }
+            ::kill(pid, SIGCONT);
+        }
+        const bool under_way = RunHas(tmpdir, c.run_prefix, c.entry_prefix) || sent;
+        if (c.reader == Reader::Stalled && under_way) {
+            if (sent) {
+                break;  // reads nothing more until the run ended
+            }
+            ::usleep(1000);
+            continue;
+        }
+        // The slow reader reads 8 bytes a time until the signal went, then all that comes.
+        const std::size_t want = c.reader == Reader::Slow && !sent ? 8
+                                 : c.reader == Reader::Closes      ? 1
+                                                                   : sizeof(buf);
+        pollfd p{in, POLLIN, 0};
+        if (::poll(&p, 1, sent ? 60000 : 1) < 0) {
+            break;
+        }
+        if (p.revents == 0) {
+            continue;
+        }
+        const ssize_t n = ::read(in, buf, want);
+        if (n <= 0) {
+            break;
+        }
+        r.out.append(buf, static_cast<std::size_t>(n));
+        if (c.reader == Reader::Closes && buf[0] == '\n' && ++lines == 3) {
+            break;
+        }
+        if (c.reader == Reader::Slow && !sent) {
+            ::usleep(200);
+        }
+    }
+    if (write_end >= 0) {
+        ::close(write_end);
+    }
+    if (c.reader == Reader::Closes) {
+        ::close(in);
+    }
+    // The run ends within a few seconds, whatever its reader does; 60 s is a guard against a hang.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t waited = ended ? pid : 0;
+    while (waited == 0 && std::chrono::steady_clock::now() < guard) {
+        waited = ::waitpid(pid, &st, WNOHANG);
+        if (waited == 0) {
+            ::usleep(10000);
+        }
+    }
+    if (waited != pid) {
+        ::kill(pid, SIGKILL);
+        ::kill(pid, SIGCONT);
+        ::waitpid(pid, &st, 0);
+        ADD_FAILURE() << "the run did not end within 60 s of " << (sent ? "the signal" : "its start");
+    } else if (WIFEXITED(st)) {
+        r.status = WEXITSTATUS(st);
+    }
+    if (c.reader != Reader::Closes) {
+        ssize_t n = 0;
+        while ((n = ::read(in, buf, sizeof(buf))) > 0) {
+            r.out.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(in);
+    }
+    std::ifstream err(err_file, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return r;
+}
 
 class RunnerStopSignalTest : public ::testing::TestWithParam<SignalCase> {};
 
@@ -53,6 +197,21 @@ TEST_P(RunnerStopSignalTest, RemovesTheRunsDirectoryAndExitsWith128PlusTheSignal
     const std::string tmpdir = dir.path() + "/tmp";
     fs::create_directory(tmpdir);
 
+    if (c.reader != Reader::Normal) {
+        const PipedResult r = RunWithReader(c, tmpdir, dir.path() + "/err");
+        EXPECT_EQ(r.status, 128 + c.sig) << r.err;
+        // A slow reader still takes the line, at the start of a line of its own; a stalled or a
+        // closed one leaves it to standard error, the one line there.
+        const std::string &took = c.reader == Reader::Slow ? r.out : r.err;
+        const std::string &other = c.reader == Reader::Slow ? r.err : r.out;
+        EXPECT_EQ(LastLine(took), std::string(c.line) + "\n") << took;
+        EXPECT_EQ(other.find(c.line), std::string::npos);
+        if (c.reader != Reader::Slow) {
+            EXPECT_EQ(r.err, std::string(c.line) + "\n");
+        }
+        EXPECT_TRUE(fs::is_empty(tmpdir));
+        return;
+    }
     roads::RunResult r = roads::run_until_ready_then_signal(
         c.command, tmpdir, dir.path() + "/out",
         [&](int) { return RunHas(tmpdir, c.run_prefix, c.entry_prefix); }, c.sig);
@@ -80,38 +239,46 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"ArmServerSigterm", "arm-server", "arm-server-", "hostkernel.", SIGTERM,
                    "arm-server: failed: ended by SIGTERM"},
         SignalCase{"ArmServerSighup", "arm-server", "arm-server-", "hostkernel.", SIGHUP,
-                   "arm-server: failed: ended by SIGHUP"}),
+                   "arm-server: failed: ended by SIGHUP"},
+        // A reader of a few bytes at a time: the signal comes while a line may be half through the
+        // pipe; the verdict still starts a line of its own (grep '^x86-server: failed: ').
+        SignalCase{"X86ServerSigtermSlowReader", "x86-server --disks 0 --boots 1000", "x86-server-",
+                   "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM", Reader::Slow},
+        SignalCase{"X86ServerSighupSlowReader", "x86-server --disks 0 --boots 1000", "x86-server-",
+                   "state/system.img", SIGHUP, "x86-server: failed: ended by SIGHUP", Reader::Slow},
+        SignalCase{"ArmServerSigtermSlowReader", "arm-server", "arm-server-", "hostkernel.", SIGTERM,
+                   "arm-server: failed: ended by SIGTERM", Reader::Slow},
+        // A reader that stopped reading: the runner waits on a full pipe, holding standard output.
+        SignalCase{"X86ServerSigtermStalledReader", "x86-server --disks 0 --boots 1000", "x86-server-",
+                   "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM", Reader::Stalled},
+        SignalCase{"ArmServerSigintStalledReader", "arm-server", "arm-server-", "hostkernel.", SIGINT,
+                   "arm-server: failed: ended by SIGINT", Reader::Stalled},
+        // runner | head -3
+        SignalCase{"X86ServerClosedReader", "x86-server --disks 0 --boots 1000", "x86-server-", "", SIGPIPE,
+                   "x86-server: failed: ended by SIGPIPE", Reader::Closes},
+        SignalCase{"ArmServerClosedReader", "arm-server", "arm-server-", "", SIGPIPE,
+                   "arm-server: failed: ended by SIGPIPE", Reader::Closes}),
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
 
 // On a terminal a long step's line stays open while the step runs ("x86-server: boot 3: ReadyToBoot
-// (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line.
+// (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line. The runner
+// library's test seam holds the first step with its line open, so the stop surely finds it open.
 TEST(RunnerStopSignalOnATerminal, IsALineOfItsOwnAfterAnOpenStepLine) {
     ibv_test::TempDir dir;
     const std::string tmpdir = dir.path() + "/tmp";
     fs::create_directory(tmpdir);
-    roads::TerminalRun run("x86-server --disks 0 --boots 1000", true, tmpdir);
+    roads::TerminalRun run("x86-server --disks 0 --boots 1000", true, tmpdir, "RUNNER_TEST_HOLD_STEP=1");
 
-    // Stopped at each step's line until one is still open.
-    bool sent = false;
-    while (!sent && run.wait_for(" ...")) {
-        int st = 0;
-        kill(run.pid(), SIGSTOP);
-        ASSERT_EQ(waitpid(run.pid(), &st, WUNTRACED), run.pid());
-        run.read_terminal();
-        const std::string &shown = run.terminal();
-        sent = shown.size() >= 4 && shown.compare(shown.size() - 4, 4, " ...") == 0;
-        if (sent) {
-            kill(run.pid(), SIGINT);
-        }
-        kill(run.pid(), SIGCONT);
-    }
-    ASSERT_TRUE(sent) << run.terminal();
+    ASSERT_TRUE(run.wait_for(" ...")) << run.terminal();
+    kill(run.pid(), SIGINT);
 
     EXPECT_EQ(run.finish(), 128 + SIGINT);
     const std::string &shown = run.terminal();
-    const std::size_t last = shown.rfind('\n', shown.size() - 2);
-    ASSERT_NE(last, std::string::npos) << shown;
-    EXPECT_EQ(shown.substr(last + 1), "x86-server: failed: ended by SIGINT\n");
+    // The held step's line, ended, then the verdict.
+    const std::string end =
+        "\nx86-server: boot 1: ReadyToBoot (RAM restore) ...\nx86-server: failed: ended by SIGINT\n";
+    ASSERT_GE(shown.size(), end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
     EXPECT_TRUE(fs::is_empty(tmpdir));
 }
 

@@ -1,6 +1,7 @@
 // A stop signal that comes while the run prints: the runner library's stop thread holds the output
 // streams from the moment it takes the signal, so nothing the run prints comes after the failure
-// line. Each try runs in a child process of its own: the stop thread ends the process.
+// line, and the failure line never lands inside a line of the run. Each try runs in a child process
+// of its own: the stop thread ends the process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -85,6 +86,54 @@ TEST(RunnerStopRaceTest, NothingThePrintingRunSaysComesAfterTheFailureLine) {
         ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM") << "try " << i;
         EXPECT_FALSE(std::filesystem::exists(c.out.substr(4, c.out.find('\n') - 4)));
     }
+}
+
+// A child as above that prints a whole line and then the start of one, and is stopped before it ends
+// that line: what its standard output took.
+Child StopInAHalfPrintedLine(const std::string &tmpdir) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        runner::RunDir dir("stoptest");
+        std::printf("dir %s\n", dir.path().c_str());
+        std::printf("bmc-request 06 01");
+        ::kill(::getpid(), SIGTERM);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(out[1]);
+    Child c;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
+        c.out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::waitpid(pid, &c.status, 0);
+    return c;
+}
+
+// The stop comes between the pieces of a line (a printer that prints a line in several calls): the
+// piece is not a line, so it never goes out in front of the failure line; the whole lines before it
+// do.
+TEST(RunnerStopRaceTest, AHalfPrintedLineNeverGoesOutBeforeTheFailureLine) {
+    ibv_test::TempDir tmp;
+    const Child c = StopInAHalfPrintedLine(tmp.path());
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIGTERM\n");
+    EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace roads {
 
-TerminalRun::TerminalRun(const std::string &command, bool output_on_terminal, const std::string &tmpdir) {
+TerminalRun::TerminalRun(const std::string &command, bool output_on_terminal, const std::string &tmpdir,
+                         const std::string &env) {
     terminal_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal_fd_ < 0 || grantpt(terminal_fd_) != 0 || unlockpt(terminal_fd_) != 0) {
         return;
@@ -38,6 +39,10 @@ TerminalRun::TerminalRun(const std::string &command, bool output_on_terminal, co
         dup2(tty, STDERR_FILENO);
         if (!tmpdir.empty()) {
             setenv("TMPDIR", tmpdir.c_str(), 1);
+        }
+        if (!env.empty()) {
+            const std::size_t eq = env.find('=');
+            setenv(env.substr(0, eq).c_str(), eq == std::string::npos ? "" : env.c_str() + eq + 1, 1);
         }
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
         _exit(127);

@@ -11,8 +11,10 @@ namespace roads {
 
 class TerminalRun {
   public:
-    // Starts NAME ARGS of the build tree's bin/ with TMPDIR set to tmpdir (unless empty).
-    TerminalRun(const std::string &command, bool output_on_terminal, const std::string &tmpdir = "");
+    // Starts NAME ARGS of the build tree's bin/ with TMPDIR set to tmpdir (unless empty) and env
+    // ("NAME=value", unless empty) in its environment.
+    TerminalRun(const std::string &command, bool output_on_terminal, const std::string &tmpdir = "",
+                const std::string &env = "");
     // Kills the run if it is still going.
     ~TerminalRun();
     TerminalRun(const TerminalRun &) = delete;

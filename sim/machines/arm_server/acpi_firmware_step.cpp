@@ -199,10 +199,10 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     }
     EFI_STATUS status = (*machine)->boot(volume, {image});
     std::string uart = (*machine)->devices().uart().output();
-    std::fputs(uart.c_str(), stdout);
     if (!uart.empty() && uart.back() != '\n') {
-        std::fputc('\n', stdout);
+        uart += '\n';  // in the one call: a stop signal's line never lands inside the last line
     }
+    std::fputs(uart.c_str(), stdout);
     int result = 0;
     bool dump = !o.dump_dir.empty();
     unsigned index = 0;

@@ -137,7 +137,10 @@ int show_lanes_down(unsigned chip) {
         c.cmd_type = 1;  // one lane
         c.start_sds_id = kMacro6FirstLane + i;
         tool::Reply r = client.call(tool::kPower, c);
-        std::printf("arm-server: road %s: lane %u: %s", kRoad, c.start_sds_id, r.text.c_str());
+        // The reply's text ends the line; one without its end is ended here, so what follows starts
+        // a line of its own.
+        std::printf("arm-server: road %s: lane %u: %s%s", kRoad, c.start_sds_id, r.text.c_str(),
+                    r.text.empty() || r.text.back() != '\n' ? "\n" : "");
         // The read gives the lane's power state in the reply's value: 0 is down.
         if (tool_call_failed(tool::kPower, r) || r.value != 0) {
             status = finish_road_step(kRoad, "lane " + std::to_string(c.start_sds_id) + " down", false);

@@ -35,11 +35,10 @@ int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, co
     if (r.status != 0) {
         std::snprintf(status, sizeof(status), ", status 0x%x", static_cast<unsigned>(r.status));
     }
-    std::printf("%s%s: ioctl %ld%s, reply %u bytes: %s", prefix, what, r.ret, status, r.result_offset,
-                r.text.empty() ? "(no text)\n" : r.text.c_str());
-    if (!r.text.empty() && r.text.back() != '\n') {
-        std::printf("\n");
-    }
+    // One call: a stop signal's line never lands inside the reply's last line.
+    std::printf("%s%s: ioctl %ld%s, reply %u bytes: %s%s", prefix, what, r.ret, status, r.result_offset,
+                r.text.empty() ? "(no text)\n" : r.text.c_str(),
+                !r.text.empty() && r.text.back() != '\n' ? "\n" : "");
     return tool_call_failed(iotype, r) ? 1 : 0;
 }
 

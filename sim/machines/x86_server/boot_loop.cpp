@@ -1,6 +1,7 @@
 #include "boot_loop.h"
 
 #include <cstdio>
+#include <string>
 
 #include "nv_image.h"
 #include "restore_result.h"
@@ -107,11 +108,15 @@ runner::Status BootLoop::report_boot(const std::string &step, bool &keep_nv) {
     const auto &requests = board.bmc().requests();
     for (; requests_seen_ < requests.size(); ++requests_seen_) {
         const auto &r = requests[requests_seen_];
-        std::printf("bmc-request %02X %02X", r.netfn, r.cmd);
+        // One call per line: a stop signal's line never lands inside it.
+        char line[32];
+        std::snprintf(line, sizeof(line), "bmc-request %02X %02X", r.netfn, r.cmd);
+        std::string text = line;
         for (std::uint8_t b : r.data) {
-            std::printf(" %02X", b);
+            std::snprintf(line, sizeof(line), " %02X", b);
+            text += line;
         }
-        std::printf("\n");
+        std::printf("%s\n", text.c_str());
     }
     std::string logged;
     const auto &events = board.bmc().event_lines();

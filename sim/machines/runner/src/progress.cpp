@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace runner {
 namespace {
@@ -27,6 +28,12 @@ Progress::Progress(const char *runner, const std::string &step)
         std::fflush(stderr);
         line_open = true;
         funlockfile(stderr);
+        // Tests only: the step never ends, so a stop signal surely finds its line open.
+        if (std::getenv("RUNNER_TEST_HOLD_STEP") != nullptr) {
+            for (;;) {
+                ::pause();
+            }
+        }
     }
 }
 
@@ -40,12 +47,8 @@ Progress::~Progress() {
     }
 }
 
-void Progress::end_open_line() {
-    if (line_open) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-        line_open = false;
-    }
+bool Progress::take_open_line() {
+    return line_open.exchange(false);
 }
 
 }  // namespace runner

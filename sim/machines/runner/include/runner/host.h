@@ -1,6 +1,6 @@
 // What a runner takes from its host: input files, which must be regular files, output files, which
 // must be regular files or new, and a directory of its own under the temporary directory that goes
-// with the run, also when a stop signal (SIGINT, SIGTERM, SIGHUP) ends it.
+// with the run, also when a stop signal (SIGINT, SIGTERM, SIGHUP) or a closed output stream ends it.
 #ifndef RUNNER_HOST_H
 #define RUNNER_HOST_H
 
@@ -32,10 +32,14 @@ Status open_output_file(const std::string &path, int &fd);
 
 // The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
 // the C library takes it). TMPDIR then names it, so the host layers' temporary files (module and
-// image copies) go there too. The stop signals (SIGINT, SIGTERM, SIGHUP) are taken by a thread of
-// the run, which removes the directory, prints "NAME: failed: ended by SIGINT" on a line of its own
-// and ends the process with exit status 128 + the signal's number; so make it before any other
-// thread starts, which then inherits the blocked signals.
+// image copies) go there too. The stop signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader that
+// closed standard output or standard error) are taken by a thread of the run, which removes the
+// directory, prints "NAME: failed: ended by SIGINT" on a line of its own and ends the process with
+// exit status 128 + the signal's number; so make it before any other thread starts, which then
+// inherits the blocked signals. The line goes to standard output, or to standard error when standard
+// output is closed or takes nothing for a while (a reader that stopped reading); the stop waits for
+// neither stream for long. Standard output is line buffered from here on: a line printed in one call
+// goes out whole before the stop's line.
 class RunDir {
   public:
     explicit RunDir(const char *runner);

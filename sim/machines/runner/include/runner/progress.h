@@ -19,9 +19,10 @@ class Progress {
 
     // Whether steps are shown: standard error is a terminal.
     static bool shown();
-    // Ends the line of a step still running, so that what follows starts a line of its own (a stop
-    // signal's verdict); call it holding standard error (flockfile).
-    static void end_open_line();
+    // Whether a step's line is still open on standard error, marked ended from here on: the caller
+    // ends it, so that what follows starts a line of its own (a stop signal's verdict). Call it
+    // holding standard error (flockfile), or where its writer cannot go on.
+    static bool take_open_line();
 
   private:
     bool shown_;
