@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-server: --link-up-after: sometimes is not 0-1000 or never"},
         UsageCase{"x86-server", "--state ''", "x86-server: --state: \"\" is not a file name"},
         UsageCase{"x86-server", "--setup-change 0x1234=1",
-                  "x86-server: --setup-change: 0x1234=1 names no question of the socket pages"},
+                  "x86-server: --setup-change: 0x1234=1 names no question of the socket pages (0x7000, "
+                  "0x700D, 0x7010 or "
+                  "0x7017)"},
         UsageCase{"x86-server", "--setup-change 0x7010",
                   "x86-server: --setup-change: 0x7010 is not R=V with R 0-0xffff and V 0-0xff"},
         UsageCase{"x86-server", "--load-nv /dev/null --boots 2",
@@ -107,14 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"x86-flash-build", "--ibb-set-type 256 --out f",
                   "x86-flash-build: --ibb-set-type: 256 is not 0-0xff"},
         UsageCase{"x86-flash-build", "--hash sha999 --out f",
-                  "x86-flash-build: --hash: sha999 is not an algorithm"},
+                  "x86-flash-build: --hash: sha999 is not an algorithm: sha1, sha256, sha384, sha512, sm3, "
+                  "none or an id 0-0xffff"},
         // The runners' number rule: no sign, no space, no octal.
         UsageCase{"x86-flash-build", "--hash +11 --out f",
-                  "x86-flash-build: --hash: +11 is not an algorithm"},
+                  "x86-flash-build: --hash: +11 is not an algorithm: sha1, sha256, sha384, sha512, sm3, none "
+                  "or an id 0-0xffff"},
         UsageCase{"x86-flash-build", "--hash ' 11' --out f",
-                  "x86-flash-build: --hash:  11 is not an algorithm"},
+                  "x86-flash-build: --hash:  11 is not an algorithm: sha1, sha256, sha384, sha512, sm3, none "
+                  "or an id 0-0xffff"},
         UsageCase{"x86-flash-build", "--hash 0x10000 --out f",
-                  "x86-flash-build: --hash: 0x10000 is not an algorithm"},
+                  "x86-flash-build: --hash: 0x10000 is not an algorithm: sha1, sha256, sha384, sha512, sm3, "
+                  "none or an id 0-0xffff"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
         UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });

@@ -33,6 +33,16 @@ void Put16(std::vector<std::uint8_t> &image, std::uint64_t address, std::uint16_
     image[At(address) + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+// An entry's 24-bit size field (the header's: its entry count), 8 bytes in.
+void PutSize(std::vector<std::uint8_t> &image, std::uint64_t entry, std::uint32_t size) {
+    for (int i = 0; i < 3; ++i) {
+        image[At(entry + 8) + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+}
+
+// The FIT header's type byte; bit 7 says its checksum is valid, bits 0 to 6 are the type.
+constexpr std::uint64_t kFitHeaderType = layout::kFitBase + 14;
+
 // The FIT's fifth entry points at the manifest; the manifest's IBB element starts 20 bytes in.
 constexpr std::uint64_t kBpmEntry = layout::kFitBase + 4 * 16;
 constexpr std::uint64_t kIbb = layout::kBpmBase + 20;
@@ -92,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        [](auto &f) { f[At(layout::kFitBase)] = 'X'; },
                        "no FIT header at 0xFFF00000, where the FIT pointer points"},
+        // The checksum bit is no part of the type: still a header, and still read.
+        FlashCheckCase{"FitHeaderWithItsChecksumBit", {}, [](auto &f) { f[At(kFitHeaderType)] |= 0x80; }, ""},
+        FlashCheckCase{"FitCountZeroWithTheChecksumBit", FitCount(0),
+                       [](auto &f) { f[At(kFitHeaderType)] |= 0x80; },
+                       "the FIT header at 0xFFF00000 announces 0 entries, not 1 to 16"},
         FlashCheckCase{"FitCountZero", FitCount(0), nullptr,
                        "the FIT header at 0xFFF00000 announces 0 entries, not 1 to 16"},
         FlashCheckCase{"FitCountSeventeen", FitCount(17), nullptr,
@@ -106,6 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        [](auto &f) { Put32(f, kBpmEntry, 0x1000); },
                        "the Boot Policy Manifest at 0x00001000 (0x111 bytes) lies outside the flash"},
+        // The manifest's last byte on the flash's last byte, and one byte past it.
+        FlashCheckCase{"ManifestEndingAtTheFlashsLastByte",
+                       {},
+                       [](auto &f) { PutSize(f, kBpmEntry, 0x100000000 - layout::kBpmBase); },
+                       ""},
+        FlashCheckCase{"ManifestEndingOneBytePastTheFlash",
+                       {},
+                       [](auto &f) { PutSize(f, kBpmEntry, 0x100000000 - layout::kBpmBase + 1); },
+                       "the Boot Policy Manifest at 0xFFF00100 (0xFFF01 bytes) lies outside the flash"},
         FlashCheckCase{"ManifestSignature",
                        {},
                        [](auto &f) { f[At(layout::kBpmBase) + 2] = 'X'; },

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +35,7 @@ struct RefusalCase {
     const char *name;
     // Prepares the state directory s (and files beside it in d); returns the runner's arguments.
     std::function<std::string(const std::string &s, const std::string &d)> prepare;
-    const char *line;  // "S" stands for the state directory, "D" for the directory beside it
+    std::string line;  // "S" stands for the state directory, "D" for the directory beside it
 };
 
 class X86ServerNvStateRefusal : public ::testing::TestWithParam<RefusalCase> {
@@ -88,6 +91,49 @@ std::function<std::string(const std::string &, const std::string &)> SpoiledBack
 
 void Remove(const std::string &image) {
     fs::remove(image);
+}
+
+// A symbolic link at path to target.
+void Link(const std::string &target, const std::string &path) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::create_symlink(target, path);
+}
+
+// A FIFO with no writer at path: a run that opened it to read would wait for ever.
+void Fifo(const std::string &path) {
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A state file that is no regular file: refused with its kind before the first boot, whatever it
+// names (a link to a good file of its own included), and left as it is.
+std::function<std::string(const std::string &, const std::string &)> NotAFile(
+    std::function<void(const std::string &s, const std::string &d)> make, const char *args) {
+    return [make, args](const std::string &s, const std::string &d) {
+        make(s, d);
+        return std::string(args);
+    };
+}
+
+// A variable file whose name, escaped again for the save, takes bytes bytes: the GUID and its dash,
+// then each '-' escaped as %002D (five bytes) and letters (one), then ".var".
+std::string VariableOfSavedName(std::size_t bytes) {
+    const std::size_t name = bytes - 37 - 4;
+    return "A04A27F4-DF00-4D42-B552-39511302113D-" + std::string(name / 5, '-') + std::string(name % 5, 'A') +
+           ".var";
+}
+
+std::function<std::string(const std::string &, const std::string &)> LongVariableName(std::size_t bytes) {
+    return [bytes](const std::string &s, const std::string &) {
+        WriteFile(s + "/variables/" + VariableOfSavedName(bytes), std::string("\x07\0\0\0A", 5));
+        return "--disks 0";
+    };
+}
+
+std::string LongNameLine(std::size_t bytes) {
+    return "x86-server: failed: load variables: variable file " + VariableOfSavedName(bytes) +
+           ": saved again, its name would take " + std::to_string(bytes) +
+           " bytes, more than a file name's 251";
 }
 
 void Zero(const std::string &image) {
@@ -180,6 +226,140 @@ INSTANTIATE_TEST_SUITE_P(
             "more than a file name's 251"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
 
+// The save writes "<name>.tmp" and renames it, so a name escaped again to 252 bytes or more could
+// be loaded but never saved; 251 bytes is saved (below).
+INSTANTIATE_TEST_SUITE_P(
+    VariableNames, X86ServerNvStateRefusal,
+    ::testing::Values(RefusalCase{"SavedNameOf252Bytes", LongVariableName(252), LongNameLine(252)},
+                      RefusalCase{"SavedNameOf253Bytes", LongVariableName(253), LongNameLine(253)},
+                      RefusalCase{"SavedNameOf255Bytes", LongVariableName(255), LongNameLine(255)},
+                      RefusalCase{"SavedNameOf256Bytes", LongVariableName(256), LongNameLine(256)}),
+    [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+
+// Every file of the state the run reads or writes in place is a regular file or absent: any other
+// kind is named before the first boot, a link never followed to what it names.
+INSTANTIATE_TEST_SUITE_P(
+    NotAFile, X86ServerNvStateRefusal,
+    ::testing::Values(
+        RefusalCase{"NvCopyThatIsADirectory",
+                    NotAFile([](const std::string &s,
+                                const std::string &) { fs::create_directories(s + "/nv-expected.img"); },
+                             "--disks 0"),
+                    "x86-server: failed: NV memory copy S/nv-expected.img is a directory"},
+        RefusalCase{"NvCopyThatIsAFifo",
+                    NotAFile([](const std::string &s, const std::string &) { Fifo(s + "/nv-expected.img"); },
+                             "--disks 0"),
+                    "x86-server: failed: NV memory copy S/nv-expected.img is a FIFO, not a regular file"},
+        // The restore would unsign the records, then the compare fail on the copy.
+        RefusalCase{"NvCopyThatIsADirectoryOverABackup",
+                    NotAFile(
+                        [](const std::string &s, const std::string &) {
+                            PrepareBackedUpState(s, SampleContent(3));
+                            fs::remove(s + "/nv-expected.img");
+                            fs::create_directories(s + "/nv-expected.img");
+                        },
+                        "--event ac"),
+                    "x86-server: failed: NV memory copy S/nv-expected.img is a directory"},
+        RefusalCase{
+            "CutMarkThatIsALinkToAGoodMark",
+            [](const std::string &s, const std::string &d) {
+                PrepareBackedUpState(s, SampleContent(3));
+                WriteNvImage(s + "/nv-memory.img", SampleContent(3));
+                WriteFile(d + "/mark", "1\n");
+                Link(d + "/mark", s + "/backup-cut");
+                return "--event ac";
+            },
+            "x86-server: failed: cut backup mark S/backup-cut is a symbolic link, not a regular file"},
+        RefusalCase{
+            "CutMarkTemporaryFileThatIsALink",
+            NotAFile([](const std::string &s,
+                        const std::string &d) { Link(d + "/none", s + "/backup-cut.tmp"); },
+                     "--disks 0"),
+            "x86-server: failed: cut backup mark S/backup-cut.tmp is a symbolic link, not a regular file"},
+        RefusalCase{"UnsigningMarkThatIsALinkToAFile",
+                    [](const std::string &s, const std::string &d) {
+                        PrepareBackedUpState(s, SampleContent(3));
+                        WriteNvImage(s + "/nv-memory.img", SampleContent(3));
+                        WriteFile(d + "/mark", "");
+                        Link(d + "/mark", s + "/backup-records-unsigning");
+                        return "--event ac";
+                    },
+                    "x86-server: failed: unsigning mark S/backup-records-unsigning is a symbolic link, not a "
+                    "regular file"},
+        RefusalCase{
+            "UnsigningMarkThatIsAFifo",
+            NotAFile(
+                [](const std::string &s, const std::string &) {
+                    WriteNvImage(s + "/nv-memory.img", SampleContent(3));
+                    Fifo(s + "/backup-records-unsigning");
+                },
+                "--disks 0"),
+            "x86-server: failed: unsigning mark S/backup-records-unsigning is a FIFO, not a regular file"},
+        RefusalCase{
+            "NvMemoryImageThatIsALinkToAGoodImage",
+            NotAFile(
+                [](const std::string &s, const std::string &d) {
+                    WriteNvImage(d + "/nv.img", SampleContent(3));
+                    Link(d + "/nv.img", s + "/nv-memory.img");
+                },
+                "--disks 0"),
+            "x86-server: failed: NV memory image S/nv-memory.img is a symbolic link, not a regular file"},
+        RefusalCase{
+            "DiskImageThatIsALinkToNothing",
+            NotAFile([](const std::string &s, const std::string &d) { Link(d + "/none", s + "/system.img"); },
+                     "--disks 0"),
+            "x86-server: failed: disk image S/system.img is a symbolic link, not a regular file"},
+        RefusalCase{"BackupDiskImageThatIsAFifo",
+                    NotAFile([](const std::string &s, const std::string &) { Fifo(s + "/backup-port0.img"); },
+                             "--disks 1"),
+                    "x86-server: failed: disk image S/backup-port0.img is a FIFO, not a regular file"},
+        RefusalCase{
+            "EventLogThatIsALinkToAFile",
+            NotAFile(
+                [](const std::string &s, const std::string &d) {
+                    WriteFile(d + "/log", "0 BIOS,event\n");
+                    Link(d + "/log", s + "/bmc-events.log");
+                },
+                "--disks 0"),
+            "x86-server: failed: BMC event log S/bmc-events.log is a symbolic link, not a regular file"},
+        RefusalCase{"NicNvmThatIsALinkToAFile",
+                    NotAFile(
+                        [](const std::string &s, const std::string &d) {
+                            WriteFile(d + "/nvm", std::string(0x80, '\x11'));
+                            Link(d + "/nvm", s + "/nic-nvm");
+                        },
+                        "--disks 0"),
+                    "x86-server: failed: load NIC NVM: S/nic-nvm is a symbolic link, not a regular file"},
+        RefusalCase{"NicNvmTemporaryFileThatIsAFifo",
+                    NotAFile([](const std::string &s, const std::string &) { Fifo(s + "/nic-nvm.tmp"); },
+                             "--disks 0"),
+                    "x86-server: failed: load NIC NVM: S/nic-nvm.tmp is a FIFO, not a regular file"},
+        RefusalCase{"VariablesThatIsALinkToADirectory",
+                    NotAFile(
+                        [](const std::string &s, const std::string &d) {
+                            fs::create_directories(d + "/vars");
+                            Link(d + "/vars", s + "/variables");
+                        },
+                        "--disks 0"),
+                    "x86-server: failed: load variables: S/variables is a symbolic link, not a directory"},
+        RefusalCase{"VariableFileThatIsALinkToAFile",
+                    NotAFile(
+                        [](const std::string &s, const std::string &d) {
+                            WriteFile(d + "/var", std::string("\x07\0\0\0A", 5));
+                            Link(d + "/var", s + kSetupVar);
+                        },
+                        "--disks 0"),
+                    "x86-server: failed: load variables: variable file "
+                    "A04A27F4-DF00-4D42-B552-39511302113D-Setup.var is a symbolic link, not a regular file"},
+        RefusalCase{
+            "VariableTemporaryFileThatIsALink",
+            NotAFile([](const std::string &s,
+                        const std::string &d) { Link(d + "/none", s + kSetupVar + ".tmp"); },
+                     "--disks 0"),
+            "x86-server: failed: load variables: variable file "
+            "A04A27F4-DF00-4D42-B552-39511302113D-Setup.var.tmp is a symbolic link, not a regular file"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+
 // What no run leaves: a killed run's marks come with the NV memory image they belong to, and a
 // backup has its records on every disk it was made on.
 INSTANTIATE_TEST_SUITE_P(
@@ -265,5 +445,39 @@ INSTANTIATE_TEST_SUITE_P(Files, X86ServerDumpNvOntoAStateFile,
                              }
                              return name;
                          });
+
+// A variable file whose name, escaped again, takes 251 bytes is saved under that name: with the
+// save's ".tmp" it is the longest file name there is.
+TEST(X86ServerVariableFiles, NameThatJustFitsIsSavedAgainEscaped) {
+    ibv_test::TempDir dir;
+    const std::string state = dir.path() + "/state";
+    WriteFile(state + "/variables/" + VariableOfSavedName(251), std::string("\x07\0\0\0A", 5));
+
+    const RunnerOutput r = X86Server("--state " + state + " --disks 0");
+
+    ASSERT_EQ(r.status, 0) << LastLine(r);
+    std::string saved = state + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-";
+    for (int i = 0; i < 42; ++i) {
+        saved += "%002D";
+    }
+    saved += ".var";
+    ASSERT_EQ(fs::path(saved).filename().string().size(), 251u);
+    EXPECT_EQ(FileContents(saved), "5:0+" + std::string("\x07\0\0\0A", 5));
+    EXPECT_FALSE(fs::exists(state + "/variables/" + VariableOfSavedName(251)));
+}
+
+// A --state that is a link to nothing is named as one, and nothing is made where it points.
+TEST(X86ServerStateDirectory, LinkToNothingIsNamedAsOne) {
+    ibv_test::TempDir dir;
+    fs::create_symlink(dir.path() + "/none", dir.path() + "/state");
+
+    const RunnerOutput r = X86Server("--state " + dir.path() + "/state --disks 0");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines, std::vector<std::string>{"x86-server: failed: state directory " + dir.path() +
+                                                "/state is a symbolic link to " + dir.path() +
+                                                "/none, which does not exist"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() + "/none")));
+}
 
 }  // namespace

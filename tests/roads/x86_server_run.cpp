@@ -78,7 +78,16 @@ std::map<std::string, std::string> DirSnapshot(const std::string &dir) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> out;
     for (const auto &e : fs::recursive_directory_iterator(dir)) {
-        out[e.path().string()] = e.is_directory() ? "dir" : FileContents(e.path().string());
+        // Never opened through a link or as a FIFO (whose open would wait for a writer).
+        if (e.is_symlink()) {
+            out[e.path().string()] = "link -> " + fs::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            out[e.path().string()] = "dir";
+        } else if (!e.is_regular_file()) {
+            out[e.path().string()] = "special";
+        } else {
+            out[e.path().string()] = FileContents(e.path().string());
+        }
     }
     return out;
 }

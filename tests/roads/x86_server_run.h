@@ -20,7 +20,8 @@ std::vector<std::string> Events(const RunnerOutput &r);
 
 // A file's size and its data regions (holes skipped), so that sparse disk images compare quickly.
 std::string FileContents(const std::string &path);
-// Every entry under dir: a directory as "dir", a file as its FileContents.
+// Every entry under dir: a directory as "dir", a symbolic link as "link -> TARGET", a FIFO, socket
+// or device as "special", a file as its FileContents.
 std::map<std::string, std::string> DirSnapshot(const std::string &dir);
 
 #endif

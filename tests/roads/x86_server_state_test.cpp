@@ -88,13 +88,14 @@ std::vector<int> &HeldLocks() {
     return fds;
 }
 
-// Holds the lock a run takes on the state directory, as a run on it would.
-void HoldTheStateLock(const std::string &state) {
+// Holds a lock on the state directory, as another run on it would: operation LOCK_EX, or LOCK_SH
+// (which only a run that takes its own lock exclusively is kept off by).
+void HoldTheStateLock(const std::string &state, int operation = LOCK_EX) {
     const int fd = ::open(state.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         HeldLocks().push_back(fd);
     }
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0 || ::flock(fd, operation | LOCK_NB) != 0) {
         throw RowNotPossibleHere{"cannot lock " + state + ": " + std::strerror(errno)};
     }
 }
@@ -237,6 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                       return "";
                   },
                   "x86-server: failed: state directory S is held by another run"},
+        StateCase{"StateHeldSharedByAnotherRun",
+                  [](const std::string &s) {
+                      Write(s + "/bmc-events.log", "0 BIOS,event\n");
+                      HoldTheStateLock(s, LOCK_SH);
+                      return "";
+                  },
+                  "x86-server: failed: state directory S is held by another run"},
         StateCase{"DiskImageIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/system.img");
@@ -329,6 +337,19 @@ INSTANTIATE_TEST_SUITE_P(
                       return "--disks 0 --dump-nv " + s + ".dir";
                   },
                   "x86-server: failed: --dump-nv S.dir: is a directory"},
+        StateCase{"DumpNvIntoARegularFile",
+                  [](const std::string &s) {
+                      Write(s + ".file", "kept");
+                      return "--disks 0 --dump-nv " + s + ".file/nv.img";
+                  },
+                  "x86-server: failed: --dump-nv S.file/nv.img: cannot be created: S.file is a regular file, "
+                  "not a directory"},
+        StateCase{"DumpNvIntoRegularFilesDirectory",
+                  [](const std::string &s) {
+                      Write(s + ".file", "kept");
+                      return "--disks 0 --dump-nv " + s + ".file/sub/nv.img";
+                  },
+                  "x86-server: failed: --dump-nv S.file/sub/nv.img: cannot be created: Not a directory"},
         StateCase{"DumpNvIntoAnImmutableDirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + ".frozen");
@@ -368,6 +389,13 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SetupScriptUnknownKey",
                   [](const std::string &s) { return Script(s, "key escape\n"); },
                   "x86-server: failed: setup script S.setup:1: unknown key \"escape\""},
+        // No row has an empty prompt: refused with the script, not at the boot.
+        StateCase{"SetupScriptChooseWithoutAPrompt",
+                  [](const std::string &s) { return Script(s, "formset " + kTlsForms + "\nchoose\n"); },
+                  "x86-server: failed: setup script S.setup:2: choose \"\": no prompt"},
+        StateCase{"SetupScriptChooseOfOnlySpaces",
+                  [](const std::string &s) { return Script(s, "formset " + kTlsForms + "\r\nchoose   \r\n"); },
+                  "x86-server: failed: setup script S.setup:2: choose \"\": no prompt"},
         StateCase{"SetupScriptKeyWithoutAKey",
                   [](const std::string &s) { return Script(s, "key enter\nkey\n"); },
                   "x86-server: failed: setup script S.setup:2: unknown key \"\""},

@@ -337,6 +337,42 @@ TEST_F(X86ServerRoad, WatchdogOnAFaultNodeFlushesEveryProcessorAndResetsCold) {
     EXPECT_EQ(LinesStarting(faulty, "reset "), std::vector<std::string>{"reset cold"});
 }
 
+// A cold reset the firmware asks for between two boots of one run ends the first as a full reset
+// does: the NV memory the state held is gone at the second boot. Without it the reboot keeps it.
+struct ResetCase {
+    const char *name;
+    const char *args;
+    std::vector<std::string> resets;
+    bool kept;
+};
+
+class X86ServerResetBetweenBoots : public X86ServerRoad, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(X86ServerResetBetweenBoots, DropsTheNvMemoryOnlyWhenCold) {
+    const ResetCase &c = GetParam();
+    const NvContent content = SampleContent(5);
+    WriteNvImage(state.path() + "/nv-memory.img", content);
+    const std::uint64_t held = AllocatedBytes(state.path() + "/nv-memory.img");
+    ASSERT_GT(held, 0u);
+    const std::string dump = state.path() + "/out.img";
+
+    RunnerOutput r =
+        X86Server("--state " + state.path() + " --disks 0 --boots 2 --dump-nv " + dump + " " + c.args);
+
+    ASSERT_EQ(r.status, 0) << (r.lines.empty() ? "" : r.lines.back());
+    EXPECT_EQ(LinesStarting(r, "reset "), c.resets);
+    EXPECT_EQ(AllocatedBytes(dump), c.kept ? held : 0u);
+    EXPECT_EQ(AllocatedBytes(state.path() + "/nv-memory.img"), c.kept ? held : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resets, X86ServerResetBetweenBoots,
+    ::testing::Values(
+        ResetCase{"NoneAsked", "", {}, true},
+        // The watchdog on a fault node asks for a cold reset at each boot.
+        ResetCase{"ColdAskedByTheWatchdog", "--cpld 0x6A=1 --watchdog", {"reset cold", "reset cold"}, false}),
+    [](const ::testing::TestParamInfo<ResetCase> &i) { return std::string(i.param.name); });
+
 TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {
     RunnerOutput first = X86Server("--state " + state.path() + " --disks 0 --ppr");
     ASSERT_EQ(first.status, 0);

@@ -105,6 +105,18 @@ TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
               stored);
 }
 
+// A script written with CRLF line ends runs as the same one with LF.
+TEST_F(X86ServerTlsRoad, ScriptWithCrlfLineEndsImports) {
+    std::ofstream(script) << "# import ca.pem\r\n"
+                             "formset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DF}\r\n"
+                             "select 0x500\r\n"
+                             "select 0x5000\r\n"
+                             "choose ca.pem\r\n";
+    auto r = Run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(Lines(r.out), Contains("dialog 0 SubjectName:CN=Test CA\\nIssuerName:CN=Test CA -> enter"));
+}
+
 // A step whose form set or row this boot's forms do not have fails the boot, named by its line.
 struct ScriptFailure {
     const char *name;

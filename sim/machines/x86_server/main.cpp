@@ -259,9 +259,8 @@ Status Machine::build_board() {
 
 Status Machine::load_state() {
     uefi_host::Platform &platform = machine_.platform;
-    if (Status finished = journal_->finish_unsigning(x86_server::disk_images(description_)); !finished.ok()) {
-        return finished;
-    }
+    // Read before a killed run's unsigning is finished: a file the run refuses stops it before it
+    // writes anything.
     std::string error;
     if (!x86_server::load_variables(state_.variables(), platform, error)) {
         return failure("load variables: " + error);
@@ -269,6 +268,9 @@ Status Machine::load_state() {
     machine_.dxe_devices = std::make_unique<x86_server::DxeDevices>(platform, o_.tpm, o_.state_dir);
     if (!machine_.dxe_devices->load_nvm(error)) {
         return failure("load NIC NVM: " + error);
+    }
+    if (Status finished = journal_->finish_unsigning(x86_server::disk_images(description_)); !finished.ok()) {
+        return finished;
     }
     machine_.backup = std::make_unique<x86_board::RamBackupBoard>(*machine_.board, description_);
     if (Status loaded = state_.load_nv(machine_.backup->nv_memory()); !loaded.ok()) {

@@ -169,7 +169,8 @@ runner::Runner option_table(Options &o) {
                      CpldSetting change{};
                      runner::Status taken = take_setting(v, change);
                      if (taken.ok() && !uefi_host::SocketSetup::has_question(change.reg)) {
-                         taken = runner::Status::failure("names no question of the socket pages");
+                         taken = runner::Status::failure(
+                             "names no question of the socket pages (0x7000, 0x700D, 0x7010 or 0x7017)");
                      }
                      o.setup_changes.push_back(change);
                      return taken;

@@ -73,6 +73,10 @@ std::string parse_step(const std::string &command, const std::string &rest, bool
         step.question = static_cast<unsigned>(question);
     } else if (command == "choose") {
         step.kind = Kind::Choose;
+        // No row has an empty prompt: the boot would fail on a line the check let through.
+        if (rest.empty()) {
+            return "choose " + quoted(rest) + ": no prompt";
+        }
     } else {
         return "unknown command " + quoted(command);
     }
@@ -126,6 +130,10 @@ std::string read_setup_script(const std::string &path, SetupScript &script) {
     unsigned number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
+        // A script written with CRLF line ends reads as one written with LF.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         std::istringstream words(line);
         std::string command;
         words >> command;

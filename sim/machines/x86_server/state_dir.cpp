@@ -72,6 +72,11 @@ StateDir::StateDir(const Options &o)
 
 runner::Status StateDir::open() {
     std::error_code ec;
+    // A link to nothing: making the directory would fail on the link itself ("File exists").
+    if (fs::is_symlink(fs::symlink_status(o_.state_dir, ec)) && !fs::exists(o_.state_dir, ec)) {
+        return failure("state directory " + o_.state_dir + " is a symbolic link to " +
+                       fs::read_symlink(o_.state_dir, ec).string() + ", which does not exist");
+    }
     fs::create_directories(o_.state_dir, ec);
     if (ec || !fs::is_directory(o_.state_dir)) {
         return failure("state directory " + o_.state_dir + ": " + (ec ? ec.message() : "not a directory"));
@@ -95,6 +100,52 @@ runner::Status StateDir::check_files(const x86_board::RamBackupDescription &d) c
     }
     if (runner::Status writable = check_writable_file(event_log_); !writable.ok()) {
         return failure("BMC event log " + event_log_ + " " + writable.why());
+    }
+    // The rest of what the run reads or writes in place, the temporary files it writes before a
+    // rename included (a link there would be written through).
+    const std::pair<std::string, std::string> files[] = {
+        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm")},
+        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm.tmp")},
+        {"NV memory copy", nv_expected_},
+        {"cut backup mark", backup_cut_},
+        {"cut backup mark", backup_cut_ + ".tmp"},
+        {"unsigning mark", records_unsigning_}};
+    for (const auto &[what, path] : files) {
+        if (runner::Status regular = check_state_file(path); !regular.ok()) {
+            return failure(what + " " + path + " " + regular.why());
+        }
+    }
+    return check_variable_files();
+}
+
+runner::Status StateDir::check_variable_files() const {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(variables_, ec);
+    if (!fs::exists(status)) {
+        return {};
+    }
+    // Followed, the saves would write wherever it points; any other kind is the load's to name.
+    if (fs::is_symlink(status)) {
+        return failure("load variables: " + variables_ + " is a symbolic link, not a directory");
+    }
+    if (!fs::is_directory(status)) {
+        return {};
+    }
+    for (const auto &entry : fs::directory_iterator(variables_, ec)) {
+        const std::string file = entry.path().filename().string();
+        const auto ends_with = [&file](const std::string &end) {
+            return file.size() >= end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
+        };
+        // A variable's file, and the temporary one its save writes before the rename.
+        if (!ends_with(".var") && !ends_with(".var.tmp")) {
+            continue;
+        }
+        runner::Status regular = check_state_file(entry.path().string());
+        if (!regular.ok()) {
+            return failure(
+                "load variables: variable file " + file + " " +
+                (entry.is_directory(ec) && !entry.is_symlink(ec) ? "is not a regular file" : regular.why()));
+        }
     }
     return {};
 }

@@ -29,7 +29,8 @@ class StateDir {
 
     // Makes the directory when it is not there and takes its lock, held until the process ends.
     runner::Status open();
-    // The directory, the board's disk images and the BMC's event log take what the board writes.
+    // The directory, the board's disk images and the BMC's event log take what the board writes;
+    // every other file of the state is a regular file or absent.
     runner::Status check_files(const x86_board::RamBackupDescription &d) const;
     // The NV memory's data lives in the NV memory image or on the backup disks; a run that would
     // drop it is refused. cut_type: the type the cut backup mark holds, nothing without one.
@@ -55,6 +56,9 @@ class StateDir {
     const std::string &records_unsigning() const { return records_unsigning_; }
 
   private:
+    // The variable files and their saves' temporary files are regular files or absent.
+    runner::Status check_variable_files() const;
+
     const Options &o_;
     const std::string variables_;
     const std::string event_log_;

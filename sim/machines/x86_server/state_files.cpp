@@ -28,11 +28,15 @@ runner::Status errno_failure(const char *what) {
 
 runner::Status check_disk_image(const std::string &path, std::uint64_t bytes) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    // lstat: a link is not followed to whatever it names.
+    if (::lstat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
         return failure("is not a regular file");
+    }
+    if (runner::Status regular = check_state_file(path); !regular.ok()) {
+        return regular;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -56,14 +60,17 @@ runner::Status check_state_dir(const std::string &dir) {
 
 runner::Status check_writable_file(const std::string &path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         const std::string dir = fs::path(path).parent_path().string();
         return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0
                    ? runner::Status()
                    : errno_failure("cannot be created: ");
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) {
         return failure("cannot be written: not a regular file");
+    }
+    if (runner::Status regular = check_state_file(path); !regular.ok()) {
+        return regular;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
@@ -79,16 +86,28 @@ runner::Status check_replaceable_file(const std::string &path) {
         return failure("is a directory");
     }
     const std::string dir = fs::path(path).parent_path().string();
+    // A file where its directory belongs: access() would only say Permission denied.
+    if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        return failure("cannot be created: " + dir + " " + runner::check_output_dir(dir).why());
+    }
     if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
         return errno_failure("cannot be created: ");
     }
     return {};
 }
 
+runner::Status check_state_file(const std::string &path) {
+    // The runner's output check: lstat, and every kind but a regular file named as what it is.
+    return runner::check_output_file(path);
+}
+
 runner::Status check_mark(const std::string &path, const std::string &nv_image) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
+    }
+    if (runner::Status regular = check_state_file(path); !regular.ok()) {
+        return regular;
     }
     if (runner::Status readable = runner::check_input_file(path); !readable.ok()) {
         return readable;

@@ -26,6 +26,11 @@ runner::Status check_writable_file(const std::string &path);
 // is no directory and its directory takes new files; a failure gives the reason. Nothing is created.
 runner::Status check_replaceable_file(const std::string &path);
 
+// A file of the state, read or written in place: absent or a regular file; a directory, a FIFO, a
+// socket, a device or a symbolic link (whatever it names) fails with what it is ("is a directory",
+// "is a symbolic link, not a regular file").
+runner::Status check_state_file(const std::string &path);
+
 // A mark a run leaves beside the state's NV memory image (a cut backup, backup records being
 // unsigned): path is absent, or a regular file with nv_image there too; a failure says why no run
 // could have left it ("is a directory", "without the NV memory image NV").

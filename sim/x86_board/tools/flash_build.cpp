@@ -18,6 +18,10 @@ namespace {
 constexpr char kSummary[] =
     "  writes the x86 server board's 16 MiB flash image to FILE, for x86-server --flash\n";
 
+// What --hash takes, named when it is given anything else.
+constexpr char kNotAnAlgorithm[] =
+    "is not an algorithm: sha1, sha256, sha384, sha512, sm3, none or an id 0-0xffff";
+
 runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &out) {
     runner::Runner r{"x86-flash-build", kSummary, {}};
     auto &t = r.options;
@@ -31,7 +35,7 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
                          return runner::Status();
                      }
                      if (!runner::take_unsigned(v, 0, 0xFFFF, id, 0).ok()) {
-                         return runner::Status::failure("is not an algorithm");
+                         return runner::Status::failure(kNotAnAlgorithm);
                      }
                      options.hash_alg = static_cast<std::uint16_t>(id);
                      return runner::Status();
