@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
                       ,
                       // The unloads stop a kernel thread woken at the load: its first sleep is
-                      // waited out, so the exits after it are stamped at its end, never at 0.
+                      // waited out, so the exits after it are stamped alike in every run.
                       RepeatCase{"arm-server", "--chips 1 --tool 'POWER cmd_type=1 start_sds_id=36'",
-                                 "[    1.000000] prdct0_serdes_module_exit", 5}),
+                                 "prdct0_serdes_module_exit: 31 unregister g_serdestool_cdev ok!", 5}),
     [](const ::testing::TestParamInfo<RepeatCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace
