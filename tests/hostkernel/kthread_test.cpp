@@ -1,5 +1,5 @@
-// Kernel threads on the virtual clock: created stopped, run once woken, sleep in virtual time,
-// and stop on request with their function's result.
+// Kernel threads on the virtual clock: created stopped, run once woken (alone, up to their first
+// wait), sleep in virtual time, and stop on request with their function's result.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,9 +7,11 @@
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
+#include "vclock/clock.h"
 
 #include <linux/delay.h>
 #include <linux/errno.h>
+#include <linux/kernel.h>
 #include <linux/kthread.h>
 #include <linux/sched.h>
 
@@ -50,6 +52,21 @@ TEST_F(KthreadTest, RunsOnceWokenOnVirtualTimeAndStopsWithItsResult) {
     int rounds = g_rounds;
     msleep(5000);
     EXPECT_EQ(g_rounds, rounds);
+}
+
+// The thread's first round runs before kthread_run returns, so a stop right after it always waits
+// out the first sleep, and what is printed after the stop is stamped with that time, whatever order
+// the host runs the threads in.
+TEST_F(KthreadTest, AWokenThreadRunsAloneToItsFirstWait) {
+    int result = 7;
+    struct task_struct *t = kthread_run(every_second, &result, "ras_unmask");
+    ASSERT_FALSE(IS_ERR(t));
+    EXPECT_EQ(g_rounds, 1);
+    EXPECT_EQ(vclock::Clock::instance().now(), 0u);
+    EXPECT_EQ(kthread_stop(t), 7);
+    printk("stopped\n");
+    EXPECT_EQ(g_rounds, 1);
+    EXPECT_EQ(hk::dmesg_text(), "[    1.000000] stopped\n");
 }
 
 TEST_F(KthreadTest, StoppedBeforeWakingNeverRunsAndCreationCanFail) {

@@ -120,6 +120,12 @@ TEST_F(ModuleLocksTest, WhatTheModuleDoesNotHoldCannotBeGivenBack) {
          "BUG: device_destroy of device [0-9]+:1 that class hk_locks_class does not hold" + caller + "\n"},
         {"cdev", "BUG: cdev_del of a cdev that is not added" + caller + "\n"},
         {"class", "BUG: class_destroy of a class that does not exist" + caller + "\n"},
+        // The kernel gives back only the exact range registered: another count leaves it held.
+        {"region_count", "BUG: unregister_chrdev_region\\([0-9]+:0, 2\\) of a region not held" + caller +
+                             "\nmajor [0-9]+ holds \"hk_locks\" from [0-9]+:0, 1 numbers\n"},
+        // device_destroy looks for the number only within the class it is given.
+        {"device_class",
+         "BUG: device_destroy of device [0-9]+:0 that class hk_locks_other does not hold" + caller + "\n"},
     };
     for (const Case &c : cases) {
         EXPECT_DEATH(

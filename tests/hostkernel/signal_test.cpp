@@ -126,6 +126,17 @@ TEST(Interruptible, MsleepInterruptibleReturnsTheMillisecondsLeft) {
     EXPECT_EQ(vclock::Clock::instance().now(), 17 * kMs);
 }
 
+// A signal a case leaves pending (here on the test's own thread, whose task outlives the case)
+// does not reach the next case's waits.
+TEST(Interruptible, ACleanStartLeavesNoSignalPending) {
+    ASSERT_EQ(hk::send_signal(current->comm), 0);
+    ASSERT_EQ(signal_pending(current), 1);
+    hk::start_clean();
+    EXPECT_EQ(signal_pending(current), 0);
+    EXPECT_EQ(msleep_interruptible(5), 0u);
+    EXPECT_EQ(vclock::Clock::instance().now(), 5 * kMs);
+}
+
 // A user process blocked in a system call is woken by a signal sent to it by name; the signal is
 // delivered on the way back to user space, so the next call waits again.
 class ProcessSignalTest : public ::testing::Test {

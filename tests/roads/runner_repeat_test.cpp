@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"x86-server", "--nv-size 8 --disks 2 --event ac",
                                  "dbg BDF=0x1105 PortNum = 1\\n", 3}
 #endif
-                      ),
+                      ,
+                      // The unloads stop a kernel thread woken at the load: its first sleep is
+                      // waited out, so the exits after it are stamped alike in every run.
+                      RepeatCase{"arm-server", "--chips 1 --tool 'POWER cmd_type=1 start_sds_id=36'",
+                                 "prdct0_serdes_module_exit: 31 unregister g_serdestool_cdev ok!", 5}),
     [](const ::testing::TestParamInfo<RepeatCase> &i) { return "Case" + std::to_string(i.index); });
 
 }  // namespace

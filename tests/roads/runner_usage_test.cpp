@@ -140,7 +140,7 @@ TEST_P(RunnerHelpTest, HelpAndHPrintTheUsageAndExit0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
-                         ::testing::Values("arm-server", "x86-server", "x86-flash-build"),
+                         ::testing::Values("arm-server", "x86-server", "x86-flash-build", "fv-build"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              std::string name = i.param;
                              for (char &c : name) {

@@ -10,6 +10,9 @@ namespace serlane_tq5_test::power {
 namespace {
 
 constexpr std::uint32_t kDsclkCsr30 = 0x413C;
+constexpr std::uint32_t kDsclkCsr31 = 0x413E;
+constexpr std::uint32_t kDsRxCsr40 = 0x40D0;
+constexpr std::uint32_t kDsTxCsr35 = 0x4046;
 constexpr std::uint32_t kDsclkCsr0 = 0x4100;
 constexpr std::uint32_t kCsCsr8 = 0x0010;
 constexpr std::uint32_t kCsCsr17 = 0x0022;
@@ -328,6 +331,44 @@ TEST_F(Tq5Power, StuckOrSilentSequencersFailTheirSteps) {
         << hk::log_text();
     Macro(4).set_cs_sequencer_silent(true);
     EXPECT_EQ(PowerUp(4), 0x15u);
+}
+
+// A lane power-down that gave up on its sequencer leaves it finishing: the next power change finds
+// it busy at the idle wait's first read and idle at the second, and goes on.
+TEST_F(Tq5Power, LanePowerWaitsOutASequenceThatEndsBetweenItsIdleReads) {
+    ASSERT_EQ(PowerUp(5), 0u);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
+    // The power-down's done flag is read 50 times 10 us apart; its sequence ends 5 us after that.
+    sim::Serdes16Timing slow;
+    slow.lane_settle = 505 * vclock::kUs;
+    Macro(5).set_timing(slow);
+    ASSERT_EQ(tavsd_set_ds_power_tq5r2(&ctx, 3, SERDES_POWER_DOWN), 0x13u);
+    Macro(5).set_timing(sim::Serdes16Timing{});
+    hk::clear_log();
+    Macro(5).clear_log();
+    const vclock::Nanos start = vclock::Clock::instance().now();
+    EXPECT_EQ(tavsd_set_ds_power_tq5r2(&ctx, 3, SERDES_POWER_UP), 0u);
+    const std::uint32_t csr30 = LaneReg(kDsclkCsr30, 3);
+    const std::uint32_t csr31 = LaneReg(kDsclkCsr31, 3);
+    const std::uint32_t rx_bleed = LaneReg(kDsRxCsr40, 3);
+    const std::uint32_t tx_bleed = LaneReg(kDsTxCsr35, 3);
+    auto rd = [](std::uint32_t addr, std::uint64_t v) { return hwbus::Access{false, addr, 2, v}; };
+    auto wr = [](std::uint32_t addr, std::uint64_t v) { return hwbus::Access{true, addr, 2, v}; };
+    const std::vector<hwbus::Access> want = {
+        rd(csr30, 0x9000),    wr(csr30, 0x9000),    rd(csr30, 0x9000),     // PWRSEQMODE 0, read back
+        rd(csr30, 0x9000),                                                 // RXTXPWRDNB: down
+        rd(rx_bleed, 0x0000), wr(rx_bleed, 0x0000), rd(rx_bleed, 0x0000),  // bleeders off
+        rd(tx_bleed, 0x0000), wr(tx_bleed, 0x0000), rd(tx_bleed, 0x0000), rd(csr31, 0x0000),
+        rd(csr31, 0x1040),  // busy, then idle (ALL_PWRSEQ_DONE) 10 us later
+        rd(csr30, 0x9000),    wr(csr30, 0xD000),    rd(csr30, 0xD000),  // RXTXPWRDNB up
+        rd(csr31, 0x0000),    rd(csr31, 0x0000),    rd(csr31, 0x0000),    rd(csr31, 0x0000),
+        rd(csr31, 0x0000),    rd(csr31, 0x0840),  // TX_PWRUP_DONE after the 50 us settle
+        rd(rx_bleed, 0x0000), wr(rx_bleed, 0x8000), rd(rx_bleed, 0x8000),  // bleeders back on
+        rd(tx_bleed, 0x0000), wr(tx_bleed, 0x0400), rd(tx_bleed, 0x0400),
+    };
+    EXPECT_EQ(Macro(5).log(), want);
+    EXPECT_EQ(vclock::Clock::instance().now() - start, 60 * vclock::kUs);
+    EXPECT_EQ(hk::log_text(), "");
 }
 
 }  // namespace

@@ -217,3 +217,47 @@ TEST(VirtualClock, AWaitMetBeforeItsDeadlineLeavesNoWakeUpBehind) {
     woke.push_back(c.now() - start);
     EXPECT_EQ(woke, (std::vector<vclock::Nanos>{8 * kMs, 10 * kMs}));
 }
+
+namespace {
+
+// What a thread does once its hook is set: each way it can stop running.
+struct StopCase {
+    const char *name;
+    void (*stop)();
+};
+
+const StopCase kStops[] = {
+    {"sleep", [] { Clock::instance().sleep_for(5 * kMs); }},
+    {"condition", [] { Clock::instance().wait_until([] { return false; }, 5 * kMs); }},
+    {"join",
+     [] {
+         vclock::Thread inner([] { Clock::instance().sleep_for(5 * kMs); });
+         inner.join();
+     }},
+    {"outside_wait", [] { vclock::OutsideWait host_wait; }},
+    {"exit", [] {}},
+};
+
+class NextWaitTest : public ::testing::TestWithParam<StopCase> {};
+
+// The waiter goes on at the time the thread stopped running, before any sleep of it can move the
+// clock on.
+TEST_P(NextWaitTest, AThreadWaitingForAnotherToReachItsWaitGoesOnAtThatTime) {
+    Clock &c = Clock::instance();
+    bool reached = false;  // guarded by the clock's lock
+    vclock::Thread worker([&] {
+        c.sleep_for(1 * kMs);
+        vclock::on_next_wait([&] { reached = true; });
+        GetParam().stop();
+    });
+    c.wait([&] { return reached; });
+    EXPECT_EQ(c.now(), 1 * kMs);
+    worker.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, NextWaitTest, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase> &p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace

@@ -65,6 +65,14 @@ void unregister_task(task_struct *t) {
     ts.live.erase(t);
 }
 
+void drop_pending_signals() {
+    Tasks &ts = tasks();
+    std::lock_guard<std::mutex> g(ts.mutex);
+    for (task_struct *t : ts.live) {
+        __atomic_store_n(&t->hk_sigpending, 0, __ATOMIC_RELEASE);
+    }
+}
+
 std::string task_name(const void *t) {
     Tasks &ts = tasks();
     std::lock_guard<std::mutex> g(ts.mutex);

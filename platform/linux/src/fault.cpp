@@ -120,6 +120,9 @@ void reset() {
     std::lock_guard<std::mutex> g(f.mutex);
     f.countdown.fill(0);
     detail::g_injected_signal = false;
+    // A test's own thread keeps its task from case to case: a signal a case sent it must not
+    // interrupt the next case's waits.
+    detail::drop_pending_signals();
 }
 
 }  // namespace hk::fault

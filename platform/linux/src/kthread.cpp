@@ -27,6 +27,7 @@ struct KThread {
     // Guarded by the clock's lock.
     bool woken = false;
     bool should_stop = false;
+    bool waited = false;  // its function reached its first wait (or the thread its end)
     bool exited = false;
     int result = 0;
     std::unique_ptr<vclock::Thread> thread;
@@ -51,6 +52,7 @@ void run(KThread *k) {
         std::lock_guard<std::mutex> g(clk().lock());
         run_fn = k->woken && !k->should_stop;
     }
+    vclock::on_next_wait([k] { k->waited = true; });
     int result = run_fn ? k->fn(k->data) : -EINTR;
     {
         std::lock_guard<std::mutex> g(clk().lock());
@@ -103,6 +105,13 @@ int wake_up_process(struct task_struct *p) {
         k->woken = true;
     }
     clk().notify();
+    // The new thread runs alone up to its first wait, as if the waker had been preempted: what it
+    // does first (a round of its loop before its first sleep, say) does not race with what the
+    // waker does next, so a run repeats exactly. A waker that may not sleep goes on at once.
+    if (!in_atomic()) {
+        clk().wait([k] { return k->waited || k->exited; },
+                   [k] { return std::string(k->task.comm) + " to reach its first wait"; });
+    }
     return 1;
 }
 

@@ -157,6 +157,8 @@ bool take_signal(struct task_struct *t);
 // Signals reach tasks by name through this registry.
 void register_task(struct task_struct *t);
 void unregister_task(struct task_struct *t);
+// Drops the signal pending on every task (hk::fault::reset).
+void drop_pending_signals();
 // "comm/pid" of each kernel thread, created and neither stopped nor returned, whose function is
 // code of the loaded module (its dlopen handle), in creation order.
 std::vector<std::string> kthreads_running_in(void *module_handle);

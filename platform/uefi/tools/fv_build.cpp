@@ -3,9 +3,21 @@
 #include <uefi_host/firmware_volume.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 int main(int argc, char **argv) {
+    // As the runners beside it in bin/: a help anywhere on the line prints the usage, nothing else.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "usage: fv-build [--help] OUT FILE-GUID SECTION-FILE...\n"
+                "  writes to OUT a firmware volume image holding one freeform file named FILE-GUID,\n"
+                "  whose raw sections are the SECTION-FILEs, in order\n"
+                "  --help, -h        prints this help\n");
+            return 0;
+        }
+    }
     if (argc < 4) {
         std::fprintf(stderr, "usage: fv-build OUT FILE-GUID SECTION-FILE...\n");
         return 2;

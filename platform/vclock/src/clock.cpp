@@ -71,6 +71,7 @@ struct Participation {
     bool registered = false;
     int number = 0;
     std::string name;
+    std::function<void()> on_wait;  // on_next_wait's, run once
     ~Participation();
 };
 thread_local Participation tl_part;
@@ -121,6 +122,17 @@ void evaluate_locked(State &s) {
             w->satisfied = true;
             wake_locked(s, *w);
         }
+    }
+}
+
+// The calling thread is about to wait or to leave: whoever waits for it to get this far goes on
+// before time can move.
+void reached_wait_locked(State &s) {
+    if (tl_part.on_wait) {
+        std::function<void()> fn = std::move(tl_part.on_wait);
+        tl_part.on_wait = nullptr;
+        fn();
+        evaluate_locked(s);
     }
 }
 
@@ -239,6 +251,7 @@ void block_locked(State &s, Lock &lk, Waiter &w) {
         std::abort();
     }
     register_locked(s);
+    reached_wait_locked(s);
     w.who = who_locked();
     enqueue_locked(s, w);
     --s.runnable;
@@ -256,6 +269,7 @@ Participation::~Participation() {
         State &s = state();
         Lock lk(s.mutex);
         registered = false;
+        reached_wait_locked(s);
         leave_locked(s, lk);
     }
 }
@@ -268,6 +282,11 @@ void set_thread_name(std::string name) {
 
 std::string thread_name() {
     return tl_part.name;
+}
+
+void on_next_wait(std::function<void()> fn) {
+    std::lock_guard<std::mutex> g(state().mutex);
+    tl_part.on_wait = std::move(fn);
 }
 
 Clock &Clock::instance() {
@@ -343,6 +362,7 @@ OutsideWait::OutsideWait() {
     State &s = state();
     Lock lk(s.mutex);
     register_locked(s);
+    reached_wait_locked(s);
     ++s.outside;
     leave_locked(s, lk);
 }
@@ -400,6 +420,7 @@ void Thread::join() {
     register_locked(s);
     Waiter w{nullptr, kNever, &what};
     if (!finished_) {
+        reached_wait_locked(s);
         w.who = who_locked();
         join_waiter_ = &w;
         enqueue_locked(s, w);

@@ -1,8 +1,9 @@
 // Test module: a character device whose entry points, init or exit leave a lock held when `leave`
 // names them ("open", "release", "read", "write", "ioctl", "mmap", "init", "exit": the spinlock;
 // "exit_mutex": the mutex), and whose exit gives back what it never held when `unheld` names it
-// ("region", "device", "cdev", "class"). Its ioctl takes the mutex (1) and releases it (2), as a
-// driver that holds a sleeping lock across calls on purpose.
+// ("region", "device", "cdev", "class"; "region_count": its own region with another count;
+// "device_class": its own device through another class). Its ioctl takes the mutex (1) and releases
+// it (2), as a driver that holds a sleeping lock across calls on purpose.
 #include <linux/cdev.h>
 #include <linux/device.h>
 #include <linux/fs.h>
@@ -23,6 +24,7 @@ static DEFINE_MUTEX(leak_mutex);
 static dev_t devno;
 static struct cdev locks_cdev;
 static struct device_class *locks_class;
+static struct device_class *other_class;
 
 static void hk_leave_locked(const char *where) {
     if (strcmp(leave, where) == 0) {
@@ -108,9 +110,18 @@ static int __init hk_locks_init(void) {
         ret = -ENOMEM;
         goto err_class;
     }
+    if (strcmp(unheld, "device_class") == 0) {
+        other_class = class_create(THIS_MODULE, "hk_locks_other");
+        if (IS_ERR(other_class)) {
+            ret = static_cast<int>(PTR_ERR(other_class));
+            goto err_device;
+        }
+    }
     hk_leave_locked("init");
     return 0;
 
+err_device:
+    device_destroy(locks_class, devno);
 err_class:
     class_destroy(locks_class);
 err_cdev:
@@ -121,6 +132,10 @@ err_region:
 }
 
 static void __exit hk_locks_exit(void) {
+    if (strcmp(unheld, "device_class") == 0) {
+        device_destroy(other_class, devno);
+        class_destroy(other_class);
+    }
     device_destroy(locks_class, devno);
     if (strcmp(unheld, "device") == 0) {
         device_destroy(locks_class, devno + 1);
@@ -132,6 +147,9 @@ static void __exit hk_locks_exit(void) {
     cdev_del(&locks_cdev);
     if (strcmp(unheld, "cdev") == 0) {
         cdev_del(&locks_cdev);
+    }
+    if (strcmp(unheld, "region_count") == 0) {
+        unregister_chrdev_region(devno, 2);
     }
     unregister_chrdev_region(devno, 1);
     if (strcmp(unheld, "region") == 0) {

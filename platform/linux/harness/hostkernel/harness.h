@@ -80,8 +80,8 @@ class Kernel {
 };
 
 // A fresh start for the next test case in the same process, between kernels (nothing is done while
-// a Kernel exists): an empty kernel log, no armed faults, no device nodes (mknod ones included), no
-// ioremap windows, no watchers, and virtual time back at 0 with nothing scheduled.
+// a Kernel exists): an empty kernel log, no armed faults, no signal pending, no device nodes (mknod
+// ones included), no ioremap windows, no watchers, and virtual time back at 0 with nothing scheduled.
 void start_clean();
 
 // The machine's I/O-port bus that inb/outb and the like reach (null: none, reads all ones).
@@ -150,8 +150,9 @@ namespace fault {
 // The next interruptible wait (semaphore, mutex, msleep_interruptible) that has to block, or one
 // already blocked, sees a signal and returns early, whichever task it runs as.
 void signal_next_wait();
-// Disarms every site and drops an injected signal. Test binaries that link the host kernel do this
-// after every case (a test listener), and start_clean does it; tests do not call it.
+// Disarms every site, drops an injected signal and the signal pending on every task. Test binaries
+// that link the host kernel do this after every case (a test listener), and start_clean does it;
+// tests do not call it.
 void reset();
 }  // namespace fault
 
