@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-flash-build: --hash: 0x10000 is not an algorithm: sha1, sha256, sha384, sha512, sm3, "
                   "none or an id 0-0xffff"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
-        UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"}),
+        UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"},
+        // Not taken for the name of the volume it writes.
+        UsageCase{"fv-build", "--frobnicate 7E374E25-8E01-4FEE-87F2-390C23C606CD section.bin",
+                  "fv-build: unknown option --frobnicate (see --help)"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
 
 class RunnerHelpTest : public ::testing::TestWithParam<const char *> {};

@@ -17,6 +17,11 @@ int main(int argc, char **argv) {
                 "  --help, -h        prints this help\n");
             return 0;
         }
+        // An option it does not know would otherwise be taken for a file's name and written.
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "fv-build: unknown option %s (see --help)\n", argv[i]);
+            return 2;
+        }
     }
     if (argc < 4) {
         std::fprintf(stderr, "usage: fv-build OUT FILE-GUID SECTION-FILE...\n");
