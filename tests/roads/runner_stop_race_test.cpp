@@ -26,10 +26,10 @@ struct Child {
     std::string out;  // what the child printed on standard output
 };
 
-// A child whose standard output is a pipe makes its run directory (as a runner does before any other
-// thread starts), prints its name, then prints lines on a thread as fast as it can; it is stopped
-// with SIGTERM once a line of that thread came, and what it printed is collected.
-Child StopWhilePrinting(const std::string &tmpdir) {
+// Runs body in a child whose standard output is a pipe, after it made its run directory (as a runner
+// does before any other thread starts) and printed its name; what it printed is collected. stop_when
+// says, from what came so far, when to send SIGTERM (once); body never returns on its own.
+Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out)) {
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
@@ -45,12 +45,7 @@ Child StopWhilePrinting(const std::string &tmpdir) {
         runner::RunDir dir("stoptest");
         std::printf("dir %s\n", dir.path().c_str());
         std::fflush(stdout);
-        std::thread([] {
-            for (unsigned n = 0;; ++n) {
-                std::printf("run line %u\n", n);
-                std::fflush(stdout);
-            }
-        }).join();
+        body();
         std::_Exit(0);
     }
     ::close(out[1]);
@@ -60,7 +55,7 @@ Child StopWhilePrinting(const std::string &tmpdir) {
     ssize_t n = 0;
     while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
         c.out.append(buf, static_cast<std::size_t>(n));
-        if (!stopped && c.out.find('\n', c.out.find('\n') + 1) != std::string::npos) {
+        if (!stopped && stop_when(c.out)) {
             ::kill(pid, SIGTERM);
             stopped = true;
         }
@@ -68,6 +63,21 @@ Child StopWhilePrinting(const std::string &tmpdir) {
     ::close(out[0]);
     ::waitpid(pid, &c.status, 0);
     return c;
+}
+
+// A child that prints lines on a thread as fast as it can, stopped once a line of that thread came.
+Child StopWhilePrinting(const std::string &tmpdir) {
+    return RunStopped(
+        tmpdir,
+        [] {
+            std::thread([] {
+                for (unsigned n = 0;; ++n) {
+                    std::printf("run line %u\n", n);
+                    std::fflush(stdout);
+                }
+            }).join();
+        },
+        [](const std::string &out) { return out.find('\n', out.find('\n') + 1) != std::string::npos; });
 }
 
 std::string LastLine(const std::string &out) {
@@ -88,39 +98,19 @@ TEST(RunnerStopRaceTest, NothingThePrintingRunSaysComesAfterTheFailureLine) {
     }
 }
 
-// A child as above that prints a whole line and then the start of one, and is stopped before it ends
-// that line: what its standard output took.
+// A child as above that prints the start of a line and stops itself before it ends that line: what
+// its standard output took.
 Child StopInAHalfPrintedLine(const std::string &tmpdir) {
-    int out[2];
-    if (::pipe(out) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::setenv("TMPDIR", tmpdir.c_str(), 1);
-        runner::RunDir dir("stoptest");
-        std::printf("dir %s\n", dir.path().c_str());
-        std::printf("bmc-request 06 01");
-        ::kill(::getpid(), SIGTERM);
-        for (;;) {
-            ::pause();
-        }
-    }
-    ::close(out[1]);
-    Child c;
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
-        c.out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    ::waitpid(pid, &c.status, 0);
-    return c;
+    return RunStopped(
+        tmpdir,
+        [] {
+            std::printf("bmc-request 06 01");
+            ::kill(::getpid(), SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
 }
 
 // The stop comes between the pieces of a line (a printer that prints a line in several calls): the
