@@ -1,6 +1,8 @@
 // SMM services the chipset code and the code base provide: the GPI dispatcher, the CPU service and
 // the chipset services' ResetSystem. Installed in the SMM database when SMM begins.
-#include "internal.h"
+#include "Chipset/smm_chipset_services.h"
+#include "Core/Smm/processors.h"
+#include "Core/Smm/smm_core.h"
 
 #include <Library/GpioLib.h>
 #include <Library/IoLib.h>
@@ -8,6 +10,7 @@
 #include <Protocol/H2OSmmChipsetServices.h>
 #include <Protocol/SmmCpuService.h>
 #include <Protocol/SmmGpiDispatch2.h>
+#include <uefi_host/platform.h>
 
 EFI_GUID gEfiSmmGpiDispatch2ProtocolGuid = {
     0x25566B03, 0xB577, 0x4CBF, {0x95, 0x8C, 0xED, 0x66, 0x3E, 0xA2, 0x43, 0x80}};
@@ -91,10 +94,10 @@ UINTN GpiStatusRegister(UINTN group) {
     return GPIO_MMIO_BASE + group * GPIO_GROUP_STRIDE + GPIO_GPI_SMI_STS_OFFSET;
 }
 
-void DispatchGpi(Platform::Impl &impl) {
+void DispatchGpi(SmmCore &smm) {
     // The handlers as they stand when the SMI arrives; one may unregister itself while it runs.
     std::vector<SmmCore::GpiHandler *> due;
-    for (auto &h : impl.smm.gpi_handlers) {
+    for (auto &h : smm.gpi_handlers) {
         due.push_back(h.get());
     }
     std::uint32_t handled[kGpiGroups] = {};
@@ -118,20 +121,20 @@ void DispatchGpi(Platform::Impl &impl) {
 
 }  // namespace
 
-void InstallSmmChipsetServices(Platform::Impl &impl) {
+void InstallSmmChipsetServices(SmmCore &smm) {
     EFI_HANDLE gpi = nullptr;
-    impl.smm.db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
+    smm.db.Install(&gpi, gEfiSmmGpiDispatch2ProtocolGuid, &gGpiDispatch);
     EFI_HANDLE cpu = nullptr;
-    impl.smm.db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
+    smm.db.Install(&cpu, gEfiSmmCpuServiceProtocolGuid, &gCpuService);
     EFI_HANDLE chipset = nullptr;
-    impl.smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
+    smm.db.Install(&chipset, gH2OSmmChipsetServicesProtocolGuid, &gChipsetServices);
 }
 
 void SmmCore::raise_gpi() {
     if (!SmmAlive(platform_.phase())) {
         return;
     }
-    RunSmi([platform = &platform_] { DispatchGpi(platform->impl()); });
+    RunSmi([this] { DispatchGpi(*this); });
 }
 
 std::vector<std::uint32_t> SmmCore::cache_flushes() const {

@@ -1,5 +1,6 @@
 // The boot manager's boot-option records, as the machine describes its boot options.
-#include "internal.h"
+#include "CodeBase/boot_option_records.h"
+#include "Core/Dxe/dxe_core.h"
 
 #include <Protocol/H2OBdsBootOptionRecord.h>
 
@@ -29,9 +30,9 @@ H2O_BDS_BOOT_OPTION_RECORD_PROTOCOL gBootOptionRecords = {GetBootOptionRecord};
 
 }  // namespace
 
-void InstallBootOptionRecords(Platform::Impl &impl) {
+void InstallBootOptionRecords(DxeCore &dxe) {
     EFI_HANDLE handle = nullptr;
-    impl.dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
+    dxe.db.Install(&handle, gH2OBdsBootOptionRecordProtocolGuid, &gBootOptionRecords);
 }
 
 void BootOptionRecords::set(std::uint16_t number, std::uint8_t kind, std::uint64_t order_key) {

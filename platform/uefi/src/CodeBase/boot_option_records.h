@@ -11,6 +11,8 @@
 
 namespace uefi_host {
 
+struct DxeCore;
+
 class BootOptionRecords final : public BootOptionsView {
   public:
     BootOptionRecords() = default;
@@ -29,6 +31,9 @@ class BootOptionRecords final : public BootOptionsView {
 
 // The running machine's boot-option records.
 BootOptionRecords &CurrentBootOptions();
+
+// The boot manager's boot-option record protocol, installed when DXE begins.
+void InstallBootOptionRecords(DxeCore &dxe);
 
 }  // namespace uefi_host
 

@@ -15,6 +15,8 @@ struct CodeBaseServices {
     EFI_PEI_PPI_DESCRIPTOR *ipmi_pei_desc = nullptr;
 };
 
+void InitIpmiTransport(CodeBaseServices &code_base);
+
 }  // namespace uefi_host
 
 #endif

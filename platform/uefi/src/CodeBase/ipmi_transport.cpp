@@ -1,10 +1,11 @@
 // The code base's IPMI transport: the DXE and SMM protocols and the PEI PPI, all handing requests
 // to the BMC attached to the machine. Installed by the phase cores when a BMC is present.
-#include "internal.h"
+#include "CodeBase/code_base.h"
 
 #include <Guid/HobList.h>
 #include <Ppi/IpmiInterfacePpi.h>
 #include <Protocol/VariableWrite.h>
+#include <uefi_host/platform.h>
 
 #include <cstring>
 

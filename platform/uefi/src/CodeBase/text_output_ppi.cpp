@@ -1,5 +1,7 @@
 // The PEI text-output PPI on the machine's 80 x 25 screen.
-#include "internal.h"
+#include "CodeBase/text_output_ppi.h"
+#include "Core/Pei/pei_core.h"
+#include "Universal/Console/console.h"
 
 #include <Ppi/TextOutput.h>
 
@@ -35,9 +37,9 @@ EFI_PEI_PPI_DESCRIPTOR g_text_output_desc = {
 
 }  // namespace
 
-void InstallTextOutputPpi(Platform::Impl &impl) {
-    if (impl.console.screen_in_pei()) {
-        impl.pei.ps.InstallPpi(&impl.pei.ps_ptr, &g_text_output_desc);
+void InstallTextOutputPpi(PeiCore &pei, const Consoles &console) {
+    if (console.screen_in_pei()) {
+        pei.ps.InstallPpi(&pei.ps_ptr, &g_text_output_desc);
     }
 }
 

@@ -1,5 +1,5 @@
 // The parts of the running machine, each reached by the code that needs only it.
-#include "internal.h"
+#include "Host/machine.h"
 
 namespace uefi_host {
 

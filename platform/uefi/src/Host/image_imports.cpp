@@ -2,12 +2,12 @@
 // library exports; the cores and the harness live in namespace uefi_host), the memory functions
 // compilers emit calls to, and the sanitizer runtime of an instrumented build. Everything else
 // reaches an image through the service tables it is handed.
-#include "internal.h"
-
-#include "elf_symbols/elf_symbols.h"
+#include "Host/images.h"
 
 #include <cctype>
 #include <set>
+
+#include "elf_symbols/elf_symbols.h"
 
 namespace uefi_host {
 namespace {

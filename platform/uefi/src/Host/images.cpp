@@ -1,10 +1,11 @@
 // The machine's firmware images: loaded with dlopen (or given as entry points), run phase by phase,
 // run again from a fresh copy once permanent memory is there, unloaded at reboot.
-#include "internal.h"
+#include "Host/images.h"
+#include "Host/machine.h"
 
 #include <Library/DebugLib.h>
 #include <Library/UefiBootServicesTableLib.h>
-
+#include <Ppi/EndOfPeiPhase.h>
 #include <dlfcn.h>
 #include <elf_symbols/elf_symbols.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Machine memory for bus masters: registered regions and the current boot's allocations.
-#include "internal.h"
+#include "Host/machine.h"
 
 #include <uefi_host/machine_memory.h>
 

@@ -1,8 +1,9 @@
 // The machine: phases and the per-boot state of the host firmware.
-#include "internal.h"
+#include "Core/Smm/processors.h"
+#include "Host/machine.h"
 
+#include <Guid/EventGroup.h>
 #include <Library/HobLib.h>
-
 #include <Library/PeiServicesTablePointerLib.h>
 #include <Library/PerformanceLib.h>
 #include <Library/SmmServicesTableLib.h>

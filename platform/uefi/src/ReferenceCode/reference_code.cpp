@@ -1,9 +1,10 @@
 // Reference-code services the board's modules read: host data HOBs and the processor check.
-#include "internal.h"
+#include "ReferenceCode/reference_code.h"
 
 #include <Guid/UpiHostData.h>
 #include <Library/CpuAndRevisionLib.h>
 #include <Library/HobLib.h>
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 #include <cstring>

@@ -12,6 +12,8 @@
 
 namespace uefi_host {
 
+struct DxeCore;
+
 class ReferenceCodeData final : public ReferenceCodeView {
   public:
     ReferenceCodeData() = default;
@@ -30,6 +32,10 @@ class ReferenceCodeData final : public ReferenceCodeView {
     std::uint8_t ddr_max_ch_ = 8;
     std::vector<std::uint8_t> host_data_;
 };
+
+// The reference code's system information protocol (DXE) and host data HOB (PEI).
+void InstallSystemInformation(DxeCore &dxe, const ReferenceCodeData &reference_code);
+void BuildHostDataHob(ReferenceCodeData &reference_code);
 
 }  // namespace uefi_host
 

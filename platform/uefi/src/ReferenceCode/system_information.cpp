@@ -1,6 +1,7 @@
 // The reference code's system information protocol and host data HOB, from the machine's
 // description of its sockets, channels and host data.
-#include "internal.h"
+#include "Core/Dxe/dxe_core.h"
+#include "ReferenceCode/reference_code.h"
 
 #include <Library/HobLib.h>
 #include <Protocol/SystemInformation.h>
@@ -11,19 +12,19 @@ EFI_GUID gEfiHostDataHobGuid = {0xA6A8D25B, 0xFAB2, 0x411A, {0x98, 0x77, 0xFE, 0
 
 namespace uefi_host {
 
-void InstallSystemInformation(Platform::Impl &impl) {
+void InstallSystemInformation(DxeCore &dxe, const ReferenceCodeData &reference_code) {
     static SYSTEM_INFO_VAR info;
-    info.socketPresentBitMap = impl.reference_code.socket_present_bitmap();
-    info.DdrMaxCh = impl.reference_code.ddr_max_ch();
+    info.socketPresentBitMap = reference_code.socket_present_bitmap();
+    info.DdrMaxCh = reference_code.ddr_max_ch();
     EFI_HANDLE handle = nullptr;
-    impl.dxe.db.Install(&handle, gEfiSystemInformationProtocolGuid, &info);
+    dxe.db.Install(&handle, gEfiSystemInformationProtocolGuid, &info);
 }
 
-void BuildHostDataHob(Platform::Impl &impl) {
-    if (impl.reference_code.host_data().empty()) {
+void BuildHostDataHob(ReferenceCodeData &reference_code) {
+    if (reference_code.host_data().empty()) {
         return;
     }
-    UINT64 address = reinterpret_cast<UINT64>(impl.reference_code.host_data().data());
+    UINT64 address = reinterpret_cast<UINT64>(reference_code.host_data().data());
     BuildGuidDataHob(&gEfiHostDataHobGuid, &address, sizeof(address));
 }
 

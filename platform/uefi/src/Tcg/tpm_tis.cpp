@@ -1,10 +1,11 @@
 // The TPM of the DXE phase: the FIFO transport at the interface registers (0xFED40000, locality 0)
 // and the TCG (TPM 1.2 or TCM) or TCG2 (TPM 2.0) protocol over it, installed when a TPM answers.
-#include "internal.h"
 #include "Tcg/tpm_tis.h"
+#include "Core/Dxe/dxe_core.h"
 
 #include <Protocol/Tcg2Protocol.h>
 #include <Protocol/TcgService.h>
+#include <uefi_host/platform.h>
 
 #include <vector>
 
@@ -133,16 +134,16 @@ EFI_STATUS TisSubmitCommand(const UINT8 *input, UINT32 input_size, UINT8 *output
     return EFI_SUCCESS;
 }
 
-void InstallTpmServices(Platform::Impl &impl) {
+void InstallTpmServices(DxeCore &dxe) {
     // The TCG driver takes locality 0 when it starts; it keeps it for the commands of the boot.
     if (!TisPresent() || EFI_ERROR(TisRequestUse())) {
         return;
     }
     EFI_HANDLE handle = nullptr;
     if (TisIsPtp()) {
-        impl.dxe.db.Install(&handle, gEfiTcg2ProtocolGuid, &g_tcg2);
+        dxe.db.Install(&handle, gEfiTcg2ProtocolGuid, &g_tcg2);
     } else {
-        impl.dxe.db.Install(&handle, gEfiTcgProtocolGuid, &g_tcg);
+        dxe.db.Install(&handle, gEfiTcgProtocolGuid, &g_tcg);
     }
 }
 

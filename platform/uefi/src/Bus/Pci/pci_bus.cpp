@@ -1,12 +1,14 @@
 // The PCI bus driver's stand-in: after the DXE dispatch every present function of segment 0 gets a
 // handle with the PCI I/O protocol (configuration and BAR access, the decode attributes in the
 // command register, its location) and a device path. Also the reference code's IIO universal data.
-#include "internal.h"
+#include "Bus/Pci/pci_bus.h"
+#include "Core/Dxe/dxe_core.h"
 
 #include <Guid/UpiHostData.h>
 #include <Protocol/DevicePath.h>
 #include <Protocol/IioUds.h>
 #include <Protocol/PciIo.h>
+#include <uefi_host/platform.h>
 
 #include <cstring>
 #include <memory>
@@ -272,9 +274,8 @@ std::unique_ptr<PciIoDevice> MakeDevice(UINT8 bus, UINT8 device, UINT8 function)
 
 }  // namespace
 
-void EnumeratePciBus(Platform::Impl &impl) {
+void EnumeratePciBus(DxeCore &dxe, hwbus::Bus &pci) {
     g_devices.clear();
-    hwbus::Bus &pci = impl.platform.pci();
     for (unsigned bus = 0; bus < 256; ++bus) {
         for (unsigned device = 0; device < 32; ++device) {
             const std::uint64_t fn0 = (bus << 20) | (device << 15);
@@ -290,14 +291,14 @@ void EnumeratePciBus(Platform::Impl &impl) {
                                                static_cast<UINT8>(function)));
                 PciIoDevice *d = g_devices.back().get();
                 EFI_HANDLE handle = nullptr;
-                impl.dxe.db.Install(&handle, gEfiDevicePathProtocolGuid, &d->path);
-                impl.dxe.db.Install(&handle, gEfiPciIoProtocolGuid, &d->io);
+                dxe.db.Install(&handle, gEfiDevicePathProtocolGuid, &d->path);
+                dxe.db.Install(&handle, gEfiPciIoProtocolGuid, &d->io);
             }
         }
     }
 }
 
-void InstallIioUds(Platform::Impl &impl) {
+void InstallIioUds(DxeCore &dxe) {
     static EFI_IIO_UDS_PROTOCOL uds;
     CPU_BUS_INFO info;
     if (EFI_ERROR(GetCpuBusInfo(&info))) {
@@ -311,7 +312,7 @@ void InstallIioUds(Platform::Impl &impl) {
         std::memcpy(uds.PlatformData.Socket[s].StackBus, info.CpuStackInfo[s].StackBus, MAX_IIO_STACK);
     }
     EFI_HANDLE handle = nullptr;
-    impl.dxe.db.Install(&handle, gEfiIioUdsProtocolGuid, &uds);
+    dxe.db.Install(&handle, gEfiIioUdsProtocolGuid, &uds);
 }
 
 }  // namespace uefi_host

@@ -1,7 +1,8 @@
 // Handle and protocol database shared by the boot services and the SMM core.
-#include "internal.h"
+#include "Core/Common/protocol_database.h"
 
 #include <Library/UefiBootServicesTableLib.h>
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 

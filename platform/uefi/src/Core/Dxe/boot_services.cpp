@@ -1,11 +1,14 @@
 // Boot services: memory, events, protocols, images' helpers.
-#include "internal.h"
 #include "Core/Common/protocol_services.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Host/host_memory.h"
 #include "Host/low_memory.h"
 
+#include <Guid/EventGroup.h>
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/TimerLib.h>
+#include <uefi_host/platform.h>
 #include <vclock/clock.h>
 
 #include <algorithm>

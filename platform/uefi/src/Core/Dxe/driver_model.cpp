@@ -1,7 +1,9 @@
 // The UEFI driver model of the boot services: protocol opens with their agents (a driver that opens
 // BY_DRIVER owns the protocol; GET_PROTOCOL takes nothing), controller connection by driver-binding
 // version, and the connect-all the boot manager runs after the DXE dispatch.
-#include "internal.h"
+#include "Bus/Pci/pci_bus.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Host/machine.h"
 
 #include <Protocol/DriverBinding.h>
 
@@ -185,7 +187,7 @@ void InitDriverModel(DxeCore &dxe) {
 }
 
 void Platform::Impl::ConnectAll() {
-    EnumeratePciBus(*this);
+    EnumeratePciBus(dxe, platform.pci());
     std::vector<EFI_HANDLE> handles;
     if (EFI_ERROR(dxe.db.LocateHandle(AllHandles, nullptr, nullptr, handles))) {
         return;

@@ -80,6 +80,14 @@ struct DxeCore final : DxeView {
 DxeCore &CurrentDxe();
 DxeCore *CurrentDxeOrNull();
 
+// Fill the boot services table: the core services, and the driver-model services of
+// Core/Dxe/driver_model.cpp (open, close, connect, disconnect).
+void InitBootServices(DxeCore &dxe);
+void InitDriverModel(DxeCore &dxe);
+// True once the boot services are gone (ExitBootServices): the variable store serves runtime
+// variables only.
+bool BootServicesExited();
+
 }  // namespace uefi_host
 
 #endif

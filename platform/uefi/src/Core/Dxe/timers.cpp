@@ -1,7 +1,7 @@
 // Timer events on the virtual clock. The clock marks a timer fired when its time comes; the event
 // is signalled at the next dispatch point (a delay, a TPL restore, an event check or wait), as a
 // timer interrupt's notifications run once the firmware lowers its TPL.
-#include "internal.h"
+#include "Core/Dxe/dxe_core.h"
 
 #include <vclock/clock.h>
 

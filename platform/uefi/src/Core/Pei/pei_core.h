@@ -57,6 +57,8 @@ struct PeiCore final : PeiView {
 // The running machine's PEI core.
 PeiCore &CurrentPei();
 
+void InitPeiServices(PeiCore &pei);
+
 }  // namespace uefi_host
 
 #endif

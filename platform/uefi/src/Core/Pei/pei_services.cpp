@@ -1,9 +1,13 @@
 // PEI foundation: PPI database, notifications, boot mode, HOB creation and the services table.
-#include "internal.h"
+#include "Core/Pei/pei_core.h"
+#include "Host/host_memory.h"
+#include "Host/images.h"
+#include "Universal/ResetSystem/reset_requests.h"
 
 #include <Library/BaseMemoryLib.h>
 #include <Library/PeiServicesLib.h>
 #include <Library/PeiServicesTablePointerLib.h>
+#include <uefi_host/platform.h>
 
 namespace {
 CONST EFI_PEI_SERVICES **gPeiServicesPointer = nullptr;

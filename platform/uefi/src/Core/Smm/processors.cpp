@@ -5,7 +5,9 @@
 // A start on a busy processor waits for its job; a halted one (HLT) refuses. A power-off or reset
 // stops every processor at its next step: its thread unwinds to its start; the raiser's thread
 // is never one of them.
-#include "internal.h"
+#include "Core/Smm/processors.h"
+#include "Core/Smm/smm_core.h"
+#include "Library/DebugLib/debug_log.h"
 
 #include <Library/BaseLib.h>
 

@@ -1,7 +1,8 @@
 // The chipset's SMM dispatchers for software SMIs (APM port 0xB2), the power button and trapped
 // sleep entries, and the SMI raisers of the harness. Registering a sleep-entry handler enables the
 // sleep SMI (SMI_EN bit 4), as the chipset's dispatcher does.
-#include "internal.h"
+#include "Core/Smm/processors.h"
+#include "Core/Smm/smm_core.h"
 
 #include <Library/IoLib.h>
 #include <Library/PmcLib.h>
@@ -9,6 +10,7 @@
 #include <Protocol/SmmPowerButtonDispatch2.h>
 #include <Protocol/SmmSwDispatch2.h>
 #include <Protocol/SmmSxDispatch2.h>
+#include <uefi_host/platform.h>
 
 EFI_GUID gEfiSmmSwDispatch2ProtocolGuid = {
     0x18A3C6DC, 0x5EEA, 0x48C8, {0xA1, 0xC1, 0xB5, 0x33, 0x89, 0xF9, 0x89, 0x99}};
@@ -134,13 +136,13 @@ bool SmmAlive(Phase phase) {
     return phase == Phase::Smm || phase == Phase::Runtime;
 }
 
-void InstallSmmSmiSources(Platform::Impl &impl) {
+void InstallSmmSmiSources(SmmCore &smm) {
     EFI_HANDLE sw = nullptr;
-    impl.smm.db.Install(&sw, gEfiSmmSwDispatch2ProtocolGuid, &gSwDispatch);
+    smm.db.Install(&sw, gEfiSmmSwDispatch2ProtocolGuid, &gSwDispatch);
     EFI_HANDLE button = nullptr;
-    impl.smm.db.Install(&button, gEfiSmmPowerButtonDispatch2ProtocolGuid, &gPowerButtonDispatch);
+    smm.db.Install(&button, gEfiSmmPowerButtonDispatch2ProtocolGuid, &gPowerButtonDispatch);
     EFI_HANDLE sx = nullptr;
-    impl.smm.db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
+    smm.db.Install(&sx, gEfiSmmSxDispatch2ProtocolGuid, &gSxDispatch);
 }
 
 void SmmCore::raise_software(std::uint8_t value) {

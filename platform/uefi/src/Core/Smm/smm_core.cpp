@@ -2,11 +2,13 @@
 // registry and CPU I/O. A procedure started on an application processor runs on a thread of its
 // own that names that processor (Core/Smm/processors.cpp); the dispatch of SMIs to registered handlers
 // is SmiManage's.
-#include "internal.h"
-
+#include "Core/Smm/smm_core.h"
 #include "Core/Common/protocol_services.h"
+#include "Core/Smm/processors.h"
+#include "Host/host_memory.h"
 
 #include <Library/IoLib.h>
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 #include <cstring>

@@ -18,6 +18,7 @@
 namespace uefi_host {
 
 class Platform;
+enum class Phase;
 
 struct SmmCore final : SmmView {
     explicit SmmCore(Platform &platform) : platform_(platform) {}
@@ -82,6 +83,12 @@ struct SmmCore final : SmmView {
 
 // The running machine's SMM core.
 SmmCore &CurrentSmm();
+
+void InitSmst(SmmCore &smm, std::uint32_t cpu_count);
+// The SMM dispatch protocols of the chipset for software SMIs, the power button and sleep entry.
+void InstallSmmSmiSources(SmmCore &smm);
+// SMM lives from its phase on, and on under the operating system; outside that life no SMI handler runs.
+bool SmmAlive(Phase phase);
 
 }  // namespace uefi_host
 

@@ -1,7 +1,11 @@
 // BaseLib: strings, unaligned access, arithmetic and the processor instructions the machine models.
-#include "internal.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Core/Smm/processors.h"
+#include "Core/Smm/smm_core.h"
+#include "Library/DebugLib/debug_log.h"
 
 #include <Library/BaseLib.h>
+#include <uefi_host/platform.h>
 
 #include <atomic>
 #include <cstring>

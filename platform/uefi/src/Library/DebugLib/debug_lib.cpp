@@ -1,5 +1,6 @@
 // DebugLib: every line goes to the machine's debug log with its level.
-#include "internal.h"
+#include "Core/Smm/processors.h"
+#include "Library/DebugLib/debug_log.h"
 
 #include <Library/DebugLib.h>
 #include <Library/PrintLib.h>

@@ -1,5 +1,5 @@
 // The firmware version table from the machine's description.
-#include "internal.h"
+#include "Library/FirmwareVersionLib/firmware_version_table.h"
 
 #include <Library/FirmwareVersionLib.h>
 

@@ -1,7 +1,8 @@
 // Checkpoints of the code base: handlers by checkpoint and priority, triggered by the boot manager.
-#include "internal.h"
+#include "Library/H2OCpLib/checkpoint_registry.h"
 
 #include <Library/H2OCpLib.h>
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 

@@ -1,10 +1,11 @@
 // HobLib over the machine's HOB list.
-#include "internal.h"
+#include "Core/Pei/pei_core.h"
 
 #include <Library/BaseMemoryLib.h>
 #include <Library/DebugLib.h>
 #include <Library/HobLib.h>
 #include <Library/PeiServicesLib.h>
+#include <uefi_host/platform.h>
 
 VOID *EFIAPI GetHobList(VOID) {
     return uefi_host::CurrentPei().hob_list.data();

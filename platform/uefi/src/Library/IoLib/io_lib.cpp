@@ -1,11 +1,10 @@
 // IoLib and the socket register access: every access goes to the machine's buses with the width of
 // the call.
-#include "internal.h"
-
 #include "Library/IoLib/bus_access.h"
 
 #include <Library/IoLib.h>
 #include <Library/UsraCsrLib.h>
+#include <uefi_host/platform.h>
 
 using uefi_host::BusRead;
 using uefi_host::BusWrite;

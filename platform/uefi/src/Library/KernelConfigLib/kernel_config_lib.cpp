@@ -1,9 +1,9 @@
 // Kernel configuration: the head of the Setup variable, read as a PEIM reads variables.
-#include "internal.h"
 
 #include <Library/KernelConfigLib.h>
 #include <Ppi/ReadOnlyVariable2.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // MemoryAllocationLib: pool and pages from the phase's allocator (all phases share the machine's
 // tracked host memory, released when the machine reboots).
-#include "internal.h"
+#include "Host/host_memory.h"
 
 #include <Library/DebugLib.h>
 #include <Library/MemoryAllocationLib.h>

@@ -1,10 +1,9 @@
 // PciLib over the machine's PCI configuration space: every access goes to the bus with the width
 // of the call.
-#include "internal.h"
-
 #include "Library/IoLib/bus_access.h"
 
 #include <Library/PciLib.h>
+#include <uefi_host/platform.h>
 
 using uefi_host::BusRead;
 using uefi_host::BusWrite;

@@ -1,7 +1,6 @@
 // PciSegmentLib over the machine's one PCI segment.
-#include "internal.h"
-
 #include <Library/PciSegmentLib.h>
+#include <uefi_host/platform.h>
 
 namespace {
 

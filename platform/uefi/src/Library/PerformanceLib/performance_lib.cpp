@@ -1,6 +1,6 @@
 // PerformanceLib: the records of the boot live in the platform, so a measurement started in one
 // image copy (a PEIM before its shadow) can be ended in another.
-#include "internal.h"
+#include "Library/PerformanceLib/performance_log.h"
 
 #include <Library/PcdLib.h>
 #include <Library/PerformanceLib.h>

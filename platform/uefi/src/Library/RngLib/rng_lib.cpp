@@ -1,8 +1,9 @@
 // The processor's random-number instruction, modelled: a seeded generator (every run repeats) that
 // a test can make fail, and the RngLib retry loop over it.
-#include "internal.h"
+#include "Library/RngLib/rdrand.h"
 
 #include <Library/RngLib.h>
+#include <uefi_host/platform.h>
 
 namespace {
 constexpr unsigned kRetryLimit = 10;

@@ -1,7 +1,8 @@
 // The reference code's setup library over the variable store.
-#include "internal.h"
+#include "Universal/Variable/variable_store.h"
 
 #include <Library/SetupLib.h>
+#include <uefi_host/platform.h>
 
 #include <cstring>
 #include <vector>

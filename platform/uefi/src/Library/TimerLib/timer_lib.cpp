@@ -1,9 +1,10 @@
 // TimerLib on the machine's virtual clock: the time-stamp counter counts at the platform's TSC
 // frequency from virtual time 0.
-#include "internal.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Core/Smm/processors.h"
 
 #include <Library/TimerLib.h>
-
+#include <uefi_host/platform.h>
 #include <vclock/clock.h>
 
 namespace {

@@ -1,6 +1,5 @@
 // The TPM command libraries: locality requests on the FIFO interface, and TPM 1.2 and TPM 2.0
 // commands (big-endian on the wire) through the TCG and TCG2 protocols.
-#include "internal.h"
 #include "Tcg/tpm_tis.h"
 
 #include <Library/Tpm12CommandLib.h>
@@ -9,6 +8,7 @@
 #include <Protocol/Tcg2Protocol.h>
 #include <Protocol/TcgService.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // UefiLib helpers.
-#include "internal.h"
 
+#include <Guid/EventGroup.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiLib.h>

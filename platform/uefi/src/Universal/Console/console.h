@@ -50,6 +50,9 @@ class Consoles final : public ConsoleView {
 // The running machine's consoles.
 Consoles &CurrentConsoles();
 
+// gST->ConOut and StdErr.
+void InitConsole(Consoles &console, EFI_SYSTEM_TABLE &st);
+
 }  // namespace uefi_host
 
 #endif

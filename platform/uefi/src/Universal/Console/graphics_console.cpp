@@ -1,6 +1,6 @@
 // Positioned print on the graphics console: the text is formatted as the firmware's print library
 // does and kept, with its pixel position and colours, for the harness to see.
-#include "internal.h"
+#include "Universal/Console/console.h"
 
 #include <Library/PrintLib.h>
 #include <Library/UefiLib.h>

@@ -1,5 +1,5 @@
 // The text console behind gST->ConOut: an 80 x 25 screen that keeps every string written.
-#include "internal.h"
+#include "Universal/Console/console.h"
 
 namespace uefi_host {
 

@@ -1,10 +1,13 @@
 // Device path walking, the text form of the nodes this platform builds, and the DXE phase's
 // device-path-to-text protocol.
-#include "internal.h"
+#include "Universal/DevicePath/device_path.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Host/host_memory.h"
 
 #include <Library/DevicePathLib.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/DevicePathToText.h>
+#include <uefi_host/platform.h>
 
 #include <cstdio>
 #include <cstring>
@@ -159,9 +162,9 @@ EFI_DEVICE_PATH_TO_TEXT_PROTOCOL gToText = {NodeToText, PathToText};
 
 }  // namespace
 
-void InstallDevicePathToText(Platform::Impl &impl) {
+void InstallDevicePathToText(DxeCore &dxe) {
     EFI_HANDLE handle = nullptr;
-    impl.dxe.db.Install(&handle, gEfiDevicePathToTextProtocolGuid, &gToText);
+    dxe.db.Install(&handle, gEfiDevicePathToTextProtocolGuid, &gToText);
 }
 
 }  // namespace uefi_host

@@ -1,8 +1,9 @@
 // PcdLib over the machine's PCD database (dynamic and dynamic-ex PCDs, by token space).
-#include "internal.h"
+#include "Universal/PCD/pcd_database.h"
 
 #include <Library/DebugLib.h>
 #include <Library/PcdLib.h>
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 #include <cstdio>

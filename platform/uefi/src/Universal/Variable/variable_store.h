@@ -38,6 +38,9 @@ EFI_STATUS VariableSet(const CHAR16 *name, const EFI_GUID *guid, UINT32 attribut
 // The running machine's variable store.
 VariableStore &CurrentVariables();
 
+// The runtime services table, and the SMM variable protocol and PEI PPI over the same store.
+void InitRuntimeServices(VariableStore &store, EFI_RUNTIME_SERVICES &rt);
+
 }  // namespace uefi_host
 
 #endif

@@ -1,6 +1,10 @@
 // Runtime variable services: one store reached through gRT, the SMM variable protocol and the PEI
 // read-only variable PPI. Non-volatile variables survive a reboot of the machine.
-#include "internal.h"
+#include "Core/Dxe/dxe_core.h"
+#include "Universal/ResetSystem/reset_requests.h"
+#include "Universal/Variable/variable_store.h"
+
+#include <uefi_host/platform.h>
 
 #include <algorithm>
 #include <cstring>
