@@ -75,7 +75,7 @@ typedef struct {
   UINT64       Size; // 0: empty slot
 } PCI_BAR_INFO;
 
-// One row of mOnboardDeviceTable: {0, bus, device, function, slot id, 0}; 0xFF first ends the table.
+// One row of mOnboardDeviceTable: an onboard function and its slot id; a row of 0xFF ends the table.
 typedef struct {
   UINT8 Reserved;
   UINT8 Bus;

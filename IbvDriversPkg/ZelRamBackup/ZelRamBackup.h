@@ -25,6 +25,7 @@
 // Node variants (by board group) and their procedure-table mask.
 #define RAM_BACKUP_NODE_VARIANT_NO_GROUP 2u
 #define RAM_BACKUP_NODE_VARIANT_GROUP    4u
+#define RAM_BACKUP_NODE_VARIANT_ALL      (RAM_BACKUP_NODE_VARIANT_NO_GROUP | RAM_BACKUP_NODE_VARIANT_GROUP)
 
 #define RAM_BACKUP_SLOT_PENDING MAX_UINT64
 
@@ -68,9 +69,12 @@ typedef struct {
 
 typedef EFI_STATUS (*RAM_BACKUP_PROCEDURE_FUNCTION) (VOID);
 
+// A procedure runs when the node's variant is in NodeMask and the backup's type in TypeMask.
+#define RAM_BACKUP_TYPE_ALL (RAM_BACKUP_TYPE_FORCED_OFF | RAM_BACKUP_TYPE_NORMAL_OFF | RAM_BACKUP_TYPE_UCE_COLD_RESET)
+
 typedef struct {
   RAM_BACKUP_PROCEDURE_FUNCTION Function;
-  UINT8                         StopOnError;
+  BOOLEAN                       StopOnError;
   UINT8                         NodeMask;
   UINT8                         TypeMask;
   CONST CHAR8                  *Name;

@@ -8,7 +8,6 @@
 #define SIO_REG_CHIP_ID       0x20
 #define SIO_REG_CHIP_REVISION 0x21
 #define SIO_REG_IRQ           0x70
-#define SIO_UART_LDN          0x05
 #define SIO_UART_IRQ          0x03
 
 #define PCI_CONFIG_ADDRESS_PORT          0xCF8
@@ -113,7 +112,7 @@ VOID EFIAPI
 SioInitUartLdn (IN UINT16 ConfigPort, IN UINT16 ComBase)
 {
   SIO_CONFIG_ACCESS Access = { ConfigPort, FALSE };
-  SioWriteReg (SIO_REG_LDN, SIO_UART_LDN, &Access);
+  SioWriteReg (SIO_REG_LDN, SIO_UART1_LDN, &Access);
   SioWriteReg (SIO_REG_BASE_HIGH, (UINT8)(ComBase >> 8), &Access);
   SioWriteReg (SIO_REG_BASE_LOW, (UINT8)(ComBase & 0xFF), &Access);
   SioWriteReg (SIO_REG_IRQ, SIO_UART_IRQ, &Access);

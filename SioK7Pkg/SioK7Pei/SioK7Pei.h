@@ -39,6 +39,11 @@ static_assert (OFFSET_OF (SIO_DEVICE_ENTRY, Irq) == 10, "IRQ at 10");
 #define COM_BASE_3F8      0x03F8
 #define COM_BASE_2F8      0x02F8
 
+// Logical devices: the two UARTs (the second is the debug COM port) and the watchdog.
+#define SIO_UART0_LDN 0x04
+#define SIO_UART1_LDN 0x05
+#define SIO_WDT_LDN   0x03
+
 #define SIO_SETUP_MAX_ENTRIES 4
 #pragma pack(push, 1)
 // The SioK7Setup00 variable as this module reads it (71 bytes).

@@ -7,7 +7,6 @@
 #include <Library/PeiServicesLib.h>
 #include <Ppi/ReadOnlyVariable2.h>
 
-#define SIO_WDT_LDN                0x03
 #define WDT_TIMEOUT_LOW            4
 #define WDT_TIMEOUT_HIGH           5
 #define CMOS_STD_INDEX             0x70
