@@ -15,15 +15,15 @@ constexpr std::uint32_t kSlotCapValue = (HotplugRootPort::kSlotNumber << 19) | P
                                         PCI_EXP_SLTCAP_HPC;
 // Slot Status: button, power fault, MRL change, presence change, command completed, link change.
 constexpr std::uint32_t kSlotStatusW1c = 0x011F0000;
-constexpr std::uint32_t kDpcTriggerStatus = 0x1;
-constexpr std::uint32_t kDpcIntStatus = 0x8;
-constexpr std::uint32_t kDpcIntEnable = 1u << (16 + 3);
-constexpr std::uint32_t kRootErrStatusW1c = 0x7F;
-constexpr std::uint32_t kErrCorReceived = 0x1;
-constexpr std::uint32_t kErrCorMultiple = 0x2;
-constexpr std::uint32_t kErrFatalReceived = 0x4;
-constexpr std::uint32_t kErrFatalMultiple = 0x8;
-constexpr std::uint32_t kFatalMessages = 0x40;
+constexpr std::uint32_t kDpcIntStatus = 0x8;  // DPC Interrupt Status
+// DPC Control is the high half of kDpcCtrl.
+constexpr std::uint32_t kDpcIntEnable = PCI_EXP_DPC_CTL_INT_EN << 16;
+constexpr std::uint32_t kRootErrStatusW1c = PCI_ERR_ROOT_COR_RCV | PCI_ERR_ROOT_MULTI_COR_RCV |
+                                            PCI_ERR_ROOT_UNCOR_RCV | PCI_ERR_ROOT_MULTI_UNCOR_RCV |
+                                            PCI_ERR_ROOT_FIRST_FATAL | PCI_ERR_ROOT_NONFATAL_RCV |
+                                            PCI_ERR_ROOT_FATAL_RCV;
+// MSI Message Control is the high half of the capability's first dword.
+constexpr std::uint32_t kMsiEnable = PCI_MSI_FLAGS_ENABLE << 16;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ HotplugRootPort::HotplugRootPort(hwbus::Bus &bus, std::uint64_t ecam, PciFunctio
     port_.set_reset(kSlotCap, kSlotCapValue);
     port_.poke(kSlotCap, kSlotCapValue);
     port_.set_write_1_to_clear(kSlotCtrlStatus, kSlotStatusW1c);
-    port_.set_write_1_to_clear(kDpcStatus, kDpcTriggerStatus | kDpcIntStatus);
+    port_.set_write_1_to_clear(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | kDpcIntStatus);
     port_.set_write_1_to_clear(kRootErrStatus, kRootErrStatusW1c);
     for (unsigned fn = 0; fn < 2; ++fn) {
         card_[fn] = std::make_unique<PciFunction>("card-0000:01:00." + std::to_string(fn), kSocVendor,
@@ -57,7 +57,7 @@ void HotplugRootPort::set_msi_sink(std::function<void(std::uint64_t, std::uint32
 }
 
 bool HotplugRootPort::msi_enabled() const {
-    return (port_.peek(kRootPortMsi) & 0x00010000) != 0;
+    return (port_.peek(kRootPortMsi) & kMsiEnable) != 0;
 }
 
 void HotplugRootPort::send_msi() {
@@ -69,8 +69,8 @@ void HotplugRootPort::send_msi() {
     if (!msi_enabled()) {
         return;
     }
-    std::uint64_t address = port_.peek(kRootPortMsi + 4);
-    std::uint32_t data = port_.peek(kRootPortMsi + 8) & 0xFFFF;
+    std::uint64_t address = port_.peek(kRootPortMsi + PCI_MSI_ADDRESS_LO);
+    std::uint32_t data = port_.peek(kRootPortMsi + PCI_MSI_DATA_32) & 0xFFFF;
     ++msis_;
     if (sink) {
         sink(address, data);
@@ -132,26 +132,28 @@ void HotplugRootPort::press_button() {
 }
 
 void HotplugRootPort::trigger_dpc() {
-    raise(kDpcStatus, kDpcTriggerStatus | kDpcIntStatus, (port_.peek(kDpcCtrl) & kDpcIntEnable) != 0);
+    raise(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | kDpcIntStatus,
+          (port_.peek(kDpcCtrl) & kDpcIntEnable) != 0);
 }
 
 void HotplugRootPort::receive_error(ErrorMessage m) {
     std::uint32_t cmd = port_.peek(kRootErrCmd);
     bool cor = m == ErrorMessage::Correctable;
-    std::uint32_t received = cor ? kErrCorReceived : kErrFatalReceived;
+    std::uint32_t received = cor ? PCI_ERR_ROOT_COR_RCV : PCI_ERR_ROOT_UNCOR_RCV;
     bool fresh;
     {
         std::lock_guard<std::mutex> g(mutex_);
         std::uint32_t status = port_.peek(kRootErrStatus);
         fresh = (status & received) == 0;
         // A second message of a kind not yet cleared only marks "multiple".
-        std::uint32_t set = fresh ? received : (cor ? kErrCorMultiple : kErrFatalMultiple);
+        std::uint32_t set =
+            fresh ? received : (cor ? PCI_ERR_ROOT_MULTI_COR_RCV : PCI_ERR_ROOT_MULTI_UNCOR_RCV);
         if (!cor) {
-            set |= kFatalMessages;
+            set |= PCI_ERR_ROOT_FATAL_RCV;
         }
         port_.update(kRootErrStatus, 0, set);
     }
-    if (fresh && (cmd & (cor ? 0x1u : 0x4u)) != 0) {
+    if (fresh && (cmd & (cor ? PCI_ERR_ROOT_CMD_COR_EN : PCI_ERR_ROOT_CMD_FATAL_EN)) != 0) {
         send_msi();
     }
 }

@@ -8,7 +8,6 @@
 
 #define PCIEPORT_EXP_FLAGS 0x02
 #define PCIEPORT_EXP_FLAGS_SLOT 0x0100
-#define PCIEPORT_EXP_SLTCAP 0x14
 #define PCIEPORT_SLTCAP_PSN_SHIFT 19
 #define PCIEPORT_MAX_PORTS 32
 
@@ -24,7 +23,7 @@ static struct pci_slot *pcieport_create_slot(struct pci_dev *dev) {
     if (dev->pcie_cap == 0 || dev->subordinate == NULL ||
         pci_read_config_word(dev, dev->pcie_cap + PCIEPORT_EXP_FLAGS, &flags) != 0 ||
         (flags & PCIEPORT_EXP_FLAGS_SLOT) == 0 ||
-        pci_read_config_dword(dev, dev->pcie_cap + PCIEPORT_EXP_SLTCAP, &sltcap) != 0) {
+        pci_read_config_dword(dev, dev->pcie_cap + PCI_EXP_SLTCAP, &sltcap) != 0) {
         return NULL;
     }
     // The slot number in decimal.
@@ -72,10 +71,16 @@ static void pcieport_remove(struct pci_dev *dev) {
     }
 }
 
-/* PCI-to-PCI bridges of PCI Express ports (class 0x0604, interface 0). */
+/* PCI-to-PCI bridges of PCI Express ports (interface 0). */
 static const struct pci_device_id pcieport_ids[] = {
-    {PCI_ANY_ID, PCI_ANY_ID, PCI_ANY_ID, PCI_ANY_ID, 0x060400, 0xffffff, 0},
-    {0, 0, 0, 0, 0, 0, 0},
+    {.vendor = PCI_ANY_ID,
+     .device = PCI_ANY_ID,
+     .subvendor = PCI_ANY_ID,
+     .subdevice = PCI_ANY_ID,
+     .class_ = PCI_CLASS_BRIDGE_PCI << 8,
+     .class_mask = 0xffffff,
+     .driver_data = 0},
+    {},
 };
 
 static struct pci_driver pcieport_driver = {"pcieport", pcieport_ids, pcieport_probe, pcieport_remove};

@@ -2,10 +2,18 @@
 #include "x86_board/pci_slots.h"
 
 #include <Guid/UpiHostData.h>
+#include <IndustryStandard/Pci22.h>
 
 #include <string>
 
 namespace x86_board {
+
+namespace {
+
+constexpr std::uint32_t kPciToPciBridge =
+    (PCI_CLASS_BRIDGE << 16) | (PCI_CLASS_BRIDGE_P2P << 8) | PCI_IF_BRIDGE_P2P;
+
+}  // namespace
 
 PciSlots::~PciSlots() {
     for (sim::PciFunction &f : functions_) {
@@ -33,7 +41,7 @@ void PopulateIioRootPorts(PciSlots &slots, const BoardConfig &config) {
                 continue;  // the same buses as sockets 0 and 1: their ports are already there
             }
             for (unsigned device = 2; device <= 5; ++device) {
-                sim::PciFunction &port = slots.add(bus, device, 0, 0x8086, 0x347A, 0x060400);
+                sim::PciFunction &port = slots.add(bus, device, 0, 0x8086, 0x347A, kPciToPciBridge);
                 sim::PciFunction::BridgeWindows w;
                 w.secondary = static_cast<std::uint8_t>(bus + device);
                 w.subordinate = w.secondary;

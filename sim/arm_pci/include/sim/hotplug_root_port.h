@@ -41,9 +41,9 @@ class HotplugRootPort {
     static constexpr std::uint32_t kRootErrCmd = kRootPortAer + PCI_ERR_ROOT_COMMAND;
     static constexpr std::uint32_t kRootErrStatus = kRootPortAer + PCI_ERR_ROOT_STATUS;
     // Slot Status bits as they sit in kSlotCtrlStatus.
-    static constexpr std::uint32_t kButtonPressed = 1u << 16;
-    static constexpr std::uint32_t kPresenceChanged = 1u << 19;
-    static constexpr std::uint32_t kPresenceState = 1u << 22;
+    static constexpr std::uint32_t kButtonPressed = PCI_EXP_SLTSTA_ABP << 16;
+    static constexpr std::uint32_t kPresenceChanged = PCI_EXP_SLTSTA_PDC << 16;
+    static constexpr std::uint32_t kPresenceState = 1u << 22;  // Presence Detect State
     // Card function IDs.
     static constexpr std::uint16_t kCardDevice = 0x5e30;
     static constexpr std::uint32_t kCardClass = 0x020000;
