@@ -59,39 +59,46 @@ CheckRestoreEntries (IN UINT32 Steps)
   return RAM_RESTORE_SUCCESS;
 }
 
-EFI_STATUS
-RestoreBlockIoRead (IN EFI_BLOCK_IO_PROTOCOL *BlockIo, IN EFI_LBA Lba, IN UINTN BufferSize, OUT VOID *Buffer)
+// One block transfer, tried up to RAM_RESTORE_IO_RETRIES times; each failed try is logged under the
+// caller's name, reads and writes in their own words.
+STATIC EFI_STATUS
+RestoreBlockIoTransfer (IN EFI_BLOCK_IO_PROTOCOL *BlockIo,
+                        IN BOOLEAN                Write,
+                        IN EFI_LBA                Lba,
+                        IN UINTN                  BufferSize,
+                        IN OUT VOID              *Buffer,
+                        IN CONST CHAR8           *Caller)
 {
   if (BlockIo == NULL) {
     return EFI_INVALID_PARAMETER;
   }
   EFI_STATUS Status = EFI_DEVICE_ERROR;
   for (UINT32 Retry = 0; Retry < RAM_RESTORE_IO_RETRIES; Retry++) {
-    Status = BlockIo->ReadBlocks (BlockIo, BlockIo->Media->MediaId, Lba, BufferSize, Buffer);
+    Status = Write ? BlockIo->WriteBlocks (BlockIo, BlockIo->Media->MediaId, Lba, BufferSize, Buffer)
+                   : BlockIo->ReadBlocks (BlockIo, BlockIo->Media->MediaId, Lba, BufferSize, Buffer);
     if (!EFI_ERROR (Status)) {
       break;
     }
-    DEBUG ((DEBUG_ERROR, "[%a][%d]ReadBlocks failed: %r, Retry = %d\n", __FUNCTION__, __LINE__, Status, Retry));
+    if (Write) {
+      DEBUG (
+        (DEBUG_ERROR, " ~ramrestore [%a][%d]WriteBlocks failed: %r, Retry = %d\n", Caller, __LINE__, Status, Retry));
+    } else {
+      DEBUG ((DEBUG_ERROR, "[%a][%d]ReadBlocks failed: %r, Retry = %d\n", Caller, __LINE__, Status, Retry));
+    }
   }
   return Status;
 }
 
 EFI_STATUS
+RestoreBlockIoRead (IN EFI_BLOCK_IO_PROTOCOL *BlockIo, IN EFI_LBA Lba, IN UINTN BufferSize, OUT VOID *Buffer)
+{
+  return RestoreBlockIoTransfer (BlockIo, FALSE, Lba, BufferSize, Buffer, __FUNCTION__);
+}
+
+EFI_STATUS
 RestoreBlockIoWrite (IN EFI_BLOCK_IO_PROTOCOL *BlockIo, IN EFI_LBA Lba, IN UINTN BufferSize, IN VOID *Buffer)
 {
-  if (BlockIo == NULL) {
-    return EFI_INVALID_PARAMETER;
-  }
-  EFI_STATUS Status = EFI_DEVICE_ERROR;
-  for (UINT32 Retry = 0; Retry < RAM_RESTORE_IO_RETRIES; Retry++) {
-    Status = BlockIo->WriteBlocks (BlockIo, BlockIo->Media->MediaId, Lba, BufferSize, Buffer);
-    if (!EFI_ERROR (Status)) {
-      break;
-    }
-    DEBUG ((DEBUG_ERROR, " ~ramrestore [%a][%d]WriteBlocks failed: %r, Retry = %d\n", __FUNCTION__, __LINE__, Status,
-            Retry));
-  }
-  return Status;
+  return RestoreBlockIoTransfer (BlockIo, TRUE, Lba, BufferSize, Buffer, __FUNCTION__);
 }
 
 UINT8

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <ostream>
+#include <regex>
 
 namespace ram_restore_test {
 namespace {
@@ -83,6 +84,36 @@ TEST_F(RamRestoreTest, ProgressIsShownOncePerDiskRestored) {
     EXPECT_EQ(shown.foreground, 0xFFFFFFu);
     EXPECT_EQ(shown.background, 0x000000u);
     EXPECT_EQ(shown.text, u"The system is recovering data, please wait... \n");
+}
+
+// Each failed try is logged under the caller's name, a read and a write in their own words, with its
+// try number (the source line in the text is left out).
+TEST_F(RamRestoreTest, EveryFailedDiskTryIsLoggedUnderItsCaller) {
+    x86_board::RamBackupDescription d;
+    d.backup_ports = {true, false};
+    MakeBoard(d);
+    Writer().write(Disk(0), SingleDisk(2), SampleContent(6));
+    Disk(0).fail_next_reads(2);
+    Disk(0).fail_next_writes(3);
+
+    Boot();
+
+    const std::regex source_line(R"(\]\[[0-9]+\])");
+    std::vector<std::string> failures;
+    for (const std::string &text : platform.debug().texts()) {
+        if (text.find("Blocks failed") != std::string::npos) {
+            failures.push_back(std::regex_replace(text, source_line, "][N]"));
+        }
+    }
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{
+                  "[RestoreBlockIoRead][N]ReadBlocks failed: Device Error, Retry = 0\n",
+                  "[RestoreBlockIoRead][N]ReadBlocks failed: Device Error, Retry = 1\n",
+                  " ~ramrestore [RestoreBlockIoWrite][N]WriteBlocks failed: Device Error, Retry = 0\n",
+                  " ~ramrestore [RestoreBlockIoWrite][N]WriteBlocks failed: Device Error, Retry = 1\n",
+                  " ~ramrestore [RestoreBlockIoWrite][N]WriteBlocks failed: Device Error, Retry = 2\n",
+                  " [CleanHddBackupConfigSignature][N]WriteBlocks failed: Device Error\n",
+              }));
 }
 
 }  // namespace
