@@ -1,6 +1,7 @@
 // Decoding a PCI function's configuration space into the MMIO ranges of its FDM record.
 #include "ZelFdmInitDxe.h"
 
+#include <IndustryStandard/Pci22.h>
 #include <Library/BaseLib.h>
 #include <Library/BaseMemoryLib.h>
 #include <Library/DebugLib.h>
@@ -10,8 +11,6 @@
 #define PCI_CLASS_OFFSET            0x08
 #define PCI_BAR_FIRST               0x10
 #define PCI_BAR_END                 0x25
-#define PCI_CLASS_BRIDGE            0x06
-#define PCI_SUBCLASS_P2P            0x04
 #define BRIDGE_MEMORY_BASE          0x20
 #define BRIDGE_MEMORY_LIMIT         0x22
 #define BRIDGE_PREFETCH_BASE        0x24
@@ -35,7 +34,8 @@ IsPciToPciBridge (IN UINT8 Segment, IN UINT8 Bus, IN UINT8 Device, IN UINT8 Func
   UINT8  Base = (UINT8)(ClassRevision >> 24);
   UINT8  Sub = (UINT8)(ClassRevision >> 16);
   UINT8  Interface = (UINT8)(ClassRevision >> 8);
-  return Base == PCI_CLASS_BRIDGE && Sub == PCI_SUBCLASS_P2P && (Interface == 0 || Interface == 1);
+  return Base == PCI_CLASS_BRIDGE && Sub == PCI_CLASS_BRIDGE_P2P
+         && (Interface == PCI_IF_BRIDGE_P2P || Interface == PCI_IF_BRIDGE_P2P_SUBTRACTIVE);
 }
 
 BOOLEAN EFIAPI
