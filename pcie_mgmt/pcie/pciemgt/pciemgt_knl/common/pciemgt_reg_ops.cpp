@@ -29,6 +29,7 @@ static u32 PCIEMGT_CheckAccess(const PCIEMGT_DEV_INFO_S *dev, u32 offset)
 	return 0;
 }
 
+/* The four accessors keep their own guards: a failed assertion names the accessor and its caller. */
 u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
 {
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
