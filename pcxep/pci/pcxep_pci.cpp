@@ -11,9 +11,13 @@
 #define PCXEP_BDF_ARGS(pdev) \
 	(pdev)->bus->number, PCI_SLOT((pdev)->devfn), PCI_FUNC((pdev)->devfn)
 
+/* The SoC's DMA function. */
+#define PCXEP_VENDOR_ID 0x7a1c
+#define PCXEP_DMA_DEVICE_ID 0x5e0d
+
 static const struct pci_device_id g_zq9xDmaDevId[] = {
-	{ 0x7a1c, 0x5e0d, PCI_ANY_ID, PCI_ANY_ID, 0, 0, 0 },
-	{ 0, 0, 0, 0, 0, 0, 0 },
+	{ PCI_DEVICE(PCXEP_VENDOR_ID, PCXEP_DMA_DEVICE_ID) },
+	{},
 };
 
 /* The devices are module-wide: the first function probed creates them, and only its removal

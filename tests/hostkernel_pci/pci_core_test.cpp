@@ -233,4 +233,26 @@ TEST_F(PciCoreTest, DriversBindByIdTableWithAnyIdWildcards) {
     EXPECT_EQ(hk::pci::driver_name(0, 0x08), nullptr);
 }
 
+// PCI_DEVICE names one vendor and device with any subsystem and no class: it binds the DMA function
+// and leaves the root port beside it alone.
+TEST_F(PciCoreTest, PciDeviceRowMatchesOneDeviceOfAnySubsystem) {
+    g_events.clear();
+    const pci_device_id ids[] = {
+        {PCI_DEVICE(0x7a1c, 0x5e0d), .class_ = 0, .class_mask = 0, .driver_data = 3},
+        {},
+    };
+    EXPECT_EQ(ids[0].vendor, 0x7a1cu);
+    EXPECT_EQ(ids[0].device, 0x5e0du);
+    EXPECT_EQ(ids[0].subvendor, PCI_ANY_ID);
+    EXPECT_EQ(ids[0].subdevice, PCI_ANY_ID);
+    EXPECT_EQ(ids[0].class_, 0u);
+    EXPECT_EQ(ids[0].class_mask, 0u);
+    pci_driver drv{"one", ids, record_probe, record_remove};
+    ASSERT_EQ(pci_register_driver(&drv), 0);
+    EXPECT_STREQ(hk::pci::driver_name(0, 0x08), "one");
+    EXPECT_EQ(hk::pci::driver_name(0, 0x00), nullptr);
+    pci_unregister_driver(&drv);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"probe 0000:00:01.0 3", "remove 0000:00:01.0"}));
+}
+
 }  // namespace

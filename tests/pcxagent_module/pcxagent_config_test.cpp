@@ -56,6 +56,21 @@ TEST_F(PcxagentTest, RefusesBadAccessesWithEinval) {
     EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
 }
 
+// A refused access is logged as the file operation's own line: the read's or the write's function,
+// whatever helper does the work.
+TEST_F(PcxagentTest, RefusalLinesNameTheReadOrWriteCall) {
+    for (bool write : {false, true}) {
+        hk::clear_log();
+        EXPECT_EQ(cfg(write, {0x0008, 0, 3, 0, 0}), -EINVAL);
+        const std::vector<hk::LogLine> got = hk::log_lines();
+        ASSERT_EQ(got.size(), 1u) << write;
+        const std::string want = std::string("[Device (0:1.0) ") + (write ? "write" : "read") +
+                                 " config failed.][pciemgt][" +
+                                 (write ? "PCIEMGT_KNL_ConfigWrite," : "PCIEMGT_KNL_ConfigRead,");
+        EXPECT_EQ(got[0].text.substr(0, want.size()), want);
+    }
+}
+
 TEST_F(PcxagentTest, WriteReachesConfigurationSpaceAtItsWidth) {
     sim::PciFunction &dma = pci.function(0, 1, 0);
     dma.clear_log();

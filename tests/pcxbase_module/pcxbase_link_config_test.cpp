@@ -286,6 +286,43 @@ TEST_F(PcxbaseLinkConfig, ZeroCapturedCreditsTakeTheTableRowOfModeAndWidth) {
     EXPECT_EQ(rc_tl_init(80), -1);
 }
 
+// Every credit, scale and default-set credit goes to its own field and comes back from it: a value
+// per field that no other field holds, in both directions.
+TEST_F(PcxbaseLinkConfig, CreditRegistersHoldEachFieldOfTheRecord) {
+    const port_tl_cfg want{.ph_vc0_cdt = 0x101,
+                           .pd_vc0_cdt = 0x202,
+                           .nph_vc0_cdt = 0x303,
+                           .npd_vc0_cdt = 0x404,
+                           .cplh_vc0_cdt = 0x505,
+                           .cpld_vc0_cdt = 0x606,
+                           .ph_vc0_scale = 1,
+                           .pd_vc0_scale = 2,
+                           .nph_vc0_scale = 3,
+                           .npd_vc0_scale = 1,
+                           .cplh_vc0_scale = 2,
+                           .cpld_vc0_scale = 3,
+                           .ph_vc0_cdt_df = 0x711,
+                           .pd_vc0_cdt_df = 0x822,
+                           .nph_vc0_cdt_df = 0x933,
+                           .npd_vc0_cdt_df = 0xA44,
+                           .cplh_vc0_cdt_df = 0xB55,
+                           .cpld_vc0_cdt_df = 0xC66};
+    const std::pair<std::uint64_t, std::uint32_t> words[] = {
+        {0xB1C, 0x02020101}, {0xB20, 0x04040303}, {0xB24, 0x06060505},
+        {0xB88, 0x08226711}, {0xB8C, 0x0A44D933}, {0xB90, 0x0C66BB55},
+    };
+    for (const auto &w : words) {
+        ctrl().poke(tl(4, w.first), 0);
+    }
+    ASSERT_EQ(pcie_set_tl_credit_reg_config(4, &want), 0);
+    for (const auto &w : words) {
+        EXPECT_EQ(ctrl().peek(tl(4, w.first)), w.second) << std::hex << w.first;
+    }
+    port_tl_cfg got{};
+    ASSERT_EQ(pcie_get_tl_credit_reg_config(4, &got), 0);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(got)), 0);
+}
+
 TEST_F(PcxbaseLinkConfig, NextCapability630FollowsThePortInChip) {
     ctrl().poke(rp(0, 0x400), 0x12345);
     ctrl().poke(rp(1, 0x310), 0x12345);

@@ -13,13 +13,33 @@ TEST(InitValues, RowsFollowTheLaneGroupsAndAreTheSameForEveryChip) {
         EXPECT_EQ(std::memcmp(row, g_tavix_serdes_init_value[chip], sizeof(g_tavix_serdes_init_value[0])), 0);
     }
     const struct {
-        u32 lane, plan0, plan1, cs, ref, mode, txo, term, tx_pn, rx_pn, main, ctle_za2;
+        u32 lane, plan0, plan1, cs, ref;
+        TAVIX_USE_MODE_E mode;
+        TAVIX_TXOCLK16B32B_MODE_E txo;
+        u32 term, tx_pn, rx_pn, main, ctle_za2;
     } spots[] = {
-        {0, 11, 12, 1, 1, 48, 2, 0, 1, 0, 53, 2}, {2, 11, 12, 1, 1, 48, 2, 0, 0, 1, 53, 2},
-        {5, 10, 12, 1, 1, 48, 2, 0, 0, 1, 53, 2}, {7, 10, 12, 1, 1, 48, 2, 0, 1, 0, 53, 2},
-        {9, 10, 10, 0, 1, 48, 2, 0, 0, 0, 63, 5}, {20, 5, 0, 0, 0, 32, 2, 1, 0, 0, 53, 2},
-        {32, 13, 15, 0, 0, 1, 0, 0, 1, 0, 53, 4}, {33, 13, 15, 0, 0, 1, 0, 0, 0, 0, 53, 4},
-        {47, 17, 20, 0, 1, 4, 0, 0, 0, 0, 53, 4}, {67, 13, 15, 0, 0, 1, 0, 0, 0, 0, 53, 4},
+        // clang-format off
+        {.lane = 0, .plan0 = 11, .plan1 = 12, .cs = 1, .ref = 1, .mode = TAVIX_USE_MODE_ETH, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 0, .tx_pn = 1, .rx_pn = 0, .main = 53, .ctle_za2 = 2},
+        {.lane = 2, .plan0 = 11, .plan1 = 12, .cs = 1, .ref = 1, .mode = TAVIX_USE_MODE_ETH, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 0, .tx_pn = 0, .rx_pn = 1, .main = 53, .ctle_za2 = 2},
+        {.lane = 5, .plan0 = 10, .plan1 = 12, .cs = 1, .ref = 1, .mode = TAVIX_USE_MODE_ETH, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 0, .tx_pn = 0, .rx_pn = 1, .main = 53, .ctle_za2 = 2},
+        {.lane = 7, .plan0 = 10, .plan1 = 12, .cs = 1, .ref = 1, .mode = TAVIX_USE_MODE_ETH, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 0, .tx_pn = 1, .rx_pn = 0, .main = 53, .ctle_za2 = 2},
+        {.lane = 9, .plan0 = 10, .plan1 = 10, .cs = 0, .ref = 1, .mode = TAVIX_USE_MODE_ETH, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 0, .tx_pn = 0, .rx_pn = 0, .main = 63, .ctle_za2 = 5},
+        {.lane = 20, .plan0 = 5, .plan1 = 0, .cs = 0, .ref = 0, .mode = TAVIX_USE_MODE_QOLX, .txo = TAVIX_TXOCLK16B32B_MODE_32B,
+         .term = 1, .tx_pn = 0, .rx_pn = 0, .main = 53, .ctle_za2 = 2},
+        {.lane = 32, .plan0 = 13, .plan1 = 15, .cs = 0, .ref = 0, .mode = TAVIX_USE_MODE_PCIE, .txo = TAVIX_TXOCLK16B32B_MODE_DISABLE,
+         .term = 0, .tx_pn = 1, .rx_pn = 0, .main = 53, .ctle_za2 = 4},
+        {.lane = 33, .plan0 = 13, .plan1 = 15, .cs = 0, .ref = 0, .mode = TAVIX_USE_MODE_PCIE, .txo = TAVIX_TXOCLK16B32B_MODE_DISABLE,
+         .term = 0, .tx_pn = 0, .rx_pn = 0, .main = 53, .ctle_za2 = 4},
+        {.lane = 47, .plan0 = 17, .plan1 = 20, .cs = 0, .ref = 1, .mode = TAVIX_USE_MODE_SAS, .txo = TAVIX_TXOCLK16B32B_MODE_DISABLE,
+         .term = 0, .tx_pn = 0, .rx_pn = 0, .main = 53, .ctle_za2 = 4},
+        {.lane = 67, .plan0 = 13, .plan1 = 15, .cs = 0, .ref = 0, .mode = TAVIX_USE_MODE_PCIE, .txo = TAVIX_TXOCLK16B32B_MODE_DISABLE,
+         .term = 0, .tx_pn = 0, .rx_pn = 0, .main = 53, .ctle_za2 = 4},
+        // clang-format on
     };
     for (const auto &s : spots) {
         const TAVIX_API_SERDES_INIT_S &r = row[s.lane];
@@ -28,8 +48,8 @@ TEST(InitValues, RowsFollowTheLaneGroupsAndAreTheSameForEveryChip) {
         EXPECT_EQ(r.serdes_rate_type[1], s.plan1) << s.lane;
         EXPECT_EQ(r.use_cs_id, s.cs) << s.lane;
         EXPECT_EQ(r.refclk_sel, s.ref) << s.lane;
-        EXPECT_EQ(static_cast<u32>(r.use_mode), s.mode) << s.lane;
-        EXPECT_EQ(static_cast<u32>(r.txo_16b32b_mode), s.txo) << s.lane;
+        EXPECT_EQ(r.use_mode, s.mode) << s.lane;
+        EXPECT_EQ(r.txo_16b32b_mode, s.txo) << s.lane;
         EXPECT_EQ(r.rxtermfloating, s.term) << s.lane;
         EXPECT_EQ(r.tx_pn_cross_en, s.tx_pn) << s.lane;
         EXPECT_EQ(r.rx_pn_cross_en, s.rx_pn) << s.lane;

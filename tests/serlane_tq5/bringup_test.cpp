@@ -53,13 +53,22 @@ TEST_F(Tq5BringupTest, AllLanesOfChipZeroComeUpInFourSteps) {
         std::uint16_t dsapi_csr4;
     };
     const Expect expects[] = {
-        {4, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0000, 0, 0xB706},
-        {5, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
-        {6, 0xC4BA, 0x8030, 0xA8BA, 0x8010, 17, 20, 17, 0x0003, 1, 0xFF07},
-        {7, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0000, 0, 0xB706},
-        {8, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
-        {9, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
-        {10, 0x8A98, 0x8430, 0x28FE, 0x8018, 13, 15, 13, 0x0003, 0, 0xB706},
+        // clang-format off
+        {.macro = 4, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0000, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        {.macro = 5, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0003, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        {.macro = 6, .csr0 = 0xC4BA, .csr1 = 0x8030, .csr3 = 0xA8BA, .csr4 = 0x8010, .plan0 = 17, .plan1 = 20,
+         .lane_plan = 17, .cs_api = 0x0003, .pma_mode = 1, .dsapi_csr4 = 0xFF07},
+        {.macro = 7, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0000, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        {.macro = 8, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0003, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        {.macro = 9, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0003, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        {.macro = 10, .csr0 = 0x8A98, .csr1 = 0x8430, .csr3 = 0x28FE, .csr4 = 0x8018, .plan0 = 13, .plan1 = 15,
+         .lane_plan = 13, .cs_api = 0x0003, .pma_mode = 0, .dsapi_csr4 = 0xB706},
+        // clang-format on
     };
     u32 lanes = 0;
     for (const Expect &e : expects) {
@@ -109,7 +118,11 @@ TEST_F(Tq5BringupTest, ProductRowsOnTwoChipsSetTheClockSliceAndResistorSelects) 
         u32 macro;
         u32 dlfcintsel;
     };
-    const MacroCase macros[] = {{4, 13}, {5, 13}, {6, 20}, {7, 13}, {8, 13}, {9, 13}, {10, 13}};
+    const MacroCase macros[] = {
+        {.macro = 4, .dlfcintsel = 13},  {.macro = 5, .dlfcintsel = 13}, {.macro = 6, .dlfcintsel = 20},
+        {.macro = 7, .dlfcintsel = 13},  {.macro = 8, .dlfcintsel = 13}, {.macro = 9, .dlfcintsel = 13},
+        {.macro = 10, .dlfcintsel = 13},
+    };
     for (u32 chip = 0; chip < 2; ++chip) {
         for (const MacroCase &c : macros) {
             SCOPED_TRACE(testing::Message() << "chip " << chip << " macro " << c.macro);
@@ -180,31 +193,32 @@ TEST_F(Tq5MacroStepTest, WithheldFirmwareAnswersFailTheirStep) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"PLL0 never locks",
-         sim::Serdes16Answer::kPllLock,
-         0,
-         1,
-         0x13,
-         0,
-         15,
-         {"\nchip_id0 macro5 pll0 is out of lock  ", " chip0 macro5 cs_ds_id0 dump log, log_type[0]: "}},
-        {"TOP_FSM_DONE_API withheld",
-         sim::Serdes16Answer::kTopFsmDone,
-         0,
-         1,
-         0x133,
-         0,
-         0,
-         {"wait TOP_FSM_DONE_API turn to 0x1 fail"}},
-        {"lane 3 never calibrates",
-         sim::Serdes16Answer::kLaneCalib,
-         3,
-         3,
-         0x21,
-         13,
-         15,
-         {"\nchip_id0 macro_id5 ds3 fw calib timeout, return:0x1",
-          " chip0 macro5 cs_ds_id3 dump log, log_type[1]: "}},
+        {.what = "PLL0 never locks",
+         .withheld = sim::Serdes16Answer::kPllLock,
+         .index = 0,
+         .step = 1,
+         .status = 0x13,
+         .plan0 = 0,
+         .plan1 = 15,
+         .lines = {"\nchip_id0 macro5 pll0 is out of lock  ",
+                   " chip0 macro5 cs_ds_id0 dump log, log_type[0]: "}},
+        {.what = "TOP_FSM_DONE_API withheld",
+         .withheld = sim::Serdes16Answer::kTopFsmDone,
+         .index = 0,
+         .step = 1,
+         .status = 0x133,
+         .plan0 = 0,
+         .plan1 = 0,
+         .lines = {"wait TOP_FSM_DONE_API turn to 0x1 fail"}},
+        {.what = "lane 3 never calibrates",
+         .withheld = sim::Serdes16Answer::kLaneCalib,
+         .index = 3,
+         .step = 3,
+         .status = 0x21,
+         .plan0 = 13,
+         .plan1 = 15,
+         .lines = {"\nchip_id0 macro_id5 ds3 fw calib timeout, return:0x1",
+                   " chip0 macro5 cs_ds_id3 dump log, log_type[1]: "}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,13 +268,22 @@ TEST_F(Tq5MacroStepTest, UseModeChoosesThePmaModeAndItsSettings) {
         std::uint16_t pin_ready;   // DS_TX_CSR48 bits 14 and 3
     };
     const Case cases[] = {
-        {TAVIX_USE_MODE_PCIE, 0, 0x3777, 0x4008},
-        {9, 0, 0x3777, 0x4008},
-        {TAVIX_USE_MODE_SATA, 1, 0, 0x4008},
-        {10, 1, 0, 0x4008},
-        {12, 1, 0, 0x4008},
-        {TAVIX_USE_MODE_NORMAL, 2, 0, 0},
-        {TAVIX_USE_MODE_ETH, 2, 0, 0},
+        {.use_mode = TAVIX_USE_MODE_PCIE, .pma_mode = 0, .ctle_gains = 0x3777, .pin_ready = 0x4008},
+        {.use_mode = TAVIX_USE_MODE_PCIE | TAVIX_USE_MODE_SSC,
+         .pma_mode = 0,
+         .ctle_gains = 0x3777,
+         .pin_ready = 0x4008},
+        {.use_mode = TAVIX_USE_MODE_SATA, .pma_mode = 1, .ctle_gains = 0, .pin_ready = 0x4008},
+        {.use_mode = TAVIX_USE_MODE_SATA | TAVIX_USE_MODE_SSC,
+         .pma_mode = 1,
+         .ctle_gains = 0,
+         .pin_ready = 0x4008},
+        {.use_mode = TAVIX_USE_MODE_SAS | TAVIX_USE_MODE_SSC,
+         .pma_mode = 1,
+         .ctle_gains = 0,
+         .pin_ready = 0x4008},
+        {.use_mode = TAVIX_USE_MODE_NORMAL, .pma_mode = 2, .ctle_gains = 0, .pin_ready = 0},
+        {.use_mode = TAVIX_USE_MODE_ETH, .pma_mode = 2, .ctle_gains = 0, .pin_ready = 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.use_mode);
@@ -284,7 +307,13 @@ TEST_F(Tq5MacroStepTest, TransmitFirStartsByTheReceiverRateMode) {
         u32 rate_mode;
         u32 pre2, pre1, main_tap;
     };
-    for (const Case &c : {Case{0, 0, 26, 53}, Case{1, 26, 0, 53}, Case{2, 0, 0, 63}, Case{3, 0, 0, 63}}) {
+    const Case cases[] = {
+        {.rate_mode = 0, .pre2 = 0, .pre1 = 26, .main_tap = 53},
+        {.rate_mode = 1, .pre2 = 26, .pre1 = 0, .main_tap = 53},
+        {.rate_mode = 2, .pre2 = 0, .pre1 = 0, .main_tap = 63},
+        {.rate_mode = 3, .pre2 = 0, .pre1 = 0, .main_tap = 63},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.rate_mode);
         TAVIX_DS_USE_S ds = Record().ds_info[0];
         ds.rx_cfg_csr = (ds.rx_cfg_csr & ~0x0C00u) | (c.rate_mode << 10);

@@ -29,17 +29,37 @@ struct RateUpCase {
 
 TEST_F(Tq7CoreClock, RateUpPicksTheFastestWordClockWithinTheLimit) {
     const RateUpCase cases[] = {
+        // clang-format off
         // Both PLLs at 30G: PLL0 / 3 = 312500 kHz beats the 100000 kHz life clock.
-        {"e1_e1", 1, 1, {100000, 100000, 0, 0, 0, 1}, 2, 0, 0, 1, 1, 31250, 15000, 15000},
+        {.name = "e1_e1", .plan0 = 1, .plan1 = 1,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 100000, .coreClkSelextPin = 0, .coreClkSelPin = 0, .lifeClk2DigSelPin = 0,
+                 .coreClkSelEn = 1},
+         .div = 2, .sel40b = 0, .sel32b = 0, .wordclk_sel = 1, .coreclk_sel = 1, .coreclk = 31250, .freq0 = 15000, .freq1 = 15000},
         // PLL0 / 1 = 156250 is taken first; PLL1 / 3 = 312500 beats it.
-        {"e9_e1", 9, 1, {100000, 100000, 0, 0, 0, 1}, 2, 1, 1, 1, 1, 31250, 5000, 15000},
+        {.name = "e9_e1", .plan0 = 9, .plan1 = 1,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 100000, .coreClkSelextPin = 0, .coreClkSelPin = 0, .lifeClk2DigSelPin = 0,
+                 .coreClkSelEn = 1},
+         .div = 2, .sel40b = 1, .sel32b = 1, .wordclk_sel = 1, .coreclk_sel = 1, .coreclk = 31250, .freq0 = 5000, .freq1 = 15000},
         // The external select pin chooses the life clock although the word clock is faster.
-        {"selext_life", 1, 1, {100000, 100000, 1, 0, 0, 0}, 2, 0, 0, 1, 0, 10000, 15000, 15000},
-        {"selext_word", 1, 1, {100000, 100000, 1, 1, 0, 0}, 2, 0, 0, 1, 1, 31250, 15000, 15000},
+        {.name = "selext_life", .plan0 = 1, .plan1 = 1,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 100000, .coreClkSelextPin = 1, .coreClkSelPin = 0, .lifeClk2DigSelPin = 0,
+                 .coreClkSelEn = 0},
+         .div = 2, .sel40b = 0, .sel32b = 0, .wordclk_sel = 1, .coreclk_sel = 0, .coreclk = 10000, .freq0 = 15000, .freq1 = 15000},
+        {.name = "selext_word", .plan0 = 1, .plan1 = 1,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 100000, .coreClkSelextPin = 1, .coreClkSelPin = 1, .lifeClk2DigSelPin = 0,
+                 .coreClkSelEn = 0},
+         .div = 2, .sel40b = 0, .sel32b = 0, .wordclk_sel = 1, .coreclk_sel = 1, .coreclk = 31250, .freq0 = 15000, .freq1 = 15000},
         // The life clock of reference clock 1 is used when its pin says so.
-        {"life1", 1, 1, {100000, 400000, 0, 0, 1, 1}, 2, 0, 0, 1, 0, 40000, 15000, 15000},
+        {.name = "life1", .plan0 = 1, .plan1 = 1,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 400000, .coreClkSelextPin = 0, .coreClkSelPin = 0, .lifeClk2DigSelPin = 1,
+                 .coreClkSelEn = 1},
+         .div = 2, .sel40b = 0, .sel32b = 0, .wordclk_sel = 1, .coreclk_sel = 0, .coreclk = 40000, .freq0 = 15000, .freq1 = 15000},
         // No plan: no candidate, word clock 0, the life clock stays.
-        {"no_plan", 0, 0, {100000, 100000, 0, 0, 0, 1}, 0, 0, 0, 0, 0, 10000, 0, 0},
+        {.name = "no_plan", .plan0 = 0, .plan1 = 0,
+         .cfg = {.refclk0_khz = 100000, .refclk1_khz = 100000, .coreClkSelextPin = 0, .coreClkSelPin = 0, .lifeClk2DigSelPin = 0,
+                 .coreClkSelEn = 1},
+         .div = 0, .sel40b = 0, .sel32b = 0, .wordclk_sel = 0, .coreclk_sel = 0, .coreclk = 10000, .freq0 = 0, .freq1 = 0},
+        // clang-format on
     };
     for (const RateUpCase &c : cases) {
         Save(0, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, c.plan0);
@@ -60,7 +80,12 @@ TEST_F(Tq7CoreClock, RateUpPicksTheFastestWordClockWithinTheLimit) {
 TEST_F(Tq7CoreClock, PlanBeyondTheTableWritesNothing) {
     Save(0, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 0, 1);
     Save(0, TAVIX_SAVE_TYPE_CS_RATE_PLAN_ID, 1, CHIP0_SERDES_PLAN_NUM);
-    TAVIX_TOP_CORECLK_CFG_S cfg{100000, 100000, 0, 0, 0, 1};
+    TAVIX_TOP_CORECLK_CFG_S cfg{.refclk0_khz = 100000,
+                                .refclk1_khz = 100000,
+                                .coreClkSelextPin = 0,
+                                .coreClkSelPin = 0,
+                                .lifeClk2DigSelPin = 0,
+                                .coreClkSelEn = 1};
     Macro(0).clear_log();
     EXPECT_EQ(tavsd_coreclk_rate_up_tq7(&ctx, &cfg), 4u);
     EXPECT_TRUE(Writes(0).empty());

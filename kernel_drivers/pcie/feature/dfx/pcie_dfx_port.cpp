@@ -150,34 +150,48 @@ typedef int (*pcie_counter_get_fn)(u32 id, u32 *val);
 
 struct pcie_error_code_row {
 	pcie_counter_get_fn get;
-	const char *text; /* with the function name and number */
+	const char *text; /* printed with func and line */
 	const char *func;
-	int num;
+	int line;
 	const char *log;
 };
 
 static const struct pcie_error_code_row g_error_code_rows[] = {
-	{ zorv_pcie_get_phy_lane_err_counter,
-	  "\r\n[%s][%d]: phy_lane_err_counter = %u",
-	  "pcie_get_phy_lane_err_counter", 92, "phy_lane_err_counter = %u\n" },
-	{ zorv_pcie_get_symbol_unlock_counter,
-	  "\r\n[%s][%d]: symbol_unlock_counter = %u",
-	  "pcie_get_symbol_unlock_counter", 107,
-	  "symbol_unlock_counter = %u\n" },
-	{ zorv_pcie_get_mac_int_status, "\r\n[%s][%d]: mac_int_status = 0x%x",
-	  "pcie_get_mac_int_status", 122, "mac_int_status = 0x%x\n" },
-	{ zorv_pcie_get_loop_back_link_data_err_cnt,
-	  "\r\n[%s][%d]: loop_back_link_data_err_cnt = %u",
-	  "pcie_get_loop_back_link_data_err_cnt", 137,
-	  "loop_back_link_data_err_cnt = %u\n" },
-	{ zorv_pcie_get_pcs_rx_err_cnt, "\r\n[%s][%d]: pcs_rx_err_cnt = %u",
-	  "pcie_get_pcs_rx_err_cnt", 152, "pcs_rx_err_cnt = %u\n" },
-	{ zorv_pcie_get_reg_framing_err_count,
-	  "\r\n[%s][%d]: reg_framing_err_count = %u",
-	  "pcie_get_reg_framing_err_count", 167,
-	  "reg_framing_err_count = %u\n" },
-	{ zorv_pcie_get_dl_lcrc_err_num, "\r\n[%s][%d]: dl_lcrc_err_num = %u",
-	  "pcie_get_dl_lcrc_err_num", 183, "dl_lcrc_err_num = %u\n" },
+	{ .get = zorv_pcie_get_phy_lane_err_counter,
+	  .text = "\r\n[%s][%d]: phy_lane_err_counter = %u",
+	  .func = "pcie_get_phy_lane_err_counter",
+	  .line = 92,
+	  .log = "phy_lane_err_counter = %u\n" },
+	{ .get = zorv_pcie_get_symbol_unlock_counter,
+	  .text = "\r\n[%s][%d]: symbol_unlock_counter = %u",
+	  .func = "pcie_get_symbol_unlock_counter",
+	  .line = 107,
+	  .log = "symbol_unlock_counter = %u\n" },
+	{ .get = zorv_pcie_get_mac_int_status,
+	  .text = "\r\n[%s][%d]: mac_int_status = 0x%x",
+	  .func = "pcie_get_mac_int_status",
+	  .line = 122,
+	  .log = "mac_int_status = 0x%x\n" },
+	{ .get = zorv_pcie_get_loop_back_link_data_err_cnt,
+	  .text = "\r\n[%s][%d]: loop_back_link_data_err_cnt = %u",
+	  .func = "pcie_get_loop_back_link_data_err_cnt",
+	  .line = 137,
+	  .log = "loop_back_link_data_err_cnt = %u\n" },
+	{ .get = zorv_pcie_get_pcs_rx_err_cnt,
+	  .text = "\r\n[%s][%d]: pcs_rx_err_cnt = %u",
+	  .func = "pcie_get_pcs_rx_err_cnt",
+	  .line = 152,
+	  .log = "pcs_rx_err_cnt = %u\n" },
+	{ .get = zorv_pcie_get_reg_framing_err_count,
+	  .text = "\r\n[%s][%d]: reg_framing_err_count = %u",
+	  .func = "pcie_get_reg_framing_err_count",
+	  .line = 167,
+	  .log = "reg_framing_err_count = %u\n" },
+	{ .get = zorv_pcie_get_dl_lcrc_err_num,
+	  .text = "\r\n[%s][%d]: dl_lcrc_err_num = %u",
+	  .func = "pcie_get_dl_lcrc_err_num",
+	  .line = 183,
+	  .log = "dl_lcrc_err_num = %u\n" },
 };
 
 #pragma GCC diagnostic push
@@ -192,7 +206,7 @@ int zorv_pcie_error_code_state_get(u32 port_id, struct print_info *info)
 
 		val = 0;
 		(void)r->get(port_id, &val);
-		if (pcie_print_append(info, r->text, r->func, r->num, val) !=
+		if (pcie_print_append(info, r->text, r->func, r->line, val) !=
 		    0) {
 			return PCIE_PRINT_FAIL;
 		}

@@ -23,6 +23,39 @@
 #define TL_REG_96C 0x96C
 #define TL_ECO_BIT1 0x2
 
+/* The x8, x4 and x2 rows are the same in both port modes. */
+#define TL_CREDITS_X8                                                         \
+	{                                                                     \
+		.ph_vc0_cdt = 0x68, .pd_vc0_cdt = 0x200, .nph_vc0_cdt = 0x68, \
+		.npd_vc0_cdt = 0x10, .cplh_vc0_cdt = 0x68,                    \
+		.cpld_vc0_cdt = 0x200, .ph_vc0_scale = 3, .pd_vc0_scale = 3,  \
+		.nph_vc0_scale = 3, .npd_vc0_scale = 3, .cplh_vc0_scale = 3,  \
+		.cpld_vc0_scale = 3, .ph_vc0_cdt_df = 0x68,                   \
+		.pd_vc0_cdt_df = 0x200, .nph_vc0_cdt_df = 0x68,               \
+		.npd_vc0_cdt_df = 0x10, .cplh_vc0_cdt_df = 0x68,              \
+		.cpld_vc0_cdt_df = 0x200                                      \
+	}
+#define TL_CREDITS_X4                                                         \
+	{                                                                     \
+		.ph_vc0_cdt = 0x28, .pd_vc0_cdt = 0xC8, .nph_vc0_cdt = 0x28,  \
+		.npd_vc0_cdt = 4, .cplh_vc0_cdt = 0x28, .cpld_vc0_cdt = 0xC8, \
+		.ph_vc0_scale = 1, .pd_vc0_scale = 1, .nph_vc0_scale = 1,     \
+		.npd_vc0_scale = 1, .cplh_vc0_scale = 1, .cpld_vc0_scale = 1, \
+		.ph_vc0_cdt_df = 0x28, .pd_vc0_cdt_df = 0xC8,                 \
+		.nph_vc0_cdt_df = 0x28, .npd_vc0_cdt_df = 4,                  \
+		.cplh_vc0_cdt_df = 0x28, .cpld_vc0_cdt_df = 0xC8              \
+	}
+#define TL_CREDITS_X2                                                         \
+	{                                                                     \
+		.ph_vc0_cdt = 0x18, .pd_vc0_cdt = 0x78, .nph_vc0_cdt = 0x18,  \
+		.npd_vc0_cdt = 2, .cplh_vc0_cdt = 8, .cpld_vc0_cdt = 0x20,    \
+		.ph_vc0_scale = 1, .pd_vc0_scale = 1, .nph_vc0_scale = 1,     \
+		.npd_vc0_scale = 1, .cplh_vc0_scale = 1, .cpld_vc0_scale = 1, \
+		.ph_vc0_cdt_df = 0x18, .pd_vc0_cdt_df = 0x78,                 \
+		.nph_vc0_cdt_df = 0x18, .npd_vc0_cdt_df = 2,                  \
+		.cplh_vc0_cdt_df = 8, .cpld_vc0_cdt_df = 0x20                 \
+	}
+
 /* Rows by port mode (0, 1) then maximum width (x16, x8, x4, x2): the credits,
  * one scale for all six, and the credits of the default set. */
 const struct port_tl_cfg g_pcie_tl_credit_data[PCIE_TL_CREDIT_ROWS] = {
@@ -48,68 +81,11 @@ const struct port_tl_cfg g_pcie_tl_credit_data[PCIE_TL_CREDIT_ROWS] = {
 		.cpld_vc0_cdt_df = 0x800,
 	},
 	/* mode 0, x8 */
-	{
-		.ph_vc0_cdt = 0x68,
-		.pd_vc0_cdt = 0x200,
-		.nph_vc0_cdt = 0x68,
-		.npd_vc0_cdt = 0x10,
-		.cplh_vc0_cdt = 0x68,
-		.cpld_vc0_cdt = 0x200,
-		.ph_vc0_scale = 3,
-		.pd_vc0_scale = 3,
-		.nph_vc0_scale = 3,
-		.npd_vc0_scale = 3,
-		.cplh_vc0_scale = 3,
-		.cpld_vc0_scale = 3,
-		.ph_vc0_cdt_df = 0x68,
-		.pd_vc0_cdt_df = 0x200,
-		.nph_vc0_cdt_df = 0x68,
-		.npd_vc0_cdt_df = 0x10,
-		.cplh_vc0_cdt_df = 0x68,
-		.cpld_vc0_cdt_df = 0x200,
-	},
+	TL_CREDITS_X8,
 	/* mode 0, x4 */
-	{
-		.ph_vc0_cdt = 0x28,
-		.pd_vc0_cdt = 0xC8,
-		.nph_vc0_cdt = 0x28,
-		.npd_vc0_cdt = 4,
-		.cplh_vc0_cdt = 0x28,
-		.cpld_vc0_cdt = 0xC8,
-		.ph_vc0_scale = 1,
-		.pd_vc0_scale = 1,
-		.nph_vc0_scale = 1,
-		.npd_vc0_scale = 1,
-		.cplh_vc0_scale = 1,
-		.cpld_vc0_scale = 1,
-		.ph_vc0_cdt_df = 0x28,
-		.pd_vc0_cdt_df = 0xC8,
-		.nph_vc0_cdt_df = 0x28,
-		.npd_vc0_cdt_df = 4,
-		.cplh_vc0_cdt_df = 0x28,
-		.cpld_vc0_cdt_df = 0xC8,
-	},
+	TL_CREDITS_X4,
 	/* mode 0, x2 */
-	{
-		.ph_vc0_cdt = 0x18,
-		.pd_vc0_cdt = 0x78,
-		.nph_vc0_cdt = 0x18,
-		.npd_vc0_cdt = 2,
-		.cplh_vc0_cdt = 8,
-		.cpld_vc0_cdt = 0x20,
-		.ph_vc0_scale = 1,
-		.pd_vc0_scale = 1,
-		.nph_vc0_scale = 1,
-		.npd_vc0_scale = 1,
-		.cplh_vc0_scale = 1,
-		.cpld_vc0_scale = 1,
-		.ph_vc0_cdt_df = 0x18,
-		.pd_vc0_cdt_df = 0x78,
-		.nph_vc0_cdt_df = 0x18,
-		.npd_vc0_cdt_df = 2,
-		.cplh_vc0_cdt_df = 8,
-		.cpld_vc0_cdt_df = 0x20,
-	},
+	TL_CREDITS_X2,
 	/* mode 1, x16 */
 	{
 		.ph_vc0_cdt = 0x7F,
@@ -132,125 +108,74 @@ const struct port_tl_cfg g_pcie_tl_credit_data[PCIE_TL_CREDIT_ROWS] = {
 		.cpld_vc0_cdt_df = 0x400,
 	},
 	/* mode 1, x8 */
-	{
-		.ph_vc0_cdt = 0x68,
-		.pd_vc0_cdt = 0x200,
-		.nph_vc0_cdt = 0x68,
-		.npd_vc0_cdt = 0x10,
-		.cplh_vc0_cdt = 0x68,
-		.cpld_vc0_cdt = 0x200,
-		.ph_vc0_scale = 3,
-		.pd_vc0_scale = 3,
-		.nph_vc0_scale = 3,
-		.npd_vc0_scale = 3,
-		.cplh_vc0_scale = 3,
-		.cpld_vc0_scale = 3,
-		.ph_vc0_cdt_df = 0x68,
-		.pd_vc0_cdt_df = 0x200,
-		.nph_vc0_cdt_df = 0x68,
-		.npd_vc0_cdt_df = 0x10,
-		.cplh_vc0_cdt_df = 0x68,
-		.cpld_vc0_cdt_df = 0x200,
-	},
+	TL_CREDITS_X8,
 	/* mode 1, x4 */
-	{
-		.ph_vc0_cdt = 0x28,
-		.pd_vc0_cdt = 0xC8,
-		.nph_vc0_cdt = 0x28,
-		.npd_vc0_cdt = 4,
-		.cplh_vc0_cdt = 0x28,
-		.cpld_vc0_cdt = 0xC8,
-		.ph_vc0_scale = 1,
-		.pd_vc0_scale = 1,
-		.nph_vc0_scale = 1,
-		.npd_vc0_scale = 1,
-		.cplh_vc0_scale = 1,
-		.cpld_vc0_scale = 1,
-		.ph_vc0_cdt_df = 0x28,
-		.pd_vc0_cdt_df = 0xC8,
-		.nph_vc0_cdt_df = 0x28,
-		.npd_vc0_cdt_df = 4,
-		.cplh_vc0_cdt_df = 0x28,
-		.cpld_vc0_cdt_df = 0xC8,
-	},
+	TL_CREDITS_X4,
 	/* mode 1, x2 */
-	{
-		.ph_vc0_cdt = 0x18,
-		.pd_vc0_cdt = 0x78,
-		.nph_vc0_cdt = 0x18,
-		.npd_vc0_cdt = 2,
-		.cplh_vc0_cdt = 8,
-		.cpld_vc0_cdt = 0x20,
-		.ph_vc0_scale = 1,
-		.pd_vc0_scale = 1,
-		.nph_vc0_scale = 1,
-		.npd_vc0_scale = 1,
-		.cplh_vc0_scale = 1,
-		.cpld_vc0_scale = 1,
-		.ph_vc0_cdt_df = 0x18,
-		.pd_vc0_cdt_df = 0x78,
-		.nph_vc0_cdt_df = 0x18,
-		.npd_vc0_cdt_df = 2,
-		.cplh_vc0_cdt_df = 8,
-		.cpld_vc0_cdt_df = 0x20,
-	},
+	TL_CREDITS_X2,
+};
+
+/* The credit registers in the order they are read and written, each with its member. */
+struct tl_credit_field {
+	int (*get)(u32 id, u32 *val);
+	int (*set)(u32 id, u32 val);
+	size_t member;
+};
+
+#define TL_CREDIT_FIELD(name)                                 \
+	{                                                     \
+		.get = zorv_pcie_get_tl_##name,               \
+		.set = zorv_pcie_set_tl_##name,               \
+		.member = offsetof(struct port_tl_cfg, name), \
+	}
+
+static const struct tl_credit_field g_tl_credit_fields[] = {
+	TL_CREDIT_FIELD(ph_vc0_cdt),	  TL_CREDIT_FIELD(pd_vc0_cdt),
+	TL_CREDIT_FIELD(nph_vc0_cdt),	  TL_CREDIT_FIELD(npd_vc0_cdt),
+	TL_CREDIT_FIELD(cplh_vc0_cdt),	  TL_CREDIT_FIELD(cpld_vc0_cdt),
+	TL_CREDIT_FIELD(ph_vc0_scale),	  TL_CREDIT_FIELD(pd_vc0_scale),
+	TL_CREDIT_FIELD(nph_vc0_scale),	  TL_CREDIT_FIELD(npd_vc0_scale),
+	TL_CREDIT_FIELD(cplh_vc0_scale),  TL_CREDIT_FIELD(cpld_vc0_scale),
+	TL_CREDIT_FIELD(ph_vc0_cdt_df),	  TL_CREDIT_FIELD(pd_vc0_cdt_df),
+	TL_CREDIT_FIELD(nph_vc0_cdt_df),  TL_CREDIT_FIELD(npd_vc0_cdt_df),
+	TL_CREDIT_FIELD(cplh_vc0_cdt_df), TL_CREDIT_FIELD(cpld_vc0_cdt_df),
 };
 
 int pcie_get_tl_credit_reg_config(u32 port_id, struct port_tl_cfg *c)
 {
+	u8 *base = (u8 *)c;
 	int ret = 0;
+	u32 i;
 
 	if (c == NULL) {
 		PCIE_ERR("port %u args is null\n", port_id);
 		return -1;
 	}
-	ret |= zorv_pcie_get_tl_ph_vc0_cdt(port_id, &c->ph_vc0_cdt);
-	ret |= zorv_pcie_get_tl_pd_vc0_cdt(port_id, &c->pd_vc0_cdt);
-	ret |= zorv_pcie_get_tl_nph_vc0_cdt(port_id, &c->nph_vc0_cdt);
-	ret |= zorv_pcie_get_tl_npd_vc0_cdt(port_id, &c->npd_vc0_cdt);
-	ret |= zorv_pcie_get_tl_cplh_vc0_cdt(port_id, &c->cplh_vc0_cdt);
-	ret |= zorv_pcie_get_tl_cpld_vc0_cdt(port_id, &c->cpld_vc0_cdt);
-	ret |= zorv_pcie_get_tl_ph_vc0_scale(port_id, &c->ph_vc0_scale);
-	ret |= zorv_pcie_get_tl_pd_vc0_scale(port_id, &c->pd_vc0_scale);
-	ret |= zorv_pcie_get_tl_nph_vc0_scale(port_id, &c->nph_vc0_scale);
-	ret |= zorv_pcie_get_tl_npd_vc0_scale(port_id, &c->npd_vc0_scale);
-	ret |= zorv_pcie_get_tl_cplh_vc0_scale(port_id, &c->cplh_vc0_scale);
-	ret |= zorv_pcie_get_tl_cpld_vc0_scale(port_id, &c->cpld_vc0_scale);
-	ret |= zorv_pcie_get_tl_ph_vc0_cdt_df(port_id, &c->ph_vc0_cdt_df);
-	ret |= zorv_pcie_get_tl_pd_vc0_cdt_df(port_id, &c->pd_vc0_cdt_df);
-	ret |= zorv_pcie_get_tl_nph_vc0_cdt_df(port_id, &c->nph_vc0_cdt_df);
-	ret |= zorv_pcie_get_tl_npd_vc0_cdt_df(port_id, &c->npd_vc0_cdt_df);
-	ret |= zorv_pcie_get_tl_cplh_vc0_cdt_df(port_id, &c->cplh_vc0_cdt_df);
-	ret |= zorv_pcie_get_tl_cpld_vc0_cdt_df(port_id, &c->cpld_vc0_cdt_df);
+	for (i = 0; i < ARRAY_SIZE(g_tl_credit_fields); i++) {
+		ret |= g_tl_credit_fields[i].get(
+			port_id,
+			(u32 *)(void *)(base + g_tl_credit_fields[i].member));
+	}
 	return ret != 0 ? -1 : 0;
 }
 
 int pcie_set_tl_credit_reg_config(u32 port_id, const struct port_tl_cfg *c)
 {
+	const u8 *base = (const u8 *)c;
 	int ret = 0;
+	u32 i;
 
 	if (c == NULL) {
 		PCIE_ERR("port %u args is null\n", port_id);
 		return -1;
 	}
-	ret |= zorv_pcie_set_tl_ph_vc0_cdt(port_id, c->ph_vc0_cdt);
-	ret |= zorv_pcie_set_tl_pd_vc0_cdt(port_id, c->pd_vc0_cdt);
-	ret |= zorv_pcie_set_tl_nph_vc0_cdt(port_id, c->nph_vc0_cdt);
-	ret |= zorv_pcie_set_tl_npd_vc0_cdt(port_id, c->npd_vc0_cdt);
-	ret |= zorv_pcie_set_tl_cplh_vc0_cdt(port_id, c->cplh_vc0_cdt);
-	ret |= zorv_pcie_set_tl_cpld_vc0_cdt(port_id, c->cpld_vc0_cdt);
-	ret |= zorv_pcie_set_tl_ph_vc0_scale(port_id, c->ph_vc0_scale);
-	ret |= zorv_pcie_set_tl_pd_vc0_scale(port_id, c->pd_vc0_scale);
-	ret |= zorv_pcie_set_tl_nph_vc0_scale(port_id, c->nph_vc0_scale);
-	ret |= zorv_pcie_set_tl_npd_vc0_scale(port_id, c->npd_vc0_scale);
-	ret |= zorv_pcie_set_tl_cplh_vc0_scale(port_id, c->cplh_vc0_scale);
-	ret |= zorv_pcie_set_tl_cpld_vc0_scale(port_id, c->cpld_vc0_scale);
-	ret |= zorv_pcie_set_tl_ph_vc0_cdt_df(port_id, c->ph_vc0_cdt_df);
-	ret |= zorv_pcie_set_tl_pd_vc0_cdt_df(port_id, c->pd_vc0_cdt_df);
-	ret |= zorv_pcie_set_tl_nph_vc0_cdt_df(port_id, c->nph_vc0_cdt_df);
-	ret |= zorv_pcie_set_tl_npd_vc0_cdt_df(port_id, c->npd_vc0_cdt_df);
-	ret |= zorv_pcie_set_tl_cplh_vc0_cdt_df(port_id, c->cplh_vc0_cdt_df);
-	ret |= zorv_pcie_set_tl_cpld_vc0_cdt_df(port_id, c->cpld_vc0_cdt_df);
+	for (i = 0; i < ARRAY_SIZE(g_tl_credit_fields); i++) {
+		ret |= g_tl_credit_fields[i].set(
+			port_id,
+			*(const u32 *)(const void *)(base +
+						     g_tl_credit_fields[i]
+							     .member));
+	}
 	return ret != 0 ? -1 : 0;
 }
 

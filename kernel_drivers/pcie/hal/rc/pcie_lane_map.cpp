@@ -16,15 +16,15 @@ static const pcie_link_mode_get_fn g_link_mode_get[8] = {
 	zorv_pcie_get_port12_link_mode, zorv_pcie_get_port14_link_mode,
 };
 
-/* The ports of one macro run: their first macro lane is f - lane_sub. A port at the run's first
- * position wider than spill_at - 1 lanes keeps first_cap lanes there and spills into the listed
- * macros from lane 0. */
+/* The ports p_lo to p_hi of a chip sit on one macro: a port's first macro lane is its first core
+ * lane - lane_sub. A port at the run's first position at least spill_at lanes wide keeps first_cap
+ * lanes there and spills into the spill_num listed macros from lane 0. */
 struct pcie_lane_map_row {
 	u32 p_lo;
 	u32 p_hi;
 	u32 macro;
 	u32 lane_sub;
-	u32 spill_at; /* 0: never spills */
+	u32 spill_at; /* 0: never spills; the fields below only count when it does */
 	u32 first_cap;
 	u32 spill_num;
 	struct {
@@ -34,13 +34,42 @@ struct pcie_lane_map_row {
 };
 
 static const struct pcie_lane_map_row g_lane_map[] = {
-	{ 0, 3, 5, 0, 9, 8, 1, { { 6, 8 }, { 0, 0 } } },
-	{ 4, 7, 6, 8, 0, 0, 0, { { 0, 0 }, { 0, 0 } } },
-	{ 8, 11, 8, 0, 9, 8, 2, { { 7, 4 }, { 10, 4 } } },
-	{ 12, 13, 7, 8, 5, 4, 1, { { 10, 4 }, { 0, 0 } } },
-	{ 14, 15, 10, 12, 0, 0, 0, { { 0, 0 }, { 0, 0 } } },
-	{ 16, 17, 4, 0, 5, 4, 1, { { 9, 4 }, { 0, 0 } } },
-	{ 18, 19, 9, 4, 0, 0, 0, { { 0, 0 }, { 0, 0 } } },
+	{ .p_lo = 0,
+	  .p_hi = 3,
+	  .macro = 5,
+	  .lane_sub = 0,
+	  .spill_at = 9,
+	  .first_cap = 8,
+	  .spill_num = 1,
+	  .spill = { { .macro = 6, .lanes = 8 } } },
+	{ .p_lo = 4, .p_hi = 7, .macro = 6, .lane_sub = 8, .spill_at = 0 },
+	{ .p_lo = 8,
+	  .p_hi = 11,
+	  .macro = 8,
+	  .lane_sub = 0,
+	  .spill_at = 9,
+	  .first_cap = 8,
+	  .spill_num = 2,
+	  .spill = { { .macro = 7, .lanes = 4 },
+		     { .macro = 10, .lanes = 4 } } },
+	{ .p_lo = 12,
+	  .p_hi = 13,
+	  .macro = 7,
+	  .lane_sub = 8,
+	  .spill_at = 5,
+	  .first_cap = 4,
+	  .spill_num = 1,
+	  .spill = { { .macro = 10, .lanes = 4 } } },
+	{ .p_lo = 14, .p_hi = 15, .macro = 10, .lane_sub = 12, .spill_at = 0 },
+	{ .p_lo = 16,
+	  .p_hi = 17,
+	  .macro = 4,
+	  .lane_sub = 0,
+	  .spill_at = 5,
+	  .first_cap = 4,
+	  .spill_num = 1,
+	  .spill = { { .macro = 9, .lanes = 4 } } },
+	{ .p_lo = 18, .p_hi = 19, .macro = 9, .lane_sub = 4, .spill_at = 0 },
 };
 
 static const struct pcie_lane_map_row *lane_map_row(u32 p)
@@ -76,26 +105,26 @@ int pcie_global_get_port_num(u32 port_id, u32 *code)
 	return g_link_mode_get[pcie_port_pos(port_id)](port_id, code);
 }
 
-/* Fills up to three groups {macro, first lane, lanes}; returns how many. any_pos lets every
- * position of the run spill (the captured-width map), else only the run's first one. */
+/* Fills up to three lane groups; returns how many. any_pos lets every position of the run spill
+ * (the captured-width map), else only the run's first one. */
 static u32 lane_groups(u32 port_id, u32 width, int any_pos,
-		       u32 out[PCIE_LANE_GROUPS][3])
+		       struct pcie_macro_lane_s out[PCIE_LANE_GROUPS])
 {
 	u32 p = pcie_port_in_chip(port_id);
 	const struct pcie_lane_map_row *row = lane_map_row(p);
 	u32 n = 1;
 	u32 i;
 
-	out[0][0] = row->macro;
-	out[0][1] = pcie_port_first_lane(port_id) - row->lane_sub;
-	out[0][2] = width;
+	out[0].macro = row->macro;
+	out[0].start_lane = pcie_port_first_lane(port_id) - row->lane_sub;
+	out[0].lane_num = width;
 	if (row->spill_at != 0 && width >= row->spill_at &&
 	    (any_pos != 0 || p == row->p_lo)) {
-		out[0][2] = row->first_cap;
+		out[0].lane_num = row->first_cap;
 		for (i = 0; i < row->spill_num; i++, n++) {
-			out[n][0] = row->spill[i].macro;
-			out[n][1] = 0;
-			out[n][2] = row->spill[i].lanes;
+			out[n].macro = row->spill[i].macro;
+			out[n].start_lane = 0;
+			out[n].lane_num = row->spill[i].lanes;
 		}
 	}
 	return n;
@@ -107,7 +136,7 @@ int pcie_portid_to_micro_lane(u32 port_id, struct pci_lane_relation_s *g0,
 {
 	struct pci_lane_relation_s *groups[PCIE_LANE_GROUPS] = { g0, g1, g2 };
 	struct rc_ltssm *rec = get_rc_ltssm(port_id);
-	u32 rows[PCIE_LANE_GROUPS][3] = { { 0 } };
+	struct pcie_macro_lane_s rows[PCIE_LANE_GROUPS] = {};
 	u32 n;
 	u32 i;
 
@@ -117,9 +146,9 @@ int pcie_portid_to_micro_lane(u32 port_id, struct pci_lane_relation_s *g0,
 	}
 	n = lane_groups(port_id, rec->ltssm_cfg.max_sup_width, 1, rows);
 	for (i = 0; i < PCIE_LANE_GROUPS; i++) {
-		groups[i]->macro = rows[i][0];
-		groups[i]->start_lane = rows[i][1];
-		groups[i]->lane_num = rows[i][2];
+		groups[i]->macro = rows[i].macro;
+		groups[i]->start_lane = rows[i].start_lane;
+		groups[i]->lane_num = rows[i].lane_num;
 		groups[i]->micro_num = i == 0 ? n : 0;
 	}
 	return 0;
@@ -128,7 +157,7 @@ int pcie_portid_to_micro_lane(u32 port_id, struct pci_lane_relation_s *g0,
 int zorv_pcie_get_macro_from_port_id(u32 port_id,
 				     struct pcie_macro_lane_s *rows)
 {
-	u32 out[PCIE_LANE_GROUPS][3] = { { 0 } };
+	struct pcie_macro_lane_s out[PCIE_LANE_GROUPS] = {};
 	u32 code = 0;
 	u32 width;
 	u32 n;
@@ -145,9 +174,7 @@ int zorv_pcie_get_macro_from_port_id(u32 port_id,
 			transe_gbl_lane_num_to_cfg_width(code);
 	n = lane_groups(port_id, width, 0, out);
 	for (i = 0; i < n; i++) {
-		rows[i].macro = out[i][0];
-		rows[i].start_lane = out[i][1];
-		rows[i].lane_num = out[i][2];
+		rows[i] = out[i];
 	}
 	return 0;
 }

@@ -66,6 +66,7 @@ static u32 chip0_name_ctx(const char *func, int line, u32 chip_id, u32 macro_id,
 	return 0;
 }
 
+/* Read and write by name stay two bodies: each failure line names its own function and call. */
 u32 chip0_serdes_name_read(u32 chip_id, u32 macro_id, u32 cs_or_ds_id,
 			   const char *field_name, u32 *reg_value)
 {

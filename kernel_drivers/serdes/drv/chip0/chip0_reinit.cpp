@@ -73,37 +73,61 @@ typedef struct {
 } CHIP0_REINIT_ITEM_S;
 
 static const CHIP0_REINIT_ITEM_S g_chip0_reinit_items[] = {
-	{ TAVIX_SAVE_TYPE_CS_REFCLK_SEL, true,
-	  offsetof(TAVIX_API_SERDES_INIT_S, refclk_sel), 6,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, "
-	  "&serdes_use_info.refclk_sel)" },
-	{ TAVIX_SAVE_TYPE_DS_TX_PN, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, tx_pn_cross_en), 7,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, "
-	  "&serdes_use_info.tx_pn_cross_en)" },
-	{ TAVIX_SAVE_TYPE_DS_RX_PN, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, rx_pn_cross_en), 8,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, "
-	  "&serdes_use_info.rx_pn_cross_en)" },
-	{ TAVIX_SAVE_TYPE_DS_CDR_FREEZE, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, cdr_freeze_en), 9,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, "
-	  "&serdes_use_info.cdr_freeze_en)" },
-	{ TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, txclk_sel), 10,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, "
-	  "&serdes_use_info.txclk_sel)" },
-	{ TAVIX_SAVE_TYPE_DS_ALIGNMODE, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, txalignmode), 11,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, "
-	  "&serdes_use_info.txalignmode)" },
-	{ TAVIX_SAVE_TYPE_DS_PICODE_SEL, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, tx_picode_sel), 12,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, "
-	  "&serdes_use_info.tx_picode_sel)" },
-	{ TAVIX_SAVE_TYPE_DS_USE_MODE, false,
-	  offsetof(TAVIX_API_SERDES_INIT_S, use_mode), 13,
-	  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)" },
+	{ .item = TAVIX_SAVE_TYPE_CS_REFCLK_SEL,
+	  .per_pll = true,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, refclk_sel),
+	  .step = 6,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_CS_REFCLK_SEL, cs_sel_tmp, "
+		  "&serdes_use_info.refclk_sel)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_TX_PN,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, tx_pn_cross_en),
+	  .step = 7,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_PN, ds_id, "
+		  "&serdes_use_info.tx_pn_cross_en)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_RX_PN,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, rx_pn_cross_en),
+	  .step = 8,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_RX_PN, ds_id, "
+		  "&serdes_use_info.rx_pn_cross_en)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_CDR_FREEZE,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, cdr_freeze_en),
+	  .step = 9,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_CDR_FREEZE, ds_id, "
+		  "&serdes_use_info.cdr_freeze_en)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_TX_CLK_SEL,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, txclk_sel),
+	  .step = 10,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_TX_CLK_SEL, ds_id, "
+		  "&serdes_use_info.txclk_sel)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_ALIGNMODE,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, txalignmode),
+	  .step = 11,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_ALIGNMODE, ds_id, "
+		  "&serdes_use_info.txalignmode)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_PICODE_SEL,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, tx_picode_sel),
+	  .step = 12,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_PICODE_SEL, ds_id, "
+		  "&serdes_use_info.tx_picode_sel)" },
+	{ .item = TAVIX_SAVE_TYPE_DS_USE_MODE,
+	  .per_pll = false,
+	  .member = offsetof(TAVIX_API_SERDES_INIT_S, use_mode),
+	  .step = 13,
+	  .call_text =
+		  "tavsd_get_save_uint32(&chip_info, TAVIX_SAVE_TYPE_DS_USE_MODE, ds_id, &serdes_use_info.use_mode)" },
 };
 
 u32 chip0_serdes_lane_reinit(u32 chip_id, u32 phy_sds_id,

@@ -2,8 +2,9 @@
  * saved state into the per-lane init values. */
 #include "chip0_lane_ops.h"
 
-#define REFCLK0FREQKHZ 156250U
-#define REFCLK1FREQKHZ 100000U
+/* The board's two reference clocks; a macro takes either on either of its clock inputs. */
+#define REFCLK_156M25_KHZ 156250U
+#define REFCLK_100M_KHZ 100000U
 /* Configuration register whose value tells which use a macro's lanes were wired for. */
 #define CHIP0_CFG_REUSE_REG 0x2000U
 
@@ -17,36 +18,92 @@ typedef enum {
 typedef struct {
 	u32 macro_id;
 	u32 kind; /* CHIP0_SYNC_KIND_E */
-	u32 refclk0freq_khz;
-	u32 refclk1freq_khz;
+	u32 refclk0freq_khz; /* what the macro's reference clock 0 input runs at */
+	u32 refclk1freq_khz; /* and its reference clock 1 input */
 	TAVIX_USE_MODE_E use_mode; /* of the general kind */
-	const char *call_text;
+	const char *call_text; /* the failing call as the log names it */
 } CHIP0_SYNC_STEP_S;
 
-/* The macros in the order they are synced. */
+/* The macros in the order they are synced; macros 3 and 2 run the 156.25 MHz clock on their clock 1
+ * input. */
 static const CHIP0_SYNC_STEP_S g_chip0_sync_steps[CHIP0_SERDES_ALL_MACRO_NUM] = {
-	{ 3, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH,
-	  "chip0_serdes_software_sync_general(chip_id, 3, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH)" },
-	{ 2, SYNC_MACRO2, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_NORMAL,
-	  "chip0_serdes_software_sync_macro2(chip_id, 2, REFCLK1FREQKHZ, REFCLK0FREQKHZ)" },
-	{ 1, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
-	  "chip0_serdes_software_sync_general(chip_id, 1, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
-	{ 0, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX,
-	  "chip0_serdes_software_sync_general(chip_id, 0, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
-	{ 4, SYNC_MACRO4, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-	  "chip0_serdes_software_sync_macro4(chip_id, 4, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
-	{ 5, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-	  "chip0_serdes_software_sync_macro5(chip_id, 5, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
-	{ 6, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-	  "chip0_serdes_software_sync_macro5(chip_id, 6, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
-	{ 7, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-	  "chip0_serdes_software_sync_general(chip_id, 7, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
-	{ 8, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-	  "chip0_serdes_software_sync_general(chip_id, 8, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
-	{ 9, SYNC_MACRO5, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_NORMAL,
-	  "chip0_serdes_software_sync_macro5(chip_id, 9, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
-	{ 10, SYNC_GENERAL, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE,
-	  "chip0_serdes_software_sync_general(chip_id, 10, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
+	{ .macro_id = 3,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_156M25_KHZ,
+	  .use_mode = TAVIX_USE_MODE_ETH,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 3, REFCLK1FREQKHZ, REFCLK0FREQKHZ, TAVIX_USE_MODE_ETH)" },
+	{ .macro_id = 2,
+	  .kind = SYNC_MACRO2,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_156M25_KHZ,
+	  .use_mode = TAVIX_USE_MODE_NORMAL,
+	  .call_text =
+		  "chip0_serdes_software_sync_macro2(chip_id, 2, REFCLK1FREQKHZ, REFCLK0FREQKHZ)" },
+	{ .macro_id = 1,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_QOLX,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 1, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
+	{ .macro_id = 0,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_QOLX,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 0, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_QOLX)" },
+	{ .macro_id = 4,
+	  .kind = SYNC_MACRO4,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_NORMAL,
+	  .call_text =
+		  "chip0_serdes_software_sync_macro4(chip_id, 4, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ .macro_id = 5,
+	  .kind = SYNC_MACRO5,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_NORMAL,
+	  .call_text =
+		  "chip0_serdes_software_sync_macro5(chip_id, 5, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ .macro_id = 6,
+	  .kind = SYNC_MACRO5,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_NORMAL,
+	  .call_text =
+		  "chip0_serdes_software_sync_macro5(chip_id, 6, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ .macro_id = 7,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_PCIE,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 7, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
+	{ .macro_id = 8,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_PCIE,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 8, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
+	{ .macro_id = 9,
+	  .kind = SYNC_MACRO5,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_NORMAL,
+	  .call_text =
+		  "chip0_serdes_software_sync_macro5(chip_id, 9, REFCLK1FREQKHZ, REFCLK1FREQKHZ)" },
+	{ .macro_id = 10,
+	  .kind = SYNC_GENERAL,
+	  .refclk0freq_khz = REFCLK_100M_KHZ,
+	  .refclk1freq_khz = REFCLK_100M_KHZ,
+	  .use_mode = TAVIX_USE_MODE_PCIE,
+	  .call_text =
+		  "chip0_serdes_software_sync_general(chip_id, 10, REFCLK1FREQKHZ, REFCLK1FREQKHZ, TAVIX_USE_MODE_PCIE)" },
 };
 
 static u32 chip0_serdes_get_cs_clk(const CHIP_SERDES_INFO_ALL_S *chip_info,

@@ -72,6 +72,10 @@ struct pci_dev {
 
 #define PCI_ANY_ID (~0u)
 
+/* The fields of a struct pci_device_id that match one vendor and device, any subsystem. */
+#define PCI_DEVICE(vend, dev) \
+    .vendor = (vend), .device = (dev), .subvendor = PCI_ANY_ID, .subdevice = PCI_ANY_ID
+
 struct pci_driver {
     const char *name;
     const struct pci_device_id *id_table;

@@ -2,14 +2,37 @@
  * readers they share. A lane's line that does not fit ends a set before its next lane is touched. */
 #include "chip_serdes_dfx.h"
 
+// clang-format off
+/* The TX taps of each preset; reg_ref_lvl and rsv stay 0. */
 TAVIX_TX_FIR_PARA_S default_tx_ffe[TAVIX_TX_PRESET_NUM] = {
-	/* pre2, pre1, main, post1, post2, reg_ref_lvl, rsv */
-	{ 0, 0, 63, 0, 0, 0, 0 },   { 0, -2, 53, 8, 0, 0, 0 },
-	{ 0, 0, 55, -8, 0, 0, 0 },  { 0, 0, 55, -8, 0, 0, 0 },
-	{ 0, -10, 53, 0, 0, 0, 0 }, { 0, 0, 63, 0, 0, 0, 0 },
-	{ 0, 0, 63, 0, 0, 0, 0 },   { 0, 0, 63, 0, 0, 0, 0 },
+	/* preset 0 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 63,
+	  .fir_post1 = 0, .fir_post2 = 0 },
+	/* preset 1 */
+	{ .fir_pre2 = 0, .fir_pre1 = -2, .fir_main = 53,
+	  .fir_post1 = 8, .fir_post2 = 0 },
+	/* preset 2 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 55,
+	  .fir_post1 = -8, .fir_post2 = 0 },
+	/* preset 3 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 55,
+	  .fir_post1 = -8, .fir_post2 = 0 },
+	/* preset 4 */
+	{ .fir_pre2 = 0, .fir_pre1 = -10, .fir_main = 53,
+	  .fir_post1 = 0, .fir_post2 = 0 },
+	/* preset 5 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 63,
+	  .fir_post1 = 0, .fir_post2 = 0 },
+	/* preset 6 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 63,
+	  .fir_post1 = 0, .fir_post2 = 0 },
+	/* preset 7 */
+	{ .fir_pre2 = 0, .fir_pre1 = 0, .fir_main = 63,
+	  .fir_post1 = 0, .fir_post2 = 0 },
 };
+// clang-format on
 
+/* The TX swing of each preset. */
 u32 amp_ctl[TAVIX_TX_PRESET_NUM] = { 15, 15, 15, 15, 15, 15, 15, 15 };
 
 #define TAVIX_FIR_NUM_CNT 5U

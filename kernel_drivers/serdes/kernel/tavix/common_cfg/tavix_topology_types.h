@@ -56,6 +56,37 @@ typedef struct {
 	u32 ds_id_north_cs;
 } CHIP_MACRO_INFO_S;
 
+/* A macro's lanes in power walk order, split at the north clock slice's first lane ds_id_north_cs:
+ * the north lanes (from there to the last lane) first, then the south ones. Powering up walks each
+ * half away from the split, powering down towards it. */
+static inline u32 tavsd_lane_walk_north_num(const CHIP_MACRO_INFO_S *macro)
+{
+	return (macro->ds_id_north_cs < macro->ds_num) ?
+		       macro->ds_num - macro->ds_id_north_cs :
+		       0;
+}
+
+/* How many lanes the walk visits. */
+static inline u32 tavsd_lane_walk_num(const CHIP_MACRO_INFO_S *macro)
+{
+	return tavsd_lane_walk_north_num(macro) + macro->ds_id_north_cs;
+}
+
+/* The lane at position pos of the power-up walk (up != 0) or the power-down walk; *south tells
+ * whether it is past the north lanes. */
+static inline u32 tavsd_lane_walk_at(const CHIP_MACRO_INFO_S *macro, u32 up,
+				     u32 pos, u32 *south)
+{
+	const u32 north = macro->ds_id_north_cs;
+	const u32 north_num = tavsd_lane_walk_north_num(macro);
+
+	*south = (pos >= north_num) ? 1 : 0;
+	if (*south == 0) {
+		return (up != 0) ? north + pos : macro->ds_num - 1 - pos;
+	}
+	return (up != 0) ? north - 1 - (pos - north_num) : pos - north_num;
+}
+
 typedef struct {
 	u32 macro_id;
 	u32 ds_id;

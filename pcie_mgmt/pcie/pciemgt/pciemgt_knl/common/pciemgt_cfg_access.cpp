@@ -19,8 +19,8 @@ static struct pci_dev *PCIEMGT_KNL_GetCfgDev(PCIEMGT_CFG_RW_S *devCfg,
 		PCIEMGT_ERR("[Copy data from user failed.]");
 		return NULL;
 	}
-	return pci_get_domain_bus_and_slot(0, (devCfg->bdf >> 8) & 0xFF,
-					   devCfg->bdf & 0xFF);
+	return pci_get_domain_bus_and_slot(0, PCIEMGT_BDF_BUS(devCfg->bdf),
+					   PCIEMGT_BDF_DEVFN(devCfg->bdf));
 }
 
 static int PCIEMGT_KNL_CfgRead(struct pci_dev *pdev, PCIEMGT_CFG_RW_S *devCfg)
@@ -70,29 +70,44 @@ static int PCIEMGT_KNL_CfgWrite(struct pci_dev *pdev,
 	}
 }
 
+/* One access of the caller's record, a read or a write at its width; a failure is logged with the
+ * verb, as func's. 0, or -EINVAL. */
+static int PCIEMGT_KNL_CfgAccess(PCIEMGT_CFG_RW_S *devCfg,
+				 const char __user *buf, bool write,
+				 const char *func)
+{
+	struct pci_dev *pdev = PCIEMGT_KNL_GetCfgDev(devCfg, buf);
+	int ret;
+
+	if (pdev == NULL) {
+		return -EINVAL;
+	}
+	ret = write ? PCIEMGT_KNL_CfgWrite(pdev, devCfg) :
+		      PCIEMGT_KNL_CfgRead(pdev, devCfg);
+	pci_dev_put(pdev);
+	if (ret != 0) {
+		PCIEMGT_ERR_AT(func, "[Device (%x:%x.%x) %s config failed.]",
+			       PCIEMGT_BDF_ARGS(devCfg->bdf),
+			       write ? "write" : "read");
+		return -EINVAL;
+	}
+	return 0;
+}
+
 ssize_t PCIEMGT_KNL_ConfigRead(struct file *file, char __user *buf,
 			       size_t count, loff_t *pos)
 {
 	PCIEMGT_CFG_RW_S devCfg;
+
 	(void)file;
 	(void)count;
 	(void)pos;
-	struct pci_dev *pdev = PCIEMGT_KNL_GetCfgDev(&devCfg, buf);
-	if (pdev == NULL) {
-		return -EINVAL;
-	}
-	u32 bus = (devCfg.bdf >> 8) & 0xFF;
-	u32 devfn = devCfg.bdf & 0xFF;
-	int ret = PCIEMGT_KNL_CfgRead(pdev, &devCfg);
-	pci_dev_put(pdev);
-	if (ret != 0) {
-		PCIEMGT_ERR("[Device (%x:%x.%x) read config failed.]", bus,
-			    PCI_SLOT(devfn), PCI_FUNC(devfn));
+	if (PCIEMGT_KNL_CfgAccess(&devCfg, buf, false, __func__) != 0) {
 		return -EINVAL;
 	}
 	if (copy_to_user(buf, &devCfg, sizeof(devCfg)) != 0) {
 		PCIEMGT_ERR("[Device (%x:%x.%x) copy data to user failed.]",
-			    bus, PCI_SLOT(devfn), PCI_FUNC(devfn));
+			    PCIEMGT_BDF_ARGS(devCfg.bdf));
 		return -EINVAL;
 	}
 	return 0;
@@ -102,21 +117,9 @@ ssize_t PCIEMGT_KNL_ConfigWrite(struct file *file, const char __user *buf,
 				size_t count, loff_t *pos)
 {
 	PCIEMGT_CFG_RW_S devCfg;
+
 	(void)file;
 	(void)count;
 	(void)pos;
-	struct pci_dev *pdev = PCIEMGT_KNL_GetCfgDev(&devCfg, buf);
-	if (pdev == NULL) {
-		return -EINVAL;
-	}
-	u32 bus = (devCfg.bdf >> 8) & 0xFF;
-	u32 devfn = devCfg.bdf & 0xFF;
-	int ret = PCIEMGT_KNL_CfgWrite(pdev, &devCfg);
-	pci_dev_put(pdev);
-	if (ret != 0) {
-		PCIEMGT_ERR("[Device (%x:%x.%x) write config failed.]", bus,
-			    PCI_SLOT(devfn), PCI_FUNC(devfn));
-		return -EINVAL;
-	}
-	return 0;
+	return PCIEMGT_KNL_CfgAccess(&devCfg, buf, true, __func__);
 }

@@ -25,14 +25,20 @@ char *PCIEINT_KnlGetPidName(u32 mid);
 }
 #endif
 
-#define PCIEMGT_LOG(level, site, fmt, ...)                             \
-	(void)PCIEINF_KnlLog(PCIEMGT_MODULE_ID, (level), (site),       \
-			     fmt "[%s][%s,%d][%s,%d]", ##__VA_ARGS__,  \
-			     PCIEINT_KnlGetPidName(PCIEMGT_MODULE_ID), \
-			     __func__, __LINE__, current->comm, current->pid)
+/* func names the function the line is logged for: a helper that logs for its caller passes the
+ * caller's. */
+#define PCIEMGT_LOG_AT(level, site, func, fmt, ...)                            \
+	(void)PCIEINF_KnlLog(PCIEMGT_MODULE_ID, (level), (site),               \
+			     fmt "[%s][%s,%d][%s,%d]", ##__VA_ARGS__,          \
+			     PCIEINT_KnlGetPidName(PCIEMGT_MODULE_ID), (func), \
+			     __LINE__, current->comm, current->pid)
+#define PCIEMGT_LOG(level, site, fmt, ...) \
+	PCIEMGT_LOG_AT(level, site, __func__, fmt, ##__VA_ARGS__)
 
 #define PCIEMGT_ERR(fmt, ...) \
 	PCIEMGT_LOG(PCIEMGT_LOG_ERR, 0, fmt, ##__VA_ARGS__)
+#define PCIEMGT_ERR_AT(func, fmt, ...) \
+	PCIEMGT_LOG_AT(PCIEMGT_LOG_ERR, 0, func, fmt, ##__VA_ARGS__)
 #define PCIEMGT_WARN(fmt, ...) \
 	PCIEMGT_LOG(PCIEMGT_LOG_WARN, 0, fmt, ##__VA_ARGS__)
 #define PCIEMGT_INFO(fmt, ...) \

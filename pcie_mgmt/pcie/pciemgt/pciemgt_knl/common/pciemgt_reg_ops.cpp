@@ -29,6 +29,7 @@ static u32 PCIEMGT_CheckAccess(const PCIEMGT_DEV_INFO_S *dev, u32 offset)
 	return 0;
 }
 
+/* The four accessors keep their own guards: a failed assertion names the accessor and its caller. */
 u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
 {
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
@@ -321,15 +322,37 @@ u32 PCIEMGT_SlotOpsStdEnableButtonPressInt(PCIEMGT_DEV_INFO_S *dev, u32 enable)
 				     "button present");
 }
 
+/* Whether the function is a root port; one that is not is logged as func's. */
+static bool PCIEMGT_IsRootPort(const PCIEMGT_DEV_INFO_S *dev, const char *func)
+{
+	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
+		PCIEMGT_ERR_AT(func, "[Device(%x:%x.%x) isn't root port.]",
+			       PCIEMGT_DEV_ARGS(dev));
+		return false;
+	}
+	return true;
+}
+
+/* Whether the function's AER capability was found; a missing one is logged as func's. */
+static bool PCIEMGT_HasAerCap(const PCIEMGT_DEV_INFO_S *dev, const char *func)
+{
+	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
+		PCIEMGT_ERR_AT(
+			func,
+			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
+			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+		return false;
+	}
+	return true;
+}
+
 u32 PCIEMGT_IsAerTriger(PCIEMGT_DEV_INFO_S *dev)
 {
 	u32 status = 0;
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
 		return 0;
 	}
-	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
-		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
-			    PCIEMGT_DEV_ARGS(dev));
+	if (!PCIEMGT_IsRootPort(dev, __func__)) {
 		return 0;
 	}
 	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
@@ -359,10 +382,7 @@ void PCIEMGT_DisableRootPortAer(PCIEMGT_DEV_INFO_S *dev)
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
 		return;
 	}
-	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-		PCIEMGT_ERR(
-			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
-			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+	if (!PCIEMGT_HasAerCap(dev, __func__)) {
 		return;
 	}
 	if (PCIEMGT_SetDevErrReport(dev, 0) != 0) {
@@ -385,15 +405,10 @@ u32 PCIEMGT_DisableRootPortInt(PCIEMGT_DEV_INFO_S *dev)
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
 		return 1;
 	}
-	if (dev->pcieType != PCIEMGT_PORT_TYPE_ROOT) {
-		PCIEMGT_ERR("[Device(%x:%x.%x) isn't root port.]",
-			    PCIEMGT_DEV_ARGS(dev));
+	if (!PCIEMGT_IsRootPort(dev, __func__)) {
 		return 0;
 	}
-	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-		PCIEMGT_ERR(
-			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
-			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+	if (!PCIEMGT_HasAerCap(dev, __func__)) {
 		return 1;
 	}
 	u32 reg = dev->aerCapOffset + PCI_ERR_ROOT_COMMAND;
@@ -452,10 +467,7 @@ static u32 PCIEMGT_ChangeErrReport(PCIEMGT_DEV_INFO_S *dev, bool enable)
 	if (!PCIEMGT_ASSERT(dev != NULL)) {
 		return 1;
 	}
-	if (PCIEMGT_IsValidCap(dev->aerCapOffset) == 0) {
-		PCIEMGT_ERR(
-			"[Device %x:%x.%x PCIE aer cap addr 0x%x is invalid.]",
-			PCIEMGT_DEV_ARGS(dev), dev->aerCapOffset);
+	if (!PCIEMGT_HasAerCap(dev, __func__)) {
 		return 1;
 	}
 	u16 cmdMask = enable ? PCIEMGT_CMD_ERR_ENABLE : PCI_COMMAND_SERR;

@@ -138,11 +138,12 @@ static bool tavsd_adapt_ctrl_on_tq5r2(u32 ctrl)
 	return ctrl != 0 && ctrl < TQ5_ADAPT_CTRL_OFF;
 }
 
-/* The controls that do not switch a stage on: leave, clear or refuse; a failed clear is logged as
- * func's. */
-static u32 tavsd_adapt_ctrl_off_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl,
-				      const TQ5_ADAPT_EN_S *en,
-				      const char *func)
+/* The controls that do not switch a stage on: 0 leaves it (0), OFF clears its enable (0, or the
+ * failed write's status, logged as func's), END and above are refused (1). */
+static u32 tavsd_adapt_leave_clear_or_refuse_tq5r2(CTX_S *chip_info, u32 ds_id,
+						   u32 ctrl,
+						   const TQ5_ADAPT_EN_S *en,
+						   const char *func)
 {
 	u32 ret;
 
@@ -167,8 +168,8 @@ static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 	u32 i;
 
 	if (!tavsd_adapt_ctrl_on_tq5r2(ctrl)) {
-		return tavsd_adapt_ctrl_off_tq5r2(chip_info, ds_id, ctrl,
-						  &g_tq5_ctle_en, __func__);
+		return tavsd_adapt_leave_clear_or_refuse_tq5r2(
+			chip_info, ds_id, ctrl, &g_tq5_ctle_en, __func__);
 	}
 	ret = tavsd_read_reg(chip_info, ds_id, DS_TX_CSR48r, TQ5_PMA_MODEf,
 			     &pma_mode);
@@ -204,8 +205,8 @@ static u32 tavsd_ds_dfe_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 	u32 i;
 
 	if (!tavsd_adapt_ctrl_on_tq5r2(ctrl)) {
-		return tavsd_adapt_ctrl_off_tq5r2(chip_info, ds_id, ctrl,
-						  &g_tq5_dfe_en, __func__);
+		return tavsd_adapt_leave_clear_or_refuse_tq5r2(
+			chip_info, ds_id, ctrl, &g_tq5_dfe_en, __func__);
 	}
 	for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,

@@ -195,39 +195,6 @@ u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-/* The lanes from the north boundary to the far end. */
-static u32 tavsd_north_lane_num_tq5r2(const CHIP_MACRO_INFO_S *macro)
-{
-	return (macro->ds_id_north_cs < macro->ds_num) ?
-		       macro->ds_num - macro->ds_id_north_cs :
-		       0;
-}
-
-/* How many lanes a power walk visits. */
-static u32 tavsd_walk_num_tq5r2(const CHIP_MACRO_INFO_S *macro)
-{
-	return tavsd_north_lane_num_tq5r2(macro) + macro->ds_id_north_cs;
-}
-
-/* The lane at position pos of a power walk, the north lanes first: powering up walks each half away
- * from the north boundary, powering down towards it. *south tells whether it is past the north
- * lanes. */
-static u32 tavsd_walk_lane_tq5r2(const CHIP_MACRO_INFO_S *macro, u32 power_type,
-				 u32 pos, u32 *south)
-{
-	const u32 north = macro->ds_id_north_cs;
-	const u32 north_num = tavsd_north_lane_num_tq5r2(macro);
-
-	*south = (pos >= north_num) ? 1 : 0;
-	if (*south == 0) {
-		return (power_type == SERDES_POWER_UP) ?
-			       north + pos :
-			       macro->ds_num - 1 - pos;
-	}
-	return (power_type == SERDES_POWER_UP) ? north - 1 - (pos - north_num) :
-						 pos - north_num;
-}
-
 /* Every lane powered up or down in walk order; a failed lane ends with step 1 in the north half, 2
  * in the south half, and is logged as func's. */
 static u32 tavsd_macro_ds_power_tq5r2(CTX_S *chip_info, const char *func,
@@ -245,10 +212,11 @@ static u32 tavsd_macro_ds_power_tq5r2(CTX_S *chip_info, const char *func,
 	u32 ret;
 	u32 pos;
 
-	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
+	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
 		ret = tavsd_set_ds_power_wiclkdis_tq5r2(
 			chip_info,
-			tavsd_walk_lane_tq5r2(macro, power_type, pos, &south),
+			tavsd_lane_walk_at(macro, power_type == SERDES_POWER_UP,
+					   pos, &south),
 			power_type);
 		if (ret != 0) {
 			SERDES_CHK_ERR_AT(func, __LINE__,
@@ -280,8 +248,9 @@ static u32 tavsd_lane_bufs_tq5r2(CTX_S *chip_info, u32 power_type, u32 buf0,
 	u32 ds_id;
 	u32 pos;
 
-	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
-		ds_id = tavsd_walk_lane_tq5r2(macro, power_type, pos, &south);
+	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
+		ds_id = tavsd_lane_walk_at(macro, power_type == SERDES_POWER_UP,
+					   pos, &south);
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
 					      TQ5_BUF0PWRDBf, buf0);
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
@@ -545,9 +514,8 @@ u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 	u32 ds_id;
 	u32 pos;
 
-	for (pos = 0; pos < tavsd_walk_num_tq5r2(macro); pos++) {
-		ds_id = tavsd_walk_lane_tq5r2(macro, SERDES_POWER_DOWN, pos,
-					      &south);
+	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
+		ds_id = tavsd_lane_walk_at(macro, 0, pos, &south);
 		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 1 + 2 * south);
 		if (ret != 0) {
 			return ret;

@@ -76,6 +76,7 @@ u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 					   TQ5_SET_NUM(set));
 }
 
+/* Not g_tq5_dfe_en_set: the run-firmware set leaves the temperature boost and DFE squelch as they are. */
 static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id)
 {
 	static const TQ5_FIELD_VALUE_S set[] = {

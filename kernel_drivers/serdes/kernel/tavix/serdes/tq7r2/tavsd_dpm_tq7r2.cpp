@@ -135,6 +135,8 @@ static u32 tavsd_corner_line_tq7(CTX_S *chip_info, const char *tag, u16 pmos,
 	return tavsd_sink_overflow(&sink) ? 1 : 0;
 }
 
+/* The clock-slice and shared-sensor corners measure through different detectors and ADCs, so their
+ * sequences only look alike. */
 u32 tavsd_get_cs_mos_corner_sw_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 				   u32 *str_offset)
 {

@@ -496,11 +496,12 @@ static u32 tavsd_ds_prepare_tq7(CTX_S *chip_info, u32 ds_id, TAVIX_DS_USE_S *d,
 }
 
 /* Each record is saved from a cleared buffer holding only its own part of the lane's settings;
- * the adaptation record is saved cleared. */
+ * the adaptation record is saved cleared. Returns 5 only when the buffer cannot be cleared (logged
+ * as func's); the save's own status is ORed into *save_ret. */
 static u32 tavsd_ds_save_record_tq7(CTX_S *chip_info, u32 ds_id,
 				    const TAVIX_DS_USE_S *d,
 				    TAVIX_SAVE_TYPE_E save_type,
-				    const char *func, u32 *ret)
+				    const char *func, u32 *save_ret)
 {
 	const CHIP_SERDES_INFO_S *topo = chip_info->chip_info;
 	TAVIX_SAVE_DATA_U data;
@@ -519,8 +520,9 @@ static u32 tavsd_ds_save_record_tq7(CTX_S *chip_info, u32 ds_id,
 	default:
 		break;
 	}
-	*ret |= topo->save_process_ptr(chip_info->chip_id, chip_info->macro_id,
-				       TAVIX_WRITE, save_type, ds_id, &data);
+	*save_ret |= topo->save_process_ptr(chip_info->chip_id,
+					    chip_info->macro_id, TAVIX_WRITE,
+					    save_type, ds_id, &data);
 	return 0;
 }
 

@@ -106,10 +106,10 @@ u32 tavsd_chk_loaded_fw(CTX_S *chip_info, u32 start_addr, const u8 *data,
 	return 0;
 }
 
-/* An image already in RAM stays unless forced; otherwise the saved version reads as not loaded
- * until the new image is in. */
-static u32 tavsd_fw_kept_tq7(CTX_S *chip_info, u32 force_flag, u32 version,
-			     u32 *ret_save)
+/* 1 when the image version is already in RAM and not forced out (nothing written); else 0 with the
+ * saved version set to NOT_LOADED until the new image is in. Save failures go to *ret_save. */
+static u32 tavsd_fw_keep_or_mark_unloaded_tq7(CTX_S *chip_info, u32 force_flag,
+					      u32 version, u32 *ret_save)
 {
 	u32 fw_version = TAVIX_FIRMWARE_NOT_LOADED;
 
@@ -131,8 +131,9 @@ u32 tavsd_load_lr_calib_fw_tq7(CTX_S *chip_info, u32 force_flag)
 	u32 ret_save = 0;
 	u32 ret;
 
-	if (tavsd_fw_kept_tq7(chip_info, force_flag, TAVIX_FIRMWARE_RAM_CALIB,
-			      &ret_save) != 0) {
+	if (tavsd_fw_keep_or_mark_unloaded_tq7(chip_info, force_flag,
+					       TAVIX_FIRMWARE_RAM_CALIB,
+					       &ret_save) != 0) {
 		return tavsd_clr_ram_api_tq7(chip_info) | ret_save;
 	}
 	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_calib_tq7,
@@ -159,8 +160,9 @@ u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag)
 	u32 ret_save = 0;
 	u32 ret;
 
-	if (tavsd_fw_kept_tq7(chip_info, force_flag,
-			      TAVIX_FIRMWARE_RAM_CTLE_DFE, &ret_save) != 0) {
+	if (tavsd_fw_keep_or_mark_unloaded_tq7(chip_info, force_flag,
+					       TAVIX_FIRMWARE_RAM_CTLE_DFE,
+					       &ret_save) != 0) {
 		return 0;
 	}
 	ret = tavsd_load_fw_tq7(chip_info, g_tavix_lr_adapt_tq7,

@@ -55,36 +55,6 @@ u32 tavsd_wait_cs_pwr_seq_done(CTX_S *chip_info)
 				    LOOP_CNT_100, TIMEOUT_2US);
 }
 
-/* The lanes from the north split to the far end. */
-static u32 tavsd_north_lane_num_tq7(const CHIP_MACRO_INFO_S *macro)
-{
-	return (macro->ds_id_north_cs < macro->ds_num) ?
-		       macro->ds_num - macro->ds_id_north_cs :
-		       0;
-}
-
-/* The lanes of the macro in power-up order: outward from the north split, its north lanes first.
- * Power-down walks in from both ends, its north lanes first from the far end. Returns the lane at
- * position pos; *south tells whether it is past the north lanes. */
-static u32 tavsd_lane_in_order_tq7(const CHIP_MACRO_INFO_S *macro, u32 up,
-				   u32 pos, u32 *south)
-{
-	const u32 north = macro->ds_id_north_cs;
-	const u32 north_num = tavsd_north_lane_num_tq7(macro);
-
-	*south = (pos >= north_num) ? 1 : 0;
-	if (*south == 0) {
-		return (up != 0) ? north + pos : macro->ds_num - 1 - pos;
-	}
-	return (up != 0) ? north - 1 - (pos - north_num) : pos - north_num;
-}
-
-/* How many lanes tavsd_lane_in_order_tq7 walks. */
-static u32 tavsd_lane_order_num_tq7(const CHIP_MACRO_INFO_S *macro)
-{
-	return tavsd_north_lane_num_tq7(macro) + macro->ds_id_north_cs;
-}
-
 /* Lane buffers of every lane, in power-up or power-down order. */
 static u32 tavsd_set_lane_bufs_tq7(CTX_S *chip_info, u32 buf0, u32 buf1, u32 up)
 {
@@ -94,8 +64,8 @@ static u32 tavsd_set_lane_bufs_tq7(CTX_S *chip_info, u32 buf0, u32 buf1, u32 up)
 	u32 ds_id;
 	u32 pos;
 
-	for (pos = 0; pos < tavsd_lane_order_num_tq7(macro); pos++) {
-		ds_id = tavsd_lane_in_order_tq7(macro, up, pos, &south);
+	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
+		ds_id = tavsd_lane_walk_at(macro, up, pos, &south);
 		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
 				       TQ7_BUF0PWRDBf, buf0);
 		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
@@ -521,8 +491,8 @@ static u32 tavsd_macro_ds_power_tq7(CTX_S *chip_info, u32 up, const char *func)
 	u32 ds_id;
 	u32 pos;
 
-	for (pos = 0; pos < tavsd_lane_order_num_tq7(macro); pos++) {
-		ds_id = tavsd_lane_in_order_tq7(macro, up, pos, &south);
+	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
+		ds_id = tavsd_lane_walk_at(macro, up, pos, &south);
 		ret = (up != 0) ? tavsd_ds_powerup_wiclkdis(chip_info, ds_id) :
 				  tavsd_ds_powerdown_wiclkdis(chip_info, ds_id);
 		if (ret != 0) {
