@@ -12,12 +12,18 @@
 #include <cstring>
 #include <optional>
 
+#include <x86_board/ram_backup_board.h>
+
 namespace x86_server {
 
 namespace {
 
+// The board lays its backup disks out as the backup driver writes them.
+static_assert(x86_board::RamBackupDescription::kBackupDataStartLba == RAM_BACKUP_DATA_START_LBA);
+static_assert(x86_board::SataDisk::kSectorSize == RAM_BACKUP_SECTOR_SIZE);
+
 constexpr std::uint64_t kRecordLbas[] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
-constexpr unsigned kPorts = 2;
+constexpr unsigned kPorts = RAM_BACKUP_MAX_PORTS;
 
 std::uint64_t little_endian(const std::uint8_t *bytes, std::size_t size) {
     std::uint64_t value = 0;

@@ -45,17 +45,16 @@ CutBackupJournal::CutBackupJournal(const StateDir &state, uefi_host::Platform &p
                                    std::optional<std::uint32_t> cut_type)
     : state_(state), platform_(platform), cut_type_(cut_type) {}
 
-runner::Status CutBackupJournal::finish_unsigning(
-    const std::vector<std::pair<std::string, std::uint64_t>> &disks) {
+runner::Status CutBackupJournal::finish_unsigning(const x86_board::RamBackupDescription &board) {
     std::error_code ec;
     const std::string &mark = state_.records_unsigning();
     if (!fs::exists(mark, ec)) {
         return {};
     }
-    for (const auto &[image, bytes] : disks) {
+    for (unsigned port = 0; port < board.backup_ports.size(); ++port) {
+        const std::string image = board.backup_image(port);
         std::string error;
-        if (image.find("/backup-port") != std::string::npos && fs::exists(image, ec) &&
-            !unsign_ram_backup_records(image, error)) {
+        if (board.backup_ports[port] && fs::exists(image, ec) && !unsign_ram_backup_records(image, error)) {
             return runner::Status::failure("unsign the backup records a killed run left: " + error);
         }
     }

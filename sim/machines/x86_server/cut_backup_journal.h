@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "runner/status.h"
 #include "state_dir.h"
@@ -28,9 +26,9 @@ class CutBackupJournal {
     CutBackupJournal(const StateDir &state, uefi_host::Platform &platform,
                      std::optional<std::uint32_t> cut_type);
 
-    // A run killed while a restore unsigned its used records: the rest of the images' records are
-    // unsigned as the restore would have, before the board opens the disks.
-    runner::Status finish_unsigning(const std::vector<std::pair<std::string, std::uint64_t>> &disks);
+    // A run killed while a restore unsigned its used records: the rest of the backup disks' records
+    // are unsigned as the restore would have, before the board opens the disks.
+    runner::Status finish_unsigning(const x86_board::RamBackupDescription &board);
     // From now on every write that reaches a backup disk of the board is journaled first.
     void watch(x86_board::X86Board &board, x86_board::RamBackupBoard &backup);
 

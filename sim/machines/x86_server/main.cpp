@@ -269,7 +269,7 @@ Status Machine::load_state() {
     if (!machine_.dxe_devices->load_nvm(error)) {
         return failure("load NIC NVM: " + error);
     }
-    if (Status finished = journal_->finish_unsigning(x86_server::disk_images(description_)); !finished.ok()) {
+    if (Status finished = journal_->finish_unsigning(description_); !finished.ok()) {
         return finished;
     }
     machine_.backup = std::make_unique<x86_board::RamBackupBoard>(*machine_.board, description_);

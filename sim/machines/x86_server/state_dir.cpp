@@ -31,9 +31,16 @@ constexpr char kRecordsUnsigning[] = "backup-records-unsigning";
 // node, still on its battery, would (the NV memory image already holds what the backup saves).
 constexpr char kBackupCut[] = "backup-cut";
 // What the state directory holds besides the variables directory (disk_images names the disks).
-const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
-                                   "nic-nvm",          kNvExpectedImage,   kNvStateImage, kRecordsUnsigning,
-                                   kBackupCut,         "variables"};
+const std::string kStateFiles[] = {x86_board::RamBackupDescription::backup_image_name(0),
+                                   x86_board::RamBackupDescription::backup_image_name(1),
+                                   x86_board::RamBackupDescription::kSystemImageName,
+                                   "bmc-events.log",
+                                   "nic-nvm",
+                                   kNvExpectedImage,
+                                   kNvStateImage,
+                                   kRecordsUnsigning,
+                                   kBackupCut,
+                                   "variables"};
 
 runner::Status failure(std::string line) {
     return runner::Status::failure(std::move(line));
@@ -46,17 +53,15 @@ std::string in_state(const std::string &dir, const char *name) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::uint64_t>> disk_images(const x86_board::RamBackupDescription &d) {
-    const std::uint64_t backup_sectors =
-        d.backup_disk_sectors != 0 ? d.backup_disk_sectors : 0x100000 + d.nv_memory_size / 512 + 0x800;
+    constexpr std::uint64_t kSector = x86_board::SataDisk::kSectorSize;
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (std::size_t port = 0; port < d.backup_ports.size(); ++port) {
         if (d.backup_ports[port]) {
-            out.emplace_back(d.image_dir + "/backup-port" + std::to_string(port) + ".img",
-                             backup_sectors * 512);
+            out.emplace_back(d.backup_image(static_cast<unsigned>(port)), d.backup_sectors() * kSector);
         }
     }
     if (d.system_disk) {
-        out.emplace_back(d.image_dir + "/system.img", d.system_disk_sectors * 512);
+        out.emplace_back(d.system_image(), d.system_disk_sectors * kSector);
     }
     return out;
 }
@@ -174,7 +179,8 @@ runner::Status StateDir::check_nv(std::optional<std::uint32_t> &cut_type) const 
     bool holds_backup = false;
     std::string images[2];
     for (unsigned port = 0; port < 2; ++port) {
-        images[port] = (fs::path(o_.state_dir) / ("backup-port" + std::to_string(port) + ".img")).string();
+        images[port] =
+            (fs::path(o_.state_dir) / x86_board::RamBackupDescription::backup_image_name(port)).string();
         const std::string &image = images[port];
         if (!fs::exists(image, ec)) {
             continue;
