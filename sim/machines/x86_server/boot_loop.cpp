@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nv_image.h"
+#include "ram_backup_info.h"
 #include "restore_result.h"
 #include "runner/progress.h"
 #include "state_files.h"
@@ -11,6 +12,10 @@
 
 namespace x86_server {
 namespace {
+
+// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
+// the backup driver may back up before the OS.
+constexpr std::uint32_t kMemoryKeptBootMode = 10;
 
 runner::Status failure(std::string line) {
     return runner::Status::failure(std::move(line));
@@ -185,6 +190,47 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
         return failure("save variables: " + error);
     }
     return {};
+}
+
+// The firmware boots with the backup's type stored, PcdRamBackupContinueNow set and memory that
+// kept its contents, so the backup driver continues the backup as it starts, over the NV memory the
+// state's image holds, and ends it with the node off. The run's boots then follow.
+runner::Status BootLoop::finish_cut_backup() {
+    const std::optional<CutBackup> cut = journal_.cut_backup();
+    if (!cut) {
+        return {};
+    }
+    uefi_host::Platform &platform = machine_.platform;
+    x86_board::RamBackupBoard &backup = *machine_.backup;
+    const std::string step = "finish the cut RAM backup: ";
+    store_ram_backup_type(platform, cut->type);
+    backup.set_continue_now(true);
+    machine_.board->set_memory_boot_mode(kMemoryKeptBootMode);
+    journal_.begin_event();
+    {
+        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
+        run_firmware();
+    }
+    journal_.end_event();
+    backup.set_continue_now(false);
+    machine_.board->set_memory_boot_mode(0);
+    bool keep_nv = false;
+    if (runner::Status reported = report_boot(step, keep_nv); !reported.ok()) {
+        return reported;
+    }
+    if (runner::Status asserted = assertions(step); !asserted.ok()) {
+        return asserted;
+    }
+    if (runner::Status ended = journal_.end_cut_backup(); !ended.ok()) {
+        return failure(step + ended.why());
+    }
+    if (journal_.cut_backup()) {
+        return failure(step + "the backup driver left it unfinished");
+    }
+    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
+    platform.reboot();
+    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
+    return drop_nv();
 }
 
 runner::Status BootLoop::run_boot(unsigned boot) {

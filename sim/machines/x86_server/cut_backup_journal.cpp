@@ -8,11 +8,9 @@
 #include <filesystem>
 
 #include "backup_disk_record.h"
-#include "boot_loop.h"
 #include "cut_backup.h"
 #include "nv_image.h"
 #include "ram_backup_info.h"
-#include "runner/progress.h"
 #include "state_files.h"
 
 namespace x86_server {
@@ -20,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
-// the backup driver may back up before the OS.
-constexpr std::uint32_t kMemoryKeptBootMode = 10;
 // Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 // Tests set this to N to kill the run (SIGKILL) while it writes the N-th cut backup mark, before
@@ -135,42 +130,11 @@ bool CutBackupJournal::before_backup_disk_write() {
     return true;
 }
 
-// The firmware boots with the backup's type stored, PcdRamBackupContinueNow set and memory that
-// kept its contents, so the backup driver continues the backup as it starts, over the NV memory the
-// state's image holds, and ends it with the node off. The run's boots then follow.
-runner::Status CutBackupJournal::finish_cut_backup(BootLoop &boots) {
+std::optional<CutBackup> CutBackupJournal::cut_backup() const {
     if (!cut_type_) {
-        return {};
+        return std::nullopt;
     }
-    const std::string step = "finish the cut RAM backup: ";
-    store_ram_backup_type(platform_, *cut_type_);
-    backup_->set_continue_now(true);
-    board_->set_memory_boot_mode(kMemoryKeptBootMode);
-    begin_event();
-    {
-        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
-        boots.run_firmware();
-    }
-    end_event();
-    backup_->set_continue_now(false);
-    board_->set_memory_boot_mode(0);
-    bool keep_nv = false;
-    if (runner::Status reported = boots.report_boot(step, keep_nv); !reported.ok()) {
-        return reported;
-    }
-    if (runner::Status asserted = boots.assertions(step); !asserted.ok()) {
-        return asserted;
-    }
-    if (runner::Status ended = end_cut_backup(); !ended.ok()) {
-        return runner::Status::failure(step + ended.why());
-    }
-    if (cut_type_) {
-        return runner::Status::failure(step + "the backup driver left it unfinished");
-    }
-    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
-    platform_.reboot();
-    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
-    return boots.drop_nv();
+    return CutBackup{.type = *cut_type_};
 }
 
 runner::Status CutBackupJournal::end_cut_backup() {

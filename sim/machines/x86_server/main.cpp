@@ -372,7 +372,7 @@ int Machine::run() {
     add_images();
     boots_.emplace(o_, state_, *journal_, machine_, setup_script_);
     int exit_status = 0;
-    if (Status finished = journal_->finish_cut_backup(*boots_); !finished.ok()) {
+    if (Status finished = boots_->finish_cut_backup(); !finished.ok()) {
         exit_status = fail(finished.why());
     }
     for (unsigned boot = 1; boot <= o_.boots && exit_status == 0; ++boot) {
