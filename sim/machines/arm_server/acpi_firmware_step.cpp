@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "SocAcpiFixupPlatform.h"
+#include "arm_server.h"
+#include "runner/failure.h"
 #include "runner/host.h"
 
 namespace {
@@ -99,22 +101,23 @@ std::string status_text(EFI_STATUS s) {
     return text;
 }
 
-// The table volume as the DXE core will take it: "" when its header is whole and the volume is all
-// in the file, else what is wrong (the driver would only see no tables).
-std::string volume_problem(const std::string &bytes) {
+// The table volume as the DXE core will take it: its header whole and the volume all in the file;
+// a failure says what is wrong (the driver would only see no tables).
+runner::Status check_table_volume(const std::string &bytes) {
     EFI_FIRMWARE_VOLUME_HEADER fv{};
     if (bytes.size() < sizeof(fv)) {
-        return "is not a firmware volume (" + std::to_string(bytes.size()) + " bytes)";
+        return runner::Status::failure("is not a firmware volume (" + std::to_string(bytes.size()) +
+                                       " bytes)");
     }
     std::memcpy(&fv, bytes.data(), sizeof(fv));
     if (fv.Signature != EFI_FVH_SIGNATURE) {
-        return "is not a firmware volume (no _FVH signature)";
+        return runner::Status::failure("is not a firmware volume (no _FVH signature)");
     }
     if (fv.FvLength > bytes.size()) {
-        return "is truncated: " + std::to_string(bytes.size()) + " bytes, its header says " +
-               std::to_string(fv.FvLength);
+        return runner::Status::failure("is truncated: " + std::to_string(bytes.size()) +
+                                       " bytes, its header says " + std::to_string(fv.FvLength));
     }
-    return "";
+    return {};
 }
 
 // A table's file in the dump directory: its index in the install order and its signature.
@@ -143,9 +146,9 @@ bool dump_table(const std::string &dir, unsigned index, const uefi_host::Install
 
 }  // namespace
 
-std::string acpi_dump_problem(const std::string &dir) {
+runner::Status check_acpi_dump_dir(const std::string &dir) {
     if (runner::Status writable = runner::check_output_dir(dir); !writable.ok()) {
-        return writable.why();
+        return writable;
     }
     // Which tables the firmware installs is known once it ran: every name a table's file could
     // have is checked now, before anything runs.
@@ -155,15 +158,16 @@ std::string acpi_dump_problem(const std::string &dir) {
         const std::string path = entry.path().string();
         if (std::regex_match(entry.path().filename().string(), table_file)) {
             if (runner::Status writable = runner::check_output_file(path); !writable.ok()) {
-                return path + " " + writable.why();
+                return runner::Status::failure(path + " " + writable.why());
             }
         }
     }
-    return ec ? "cannot be read: " + ec.message() : "";
+    return ec ? runner::Status::failure("cannot be read: " + ec.message()) : runner::Status();
 }
 
-int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,
-                           std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
+runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
+                                      const std::string &firmware_dir,
+                                      std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
     sim::ArmFirmwareOptions fw = o.firmware;
     switch (fw.devices.chip_type) {
         case 0x28:
@@ -183,19 +187,20 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
     }
     const std::string volume_file = firmware_dir + "/AcpiTables.fv";
     std::string bytes;
-    const runner::Status read = runner::read_input_file(volume_file, bytes);
-    std::string problem = read.ok() ? volume_problem(bytes) : read.why();
-    if (!problem.empty()) {
-        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), problem.c_str());
-        return 1;
+    runner::Status usable = runner::read_input_file(volume_file, bytes);
+    if (usable.ok()) {
+        usable = check_table_volume(bytes);
+    }
+    if (!usable.ok()) {
+        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), usable.why().c_str());
+        return runner::fail(kArmServer, kFirmwareStep);
     }
     const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());
     const std::string image = firmware_dir + "/SocAcpiFixup.efi";
     // Refused before the loader maps it: a cut image would fault inside the loader.
-    problem = elf_symbols::file_problem(image);
-    if (!problem.empty()) {
+    if (const std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
         std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
-        return 1;
+        return runner::fail(kArmServer, kFirmwareStep);
     }
     EFI_STATUS status = (*machine)->boot(volume, {image});
     std::string uart = (*machine)->devices().uart().output();
@@ -203,7 +208,7 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         uart += '\n';  // in the one call: a stop signal's line never lands inside the last line
     }
     std::fputs(uart.c_str(), stdout);
-    int result = 0;
+    bool ok = true;
     bool dump = !o.dump_dir.empty();
     unsigned index = 0;
     for (const auto &t : (*machine)->acpi().tables()) {
@@ -217,7 +222,7 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         // One line for a directory that takes no table, not one per table.
         if (dump && !dump_table(o.dump_dir, index, t)) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());
-            result = 1;
+            ok = false;
             dump = false;
         }
         ++index;
@@ -230,9 +235,9 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*static_cast<void **>(gnvs))));
     }
     std::printf("arm-server: SocAcpiFixup: %s\n", status_text(status).c_str());
-    if (status != EFI_SUCCESS) {
-        result = 1;
-    }
     std::fflush(stdout);
-    return result;
+    if (!ok || status != EFI_SUCCESS) {
+        return runner::fail(kArmServer, kFirmwareStep);
+    }
+    return {};
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acpi_firmware_step.h"
+#include "arm_server.h"
 #include "pcie_firmware_step.h"
 #include "pcie_reset_road.h"
 #include "hostkernel/harness.h"
@@ -20,7 +21,6 @@
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
-#include "road_step.h"
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/options.h"
@@ -124,7 +124,7 @@ std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
+runner::Status load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
         // A module file that is there but no regular file is named; a missing one is insmod's ENOENT.
         const std::string file = module_dir + "/" + name + ".ko";
@@ -143,34 +143,34 @@ int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chi
             return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
         }
     }
-    return 0;
+    return {};
 }
 
 // The roads, each on what the loads gave; the first failed one ends the run.
-int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
+runner::Status run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
     if (opt.pcie_reset_road) {
         return run_pcie_reset_road();
     }
     if (!opt.tool.empty()) {
         return run_tool_commands(opt.tool);
     }
-    int status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
-    if (status == 0) {
+    runner::Status status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+    if (status.ok()) {
         status = run_serdes30_test_road(0, kTestRoadLane);
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_serdes16_road(0);
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_road();
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_alarm_road();
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxep_road(soc.pcie(0));
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_hotplug_road(hotplug);
     }
     return status;
@@ -189,14 +189,15 @@ int main(int argc, char **argv) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
     if (!opt.acpi.dump_dir.empty()) {
-        if (std::string problem = acpi_dump_problem(opt.acpi.dump_dir); !problem.empty()) {
-            return runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + problem);
+        if (runner::Status usable = check_acpi_dump_dir(opt.acpi.dump_dir); !usable.ok()) {
+            return runner::exit_status(
+                runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + usable.why()));
         }
     }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kArmServer);
     if (!run.status().ok()) {
-        return runner::fail(kArmServer, run.status().why());
+        return runner::exit_status(runner::fail(kArmServer, run.status().why()));
     }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
@@ -212,16 +213,14 @@ int main(int argc, char **argv) {
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
-    int status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
-    if (status == 0 && opt.pcie_reset_road) {
+    runner::Status status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
+    if (status.ok() && opt.pcie_reset_road) {
         status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
-        if (status == 0) {
+        if (status.ok()) {
             serdes16.drive_pcie_lane_power(0);
         }
     }
-    if (status != 0) {
-        status = runner::fail(kArmServer, "firmware step");
-    } else {
+    if (status.ok()) {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         status = load_modules(kernel, opt.module_dir, opt.chips);
@@ -231,11 +230,11 @@ int main(int argc, char **argv) {
             loaded += " " + m;
         }
         std::printf("arm-server: loaded:%s\n", loaded.c_str());
-        if (status == 0) {
+        if (status.ok()) {
             status = run_roads(opt, soc, hotplug);
         }
     }
     std::fflush(stdout);
     hk::set_log_echo(nullptr);
-    return status;
+    return runner::exit_status(status);
 }

@@ -8,7 +8,7 @@
 
 #include "hostkernel/harness.h"
 #include "serdes_tool/tool_client.h"
-#include "road_step.h"
+#include "arm_server.h"
 #include "runner/failure.h"
 #include "runner/options.h"
 #include "serdes_tool_road.h"
@@ -122,7 +122,7 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) 
 
 }  // namespace
 
-int run_serdes16_road(unsigned chip) {
+runner::Status run_serdes16_road(unsigned chip) {
     std::printf(
         "arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, "
         "init; lane %u "
@@ -133,7 +133,7 @@ int run_serdes16_road(unsigned chip) {
     int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false);
+        return kSerdesToolRoad.end_step("open", false);
     }
     tool::Cmd ssc;
     ssc.chip_id = chip;
@@ -193,10 +193,10 @@ int run_serdes16_road(unsigned chip) {
         {"16G prbs31 tx and rx", tool::kPrbs, prbs},
         {"16G prbs status", tool::kPrbs, prbs_status},
     };
-    int status = 0;
+    runner::Status status;
     for (const auto &s : steps) {
         status = serdes_tool_step(client, s.what, s.iotype, s.cmd);
-        if (status != 0) {
+        if (!status.ok()) {
             break;
         }
     }
@@ -236,7 +236,7 @@ runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {
     return {};
 }
 
-int run_tool_commands(const std::vector<ToolCommand> &commands) {
+runner::Status run_tool_commands(const std::vector<ToolCommand> &commands) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.open();
@@ -244,14 +244,15 @@ int run_tool_commands(const std::vector<ToolCommand> &commands) {
         std::printf("arm-server: tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return runner::fail(kArmServer, "tool: open /dev/serdestool_dev");
     }
-    int status = 0;
+    runner::Status status;
     for (const ToolCommand &c : commands) {
         tool::Cmd cmd;
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.call(c.iotype, cmd)) !=
-            0) {
+        const tool::Reply reply = client.call(c.iotype, cmd);
+        serdes_tool_report("arm-server: tool ", c.text.c_str(), reply);
+        if (tool_call_failed(c.iotype, reply)) {
             status = runner::fail(kArmServer, "tool " + c.text);
         }
     }

@@ -48,9 +48,11 @@ runner::Status CutBackupJournal::finish_unsigning(const x86_board::RamBackupDesc
     }
     for (unsigned port = 0; port < board.backup_ports.size(); ++port) {
         const std::string image = board.backup_image(port);
-        std::string error;
-        if (board.backup_ports[port] && fs::exists(image, ec) && !unsign_ram_backup_records(image, error)) {
-            return runner::Status::failure("unsign the backup records a killed run left: " + error);
+        if (!board.backup_ports[port] || !fs::exists(image, ec)) {
+            continue;
+        }
+        if (runner::Status done = unsign_ram_backup_records(image); !done.ok()) {
+            return runner::Status::failure("unsign the backup records a killed run left: " + done.why());
         }
     }
     if (!fs::remove(mark, ec) && ec) {
@@ -95,9 +97,8 @@ void CutBackupJournal::journal_failed(const std::string &error) {
 bool CutBackupJournal::before_backup_disk_write() {
     ++backup_disk_writes_;
     if (!(in_event_ && event_saved_nv_)) {
-        std::string error;
-        if (!save_nv_image(state_.nv_image(), backup_->nv_memory(), error)) {
-            journal_failed(error);
+        if (runner::Status saved = save_nv_image(state_.nv_image(), backup_->nv_memory()); !saved.ok()) {
+            journal_failed(saved.why());
             return false;
         }
         event_saved_nv_ = in_event_;
