@@ -22,21 +22,30 @@ namespace {
 
 const EFI_GUID kGnvsProtocolGuid = GNVS_PROTOCOL_GUID;
 
+// The parts of "S:D:C:K", in order.
+const struct {
+    unsigned FailedCore::*part;
+    unsigned long max;
+} kFailedCoreParts[] = {{.part = &FailedCore::socket, .max = 1},
+                        {.part = &FailedCore::die, .max = 1},
+                        {.part = &FailedCore::cluster, .max = 7},
+                        {.part = &FailedCore::core, .max = 3}};
+
 // "S:D:C:K": socket 0-1, die 0-1, cluster 0-7, core 0-3.
-bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v) {
+bool parse_failed_core(const std::string &s, FailedCore &core) {
     std::size_t start = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < std::size(kFailedCoreParts); ++k) {
+        const bool last = k + 1 == std::size(kFailedCoreParts);
         std::size_t colon = s.find(':', start);
-        if ((k < 3) != (colon != std::string::npos)) {
+        if (last == (colon != std::string::npos)) {
             return false;
         }
-        std::string part = s.substr(start, k < 3 ? colon - start : std::string::npos);
+        std::string part = s.substr(start, last ? std::string::npos : colon - start);
         unsigned long n = 0;
-        const unsigned long max[4] = {1, 1, 7, 3};
-        if (!runner::take_unsigned(part, 0, max[k], n, 0).ok()) {
+        if (!runner::take_unsigned(part, 0, kFailedCoreParts[k].max, n, 0).ok()) {
             return false;
         }
-        v[k] = static_cast<unsigned>(n);
+        core.*kFailedCoreParts[k].part = static_cast<unsigned>(n);
         start = colon + 1;
     }
     return true;
@@ -54,39 +63,45 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
                                           "board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
                                           "(default 0x0D)",
                                           0, 0xFF, o.firmware.devices.board_id, 0));
-    table.push_back({"--oem-config", "OFF=V",
-                     "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
-                     "hex",
-                     [&o](const std::string &v) {
-                         std::size_t eq = v.find('=');
-                         unsigned long off = 0;
-                         unsigned long n = 0;
-                         if (eq == std::string::npos ||
-                             !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).ok() ||
-                             !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).ok()) {
-                             return runner::Status::failure("is not OFF=V with OFF 0-1022 and V 0-0xff");
-                         }
-                         o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
-                         return runner::Status();
-                     }});
-    table.push_back({"--no-oem-config", "", "the board has no OEM configuration", [&o](const std::string &) {
+    table.push_back(
+        {.name = "--oem-config",
+         .value = "OFF=V",
+         .help = "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
+                 "hex",
+         .take = [&o](const std::string &v) {
+             std::size_t eq = v.find('=');
+             unsigned long off = 0;
+             unsigned long n = 0;
+             if (eq == std::string::npos || !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).ok() ||
+                 !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).ok()) {
+                 return runner::Status::failure("is not OFF=V with OFF 0-1022 and V 0-0xff");
+             }
+             o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
+             return runner::Status();
+         }});
+    table.push_back({.name = "--no-oem-config",
+                     .value = "",
+                     .help = "the board has no OEM configuration",
+                     .take = [&o](const std::string &) {
                          o.firmware.oem_config = false;
                          return runner::Status();
                      }});
-    table.push_back({"--failed-core", "S:D:C:K",
-                     "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
-                     [&o](const std::string &v) {
-                         std::array<unsigned, 4> core{};
+    table.push_back({.name = "--failed-core",
+                     .value = "S:D:C:K",
+                     .help = "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
+                     .take = [&o](const std::string &v) {
+                         FailedCore core{};
                          if (!parse_failed_core(v, core)) {
                              return runner::Status::failure("is not S:D:C:K with S 0-1, D 0-1, C 0-7, K 0-3");
                          }
                          o.failed_cores.push_back(core);
                          return runner::Status();
                      }});
-    table.push_back({"--acpi-dump", "DIR",
-                     "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
-                     "made), and a file of such a name a regular one",
-                     [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
+    table.push_back({.name = "--acpi-dump",
+                     .value = "DIR",
+                     .help = "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
+                             "made), and a file of such a name a regular one",
+                     .take = [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
 }
 
 namespace {
@@ -182,8 +197,8 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
             break;
     }
     *machine = std::make_unique<sim::ArmFirmwareMachine>(bus, fw);
-    for (const auto &c : o.failed_cores) {
-        (*machine)->fail_core(c[0], c[1], c[2], c[3]);
+    for (const FailedCore &c : o.failed_cores) {
+        (*machine)->fail_core(c.socket, c.die, c.cluster, c.core);
     }
     const std::string volume_file = firmware_dir + "/AcpiTables.fv";
     std::string bytes;

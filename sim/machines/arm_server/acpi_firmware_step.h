@@ -3,7 +3,6 @@
 #ifndef ARM_SERVER_ACPI_FIRMWARE_STEP_H
 #define ARM_SERVER_ACPI_FIRMWARE_STEP_H
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +12,17 @@
 #include "runner/status.h"
 #include "sim/arm_firmware_machine.h"
 
+// A core that failed its self-test.
+struct FailedCore {
+    unsigned socket;
+    unsigned die;  // of the socket
+    unsigned cluster;
+    unsigned core;
+};
+
 struct AcpiStepOptions {
     sim::ArmFirmwareOptions firmware;
-    std::vector<std::array<unsigned, 4>> failed_cores;  // socket, die of the socket, cluster, core
+    std::vector<FailedCore> failed_cores;
     std::string dump_dir;
 };
 

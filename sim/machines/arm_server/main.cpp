@@ -48,6 +48,14 @@ struct Options {
     bool pcie_reset_road = false;   // --road pcie-reset: that road alone, on the board firmware left for it
 };
 
+// The values --chip-version takes.
+const struct {
+    const char *word;
+    sim::ChipVersion version;
+} kChipVersions[] = {{.word = "es", .version = sim::ChipVersion::Es},
+                     {.word = "cs", .version = sim::ChipVersion::Cs},
+                     {.word = "cs-lite", .version = sim::ChipVersion::CsLite}};
+
 const char kSummary[] =
     "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
     "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
@@ -66,16 +74,17 @@ std::string default_module_dir(const char *argv0) {
 }
 
 runner::Runner option_table(Options &o) {
-    runner::Runner r{kArmServer, kSummary, {}};
+    runner::Runner r{.name = kArmServer, .summary = kSummary, .options = {}};
     auto &t = r.options;
     t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1,
                                       sim::kChips, o.chips));
-    t.push_back({"--chip-version", "V", "es, cs or cs-lite (default cs)", [&o](const std::string &v) {
-                     const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
-                                                          sim::ChipVersion::CsLite};
+    t.push_back({.name = "--chip-version",
+                 .value = "V",
+                 .help = "es, cs or cs-lite (default cs)",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, {"es", "cs", "cs-lite"}, i);
-                     o.version = versions[i];
+                     runner::Status taken = runner::take_word(v, runner::words_of(kChipVersions), i);
+                     o.version = kChipVersions[i].version;
                      return taken;
                  }});
     t.push_back(
@@ -83,20 +92,23 @@ runner::Runner option_table(Options &o) {
                            "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
                            "images are in DIR/../firmware",
                            o.module_dir));
-    t.push_back({"--tool", "\"IOTYPE field=value ...\"",
-                 "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
+    t.push_back(
+        {.name = "--tool",
+         .value = "\"IOTYPE field=value ...\"",
+         .help = "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
                  "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"
                  "(decimal, negative decimal or 0x hex)",
-                 [&o](const std::string &v) {
-                     ToolCommand c;
-                     runner::Status parsed = parse_tool_command(v, c);
-                     o.tool.push_back(c);
-                     return parsed;
-                 }});
-    t.push_back({"--road", "pcie-reset",
-                 "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
-                 "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
-                 [&o](const std::string &v) {
+         .take = [&o](const std::string &v) {
+             ToolCommand c;
+             runner::Status parsed = parse_tool_command(v, c);
+             o.tool.push_back(c);
+             return parsed;
+         }});
+    t.push_back({.name = "--road",
+                 .value = "pcie-reset",
+                 .help = "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
+                         "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
                      runner::Status taken = runner::take_word(v, {"pcie-reset"}, i);
                      o.pcie_reset_road = taken.ok();
@@ -106,19 +118,24 @@ runner::Runner option_table(Options &o) {
     return r;
 }
 
+struct ModuleLoad {
+    std::string name;
+    std::string params;  // as insmod takes them
+};
+
 // The platform's load order.
-std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
+std::vector<ModuleLoad> load_order(unsigned chips) {
     const std::string n = std::to_string(chips);
     return {
-        {"ksafemem", ""},
-        {"serlane", "chipn=" + n},
-        {"pcxbase", "env_chips=" + n},
-        {"pcieinf_knl", ""},
-        {"bsp_knl", "cpld=model"},
-        {"pcieport", ""},
-        {"pcxagent", ""},
-        {"pcxep", ""},
-        {"pcxreset_knl", ""},
+        {.name = "ksafemem", .params = ""},
+        {.name = "serlane", .params = "chipn=" + n},
+        {.name = "pcxbase", .params = "env_chips=" + n},
+        {.name = "pcieinf_knl", .params = ""},
+        {.name = "bsp_knl", .params = "cpld=model"},
+        {.name = "pcieport", .params = ""},
+        {.name = "pcxagent", .params = ""},
+        {.name = "pcxep", .params = ""},
+        {.name = "pcxreset_knl", .params = ""},
     };
 }
 

@@ -33,8 +33,10 @@ struct FillBackList {
     std::uint64_t at;
     std::uint64_t block;  // in the port window
 };
-constexpr FillBackList kLists[] = {
-    {"tl", 472, 0x0}, {"dl", 712, 0x2000}, {"mac", 952, 0x3000}, {"cfg", 1192, 0x1000}};
+constexpr FillBackList kLists[] = {{.name = "tl", .at = 472, .block = 0x0},
+                                   {.name = "dl", .at = 712, .block = 0x2000},
+                                   {.name = "mac", .at = 952, .block = 0x3000},
+                                   {.name = "cfg", .at = 1192, .block = 0x1000}};
 constexpr unsigned kListEntries = 20;
 constexpr std::uint32_t kMacro6FirstLane = 44;
 constexpr unsigned kPortLanes = 8;

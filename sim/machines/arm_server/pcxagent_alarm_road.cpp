@@ -24,10 +24,10 @@ runner::Status run_pcxagent_alarm_road() {
     hk::UserProcess svc(0, 0, "pciemgt_svc");
     int fd = svc.open("/dev/pcxagent", O_RDWR);
     std::uint64_t buf = svc.map(4096);
-    std::uint32_t rec[2] = {0x0000, 1};
-    svc.poke(buf, rec, 4);
+    PCIEMGT_SYS_FILE_S file{.bdf = 0x0000, .fileType = 1};
+    svc.poke(buf, &file.bdf, sizeof(file.bdf));
     long managed = fd >= 0 ? svc.ioctl(fd, PCIEMGT_IOCTL_INI_DEV, buf) : -1;
-    svc.poke(buf, rec, sizeof(rec));
+    svc.poke(buf, &file, sizeof(file));
     long created = fd >= 0 ? svc.ioctl(fd, PCIEMGT_IOCTL_CREATE_SYS_FILE, buf) : -1;
     if (runner::Status failed =
             kRoad.step("0x1C and 0x1D type 1 on 0000:00:00.0", managed == 0 && created == 0,

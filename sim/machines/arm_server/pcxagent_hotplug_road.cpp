@@ -53,7 +53,7 @@ class Service {
     long op(unsigned cmd, std::uint32_t bdf) { return op(cmd, &bdf); }
 
     long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value) {
-        PCIEMGT_CFG_RW_S r{bdf, offset, width, 0, *value};
+        PCIEMGT_CFG_RW_S r{.bdf = bdf, .offset = offset, .width = width, .pad = 0, .value = *value};
         proc_.poke(buf_, &r, sizeof(r));
         long ret = write ? proc_.write(fd_, buf_, sizeof(r)) : proc_.read(fd_, buf_, sizeof(r));
         proc_.peek(buf_, &r, sizeof(r));
@@ -104,7 +104,7 @@ runner::Status run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
         !failed.ok()) {
         return failed;
     }
-    PCIEMGT_SLOT_NAME_S name{kRootPort, 0, {'5'}};
+    PCIEMGT_SLOT_NAME_S name{.bdf = kRootPort, .reserved = 0, .slotName = {'5'}};
     ret = svc.op(PCIEMGT_IOCTL_CRT_SLOTS_FILE, &name);
     if (runner::Status failed = kRoad.step("slot 5", ret == 0, ret_text(ret)); !failed.ok()) {
         return failed;

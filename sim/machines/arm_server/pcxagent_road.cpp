@@ -15,11 +15,6 @@
 
 namespace {
 
-struct CfgRecord {
-    std::uint32_t bdf, offset, width, pad;
-    std::uint64_t value;
-};
-
 constexpr runner::Road kRoad{.runner = kArmServer, .name = "pcxagent"};
 
 bool log_has(const std::string &text) {
@@ -43,7 +38,7 @@ runner::Status run_pcxagent_road() {
         return failed;
     }
     std::uint64_t buf = svc.map(4096);
-    CfgRecord rec{0x0008, 0, 4, 0, 0};
+    PCIEMGT_CFG_RW_S rec{.bdf = 0x0008, .offset = 0, .width = 4, .pad = 0, .value = 0};
     svc.poke(buf, &rec, sizeof(rec));
     long ret = svc.read(fd, buf, sizeof(rec));
     svc.peek(buf, &rec, sizeof(rec));
@@ -54,7 +49,7 @@ runner::Status run_pcxagent_road() {
         !failed.ok()) {
         return failed;
     }
-    rec = CfgRecord{0x0008, 0, 3, 0, 0};
+    rec = PCIEMGT_CFG_RW_S{.bdf = 0x0008, .offset = 0, .width = 3, .pad = 0, .value = 0};
     svc.poke(buf, &rec, sizeof(rec));
     ret = svc.read(fd, buf, sizeof(rec));
     if (runner::Status failed =
@@ -62,8 +57,8 @@ runner::Status run_pcxagent_road() {
         !failed.ok()) {
         return failed;
     }
-    std::uint32_t alloc[3] = {3, 7, 5000};
-    svc.poke(buf, alloc, sizeof(alloc));
+    PCIEMGT_SHM_ALLOC_S alloc{.poolId = 3, .blockId = 7, .size = 5000};
+    svc.poke(buf, &alloc, sizeof(alloc));
     ret = svc.ioctl(fd, PCIEMGT_IOCTL_ALLOC_SHM, buf);
     if (runner::Status failed =
             kRoad.step("alloc shm pool 3 block 7 size 5000", ret == 0, "ret " + std::to_string(ret));

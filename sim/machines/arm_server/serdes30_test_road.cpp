@@ -54,10 +54,10 @@ runner::Status run_serdes30_test_road(unsigned chip, unsigned lane) {
         unsigned iotype;
         tool::Cmd cmd;
     } steps[] = {
-        {"loop par_tx2rx", tool::kLoop, loop},
-        {"prbs31 tx", tool::kPrbs, prbs_set(chip, lane, kDirTx)},
-        {"prbs31 rx", tool::kPrbs, prbs_set(chip, lane, kDirRx)},
-        {"prbs status", tool::kPrbs, status},
+        {.what = "loop par_tx2rx", .iotype = tool::kLoop, .cmd = loop},
+        {.what = "prbs31 tx", .iotype = tool::kPrbs, .cmd = prbs_set(chip, lane, kDirTx)},
+        {.what = "prbs31 rx", .iotype = tool::kPrbs, .cmd = prbs_set(chip, lane, kDirRx)},
+        {.what = "prbs status", .iotype = tool::kPrbs, .cmd = status},
     };
     runner::Status result;
     for (const auto &s : steps) {

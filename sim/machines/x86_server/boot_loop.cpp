@@ -21,6 +21,21 @@ std::string boot_step(unsigned boot, const std::string &what) {
     return "boot " + std::to_string(boot) + ": " + what;
 }
 
+// The event's step, as a long step's progress names it.
+const char *event_step(EndEvent event) {
+    switch (event) {
+        case EndEvent::Ac:
+            return "AC loss (RAM backup)";
+        case EndEvent::S5:
+            return "S5 (RAM backup)";
+        case EndEvent::Button:
+            return "power button (RAM backup)";
+        case EndEvent::Warm:
+            break;
+    }
+    return "warm reset";
+}
+
 // A debug or event text on one line: a newline shows as \n.
 std::string one_line(const std::string &text) {
     std::string out;
@@ -72,9 +87,7 @@ runner::Status BootLoop::end_in_os(unsigned boot) {
         nv_compared_ = true;
     }
     journal_.begin_event();
-    const char *const steps[] = {"AC loss (RAM backup)", "S5 (RAM backup)", "power button (RAM backup)",
-                                 "warm reset"};
-    const runner::Progress progress(kX86Server, boot_step(boot, steps[static_cast<int>(o_.event)]));
+    const runner::Progress progress(kX86Server, boot_step(boot, event_step(o_.event)));
     switch (o_.event) {
         case EndEvent::Ac:
             board.lose_ac();

@@ -54,28 +54,28 @@ struct FirmwareImage {
     uefi_host::ImageType type;
 };
 constexpr FirmwareImage kFirmwareImages[] = {
-    {"SioK7Pei.efi", uefi_host::ImageType::Peim},
-    {"ZelPreInit.efi", uefi_host::ImageType::Peim},
-    {"BootGuardReportPei.efi", uefi_host::ImageType::Peim},
-    {"RetrainQ50.efi", uefi_host::ImageType::Peim},
-    {"ZelFdmInitPei.efi", uefi_host::ImageType::Peim},
-    {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelSsdCheck.efi", uefi_host::ImageType::DxeDriver},
-    {"BrdPprDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"PxeBootOrderDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
-    {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelFdmInitDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelReportTPMInfoToBmc.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelEepromMacUpdate.efi", uefi_host::ImageType::DxeDriver},
-    {"NetDriverStandIn.efi", uefi_host::ImageType::DxeDriver},
-    {"TlsCertDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelRefreshCallback.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelUpdateAcpiTable.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelCurrentUnderReport.efi", uefi_host::ImageType::DxeDriver},
-    {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
-    {"ZelRamBackup.efi", uefi_host::ImageType::SmmDriver},
+    {.file = "SioK7Pei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelPreInit.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "BootGuardReportPei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "RetrainQ50.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelFdmInitPei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelRamRestore.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelSsdCheck.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "BrdPprDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "PxeBootOrderDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelBootFlag.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "IioSetupPolicyDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "SetDimmThermal.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelFdmInitDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelReportTPMInfoToBmc.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelEepromMacUpdate.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "NetDriverStandIn.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "TlsCertDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelRefreshCallback.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelUpdateAcpiTable.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelCurrentUnderReport.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "BrdMiscSmm.efi", .type = uefi_host::ImageType::SmmDriver},
+    {.file = "ZelRamBackup.efi", .type = uefi_host::ImageType::SmmDriver},
 };
 
 // The memory code's PPR HOB that --ppr seeds: 32 entries of 20 bytes, the first one a repair.
@@ -123,13 +123,16 @@ class Machine {
 // The files the run reads, checked before the board opens anything.
 Status Machine::check_inputs() {
     std::error_code ec;
-    const std::pair<const char *, const std::string *> inputs[] = {{"flash image", &o_.flash_file},
-                                                                   {"NV memory image", &o_.load_nv},
-                                                                   {"setup script", &o_.setup_script}};
-    for (const auto &[what, file] : inputs) {
-        if (!file->empty()) {
-            if (Status readable = runner::check_input_file(*file); !readable.ok()) {
-                return Status::failure(std::string(what) + " " + *file + " " + readable.why());
+    const struct {
+        const char *what;
+        const std::string &file;
+    } inputs[] = {{.what = "flash image", .file = o_.flash_file},
+                  {.what = "NV memory image", .file = o_.load_nv},
+                  {.what = "setup script", .file = o_.setup_script}};
+    for (const auto &input : inputs) {
+        if (!input.file.empty()) {
+            if (Status readable = runner::check_input_file(input.file); !readable.ok()) {
+                return Status::failure(std::string(input.what) + " " + input.file + " " + readable.why());
             }
         }
     }

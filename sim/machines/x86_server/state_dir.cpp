@@ -106,16 +106,18 @@ runner::Status StateDir::check_files(const x86_board::RamBackupDescription &d) c
     }
     // The rest of what the run reads or writes in place, the temporary files it writes before a
     // rename included (a link there would be written through).
-    const std::pair<std::string, std::string> files[] = {
-        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm")},
-        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm.tmp")},
-        {"NV memory copy", nv_expected_},
-        {"cut backup mark", backup_cut_},
-        {"cut backup mark", backup_cut_ + ".tmp"},
-        {"unsigning mark", records_unsigning_}};
-    for (const auto &[what, path] : files) {
-        if (runner::Status regular = check_state_file(path); !regular.ok()) {
-            return runner::Status::failure(what + " " + path + " " + regular.why());
+    const struct {
+        const char *what;
+        std::string path;
+    } files[] = {{.what = "load NIC NVM:", .path = in_state(o_.state_dir, "nic-nvm")},
+                 {.what = "load NIC NVM:", .path = in_state(o_.state_dir, "nic-nvm.tmp")},
+                 {.what = "NV memory copy", .path = nv_expected_},
+                 {.what = "cut backup mark", .path = backup_cut_},
+                 {.what = "cut backup mark", .path = backup_cut_ + ".tmp"},
+                 {.what = "unsigning mark", .path = records_unsigning_}};
+    for (const auto &file : files) {
+        if (runner::Status regular = check_state_file(file.path); !regular.ok()) {
+            return runner::Status::failure(std::string(file.what) + " " + file.path + " " + regular.why());
         }
     }
     return check_variable_files();
@@ -168,11 +170,14 @@ runner::Status StateDir::check_nv(std::optional<std::uint32_t> &cut_type) const 
     }
     // Without the NV memory it goes with, a mark would have the run finish a backup of, or unsign
     // the records restored into, NV memory it does not hold.
-    const std::pair<const char *, const std::string *> marks[] = {{"cut backup mark", &backup_cut_},
-                                                                  {"unsigning mark", &records_unsigning_}};
-    for (const auto &[what, mark] : marks) {
-        if (runner::Status usable = check_mark(*mark, nv_image_); !usable.ok()) {
-            return runner::Status::failure(std::string(what) + " " + *mark + " " + usable.why());
+    const struct {
+        const char *what;
+        const std::string &path;
+    } marks[] = {{.what = "cut backup mark", .path = backup_cut_},
+                 {.what = "unsigning mark", .path = records_unsigning_}};
+    for (const auto &mark : marks) {
+        if (runner::Status usable = check_mark(mark.path, nv_image_); !usable.ok()) {
+            return runner::Status::failure(std::string(mark.what) + " " + mark.path + " " + usable.why());
         }
     }
     bool holds_backup = false;
