@@ -23,12 +23,12 @@ class Serdes30TestRoad : public testing::Test {
         ASSERT_EQ(kernel.insmod("ksafemem"), 0);
         ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
         testing::internal::CaptureStdout();
-        const int tool_road = run_serdes_tool_road(0, 2, 4);
+        const runner::Status tool_road = run_serdes_tool_road(0, 2, 4);
         const std::string out = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(tool_road, 0) << out;
+        ASSERT_TRUE(tool_road.ok()) << out;
     }
 
-    std::string Run(int *status) {
+    std::string Run(runner::Status *status) {
         testing::internal::CaptureStdout();
         *status = run_serdes30_test_road(0, kLane);
         return testing::internal::GetCapturedStdout();
@@ -48,9 +48,9 @@ class Serdes30TestRoad : public testing::Test {
 };
 
 TEST_F(Serdes30TestRoad, LoopsLaneEightBackAndChecksItsOwnPrbs31) {
-    int status = 1;
+    runner::Status status;
     const std::string out = Run(&status);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(status.ok()) << status.why();
     EXPECT_EQ(
         out,
         "arm-server: road serdes-tool: chip 0 lane 8 loopback par_tx2rx, prbs31 tx and rx, prbs status\n"
@@ -89,9 +89,9 @@ TEST_F(Serdes30TestRoad, FailsTheStepWhenTheLoopbackIsRefused) {
     sim::Serdes30Macro &m = bank.macro(0, 2);
     const std::uint32_t csr49 = 0x40E2 + 512 * kMacroLane;
     m.poke(csr49, static_cast<std::uint16_t>(m.peek(csr49) & ~0x4));
-    int status = 0;
+    runner::Status status;
     const std::string out = Run(&status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status.why(), "road serdes-tool: loop par_tx2rx");
     EXPECT_NE(out.find("arm-server: road serdes-tool: loop par_tx2rx: ioctl 0, status 0x235, reply 34 bytes: "
                        "lane[8] set loop "
                        "par_tx2rx failed\narm-server: failed: road serdes-tool: loop par_tx2rx\n"),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hostkernel/harness.h"
+#include "runner/failure.h"
 #include "serdes_tool_road.h"
 #include "sim/arm_soc.h"
 #include "sim/serdes30_bank.h"
@@ -54,9 +55,9 @@ TEST_P(SerdesToolRoad, FailsTheRoadOnAHandlerStatus) {
     ASSERT_EQ(kernel.insmod("ksafemem"), 0);
     ASSERT_EQ(kernel.insmod("serlane", "chipn=1"), 0);
     testing::internal::CaptureStdout();
-    int status = run_serdes_tool_road(0, 2, 4);
+    const runner::Status status = run_serdes_tool_road(0, 2, 4);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(runner::exit_status(status), c.status);
     EXPECT_EQ(out, std::string("arm-server: road serdes-tool: power up chip 0 macro 2, read lane 4, through "
                                "/dev/serdestool_dev\n") +
                        c.tail);

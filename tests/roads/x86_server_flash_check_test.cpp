@@ -69,7 +69,9 @@ TEST_P(X86ServerFlashCheckTest, NamesWhatTheImageLacks) {
         c.spoil(image);
     }
     board.flash().load(std::move(image));
-    EXPECT_EQ(x86_server::flash_image_problem(board.flash()), c.problem);
+    const runner::Status usable = x86_server::check_flash_image(board.flash());
+    EXPECT_EQ(usable.why(), c.problem);
+    EXPECT_EQ(usable.ok(), std::string(c.problem).empty());
 }
 
 x86_board::FlashImageOptions FitCount(std::uint32_t count) {

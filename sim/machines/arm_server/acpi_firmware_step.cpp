@@ -14,27 +14,38 @@
 #include <unistd.h>
 
 #include "SocAcpiFixupPlatform.h"
+#include "arm_server.h"
+#include "runner/failure.h"
 #include "runner/host.h"
 
 namespace {
 
 const EFI_GUID kGnvsProtocolGuid = GNVS_PROTOCOL_GUID;
 
+// The parts of "S:D:C:K", in order.
+const struct {
+    unsigned FailedCore::*part;
+    unsigned long max;
+} kFailedCoreParts[] = {{.part = &FailedCore::socket, .max = 1},
+                        {.part = &FailedCore::die, .max = 1},
+                        {.part = &FailedCore::cluster, .max = 7},
+                        {.part = &FailedCore::core, .max = 3}};
+
 // "S:D:C:K": socket 0-1, die 0-1, cluster 0-7, core 0-3.
-bool parse_failed_core(const std::string &s, std::array<unsigned, 4> &v) {
+bool parse_failed_core(const std::string &s, FailedCore &core) {
     std::size_t start = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < std::size(kFailedCoreParts); ++k) {
+        const bool last = k + 1 == std::size(kFailedCoreParts);
         std::size_t colon = s.find(':', start);
-        if ((k < 3) != (colon != std::string::npos)) {
+        if (last == (colon != std::string::npos)) {
             return false;
         }
-        std::string part = s.substr(start, k < 3 ? colon - start : std::string::npos);
+        std::string part = s.substr(start, last ? std::string::npos : colon - start);
         unsigned long n = 0;
-        const unsigned long max[4] = {1, 1, 7, 3};
-        if (!runner::take_unsigned(part, 0, max[k], n, 0).ok()) {
+        if (!runner::take_unsigned(part, 0, kFailedCoreParts[k].max, n, 0).ok()) {
             return false;
         }
-        v[k] = static_cast<unsigned>(n);
+        core.*kFailedCoreParts[k].part = static_cast<unsigned>(n);
         start = colon + 1;
     }
     return true;
@@ -52,39 +63,45 @@ void add_acpi_options(std::vector<runner::Option> &table, AcpiStepOptions &o) {
                                           "board id the firmware reads, 0 to 0xff, decimal or 0x hex\n"
                                           "(default 0x0D)",
                                           0, 0xFF, o.firmware.devices.board_id, 0));
-    table.push_back({"--oem-config", "OFF=V",
-                     "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
-                     "hex",
-                     [&o](const std::string &v) {
-                         std::size_t eq = v.find('=');
-                         unsigned long off = 0;
-                         unsigned long n = 0;
-                         if (eq == std::string::npos ||
-                             !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).ok() ||
-                             !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).ok()) {
-                             return runner::Status::failure("is not OFF=V with OFF 0-1022 and V 0-0xff");
-                         }
-                         o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
-                         return runner::Status();
-                     }});
-    table.push_back({"--no-oem-config", "", "the board has no OEM configuration", [&o](const std::string &) {
+    table.push_back(
+        {.name = "--oem-config",
+         .value = "OFF=V",
+         .help = "OEM configuration byte OFF (0 to 1022) set to V (0 to 0xff), each decimal or 0x\n"
+                 "hex",
+         .take = [&o](const std::string &v) {
+             std::size_t eq = v.find('=');
+             unsigned long off = 0;
+             unsigned long n = 0;
+             if (eq == std::string::npos || !runner::take_unsigned(v.substr(0, eq), 0, 1022, off, 0).ok() ||
+                 !runner::take_unsigned(v.substr(eq + 1), 0, 0xFF, n, 0).ok()) {
+                 return runner::Status::failure("is not OFF=V with OFF 0-1022 and V 0-0xff");
+             }
+             o.firmware.oem_overrides[static_cast<unsigned>(off)] = static_cast<std::uint8_t>(n);
+             return runner::Status();
+         }});
+    table.push_back({.name = "--no-oem-config",
+                     .value = "",
+                     .help = "the board has no OEM configuration",
+                     .take = [&o](const std::string &) {
                          o.firmware.oem_config = false;
                          return runner::Status();
                      }});
-    table.push_back({"--failed-core", "S:D:C:K",
-                     "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
-                     [&o](const std::string &v) {
-                         std::array<unsigned, 4> core{};
+    table.push_back({.name = "--failed-core",
+                     .value = "S:D:C:K",
+                     .help = "a core that failed: socket 0-1, die 0-1, cluster 0-7, core 0-3",
+                     .take = [&o](const std::string &v) {
+                         FailedCore core{};
                          if (!parse_failed_core(v, core)) {
                              return runner::Status::failure("is not S:D:C:K with S 0-1, D 0-1, C 0-7, K 0-3");
                          }
                          o.failed_cores.push_back(core);
                          return runner::Status();
                      }});
-    table.push_back({"--acpi-dump", "DIR",
-                     "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
-                     "made), and a file of such a name a regular one",
-                     [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
+    table.push_back({.name = "--acpi-dump",
+                     .value = "DIR",
+                     .help = "writes each installed table to DIR/NN-SIG.dat; DIR must be there (it is not\n"
+                             "made), and a file of such a name a regular one",
+                     .take = [&o](const std::string &v) { return runner::take_path(v, o.dump_dir); }});
 }
 
 namespace {
@@ -99,22 +116,23 @@ std::string status_text(EFI_STATUS s) {
     return text;
 }
 
-// The table volume as the DXE core will take it: "" when its header is whole and the volume is all
-// in the file, else what is wrong (the driver would only see no tables).
-std::string volume_problem(const std::string &bytes) {
+// The table volume as the DXE core will take it: its header whole and the volume all in the file;
+// a failure says what is wrong (the driver would only see no tables).
+runner::Status check_table_volume(const std::string &bytes) {
     EFI_FIRMWARE_VOLUME_HEADER fv{};
     if (bytes.size() < sizeof(fv)) {
-        return "is not a firmware volume (" + std::to_string(bytes.size()) + " bytes)";
+        return runner::Status::failure("is not a firmware volume (" + std::to_string(bytes.size()) +
+                                       " bytes)");
     }
     std::memcpy(&fv, bytes.data(), sizeof(fv));
     if (fv.Signature != EFI_FVH_SIGNATURE) {
-        return "is not a firmware volume (no _FVH signature)";
+        return runner::Status::failure("is not a firmware volume (no _FVH signature)");
     }
     if (fv.FvLength > bytes.size()) {
-        return "is truncated: " + std::to_string(bytes.size()) + " bytes, its header says " +
-               std::to_string(fv.FvLength);
+        return runner::Status::failure("is truncated: " + std::to_string(bytes.size()) +
+                                       " bytes, its header says " + std::to_string(fv.FvLength));
     }
-    return "";
+    return {};
 }
 
 // A table's file in the dump directory: its index in the install order and its signature.
@@ -143,9 +161,9 @@ bool dump_table(const std::string &dir, unsigned index, const uefi_host::Install
 
 }  // namespace
 
-std::string acpi_dump_problem(const std::string &dir) {
+runner::Status check_acpi_dump_dir(const std::string &dir) {
     if (runner::Status writable = runner::check_output_dir(dir); !writable.ok()) {
-        return writable.why();
+        return writable;
     }
     // Which tables the firmware installs is known once it ran: every name a table's file could
     // have is checked now, before anything runs.
@@ -155,15 +173,16 @@ std::string acpi_dump_problem(const std::string &dir) {
         const std::string path = entry.path().string();
         if (std::regex_match(entry.path().filename().string(), table_file)) {
             if (runner::Status writable = runner::check_output_file(path); !writable.ok()) {
-                return path + " " + writable.why();
+                return runner::Status::failure(path + " " + writable.why());
             }
         }
     }
-    return ec ? "cannot be read: " + ec.message() : "";
+    return ec ? runner::Status::failure("cannot be read: " + ec.message()) : runner::Status();
 }
 
-int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std::string &firmware_dir,
-                           std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
+runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
+                                      const std::string &firmware_dir,
+                                      std::unique_ptr<sim::ArmFirmwareMachine> *machine) {
     sim::ArmFirmwareOptions fw = o.firmware;
     switch (fw.devices.chip_type) {
         case 0x28:
@@ -178,24 +197,25 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
             break;
     }
     *machine = std::make_unique<sim::ArmFirmwareMachine>(bus, fw);
-    for (const auto &c : o.failed_cores) {
-        (*machine)->fail_core(c[0], c[1], c[2], c[3]);
+    for (const FailedCore &c : o.failed_cores) {
+        (*machine)->fail_core(c.socket, c.die, c.cluster, c.core);
     }
     const std::string volume_file = firmware_dir + "/AcpiTables.fv";
     std::string bytes;
-    const runner::Status read = runner::read_input_file(volume_file, bytes);
-    std::string problem = read.ok() ? volume_problem(bytes) : read.why();
-    if (!problem.empty()) {
-        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), problem.c_str());
-        return 1;
+    runner::Status usable = runner::read_input_file(volume_file, bytes);
+    if (usable.ok()) {
+        usable = check_table_volume(bytes);
+    }
+    if (!usable.ok()) {
+        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), usable.why().c_str());
+        return runner::fail(kArmServer, kFirmwareStep);
     }
     const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());
     const std::string image = firmware_dir + "/SocAcpiFixup.efi";
     // Refused before the loader maps it: a cut image would fault inside the loader.
-    problem = elf_symbols::file_problem(image);
-    if (!problem.empty()) {
+    if (const std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
         std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
-        return 1;
+        return runner::fail(kArmServer, kFirmwareStep);
     }
     EFI_STATUS status = (*machine)->boot(volume, {image});
     std::string uart = (*machine)->devices().uart().output();
@@ -203,7 +223,7 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         uart += '\n';  // in the one call: a stop signal's line never lands inside the last line
     }
     std::fputs(uart.c_str(), stdout);
-    int result = 0;
+    bool ok = true;
     bool dump = !o.dump_dir.empty();
     unsigned index = 0;
     for (const auto &t : (*machine)->acpi().tables()) {
@@ -217,7 +237,7 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
         // One line for a directory that takes no table, not one per table.
         if (dump && !dump_table(o.dump_dir, index, t)) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());
-            result = 1;
+            ok = false;
             dump = false;
         }
         ++index;
@@ -230,9 +250,9 @@ int run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o, const std:
             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*static_cast<void **>(gnvs))));
     }
     std::printf("arm-server: SocAcpiFixup: %s\n", status_text(status).c_str());
-    if (status != EFI_SUCCESS) {
-        result = 1;
-    }
     std::fflush(stdout);
-    return result;
+    if (!ok || status != EFI_SUCCESS) {
+        return runner::fail(kArmServer, kFirmwareStep);
+    }
+    return {};
 }

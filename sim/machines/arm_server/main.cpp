@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acpi_firmware_step.h"
+#include "arm_server.h"
 #include "pcie_firmware_step.h"
 #include "pcie_reset_road.h"
 #include "hostkernel/harness.h"
@@ -20,7 +21,6 @@
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
-#include "road_step.h"
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/options.h"
@@ -48,6 +48,14 @@ struct Options {
     bool pcie_reset_road = false;   // --road pcie-reset: that road alone, on the board firmware left for it
 };
 
+// The values --chip-version takes.
+const struct {
+    const char *word;
+    sim::ChipVersion version;
+} kChipVersions[] = {{.word = "es", .version = sim::ChipVersion::Es},
+                     {.word = "cs", .version = sim::ChipVersion::Cs},
+                     {.word = "cs-lite", .version = sim::ChipVersion::CsLite}};
+
 const char kSummary[] =
     "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
     "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
@@ -66,16 +74,17 @@ std::string default_module_dir(const char *argv0) {
 }
 
 runner::Runner option_table(Options &o) {
-    runner::Runner r{kArmServer, kSummary, {}};
+    runner::Runner r{.name = kArmServer, .summary = kSummary, .options = {}};
     auto &t = r.options;
     t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1,
                                       sim::kChips, o.chips));
-    t.push_back({"--chip-version", "V", "es, cs or cs-lite (default cs)", [&o](const std::string &v) {
-                     const sim::ChipVersion versions[] = {sim::ChipVersion::Es, sim::ChipVersion::Cs,
-                                                          sim::ChipVersion::CsLite};
+    t.push_back({.name = "--chip-version",
+                 .value = "V",
+                 .help = "es, cs or cs-lite (default cs)",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, {"es", "cs", "cs-lite"}, i);
-                     o.version = versions[i];
+                     runner::Status taken = runner::take_word(v, runner::words_of(kChipVersions), i);
+                     o.version = kChipVersions[i].version;
                      return taken;
                  }});
     t.push_back(
@@ -83,20 +92,23 @@ runner::Runner option_table(Options &o) {
                            "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
                            "images are in DIR/../firmware",
                            o.module_dir));
-    t.push_back({"--tool", "\"IOTYPE field=value ...\"",
-                 "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
+    t.push_back(
+        {.name = "--tool",
+         .value = "\"IOTYPE field=value ...\"",
+         .help = "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
                  "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"
                  "(decimal, negative decimal or 0x hex)",
-                 [&o](const std::string &v) {
-                     ToolCommand c;
-                     runner::Status parsed = parse_tool_command(v, c);
-                     o.tool.push_back(c);
-                     return parsed;
-                 }});
-    t.push_back({"--road", "pcie-reset",
-                 "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
-                 "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
-                 [&o](const std::string &v) {
+         .take = [&o](const std::string &v) {
+             ToolCommand c;
+             runner::Status parsed = parse_tool_command(v, c);
+             o.tool.push_back(c);
+             return parsed;
+         }});
+    t.push_back({.name = "--road",
+                 .value = "pcie-reset",
+                 .help = "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
+                         "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
                      runner::Status taken = runner::take_word(v, {"pcie-reset"}, i);
                      o.pcie_reset_road = taken.ok();
@@ -106,25 +118,30 @@ runner::Runner option_table(Options &o) {
     return r;
 }
 
+struct ModuleLoad {
+    std::string name;
+    std::string params;  // as insmod takes them
+};
+
 // The platform's load order.
-std::vector<std::pair<std::string, std::string>> load_order(unsigned chips) {
+std::vector<ModuleLoad> load_order(unsigned chips) {
     const std::string n = std::to_string(chips);
     return {
-        {"ksafemem", ""},
-        {"serlane", "chipn=" + n},
-        {"pcxbase", "env_chips=" + n},
-        {"pcieinf_knl", ""},
-        {"bsp_knl", "cpld=model"},
-        {"pcieport", ""},
-        {"pcxagent", ""},
-        {"pcxep", ""},
-        {"pcxreset_knl", ""},
+        {.name = "ksafemem", .params = ""},
+        {.name = "serlane", .params = "chipn=" + n},
+        {.name = "pcxbase", .params = "env_chips=" + n},
+        {.name = "pcieinf_knl", .params = ""},
+        {.name = "bsp_knl", .params = "cpld=model"},
+        {.name = "pcieport", .params = ""},
+        {.name = "pcxagent", .params = ""},
+        {.name = "pcxep", .params = ""},
+        {.name = "pcxreset_knl", .params = ""},
     };
 }
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
+runner::Status load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
         // A module file that is there but no regular file is named; a missing one is insmod's ENOENT.
         const std::string file = module_dir + "/" + name + ".ko";
@@ -143,34 +160,34 @@ int load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chi
             return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
         }
     }
-    return 0;
+    return {};
 }
 
 // The roads, each on what the loads gave; the first failed one ends the run.
-int run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
+runner::Status run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
     if (opt.pcie_reset_road) {
         return run_pcie_reset_road();
     }
     if (!opt.tool.empty()) {
         return run_tool_commands(opt.tool);
     }
-    int status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
-    if (status == 0) {
+    runner::Status status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+    if (status.ok()) {
         status = run_serdes30_test_road(0, kTestRoadLane);
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_serdes16_road(0);
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_road();
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_alarm_road();
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxep_road(soc.pcie(0));
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = run_pcxagent_hotplug_road(hotplug);
     }
     return status;
@@ -189,14 +206,15 @@ int main(int argc, char **argv) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
     }
     if (!opt.acpi.dump_dir.empty()) {
-        if (std::string problem = acpi_dump_problem(opt.acpi.dump_dir); !problem.empty()) {
-            return runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + problem);
+        if (runner::Status usable = check_acpi_dump_dir(opt.acpi.dump_dir); !usable.ok()) {
+            return runner::exit_status(
+                runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + usable.why()));
         }
     }
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kArmServer);
     if (!run.status().ok()) {
-        return runner::fail(kArmServer, run.status().why());
+        return runner::exit_status(runner::fail(kArmServer, run.status().why()));
     }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
@@ -212,16 +230,14 @@ int main(int argc, char **argv) {
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
-    int status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
-    if (status == 0 && opt.pcie_reset_road) {
+    runner::Status status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
+    if (status.ok() && opt.pcie_reset_road) {
         status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
-        if (status == 0) {
+        if (status.ok()) {
             serdes16.drive_pcie_lane_power(0);
         }
     }
-    if (status != 0) {
-        status = runner::fail(kArmServer, "firmware step");
-    } else {
+    if (status.ok()) {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
         status = load_modules(kernel, opt.module_dir, opt.chips);
@@ -231,11 +247,11 @@ int main(int argc, char **argv) {
             loaded += " " + m;
         }
         std::printf("arm-server: loaded:%s\n", loaded.c_str());
-        if (status == 0) {
+        if (status.ok()) {
             status = run_roads(opt, soc, hotplug);
         }
     }
     std::fflush(stdout);
     hk::set_log_echo(nullptr);
-    return status;
+    return runner::exit_status(status);
 }

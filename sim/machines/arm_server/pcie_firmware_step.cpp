@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "hostkernel/harness.h"
-#include "road_step.h"
+#include "arm_server.h"
+#include "runner/failure.h"
 #include "serdes_tool/tool_client.h"
 #include "serdes_tool_road.h"
 
@@ -16,21 +17,17 @@ constexpr std::uint32_t kUseModePcie = 1;  // reuse mode PCIe, no spread spectru
 
 }  // namespace
 
-int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
-    int status = 0;
+runner::Status run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
+    bool ok = true;
     hk::set_log_echo(nullptr);
     {
         hk::Kernel kernel(bus, module_dir);
-        if (kernel.insmod("ksafemem") != 0 || kernel.insmod("serlane", "chipn=1") != 0) {
-            status = 1;
-        }
+        ok = kernel.insmod("ksafemem") == 0 && kernel.insmod("serlane", "chipn=1") == 0;
         hk::UserProcess fw(0, 0, "firmware");
         tool::Client client(fw);
-        if (status == 0 && client.open() < 0) {
-            status = 1;
-        }
+        ok = ok && client.open() >= 0;
         for (unsigned m : kPcieMacros) {
-            if (status != 0) {
+            if (!ok) {
                 break;
             }
             tool::Cmd c;
@@ -39,15 +36,15 @@ int run_pcie_firmware_step(hwbus::Bus &bus, const std::string &module_dir) {
             c.macro_id = m;
             c.init_param = kPowerReinit;
             c.tap1_type = kUseModePcie;
-            tool::Reply r = client.call(tool::kPower, c);
-            status = tool_call_failed(tool::kPower, r) ? 1 : 0;
+            ok = !tool_call_failed(tool::kPower, client.call(tool::kPower, c));
         }
         client.close();
     }
     hk::clear_log();
     hk::set_log_echo(stdout);
-    if (status != 0) {
+    if (!ok) {
         std::printf("arm-server: firmware: chip 0 macros 5 and 6 in PCIe use mode: failed\n");
+        return runner::fail(kArmServer, kFirmwareStep);
     }
-    return status;
+    return {};
 }

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "hostkernel/harness.h"
-#include "road_step.h"
+#include "arm_server.h"
+#include "runner/road.h"
 #include "serdes_tool/tool_client.h"
 #include "serdes_tool_road.h"
 
 namespace {
 
-constexpr const char *kRoad = "pcie-reset";
+constexpr runner::Road kRoad{.runner = kArmServer, .name = "pcie-reset"};
 constexpr std::uint64_t kPage = 4096;
 // Map 0 of pcie_uio: chip 0's controller from its subsystem-control block (controller base
 // 0x148000000 + 0x70000), 0x390000 bytes.
@@ -32,8 +33,10 @@ struct FillBackList {
     std::uint64_t at;
     std::uint64_t block;  // in the port window
 };
-constexpr FillBackList kLists[] = {
-    {"tl", 472, 0x0}, {"dl", 712, 0x2000}, {"mac", 952, 0x3000}, {"cfg", 1192, 0x1000}};
+constexpr FillBackList kLists[] = {{.name = "tl", .at = 472, .block = 0x0},
+                                   {.name = "dl", .at = 712, .block = 0x2000},
+                                   {.name = "mac", .at = 952, .block = 0x3000},
+                                   {.name = "cfg", .at = 1192, .block = 0x1000}};
 constexpr unsigned kListEntries = 20;
 constexpr std::uint32_t kMacro6FirstLane = 44;
 constexpr unsigned kPortLanes = 8;
@@ -90,15 +93,17 @@ class RoadUser {
     std::int64_t map4_ = -1;
 };
 
-int step(RoadUser &user, const char *op, unsigned port) {
+// One call through /sys/pcxreset, with its result and the port's status word.
+runner::Status reset_step(RoadUser &user, const char *op, unsigned port) {
     long ret = user.run(op, port);
-    std::printf("arm-server: road %s: %s port %u: ret %ld, status 0x%016llX\n", kRoad, op, port, ret,
-                static_cast<unsigned long long>(user.status(port)));
-    return finish_road_step(kRoad, std::string(op) + " port " + std::to_string(port), ret == 0);
+    char status[32];
+    std::snprintf(status, sizeof(status), "0x%016llX", static_cast<unsigned long long>(user.status(port)));
+    return kRoad.step(std::string(op) + " port " + std::to_string(port), ret == 0,
+                      "ret " + std::to_string(ret) + ", status " + status);
 }
 
 // Each fill-back register of the port against the value its record saved at load.
-int check_fill_back(RoadUser &user, unsigned port) {
+runner::Status check_fill_back(RoadUser &user, unsigned port) {
     unsigned count = 0;
     unsigned same = 0;
     for (const FillBackList &l : kLists) {
@@ -114,23 +119,23 @@ int check_fill_back(RoadUser &user, unsigned port) {
             if (now == saved) {
                 ++same;
             } else {
-                std::printf("arm-server: road %s: port %u %s 0x%X: 0x%08X, saved 0x%08X\n", kRoad, port,
+                std::printf("arm-server: road %s: port %u %s 0x%X: 0x%08X, saved 0x%08X\n", kRoad.name, port,
                             l.name, offset, now, saved);
             }
         }
     }
     std::printf("arm-server: road %s: port %u fill-back registers: %u of %u at their load-time values\n",
-                kRoad, port, same, count);
-    return finish_road_step(kRoad, "fill-back port " + std::to_string(port), same == count);
+                kRoad.name, port, same, count);
+    return kRoad.end_step("fill-back port " + std::to_string(port), same == count);
 }
 
-int show_lanes_down(unsigned chip) {
+runner::Status show_lanes_down(unsigned chip) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     if (client.open() < 0) {
-        return finish_road_step(kRoad, "serdes tool open", false);
+        return kRoad.end_step("serdes tool open", false);
     }
-    int status = 0;
+    runner::Status status;
     for (unsigned i = 0; i < kPortLanes; ++i) {
         tool::Cmd c;
         c.chip_id = chip;
@@ -139,11 +144,11 @@ int show_lanes_down(unsigned chip) {
         tool::Reply r = client.call(tool::kPower, c);
         // The reply's text ends the line; one without its end is ended here, so what follows starts
         // a line of its own.
-        std::printf("arm-server: road %s: lane %u: %s%s", kRoad, c.start_sds_id, r.text.c_str(),
+        std::printf("arm-server: road %s: lane %u: %s%s", kRoad.name, c.start_sds_id, r.text.c_str(),
                     r.text.empty() || r.text.back() != '\n' ? "\n" : "");
         // The read gives the lane's power state in the reply's value: 0 is down.
         if (tool_call_failed(tool::kPower, r) || r.value != 0) {
-            status = finish_road_step(kRoad, "lane " + std::to_string(c.start_sds_id) + " down", false);
+            status = kRoad.end_step("lane " + std::to_string(c.start_sds_id) + " down", false);
             break;
         }
     }
@@ -153,30 +158,30 @@ int show_lanes_down(unsigned chip) {
 
 }  // namespace
 
-int run_pcie_reset_road() {
+runner::Status run_pcie_reset_road() {
     std::printf(
         "arm-server: road %s: chip 0 port 0 reset, port 4 power-off, port 4 reset, through /sys/pcxreset\n",
-        kRoad);
+        kRoad.name);
     RoadUser user;
     if (!user.open()) {
-        return finish_road_step(kRoad, "map /dev/uio0", false);
+        return kRoad.end_step("map /dev/uio0", false);
     }
-    int status = step(user, "port_reset", 0);
-    if (status == 0) {
+    runner::Status status = reset_step(user, "port_reset", 0);
+    if (status.ok()) {
         status = check_fill_back(user, 0);
     }
-    if (status == 0) {
-        status = step(user, "port_poweroff", 4);
+    if (status.ok()) {
+        status = reset_step(user, "port_poweroff", 4);
     }
-    if (status == 0) {
+    if (status.ok()) {
         status = show_lanes_down(0);
     }
-    if (status == 0) {
+    if (status.ok()) {
         for (std::uint64_t reg : kSubctrlLaneMask) {
-            std::printf("arm-server: road %s: subsystem control 0x%llX: 0x%X\n", kRoad,
+            std::printf("arm-server: road %s: subsystem control 0x%llX: 0x%X\n", kRoad.name,
                         static_cast<unsigned long long>(reg), user.ctrl(kMap0From + reg));
         }
-        status = step(user, "port_reset", 4);
+        status = reset_step(user, "port_reset", 4);
     }
     return status;
 }

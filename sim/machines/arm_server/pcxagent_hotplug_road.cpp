@@ -13,22 +13,18 @@
 
 #include "hostkernel/harness.h"
 #include "pciemgt_ioctl_types.h"
-#include "road_step.h"
+#include "arm_server.h"
+#include "runner/road.h"
 
 namespace {
 
-constexpr const char *kRoad = "pcxagent hot-plug";
+constexpr runner::Road kRoad{.runner = kArmServer, .name = "pcxagent hot-plug"};
 constexpr std::uint32_t kRootPort = 0x0000;
 constexpr std::uint32_t kExpCap = 0x70;  // the root port's PCI Express capability
 constexpr std::uint32_t kSlotCtrl = kExpCap + PCI_EXP_SLTCTL;
 constexpr std::uint32_t kSlotStatus = kExpCap + PCI_EXP_SLTSTA;
 // The Slot Control enables a presence change interrupt needs.
 constexpr std::uint16_t kPresenceChangeInt = PCI_EXP_SLTCTL_HPIE | PCI_EXP_SLTCTL_PDCE;
-
-int step(const std::string &name, bool ok, const std::string &detail) {
-    std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
-    return finish_road_step(kRoad, name, ok);
-}
 
 // Index of the first log line at or after from that begins with text, or -1.
 long log_find(const std::string &text, std::size_t from = 0) {
@@ -57,7 +53,7 @@ class Service {
     long op(unsigned cmd, std::uint32_t bdf) { return op(cmd, &bdf); }
 
     long cfg(bool write, std::uint32_t bdf, std::uint32_t offset, std::uint32_t width, std::uint64_t *value) {
-        PCIEMGT_CFG_RW_S r{bdf, offset, width, 0, *value};
+        PCIEMGT_CFG_RW_S r{.bdf = bdf, .offset = offset, .width = width, .pad = 0, .value = *value};
         proc_.poke(buf_, &r, sizeof(r));
         long ret = write ? proc_.write(fd_, buf_, sizeof(r)) : proc_.read(fd_, buf_, sizeof(r));
         proc_.peek(buf_, &r, sizeof(r));
@@ -92,24 +88,26 @@ std::string ret_text(long ret) {
 
 }  // namespace
 
-int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
+runner::Status run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     Service svc;
-    if (step("open", svc.open(), "ok") != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("open", svc.open(), "ok"); !failed.ok()) {
+        return failed;
     }
     long ret = svc.op(PCIEMGT_IOCTL_INI_DEV, kRootPort);
-    if (step("manage 0000:00:00.0", ret == 0, ret_text(ret)) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("manage 0000:00:00.0", ret == 0, ret_text(ret)); !failed.ok()) {
+        return failed;
     }
     ret = svc.op(PCIEMGT_IOCTL_ENABLE_MSI, kRootPort);
     std::string uio = svc.rc_uio();
-    if (step("msi 0000:00:00.0", ret == 0 && !uio.empty(), ret_text(ret) + " " + uio) != 0) {
-        return 1;
+    if (runner::Status failed =
+            kRoad.step("msi 0000:00:00.0", ret == 0 && !uio.empty(), ret_text(ret) + " " + uio);
+        !failed.ok()) {
+        return failed;
     }
-    PCIEMGT_SLOT_NAME_S name{kRootPort, 0, {'5'}};
+    PCIEMGT_SLOT_NAME_S name{.bdf = kRootPort, .reserved = 0, .slotName = {'5'}};
     ret = svc.op(PCIEMGT_IOCTL_CRT_SLOTS_FILE, &name);
-    if (step("slot 5", ret == 0, ret_text(ret)) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("slot 5", ret == 0, ret_text(ret)); !failed.ok()) {
+        return failed;
     }
     std::uint64_t ctrl = 0;
     long r1 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &ctrl);
@@ -119,9 +117,11 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     long r3 = svc.cfg(false, kRootPort, kSlotCtrl, 2, &back);
     char text[128];
     std::snprintf(text, sizeof(text), "slot control 0x%04" PRIX64, back);
-    if (step("enable presence change interrupt",
-             r1 == 0 && r2 == 0 && r3 == 0 && (back & kPresenceChangeInt) == kPresenceChangeInt, text) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step(
+            "enable presence change interrupt",
+            r1 == 0 && r2 == 0 && r3 == 0 && (back & kPresenceChangeInt) == kPresenceChangeInt, text);
+        !failed.ok()) {
+        return failed;
     }
 
     int ufd = svc.proc().open(uio, O_RDWR | O_NONBLOCK);
@@ -135,9 +135,10 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     bool line = log_find("[Dev (0:0.0) gen present change irq.]", log_from) >= 0;
     std::snprintf(text, sizeof(text), "rc_uio read %ld events %u, slot control 0x%04" PRIX64 ", line %s", ret,
                   events, back, line ? "logged" : "missing");
-    if (step("insert card", ret == 4 && events == 1 && (back & PCI_EXP_SLTCTL_PDCE) == 0 && line, text) !=
-        0) {
-        return 1;
+    if (runner::Status failed = kRoad.step(
+            "insert card", ret == 4 && events == 1 && (back & PCI_EXP_SLTCTL_PDCE) == 0 && line, text);
+        !failed.ok()) {
+        return failed;
     }
 
     ret = svc.proc().write_file("/sys/bus/pci/slots/5/power", "1\n");
@@ -147,17 +148,21 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     long dropped = svc.op(PCIEMGT_IOCTL_DEL_SLOT_INT, &ev);
     std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got,
                   ev.intType, ev.data[0] != 0 ? ev.data[0] : '?', dropped);
-    if (step("power request", ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0,
-             text) != 0) {
-        return 1;
+    if (runner::Status failed =
+            kRoad.step("power request",
+                       ret == 2 && got == 0 && ev.intType == 1 && ev.data[0] == '1' && dropped == 0, text);
+        !failed.ok()) {
+        return failed;
     }
 
     std::uint64_t status = PCI_EXP_SLTSTA_PDC;
     r1 = svc.cfg(true, kRootPort, kSlotStatus, 2, &status);
     r2 = svc.cfg(false, kRootPort, kSlotStatus, 2, &status);
     std::snprintf(text, sizeof(text), "slot status 0x%04" PRIX64, status);
-    if (step("clear presence change", r1 == 0 && r2 == 0 && (status & PCI_EXP_SLTSTA_PDC) == 0, text) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("clear presence change",
+                                           r1 == 0 && r2 == 0 && (status & PCI_EXP_SLTSTA_PDC) == 0, text);
+        !failed.ok()) {
+        return failed;
     }
 
     ret = svc.op(PCIEMGT_IOCTL_SCAN_DEV, kRootPort);
@@ -167,8 +172,10 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     std::snprintf(text, sizeof(text), "%s, 01:00.0 id 0x%08" PRIX64 ", 01:00.1 id 0x%08" PRIX64,
                   ret_text(ret).c_str(), r1 == 0 ? id0 : 0, r2 == 0 ? id1 : 0);
     const std::uint64_t card = (std::uint64_t{sim::HotplugRootPort::kCardDevice} << 16) | 0x7A1C;
-    if (step("rescan", ret == 0 && r1 == 0 && r2 == 0 && id0 == card && id1 == card, text) != 0) {
-        return 1;
+    if (runner::Status failed =
+            kRoad.step("rescan", ret == 0 && r1 == 0 && r2 == 0 && id0 == card && id1 == card, text);
+        !failed.ok()) {
+        return failed;
     }
 
     log_from = hk::log_lines().size();
@@ -178,5 +185,5 @@ int run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     r1 = svc.cfg(false, 0x0100, 0, 4, &id0);
     std::snprintf(text, sizeof(text), "%s, function 0 %s, 01:00.0 read %ld", ret_text(ret).c_str(),
                   f0 >= 0 && f0 < f1 ? "first" : "not first", r1);
-    return step("remove", ret == 0 && f0 >= 0 && f0 < f1 && r1 != 0, text);
+    return kRoad.step("remove", ret == 0 && f0 >= 0 && f0 < f1 && r1 != 0, text);
 }

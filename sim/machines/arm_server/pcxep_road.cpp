@@ -8,26 +8,24 @@
 #include <string>
 
 #include "hostkernel/harness.h"
-#include "road_step.h"
+#include "arm_server.h"
+#include "runner/road.h"
 
 namespace {
 
-constexpr const char *kRoad = "pcxep";
-
-int step(const std::string &name, bool ok, const std::string &detail) {
-    std::printf("arm-server: road %s: %s: %s\n", kRoad, name.c_str(), detail.c_str());
-    return finish_road_step(kRoad, name, ok);
-}
+constexpr runner::Road kRoad{.runner = kArmServer, .name = "pcxep"};
 
 }  // namespace
 
-int run_pcxep_road(sim::PcieController &chip0) {
+runner::Status run_pcxep_road(sim::PcieController &chip0) {
     hk::UserProcess svc(0, 0, "ep_svc");
     hk::UserProcess peer(0, 0, "ep_peer");
     int fd = svc.open("/dev/pcxep_dma", O_RDWR);
     std::int64_t a = fd >= 0 ? svc.mmap(fd, 0x3000, 0x1000) : fd;
-    if (step("mmap pcxep_dma page 1, 0x3000 bytes", a > 0, a > 0 ? "ok" : "ret " + std::to_string(a)) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("mmap pcxep_dma page 1, 0x3000 bytes", a > 0,
+                                           a > 0 ? "ok" : "ret " + std::to_string(a));
+        !failed.ok()) {
+        return failed;
     }
     chip0.clear_log();
     svc.load(static_cast<std::uint64_t>(a), 4);
@@ -36,21 +34,23 @@ int run_pcxep_road(sim::PcieController &chip0) {
     char text[96];
     std::snprintf(text, sizeof(text), "%zu bus access(es), first at 0x%" PRIX64, log.size(),
                   log.empty() ? 0 : log[0].addr);
-    if (step("32-bit load", one, text) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("32-bit load", one, text); !failed.ok()) {
+        return failed;
     }
     std::int64_t too_long = svc.mmap(fd, 0x4000, 0x1000);
-    if (step("mmap pcxep_dma page 1, 0x4000 bytes", too_long == -1, "ret " + std::to_string(too_long)) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("mmap pcxep_dma page 1, 0x4000 bytes", too_long == -1,
+                                           "ret " + std::to_string(too_long));
+        !failed.ok()) {
+        return failed;
     }
     svc.munmap(static_cast<std::uint64_t>(a));
     svc.close(fd);
     int first = svc.open("/dev/pcxep_mutex", O_RDWR);
     int second = peer.open("/dev/pcxep_mutex", O_RDWR);
-    int ret = step("pcxep_mutex held by one open", first >= 0 && second == -EBUSY,
-                   "first " + std::to_string(first) + ", second " + std::to_string(second));
+    runner::Status held = kRoad.step("pcxep_mutex held by one open", first >= 0 && second == -EBUSY,
+                                     "first " + std::to_string(first) + ", second " + std::to_string(second));
     if (first >= 0) {
         svc.close(first);
     }
-    return ret;
+    return held;
 }

@@ -8,7 +8,7 @@
 
 #include "hostkernel/harness.h"
 #include "serdes_tool/tool_client.h"
-#include "road_step.h"
+#include "arm_server.h"
 #include "runner/failure.h"
 #include "runner/options.h"
 #include "serdes_tool_road.h"
@@ -41,10 +41,35 @@ tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::
     return c;
 }
 
-const char *const kIotypeNames[] = {"POWER",    "RESET",    "SYS_RESERVE", "TXCFG", "RXCFG",   "IMPEDANCE",
-                                    "CDR",      "ADAPT",    "DRAVIK",      "DPM",   "FW",      "MAP",
-                                    "MAININFO", "FREQPLAN", "ALOS",        "REG",   "VOLTAGE", "LOOP",
-                                    "PRBS",     "PN",       "EYE",         "SSC",   "DUMP"};
+// The iotypes as a tool command names them, without their IOCTL_TYPE_ prefix.
+const struct {
+    const char *name;
+    unsigned iotype;
+} kIotypes[] = {
+    {.name = "POWER", .iotype = tool::kPower},
+    {.name = "RESET", .iotype = tool::kReset},
+    {.name = "SYS_RESERVE", .iotype = tool::kSysReserve},
+    {.name = "TXCFG", .iotype = tool::kTxCfg},
+    {.name = "RXCFG", .iotype = tool::kRxCfg},
+    {.name = "IMPEDANCE", .iotype = tool::kImpedance},
+    {.name = "CDR", .iotype = tool::kCdr},
+    {.name = "ADAPT", .iotype = tool::kAdapt},
+    {.name = "DRAVIK", .iotype = tool::kDravik},
+    {.name = "DPM", .iotype = tool::kDpm},
+    {.name = "FW", .iotype = tool::kFw},
+    {.name = "MAP", .iotype = tool::kMap},
+    {.name = "MAININFO", .iotype = tool::kMainInfo},
+    {.name = "FREQPLAN", .iotype = tool::kFreqPlan},
+    {.name = "ALOS", .iotype = tool::kAlos},
+    {.name = "REG", .iotype = tool::kReg},
+    {.name = "VOLTAGE", .iotype = tool::kVoltage},
+    {.name = "LOOP", .iotype = tool::kLoop},
+    {.name = "PRBS", .iotype = tool::kPrbs},
+    {.name = "PN", .iotype = tool::kPn},
+    {.name = "EYE", .iotype = tool::kEye},
+    {.name = "SSC", .iotype = tool::kSsc},
+    {.name = "DUMP", .iotype = tool::kDump},
+};
 
 // A field value: decimal or 0x hex up to 0xffffffff, or a negative decimal down to INT32_MIN.
 bool number(const std::string &v, std::uint32_t &out) {
@@ -60,41 +85,40 @@ bool number(const std::string &v, std::uint32_t &out) {
 
 // The record's numeric fields by name, in record order; FieldName (text) shares its bytes with
 // fw_len, fw_type and fw_buff, ret_val is signed.
-std::vector<std::pair<const char *, std::uint32_t *>> numeric_fields(tool::Cmd &c) {
-    return {
-        {"chip_id", &c.chip_id},
-        {"start_sds_id", &c.start_sds_id},
-        {"sds_num", &c.sds_num},
-        {"direction", &c.direction},
-        {"fw_len", &c.fw_len},
-        {"fw_type", &c.fw_type},
-        {"cur_field_id", &c.cur_field_id},
-        {"dump_log_type", &c.dump_log_type},
-        {"cmd_type", &c.cmd_type},
-        {"chnl_sel", &c.chnl_sel},
-        {"tap1_type", &c.tap1_type},
-        {"macro_id", &c.macro_id},
-        {"init_param", &c.init_param},
-        {"val0", &c.val0},
-        {"rw", &c.rw},
-    };
-}
+const struct {
+    const char *name;
+    std::uint32_t tool::Cmd::*field;
+} kNumericFields[] = {
+    {.name = "chip_id", .field = &tool::Cmd::chip_id},
+    {.name = "start_sds_id", .field = &tool::Cmd::start_sds_id},
+    {.name = "sds_num", .field = &tool::Cmd::sds_num},
+    {.name = "direction", .field = &tool::Cmd::direction},
+    {.name = "fw_len", .field = &tool::Cmd::fw_len},
+    {.name = "fw_type", .field = &tool::Cmd::fw_type},
+    {.name = "cur_field_id", .field = &tool::Cmd::cur_field_id},
+    {.name = "dump_log_type", .field = &tool::Cmd::dump_log_type},
+    {.name = "cmd_type", .field = &tool::Cmd::cmd_type},
+    {.name = "chnl_sel", .field = &tool::Cmd::chnl_sel},
+    {.name = "tap1_type", .field = &tool::Cmd::tap1_type},
+    {.name = "macro_id", .field = &tool::Cmd::macro_id},
+    {.name = "init_param", .field = &tool::Cmd::init_param},
+    {.name = "val0", .field = &tool::Cmd::val0},
+    {.name = "rw", .field = &tool::Cmd::rw},
+};
 
 // Every field a command may set, as a usage error lists them.
 std::string field_list() {
-    tool::Cmd c;
     std::string list = "FieldName";
-    for (const auto &[field, slot] : numeric_fields(c)) {
-        list += std::string(", ") + field;
+    for (const auto &numeric : kNumericFields) {
+        list += std::string(", ") + numeric.name;
     }
     return list + ", ret_val";
 }
 
 bool known_field(const std::string &name) {
-    tool::Cmd c;
-    const auto fields = numeric_fields(c);
     return name == "FieldName" || name == "ret_val" ||
-           std::any_of(fields.begin(), fields.end(), [&](const auto &f) { return name == f.first; });
+           std::any_of(std::begin(kNumericFields), std::end(kNumericFields),
+                       [&](const auto &numeric) { return name == numeric.name; });
 }
 
 // Sets one field of the record by its name.
@@ -107,9 +131,9 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) 
     if (!number(value, n)) {
         return false;
     }
-    for (const auto &[field, slot] : numeric_fields(c)) {
-        if (name == field) {
-            *slot = n;
+    for (const auto &numeric : kNumericFields) {
+        if (name == numeric.name) {
+            c.*numeric.field = n;
             return true;
         }
     }
@@ -122,7 +146,7 @@ bool set_field(tool::Cmd &c, const std::string &name, const std::string &value) 
 
 }  // namespace
 
-int run_serdes16_road(unsigned chip) {
+runner::Status run_serdes16_road(unsigned chip) {
     std::printf(
         "arm-server: road serdes-tool: chip %u macro %u power up, lane %u down, read, up; macro %u ssc, "
         "init; lane %u "
@@ -133,7 +157,7 @@ int run_serdes16_road(unsigned chip) {
     int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false);
+        return kSerdesToolRoad.end_step("open", false);
     }
     tool::Cmd ssc;
     ssc.chip_id = chip;
@@ -179,24 +203,30 @@ int run_serdes16_road(unsigned chip) {
         unsigned iotype;
         tool::Cmd cmd;
     } steps[] = {
-        {"16G macro power up", tool::kPower, power(chip, kSubMacro, kMacro, true, 1)},
-        {"16G lane power down", tool::kPower, power(chip, kSubLane, kLane, true, 0)},
-        {"16G lane power read", tool::kPower, power(chip, kSubLane, kLane, false, 0)},
-        {"16G lane power up", tool::kPower, power(chip, kSubLane, kLane, true, 1)},
-        {"16G macro ssc", tool::kSsc, ssc},
-        {"16G macro init", tool::kPower, power(chip, kSubMacro, kMacro, true, kPowerInit)},
-        {"16G firmware read", tool::kFw, fw},
-        {"16G lane reset", tool::kReset, reinit},
-        {"16G pcie link log", tool::kMainInfo, link_log},
-        {"16G eye four point", tool::kEye, eye},
-        {"16G loop par_tx2rx", tool::kLoop, loop},
-        {"16G prbs31 tx and rx", tool::kPrbs, prbs},
-        {"16G prbs status", tool::kPrbs, prbs_status},
+        {.what = "16G macro power up",
+         .iotype = tool::kPower,
+         .cmd = power(chip, kSubMacro, kMacro, true, 1)},
+        {.what = "16G lane power down", .iotype = tool::kPower, .cmd = power(chip, kSubLane, kLane, true, 0)},
+        {.what = "16G lane power read",
+         .iotype = tool::kPower,
+         .cmd = power(chip, kSubLane, kLane, false, 0)},
+        {.what = "16G lane power up", .iotype = tool::kPower, .cmd = power(chip, kSubLane, kLane, true, 1)},
+        {.what = "16G macro ssc", .iotype = tool::kSsc, .cmd = ssc},
+        {.what = "16G macro init",
+         .iotype = tool::kPower,
+         .cmd = power(chip, kSubMacro, kMacro, true, kPowerInit)},
+        {.what = "16G firmware read", .iotype = tool::kFw, .cmd = fw},
+        {.what = "16G lane reset", .iotype = tool::kReset, .cmd = reinit},
+        {.what = "16G pcie link log", .iotype = tool::kMainInfo, .cmd = link_log},
+        {.what = "16G eye four point", .iotype = tool::kEye, .cmd = eye},
+        {.what = "16G loop par_tx2rx", .iotype = tool::kLoop, .cmd = loop},
+        {.what = "16G prbs31 tx and rx", .iotype = tool::kPrbs, .cmd = prbs},
+        {.what = "16G prbs status", .iotype = tool::kPrbs, .cmd = prbs_status},
     };
-    int status = 0;
+    runner::Status status;
     for (const auto &s : steps) {
         status = serdes_tool_step(client, s.what, s.iotype, s.cmd);
-        if (status != 0) {
+        if (!status.ok()) {
             break;
         }
     }
@@ -213,9 +243,9 @@ runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {
         return runner::Status::failure("names no iotype");
     }
     bool known = false;
-    for (unsigned i = 0; i < sizeof(kIotypeNames) / sizeof(kIotypeNames[0]); ++i) {
-        if (word == kIotypeNames[i]) {
-            out.iotype = i;
+    for (const auto &iotype : kIotypes) {
+        if (word == iotype.name) {
+            out.iotype = iotype.iotype;
             known = true;
         }
     }
@@ -236,7 +266,7 @@ runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {
     return {};
 }
 
-int run_tool_commands(const std::vector<ToolCommand> &commands) {
+runner::Status run_tool_commands(const std::vector<ToolCommand> &commands) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.open();
@@ -244,14 +274,15 @@ int run_tool_commands(const std::vector<ToolCommand> &commands) {
         std::printf("arm-server: tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return runner::fail(kArmServer, "tool: open /dev/serdestool_dev");
     }
-    int status = 0;
+    runner::Status status;
     for (const ToolCommand &c : commands) {
         tool::Cmd cmd;
         for (const auto &[name, value] : c.fields) {
             (void)set_field(cmd, name, value);
         }
-        if (serdes_tool_report("arm-server: tool ", c.text.c_str(), c.iotype, client.call(c.iotype, cmd)) !=
-            0) {
+        const tool::Reply reply = client.call(c.iotype, cmd);
+        serdes_tool_report("arm-server: tool ", c.text.c_str(), reply);
+        if (tool_call_failed(c.iotype, reply)) {
             status = runner::fail(kArmServer, "tool " + c.text);
         }
     }

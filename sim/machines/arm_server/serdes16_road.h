@@ -7,9 +7,10 @@
 #include "runner/status.h"
 
 // The 16G part of the SerDes tool road on one chip: macro 5 powered up, lane 36 (lane 4 of macro 5)
-// powered down, read and powered up again, then macro 5's spread spectrum set. Returns 0 when every
-// ioctl carried its command and every handler reported success.
-int run_serdes16_road(unsigned chip);
+// powered down, read and powered up again, then macro 5's spread spectrum set. A failure names the
+// first step whose ioctl did not carry its command or whose handler reported a failure, after its
+// line.
+runner::Status run_serdes16_road(unsigned chip);
 
 // Tool commands given as "<IOTYPE> field=value ..." (the iotype without its IOCTL_TYPE_ prefix,
 // fields of the command record); a failure says what is wrong with the text.
@@ -20,7 +21,8 @@ struct ToolCommand {
 };
 runner::Status parse_tool_command(const std::string &text, ToolCommand &out);
 // Runs them in order on the device, printing each ioctl result and reply and a failure line for
-// each command that failed (by its ioctl result or its handler's status); 1 when any failed.
-int run_tool_commands(const std::vector<ToolCommand> &commands);
+// each command that failed (by its ioctl result or its handler's status); a failure when any did,
+// naming the last.
+runner::Status run_tool_commands(const std::vector<ToolCommand> &commands);
 
 #endif

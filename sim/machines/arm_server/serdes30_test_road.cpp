@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "hostkernel/harness.h"
-#include "road_step.h"
 #include "serdes_tool/tool_client.h"
 #include "serdes_tool_road.h"
 
@@ -34,7 +33,7 @@ tool::Cmd prbs_set(unsigned chip, unsigned lane, std::uint32_t direction) {
 
 }  // namespace
 
-int run_serdes30_test_road(unsigned chip, unsigned lane) {
+runner::Status run_serdes30_test_road(unsigned chip, unsigned lane) {
     std::printf(
         "arm-server: road serdes-tool: chip %u lane %u loopback par_tx2rx, prbs31 tx and rx, prbs status\n",
         chip, lane);
@@ -43,7 +42,7 @@ int run_serdes30_test_road(unsigned chip, unsigned lane) {
     int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false);
+        return kSerdesToolRoad.end_step("open", false);
     }
     tool::Cmd loop = lane_cmd(chip, lane);
     loop.rw = tool::kWrite;
@@ -55,17 +54,15 @@ int run_serdes30_test_road(unsigned chip, unsigned lane) {
         unsigned iotype;
         tool::Cmd cmd;
     } steps[] = {
-        {"loop par_tx2rx", tool::kLoop, loop},
-        {"prbs31 tx", tool::kPrbs, prbs_set(chip, lane, kDirTx)},
-        {"prbs31 rx", tool::kPrbs, prbs_set(chip, lane, kDirRx)},
-        {"prbs status", tool::kPrbs, status},
+        {.what = "loop par_tx2rx", .iotype = tool::kLoop, .cmd = loop},
+        {.what = "prbs31 tx", .iotype = tool::kPrbs, .cmd = prbs_set(chip, lane, kDirTx)},
+        {.what = "prbs31 rx", .iotype = tool::kPrbs, .cmd = prbs_set(chip, lane, kDirRx)},
+        {.what = "prbs status", .iotype = tool::kPrbs, .cmd = status},
     };
-    int result = 0;
+    runner::Status result;
     for (const auto &s : steps) {
-        tool::Reply r = client.call(s.iotype, s.cmd);
-        serdes_tool_report("arm-server: road serdes-tool: ", s.what, s.iotype, r);
-        result = finish_road_step("serdes-tool", s.what, !tool_call_failed(s.iotype, r));
-        if (result != 0) {
+        result = serdes_tool_step(client, s.what, s.iotype, s.cmd);
+        if (!result.ok()) {
             break;
         }
     }

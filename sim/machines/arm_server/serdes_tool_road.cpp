@@ -7,7 +7,6 @@
 #include <string>
 
 #include "hostkernel/harness.h"
-#include "road_step.h"
 #include "serdes_tool/tool_client.h"
 
 namespace {
@@ -30,7 +29,7 @@ bool tool_call_failed(unsigned iotype, const tool::Reply &r) {
     return r.ret != 0 || r.status != 0;
 }
 
-int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, const tool::Reply &r) {
+void serdes_tool_report(const char *prefix, const char *what, const tool::Reply &r) {
     char status[32] = "";
     if (r.status != 0) {
         std::snprintf(status, sizeof(status), ", status 0x%x", static_cast<unsigned>(r.status));
@@ -39,16 +38,16 @@ int serdes_tool_report(const char *prefix, const char *what, unsigned iotype, co
     std::printf("%s%s: ioctl %ld%s, reply %u bytes: %s%s", prefix, what, r.ret, status, r.result_offset,
                 r.text.empty() ? "(no text)\n" : r.text.c_str(),
                 !r.text.empty() && r.text.back() != '\n' ? "\n" : "");
-    return tool_call_failed(iotype, r) ? 1 : 0;
 }
 
-int serdes_tool_step(tool::Client &client, const char *what, unsigned iotype, const tool::Cmd &cmd) {
+runner::Status serdes_tool_step(tool::Client &client, const char *what, unsigned iotype,
+                                const tool::Cmd &cmd) {
     tool::Reply r = client.call(iotype, cmd);
-    serdes_tool_report("arm-server: road serdes-tool: ", what, iotype, r);
-    return finish_road_step("serdes-tool", what, !tool_call_failed(iotype, r));
+    serdes_tool_report("arm-server: road serdes-tool: ", what, r);
+    return kSerdesToolRoad.end_step(what, !tool_call_failed(iotype, r));
 }
 
-int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
+runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
     std::printf(
         "arm-server: road serdes-tool: power up chip %u macro %u, read lane %u, through "
         "/dev/serdestool_dev\n",
@@ -58,7 +57,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
     int fd = client.open();
     if (fd < 0) {
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return finish_road_step("serdes-tool", "open", false);
+        return kSerdesToolRoad.end_step("open", false);
     }
     tool::Cmd up;
     up.chip_id = chip;
@@ -66,21 +65,21 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
     up.cmd_type = kSubMacro;
     up.macro_id = macro;
     up.init_param = kPowerUp;
-    int status = serdes_tool_step(client, "macro power up", tool::kPower, up);
-    if (status == 0) {
+    runner::Status status = serdes_tool_step(client, "macro power up", tool::kPower, up);
+    if (status.ok()) {
         tool::Cmd read;
         read.chip_id = chip;
         read.cmd_type = kSubLane;
         read.start_sds_id = lane;
         status = serdes_tool_step(client, "lane power read", tool::kPower, read);
     }
-    if (status == 0) {
+    if (status.ok()) {
         tool::Cmd init = up;
         init.init_param = kPowerInit;
         status = serdes_tool_step(client, "macro init", tool::kPower, init);
     }
     for (std::uint32_t power : {kPowerDown, kPowerUp}) {
-        if (status == 0) {
+        if (status.ok()) {
             tool::Cmd set;
             set.chip_id = chip;
             set.rw = tool::kWrite;
@@ -92,7 +91,7 @@ int run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
                                       tool::kPower, set);
         }
     }
-    if (status == 0) {
+    if (status.ok()) {
         tool::Cmd fw;
         fw.chip_id = chip;
         fw.start_sds_id = lane;

@@ -12,12 +12,18 @@
 #include <cstring>
 #include <optional>
 
+#include <x86_board/ram_backup_board.h>
+
 namespace x86_server {
 
 namespace {
 
+// The board lays its backup disks out as the backup driver writes them.
+static_assert(x86_board::RamBackupDescription::kBackupDataStartLba == RAM_BACKUP_DATA_START_LBA);
+static_assert(x86_board::SataDisk::kSectorSize == RAM_BACKUP_SECTOR_SIZE);
+
 constexpr std::uint64_t kRecordLbas[] = {RAM_BACKUP_CONFIG_PRIMARY_LBA, RAM_BACKUP_CONFIG_SECOND_LBA};
-constexpr unsigned kPorts = 2;
+constexpr unsigned kPorts = RAM_BACKUP_MAX_PORTS;
 
 std::uint64_t little_endian(const std::uint8_t *bytes, std::size_t size) {
     std::uint64_t value = 0;
@@ -62,7 +68,7 @@ bool disk_holds_ram_backup(const std::string &image) {
     return ram_backup_disks(image).has_value();
 }
 
-std::string split_ram_backup_problem(const std::string (&images)[2]) {
+runner::Status check_split_ram_backup(const std::string (&images)[2]) {
     for (unsigned port = 0; port < kPorts; ++port) {
         const std::uint32_t disks = ram_backup_disks(images[port]).value_or(0);
         for (unsigned other = 0; other < kPorts; ++other) {
@@ -74,15 +80,16 @@ std::string split_ram_backup_problem(const std::string (&images)[2]) {
                                     : !disk_holds_ram_backup(images[other]) ? " holds no RAM backup record"
                                                                             : "";
             if (!why.empty()) {
-                return "backup disk image " + images[other] + why + ": the RAM backup on " + images[port] +
-                       " was made on port " + std::to_string(other) + " too";
+                return runner::Status::failure("backup disk image " + images[other] + why +
+                                               ": the RAM backup on " + images[port] + " was made on port " +
+                                               std::to_string(other) + " too");
             }
         }
     }
-    return "";
+    return {};
 }
 
-bool unsign_ram_backup_records(const std::string &image, std::string &error) {
+runner::Status unsign_ram_backup_records(const std::string &image) {
     const int fd = ::open(image.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     bool ok = fd >= 0;
     static const std::uint8_t kZero[sizeof(std::uint64_t)] = {};
@@ -92,14 +99,12 @@ bool unsign_ram_backup_records(const std::string &image, std::string &error) {
                  static_cast<ssize_t>(sizeof(kZero));
         }
     }
-    if (!ok) {
-        error = image + ": " + std::strerror(errno);
-    }
+    runner::Status status =
+        ok ? runner::Status() : runner::Status::failure(image + ": " + std::strerror(errno));
     if (fd >= 0 && ::close(fd) != 0 && ok) {
-        error = image + ": " + std::strerror(errno);
-        ok = false;
+        status = runner::Status::failure(image + ": " + std::strerror(errno));
     }
-    return ok;
+    return status;
 }
 
 }  // namespace x86_server

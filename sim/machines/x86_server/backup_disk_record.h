@@ -7,17 +7,19 @@
 
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 // True when either configuration record of the image carries the backup signature.
 bool disk_holds_ram_backup(const std::string &image);
-// "" when every RAM backup on the images (port N's at images[N], absent when missing) has a signed
-// record on each disk its records name; else the failed step, naming the image that lacks it. The
-// restore fails on half a backup and clears the records of the other half.
-std::string split_ram_backup_problem(const std::string (&images)[2]);
-// Unsigns both configuration records of the image, as a restore leaves the records it used; false
-// (error set) when the image cannot be written.
-bool unsign_ram_backup_records(const std::string &image, std::string &error);
+// Whether every RAM backup on the images (port N's at images[N], absent when missing) has a signed
+// record on each disk its records name; a failure is the failed step, naming the image that lacks
+// it. The restore fails on half a backup and clears the records of the other half.
+runner::Status check_split_ram_backup(const std::string (&images)[2]);
+// Unsigns both configuration records of the image, as a restore leaves the records it used; a
+// failure when the image cannot be written.
+runner::Status unsign_ram_backup_records(const std::string &image);
 
 }  // namespace x86_server
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nv_image.h"
+#include "ram_backup_info.h"
 #include "restore_result.h"
 #include "runner/progress.h"
 #include "state_files.h"
@@ -12,12 +13,27 @@
 namespace x86_server {
 namespace {
 
-runner::Status failure(std::string line) {
-    return runner::Status::failure(std::move(line));
-}
+// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
+// the backup driver may back up before the OS.
+constexpr std::uint32_t kMemoryKeptBootMode = 10;
 
 std::string boot_step(unsigned boot, const std::string &what) {
     return "boot " + std::to_string(boot) + ": " + what;
+}
+
+// The event's step, as a long step's progress names it.
+const char *event_step(EndEvent event) {
+    switch (event) {
+        case EndEvent::Ac:
+            return "AC loss (RAM backup)";
+        case EndEvent::S5:
+            return "S5 (RAM backup)";
+        case EndEvent::Button:
+            return "power button (RAM backup)";
+        case EndEvent::Warm:
+            break;
+    }
+    return "warm reset";
 }
 
 // A debug or event text on one line: a newline shows as \n.
@@ -62,18 +78,16 @@ runner::Status BootLoop::end_in_os(unsigned boot) {
     platform.exit_boot_services();
     // A restore brought the NV memory back in every boot after the one that loaded it.
     if (compare_nv_ && (o_.load_nv.empty() || boot > 1)) {
-        std::string error;
         const runner::Progress progress(kX86Server, boot_step(boot, "compare NV memory"));
-        nv_difference_ = first_nv_difference(state_.nv_expected(), machine_.backup->nv_memory(), error);
-        if (!error.empty()) {
-            return failure("compare NV memory: " + error);
+        if (runner::Status compared =
+                find_nv_difference(state_.nv_expected(), machine_.backup->nv_memory(), nv_difference_);
+            !compared.ok()) {
+            return runner::Status::failure("compare NV memory: " + compared.why());
         }
         nv_compared_ = true;
     }
     journal_.begin_event();
-    const char *const steps[] = {"AC loss (RAM backup)", "S5 (RAM backup)", "power button (RAM backup)",
-                                 "warm reset"};
-    const runner::Progress progress(kX86Server, boot_step(boot, steps[static_cast<int>(o_.event)]));
+    const runner::Progress progress(kX86Server, boot_step(boot, event_step(o_.event)));
     switch (o_.event) {
         case EndEvent::Ac:
             board.lose_ac();
@@ -89,7 +103,7 @@ runner::Status BootLoop::end_in_os(unsigned boot) {
     }
     journal_.end_event();
     if (runner::Status ended = journal_.end_cut_backup(); !ended.ok()) {
-        return failure(boot_step(boot, ended.why()));
+        return runner::Status::failure(boot_step(boot, ended.why()));
     }
     return {};
 }
@@ -141,10 +155,10 @@ runner::Status BootLoop::report_boot(const std::string &step, bool &keep_nv) {
     // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
     // fails on it before anything else it may have caused.
     if (runner::Status written = journal_.disk_writes(); !written.ok()) {
-        return failure(step + written.why());
+        return runner::Status::failure(step + written.why());
     }
     if (!appended) {
-        return failure("BMC event log " + state_.event_log() + ": cannot be written");
+        return runner::Status::failure("BMC event log " + state_.event_log() + ": cannot be written");
     }
     return {};
 }
@@ -153,7 +167,7 @@ runner::Status BootLoop::assertions(const std::string &step) const {
     // Firmware that dead-loops on a failed ASSERT stops there; the host firmware goes on, and the
     // boot fails on the first one.
     const auto &asserted = machine_.platform.debug().assertions();
-    return asserted.empty() ? runner::Status() : failure(step + "ASSERT " + asserted.front());
+    return asserted.empty() ? runner::Status() : runner::Status::failure(step + "ASSERT " + asserted.front());
 }
 
 runner::Status BootLoop::drop_nv() {
@@ -164,9 +178,8 @@ runner::Status BootLoop::drop_nv() {
 // What the machine keeps after a boot, and the verdict on its images.
 runner::Status BootLoop::save_boot_state(unsigned boot) {
     uefi_host::Platform &platform = machine_.platform;
-    std::string error;
-    if (!machine_.dxe_devices->save_nvm(error)) {
-        return failure("save NIC NVM: " + error);
+    if (runner::Status saved = machine_.dxe_devices->save_nvm(); !saved.ok()) {
+        return runner::Status::failure("save NIC NVM: " + saved.why());
     }
     if (runner::Status asserted = assertions(boot_step(boot, "")); !asserted.ok()) {
         return asserted;
@@ -177,14 +190,55 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
         // is not a failure.
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
-            return failure(boot_step(
+            return runner::Status::failure(boot_step(
                 boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
         }
     }
-    if (!save_variables(state_.variables(), platform, error)) {
-        return failure("save variables: " + error);
+    if (runner::Status saved = save_variables(state_.variables(), platform); !saved.ok()) {
+        return runner::Status::failure("save variables: " + saved.why());
     }
     return {};
+}
+
+// The firmware boots with the backup's type stored, PcdRamBackupContinueNow set and memory that
+// kept its contents, so the backup driver continues the backup as it starts, over the NV memory the
+// state's image holds, and ends it with the node off. The run's boots then follow.
+runner::Status BootLoop::finish_cut_backup() {
+    const std::optional<CutBackup> cut = journal_.cut_backup();
+    if (!cut) {
+        return {};
+    }
+    uefi_host::Platform &platform = machine_.platform;
+    x86_board::RamBackupBoard &backup = *machine_.backup;
+    const std::string step = "finish the cut RAM backup: ";
+    store_ram_backup_type(platform, cut->type);
+    backup.set_continue_now(true);
+    machine_.board->set_memory_boot_mode(kMemoryKeptBootMode);
+    journal_.begin_event();
+    {
+        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
+        run_firmware();
+    }
+    journal_.end_event();
+    backup.set_continue_now(false);
+    machine_.board->set_memory_boot_mode(0);
+    bool keep_nv = false;
+    if (runner::Status reported = report_boot(step, keep_nv); !reported.ok()) {
+        return reported;
+    }
+    if (runner::Status asserted = assertions(step); !asserted.ok()) {
+        return asserted;
+    }
+    if (runner::Status ended = journal_.end_cut_backup(); !ended.ok()) {
+        return runner::Status::failure(step + ended.why());
+    }
+    if (journal_.cut_backup()) {
+        return runner::Status::failure(step + "the backup driver left it unfinished");
+    }
+    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
+    platform.reboot();
+    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
+    return drop_nv();
 }
 
 runner::Status BootLoop::run_boot(unsigned boot) {
@@ -192,15 +246,16 @@ runner::Status BootLoop::run_boot(unsigned boot) {
     x86_board::X86Board &board = *machine_.board;
     std::printf("x86-server: boot %u\n", boot);
     run_firmware();
-    std::string error;
-    if (!o_.setup_script.empty() && !run_setup_script(*machine_.hii, setup_script_, error)) {
-        return failure(boot_step(boot, "setup: " + error));
+    if (!o_.setup_script.empty()) {
+        if (runner::Status ran = run_setup_script(*machine_.hii, setup_script_); !ran.ok()) {
+            return runner::Status::failure(boot_step(boot, "setup: " + ran.why()));
+        }
     }
     for (const CpldSetting &change : o_.setup_changes) {
         const EFI_STATUS status = machine_.socket_setup->change(change.reg, change.value);
         std::printf("setup-change 0x%X=0x%X\n", change.reg, change.value);
         if (EFI_ERROR(status)) {
-            return failure(boot_step(boot, "setup change " + std::to_string(change.reg)));
+            return runner::Status::failure(boot_step(boot, "setup change " + std::to_string(change.reg)));
         }
     }
     if (!o_.setup_changes.empty()) {
@@ -217,7 +272,7 @@ runner::Status BootLoop::run_boot(unsigned boot) {
         platform.ready_to_boot();
     }
     if (runner::Status ended = journal_.end_unsigning(); !ended.ok()) {
-        return failure(boot_step(boot, ended.why()));
+        return runner::Status::failure(boot_step(boot, ended.why()));
     }
     const bool restore_failed = read_restore_result(platform, uce_marked) == RestoreResult::Failed;
     if (!restore_failed && o_.event_given) {
@@ -233,7 +288,7 @@ runner::Status BootLoop::run_boot(unsigned boot) {
         return saved;
     }
     if (restore_failed) {
-        return failure(boot_step(boot, "RAM restore"));
+        return runner::Status::failure(boot_step(boot, "RAM restore"));
     }
     if (o_.event_given && o_.event != EndEvent::Warm) {
         std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");

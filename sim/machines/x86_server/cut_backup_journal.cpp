@@ -8,11 +8,9 @@
 #include <filesystem>
 
 #include "backup_disk_record.h"
-#include "boot_loop.h"
 #include "cut_backup.h"
 #include "nv_image.h"
 #include "ram_backup_info.h"
-#include "runner/progress.h"
 #include "state_files.h"
 
 namespace x86_server {
@@ -20,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The memory code's boot mode for memory that kept its contents (the node stayed on its battery):
-// the backup driver may back up before the OS.
-constexpr std::uint32_t kMemoryKeptBootMode = 10;
 // Tests set this to N to kill the run (SIGKILL) just before the N-th write reaches a backup disk.
 constexpr char kKillAtDiskWriteVariable[] = "X86_SERVER_KILL_AT_DISK_WRITE";
 // Tests set this to N to kill the run (SIGKILL) while it writes the N-th cut backup mark, before
@@ -45,18 +40,19 @@ CutBackupJournal::CutBackupJournal(const StateDir &state, uefi_host::Platform &p
                                    std::optional<std::uint32_t> cut_type)
     : state_(state), platform_(platform), cut_type_(cut_type) {}
 
-runner::Status CutBackupJournal::finish_unsigning(
-    const std::vector<std::pair<std::string, std::uint64_t>> &disks) {
+runner::Status CutBackupJournal::finish_unsigning(const x86_board::RamBackupDescription &board) {
     std::error_code ec;
     const std::string &mark = state_.records_unsigning();
     if (!fs::exists(mark, ec)) {
         return {};
     }
-    for (const auto &[image, bytes] : disks) {
-        std::string error;
-        if (image.find("/backup-port") != std::string::npos && fs::exists(image, ec) &&
-            !unsign_ram_backup_records(image, error)) {
-            return runner::Status::failure("unsign the backup records a killed run left: " + error);
+    for (unsigned port = 0; port < board.backup_ports.size(); ++port) {
+        const std::string image = board.backup_image(port);
+        if (!board.backup_ports[port] || !fs::exists(image, ec)) {
+            continue;
+        }
+        if (runner::Status done = unsign_ram_backup_records(image); !done.ok()) {
+            return runner::Status::failure("unsign the backup records a killed run left: " + done.why());
         }
     }
     if (!fs::remove(mark, ec) && ec) {
@@ -101,9 +97,8 @@ void CutBackupJournal::journal_failed(const std::string &error) {
 bool CutBackupJournal::before_backup_disk_write() {
     ++backup_disk_writes_;
     if (!(in_event_ && event_saved_nv_)) {
-        std::string error;
-        if (!save_nv_image(state_.nv_image(), backup_->nv_memory(), error)) {
-            journal_failed(error);
+        if (runner::Status saved = save_nv_image(state_.nv_image(), backup_->nv_memory()); !saved.ok()) {
+            journal_failed(saved.why());
             return false;
         }
         event_saved_nv_ = in_event_;
@@ -136,42 +131,11 @@ bool CutBackupJournal::before_backup_disk_write() {
     return true;
 }
 
-// The firmware boots with the backup's type stored, PcdRamBackupContinueNow set and memory that
-// kept its contents, so the backup driver continues the backup as it starts, over the NV memory the
-// state's image holds, and ends it with the node off. The run's boots then follow.
-runner::Status CutBackupJournal::finish_cut_backup(BootLoop &boots) {
+std::optional<CutBackup> CutBackupJournal::cut_backup() const {
     if (!cut_type_) {
-        return {};
+        return std::nullopt;
     }
-    const std::string step = "finish the cut RAM backup: ";
-    store_ram_backup_type(platform_, *cut_type_);
-    backup_->set_continue_now(true);
-    board_->set_memory_boot_mode(kMemoryKeptBootMode);
-    begin_event();
-    {
-        const runner::Progress progress(kX86Server, "finish the cut RAM backup");
-        boots.run_firmware();
-    }
-    end_event();
-    backup_->set_continue_now(false);
-    board_->set_memory_boot_mode(0);
-    bool keep_nv = false;
-    if (runner::Status reported = boots.report_boot(step, keep_nv); !reported.ok()) {
-        return reported;
-    }
-    if (runner::Status asserted = boots.assertions(step); !asserted.ok()) {
-        return asserted;
-    }
-    if (runner::Status ended = end_cut_backup(); !ended.ok()) {
-        return runner::Status::failure(step + ended.why());
-    }
-    if (cut_type_) {
-        return runner::Status::failure(step + "the backup driver left it unfinished");
-    }
-    std::printf("x86-server: finished the RAM backup a killed run had cut\n");
-    platform_.reboot();
-    // The backup ended with the node off (or reset): the NV memory is gone, the disks hold it.
-    return boots.drop_nv();
+    return CutBackup{.type = *cut_type_};
 }
 
 runner::Status CutBackupJournal::end_cut_backup() {

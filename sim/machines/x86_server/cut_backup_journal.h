@@ -1,7 +1,8 @@
 // What x86-server keeps in the state while the RAM backup's driver writes the backup disks, so that
 // a run killed at any write leaves what the next run needs: the NV memory image saved before the
 // write, the cut backup mark while a backup writes, the unsigning mark while a restore unsigns the
-// records it used. The next run finishes what the marks say was cut short.
+// records it used. The next run finishes what the marks say was cut short: the journal unsigns the
+// records itself, and says what a cut backup still needs (cut_backup()) for the boot loop to run.
 #ifndef X86_SERVER_CUT_BACKUP_JOURNAL_H
 #define X86_SERVER_CUT_BACKUP_JOURNAL_H
 
@@ -12,15 +13,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "runner/status.h"
 #include "state_dir.h"
 
 namespace x86_server {
 
-class BootLoop;
+// A RAM backup that a killed run cut short, as the state's mark holds it: the node is still on its
+// battery, so the backup driver continues the backup of this type over the NV memory the state's
+// image holds, and the mark goes once the driver finished it (end_cut_backup).
+struct CutBackup {
+    std::uint32_t type;  // as the backup driver stored it when the backup started
+};
 
 class CutBackupJournal {
   public:
@@ -28,9 +32,9 @@ class CutBackupJournal {
     CutBackupJournal(const StateDir &state, uefi_host::Platform &platform,
                      std::optional<std::uint32_t> cut_type);
 
-    // A run killed while a restore unsigned its used records: the rest of the images' records are
-    // unsigned as the restore would have, before the board opens the disks.
-    runner::Status finish_unsigning(const std::vector<std::pair<std::string, std::uint64_t>> &disks);
+    // A run killed while a restore unsigned its used records: the rest of the backup disks' records
+    // are unsigned as the restore would have, before the board opens the disks.
+    runner::Status finish_unsigning(const x86_board::RamBackupDescription &board);
     // From now on every write that reaches a backup disk of the board is journaled first.
     void watch(x86_board::X86Board &board, x86_board::RamBackupBoard &backup);
 
@@ -39,9 +43,9 @@ class CutBackupJournal {
     void begin_event();
     void end_event();
 
-    // A backup a killed run cut short is finished before anything reads the disks, as the node on
-    // its battery would; boots runs the firmware for it.
-    runner::Status finish_cut_backup(BootLoop &boots);
+    // The backup a killed run cut short, or one of this run's own that the driver has not finished
+    // yet; nothing when the state holds no cut backup mark.
+    std::optional<CutBackup> cut_backup() const;
     // Once the backup driver has finished a backup (its stored type is back to none), the mark goes.
     runner::Status end_cut_backup();
     // After a boot's restore: its records are unsigned, the mark goes.

@@ -56,35 +56,32 @@ DxeDevices::~DxeDevices() {
 }
 
 // The file holds the NVM words, little-endian.
-bool DxeDevices::load_nvm(std::string &error) {
+runner::Status DxeDevices::load_nvm() {
     struct stat st {};
     if (::lstat(nvm_path_.c_str(), &st) != 0 && errno == ENOENT) {
-        return true;  // a new machine: the NIC keeps its placeholder
+        return {};  // a new machine: the NIC keeps its placeholder
     }
     std::string bytes;
     if (runner::Status read = runner::read_input_file(nvm_path_, bytes); !read.ok()) {
-        error = nvm_path_ + " " + read.why();
-        return false;
+        return runner::Status::failure(nvm_path_ + " " + read.why());
     }
     std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};
     if (bytes.size() < words.size() * 2) {
-        error = nvm_path_ + ": shorter than the NVM";
-        return false;
+        return runner::Status::failure(nvm_path_ + ": shorter than the NVM");
     }
     // A longer file is not this NIC's NVM: saving it would cut it.
     if (bytes.size() > words.size() * 2) {
-        error = nvm_path_ + ": longer than the NVM";
-        return false;
+        return runner::Status::failure(nvm_path_ + ": longer than the NVM");
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
         words[i] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
                                               static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
     }
     nic_.set_flash(words);
-    return true;
+    return {};
 }
 
-bool DxeDevices::save_nvm(std::string &error) const {
+runner::Status DxeDevices::save_nvm() const {
     const std::string tmp = nvm_path_ + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -93,17 +90,15 @@ bool DxeDevices::save_nvm(std::string &error) const {
             out.write(b, 2);
         }
         if (!out) {
-            error = tmp + ": cannot write";
-            return false;
+            return runner::Status::failure(tmp + ": cannot write");
         }
     }
     std::error_code ec;
     std::filesystem::rename(tmp, nvm_path_, ec);
     if (ec) {
-        error = nvm_path_ + ": " + ec.message();
-        return false;
+        return runner::Status::failure(nvm_path_ + ": " + ec.message());
     }
-    return true;
+    return {};
 }
 
 std::string DxeDevices::nic_mac() const {

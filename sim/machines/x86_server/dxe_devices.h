@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 // "none", "tpm12", "tpm20" or "tcm"; nullopt for another text. An empty profile means no TPM.
@@ -27,10 +29,10 @@ class DxeDevices {
     DxeDevices(const DxeDevices &) = delete;
     DxeDevices &operator=(const DxeDevices &) = delete;
 
-    // The NIC's NVM from the state directory (the placeholder when there is none yet); false with
-    // the reason when the file is unreadable.
-    bool load_nvm(std::string &error);
-    bool save_nvm(std::string &error) const;
+    // The NIC's NVM from the state directory (the placeholder when there is none yet); a failure
+    // says why the file is unreadable.
+    runner::Status load_nvm();
+    runner::Status save_nvm() const;
     // The receive address as "XX-XX-XX-XX-XX-XX", from RAL0 and RAH0.
     std::string nic_mac() const;
     x86_board::I210 &nic() { return nic_; }

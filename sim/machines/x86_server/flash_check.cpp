@@ -42,43 +42,45 @@ std::string fit_problem(EFI_STATUS status, UINT32 fit) {
            " entries, not 1 to " + std::to_string(FIT_MAX_ENTRIES);
 }
 
-// Why the manifest copy has no boot IBB element or digests the firmware can check.
-std::string manifest_problem(const std::vector<std::uint8_t> &bpm, UINT32 address) {
+// Whether the manifest copy has a boot IBB element and digests the firmware can check; a failure
+// says what it lacks.
+runner::Status check_manifest(const std::vector<std::uint8_t> &bpm, UINT32 address) {
     if (BpmFindElement(bpm.data(), bpm.size(), BPM_STRUCTURE_ID, 0) != 0) {
-        return "no Boot Policy Manifest 2.1 or 2.2 header at " + hex(address, 8);
+        return runner::Status::failure("no Boot Policy Manifest 2.1 or 2.2 header at " + hex(address, 8));
     }
     UINTN element = 0;
     if (BpmFindBootIbbInstance(bpm.data(), bpm.size(), &element) < 0) {
-        return "the Boot Policy Manifest has no IBB element of set type 0";
+        return runner::Status::failure("the Boot Policy Manifest has no IBB element of set type 0");
     }
     for (const BOOLEAN post_ibb : {TRUE, FALSE}) {
         BPM_HASH hash{};
         if (EFI_ERROR(BpmGetIbbHash(bpm.data(), bpm.size(), element, post_ibb, &hash))) {
-            return std::string("the IBB element's ") + (post_ibb ? "FvBackup" : "FvMain") +
-                   " digest lies beyond the Boot Policy Manifest";
+            return runner::Status::failure(std::string("the IBB element's ") +
+                                           (post_ibb ? "FvBackup" : "FvMain") +
+                                           " digest lies beyond the Boot Policy Manifest");
         }
     }
-    return "";
+    return {};
 }
 
 }  // namespace
 
-std::string flash_image_problem(Flash &flash) {
+runner::Status check_flash_image(Flash &flash) {
     const UINT32 fit = MmioRead32(FIT_POINTER_ADDRESS);
     if (!in_flash(fit, sizeof(FIT_ENTRY))) {
-        return "the FIT pointer " + hex(fit, 8) + " lies outside the flash";
+        return runner::Status::failure("the FIT pointer " + hex(fit, 8) + " lies outside the flash");
     }
     UINT32 address = 0;
     UINT32 size = 0;
     if (const EFI_STATUS status = FindBpmThroughFit(&address, &size); EFI_ERROR(status)) {
-        return fit_problem(status, fit);
+        return runner::Status::failure(fit_problem(status, fit));
     }
     if (!in_flash(address, size)) {
-        return "the Boot Policy Manifest at " + hex(address, 8) + " (" + hex(size, 1) +
-               " bytes) lies outside the flash";
+        return runner::Status::failure("the Boot Policy Manifest at " + hex(address, 8) + " (" +
+                                       hex(size, 1) + " bytes) lies outside the flash");
     }
     const auto begin = flash.bytes().begin() + static_cast<std::ptrdiff_t>(address - Flash::kBase);
-    return manifest_problem({begin, begin + size}, address);
+    return check_manifest({begin, begin + size}, address);
 }
 
 }  // namespace x86_server

@@ -5,14 +5,14 @@
 
 #include <x86_board/flash.h>
 
-#include <string>
+#include "runner/status.h"
 
 namespace x86_server {
 
-// The first fault of the image that flash holds, in words; "" for an image whose FIT leads to a
-// manifest with a boot IBB element and both its digests. Reads the FIT through the memory bus of
-// the current platform, where the firmware reads it, and nothing outside the flash.
-std::string flash_image_problem(x86_board::Flash &flash);
+// Whether the image that flash holds has a FIT that leads to a manifest with a boot IBB element and
+// both its digests; a failure says what the image's first fault is, in words. Reads the FIT through
+// the memory bus of the current platform, where the firmware reads it, and nothing outside the flash.
+runner::Status check_flash_image(x86_board::Flash &flash);
 
 }  // namespace x86_server
 

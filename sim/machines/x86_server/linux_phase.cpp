@@ -11,6 +11,7 @@
 #include "hostkernel/harness.h"
 #include "options.h"
 #include "runner/failure.h"
+#include "runner/road.h"
 
 namespace x86_server {
 namespace {
@@ -42,42 +43,44 @@ bool log_has(const std::string &text) {
     return false;
 }
 
-int step(const std::string &name, bool ok, const std::string &detail) {
-    std::printf("x86-server: road brdagent: %s: %s\n", name.c_str(), detail.c_str());
-    return ok ? 0 : runner::fail(kX86Server, "road brdagent: " + name);
-}
+constexpr runner::Road kRoad{.runner = kX86Server, .name = "brdagent"};
 
-int run_brdagent_road(x86_board::Cpld &cpld) {
+runner::Status run_brdagent_road(x86_board::Cpld &cpld) {
     hk::UserProcess tool(0, 0, "bsptool");
     int fd = tool.open("/dev/brdagent", O_RDWR);
-    if (step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd)) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step("open /dev/brdagent", fd >= 0, "fd " + std::to_string(fd));
+        !failed.ok()) {
+        return failed;
     }
     std::uint64_t buf = tool.map(sizeof(BSP_IOC_COM_CMD_S));
     Reply w = run_command(tool, fd, buf, {"writecpldreg", "0x10", "0x1ff"});
     char detail[160];
     std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\", cpld 0x10 = 0x%02x", w.ret, w.answer.c_str(),
                   cpld.reg(0x10));
-    if (step("writecpldreg 0x10 0x1ff",
-             w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF,
-             detail) != 0) {
-        return 1;
+    if (runner::Status failed = kRoad.step(
+            "writecpldreg 0x10 0x1ff",
+            w.ret == 0 && w.answer == "cpldreg addr 0x10 value 0x1ff" && cpld.reg(0x10) == 0xFF, detail);
+        !failed.ok()) {
+        return failed;
     }
     Reply r = run_command(tool, fd, buf, {"readcpldreg", "0x10"});
     std::snprintf(detail, sizeof(detail), "ret %ld, \"%s\"", r.ret, r.answer.c_str());
-    if (step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail) != 0) {
-        return 1;
+    if (runner::Status failed =
+            kRoad.step("readcpldreg 0x10", r.ret == 0 && r.answer == "cpldreg addr 0x10 value 0xff", detail);
+        !failed.ok()) {
+        return failed;
     }
     Reply bad = run_command(tool, fd, buf, {"readcpldreg", "0x10"},
                             _IOWR(BSP_IOCTL_MAGIC, BSP_IOCTL_BUTT, BSP_IOC_COM_CMD_S));
     bool logged = log_has("][8000540004060003][USRBSP_WARN][Invalid cmd nr 0xab][BSP][BSP_IOCTL_Distribut,");
-    return step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
+    return kRoad.step("ioctl number 171", bad.ret == -1 && logged, "ret " + std::to_string(bad.ret));
 }
 
 }  // namespace
 
-int run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir) {
-    int status = 0;
+runner::Status run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld,
+                               const std::string &module_dir) {
+    runner::Status status;
     hk::set_io_bus(&io);
     // The kernel log as it is written, unload lines included, as arm-server shows it.
     std::fflush(stdout);
@@ -94,7 +97,7 @@ int run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, con
                 break;
             }
         }
-        if (status == 0) {
+        if (status.ok()) {
             status = run_brdagent_road(cpld);
         }
         std::fflush(stdout);

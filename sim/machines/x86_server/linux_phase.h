@@ -9,12 +9,15 @@
 #include <hwbus/bus.h>
 #include <x86_board/cpld.h>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 // Prints "x86-server: insmod NAME : ok (0)" per module, each kernel log line as it is written
-// ("[    s.uuuuuu] TEXT", as arm-server does) and one line per road step. 0, or 1 with the failed
-// step named; a module missing from the install fails its load.
-int run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld, const std::string &module_dir);
+// ("[    s.uuuuuu] TEXT", as arm-server does) and one line per road step. A failure names the failed
+// step, after its failure line; a module missing from the install fails its load.
+runner::Status run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld &cpld,
+                               const std::string &module_dir);
 
 }  // namespace x86_server
 

@@ -54,28 +54,28 @@ struct FirmwareImage {
     uefi_host::ImageType type;
 };
 constexpr FirmwareImage kFirmwareImages[] = {
-    {"SioK7Pei.efi", uefi_host::ImageType::Peim},
-    {"ZelPreInit.efi", uefi_host::ImageType::Peim},
-    {"BootGuardReportPei.efi", uefi_host::ImageType::Peim},
-    {"RetrainQ50.efi", uefi_host::ImageType::Peim},
-    {"ZelFdmInitPei.efi", uefi_host::ImageType::Peim},
-    {"ZelRamRestore.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelSsdCheck.efi", uefi_host::ImageType::DxeDriver},
-    {"BrdPprDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"PxeBootOrderDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelBootFlag.efi", uefi_host::ImageType::DxeDriver},
-    {"IioSetupPolicyDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"SetDimmThermal.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelFdmInitDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelReportTPMInfoToBmc.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelEepromMacUpdate.efi", uefi_host::ImageType::DxeDriver},
-    {"NetDriverStandIn.efi", uefi_host::ImageType::DxeDriver},
-    {"TlsCertDxe.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelRefreshCallback.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelUpdateAcpiTable.efi", uefi_host::ImageType::DxeDriver},
-    {"ZelCurrentUnderReport.efi", uefi_host::ImageType::DxeDriver},
-    {"BrdMiscSmm.efi", uefi_host::ImageType::SmmDriver},
-    {"ZelRamBackup.efi", uefi_host::ImageType::SmmDriver},
+    {.file = "SioK7Pei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelPreInit.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "BootGuardReportPei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "RetrainQ50.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelFdmInitPei.efi", .type = uefi_host::ImageType::Peim},
+    {.file = "ZelRamRestore.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelSsdCheck.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "BrdPprDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "PxeBootOrderDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelBootFlag.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "IioSetupPolicyDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "SetDimmThermal.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelFdmInitDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelReportTPMInfoToBmc.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelEepromMacUpdate.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "NetDriverStandIn.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "TlsCertDxe.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelRefreshCallback.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelUpdateAcpiTable.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "ZelCurrentUnderReport.efi", .type = uefi_host::ImageType::DxeDriver},
+    {.file = "BrdMiscSmm.efi", .type = uefi_host::ImageType::SmmDriver},
+    {.file = "ZelRamBackup.efi", .type = uefi_host::ImageType::SmmDriver},
 };
 
 // The memory code's PPR HOB that --ppr seeds: 32 entries of 20 bytes, the first one a repair.
@@ -90,14 +90,6 @@ constexpr EFI_GUID kFormSetPcdSpace = {
 // What the board's version table carries as the BIOS version (text item 2).
 constexpr char16_t kBiosVersion[] = u"5.28.0001";
 
-int fail(const std::string &step) {
-    return runner::fail(kX86Server, step);
-}
-
-Status failure(std::string line) {
-    return Status::failure(std::move(line));
-}
-
 // One run of the machine: its inputs checked, its board built and its state loaded, then the boots
 // and, after the last, the OS's Linux side.
 class Machine {
@@ -106,7 +98,8 @@ class Machine {
     Machine(const Options &o, const std::string &work_dir, const x86_server::StateDir &state)
         : o_(o), work_dir_(work_dir), state_(state) {}
 
-    int run();
+    // The run's verdict: a failure's line is printed already.
+    Status run();
 
   private:
     Status check_inputs();
@@ -114,7 +107,7 @@ class Machine {
     Status build_board();
     Status load_state();
     void add_images();
-    int finish(int status);
+    Status finish(const Status &boots);
 
     const Options &o_;
     const std::string work_dir_;
@@ -130,39 +123,41 @@ class Machine {
 // The files the run reads, checked before the board opens anything.
 Status Machine::check_inputs() {
     std::error_code ec;
-    const std::pair<const char *, const std::string *> inputs[] = {{"flash image", &o_.flash_file},
-                                                                   {"NV memory image", &o_.load_nv},
-                                                                   {"setup script", &o_.setup_script}};
-    for (const auto &[what, file] : inputs) {
-        if (!file->empty()) {
-            if (Status readable = runner::check_input_file(*file); !readable.ok()) {
-                return failure(std::string(what) + " " + *file + " " + readable.why());
+    const struct {
+        const char *what;
+        const std::string &file;
+    } inputs[] = {{.what = "flash image", .file = o_.flash_file},
+                  {.what = "NV memory image", .file = o_.load_nv},
+                  {.what = "setup script", .file = o_.setup_script}};
+    for (const auto &input : inputs) {
+        if (!input.file.empty()) {
+            if (Status readable = runner::check_input_file(input.file); !readable.ok()) {
+                return Status::failure(std::string(input.what) + " " + input.file + " " + readable.why());
             }
         }
     }
     if (!o_.setup_script.empty()) {
-        if (std::string problem = x86_server::read_setup_script(o_.setup_script, setup_script_);
-            !problem.empty()) {
-            return failure("setup script " + problem);
+        if (Status read = x86_server::read_setup_script(o_.setup_script, setup_script_); !read.ok()) {
+            return Status::failure("setup script " + read.why());
         }
     }
     // Its size first: a file of another size is never read.
     if (!o_.flash_file.empty() && fs::file_size(o_.flash_file, ec) != x86_board::Flash::kSize) {
-        return failure("flash image " + o_.flash_file + ": not a 16 MiB image");
+        return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
     }
     for (const std::string &dir : o_.volumes) {
         if (!fs::is_directory(dir, ec)) {
-            return failure("volume " + dir + ": not a directory");
+            return Status::failure("volume " + dir + ": not a directory");
         }
     }
     for (const FirmwareImage &image : kFirmwareImages) {
         const std::string path = (fs::path(o_.firmware_dir) / image.file).string();
         if (!fs::exists(path, ec)) {
-            return failure("firmware image " + path + " missing");
+            return Status::failure("firmware image " + path + " missing");
         }
         // Refused before the loader maps it: a cut image would fault inside the loader.
         if (std::string problem = elf_symbols::file_problem(path); !problem.empty()) {
-            return failure("firmware image " + path + " " + problem);
+            return Status::failure("firmware image " + path + " " + problem);
         }
     }
     return {};
@@ -178,11 +173,11 @@ Status Machine::check_outputs() const {
     for (const std::string *input : {&o_.load_nv, &o_.flash_file, &o_.setup_script}) {
         if (!input->empty() &&
             (fs::weakly_canonical(*input, ec) == out || fs::equivalent(*input, o_.dump_nv, ec))) {
-            return failure("--dump-nv " + o_.dump_nv + ": is the input " + *input);
+            return Status::failure("--dump-nv " + o_.dump_nv + ": is the input " + *input);
         }
     }
     if (state_.holds(o_.dump_nv)) {
-        return failure("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
+        return Status::failure("--dump-nv " + o_.dump_nv + ": is a file of the state " + o_.state_dir);
     }
     // Named as given and before the boots, not after them as its temporary file. The file is
     // replaced by a rename, which would take the place of a FIFO, a device or a link as well.
@@ -191,7 +186,7 @@ Status Machine::check_outputs() const {
         writable = x86_server::check_replaceable_file(o_.dump_nv);
     }
     if (!writable.ok()) {
-        return failure("--dump-nv " + o_.dump_nv + ": " + writable.why());
+        return Status::failure("--dump-nv " + o_.dump_nv + ": " + writable.why());
     }
     return {};
 }
@@ -211,11 +206,11 @@ Status Machine::build_board() {
     if (!o_.flash_file.empty()) {
         std::string bytes;
         if (Status read = runner::read_input_file(o_.flash_file, bytes); !read.ok()) {
-            return failure("flash image " + o_.flash_file + " " + read.why());
+            return Status::failure("flash image " + o_.flash_file + " " + read.why());
         }
         flash.assign(bytes.begin(), bytes.end());
         if (flash.size() != x86_board::Flash::kSize) {
-            return failure("flash image " + o_.flash_file + ": not a 16 MiB image");
+            return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
         }
     } else {
         flash = x86_board::BuildFlashImage();
@@ -225,9 +220,10 @@ Status Machine::build_board() {
         board.flash().at(x86_board::flash_layout::kFvMainBase + 0x1000) ^= 0x01;
     }
     // The firmware's ASSERT does not say what is wrong with an image it cannot use: this line does.
-    if (std::string problem = o_.flash_file.empty() ? "" : x86_server::flash_image_problem(board.flash());
-        !problem.empty()) {
-        std::printf("x86-server: flash: %s: %s\n", o_.flash_file.c_str(), problem.c_str());
+    if (!o_.flash_file.empty()) {
+        if (Status usable = x86_server::check_flash_image(board.flash()); !usable.ok()) {
+            std::printf("x86-server: flash: %s: %s\n", o_.flash_file.c_str(), usable.why().c_str());
+        }
     }
     platform.firmware_versions().set(2, kBiosVersion);
     board.cpld().set(x86_board::Cpld::kSlotId, o_.slot_id);
@@ -261,15 +257,14 @@ Status Machine::load_state() {
     uefi_host::Platform &platform = machine_.platform;
     // Read before a killed run's unsigning is finished: a file the run refuses stops it before it
     // writes anything.
-    std::string error;
-    if (!x86_server::load_variables(state_.variables(), platform, error)) {
-        return failure("load variables: " + error);
+    if (Status loaded = x86_server::load_variables(state_.variables(), platform); !loaded.ok()) {
+        return Status::failure("load variables: " + loaded.why());
     }
     machine_.dxe_devices = std::make_unique<x86_server::DxeDevices>(platform, o_.tpm, o_.state_dir);
-    if (!machine_.dxe_devices->load_nvm(error)) {
-        return failure("load NIC NVM: " + error);
+    if (Status loaded = machine_.dxe_devices->load_nvm(); !loaded.ok()) {
+        return Status::failure("load NIC NVM: " + loaded.why());
     }
-    if (Status finished = journal_->finish_unsigning(x86_server::disk_images(description_)); !finished.ok()) {
+    if (Status finished = journal_->finish_unsigning(description_); !finished.ok()) {
         return finished;
     }
     machine_.backup = std::make_unique<x86_board::RamBackupBoard>(*machine_.board, description_);
@@ -306,26 +301,27 @@ void Machine::add_images() {
     }
 }
 
-// After the last boot (or a failed one): the NV memory dump, then, for a good run, the OS's Linux
-// side and the NV memory verdict as the run's last line.
-int Machine::finish(int status) {
+// After the last boot (or a failed one, boots its failure, printed already): the NV memory dump,
+// then, for a good run, the OS's Linux side and the NV memory verdict as the run's last line.
+Status Machine::finish(const Status &boots) {
     const x86_board::NvMemory &nv = machine_.backup->nv_memory();
     // The node is off after a good run that ended with a power event: the NV memory is gone, the
     // disks keep the backup. Otherwise the node stays on, and so does its NV memory.
-    const bool node_off = status == 0 && o_.event_given && o_.event != EndEvent::Warm;
+    const bool node_off = boots.ok() && o_.event_given && o_.event != EndEvent::Warm;
     // After a failed step the run's failure stays its last line; the state keeps what it could.
-    if (Status kept = node_off ? boots_->drop_nv() : state_.save_nv(nv); !kept.ok() && status == 0) {
-        return fail(kept.why());
+    if (Status kept = node_off ? boots_->drop_nv() : state_.save_nv(nv); !kept.ok() && boots.ok()) {
+        return runner::fail(kX86Server, kept.why());
     }
-    std::string error;
-    if (!o_.dump_nv.empty() && !x86_server::save_nv_image(o_.dump_nv, nv, error) && status == 0) {
-        return fail("dump NV memory: " + error);
+    if (!o_.dump_nv.empty()) {
+        if (Status dumped = x86_server::save_nv_image(o_.dump_nv, nv); !dumped.ok() && boots.ok()) {
+            return runner::fail(kX86Server, "dump NV memory: " + dumped.why());
+        }
     }
-    if (status != 0) {
-        return status;
+    if (!boots.ok()) {
+        return boots;
     }
     // The OS of the last boot: its kernel modules live beside the firmware images.
-    const int linux_status =
+    const Status linux_side =
         x86_server::run_linux_phase(machine_.platform.mmio(), machine_.platform.io(), machine_.board->cpld(),
                                     (fs::path(o_.firmware_dir).parent_path() / "modules").string());
     if (boots_->nv_compared()) {
@@ -333,15 +329,15 @@ int Machine::finish(int status) {
             char offset[32];
             std::snprintf(offset, sizeof(offset), "0x%llx", static_cast<unsigned long long>(*difference));
             std::printf("x86-server: NV memory differs at offset %s\n", offset);
-            return fail(std::string("NV memory differs at offset ") + offset);
+            return runner::fail(kX86Server, std::string("NV memory differs at offset ") + offset);
         }
         std::printf("x86-server: NV memory identical\n");
         std::fflush(stdout);
     }
-    return linux_status;
+    return linux_side;
 }
 
-int Machine::run() {
+Status Machine::run() {
     description_.image_dir = o_.state_dir;
     description_.nv_zero_dir = work_dir_;
     description_.nv_memory_size = o_.nv_size;
@@ -367,20 +363,18 @@ int Machine::run() {
         status = load_state();
     }
     if (!status.ok()) {
-        return fail(status.why());
+        return runner::fail(kX86Server, status.why());
     }
     add_images();
     boots_.emplace(o_, state_, *journal_, machine_, setup_script_);
-    int exit_status = 0;
-    if (Status finished = journal_->finish_cut_backup(*boots_); !finished.ok()) {
-        exit_status = fail(finished.why());
+    status = boots_->finish_cut_backup();
+    for (unsigned boot = 1; boot <= o_.boots && status.ok(); ++boot) {
+        status = boots_->run_boot(boot);
     }
-    for (unsigned boot = 1; boot <= o_.boots && exit_status == 0; ++boot) {
-        if (Status booted = boots_->run_boot(boot); !booted.ok()) {
-            exit_status = fail(booted.why());
-        }
+    if (!status.ok()) {
+        status = runner::fail(kX86Server, status.why());
     }
-    return finish(exit_status);
+    return finish(status);
 }
 
 }  // namespace
@@ -397,15 +391,15 @@ int main(int argc, char **argv) {
     // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kX86Server);
     if (!run.status().ok()) {
-        return fail(run.status().why());
+        return runner::exit_status(runner::fail(kX86Server, run.status().why()));
     }
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
     x86_server::StateDir state(o);
     if (Status opened = state.open(); !opened.ok()) {
-        return fail(opened.why());
+        return runner::exit_status(runner::fail(kX86Server, opened.why()));
     }
     Machine machine(o, run.path(), state);
-    return machine.run();
+    return runner::exit_status(machine.run());
 }

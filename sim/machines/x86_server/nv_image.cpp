@@ -28,6 +28,13 @@ class Fd {
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    // Closes the file held and holds fd.
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
     // Closes now, for a caller that needs close's own result.
     int close() {
         const int fd = std::exchange(fd_, -1);
@@ -40,24 +47,26 @@ class Fd {
 
 using Regions = std::vector<std::pair<std::uint64_t, std::uint64_t>>;  // offset, bytes
 
-// Opens an image for reading; a FIFO or device is refused, not waited on or read without end.
-int open_image(const std::string &path, std::uint64_t &size, std::string &error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+runner::Status unreadable(const std::string &path) {
+    return runner::Status::failure("cannot read " + path + ": " + std::strerror(errno));
+}
+
+// Opens an image for reading into fd (-1 after a failure); a FIFO or device is refused, not waited
+// on or read without end.
+runner::Status open_image(const std::string &path, Fd &fd, std::uint64_t &size) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return -1;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        runner::Status failed = unreadable(path);
+        fd.reset(-1);
+        return failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = path + " is not a regular file";
-        ::close(fd);
-        return -1;
+        fd.reset(-1);
+        return runner::Status::failure(path + " is not a regular file");
     }
     size = static_cast<std::uint64_t>(st.st_size);
-    return fd;
+    return {};
 }
 
 // The file's data regions, in order; holes are left out.
@@ -107,20 +116,18 @@ std::uint64_t first_non_zero(const std::uint8_t *p, std::uint64_t n) {
 
 }  // namespace
 
-bool load_nv_image(const std::string &path, x86_board::NvMemory &nv, std::string &error) {
+runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv) {
     std::uint64_t file_size = 0;
-    Fd fd(open_image(path, file_size, error));
-    if (fd.get() < 0) {
-        return false;
+    Fd fd(-1);
+    if (runner::Status opened = open_image(path, fd, file_size); !opened.ok()) {
+        return opened;
     }
     if (file_size > nv.size()) {
-        error = path + " is larger than the NV memory";
-        return false;
+        return runner::Status::failure(path + " is larger than the NV memory");
     }
     Regions regions;
     if (!data_regions(fd.get(), file_size, regions)) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        return unreadable(path);
     }
     // Zero pages of the file are not copied over memory that reads zero, so they cost nothing.
     std::vector<std::uint8_t> buffer(kBlock);
@@ -128,8 +135,7 @@ bool load_nv_image(const std::string &path, x86_board::NvMemory &nv, std::string
         for (std::uint64_t at = offset; at < offset + bytes; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, offset + bytes - at);
             if (!read_all(fd.get(), buffer.data(), n, at)) {
-                error = "short read of " + path;
-                return false;
+                return runner::Status::failure("short read of " + path);
             }
             for (std::uint64_t page = 0; page < n; page += kPage) {
                 const std::uint64_t len = std::min(kPage, n - page);
@@ -140,23 +146,22 @@ bool load_nv_image(const std::string &path, x86_board::NvMemory &nv, std::string
             }
         }
     }
-    return true;
+    return {};
 }
 
-std::optional<std::uint64_t> first_nv_difference(const std::string &path, const x86_board::NvMemory &nv,
-                                                 std::string &error) {
+runner::Status find_nv_difference(const std::string &path, const x86_board::NvMemory &nv,
+                                  std::optional<std::uint64_t> &first) {
+    first.reset();
     std::uint64_t file_size = 0;
-    Fd fd(open_image(path, file_size, error));
-    Regions regions;
-    if (fd.get() < 0) {
-        return std::nullopt;
+    Fd fd(-1);
+    if (runner::Status opened = open_image(path, fd, file_size); !opened.ok()) {
+        return opened;
     }
+    Regions regions;
     if (!data_regions(fd.get(), std::min(file_size, nv.size()), regions)) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
+        return unreadable(path);
     }
     const std::uint8_t *memory = nv.data();
-    std::optional<std::uint64_t> first;
     // The file's data against memory, region by region in order.
     std::vector<std::uint8_t> buffer(kBlock);
     for (const auto &[offset, length] : regions) {
@@ -164,8 +169,7 @@ std::optional<std::uint64_t> first_nv_difference(const std::string &path, const 
         for (std::uint64_t at = offset; !first && at < end; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, end - at);
             if (!read_all(fd.get(), buffer.data(), n, at)) {
-                error = "short read of " + path;
-                return std::nullopt;
+                return runner::Status::failure("short read of " + path);
             }
             const auto [mine, theirs] = std::mismatch(buffer.data(), buffer.data() + n, memory + at);
             if (mine != buffer.data() + n) {
@@ -198,15 +202,14 @@ std::optional<std::uint64_t> first_nv_difference(const std::string &path, const 
     if (first_outside && (!first || *first_outside < *first)) {
         first = first_outside;
     }
-    return first;
+    return {};
 }
 
-bool save_nv_image(const std::string &path, const x86_board::NvMemory &nv, std::string &error) {
+runner::Status save_nv_image(const std::string &path, const x86_board::NvMemory &nv) {
     std::string temp = path + ".tmp-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
-        error = "cannot create " + temp + ": " + std::strerror(errno);
-        return false;
+        return runner::Status::failure("cannot create " + temp + ": " + std::strerror(errno));
     }
     bool ok = ::fchmod(fd.get(), 0644) == 0 && ::ftruncate(fd.get(), static_cast<off_t>(nv.size())) == 0;
     const std::uint8_t *memory = nv.data();
@@ -226,19 +229,18 @@ bool save_nv_image(const std::string &path, const x86_board::NvMemory &nv, std::
         ok = fd.close() == 0;
     }
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
-        return true;
+        return {};
     }
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    runner::Status failed = runner::Status::failure("cannot write " + path + ": " + std::strerror(errno));
     ::unlink(temp.c_str());
-    return false;
+    return failed;
 }
 
 bool nv_image_holds_data(const std::string &path) {
     std::uint64_t size = 0;
-    std::string ignored;
-    Fd fd(open_image(path, size, ignored));
+    Fd fd(-1);
     Regions regions;
-    return fd.get() >= 0 && data_regions(fd.get(), size, regions) && !regions.empty();
+    return open_image(path, fd, size).ok() && data_regions(fd.get(), size, regions) && !regions.empty();
 }
 
 }  // namespace x86_server

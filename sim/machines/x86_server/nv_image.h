@@ -9,19 +9,21 @@
 #include <optional>
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 // Copies the file's data regions into the NV memory; the rest stays as it is. Fails when the file
 // is not a regular file, cannot be read or is larger than the NV memory.
-bool load_nv_image(const std::string &path, x86_board::NvMemory &nv, std::string &error);
-// The first offset where the NV memory differs from the file (bytes past the file's end compare as
-// zero); nothing when they are equal. Fails (error set) when the file cannot be read. Only the
+runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv);
+// first: the first offset where the NV memory differs from the file (bytes past the file's end
+// compare as zero), nothing when they are equal. Fails when the file cannot be read. Only the
 // file's data and the pages the machine wrote are read.
-std::optional<std::uint64_t> first_nv_difference(const std::string &path, const x86_board::NvMemory &nv,
-                                                 std::string &error);
+runner::Status find_nv_difference(const std::string &path, const x86_board::NvMemory &nv,
+                                  std::optional<std::uint64_t> &first);
 // Writes the NV memory to path as a sparse file of its size. The image goes to a temporary file
 // beside path that then replaces it, so path holds the old image or the new one, never a part.
-bool save_nv_image(const std::string &path, const x86_board::NvMemory &nv, std::string &error);
+runner::Status save_nv_image(const std::string &path, const x86_board::NvMemory &nv);
 // Whether the file holds any data (a sparse image of zeros holds none); false when it is missing.
 bool nv_image_holds_data(const std::string &path);
 

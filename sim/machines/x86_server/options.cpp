@@ -23,6 +23,22 @@ std::string default_firmware_dir() {
     return (exe.parent_path().parent_path() / "lib" / "firmware").string();
 }
 
+// The values --nv-size takes.
+const struct {
+    const char *word;
+    std::uint64_t gib;
+} kNvSizes[] = {
+    {.word = "8", .gib = 8}, {.word = "16", .gib = 16}, {.word = "32", .gib = 32}, {.word = "64", .gib = 64}};
+
+// The values --event takes.
+const struct {
+    const char *word;
+    EndEvent event;
+} kEvents[] = {{.word = "ac", .event = EndEvent::Ac},
+               {.word = "s5", .event = EndEvent::S5},
+               {.word = "button", .event = EndEvent::Button},
+               {.word = "warm", .event = EndEvent::Warm}};
+
 // R=V with R up to 0xFFFF and V up to 0xFF, each decimal or 0x hex.
 runner::Status take_setting(const std::string &text, CpldSetting &out) {
     const std::size_t eq = text.find('=');
@@ -40,35 +56,38 @@ runner::Status take_setting(const std::string &text, CpldSetting &out) {
 
 runner::Runner option_table(Options &o) {
     o.firmware_dir = default_firmware_dir();
-    runner::Runner r{kX86Server, kSummary, {}};
+    runner::Runner r{.name = kX86Server, .summary = kSummary, .options = {}};
     auto &t = r.options;
     t.push_back(
         runner::path_option("--state", "DIR",
                             "disk images, NV memory, non-volatile variables, NIC NVM and the BMC event log\n"
                             "kept across runs (default: a scratch directory removed at exit)",
                             o.state_dir));
-    t.push_back({"--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--nv-size",
+                 .value = "GiB",
+                 .help = "size of the NV memory: 8, 16, 32 or 64 (default 8)",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, {"8", "16", "32", "64"}, i);
-                     o.nv_size = (8ull << 30) << i;
+                     runner::Status taken = runner::take_word(v, runner::words_of(kNvSizes), i);
+                     o.nv_size = kNvSizes[i].gib << 30;
                      return taken;
                  }});
     t.push_back(runner::number_option(
         "--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2, o.disks));
     t.push_back(
         runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
-    t.push_back({"--event", "E",
-                 "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
-                 "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
-                 "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
-                 "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
-                 "ends with the node on",
-                 [&o](const std::string &v) {
-                     const EndEvent events[] = {EndEvent::Ac, EndEvent::S5, EndEvent::Button, EndEvent::Warm};
+    t.push_back({.name = "--event",
+                 .value = "E",
+                 .help =
+                     "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
+                     "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
+                     "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
+                     "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
+                     "ends with the node on",
+                 .take = [&o](const std::string &v) {
                      std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, {"ac", "s5", "button", "warm"}, i);
-                     o.event = events[i];
+                     runner::Status taken = runner::take_word(v, runner::words_of(kEvents), i);
+                     o.event = kEvents[i].event;
                      o.event_given = true;
                      return taken;
                  }});
@@ -89,9 +108,10 @@ runner::Runner option_table(Options &o) {
                            "where the firmware images are (default <prefix>/lib/firmware); the kernel\n"
                            "modules are in DIR/../modules",
                            o.firmware_dir));
-    t.push_back({"--cpld", "R=V",
-                 "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--cpld",
+                 .value = "R=V",
+                 .help = "the board drives CPLD register R to V before the first boot (decimal or 0x hex)",
+                 .take = [&o](const std::string &v) {
                      CpldSetting setting{};
                      runner::Status taken = take_setting(v, setting);
                      o.cpld.push_back(setting);
@@ -107,10 +127,11 @@ runner::Runner option_table(Options &o) {
                                       "board type the BMC reports for both board indexes, decimal or 0x hex\n"
                                       "(default 0x11)",
                                       0, 0xFF, o.board_type, 0));
-    t.push_back({"--link-up-after", "N|never",
-                 "retrains the link of root port 0:C2:02.0 needs before it comes up, 0 to 1000\n"
-                 "(default 0)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--link-up-after",
+                 .value = "N|never",
+                 .help = "retrains the link of root port 0:C2:02.0 needs before it comes up, 0 to 1000\n"
+                         "(default 0)",
+                 .take = [&o](const std::string &v) {
                      if (v == "never") {
                          o.link_up_after.reset();
                          return runner::Status();
@@ -134,8 +155,10 @@ runner::Runner option_table(Options &o) {
                             "firmware performance measurement on; after each boot one line per record:\n"
                             "perf TOKEN MODULE START END|open (counter ticks; '-': no name)",
                             o.perf));
-    t.push_back({"--tpm", "KIND", "the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--tpm",
+                 .value = "KIND",
+                 .help = "the board's TPM: none, tpm12, tpm20 or tcm (default tpm20)",
+                 .take = [&o](const std::string &v) {
                      auto tpm = parse_tpm(v);
                      if (!tpm) {
                          return runner::Status::failure("is not none, tpm12, tpm20 or tcm");
@@ -143,15 +166,19 @@ runner::Runner option_table(Options &o) {
                      o.tpm = *tpm;
                      return runner::Status();
                  }});
-    t.push_back({"--volume", "DIR", "a removable file-system volume with DIR's files (label: DIR's name)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--volume",
+                 .value = "DIR",
+                 .help = "a removable file-system volume with DIR's files (label: DIR's name)",
+                 .take = [&o](const std::string &v) {
                      std::string dir;
                      runner::Status taken = runner::take_path(v, dir);
                      o.volumes.push_back(dir);
                      return taken;
                  }});
-    t.push_back({"--sel-time", "S", "the BMC's SEL clock in seconds since 1970 (default 0)",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--sel-time",
+                 .value = "S",
+                 .help = "the BMC's SEL clock in seconds since 1970 (default 0)",
+                 .take = [&o](const std::string &v) {
                      unsigned long n = 0;
                      runner::Status taken = runner::take_unsigned(v, 0, 0xFFFFFFFFUL, n);
                      o.sel_time = static_cast<std::uint32_t>(n);
@@ -162,10 +189,11 @@ runner::Runner option_table(Options &o) {
                             "browser steps run in setup before ReadyToBoot, each boot; prints the forms'\n"
                             "rows and the dialogs (commands: formset, select, choose, key)",
                             o.setup_script));
-    t.push_back({"--setup-change", "Q=V",
-                 "in setup, each boot, the socket pages' question Q (0x7000, 0x700D, 0x7010 or\n"
-                 "0x7017) changes to V (decimal or 0x hex); then save",
-                 [&o](const std::string &v) {
+    t.push_back({.name = "--setup-change",
+                 .value = "Q=V",
+                 .help = "in setup, each boot, the socket pages' question Q (0x7000, 0x700D, 0x7010 or\n"
+                         "0x7017) changes to V (decimal or 0x hex); then save",
+                 .take = [&o](const std::string &v) {
                      CpldSetting change{};
                      runner::Status taken = take_setting(v, change);
                      if (taken.ok() && !uefi_host::SocketSetup::has_question(change.reg)) {

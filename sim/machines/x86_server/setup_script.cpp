@@ -51,36 +51,38 @@ char16_t parse_key(const std::string &text) {
     return text.size() == 1 && text[0] > ' ' && text[0] <= '~' ? static_cast<char16_t>(text[0]) : 0;
 }
 
-// The step of one line, or why the line is not one.
-std::string parse_step(const std::string &command, const std::string &rest, bool open, SetupStep &step) {
+// The step of one line; a failure says why the line is not one.
+runner::Status parse_step(const std::string &command, const std::string &rest, bool open, SetupStep &step) {
     using Kind = SetupStep::Kind;
     step.text = rest;
     if (command == "formset") {
         step.kind = Kind::FormSet;
-        return parse_braced_guid(rest, step.formset) ? "" : "formset " + quoted(rest) + ": not a {GUID}";
+        return parse_braced_guid(rest, step.formset)
+                   ? runner::Status()
+                   : runner::Status::failure("formset " + quoted(rest) + ": not a {GUID}");
     }
     if (command == "key") {
         step.kind = Kind::Key;
         step.key = parse_key(rest);
-        return step.key != 0 ? "" : "unknown key " + quoted(rest);
+        return step.key != 0 ? runner::Status() : runner::Status::failure("unknown key " + quoted(rest));
     }
     if (command == "select") {
         step.kind = Kind::Select;
         unsigned long question = 0;
         if (!runner::take_unsigned(rest, 0, 0xFFFF, question, 0).ok()) {
-            return "select " + quoted(rest) + ": not a question number (0-0xFFFF)";
+            return runner::Status::failure("select " + quoted(rest) + ": not a question number (0-0xFFFF)");
         }
         step.question = static_cast<unsigned>(question);
     } else if (command == "choose") {
         step.kind = Kind::Choose;
         // No row has an empty prompt: the boot would fail on a line the check let through.
         if (rest.empty()) {
-            return "choose " + quoted(rest) + ": no prompt";
+            return runner::Status::failure("choose " + quoted(rest) + ": no prompt");
         }
     } else {
-        return "unknown command " + quoted(command);
+        return runner::Status::failure("unknown command " + quoted(command));
     }
-    return open ? "" : "no form set open";
+    return open ? runner::Status() : runner::Status::failure("no form set open");
 }
 
 void print_form(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser) {
@@ -118,10 +120,10 @@ bool find_row(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser, co
 
 }  // namespace
 
-std::string read_setup_script(const std::string &path, SetupScript &script) {
+runner::Status read_setup_script(const std::string &path, SetupScript &script) {
     std::string text;
     if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
-        return path + " " + read.why();
+        return runner::Status::failure(path + " " + read.why());
     }
     script.path = path;
     script.steps.clear();
@@ -144,16 +146,16 @@ std::string read_setup_script(const std::string &path, SetupScript &script) {
         }
         SetupStep step{};
         step.line = number;
-        if (std::string why = parse_step(command, rest, open, step); !why.empty()) {
-            return path + ":" + std::to_string(number) + ": " + why;
+        if (runner::Status parsed = parse_step(command, rest, open, step); !parsed.ok()) {
+            return runner::Status::failure(path + ":" + std::to_string(number) + ": " + parsed.why());
         }
         open = open || step.kind == SetupStep::Kind::FormSet;
         script.steps.push_back(step);
     }
-    return "";
+    return {};
 }
 
-bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::string &error) {
+runner::Status run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script) {
     uefi_host::FormBrowser browser(hii);
     std::size_t dialogs_seen = hii.dialogs().size();
     for (const SetupStep &step : script.steps) {
@@ -164,18 +166,17 @@ bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::s
         }
         if (step.kind == SetupStep::Kind::FormSet) {
             if (!browser.open(step.formset)) {
-                error = where + "no form set " + step.text;
-                return false;
+                return runner::Status::failure(where + "no form set " + step.text);
             }
         } else {
             EFI_QUESTION_ID question = 0;
             if (!find_row(hii, browser, step, question)) {
                 char form[16];
                 std::snprintf(form, sizeof form, "0x%X", browser.form());
-                error = where + "no row " +
-                        (step.kind == SetupStep::Kind::Choose ? quoted(step.text) : step.text) + " on form " +
-                        form;
-                return false;
+                return runner::Status::failure(
+                    where + "no row " +
+                    (step.kind == SetupStep::Kind::Choose ? quoted(step.text) : step.text) + " on form " +
+                    form);
             }
             const EFI_STATUS status = browser.select(question);
             print_dialogs(hii, dialogs_seen);
@@ -186,7 +187,7 @@ bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::s
         }
         print_form(hii, browser);
     }
-    return true;
+    return {};
 }
 
 }  // namespace x86_server

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
 struct SetupStep {
@@ -34,12 +36,12 @@ struct SetupScript {
 };
 
 // Reads the script once, before the first boot, so a line it does not understand stops the run
-// before anything is written: "" when good, else "PATH PROBLEM" or "PATH:LINE: why".
-std::string read_setup_script(const std::string &path, SetupScript &script);
+// before anything is written: a failure says "PATH PROBLEM" or "PATH:LINE: why".
+runner::Status read_setup_script(const std::string &path, SetupScript &script);
 
-// Runs the steps on this boot's forms; false with error set ("PATH:LINE: why") when a form set or a
-// row is not there.
-bool run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script, std::string &error);
+// Runs the steps on this boot's forms; a failure ("PATH:LINE: why") when a form set or a row is not
+// there.
+runner::Status run_setup_script(uefi_host::HiiHost &hii, const SetupScript &script);
 
 }  // namespace x86_server
 

@@ -31,13 +31,16 @@ constexpr char kRecordsUnsigning[] = "backup-records-unsigning";
 // node, still on its battery, would (the NV memory image already holds what the backup saves).
 constexpr char kBackupCut[] = "backup-cut";
 // What the state directory holds besides the variables directory (disk_images names the disks).
-const std::string kStateFiles[] = {"backup-port0.img", "backup-port1.img", "system.img",  "bmc-events.log",
-                                   "nic-nvm",          kNvExpectedImage,   kNvStateImage, kRecordsUnsigning,
-                                   kBackupCut,         "variables"};
-
-runner::Status failure(std::string line) {
-    return runner::Status::failure(std::move(line));
-}
+const std::string kStateFiles[] = {x86_board::RamBackupDescription::backup_image_name(0),
+                                   x86_board::RamBackupDescription::backup_image_name(1),
+                                   x86_board::RamBackupDescription::kSystemImageName,
+                                   "bmc-events.log",
+                                   "nic-nvm",
+                                   kNvExpectedImage,
+                                   kNvStateImage,
+                                   kRecordsUnsigning,
+                                   kBackupCut,
+                                   "variables"};
 
 std::string in_state(const std::string &dir, const char *name) {
     return (fs::path(dir) / name).string();
@@ -46,17 +49,15 @@ std::string in_state(const std::string &dir, const char *name) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::uint64_t>> disk_images(const x86_board::RamBackupDescription &d) {
-    const std::uint64_t backup_sectors =
-        d.backup_disk_sectors != 0 ? d.backup_disk_sectors : 0x100000 + d.nv_memory_size / 512 + 0x800;
+    constexpr std::uint64_t kSector = x86_board::SataDisk::kSectorSize;
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (std::size_t port = 0; port < d.backup_ports.size(); ++port) {
         if (d.backup_ports[port]) {
-            out.emplace_back(d.image_dir + "/backup-port" + std::to_string(port) + ".img",
-                             backup_sectors * 512);
+            out.emplace_back(d.backup_image(static_cast<unsigned>(port)), d.backup_sectors() * kSector);
         }
     }
     if (d.system_disk) {
-        out.emplace_back(d.image_dir + "/system.img", d.system_disk_sectors * 512);
+        out.emplace_back(d.system_image(), d.system_disk_sectors * kSector);
     }
     return out;
 }
@@ -74,16 +75,18 @@ runner::Status StateDir::open() {
     std::error_code ec;
     // A link to nothing: making the directory would fail on the link itself ("File exists").
     if (fs::is_symlink(fs::symlink_status(o_.state_dir, ec)) && !fs::exists(o_.state_dir, ec)) {
-        return failure("state directory " + o_.state_dir + " is a symbolic link to " +
-                       fs::read_symlink(o_.state_dir, ec).string() + ", which does not exist");
+        return runner::Status::failure("state directory " + o_.state_dir + " is a symbolic link to " +
+                                       fs::read_symlink(o_.state_dir, ec).string() +
+                                       ", which does not exist");
     }
     fs::create_directories(o_.state_dir, ec);
     if (ec || !fs::is_directory(o_.state_dir)) {
-        return failure("state directory " + o_.state_dir + ": " + (ec ? ec.message() : "not a directory"));
+        return runner::Status::failure("state directory " + o_.state_dir + ": " +
+                                       (ec ? ec.message() : "not a directory"));
     }
     // Held until the process ends: a second run on the state would write under this one.
     if (runner::Status taken = lock_.take(o_.state_dir); !taken.ok()) {
-        return failure("state directory " + o_.state_dir + " " + taken.why());
+        return runner::Status::failure("state directory " + o_.state_dir + " " + taken.why());
     }
     return {};
 }
@@ -91,28 +94,30 @@ runner::Status StateDir::open() {
 runner::Status StateDir::check_files(const x86_board::RamBackupDescription &d) const {
     // Disk images, the NIC NVM and the variables are created or replaced in it.
     if (runner::Status writable = check_state_dir(o_.state_dir); !writable.ok()) {
-        return failure("state directory " + o_.state_dir + " " + writable.why());
+        return runner::Status::failure("state directory " + o_.state_dir + " " + writable.why());
     }
     for (const auto &[path, bytes] : disk_images(d)) {
         if (runner::Status usable = check_disk_image(path, bytes); !usable.ok()) {
-            return failure("disk image " + path + " " + usable.why());
+            return runner::Status::failure("disk image " + path + " " + usable.why());
         }
     }
     if (runner::Status writable = check_writable_file(event_log_); !writable.ok()) {
-        return failure("BMC event log " + event_log_ + " " + writable.why());
+        return runner::Status::failure("BMC event log " + event_log_ + " " + writable.why());
     }
     // The rest of what the run reads or writes in place, the temporary files it writes before a
     // rename included (a link there would be written through).
-    const std::pair<std::string, std::string> files[] = {
-        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm")},
-        {"load NIC NVM:", in_state(o_.state_dir, "nic-nvm.tmp")},
-        {"NV memory copy", nv_expected_},
-        {"cut backup mark", backup_cut_},
-        {"cut backup mark", backup_cut_ + ".tmp"},
-        {"unsigning mark", records_unsigning_}};
-    for (const auto &[what, path] : files) {
-        if (runner::Status regular = check_state_file(path); !regular.ok()) {
-            return failure(what + " " + path + " " + regular.why());
+    const struct {
+        const char *what;
+        std::string path;
+    } files[] = {{.what = "load NIC NVM:", .path = in_state(o_.state_dir, "nic-nvm")},
+                 {.what = "load NIC NVM:", .path = in_state(o_.state_dir, "nic-nvm.tmp")},
+                 {.what = "NV memory copy", .path = nv_expected_},
+                 {.what = "cut backup mark", .path = backup_cut_},
+                 {.what = "cut backup mark", .path = backup_cut_ + ".tmp"},
+                 {.what = "unsigning mark", .path = records_unsigning_}};
+    for (const auto &file : files) {
+        if (runner::Status regular = check_state_file(file.path); !regular.ok()) {
+            return runner::Status::failure(std::string(file.what) + " " + file.path + " " + regular.why());
         }
     }
     return check_variable_files();
@@ -126,7 +131,8 @@ runner::Status StateDir::check_variable_files() const {
     }
     // Followed, the saves would write wherever it points; any other kind is the load's to name.
     if (fs::is_symlink(status)) {
-        return failure("load variables: " + variables_ + " is a symbolic link, not a directory");
+        return runner::Status::failure("load variables: " + variables_ +
+                                       " is a symbolic link, not a directory");
     }
     if (!fs::is_directory(status)) {
         return {};
@@ -142,7 +148,7 @@ runner::Status StateDir::check_variable_files() const {
         }
         runner::Status regular = check_state_file(entry.path().string());
         if (!regular.ok()) {
-            return failure(
+            return runner::Status::failure(
                 "load variables: variable file " + file + " " +
                 (entry.is_directory(ec) && !entry.is_symlink(ec) ? "is not a regular file" : regular.why()));
         }
@@ -153,53 +159,58 @@ runner::Status StateDir::check_variable_files() const {
 runner::Status StateDir::check_nv(std::optional<std::uint32_t> &cut_type) const {
     std::error_code ec;
     if (const auto bytes = fs::file_size(nv_image_, ec); !ec && bytes != o_.nv_size) {
-        return failure("NV memory image " + nv_image_ + " holds " + std::to_string(bytes) +
-                       " bytes, the NV memory " + std::to_string(o_.nv_size));
+        return runner::Status::failure("NV memory image " + nv_image_ + " holds " + std::to_string(bytes) +
+                                       " bytes, the NV memory " + std::to_string(o_.nv_size));
     }
     if (runner::Status usable = check_disk_image(nv_image_, o_.nv_size); !usable.ok()) {
-        return failure("NV memory image " + nv_image_ + " " + usable.why());
+        return runner::Status::failure("NV memory image " + nv_image_ + " " + usable.why());
     }
     if (runner::Status read = read_cut_backup(backup_cut_, cut_type); !read.ok()) {
-        return failure("cut backup mark " + backup_cut_ + " " + read.why());
+        return runner::Status::failure("cut backup mark " + backup_cut_ + " " + read.why());
     }
     // Without the NV memory it goes with, a mark would have the run finish a backup of, or unsign
     // the records restored into, NV memory it does not hold.
-    const std::pair<const char *, const std::string *> marks[] = {{"cut backup mark", &backup_cut_},
-                                                                  {"unsigning mark", &records_unsigning_}};
-    for (const auto &[what, mark] : marks) {
-        if (runner::Status usable = check_mark(*mark, nv_image_); !usable.ok()) {
-            return failure(std::string(what) + " " + *mark + " " + usable.why());
+    const struct {
+        const char *what;
+        const std::string &path;
+    } marks[] = {{.what = "cut backup mark", .path = backup_cut_},
+                 {.what = "unsigning mark", .path = records_unsigning_}};
+    for (const auto &mark : marks) {
+        if (runner::Status usable = check_mark(mark.path, nv_image_); !usable.ok()) {
+            return runner::Status::failure(std::string(mark.what) + " " + mark.path + " " + usable.why());
         }
     }
     bool holds_backup = false;
     std::string images[2];
     for (unsigned port = 0; port < 2; ++port) {
-        images[port] = (fs::path(o_.state_dir) / ("backup-port" + std::to_string(port) + ".img")).string();
+        images[port] =
+            (fs::path(o_.state_dir) / x86_board::RamBackupDescription::backup_image_name(port)).string();
         const std::string &image = images[port];
         if (!fs::exists(image, ec)) {
             continue;
         }
         // A restore from half the disks fails and clears the signatures of the other half.
         if (port >= o_.disks) {
-            return failure("backup disk image " + image + ": --disks " + std::to_string(o_.disks) +
-                           " leaves port " + std::to_string(port) + " out");
+            return runner::Status::failure("backup disk image " + image + ": --disks " +
+                                           std::to_string(o_.disks) + " leaves port " + std::to_string(port) +
+                                           " out");
         }
         holds_backup = holds_backup || disk_holds_ram_backup(image);
     }
     // A killed run's marks say it left records half written or half unsigned; the run finishes that
     // before the first restore.
     if (!cut_type && !fs::exists(records_unsigning_, ec)) {
-        if (std::string problem = split_ram_backup_problem(images); !problem.empty()) {
-            return failure(problem);
+        if (runner::Status whole = check_split_ram_backup(images); !whole.ok()) {
+            return whole;
         }
     }
     if (!o_.load_nv.empty() && holds_backup) {
-        return failure("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
-                       " holds a RAM backup, which the first boot would restore over it");
+        return runner::Status::failure("--load-nv " + o_.load_nv + ": the state " + o_.state_dir +
+                                       " holds a RAM backup, which the first boot would restore over it");
     }
     if (!o_.load_nv.empty() && nv_image_holds_data(nv_image_)) {
-        return failure("--load-nv " + o_.load_nv + ": the state's NV memory " + nv_image_ +
-                       " holds data, which it would replace");
+        return runner::Status::failure("--load-nv " + o_.load_nv + ": the state's NV memory " + nv_image_ +
+                                       " holds data, which it would replace");
     }
     return {};
 }
@@ -220,32 +231,31 @@ bool StateDir::holds(const std::string &path) const {
 }
 
 runner::Status StateDir::load_nv(x86_board::NvMemory &nv) const {
-    std::string error;
     if (fs::exists(nv_image_)) {
-        bool loaded = false;
+        runner::Status loaded;
         {
             const runner::Progress progress(kX86Server, "load NV memory");
-            loaded = load_nv_image(nv_image_, nv, error);
+            loaded = load_nv_image(nv_image_, nv);
         }
-        if (!loaded) {
-            return failure("load NV memory: " + error);
+        if (!loaded.ok()) {
+            return runner::Status::failure("load NV memory: " + loaded.why());
         }
     }
     if (!o_.load_nv.empty()) {
-        bool loaded = false;
+        runner::Status loaded;
         {
             const runner::Progress progress(kX86Server, "load NV memory from " + o_.load_nv);
-            loaded = load_nv_image(o_.load_nv, nv, error);
+            loaded = load_nv_image(o_.load_nv, nv);
         }
-        if (!loaded) {
-            return failure("load NV memory: " + error);
+        if (!loaded.ok()) {
+            return runner::Status::failure("load NV memory: " + loaded.why());
         }
         // The state holds the data before the copy that later boots compare with.
         if (runner::Status saved = save_nv(nv); !saved.ok()) {
             return saved;
         }
-        if (!save_nv_image(nv_expected_, nv, error)) {
-            return failure("load NV memory: its copy: " + error);
+        if (runner::Status copied = save_nv_image(nv_expected_, nv); !copied.ok()) {
+            return runner::Status::failure("load NV memory: its copy: " + copied.why());
         }
     }
     return {};
@@ -253,14 +263,15 @@ runner::Status StateDir::load_nv(x86_board::NvMemory &nv) const {
 
 runner::Status StateDir::save_nv(const x86_board::NvMemory &nv) const {
     const runner::Progress progress(kX86Server, "save NV memory");
-    std::string error;
-    return save_nv_image(nv_image_, nv, error) ? runner::Status() : failure("save NV memory: " + error);
+    runner::Status saved = save_nv_image(nv_image_, nv);
+    return saved.ok() ? saved : runner::Status::failure("save NV memory: " + saved.why());
 }
 
 runner::Status StateDir::remove_nv() const {
     std::error_code ec;
-    return !fs::remove(nv_image_, ec) && ec ? failure("drop NV memory: " + nv_image_ + ": " + ec.message())
-                                            : runner::Status();
+    return !fs::remove(nv_image_, ec) && ec
+               ? runner::Status::failure("drop NV memory: " + nv_image_ + ": " + ec.message())
+               : runner::Status();
 }
 
 bool StateDir::compares_nv() const {

@@ -16,12 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-runner::Status failure(std::string why) {
-    return runner::Status::failure(std::move(why));
-}
-
 runner::Status errno_failure(const char *what) {
-    return failure(std::string(what) + std::strerror(errno));
+    return runner::Status::failure(std::string(what) + std::strerror(errno));
 }
 
 }  // namespace
@@ -33,7 +29,7 @@ runner::Status check_disk_image(const std::string &path, std::uint64_t bytes) {
         return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
     }
     if (S_ISDIR(st.st_mode)) {
-        return failure("is not a regular file");
+        return runner::Status::failure("is not a regular file");
     }
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;
@@ -44,8 +40,8 @@ runner::Status check_disk_image(const std::string &path, std::uint64_t bytes) {
     }
     ::close(fd);
     if (static_cast<std::uint64_t>(st.st_size) != bytes) {
-        return failure("holds " + std::to_string(st.st_size) + " bytes, the board's disk " +
-                       std::to_string(bytes));
+        return runner::Status::failure("holds " + std::to_string(st.st_size) + " bytes, the board's disk " +
+                                       std::to_string(bytes));
     }
     return {};
 }
@@ -67,7 +63,7 @@ runner::Status check_writable_file(const std::string &path) {
                    : errno_failure("cannot be created: ");
     }
     if (S_ISDIR(st.st_mode)) {
-        return failure("cannot be written: not a regular file");
+        return runner::Status::failure("cannot be written: not a regular file");
     }
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;
@@ -83,12 +79,13 @@ runner::Status check_writable_file(const std::string &path) {
 runner::Status check_replaceable_file(const std::string &path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return failure("is a directory");
+        return runner::Status::failure("is a directory");
     }
     const std::string dir = fs::path(path).parent_path().string();
     // A file where its directory belongs: access() would only say Permission denied.
     if (!dir.empty() && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        return failure("cannot be created: " + dir + " " + runner::check_output_dir(dir).why());
+        return runner::Status::failure("cannot be created: " + dir + " " +
+                                       runner::check_output_dir(dir).why());
     }
     if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0) {
         return errno_failure("cannot be created: ");
@@ -114,7 +111,7 @@ runner::Status check_mark(const std::string &path, const std::string &nv_image) 
     }
     // A run writes the NV memory image before either mark and removes it only after both.
     if (::stat(nv_image.c_str(), &st) != 0) {
-        return failure("without the NV memory image " + nv_image);
+        return runner::Status::failure("without the NV memory image " + nv_image);
     }
     return {};
 }

@@ -59,15 +59,14 @@ bool parse_name(const std::string &text, std::u16string &name) {
 
 }  // namespace
 
-bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
+runner::Status load_variables(const std::string &dir, uefi_host::Platform &platform) {
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        return true;  // a machine that never booted
+        return {};  // a machine that never booted
     }
     fs::directory_iterator entries(dir, ec);
     if (ec) {
-        error = dir + ": " + ec.message();
-        return false;
+        return runner::Status::failure(dir + ": " + ec.message());
     }
     // Canonical file name -> the file that named the variable: two files may spell one variable
     // (GUID case, an escaped letter), and the save would keep only one of them.
@@ -82,19 +81,16 @@ bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::
         std::u16string name;
         if (stem.size() < 38 || stem[36] != '-' || !parse_guid(stem.substr(0, 36), guid) ||
             !parse_name(stem.substr(37), name)) {
-            error = "bad variable file name " + file;
-            return false;
+            return runner::Status::failure("bad variable file name " + file);
         }
         if (!entry.is_regular_file(ec)) {
-            error = "variable file " + file + " is not a regular file";
-            return false;
+            return runner::Status::failure("variable file " + file + " is not a regular file");
         }
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
         if (bytes.size() < 4) {
-            error = "short variable file " + file;
-            return false;
+            return runner::Status::failure("short variable file " + file);
         }
         UINT32 attributes = static_cast<UINT32>(bytes[0]) | (static_cast<UINT32>(bytes[1]) << 8) |
                             (static_cast<UINT32>(bytes[2]) << 16) | (static_cast<UINT32>(bytes[3]) << 24);
@@ -103,40 +99,39 @@ bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::
         if ((attributes & EFI_VARIABLE_NON_VOLATILE) == 0 || (attributes & ~kFileAttributes) != 0) {
             char text[16];
             std::snprintf(text, sizeof(text), "0x%08X", attributes);
-            error = "variable file " + file + ": attributes " + text + " are not a non-volatile variable's";
-            return false;
+            return runner::Status::failure("variable file " + file + ": attributes " + text +
+                                           " are not a non-volatile variable's");
         }
         if (bytes.size() - 4 > uefi_host::kMaxVariableSize) {
-            error = "variable file " + file + ": " + std::to_string(bytes.size() - 4) +
-                    " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize);
-            return false;
+            return runner::Status::failure("variable file " + file + ": " + std::to_string(bytes.size() - 4) +
+                                           " bytes of data, the store takes " +
+                                           std::to_string(uefi_host::kMaxVariableSize));
         }
         const std::string canonical = file_name(uefi_host::VariableRecord{name, guid, attributes, {}});
         // The save writes "<canonical>.tmp" and renames it: a name whose escapes make that longer
         // than a directory entry could be loaded but never saved again.
         if (canonical.size() + kTempSuffix.size() > NAME_MAX) {
-            error = "variable file " + file + ": saved again, its name would take " +
-                    std::to_string(canonical.size()) + " bytes, more than a file name's " +
-                    std::to_string(NAME_MAX - kTempSuffix.size());
-            return false;
+            return runner::Status::failure("variable file " + file + ": saved again, its name would take " +
+                                           std::to_string(canonical.size()) +
+                                           " bytes, more than a file name's " +
+                                           std::to_string(NAME_MAX - kTempSuffix.size()));
         }
         if (auto [it, added] = seen.emplace(canonical, file); !added) {
             const auto &[first, second] = std::minmax(it->second, file);
-            error = "variable files " + first + " and " + second + " name one variable";
-            return false;
+            return runner::Status::failure("variable files " + first + " and " + second +
+                                           " name one variable");
         }
         platform.variables().put(name, guid, attributes,
                                  std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
     }
-    return true;
+    return {};
 }
 
-bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error) {
+runner::Status save_variables(const std::string &dir, uefi_host::Platform &platform) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
-        error = dir + " is not a directory";
-        return false;
+        return runner::Status::failure(dir + " is not a directory");
     }
     std::set<std::string> kept;
     for (const auto &v : platform.variables().records()) {
@@ -156,14 +151,12 @@ bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::
             out.write(reinterpret_cast<const char *>(v.data.data()),
                       static_cast<std::streamsize>(v.data.size()));
             if (!out) {
-                error = "cannot write " + temp_path.string();
-                return false;
+                return runner::Status::failure("cannot write " + temp_path.string());
             }
         }
         fs::rename(temp_path, final_path, ec);
         if (ec) {
-            error = "cannot rename " + temp_path.string() + ": " + ec.message();
-            return false;
+            return runner::Status::failure("cannot rename " + temp_path.string() + ": " + ec.message());
         }
     }
     for (const auto &entry : fs::directory_iterator(dir, ec)) {
@@ -171,7 +164,7 @@ bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::
             fs::remove(entry.path(), ec);
         }
     }
-    return true;
+    return {};
 }
 
 bool parse_guid(const std::string &text, EFI_GUID &guid) {

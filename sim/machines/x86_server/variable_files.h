@@ -8,12 +8,14 @@
 
 #include <string>
 
+#include "runner/status.h"
+
 namespace x86_server {
 
-// Puts every variable file of dir into the platform's store; false (with a message) on a bad file.
-bool load_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
+// Puts every variable file of dir into the platform's store; a failure names a bad file.
+runner::Status load_variables(const std::string &dir, uefi_host::Platform &platform);
 // Writes the platform's non-volatile variables to dir and removes files of variables now gone.
-bool save_variables(const std::string &dir, uefi_host::Platform &platform, std::string &error);
+runner::Status save_variables(const std::string &dir, uefi_host::Platform &platform);
 // XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX (the form of the file names) as a GUID.
 bool parse_guid(const std::string &text, EFI_GUID &guid);
 

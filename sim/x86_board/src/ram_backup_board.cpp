@@ -121,21 +121,36 @@ struct RamBackupBoard::BlockDevice {
     }
 };
 
+std::string RamBackupDescription::backup_image_name(unsigned port) {
+    return "backup-port" + std::to_string(port) + ".img";
+}
+
+std::string RamBackupDescription::backup_image(unsigned port) const {
+    return image_dir + "/" + backup_image_name(port);
+}
+
+std::string RamBackupDescription::system_image() const {
+    return image_dir + "/" + kSystemImageName;
+}
+
+std::uint64_t RamBackupDescription::backup_sectors() const {
+    return backup_disk_sectors != 0
+               ? backup_disk_sectors
+               : kBackupDataStartLba + nv_memory_size / SataDisk::kSectorSize + kBackupSpareSectors;
+}
+
 RamBackupBoard::RamBackupBoard(X86Board &board, RamBackupDescription description)
     : board_(board), desc_(std::move(description)), nv_(desc_.nv_memory_size, desc_.nv_zero_dir) {
-    const std::uint64_t backup_sectors = desc_.backup_disk_sectors != 0
-                                             ? desc_.backup_disk_sectors
-                                             : 0x100000 + desc_.nv_memory_size / 512 + 0x800;
     for (std::size_t port = 0; port < desc_.backup_ports.size(); ++port) {
         if (desc_.backup_ports[port]) {
-            backup_.push_back(std::make_unique<SataDisk>(
-                desc_.image_dir + "/backup-port" + std::to_string(port) + ".img", backup_sectors));
+            backup_.push_back(std::make_unique<SataDisk>(desc_.backup_image(static_cast<unsigned>(port)),
+                                                         desc_.backup_sectors()));
         } else {
             backup_.push_back(nullptr);
         }
     }
     if (desc_.system_disk) {
-        system_ = std::make_unique<SataDisk>(desc_.image_dir + "/system.img", desc_.system_disk_sectors);
+        system_ = std::make_unique<SataDisk>(desc_.system_image(), desc_.system_disk_sectors);
     }
     for (SataDisk *disk : {backup_disk(0), backup_disk(1), system_.get()}) {
         if (disk != nullptr) {

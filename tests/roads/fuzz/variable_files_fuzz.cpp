@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                    static_cast<std::streamsize>(size - 1 - data[0]));
     }
     uefi_host::Platform platform;
-    std::string error;
-    if (!x86_server::load_variables(in.string(), platform, error)) {
+    if (!x86_server::load_variables(in.string(), platform).ok()) {
         return 0;
     }
     auto loaded = platform.variables().records();
@@ -82,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         v.attributes |= EFI_VARIABLE_NON_VOLATILE;  // only these are saved
         platform.variables().put(v.name, v.guid, v.attributes, v.data);
     }
-    if (!x86_server::save_variables(out.string(), platform, error)) {
+    if (!x86_server::save_variables(out.string(), platform).ok()) {
         std::abort();
     }
     auto before = platform.variables().records();
-    if (!x86_server::load_variables(out.string(), platform, error) ||
+    if (!x86_server::load_variables(out.string(), platform).ok() ||
         !Same(before, platform.variables().records())) {
         std::abort();
     }

@@ -4,10 +4,14 @@
 
 namespace runner {
 
-int fail(const char *runner, const std::string &step) {
+Status fail(const char *runner, const std::string &step) {
     std::printf("%s: failed: %s\n", runner, step.c_str());
     std::fflush(stdout);
-    return 1;
+    return Status::failure(step);
+}
+
+int exit_status(const Status &status) {
+    return status.ok() ? 0 : 1;
 }
 
 }  // namespace runner

@@ -78,13 +78,18 @@ Status open_regular(const std::string &path, int &fd) {
 
 // The signals that end a run, with their names. SIGPIPE is a reader that closed standard output or
 // standard error: the run ends as it would on a stop signal.
-constexpr std::pair<int, const char *> kStopSignals[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGPIPE, "SIGPIPE"}};
+const struct {
+    int number;
+    const char *name;
+} kStopSignals[] = {{.number = SIGINT, .name = "SIGINT"},
+                    {.number = SIGTERM, .name = "SIGTERM"},
+                    {.number = SIGHUP, .name = "SIGHUP"},
+                    {.number = SIGPIPE, .name = "SIGPIPE"}};
 
 const char *stop_signal_name(int sig) {
-    for (const auto &[number, name] : kStopSignals) {
-        if (number == sig) {
-            return name;
+    for (const auto &stop : kStopSignals) {
+        if (stop.number == sig) {
+            return stop.name;
         }
     }
     return "a signal";

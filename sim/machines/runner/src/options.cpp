@@ -179,20 +179,25 @@ Status take_word(const std::string &value, const std::vector<std::string> &words
 }
 
 Option path_option(std::string name, std::string value, std::string help, std::string &out) {
-    return {std::move(name), std::move(value), std::move(help),
-            [&out](const std::string &v) { return take_path(v, out); }};
+    return {.name = std::move(name),
+            .value = std::move(value),
+            .help = std::move(help),
+            .take = [&out](const std::string &v) { return take_path(v, out); }};
 }
 
 Option dir_option(std::string name, std::string value, std::string help, std::string &out) {
-    return {std::move(name), std::move(value), std::move(help),
-            [&out](const std::string &v) { return take_dir(v, out); }};
+    return {.name = std::move(name),
+            .value = std::move(value),
+            .help = std::move(help),
+            .take = [&out](const std::string &v) { return take_dir(v, out); }};
 }
 
 Option flag_option(std::string name, std::string help, bool &out) {
-    return {std::move(name), "", std::move(help), [&out](const std::string &) {
-                out = true;
-                return Status();
-            }};
+    return {
+        .name = std::move(name), .value = "", .help = std::move(help), .take = [&out](const std::string &) {
+            out = true;
+            return Status();
+        }};
 }
 
 }  // namespace runner

@@ -28,11 +28,16 @@ struct PartitionDescription {
 };
 
 struct RamBackupDescription {
-    std::string image_dir;                      // disk images: backup-port<N>.img, system.img
+    // Where the backup driver writes the NV memory on a backup disk (its RAM_BACKUP_DATA_START_LBA).
+    static constexpr std::uint64_t kBackupDataStartLba = 0x100000;
+    // Sectors a backup disk has beyond the NV memory's data.
+    static constexpr std::uint64_t kBackupSpareSectors = 0x800;
+
+    std::string image_dir;                      // disk images: backup_image(), system_image()
     std::string nv_zero_dir;                    // the NV memory's zero file (NvMemory); empty: none on disk
     std::uint64_t nv_memory_size = 8ull << 30;  // 8 to 64 GiB
     std::vector<bool> backup_ports = {true, true};  // ports 0 and 1 of the secondary controller
-    std::uint64_t backup_disk_sectors = 0;          // 0: room for the whole NV memory after LBA 0x100000
+    std::uint64_t backup_disk_sectors = 0;          // 0: backup_sectors() makes room for the NV memory
     std::uint32_t backup_block_size = 512;
     std::vector<PartitionDescription> backup_partitions;  // children of every backup disk
     bool system_disk = true;                              // a disk under Pci(0x17,0x0)
@@ -45,6 +50,15 @@ struct RamBackupDescription {
     bool backup_on_init = false;                // PCD 0x10003007
     bool clear_uce = false;                     // PCD 0x10003008
     bool secondary_sata_raid = false;           // 0:11.5 in RAID mode (class 0x010400, 0x9C bit 16)
+
+    // The image file of the backup disk on port, in image_dir: "backup-port<N>.img".
+    static std::string backup_image_name(unsigned port);
+    static constexpr const char *kSystemImageName = "system.img";
+    std::string backup_image(unsigned port) const;
+    std::string system_image() const;
+    // A backup disk's sectors: backup_disk_sectors, or room for the whole NV memory after
+    // kBackupDataStartLba.
+    std::uint64_t backup_sectors() const;
 };
 
 class RamBackupBoard {

@@ -55,13 +55,26 @@ Status take_path(const std::string &value, std::string &out);
 Status take_dir(const std::string &value, std::string &out);
 // One of the words; its index in out.
 Status take_word(const std::string &value, const std::vector<std::string> &words, std::size_t &out);
+// The words of a table of an option's values (rows with a word each), in the table's order, as
+// take_word() takes them.
+template <typename Row, std::size_t N>
+std::vector<std::string> words_of(const Row (&rows)[N]) {
+    std::vector<std::string> words;
+    for (const Row &row : rows) {
+        words.emplace_back(row.word);
+    }
+    return words;
+}
 
 // Rows of the usual kinds.
 // A number from lo to hi (base 0 also takes 0x hex; 010 is ten), stored in out.
 template <typename T>
 Option number_option(std::string name, std::string value, std::string help, unsigned long lo,
                      unsigned long hi, T &out, int base = 10) {
-    return {std::move(name), std::move(value), std::move(help), [lo, hi, base, &out](const std::string &v) {
+    return {.name = std::move(name),
+            .value = std::move(value),
+            .help = std::move(help),
+            .take = [lo, hi, base, &out](const std::string &v) {
                 unsigned long n = 0;
                 Status taken = take_unsigned(v, lo, hi, n, base);
                 out = static_cast<T>(n);
