@@ -1,7 +1,8 @@
 // PCI slots in /sys/bus/pci/slots: creation with a reference for each creator of the same slot,
 // -EEXIST for a name another slot has, the last put removing the directory; names as one path
 // component; a write of nothing never reaching a store. The pcieport stand-in creating slot "5"
-// on the hot-plug root port's bus and destroying it at remove.
+// on the hot-plug root port's bus and destroying it at remove, and binding PCI-to-PCI bridges of
+// programming interface 0 only.
 #include <gtest/gtest.h>
 
 #include <string>
