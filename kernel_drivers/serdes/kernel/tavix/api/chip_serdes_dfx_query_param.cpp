@@ -6,7 +6,8 @@
 #define TAVIX_ADC_TYPE_MAX 5U
 #define TAVIX_ADC_NAME_LEN 32U
 
-/* A read that failed: its line ends the report, which still answers by the text's fit alone. */
+/* A read that failed: its line ends the report, which still answers by the text's fit alone. The
+ * reports keep their own bodies around it: each reads a value of its own type. */
 static u32 chip_serdes_query_failed(TAVSD_SINK_S *sink, const char *what,
 				    u32 ret)
 {
