@@ -57,6 +57,18 @@ TEST_F(HotplugRootPortTest, SlotCapabilitiesNameSlot5WithButtonPowerControllerAn
     EXPECT_EQ(cfg(0, 0, sim::kRootPortExp + 2, 2) & 0x0100, 0x0100u);  // slot implemented
 }
 
+// PCI Express Capabilities: version 2, a root port, slot implemented. Class codes (with revision 0):
+// the DMA function is an "other system peripheral", the card's functions Ethernet controllers.
+TEST_F(HotplugRootPortTest, CapabilityFlagsAndClassCodesAreThoseOfTheFunctionsKinds) {
+    EXPECT_EQ(cfg(0, 0, sim::kRootPortExp + 2, 2), 0x0142u);
+    EXPECT_EQ(cfg(0, 0x08, 0x08), 0x08800000u);
+    hotplug.insert_card();
+    EXPECT_EQ(cfg(1, 0, 0x08), 0x02000000u);
+    EXPECT_EQ(cfg(1, 1, 0x08), 0x02000000u);
+    EXPECT_EQ(cfg(1, 0, 0x0C) & 0x00FF0000u, 0x00800000u);  // function 0: multi-function, type 0
+    EXPECT_EQ(cfg(1, 1, 0x0C) & 0x00FF0000u, 0u);
+}
+
 TEST_F(HotplugRootPortTest, PresenceFollowsTheCardAndItsFunctionsAnswerOnlyWhileIn) {
     EXPECT_EQ(cfg(1, 0, 0), 0xFFFFFFFFu);
     hotplug.insert_card();

@@ -1,7 +1,8 @@
 // PCI slots in /sys/bus/pci/slots: creation with a reference for each creator of the same slot,
 // -EEXIST for a name another slot has, the last put removing the directory; names as one path
 // component; a write of nothing never reaching a store. The pcieport stand-in creating slot "5"
-// on the hot-plug root port's bus and destroying it at remove.
+// on the hot-plug root port's bus and destroying it at remove, and binding PCI-to-PCI bridges of
+// programming interface 0 only.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -122,6 +123,34 @@ TEST_F(PciSlotTest, UnloadingPcieportDestroysItsSlots) {
     ASSERT_EQ(hk::pci::slot_refs("5"), 1);
     EXPECT_EQ(kernel.rmmod("pcieport"), 0);
     EXPECT_EQ(hk::pci::slot_refs("5"), -1);
+}
+
+// pcieport matches the whole class code: a PCI-to-PCI bridge with programming interface 0. A
+// bridge of interface 1 and an "other" bridge stay without a driver.
+TEST(PcieportClassTest, BindsOnlyPciToPciBridgesOfInterfaceZero) {
+    sim::ArmSoc soc(sim::ChipVersion::Cs, 1);
+    std::vector<sim::PciFunctionDesc> functions = sim::arm_server_pci();
+    for (const auto &[device, class_code] :
+         {std::pair<unsigned, std::uint32_t>{2, 0x060401}, std::pair<unsigned, std::uint32_t>{3, 0x068000}}) {
+        functions.push_back({.name = "bridge-" + std::to_string(device),
+                             .bus = 0,
+                             .device = device,
+                             .function = 0,
+                             .vendor = sim::kSocVendor,
+                             .device_id = 0x5e99,
+                             .class_code = class_code,
+                             .bridge = std::nullopt,
+                             .caps = {},
+                             .ext_caps = {}});
+    }
+    sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, functions);
+    hk::Kernel kernel(soc.bus(), PLATFORM_MODULE_DIR);
+    hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
+    ASSERT_EQ(kernel.insmod("pcieport"), 0);
+    EXPECT_STREQ(hk::pci::driver_name(0, 0x00), "pcieport");
+    EXPECT_EQ(hk::pci::driver_name(0, 0x10), nullptr);
+    EXPECT_EQ(hk::pci::driver_name(0, 0x18), nullptr);
+    EXPECT_EQ(kernel.rmmod("pcieport"), 0);
 }
 
 }  // namespace

@@ -88,6 +88,35 @@ TEST_F(PcxagentTest, ACopyFaultFailsWithTheCopyLine) {
     EXPECT_THAT(texts(), ElementsAre("[Copy data from user failed.]"));
 }
 
+// An operation whose record cannot be read in whole fails before it acts, with one line that gives
+// the bytes left over and names the function the line has always named.
+TEST_F(PcxagentTest, AnUnreadableRecordFailsWithTheCopyLineOfItsOperation) {
+    struct Row {
+        unsigned cmd;
+        std::size_t readable;  // bytes of the record before the faulting one
+        const char *line;
+    };
+    const Row rows[] = {
+        {0x18, 5, "[Copy data from user fail, return 3.][pciemgt][PCIE_KACP_CopyLogicRecord,"},
+        {0x1D, 5, "[Copy data from user fail, return 3.][pciemgt][PCIE_KACP_CreateSysFile,"},
+        {0x20, 20, "[Copy data from user fail, return 4.][pciemgt][PCIE_KACP_CrtSlotsFile,"},
+        {0x21, 100, "[Copy data from user fail, return 36.][pciemgt][PCIE_KACP_CopySlotIntRecord,"},
+        {0x26, 4, "[Copy data from user fail, return 20.][pciemgt][PCIE_KACP_GetPciSlot,"},
+    };
+    for (const Row &r : rows) {
+        hk::clear_log();
+        const std::uint64_t rec = proc.map(4096);  // a fault of its own for each operation
+        const std::uint32_t bdf = 0x0008;
+        proc.poke(rec, &bdf, sizeof(bdf));
+        proc.fault_at(rec + r.readable);
+        EXPECT_EQ(proc.ioctl(fd, r.cmd, rec), 1) << r.cmd;
+        const std::vector<hk::LogLine> got = hk::log_lines();
+        ASSERT_EQ(got.size(), 1u) << r.cmd;
+        EXPECT_EQ(got[0].text.substr(0, std::string(r.line).size()), r.line) << r.cmd;
+    }
+    EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
+}
+
 TEST_F(PcxagentTest, UnknownNumbersReturnOneSilently) {
     for (unsigned cmd : {0x12u, 0x15u, 0x23u, 0u, 0x133u, 0xC0045033u}) {
         EXPECT_EQ(proc.ioctl(fd, cmd, buf), 1) << cmd;

@@ -116,6 +116,29 @@ TEST_F(DfxQueryTest, CtleAndFirReports) {
     EXPECT_EQ(swing.Text(), "get serdes tx_swing fail, ret= 0x11\n");
 }
 
+// A lane read that fails leaves only its own line, with the code it gave, and the report still
+// answers 0.
+TEST_F(DfxQueryTest, AFailedReadLeavesOnlyItsLine) {
+    struct Row {
+        u32 cmd;
+        const char *op;
+        const char *text;
+    };
+    const Row rows[] = {
+        {SERDES_GET_TX_SWING, "get_tx_swing", "get serdes tx_swing fail, ret= 0x21\n"},
+        {SERDES_GET_TX_FFE, "get_tx_fir", "get serdes tx_ffe fail, ret= 0x21\n"},
+        {SERDES_GET_RX_CTLE, "get_rx_para", "get serdes rx_ctle fail, ret= 0x21\n"},
+        {SERDES_GET_RX_DFE, "get_rx_tap", "get serdes rx_dfe fail, ret= 0x21\n"},
+    };
+    for (const Row &r : rows) {
+        ops_.emplace();
+        ops().Fail(r.op, 3, 0x21);
+        Dfx d(r.cmd, 3, 1);
+        EXPECT_EQ(d.Query(), 0u) << r.op;
+        EXPECT_EQ(d.Text(), r.text) << r.op;
+    }
+}
+
 TEST_F(DfxQueryTest, GridScanWithoutAModelSlotFails) {
     Dfx d(SERDES_DRAVIK_INFO, 29, 0, 0x300);
     EXPECT_EQ(d.Query(), 0xE6u);

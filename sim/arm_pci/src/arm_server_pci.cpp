@@ -8,10 +8,12 @@ namespace sim {
 
 const std::vector<PciFunctionDesc> &arm_server_pci() {
     static const std::vector<PciFunctionDesc> table = [] {
-        // Root port: PCI Express capability version 2, port type 4 (root port), slot implemented.
+        // Root port: PCI Express capability version 2 (PCI_EXP_FLAGS_VERS), a root port
+        // (PCI_EXP_FLAGS_TYPE), slot implemented. The body starts at PCI_EXP_FLAGS, little-endian.
+        const std::uint16_t flags = 2 | (PCI_EXP_TYPE_ROOT_PORT << 4) | PCI_EXP_FLAGS_SLOT;
         std::vector<std::uint8_t> exp(0x3A, 0);
-        exp[0] = 0x42;
-        exp[1] = 0x01;
+        exp[PCI_EXP_FLAGS - 2] = flags & 0xFF;
+        exp[PCI_EXP_FLAGS - 1] = flags >> 8;
         std::vector<PciFunction::Capability> caps = {
             {.id = PCI_CAP_ID_PM,
              .offset = kRootPortPm,
@@ -60,7 +62,7 @@ const std::vector<PciFunctionDesc> &arm_server_pci() {
              .function = 0,
              .vendor = kSocVendor,
              .device_id = kDmaDevice,
-             .class_code = 0x088000,
+             .class_code = PCI_CLASS_SYSTEM_OTHER << 8,
              .bridge = std::nullopt,
              .caps = {},
              .ext_caps = {}},

@@ -13,9 +13,10 @@ namespace {
 constexpr std::uint32_t kSlotCapValue = (HotplugRootPort::kSlotNumber << 19) | PCI_EXP_SLTCAP_ABP |
                                         PCI_EXP_SLTCAP_PCP | PCI_EXP_SLTCAP_AIP | PCI_EXP_SLTCAP_PIP |
                                         PCI_EXP_SLTCAP_HPC;
-// Slot Status: button, power fault, MRL change, presence change, command completed, link change.
-constexpr std::uint32_t kSlotStatusW1c = 0x011F0000;
-constexpr std::uint32_t kDpcIntStatus = 0x8;  // DPC Interrupt Status
+// Slot Status is the high half of kSlotCtrlStatus: its change bits are write-1-to-clear.
+constexpr std::uint32_t kSlotStatusW1c = (PCI_EXP_SLTSTA_ABP | PCI_EXP_SLTSTA_PFD | PCI_EXP_SLTSTA_MRLSC |
+                                          PCI_EXP_SLTSTA_PDC | PCI_EXP_SLTSTA_CC | PCI_EXP_SLTSTA_DLLSC)
+                                         << 16;
 // DPC Control is the high half of kDpcCtrl.
 constexpr std::uint32_t kDpcIntEnable = PCI_EXP_DPC_CTL_INT_EN << 16;
 constexpr std::uint32_t kRootErrStatusW1c = PCI_ERR_ROOT_COR_RCV | PCI_ERR_ROOT_MULTI_COR_RCV |
@@ -32,14 +33,15 @@ HotplugRootPort::HotplugRootPort(hwbus::Bus &bus, std::uint64_t ecam, PciFunctio
     port_.set_reset(kSlotCap, kSlotCapValue);
     port_.poke(kSlotCap, kSlotCapValue);
     port_.set_write_1_to_clear(kSlotCtrlStatus, kSlotStatusW1c);
-    port_.set_write_1_to_clear(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | kDpcIntStatus);
+    port_.set_write_1_to_clear(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | PCI_EXP_DPC_STATUS_INTERRUPT);
     port_.set_write_1_to_clear(kRootErrStatus, kRootErrStatusW1c);
     for (unsigned fn = 0; fn < 2; ++fn) {
         card_[fn] = std::make_unique<PciFunction>("card-0000:01:00." + std::to_string(fn), kSocVendor,
                                                   kCardDevice, kCardClass);
     }
     // Function 0 says the card has more functions.
-    card_[0]->set_reset(PciFunction::kHeaderType, card_[0]->peek(PciFunction::kHeaderType) | 0x00800000);
+    const std::uint32_t mfd = PCI_HEADER_TYPE_MFD << (8 * (PCI_HEADER_TYPE - PciFunction::kHeaderType));
+    card_[0]->set_reset(PciFunction::kHeaderType, card_[0]->peek(PciFunction::kHeaderType) | mfd);
 }
 
 HotplugRootPort::~HotplugRootPort() {
@@ -132,7 +134,7 @@ void HotplugRootPort::press_button() {
 }
 
 void HotplugRootPort::trigger_dpc() {
-    raise(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | kDpcIntStatus,
+    raise(kDpcStatus, PCI_EXP_DPC_STATUS_TRIGGER | PCI_EXP_DPC_STATUS_INTERRUPT,
           (port_.peek(kDpcCtrl) & kDpcIntEnable) != 0);
 }
 

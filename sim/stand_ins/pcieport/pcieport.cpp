@@ -6,8 +6,6 @@
 #include <linux/module.h>
 #include <linux/pci.h>
 
-#define PCIEPORT_EXP_FLAGS 0x02
-#define PCIEPORT_EXP_FLAGS_SLOT 0x0100
 #define PCIEPORT_SLTCAP_PSN_SHIFT 19
 #define PCIEPORT_MAX_PORTS 32
 
@@ -21,8 +19,8 @@ static struct pci_slot *pcieport_create_slot(struct pci_dev *dev) {
     u16 flags = 0;
     u32 sltcap = 0;
     if (dev->pcie_cap == 0 || dev->subordinate == NULL ||
-        pci_read_config_word(dev, dev->pcie_cap + PCIEPORT_EXP_FLAGS, &flags) != 0 ||
-        (flags & PCIEPORT_EXP_FLAGS_SLOT) == 0 ||
+        pci_read_config_word(dev, dev->pcie_cap + PCI_EXP_FLAGS, &flags) != 0 ||
+        (flags & PCI_EXP_FLAGS_SLOT) == 0 ||
         pci_read_config_dword(dev, dev->pcie_cap + PCI_EXP_SLTCAP, &sltcap) != 0) {
         return NULL;
     }
@@ -73,13 +71,7 @@ static void pcieport_remove(struct pci_dev *dev) {
 
 /* PCI-to-PCI bridges of PCI Express ports (interface 0). */
 static const struct pci_device_id pcieport_ids[] = {
-    {.vendor = PCI_ANY_ID,
-     .device = PCI_ANY_ID,
-     .subvendor = PCI_ANY_ID,
-     .subdevice = PCI_ANY_ID,
-     .class_ = PCI_CLASS_BRIDGE_PCI << 8,
-     .class_mask = 0xffffff,
-     .driver_data = 0},
+    {PCI_DEVICE_CLASS(PCI_CLASS_BRIDGE_PCI << 8, 0xffffff), .driver_data = 0},
     {},
 };
 

@@ -1,5 +1,6 @@
 /* AER error injection: a root port reports the error whose TL insertion bit is pulsed. The fault
- * type is the error's bit in the AER correctable or uncorrectable status register. */
+ * type is the number of the error's bit in the AER correctable or uncorrectable status register
+ * (the bit's position, not the kernel's PCI_ERR_COR_* or PCI_ERR_UNC_* mask of it). */
 #include <linux/delay.h>
 #include <linux/errno.h>
 #include <linux/module.h>

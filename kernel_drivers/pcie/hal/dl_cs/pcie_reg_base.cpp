@@ -281,6 +281,7 @@ int zorv_pcie_rp_cfg_wr(u32 port_id, u32 offset, u32 val)
 	return 0;
 }
 
+/* A failed read answers 0 here, where pcie_dl_reg_read answers all ones: the two stay apart. */
 u32 pcie_rp_cfg_read(u32 port_id, u32 offset)
 {
 	u32 val = 0;

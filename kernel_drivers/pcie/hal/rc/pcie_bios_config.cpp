@@ -212,6 +212,8 @@ int pcie_get_port_link_config(u32 port_id)
 typedef int (*fill_back_rd_fn)(u32 port_id, u32 offset, u32 *val);
 typedef int (*fill_back_wr_fn)(u32 port_id, u32 offset, u32 val);
 
+/* Unlike the field accessors' TL and DL writes (pcie_reg_fields.cpp), a fill-back write reports
+ * its failure, so these stay their own. */
 static int tl_rd(u32 port_id, u32 offset, u32 *val)
 {
 	return zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, val);

@@ -86,7 +86,7 @@ const struct port_tl_cfg g_pcie_tl_credit_data[PCIE_TL_CREDIT_ROWS] = {
 	TL_CREDITS_X4,
 	/* mode 0, x2 */
 	TL_CREDITS_X2,
-	/* mode 1, x16 */
+	/* mode 1, x16: fewer completion credits than mode 0's, so a row of its own */
 	{
 		.ph_vc0_cdt = 0x7F,
 		.pd_vc0_cdt = 0x400,

@@ -120,6 +120,8 @@ u32 chip0_serdes_save_process(u32 chip_id, u32 macro_id,
 	return 0;
 }
 
+/* The driver's word accessors stay apart from the models' tavsd_set/get_save_uint32: callers here
+ * hold a chip and macro id, not a resolved lane context with its save callback. */
 u32 chip0_set_save_uint32(u32 chip_id, u32 macro_id,
 			  TAVIX_SAVE_TYPE_E save_type, u32 offset, u32 data)
 {

@@ -2,18 +2,20 @@
 #include "chip0_save_table.h"
 
 /* kind: F plain field, B byte copy, X bit-addressed field */
-#define SAVE_F(id, addr, off, num, pos, width, name)                \
-	{                                                           \
-		id, addr, 0, 0, 0, off, 4, num, pos, width, 0, name \
+#define SAVE_ROW(id, addr, byte_copy, bit_field, off, bytes, num_, pos_,     \
+		 width_, name_)                                              \
+	{                                                                    \
+		.reg_id = (id), .reg_addr = (addr), .reg_flag = (byte_copy), \
+		.field_flag = (bit_field), .reg_type = 0, .offset = (off),   \
+		.reg_bytes = (bytes), .num = (num_), .pos = (pos_),          \
+		.width = (width_), .default_val = 0, .name = (name_)         \
 	}
-#define SAVE_B(id, addr, off, num, width, bytes, name)                \
-	{                                                             \
-		id, addr, 1, 0, 0, off, bytes, num, 0, width, 0, name \
-	}
-#define SAVE_X(id, addr, off, num, pos, width, name)                \
-	{                                                           \
-		id, addr, 0, 1, 0, off, 4, num, pos, width, 0, name \
-	}
+#define SAVE_F(id, addr, off, num, pos, width, name) \
+	SAVE_ROW(id, addr, 0, 0, off, 4, num, pos, width, name)
+#define SAVE_B(id, addr, off, num, width, bytes, name) \
+	SAVE_ROW(id, addr, 1, 0, off, bytes, num, 0, width, name)
+#define SAVE_X(id, addr, off, num, pos, width, name) \
+	SAVE_ROW(id, addr, 0, 1, off, 4, num, pos, width, name)
 
 const TAVIX_SAVE_REG_S serdes_save_type[TAVIX_SAVE_TYPE_END] = {
 	SAVE_F(TAVIX_SAVE_TYPE_STRUCT_VERSION, 0x000, 0, 1, 0, 8,

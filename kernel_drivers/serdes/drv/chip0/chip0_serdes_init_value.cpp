@@ -13,7 +13,8 @@
 	.fir_post1 = 0, .fir_post2 = 0, .reg_ref_lvl = 0,					\
 }
 /* RX CTLE sets: CTLE_A on lanes 0 to 7 and 12 to 27, CTLE_B on lanes 8 to 11, CTLE_C on the PCIe
- * lanes, CTLE_D on the SAS lanes. */
+ * lanes, CTLE_D on the SAS lanes. Each set is written out whole, though pairs differ in a few
+ * fields, so that a lane's values read in one place. */
 #define CTLE_A {										\
 	.CTLEACTGN1 = 3, .CTLEACTGN2 = 3, .CTLEACTGN3 = 4, .CTLEACTGN4 = 0,			\
 	.CTLEBST1 = 7, .CTLEBST2 = 1, .CTLEBST3 = 0,						\

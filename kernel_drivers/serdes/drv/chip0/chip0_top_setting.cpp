@@ -21,19 +21,24 @@ typedef struct {
 	const char *msg; /* format of a TOP_MSG row, with the chip id */
 } CHIP0_TOP_SET_S;
 
-#define TOP_CFG(kind, addr, pos, width)                          \
-	{                                                        \
-		kind, CHIP_TAVIX_CFG_REG, pos, width, addr, NULL \
+#define TOP_CFG(kind_, addr_, pos_, width_)                                    \
+	{                                                                      \
+		.kind = (kind_), .reg_type = CHIP_TAVIX_CFG_REG,               \
+		.pos = (pos_), .width = (width_), .addr = (addr_), .msg = NULL \
 	}
-#define TOP_NO                             \
-	{                                  \
-		TOP_NONE, 0, 0, 0, 0, NULL \
+#define TOP_NO                                                         \
+	{                                                              \
+		.kind = TOP_NONE, .reg_type = 0, .pos = 0, .width = 0, \
+		.addr = 0, .msg = NULL                                 \
 	}
-#define TOP_RESET_INTF_MSG                                                            \
-	{                                                                             \
-		TOP_MSG, 0, 0, 0, 0,                                                  \
-			"\nchip%u TAVIX_TOP_SET_RESET_INTF has not been suportted!\n" \
+#define TOP_MSG_ROW(text)                                             \
+	{                                                             \
+		.kind = TOP_MSG, .reg_type = 0, .pos = 0, .width = 0, \
+		.addr = 0, .msg = (text)                              \
 	}
+#define TOP_RESET_INTF_MSG \
+	TOP_MSG_ROW(       \
+		"\nchip%u TAVIX_TOP_SET_RESET_INTF has not been suportted!\n")
 
 static const CHIP0_TOP_SET_S g_chip0_top_set_tq7[TAVIX_TOP_SET_TYPE_END] = {
 	TOP_RESET_INTF_MSG, /* RESET_INTF */
@@ -45,8 +50,12 @@ static const CHIP0_TOP_SET_S g_chip0_top_set_tq7[TAVIX_TOP_SET_TYPE_END] = {
 	TOP_NO, /* VALID_FW */
 	TOP_CFG(TOP_WORD, 0x2A18, 0, 32), /* MACRO_PWRDB_PIN */
 	TOP_CFG(TOP_BIT, 0x2A1C, 0, 1), /* MACRO_GRSTB_PIN */
-	{ TOP_READ_WORD, CHIP_SERDES_REG, 0, 32, 0x2000,
-	  NULL }, /* CS_DIGITAL_HW_VERSION */
+	{ .kind = TOP_READ_WORD,
+	  .reg_type = CHIP_SERDES_REG,
+	  .pos = 0,
+	  .width = 32,
+	  .addr = 0x2000,
+	  .msg = NULL }, /* CS_DIGITAL_HW_VERSION */
 	TOP_NO, /* MACRO_LRSTB_PIN */
 	TOP_CFG(TOP_WORD, 0x500, 0, 32), /* ICG_EN_REG */
 	TOP_CFG(TOP_WORD, 0x504, 0, 32), /* ICG_DIS_REG */
@@ -62,8 +71,8 @@ static const CHIP0_TOP_SET_S g_chip0_top_set_tq5[TAVIX_TOP_SET_TYPE_END] = {
 	TOP_NO, /* VALID_FW */
 	TOP_CFG(TOP_WORD, 0x2A14, 0, 32), /* MACRO_PWRDB_PIN */
 	TOP_CFG(TOP_BIT, 0x2A18, 0, 1), /* MACRO_GRSTB_PIN */
-	{ TOP_MSG, 0, 0, 0, 0,
-	  "\nchip%u TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION has not been suportted!\n" },
+	TOP_MSG_ROW(
+		"\nchip%u TAVIX_TOP_GET_CS_DIGITAL_HW_VERSION has not been suportted!\n"), /* CS_DIGITAL_HW_VERSION */
 	TOP_CFG(TOP_LANE_BIT, 0x2A20, 0, 1), /* MACRO_LRSTB_PIN */
 	TOP_NO, /* ICG_EN_REG */
 	TOP_NO, /* ICG_DIS_REG */

@@ -76,6 +76,13 @@ struct pci_dev {
 #define PCI_DEVICE(vend, dev) \
     .vendor = (vend), .device = (dev), .subvendor = PCI_ANY_ID, .subdevice = PCI_ANY_ID
 
+/* The fields of a struct pci_device_id that match one class (class, sub-class and programming
+ * interface, under the mask), any vendor and device. The fields come in their declaration order,
+ * as C++ designated initialisers must. */
+#define PCI_DEVICE_CLASS(dev_class, dev_class_mask)                                               \
+    .vendor = PCI_ANY_ID, .device = PCI_ANY_ID, .subvendor = PCI_ANY_ID, .subdevice = PCI_ANY_ID, \
+    .class_ = (dev_class), .class_mask = (dev_class_mask)
+
 struct pci_driver {
     const char *name;
     const struct pci_device_id *id_table;

@@ -15,6 +15,7 @@
 #define PCI_STATUS_CAP_LIST 0x10
 #define PCI_CLASS_REVISION 0x08
 #define PCI_HEADER_TYPE 0x0e
+#define PCI_HEADER_TYPE_MFD 0x80 /* Multi-Function Device (possible) */
 #define PCI_SECONDARY_BUS 0x19
 #define PCI_CAPABILITY_LIST 0x34
 #define PCI_BRIDGE_CONTROL 0x3e    /* type 1 header */
@@ -44,6 +45,11 @@
 #define PCI_MSI_DATA_64 0x0C
 
 /* PCI Express capability. */
+#define PCI_EXP_FLAGS 0x02          /* Capabilities register */
+#define PCI_EXP_FLAGS_VERS 0x000f   /* Capability version */
+#define PCI_EXP_FLAGS_TYPE 0x00f0   /* Device/Port type */
+#define PCI_EXP_TYPE_ROOT_PORT 0x4  /* Root Port */
+#define PCI_EXP_FLAGS_SLOT 0x0100   /* Slot implemented */
 #define PCI_EXP_DEVCTL 0x08         /* Device Control */
 #define PCI_EXP_DEVCTL_CERE 0x0001  /* Correctable Error Reporting En. */
 #define PCI_EXP_DEVCTL_NFERE 0x0002 /* Non-Fatal Error Reporting Enable */
@@ -66,7 +72,12 @@
 #define PCI_EXP_SLTCTL_PCC 0x0400       /* Power Controller Control */
 #define PCI_EXP_SLTSTA 0x1a             /* Slot Status */
 #define PCI_EXP_SLTSTA_ABP 0x0001       /* Attention Button Pressed */
+#define PCI_EXP_SLTSTA_PFD 0x0002       /* Power Fault Detected */
+#define PCI_EXP_SLTSTA_MRLSC 0x0004     /* MRL Sensor Changed */
 #define PCI_EXP_SLTSTA_PDC 0x0008       /* Presence Detect Changed */
+#define PCI_EXP_SLTSTA_CC 0x0010        /* Command Completed */
+#define PCI_EXP_SLTSTA_PDS 0x0040       /* Presence Detect State */
+#define PCI_EXP_SLTSTA_DLLSC 0x0100     /* Data Link Layer State Changed */
 
 /* Advanced Error Reporting: the Root Port's registers, from the capability's start. */
 #define PCI_ERR_ROOT_COMMAND 0x2c               /* Root Error Command */
@@ -85,12 +96,13 @@
 #define PCI_ERR_ROOT_ERR_SRC 0x34               /* Error Source Identification */
 
 /* Downstream Port Containment. */
-#define PCI_EXP_DPC_CAP 0x04               /* DPC Capability */
-#define PCI_EXP_DPC_CTL 0x06               /* DPC control */
-#define PCI_EXP_DPC_CTL_EN_FATAL 0x0001    /* Enable trigger on ERR_FATAL message */
-#define PCI_EXP_DPC_CTL_EN_NONFATAL 0x0002 /* Enable trigger on ERR_NONFATAL message */
-#define PCI_EXP_DPC_CTL_INT_EN 0x0008      /* DPC Interrupt Enable */
-#define PCI_EXP_DPC_STATUS 0x08            /* DPC Status */
-#define PCI_EXP_DPC_STATUS_TRIGGER 0x0001  /* Trigger Status */
+#define PCI_EXP_DPC_CAP 0x04                /* DPC Capability */
+#define PCI_EXP_DPC_CTL 0x06                /* DPC control */
+#define PCI_EXP_DPC_CTL_EN_FATAL 0x0001     /* Enable trigger on ERR_FATAL message */
+#define PCI_EXP_DPC_CTL_EN_NONFATAL 0x0002  /* Enable trigger on ERR_NONFATAL message */
+#define PCI_EXP_DPC_CTL_INT_EN 0x0008       /* DPC Interrupt Enable */
+#define PCI_EXP_DPC_STATUS 0x08             /* DPC Status */
+#define PCI_EXP_DPC_STATUS_TRIGGER 0x0001   /* Trigger Status */
+#define PCI_EXP_DPC_STATUS_INTERRUPT 0x0008 /* Interrupt Status */
 
 #endif

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 
+#include <linux/pci_ids.h>
 #include <linux/pci_regs.h>
 
 #include "hwbus/bus.h"
@@ -43,10 +44,10 @@ class HotplugRootPort {
     // Slot Status bits as they sit in kSlotCtrlStatus.
     static constexpr std::uint32_t kButtonPressed = PCI_EXP_SLTSTA_ABP << 16;
     static constexpr std::uint32_t kPresenceChanged = PCI_EXP_SLTSTA_PDC << 16;
-    static constexpr std::uint32_t kPresenceState = 1u << 22;  // Presence Detect State
+    static constexpr std::uint32_t kPresenceState = PCI_EXP_SLTSTA_PDS << 16;
     // Card function IDs.
     static constexpr std::uint16_t kCardDevice = 0x5e30;
-    static constexpr std::uint32_t kCardClass = 0x020000;
+    static constexpr std::uint32_t kCardClass = PCI_CLASS_NETWORK_ETHERNET << 8;
 
     enum class ErrorMessage { Correctable, Fatal };
 

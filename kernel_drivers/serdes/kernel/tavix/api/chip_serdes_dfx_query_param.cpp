@@ -6,6 +6,15 @@
 #define TAVIX_ADC_TYPE_MAX 5U
 #define TAVIX_ADC_NAME_LEN 32U
 
+/* A read that failed: its line ends the report, which still answers by the text's fit alone. The
+ * reports keep their own bodies around it: each reads a value of its own type. */
+static u32 chip_serdes_query_failed(TAVSD_SINK_S *sink, const char *what,
+				    u32 ret)
+{
+	tavsd_sink_printf(sink, "get serdes %s fail, ret= 0x%x\n", what, ret);
+	return tavix_report_status(sink, 0);
+}
+
 u32 chip_serdes_query_cdr_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			      TAVIX_SERDES_LOGOUT_S *pst_data)
 {
@@ -25,9 +34,7 @@ u32 chip_serdes_query_cdr_cfg(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	ret = TAVIX_CFG_CALL(tavix_cfg_func, tavsd_get_cdr_cfg, &chip_info,
 			     chip_info.ds_id, &cdr);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink, "get serdes cdr_cfg fail, ret= 0x%x\n",
-				  ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "cdr_cfg", ret);
 	}
 	tavsd_sink_printf(
 		&sink,
@@ -49,9 +56,7 @@ u32 chip_serdes_query_tx_swing(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	ret = chip_serdes_get_tx_swing(para->chip_id, para->start_sds_id,
 				       &swing);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink,
-				  "get serdes tx_swing fail, ret= 0x%x\n", ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "tx_swing", ret);
 	}
 	tavsd_sink_printf(&sink, "[chip%u sds%u] tx_swing value: 0x%x\n",
 			  para->chip_id, para->start_sds_id, swing);
@@ -69,9 +74,7 @@ u32 chip_serdes_query_tx_ffe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	tavix_logout_sink_init(&sink, pst_data);
 	ret = chip_serdes_get_tx_fir(para->chip_id, para->start_sds_id, &fir);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink, "get serdes tx_ffe fail, ret= 0x%x\n",
-				  ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "tx_ffe", ret);
 	}
 	tavsd_sink_printf(
 		&sink,
@@ -92,9 +95,7 @@ u32 chip_serdes_query_rx_ctle(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	tavix_logout_sink_init(&sink, pst_data);
 	ret = chip_serdes_get_rx_para(para->chip_id, para->start_sds_id, &c);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink, "get serdes rx_ctle fail, ret= 0x%x\n",
-				  ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "rx_ctle", ret);
 	}
 	tavsd_sink_printf(&sink, "\nCTLE Gain1~4:       %2u  %2u  %2u  %2u  ",
 			  c.CTLEACTGN1, c.CTLEACTGN2, c.CTLEACTGN3,
@@ -142,9 +143,7 @@ u32 chip_serdes_query_rx_dfe(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	}
 	ret = chip_serdes_get_rx_tap(para->chip_id, para->start_sds_id, &taps);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink, "get serdes rx_dfe fail, ret= 0x%x\n",
-				  ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "rx_dfe", ret);
 	}
 	/* The two classes keep different fixed and floating taps. */
 	switch (chip_info->chip_macro_info[macro_id].tavix_model) {
@@ -252,9 +251,7 @@ u32 chip_serdes_query_voltage(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 	ret = chip_serdes_get_adc(para->chip_id, para->start_sds_id, &adc,
 				  &voltage);
 	if (ret != 0) {
-		tavsd_sink_printf(&sink, "get serdes voltage fail, ret= 0x%x\n",
-				  ret);
-		return tavix_report_status(&sink, 0);
+		return chip_serdes_query_failed(&sink, "voltage", ret);
 	}
 	tavsd_sink_printf(&sink, "[chip%u sds%u] %s voltage value: %u mV\n",
 			  para->chip_id, para->start_sds_id,

@@ -8,10 +8,10 @@
 #include <linux/mutex.h>
 #include <linux/pci.h>
 #include <linux/spinlock.h>
-#include <linux/uaccess.h>
 #include <linux/vmalloc.h>
 
 #include "pcie_kacp_alarm.h"
+#include "pcie_kacp_devices.h"
 #include "pcie_kacp_managed.h"
 #include "pciemgt_ioctl_types.h"
 #include "pciemgt_log.h"
@@ -426,12 +426,7 @@ u32 PCIE_KACP_RemoveIoExpandAlarmFile(PCIEMGT_DEV_INFO_S *dev)
 int PCIE_KACP_CreateSysFile(unsigned long arg)
 {
 	PCIEMGT_SYS_FILE_S rec = {};
-	unsigned long left =
-		copy_from_user(&rec, (const void __user *)arg, sizeof(rec));
-	if (left != 0) {
-		(void)memset_s(&rec, sizeof(rec), 0, sizeof(rec));
-		PCIEMGT_ERR("[Copy data from user fail, return %d.]",
-			    (int)left);
+	if (PCIE_KACP_CopyRecord(__func__, &rec, sizeof(rec), arg) != 0) {
 		return 1;
 	}
 	int ret = 0;

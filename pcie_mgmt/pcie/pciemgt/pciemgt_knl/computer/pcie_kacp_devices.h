@@ -12,6 +12,10 @@ void PCIE_KACP_FreeDevSrc(void);
 /* The kernel slot name kept for the managed function at the BDF word, or null (logged) when the
  * function is absent or not managed. */
 const char *PCIE_KACP_KnlSlotName(u32 bdf);
+/* Copies an ioctl's record in from the caller. 0, or 1 with the record zeroed and the failure
+ * logged under func (the caller's name). */
+int PCIE_KACP_CopyRecord(const char *func, void *rec, size_t size,
+			 unsigned long arg);
 
 int PCIE_KACP_IoctlEnableMsi(unsigned long arg);
 int PCIE_KACP_IoctlDisableMsi(unsigned long arg);

@@ -53,17 +53,23 @@ static void PCIE_KACP_PutLogicFun(void **cache, const char *name)
 	}
 }
 
-static int PCIE_KACP_CopyLogicRecord(unsigned long arg, PCIEMGT_LOGIC_RW_S *rw)
+int PCIE_KACP_CopyRecord(const char *func, void *rec, size_t size,
+			 unsigned long arg)
 {
 	unsigned long left =
-		copy_from_user(rw, (const void __user *)arg, sizeof(*rw));
+		copy_from_user(rec, (const void __user *)arg, size);
 	if (left != 0) {
-		(void)memset_s(rw, sizeof(*rw), 0, sizeof(*rw));
-		PCIEMGT_ERR("[Copy data from user fail, return %d.]",
-			    (int)left);
+		(void)memset_s(rec, size, 0, size);
+		PCIEMGT_ERR_AT(func, "[Copy data from user fail, return %d.]",
+			       (int)left);
 		return 1;
 	}
 	return 0;
+}
+
+static int PCIE_KACP_CopyLogicRecord(unsigned long arg, PCIEMGT_LOGIC_RW_S *rw)
+{
+	return PCIE_KACP_CopyRecord(__func__, rw, sizeof(*rw), arg);
 }
 
 static int PCIE_KACP_WriteLogic(unsigned long arg, void **cache,
@@ -186,12 +192,7 @@ static int PCIE_KACP_DisableBusMaster(unsigned long arg)
 static int PCIE_KACP_GetPciSlot(unsigned long arg)
 {
 	PCIEMGT_PCI_SLOT_S rec = {};
-	unsigned long left =
-		copy_from_user(&rec, (const void __user *)arg, sizeof(rec));
-	if (left != 0) {
-		(void)memset_s(&rec, sizeof(rec), 0, sizeof(rec));
-		PCIEMGT_ERR("[Copy data from user fail, return %d.]",
-			    (int)left);
+	if (PCIE_KACP_CopyRecord(__func__, &rec, sizeof(rec), arg) != 0) {
 		return 1;
 	}
 	const char *knlSlot = PCIE_KACP_KnlSlotName(rec.bdf);
@@ -209,7 +210,8 @@ static int PCIE_KACP_GetPciSlot(unsigned long arg)
 		      sizeof(rec.slotName) - 1) != 0) {
 		return 1;
 	}
-	left = copy_to_user((void __user *)arg, &rec, sizeof(rec));
+	unsigned long left =
+		copy_to_user((void __user *)arg, &rec, sizeof(rec));
 	if (left != 0) {
 		PCIEMGT_ERR("[Copy data to user fail, return %d.]", (int)left);
 		return 1;

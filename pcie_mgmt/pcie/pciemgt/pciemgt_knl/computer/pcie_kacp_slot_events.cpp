@@ -153,14 +153,7 @@ u32 PCIE_KACP_DelSlotIntData(const PCIEMGT_SLOT_INT_S *record)
 static int PCIE_KACP_CopySlotIntRecord(unsigned long arg,
 				       PCIEMGT_SLOT_INT_S *record)
 {
-	unsigned long left = copy_from_user(record, (const void __user *)arg,
-					    sizeof(*record));
-	if (left != 0) {
-		PCIEMGT_ERR("[Copy data from user fail, return %d.]",
-			    (int)left);
-		return 1;
-	}
-	return 0;
+	return PCIE_KACP_CopyRecord(__func__, record, sizeof(*record), arg);
 }
 
 int PCIE_KACP_GetSlotInt(unsigned long arg)

@@ -5,7 +5,6 @@
 #include <linux/mutex.h>
 #include <linux/pci.h>
 #include <linux/slab.h>
-#include <linux/uaccess.h>
 
 #include "pcie_kacp_devices.h"
 #include "pcie_kacp_slot.h"
@@ -120,11 +119,7 @@ void PCIE_KACP_DestroySlotFile(PCIEMGT_SLOT_OBJ_S *slot)
 int PCIE_KACP_CrtSlotsFile(unsigned long arg)
 {
 	PCIEMGT_SLOT_NAME_S rec = {};
-	unsigned long left =
-		copy_from_user(&rec, (const void __user *)arg, sizeof(rec));
-	if (left != 0) {
-		PCIEMGT_ERR("[Copy data from user fail, return %d.]",
-			    (int)left);
+	if (PCIE_KACP_CopyRecord(__func__, &rec, sizeof(rec), arg) != 0) {
 		return 1;
 	}
 	return (int)PCIE_KACP_CrtSlotsObj(rec.bdf, rec.slotName);
