@@ -8,6 +8,50 @@
 
 typedef const CHIP_SERDES_INFO_ALL_S CTX_S;
 
+/* A field named by its register and field ids. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+} TAVSD_REG_FIELD_S;
+
+/* One field write of a fixed set: register, field, value. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+	u32 value;
+} TAVSD_FIELD_VALUE_S;
+
+#define TAVSD_SET_NUM(set) ((u32)ARRAY_SIZE(set))
+
+/* Writes a set in order, statuses ORed. */
+static inline u32 tavsd_write_field_set(CTX_S *chip_info, u32 ds_id,
+					const TAVSD_FIELD_VALUE_S *set, u32 num)
+{
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret |= tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
+				       set[i].field_id, set[i].value);
+	}
+	return ret;
+}
+
+/* The same, each field with write-with-read-back. */
+static inline u32 tavsd_ensure_field_set(CTX_S *chip_info, u32 ds_id,
+					 const TAVSD_FIELD_VALUE_S *set,
+					 u32 num)
+{
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id,
+					      set[i].field_id, set[i].value);
+	}
+	return ret;
+}
+
 typedef struct {
 	const SERDES_REG_S *module_reg_ptr;
 	u32 reg_num;

@@ -424,12 +424,12 @@ u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info)
 	u32 ret;
 
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_hold_down_pins,
-				   TQ5_SET_NUM(g_tq5_hold_down_pins), 1);
+				   TAVSD_SET_NUM(g_tq5_hold_down_pins), 1);
 	if (ret != 0) {
 		return ret;
 	}
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_release_pins,
-				   TQ5_SET_NUM(g_tq5_release_pins), 3);
+				   TAVSD_SET_NUM(g_tq5_release_pins), 3);
 	if (ret != 0) {
 		return ret;
 	}
@@ -478,7 +478,7 @@ u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info)
 	}
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0,
 				   g_tq5_grstb_pulse_pins,
-				   TQ5_SET_NUM(g_tq5_grstb_pulse_pins), 3);
+				   TAVSD_SET_NUM(g_tq5_grstb_pulse_pins), 3);
 	if (ret != 0) {
 		return ret;
 	}
@@ -500,7 +500,7 @@ static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 first_step)
 {
 	return tavsd_set_pins_tq5r2(chip_info, __func__, ds_id,
 				    g_tq5_lrstb_pulse_pins,
-				    TQ5_SET_NUM(g_tq5_lrstb_pulse_pins),
+				    TAVSD_SET_NUM(g_tq5_lrstb_pulse_pins),
 				    first_step);
 }
 
@@ -523,7 +523,7 @@ u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 	}
 	return tavsd_set_pins_tq5r2(chip_info, __func__, 0,
 				    g_tq5_hold_down_pins,
-				    TQ5_SET_NUM(g_tq5_hold_down_pins), 5);
+				    TAVSD_SET_NUM(g_tq5_hold_down_pins), 5);
 }
 
 u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info)

@@ -72,7 +72,7 @@ u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 }
 
 /* DFE taps: entries 0 to 4 fixed taps, 5 to 10 moving taps. */
-static const TQ5_REG_FIELD_S g_tq5_dfe_taps[] = {
+static const TAVSD_REG_FIELD_S g_tq5_dfe_taps[] = {
 	{ DS_RX_CSR5r, TQ5_DFEFXTAP1f }, { DS_RX_CSR5r, TQ5_DFEFXTAP2f },
 	{ DS_RX_CSR6r, TQ5_DFEFXTAP3f }, { DS_RX_CSR6r, TQ5_DFEFXTAP4f },
 	{ DS_RX_CSR6r, TQ5_DFEFXTAP5f }, { DS_RX_CSR8r, TQ5_DFEMVTAP1f },
@@ -126,7 +126,7 @@ u32 tavsd_set_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				  TAVIX_DS_CTLE_DFE_CFG_S *cfg)
 {
-	static const TQ5_REG_FIELD_S regs[] = {
+	static const TAVSD_REG_FIELD_S regs[] = {
 		{ DS_RX_CSR41r, TQ5_DS_RX_CSR41_ALLf },
 		{ DS_RX_CSR1r, TQ5_DS_RX_CSR1_ALLf },
 		{ DS_RX_CSR2r, TQ5_DS_RX_CSR2_ALLf },

@@ -21,7 +21,7 @@ enum {
 #define TQ7_ADC_DECM_MAX 3U
 #define TQ7_ADC_REFCODE_FULL 4095U
 
-static const SERDES_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ DSCLK_CSR5r, TQ7_DSADCPWRDBf },
 	{ DSCLK_CSR6r, TQ7_DSADCTSTENf },
 	{ DSCLK_CSR6r, TQ7_DSADCVCMCTRLf },
@@ -36,7 +36,7 @@ static const SERDES_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ DSCLK_CSR10r, TQ7_DSDFDATAf },
 };
 
-static const SERDES_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR7r, TQ7_ADCPWRDBf },	  { CS_CSR26r, TQ7_ADCTSTENf },
 	{ CS_CSR26r, TQ7_ADCVCMCTRLf },	  { CS_CSR50r, TQ7_CSDECMFACTORf },
 	{ CS_CSR50r, TQ7_CSDFORDERf },	  { CS_CSR50r, TQ7_CSADCCONVMODEf },
@@ -45,7 +45,7 @@ static const SERDES_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR50r, TQ7_CSDFREFCODEf },  { CS_CSR51r, TQ7_CSDFDATAf },
 };
 
-static const SERDES_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR35r, TQ7_SSADCPWRDBf },	    { CS_CSR39r, TQ7_SSADCTSTENf },
 	{ CS_CSR39r, TQ7_SSADCVCMCTRLf },   { CS_CSR53r, TQ7_SSDECMFACTORf },
 	{ CS_CSR53r, TQ7_SSDFORDERf },	    { CS_CSR53r, TQ7_SSADCCONVMODEf },
@@ -58,7 +58,7 @@ static const SERDES_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 static const TAVIX_ADC_PARA_S g_supply_adc_para_tq7 = { 2, 6, 1, 2, 800, 5, 0 };
 
 static u32 tavsd_adc_write_tq7(CTX_S *chip_info, u32 ds_id,
-			       const SERDES_REG_FIELD_S *list, u32 pos,
+			       const TAVSD_REG_FIELD_S *list, u32 pos,
 			       u32 value)
 {
 	return tavsd_write_reg(chip_info, ds_id, list[pos].reg_id,
@@ -66,7 +66,7 @@ static u32 tavsd_adc_write_tq7(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_adc_read_tq7(CTX_S *chip_info, u32 ds_id,
-			      const SERDES_REG_FIELD_S *list, u32 pos,
+			      const TAVSD_REG_FIELD_S *list, u32 pos,
 			      u32 *value)
 {
 	return tavsd_read_reg(chip_info, ds_id, list[pos].reg_id,
@@ -76,7 +76,7 @@ static u32 tavsd_adc_read_tq7(CTX_S *chip_info, u32 ds_id,
 /* One conversion: the reference code opposite to the comparator's state, then reset released and the
  * comparator awaited to flip. */
 static u32 tavsd_adc_convert_tq7(CTX_S *chip_info, u32 ds_id,
-				 const SERDES_REG_FIELD_S *list, u32 *data)
+				 const TAVSD_REG_FIELD_S *list, u32 *data)
 {
 	u32 comp = 0;
 	u32 ret = 0;
@@ -97,7 +97,7 @@ static u32 tavsd_adc_convert_tq7(CTX_S *chip_info, u32 ds_id,
 /* A decimation factor above 3 is refused before the ADC is touched: its field has two bits, so a
  * larger one would convert at one factor and be scaled by another. */
 u32 tavsd_get_adc_data_tq7(CTX_S *chip_info, u32 ds_id,
-			   const SERDES_REG_FIELD_S *list,
+			   const TAVSD_REG_FIELD_S *list,
 			   const TAVIX_ADC_PARA_S *para, u16 *result)
 {
 	u32 sum = 0;
