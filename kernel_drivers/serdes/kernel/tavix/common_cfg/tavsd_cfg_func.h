@@ -23,6 +23,15 @@ typedef struct {
 
 #define TAVSD_SET_NUM(set) ((u32)ARRAY_SIZE(set))
 
+/* A CTLE field and the byte of TAVIX_SERDES_CTLE_FIELD_S that carries it. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+	u32 member; /* byte offset in TAVIX_SERDES_CTLE_FIELD_S */
+} TAVSD_CTLE_MEMBER_S;
+
+#define TAVSD_CTLE_AT(member) ((u32)offsetof(TAVIX_SERDES_CTLE_FIELD_S, member))
+
 /* Writes a set in order, statuses ORed. */
 static inline u32 tavsd_write_field_set(CTX_S *chip_info, u32 ds_id,
 					const TAVSD_FIELD_VALUE_S *set, u32 num)
@@ -48,6 +57,26 @@ static inline u32 tavsd_ensure_field_set(CTX_S *chip_info, u32 ds_id,
 	for (i = 0; i < num; i++) {
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id,
 					      set[i].field_id, set[i].value);
+	}
+	return ret;
+}
+
+/* Reads the listed CTLE fields in order into their bytes of ctle_cfg, statuses ORed. */
+static inline u32 tavsd_read_ctle_members(CTX_S *chip_info, u32 ds_id,
+					  const TAVSD_CTLE_MEMBER_S *map,
+					  u32 num,
+					  TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
+{
+	u8 *bytes = (u8 *)ctle_cfg;
+	u32 value;
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		value = 0;
+		ret |= tavsd_read_reg(chip_info, ds_id, map[i].reg_id,
+				      map[i].field_id, &value);
+		bytes[map[i].member] = (u8)value;
 	}
 	return ret;
 }
