@@ -263,8 +263,10 @@ u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
-			SERDES_ADAPT_API_CFG_S *adapt_cfg)
+/* A lane never brought up is refused with 2 and the caller's refusal text, before any adaptation
+ * step; a failed look-up is logged as func's. */
+static u32 tavsd_adapt_plan_check_tq7(CTX_S *chip_info, const char *func,
+				      u32 ds_id, const char *refusal)
 {
 	u32 fre_plan_id = 0;
 	u32 ret;
@@ -272,16 +274,30 @@ u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
 	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
 				    ds_id, &fre_plan_id);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
 			"tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &fre_plan_id)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
 	if (fre_plan_id == 0) {
-		osal_printf(
-			"\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n",
-			chip_info->chip_id, chip_info->macro_id, ds_id);
+		osal_printf(refusal, chip_info->chip_id, chip_info->macro_id,
+			    ds_id);
 		return 2;
+	}
+	return 0;
+}
+
+u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
+			SERDES_ADAPT_API_CFG_S *adapt_cfg)
+{
+	u32 ret;
+
+	ret = tavsd_adapt_plan_check_tq7(
+		chip_info, __func__, ds_id,
+		"\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n");
+	if (ret != 0) {
+		return ret;
 	}
 	ret = tavsd_load_firmware_tq7(chip_info, TAVIX_FIRMWARE_RAM_CTLE_DFE,
 				      0);
@@ -313,22 +329,13 @@ u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_ctle_dfe_api_tq7(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl,
 			   u32 ctle_ctrl)
 {
-	u32 fre_plan_id = 0;
 	u32 ret;
 
-	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
-				    ds_id, &fre_plan_id);
+	ret = tavsd_adapt_plan_check_tq7(
+		chip_info, __func__, ds_id,
+		"\nchip_id%u macro_id%u ds_id%u can't do adapt without init. \n");
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &fre_plan_id)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	if (fre_plan_id == 0) {
-		osal_printf(
-			"\nchip_id%u macro_id%u ds_id%u can't do adapt without init. \n",
-			chip_info->chip_id, chip_info->macro_id, ds_id);
-		return 2;
+		return ret;
 	}
 	if (dfe_ctrl == 1) {
 		ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
