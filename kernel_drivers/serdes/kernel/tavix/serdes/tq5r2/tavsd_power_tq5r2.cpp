@@ -106,30 +106,43 @@ static u32 tavsd_set_pins_tq5r2(CTX_S *chip_info, const char *func, u32 offset,
 	return 0;
 }
 
+/* Each PLL's regulator bleed controls. */
+static const TAVSD_REG_FIELD_S g_tq5_pll_bleed[2][3] = {
+	{
+		{ .reg_id = CS_CSR14r, .field_id = TQ5_PLL0VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR14r, .field_id = TQ5_PLL0VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR15r, .field_id = TQ5_PLL0VREGVCODIVBLEEDBf },
+	},
+	{
+		{ .reg_id = CS_CSR23r, .field_id = TQ5_PLL1VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR23r, .field_id = TQ5_PLL1VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR24r, .field_id = TQ5_PLL1VREGVCODIVBLEEDBf },
+	},
+};
+
+static u32 tavsd_set_pll_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 pll_id,
+					  u32 en_ctrl)
+{
+	const TAVSD_REG_FIELD_S *bleed = g_tq5_pll_bleed[pll_id];
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < ARRAY_SIZE(g_tq5_pll_bleed[0]); i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID,
+					      bleed[i].reg_id,
+					      bleed[i].field_id, en_ctrl);
+	}
+	return ret;
+}
+
 u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
-				      TQ5_PLL0VREGPLLBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
-				      TQ5_PLL0VREGDLFBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR15r,
-				      TQ5_PLL0VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq5r2(chip_info, 0, en_ctrl);
 }
 
 u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
-				      TQ5_PLL1VREGPLLBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
-				      TQ5_PLL1VREGDLFBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR24r,
-				      TQ5_PLL1VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq5r2(chip_info, 1, en_ctrl);
 }
 
 static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
@@ -138,10 +151,7 @@ static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
 
 	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR3r,
 				      TQ5_DSCLKVREGBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
-				      TQ5_SSCDRREGBLEEDf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
-				      TQ5_TXDRVREGBLEEDBf, en_ctrl);
+	ret |= tavsd_rxtx_bleed_ctrl_tq5r2(chip_info, ds_id, en_ctrl);
 	return ret;
 }
 

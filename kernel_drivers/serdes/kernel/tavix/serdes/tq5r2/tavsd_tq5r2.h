@@ -64,6 +64,8 @@ u32 tavsd_get_reinit_data_tq5r2(CTX_S *chip_info, u32 ds_id,
 				TAVIX_API_SERDES_INIT_S *serdes_use_info);
 /* Waits until the lane's power sequencer is idle. */
 u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id);
+/* The receiver's and transmitter's regulator bleed controls, written with read-back. */
+u32 tavsd_rxtx_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl);
 u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
 u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
 u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id);

@@ -341,6 +341,18 @@ u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
+/* The receiver's clock and data regulator bleed controls. */
+static u32 tavsd_rx_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+{
+	u32 ret;
+
+	ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			      TQ7_VREGCLKBLEEDBf, en_ctrl);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			       TQ7_VREGDATABLEEDBf, en_ctrl);
+	return ret;
+}
+
 /* The receiver's power fields in power-down order; power-up walks them backwards. */
 static const TAVSD_REG_FIELD_S g_tq7_rx_power_field[] = {
 	{ DS_RX_CSR5r, TQ7_DFEPWRDBf },
@@ -368,10 +380,7 @@ u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 2);
 		}
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 0);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				       TQ7_VREGDATABLEEDBf, 0);
+		ret = tavsd_rx_bleed_tq7(chip_info, ds_id, 0);
 		if (ret != 0) {
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 3);
@@ -408,10 +417,7 @@ u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
 		}
 	}
 	if (power_type == SERDES_POWER_UP) {
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 1);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				       TQ7_VREGDATABLEEDBf, 1);
+		ret = tavsd_rx_bleed_tq7(chip_info, ds_id, 1);
 		if (ret != 0) {
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 6);
