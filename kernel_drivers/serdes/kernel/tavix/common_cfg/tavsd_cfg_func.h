@@ -288,6 +288,20 @@ static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) ==
 		      (2 + 79) * sizeof(void *),
 	      "model table: last slot");
 
+/* A class's bring-up steps in order (slot 67); a step past the last does nothing. */
+typedef u32 (*TAVSD_MACRO_STEP_FUNC)(CTX_S *chip_info,
+				     TAVIX_MACRO_INIT_S *macro_init_info);
+
+static inline u32 tavsd_run_macro_step(const TAVSD_MACRO_STEP_FUNC *steps,
+				       u32 num, CTX_S *chip_info, u32 step,
+				       TAVIX_MACRO_INIT_S *macro_init_info)
+{
+	if (step >= num) {
+		return 0;
+	}
+	return steps[step](chip_info, macro_init_info);
+}
+
 TAVIX_CFG_FUN_REGISTER_S *tavsd_cfg_fun_ptr_get(u32 tavix_model);
 
 /* Copies a class's constant table into its model-table entry. */
