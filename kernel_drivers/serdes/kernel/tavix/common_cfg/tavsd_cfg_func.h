@@ -32,34 +32,30 @@ typedef struct {
 
 #define TAVSD_CTLE_AT(member) ((u32)offsetof(TAVIX_SERDES_CTLE_FIELD_S, member))
 
-/* Writes a set in order, statuses ORed. */
-static inline u32 tavsd_write_field_set(CTX_S *chip_info, u32 ds_id,
-					const TAVSD_FIELD_VALUE_S *set, u32 num)
+/* Writes a set in order, statuses ORed: plainly, or with ensure each with write-with-read-back. */
+static inline u32 tavsd_put_field_set(CTX_S *chip_info, u32 ds_id,
+				      const TAVSD_FIELD_VALUE_S *set, u32 num,
+				      u32 ensure)
 {
 	u32 ret = 0;
 	u32 i;
 
 	for (i = 0; i < num; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
-				       set[i].field_id, set[i].value);
+		ret |= (ensure != 0) ?
+			       tavsd_reg_write_ensure(chip_info, ds_id,
+						      set[i].reg_id,
+						      set[i].field_id,
+						      set[i].value) :
+			       tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
+					       set[i].field_id, set[i].value);
 	}
 	return ret;
 }
 
-/* The same, each field with write-with-read-back. */
-static inline u32 tavsd_ensure_field_set(CTX_S *chip_info, u32 ds_id,
-					 const TAVSD_FIELD_VALUE_S *set,
-					 u32 num)
-{
-	u32 ret = 0;
-	u32 i;
-
-	for (i = 0; i < num; i++) {
-		ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id,
-					      set[i].field_id, set[i].value);
-	}
-	return ret;
-}
+#define tavsd_write_field_set(chip_info, ds_id, set, num) \
+	tavsd_put_field_set(chip_info, ds_id, set, num, 0)
+#define tavsd_ensure_field_set(chip_info, ds_id, set, num) \
+	tavsd_put_field_set(chip_info, ds_id, set, num, 1)
 
 /* Reads the listed CTLE fields in order into their bytes of ctle_cfg, statuses ORed. */
 static inline u32 tavsd_read_ctle_members(CTX_S *chip_info, u32 ds_id,
