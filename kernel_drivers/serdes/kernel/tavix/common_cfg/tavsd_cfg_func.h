@@ -57,6 +57,25 @@ static inline u32 tavsd_put_field_set(CTX_S *chip_info, u32 ds_id,
 #define tavsd_ensure_field_set(chip_info, ds_id, set, num) \
 	tavsd_put_field_set(chip_info, ds_id, set, num, 1)
 
+/* A lane's loopback from its enable bits, the serial one first; pre_drv says the serial loopback's
+ * select chose the pre-driver point. */
+static inline SERDES_LOOPBACK_TYPE_E
+tavsd_loopback_from_bits(u32 par, u32 data_sel, u32 ser, u32 pre_drv)
+{
+	if (ser == 1) {
+		return (pre_drv != 0) ?
+			       SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX :
+			       SERDES_LOOPBACK_SERIAL_TX_TO_RX;
+	}
+	if (par == 1) {
+		return SERDES_LOOPBACK_PARALLEL_TX_TO_RX;
+	}
+	if (data_sel == 1) {
+		return SERDES_LOOPBACK_PARALLEL_RX_TO_TX;
+	}
+	return SERDES_LOOPBACL_ALL_DISABLE;
+}
+
 /* Reads the listed CTLE fields in order into their bytes of ctle_cfg, statuses ORed. */
 static inline u32 tavsd_read_ctle_members(CTX_S *chip_info, u32 ds_id,
 					  const TAVSD_CTLE_MEMBER_S *map,

@@ -258,17 +258,7 @@ u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (ser == 1) {
-		*loopback_type =
-			(ser_sel == TQ5_SERLPBK_SEL_PRE_DRV) ?
-				SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX :
-				SERDES_LOOPBACK_SERIAL_TX_TO_RX;
-	} else if (par == 1) {
-		*loopback_type = SERDES_LOOPBACK_PARALLEL_TX_TO_RX;
-	} else if (data_sel == 1) {
-		*loopback_type = SERDES_LOOPBACK_PARALLEL_RX_TO_TX;
-	} else {
-		*loopback_type = SERDES_LOOPBACL_ALL_DISABLE;
-	}
+	*loopback_type = tavsd_loopback_from_bits(
+		par, data_sel, ser, ser_sel == TQ5_SERLPBK_SEL_PRE_DRV);
 	return 0;
 }
