@@ -55,7 +55,7 @@ typedef struct {
 	TAVSD_FIELD_VALUE_S after[TQ5_SSC_AFTER_NUM];
 } TQ5_PLL_SSC_S;
 
-/* By PLL id. */
+/* By PLL id; the two PLLs' rows differ in registers and order, so each keeps its own. */
 static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 	{
 		.before = { { CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 1 },

@@ -30,6 +30,8 @@ typedef struct {
 	const char *call_text;
 } TQ5_PIN_STEP_S;
 
+/* The sequences below look alike but each is its own pins, values and settle times. */
+
 /* Out of global reset and powered, after the hold below. */
 static const TQ5_PIN_STEP_S g_tq5_release_pins[] = {
 	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
