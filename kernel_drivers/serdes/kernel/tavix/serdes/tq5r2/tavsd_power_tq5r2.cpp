@@ -108,7 +108,7 @@ static u32 tavsd_set_pins_tq5r2(CTX_S *chip_info, const char *func, u32 offset,
 	return 0;
 }
 
-/* Each PLL's regulator bleed controls. */
+/* Each PLL's regulator bleed controls: this class's own field ids, each written with read-back. */
 static const TAVSD_REG_FIELD_S g_tq5_pll_bleed[2][3] = {
 	{
 		{ .reg_id = CS_CSR14r, .field_id = TQ5_PLL0VREGPLLBLEEDBf },
