@@ -182,6 +182,7 @@ static u32 tavsd_get_side_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return ret;
 }
 
+/* The sides' entry points below stay apart: each is its own slot of the operation table. */
 u32 tavsd_set_rx_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 			     SERDES_POWER_TYPE_E power_type)
 {

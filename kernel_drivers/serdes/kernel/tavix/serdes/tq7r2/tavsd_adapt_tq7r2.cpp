@@ -101,6 +101,7 @@ static const TAVSD_FIELD_VALUE_S g_tq7_run_fw_default[] = {
 	{ DSAPI_CSR9r, TQ7_DFE_RUN_INTERVAL_APIf, 4 },
 	{ DSAPI_CSR8r, TQ7_CTLE_DFETAP1_BYPASS_EN_APIf, 0 },
 };
+/* Written after the fast-CTLE enable, which falls between the two default lists. */
 static const TAVSD_FIELD_VALUE_S g_tq7_run_fw_default_tail[] = {
 	{ DSAPI_CSR10r, TQ7_TQ7_TESTCHIP_APIf, 0 },
 	{ DSAPI_CSR8r, TQ7_CTLE_ALOS_PROTECT_EN_APIf, 1 },
