@@ -80,6 +80,39 @@ TEST_F(Tq5CoreServices, WriteWithReadBackRoundsAndTheirLog) {
     EXPECT_TRUE(LogHas("\n chip0 macro6 ds0 " + std::to_string(CP_CSR8r) + " write fail 0x0 : 0x0 "));
 }
 
+// A field set is written in its order; only the read-back form reads each field again after writing it.
+TEST_F(Tq5CoreServices, FieldSetWritesInOrderAndReadsBackOnlyWhenAskedTo) {
+    static const TAVSD_FIELD_VALUE_S set[] = {
+        {DS_TX_CSR48r, TQ5_PMA_MODEf, 1},
+        {DS_TX_CSR48r, TQ5_PCIE_SAS_PIN_ENf, 1},
+    };
+    struct Row {
+        u32 ensure;
+        std::vector<bool> writes;  // the accesses in order: true for a write
+    };
+    const Row rows[] = {
+        {0, {false, true, false, true}},
+        {1, {false, true, false, false, true, false}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.ensure);
+        Macro(6).poke(LaneReg(0x4060, 3), 0x2ABC);
+        Macro(6).clear_log();
+        EXPECT_EQ(tavsd_put_field_set(&ctx, 3, set, TAVSD_SET_NUM(set), row.ensure), 0u);
+        std::vector<bool> writes;
+        std::vector<std::uint64_t> written;
+        for (const auto &a : Macro(6).log()) {
+            writes.push_back(a.is_write);
+            if (a.is_write) {
+                written.push_back(a.value);
+            }
+        }
+        EXPECT_EQ(writes, row.writes);
+        EXPECT_EQ(written, (std::vector<std::uint64_t>{0x1ABC, 0x5ABC}));
+        EXPECT_EQ(Macro(6).peek(LaneReg(0x4060, 3)), 0x5ABCu);
+    }
+}
+
 TEST_F(Tq5CoreServices, BoundedWaitNamesTheFieldWhenItTimesOut) {
     Macro(6).set_cs_sequencer_silent(true);
     vclock::Nanos t0 = Now();

@@ -8,6 +8,94 @@
 
 typedef const CHIP_SERDES_INFO_ALL_S CTX_S;
 
+/* A field named by its register and field ids. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+} TAVSD_REG_FIELD_S;
+
+/* One field write of a fixed set: register, field, value. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+	u32 value;
+} TAVSD_FIELD_VALUE_S;
+
+#define TAVSD_SET_NUM(set) ((u32)ARRAY_SIZE(set))
+
+/* A CTLE field and the byte of TAVIX_SERDES_CTLE_FIELD_S that carries it. */
+typedef struct {
+	u32 reg_id;
+	u32 field_id;
+	u32 member; /* byte offset in TAVIX_SERDES_CTLE_FIELD_S */
+} TAVSD_CTLE_MEMBER_S;
+
+#define TAVSD_CTLE_AT(member) ((u32)offsetof(TAVIX_SERDES_CTLE_FIELD_S, member))
+
+/* Writes a set in order, statuses ORed: plainly, or with ensure each with write-with-read-back. */
+static inline u32 tavsd_put_field_set(CTX_S *chip_info, u32 ds_id,
+				      const TAVSD_FIELD_VALUE_S *set, u32 num,
+				      u32 ensure)
+{
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret |= (ensure != 0) ?
+			       tavsd_reg_write_ensure(chip_info, ds_id,
+						      set[i].reg_id,
+						      set[i].field_id,
+						      set[i].value) :
+			       tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
+					       set[i].field_id, set[i].value);
+	}
+	return ret;
+}
+
+#define tavsd_write_field_set(chip_info, ds_id, set, num) \
+	tavsd_put_field_set(chip_info, ds_id, set, num, 0)
+#define tavsd_ensure_field_set(chip_info, ds_id, set, num) \
+	tavsd_put_field_set(chip_info, ds_id, set, num, 1)
+
+/* A lane's loopback from its enable bits, the serial one first; pre_drv says the serial loopback's
+ * select chose the pre-driver point. */
+static inline SERDES_LOOPBACK_TYPE_E
+tavsd_loopback_from_bits(u32 par, u32 data_sel, u32 ser, u32 pre_drv)
+{
+	if (ser == 1) {
+		return (pre_drv != 0) ?
+			       SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX :
+			       SERDES_LOOPBACK_SERIAL_TX_TO_RX;
+	}
+	if (par == 1) {
+		return SERDES_LOOPBACK_PARALLEL_TX_TO_RX;
+	}
+	if (data_sel == 1) {
+		return SERDES_LOOPBACK_PARALLEL_RX_TO_TX;
+	}
+	return SERDES_LOOPBACL_ALL_DISABLE;
+}
+
+/* Reads the listed CTLE fields in order into their bytes of ctle_cfg, statuses ORed. */
+static inline u32 tavsd_read_ctle_members(CTX_S *chip_info, u32 ds_id,
+					  const TAVSD_CTLE_MEMBER_S *map,
+					  u32 num,
+					  TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
+{
+	u8 *bytes = (u8 *)ctle_cfg;
+	u32 value;
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		value = 0;
+		ret |= tavsd_read_reg(chip_info, ds_id, map[i].reg_id,
+				      map[i].field_id, &value);
+		bytes[map[i].member] = (u8)value;
+	}
+	return ret;
+}
+
 typedef struct {
 	const SERDES_REG_S *module_reg_ptr;
 	u32 reg_num;
@@ -214,6 +302,20 @@ static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_macro_step_init) ==
 static_assert(offsetof(TAVIX_CFG_FUN_REGISTER_S, tavsd_lane_reset) ==
 		      (2 + 79) * sizeof(void *),
 	      "model table: last slot");
+
+/* A class's bring-up steps in order (slot 67); a step past the last does nothing. */
+typedef u32 (*TAVSD_MACRO_STEP_FUNC)(CTX_S *chip_info,
+				     TAVIX_MACRO_INIT_S *macro_init_info);
+
+static inline u32 tavsd_run_macro_step(const TAVSD_MACRO_STEP_FUNC *steps,
+				       u32 num, CTX_S *chip_info, u32 step,
+				       TAVIX_MACRO_INIT_S *macro_init_info)
+{
+	if (step >= num) {
+		return 0;
+	}
+	return steps[step](chip_info, macro_init_info);
+}
 
 TAVIX_CFG_FUN_REGISTER_S *tavsd_cfg_fun_ptr_get(u32 tavix_model);
 

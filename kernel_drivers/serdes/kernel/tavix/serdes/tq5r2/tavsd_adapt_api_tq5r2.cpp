@@ -8,7 +8,7 @@
 #define TQ5_DSAPI_CLR_NUM 8U
 
 /* The whole words DSAPI_CSR0 to DSAPI_CSR7, in order. */
-static const u32 g_tq5_dsapi_words[TQ5_DSAPI_CLR_NUM][2] = {
+static const TAVSD_REG_FIELD_S g_tq5_dsapi_words[TQ5_DSAPI_CLR_NUM] = {
 	{ DSAPI_CSR0r, TQ5_DSAPI_CSR0_ALLf },
 	{ DSAPI_CSR1r, TQ5_DSAPI_CSR1_ALLf },
 	{ DSAPI_CSR2r, TQ5_DSAPI_CSR2_ALLf },
@@ -27,8 +27,8 @@ static u32 tavsd_ds_api_clr_tq5r2(CTX_S *chip_info, u32 ds_id)
 
 	for (i = 0; i < TQ5_DSAPI_CLR_NUM; i++) {
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
-					      g_tq5_dsapi_words[i][0],
-					      g_tq5_dsapi_words[i][1],
+					      g_tq5_dsapi_words[i].reg_id,
+					      g_tq5_dsapi_words[i].field_id,
 					      (i == 5U) ? 2U : 0U);
 	}
 	return ret;
@@ -92,8 +92,9 @@ u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id,
 			word |= 2U;
 		}
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
-					      g_tq5_dsapi_words[i][0],
-					      g_tq5_dsapi_words[i][1], word);
+					      g_tq5_dsapi_words[i].reg_id,
+					      g_tq5_dsapi_words[i].field_id,
+					      word);
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);

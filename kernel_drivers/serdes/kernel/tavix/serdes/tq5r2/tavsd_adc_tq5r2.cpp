@@ -9,7 +9,7 @@
 /* Roles by position: power, test enable, common mode, decimation, filter order, conversion mode,
  * absolute measurement, clock divider, reset, status read, reference code, reset release, status
  * wait, data, then the two fields cleared at the end. */
-static const TQ5_REG_FIELD_S g_tq5_cs_adc[TQ5_ADC_FIELD_NUM] = {
+static const TAVSD_REG_FIELD_S g_tq5_cs_adc[TQ5_ADC_FIELD_NUM] = {
 	{ CS_CSR7r, TQ5_ADCPWRDBf },	    { CS_CSR26r, TQ5_ADCTSTENf },
 	{ CS_CSR26r, TQ5_ADCVCMCTRLf },	    { CS_CSR50r, TQ5_CSDECMFACTORf },
 	{ CS_CSR50r, TQ5_CSDFORDERf },	    { CS_CSR50r, TQ5_CSADCCONVMODEf },
@@ -20,7 +20,7 @@ static const TQ5_REG_FIELD_S g_tq5_cs_adc[TQ5_ADC_FIELD_NUM] = {
 	{ CS_CSR26r, TQ5_ADCRSTBf },	    { CS_CSR7r, TQ5_ADCPWRDBf },
 };
 
-static const TQ5_REG_FIELD_S g_tq5_ds_adc[TQ5_ADC_FIELD_NUM] = {
+static const TAVSD_REG_FIELD_S g_tq5_ds_adc[TQ5_ADC_FIELD_NUM] = {
 	{ DSCLK_CSR8r, TQ5_DSADCPWRDBf },
 	{ DSCLK_CSR8r, TQ5_DSADCTESTENBf },
 	{ DSCLK_CSR8r, TQ5_DSADCVCMCTRLf },
@@ -39,7 +39,7 @@ static const TQ5_REG_FIELD_S g_tq5_ds_adc[TQ5_ADC_FIELD_NUM] = {
 	{ DSCLK_CSR17r, TQ5_DSADCRSTBf },
 };
 
-static const TQ5_REG_FIELD_S g_tq5_ss_adc[TQ5_ADC_FIELD_NUM] = {
+static const TAVSD_REG_FIELD_S g_tq5_ss_adc[TQ5_ADC_FIELD_NUM] = {
 	{ CS_CSR35r, TQ5_SSADCPWRDBf },	    { CS_CSR39r, TQ5_SSADCTSTENf },
 	{ CS_CSR39r, TQ5_SSADCVCMCTRLf },   { CS_CSR53r, TQ5_SSDECMFACTORf },
 	{ CS_CSR53r, TQ5_SSDFORDERf },	    { CS_CSR53r, TQ5_SSADCCONVMODEf },
@@ -51,21 +51,21 @@ static const TQ5_REG_FIELD_S g_tq5_ss_adc[TQ5_ADC_FIELD_NUM] = {
 };
 
 static u32 tavsd_adc_write_tq5(CTX_S *chip_info, u32 ds_id,
-			       const TQ5_REG_FIELD_S *f, u32 value)
+			       const TAVSD_REG_FIELD_S *f, u32 value)
 {
 	return tavsd_reg_write_ensure(chip_info, ds_id, f->reg_id, f->field_id,
 				      value);
 }
 
 static u32 tavsd_adc_read_tq5(CTX_S *chip_info, u32 ds_id,
-			      const TQ5_REG_FIELD_S *f, u32 *value)
+			      const TAVSD_REG_FIELD_S *f, u32 *value)
 {
 	return tavsd_read_reg(chip_info, ds_id, f->reg_id, f->field_id, value);
 }
 
 /* Step 2 of a conversion: the converter powered and set up. */
 static u32 tavsd_adc_setup_tq5(CTX_S *chip_info, u32 ds_id,
-			       const TQ5_REG_FIELD_S *l,
+			       const TAVSD_REG_FIELD_S *l,
 			       const TAVIX_ADC_PARA_S *a)
 {
 	u32 ret = 0;
@@ -85,7 +85,7 @@ static u32 tavsd_adc_setup_tq5(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_get_adc_data_tq5(CTX_S *chip_info, u32 ds_id,
-				  const TQ5_REG_FIELD_S *l,
+				  const TAVSD_REG_FIELD_S *l,
 				  const TAVIX_ADC_PARA_S *a, u16 *code)
 {
 	u32 sum = 0;

@@ -49,20 +49,20 @@ static const TQ5_SSC_PPM_S g_tq5_pll1_ppm[] = {
 
 /* A PLL's spread-spectrum setup: its loop settings before and after the depth. */
 typedef struct {
-	TQ5_FIELD_VALUE_S before[TQ5_SSC_BEFORE_NUM];
+	TAVSD_FIELD_VALUE_S before[TQ5_SSC_BEFORE_NUM];
 	const TQ5_SSC_PPM_S *ppm;
 	u32 ppm_num;
-	TQ5_FIELD_VALUE_S after[TQ5_SSC_AFTER_NUM];
+	TAVSD_FIELD_VALUE_S after[TQ5_SSC_AFTER_NUM];
 } TQ5_PLL_SSC_S;
 
-/* By PLL id. */
+/* By PLL id; the two PLLs' rows differ in registers and order, so each keeps its own. */
 static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 	{
 		.before = { { CS_DEBUG_CSR60r, TQ5_PLL0_SSC_PWRDBf, 1 },
 			    { CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 0 },
 			    { CS_CSR11r, TQ5_PLL0DLFCINTSELf, 21 } },
 		.ppm = g_tq5_pll0_ppm,
-		.ppm_num = TQ5_SET_NUM(g_tq5_pll0_ppm),
+		.ppm_num = TAVSD_SET_NUM(g_tq5_pll0_ppm),
 		.after = { { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_PROPCHP_TUNEf, 0 },
 			   { CS_CSR10r, TQ5_PLL0CPPROPCRNTSELf, 0 },
 			   { CS_DEBUG_CSR58r, TQ5_PLL0_CP_I_INTCHP_TUNEf, 1 },
@@ -74,7 +74,7 @@ static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 			    { CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 0 },
 			    { CS_CSR20r, TQ5_PLL1DLFCINTSELf, 21 } },
 		.ppm = g_tq5_pll1_ppm,
-		.ppm_num = TQ5_SET_NUM(g_tq5_pll1_ppm),
+		.ppm_num = TAVSD_SET_NUM(g_tq5_pll1_ppm),
 		.after = { { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_PROPCHP_TUNEf, 0 },
 			   { CS_CSR19r, TQ5_PLL1CPINTCRNTSELf, 0 },
 			   { CS_DEBUG_CSR62r, TQ5_PLL1_CP_I_INTCHP_TUNEf, 1 },
@@ -85,7 +85,7 @@ static const TQ5_PLL_SSC_S g_tq5_pll_ssc[] = {
 
 /* The PLL's loop: with spread spectrum its setup for the use mode, else the plain settings given. */
 static u32 tavsd_cs_loop_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 use_mode,
-				   u32 ssc_en, const TQ5_FIELD_VALUE_S *plain,
+				   u32 ssc_en, const TAVSD_FIELD_VALUE_S *plain,
 				   u32 plain_num)
 {
 	const TQ5_PLL_SSC_S *ssc = &g_tq5_pll_ssc[pll_id];
@@ -94,8 +94,8 @@ static u32 tavsd_cs_loop_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 use_mode,
 	u32 i;
 
 	if (ssc_en == 0) {
-		return tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-						    plain, plain_num);
+		return tavsd_ensure_field_set(chip_info, TAVIX_MCU_ID, plain,
+					      plain_num);
 	}
 	for (i = 0; i + 1 < ssc->ppm_num; i++) {
 		if (ssc->ppm[i].use_mode == use_mode) {
@@ -103,12 +103,12 @@ static u32 tavsd_cs_loop_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 use_mode,
 			break;
 		}
 	}
-	ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID,
-					    ssc->before, TQ5_SSC_BEFORE_NUM);
+	ret |= tavsd_ensure_field_set(chip_info, TAVIX_MCU_ID, ssc->before,
+				      TQ5_SSC_BEFORE_NUM);
 	ret |= tavsd_set_ssc_ppm_tq5r2(chip_info, pll_id, ppm->freq, ppm->att,
 				       ppm->camp, 0);
-	ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID, ssc->after,
-					    TQ5_SSC_AFTER_NUM);
+	ret |= tavsd_ensure_field_set(chip_info, TAVIX_MCU_ID, ssc->after,
+				      TQ5_SSC_AFTER_NUM);
 	return ret;
 }
 
@@ -119,7 +119,7 @@ static u32 tavsd_cs_cfg_before_calib_pll0_tq5r2(CTX_S *chip_info,
 	u32 csr0 = cs_info->cs_div_csr0;
 	u32 pcie = (cs_info->use_mode == TAVIX_USE_MODE_PCIE) ? 1 : 0;
 	u32 ret = 0;
-	const TQ5_FIELD_VALUE_S plain[] = {
+	const TAVSD_FIELD_VALUE_S plain[] = {
 		{ CS_DEBUG_CSR58r, TQ5_PLL0_SSC_CLKSELf, 1 },
 		{ CS_DEBUG_CSR57r, TQ5_PLL0_SSC_BYPASSBf, 0 },
 		{ CS_CSR11r, TQ5_PLL0DLFCINTSELf, (pcie != 0) ? 3U : 20U },
@@ -137,7 +137,7 @@ static u32 tavsd_cs_cfg_before_calib_pll0_tq5r2(CTX_S *chip_info,
 	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR1r,
 				      TQ5_CS_CSR1_ALLf, cs_info->cs_div_csr1);
 	ret |= tavsd_cs_loop_cfg_tq5r2(chip_info, 0, cs_info->use_mode, ssc_en,
-				       plain, TQ5_SET_NUM(plain));
+				       plain, TAVSD_SET_NUM(plain));
 	return ret;
 }
 
@@ -151,7 +151,7 @@ static u32 tavsd_cs_cfg_before_calib_pll1_tq5r2(CTX_S *chip_info,
 	u32 pcie = (cs_info->use_mode == TAVIX_USE_MODE_PCIE) ? 1 : 0;
 	u32 refdiv = tavsd_get_field(chip_info, csr4, TQ5_PLL0REFCLKDIVf);
 	u32 ret = 0;
-	const TQ5_FIELD_VALUE_S plain[] = {
+	const TAVSD_FIELD_VALUE_S plain[] = {
 		{ CS_DEBUG_CSR62r, TQ5_PLL1_SSC_CLKSELf, 1 },
 		{ CS_DEBUG_CSR61r, TQ5_PLL1_SSC_BYPASSBf, 0 },
 		{ CS_CSR20r, TQ5_PLL1DLFCINTSELf, (pcie != 0) ? 13U : 20U },
@@ -171,7 +171,7 @@ static u32 tavsd_cs_cfg_before_calib_pll1_tq5r2(CTX_S *chip_info,
 	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR4r,
 				      TQ5_CS_CSR4_ALLf, csr4);
 	ret |= tavsd_cs_loop_cfg_tq5r2(chip_info, 1, cs_info->use_mode, ssc_en,
-				       plain, TQ5_SET_NUM(plain));
+				       plain, TAVSD_SET_NUM(plain));
 	return ret;
 }
 
@@ -354,7 +354,7 @@ u32 tavsd_macro_cfg_before_cs_calib_tq5r2(CTX_S *chip_info,
 
 u32 tavsd_cs_cfg_after_calib_tq5r2(CTX_S *chip_info)
 {
-	static const TQ5_FIELD_VALUE_S clocks[] = {
+	static const TAVSD_FIELD_VALUE_S clocks[] = {
 		{ CS_CSR6r, TQ5_WORDCLKSELf, 1 },
 		{ CS_CSR6r, TQ5_WORDCLK40BSELf, 0 },
 		{ CS_CSR6r, TQ5_WORDCLK32BSELf, 1 },
@@ -370,8 +370,8 @@ u32 tavsd_cs_cfg_after_calib_tq5r2(CTX_S *chip_info)
 	ret = tavsd_set_top_set_uint32(chip_info,
 				       TAVIX_TOP_SET_CORE_CLK_SELEXT_PIN, 0,
 				       &match_flag, 0);
-	ret |= tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID, clocks,
-					    TQ5_SET_NUM(clocks));
+	ret |= tavsd_ensure_field_set(chip_info, TAVIX_MCU_ID, clocks,
+				      TAVSD_SET_NUM(clocks));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);

@@ -8,7 +8,7 @@
 
 static u32 tavsd_dpm_sequence_tq5r2(CTX_S *chip_info)
 {
-	static const TQ5_FIELD_VALUE_S set[] = {
+	static const TAVSD_FIELD_VALUE_S set[] = {
 		{ CS_CSR39r, TQ5_SSADCABSMEASENf, 1 },
 		{ CS_CSR26r, TQ5_DPMDETTASKSELf, 1 },
 		{ CS_CSR58r, TQ5_CSTOPFSM_CAL_TASK_SELf, 0 },
@@ -17,8 +17,8 @@ static u32 tavsd_dpm_sequence_tq5r2(CTX_S *chip_info)
 	};
 	u32 ret;
 
-	ret = tavsd_ensure_field_set_tq5r2(chip_info, TAVIX_MCU_ID, set,
-					   TQ5_SET_NUM(set));
+	ret = tavsd_ensure_field_set(chip_info, TAVIX_MCU_ID, set,
+				     TAVSD_SET_NUM(set));
 	ret |= tavsd_wait_reg_value(chip_info, TAVIX_MCU_ID, CS_CSR59r,
 				    TQ5_CSTOPFSM_CAL_DONEf, 1, LOOP_CNT_10K,
 				    TIMEOUT_50US);
@@ -89,7 +89,7 @@ static u32 tavsd_mos_code_tq5r2(CTX_S *chip_info, u32 vgsat, u32 input_sel,
 u32 tavsd_get_mos_corner_sw_tq5r2(CTX_S *chip_info, u32 mos_type,
 				  int32 temperature, int32 *corner)
 {
-	static const TQ5_FIELD_VALUE_S off[] = {
+	static const TAVSD_FIELD_VALUE_S off[] = {
 		{ CS_CSR41r, TQ5_MOSDETENf, 0 },
 		{ CS_CSR41r, TQ5_MOSDETMOSTYPESELf, 0 },
 		{ CS_CSR48r, TQ5_MOSDETVGSATBCTRLf, 0 },
@@ -129,8 +129,8 @@ u32 tavsd_get_mos_corner_sw_tq5r2(CTX_S *chip_info, u32 mos_type,
 			ret);
 		return SERDES_STEP(ret, 11);
 	}
-	writes |= tavsd_write_field_set_tq5r2(chip_info, TAVIX_MCU_ID, off,
-					      TQ5_SET_NUM(off));
+	writes |= tavsd_write_field_set(chip_info, TAVIX_MCU_ID, off,
+					TAVSD_SET_NUM(off));
 	p = (int32)p_code;
 	n = (int32)n_code;
 	if (mos_type != 0) {

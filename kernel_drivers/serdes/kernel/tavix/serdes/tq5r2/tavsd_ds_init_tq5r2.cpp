@@ -47,7 +47,7 @@ static u32 tavsd_ds_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 static u32 tavsd_ds_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   const TAVIX_DS_USE_S *ds_info)
 {
-	static const TQ5_FIELD_VALUE_S pcie_gains[] = {
+	static const TAVSD_FIELD_VALUE_S pcie_gains[] = {
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN1f, 0 },
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN2f, 0 },
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN3f, 4 },
@@ -57,8 +57,8 @@ static u32 tavsd_ds_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 
 	ret = tavsd_set_rx_para_tq5r2(chip_info, ds_id, &ds_info->rx_ctle_cfg);
 	if ((ds_info->use_mode & TAVIX_USE_MODE_PCIE) != 0) {
-		ret |= tavsd_ensure_field_set_tq5r2(
-			chip_info, ds_id, pcie_gains, TQ5_SET_NUM(pcie_gains));
+		ret |= tavsd_ensure_field_set(chip_info, ds_id, pcie_gains,
+					      TAVSD_SET_NUM(pcie_gains));
 	}
 	return ret;
 }

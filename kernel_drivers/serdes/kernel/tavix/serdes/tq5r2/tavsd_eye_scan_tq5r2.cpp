@@ -209,14 +209,14 @@ static u32 tavsd_four_eye_rate_mode_tq5r2(CTX_S *chip_info, u32 ds_id,
 static u32 tavsd_four_eye_scan_process_tq5r2(CTX_S *chip_info, u32 ds_id,
 					     TAVIX_EYE_RESULT_S *rslt)
 {
-	static const TQ5_FIELD_VALUE_S setup[] = {
+	static const TAVSD_FIELD_VALUE_S setup[] = {
 		{ DS_RX_CSR45r, TQ5_MCOARSEALIGNENf, 1 },
 		{ DS_RX_CSR61r, TQ5_REMOTETXf, 0 },
 		{ DS_RX_CSR15r, TQ5_EYESCANMODEf, 1 },
 		{ DS_RX_CSR15r, TQ5_EYESCANWINf, 15 },
 		{ DS_RX_CSR15r, TQ5_EYEMONPWRDBf, 1 },
 	};
-	static const TQ5_FIELD_VALUE_S horizontal[] = {
+	static const TAVSD_FIELD_VALUE_S horizontal[] = {
 		{ DS_RX_CSR45r, TQ5_MCOARSEALIGNENf, 1 },
 		{ DS_RX_CSR15r, TQ5_EYESCANMODEf, 0 },
 	};
@@ -237,8 +237,8 @@ static u32 tavsd_four_eye_scan_process_tq5r2(CTX_S *chip_info, u32 ds_id,
 	}
 	ret = tavsd_four_eye_rate_mode_tq5r2(chip_info, ds_id, pin_en,
 					     &rate_mode);
-	ret |= tavsd_ensure_field_set_tq5r2(chip_info, ds_id, setup,
-					    TQ5_SET_NUM(setup));
+	ret |= tavsd_ensure_field_set(chip_info, ds_id, setup,
+				      TAVSD_SET_NUM(setup));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -250,8 +250,8 @@ static u32 tavsd_four_eye_scan_process_tq5r2(CTX_S *chip_info, u32 ds_id,
 			return ret;
 		}
 	}
-	writes = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, horizontal,
-					      TQ5_SET_NUM(horizontal));
+	writes = tavsd_ensure_field_set(chip_info, ds_id, horizontal,
+					TAVSD_SET_NUM(horizontal));
 	for (i = 0; i < TQ5_EYE_PASSES; i++) {
 		ret = tavsd_four_eye_pass_tq5r2(chip_info, ds_id, 0, writes,
 						&h0, &h1);
@@ -338,7 +338,7 @@ u32 tavsd_eye_scan_phase_tq5r2(CTX_S *chip_info, u32 ds_id, u32 scan_mode,
 			       u32 scan_win, int32 phase, int32 voltage,
 			       int32 *cor0, int32 *cor1)
 {
-	static const TQ5_FIELD_VALUE_S ready[] = {
+	static const TAVSD_FIELD_VALUE_S ready[] = {
 		{ DS_RX_CSR45r, TQ5_MCOARSEALIGNENf, 1 },
 		{ DS_RX_CSR15r, TQ5_EYESCANSTARTf, 0 },
 		{ DS_RX_CSR16r, TQ5_MPHSOFSTf, 0 },
@@ -347,8 +347,8 @@ u32 tavsd_eye_scan_phase_tq5r2(CTX_S *chip_info, u32 ds_id, u32 scan_mode,
 	};
 	u32 ret;
 
-	ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, ready,
-					   TQ5_SET_NUM(ready));
+	ret = tavsd_ensure_field_set(chip_info, ds_id, ready,
+				     TAVSD_SET_NUM(ready));
 	ret |= tavsd_wait_reg_value(chip_info, ds_id, DS_RX_CSR15r,
 				    TQ5_EMREADYf, 1, LOOP_CNT_100,
 				    TIMEOUT_10US);

@@ -136,7 +136,7 @@ static u32 tavsd_get_offset_tq5r2(CTX_S *chip_info, u32 ds_id,
 				  TAVSD_SINK_S *sink)
 {
 	/* Read in this order; EPHASE_SSC, read last, is printed first. */
-	static const TQ5_REG_FIELD_S fields[] = {
+	static const TAVSD_REG_FIELD_S fields[] = {
 		{ DS_RX_CSR12r, TQ5_CPHSOFSTf },
 		{ DS_RX_CSR28r, TQ5_CTLEOFST1f },
 		{ DS_RX_CSR28r, TQ5_CTLEOFST2f },

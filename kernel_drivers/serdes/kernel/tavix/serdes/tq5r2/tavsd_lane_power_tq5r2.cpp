@@ -8,6 +8,17 @@ u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id)
 				    TQ5_ALL_PWRSEQ_DONEf, 1, 2, TIMEOUT_10US);
 }
 
+u32 tavsd_rxtx_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+{
+	u32 ret;
+
+	ret = tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
+				     TQ5_SSCDRREGBLEEDf, en_ctrl);
+	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
+				      TQ5_TXDRVREGBLEEDBf, en_ctrl);
+	return ret;
+}
+
 static u32 tavsd_wait_seq_flag_tq5r2(CTX_S *chip_info, u32 ds_id, u32 field_id)
 {
 	return tavsd_wait_reg_value(chip_info, ds_id, DSCLK_CSR31r, field_id, 1,
@@ -31,10 +42,7 @@ u32 tavsd_set_ds_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 	if (ret == 0 && value == (u32)power_type) {
 		return 0;
 	}
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
-				      TQ5_SSCDRREGBLEEDf, 0);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
-				      TQ5_TXDRVREGBLEEDBf, 0);
+	ret |= tavsd_rxtx_bleed_ctrl_tq5r2(chip_info, ds_id, 0);
 	ret |= tavsd_wait_lane_seq_idle_tq5r2(chip_info, ds_id);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
@@ -52,10 +60,7 @@ u32 tavsd_set_ds_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
 	}
-	ret = tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
-				     TQ5_SSCDRREGBLEEDf, 1);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
-				      TQ5_TXDRVREGBLEEDBf, 1);
+	ret = tavsd_rxtx_bleed_ctrl_tq5r2(chip_info, ds_id, 1);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 4);
@@ -177,6 +182,7 @@ static u32 tavsd_get_side_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 	return ret;
 }
 
+/* The sides' entry points below stay apart: each is its own slot of the operation table. */
 u32 tavsd_set_rx_power_tq5r2(CTX_S *chip_info, u32 ds_id,
 			     SERDES_POWER_TYPE_E power_type)
 {

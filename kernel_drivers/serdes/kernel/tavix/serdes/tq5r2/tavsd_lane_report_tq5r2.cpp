@@ -216,7 +216,7 @@ u32 tavsd_get_tx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 	tavsd_sink_init(&sink, out_str, str_len, str_offset);
 	return tavsd_run_parts_tq5r2(chip_info, ds_id, &sink, __func__,
 				     g_tq5_tx_parts,
-				     TQ5_SET_NUM(g_tq5_tx_parts), 1);
+				     TAVSD_SET_NUM(g_tq5_tx_parts), 1);
 }
 
 static u32 tavsd_get_rx_ctle_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
@@ -402,5 +402,5 @@ u32 tavsd_get_rx_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, char *out_str,
 	}
 	return tavsd_run_parts_tq5r2(chip_info, ds_id, &sink, __func__,
 				     g_tq5_rx_parts,
-				     TQ5_SET_NUM(g_tq5_rx_parts), 3);
+				     TAVSD_SET_NUM(g_tq5_rx_parts), 3);
 }

@@ -7,17 +7,17 @@
 #define TQ5_SUPPLY_STRIDE 28U
 
 /* Indexed by SERDES_DIRECTION_E. */
-static const TQ5_REG_FIELD_S g_tq5_polarity[] = {
+static const TAVSD_REG_FIELD_S g_tq5_polarity[] = {
 	{ DS_TX_CSR2r, TQ5_TXPOLARITYf },
 	{ DS_RX_CSR10r, TQ5_RXPOLARITYf }
 };
-static const TQ5_REG_FIELD_S g_tq5_bitorder[] = {
+static const TAVSD_REG_FIELD_S g_tq5_bitorder[] = {
 	{ DS_TX_CSR2r, TQ5_TXBITORDERf },
 	{ DS_RX_CSR10r, TQ5_RXBITORDERf }
 };
 
 static u32 tavsd_set_dir_field_tq5r2(CTX_S *chip_info, u32 ds_id,
-				     const TQ5_REG_FIELD_S *f, u32 value)
+				     const TAVSD_REG_FIELD_S *f, u32 value)
 {
 	u32 ret = tavsd_reg_write_ensure(chip_info, ds_id, f->reg_id,
 					 f->field_id, value);
@@ -30,7 +30,7 @@ static u32 tavsd_set_dir_field_tq5r2(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_get_dir_field_tq5r2(CTX_S *chip_info, u32 ds_id,
-				     const TQ5_REG_FIELD_S *f, u32 *value)
+				     const TAVSD_REG_FIELD_S *f, u32 *value)
 {
 	u32 ret =
 		tavsd_read_reg(chip_info, ds_id, f->reg_id, f->field_id, value);

@@ -119,19 +119,18 @@ u32 tavsd_rx_2_tx_parloop_tq5r2(CTX_S *chip_info, u32 ds_id)
 
 /* The first group of a loopback set, then the rest; a failure of the rest is step 7. */
 static u32 tavsd_loopback_groups_tq5r2(CTX_S *chip_info, u32 ds_id,
-				       const TQ5_FIELD_VALUE_S *first,
+				       const TAVSD_FIELD_VALUE_S *first,
 				       u32 first_num, u32 first_step,
-				       const TQ5_FIELD_VALUE_S *rest,
+				       const TAVSD_FIELD_VALUE_S *rest,
 				       u32 rest_num)
 {
-	u32 ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, first,
-					       first_num);
+	u32 ret = tavsd_ensure_field_set(chip_info, ds_id, first, first_num);
 
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, first_step);
 	}
-	ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, rest, rest_num);
+	ret = tavsd_ensure_field_set(chip_info, ds_id, rest, rest_num);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 7);
@@ -158,12 +157,12 @@ u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 	}
 	switch (loopback_type) {
 	case SERDES_LOOPBACL_ALL_DISABLE: {
-		const TQ5_FIELD_VALUE_S first[] = {
+		const TAVSD_FIELD_VALUE_S first[] = {
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, freeze },
 			{ DS_TX_CSR2r, TQ5_TXALIGNMODEf, align },
 			{ DS_TX_CSR2r, TQ5_TXDATASELf, 0 },
 		};
-		static const TQ5_FIELD_VALUE_S rest[] = {
+		static const TAVSD_FIELD_VALUE_S rest[] = {
 			{ DS_TX_CSR2r, TQ5_TXCLKSELf, 0 },
 			{ DS_RX_CSR10r, TQ5_TXRXPARLPBKENf, 0 },
 			{ DS_RX_CSR0r, TQ5_TXRXSERLPBKENf, 0 },
@@ -172,24 +171,24 @@ u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 			{ DS_TX_CSR24r, TQ5_SSCDR_RX2TXLPBK_VLDf, 0 },
 		};
 		return tavsd_loopback_groups_tq5r2(chip_info, ds_id, first,
-						   TQ5_SET_NUM(first), 1, rest,
-						   TQ5_SET_NUM(rest));
+						   TAVSD_SET_NUM(first), 1,
+						   rest, TAVSD_SET_NUM(rest));
 	}
 	case SERDES_LOOPBACK_PARALLEL_TX_TO_RX: {
-		static const TQ5_FIELD_VALUE_S rest[] = {
+		static const TAVSD_FIELD_VALUE_S rest[] = {
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, 1 },
 			{ DS_RX_CSR10r, TQ5_TXRXPARLPBKENf, 1 },
 		};
 		return tavsd_loopback_groups_tq5r2(chip_info, ds_id, NULL, 0, 0,
-						   rest, TQ5_SET_NUM(rest));
+						   rest, TAVSD_SET_NUM(rest));
 	}
 	case SERDES_LOOPBACK_PARALLEL_RX_TO_TX: {
-		const TQ5_FIELD_VALUE_S first[] = {
+		const TAVSD_FIELD_VALUE_S first[] = {
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, freeze }
 		};
 
 		ret = tavsd_loopback_groups_tq5r2(chip_info, ds_id, NULL, 0, 0,
-						  first, TQ5_SET_NUM(first));
+						  first, TAVSD_SET_NUM(first));
 		if (ret != 0) {
 			return ret;
 		}
@@ -203,25 +202,25 @@ u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 		return 0;
 	}
 	case SERDES_LOOPBACK_SERIAL_TX_TO_RX: {
-		const TQ5_FIELD_VALUE_S first[] = {
+		const TAVSD_FIELD_VALUE_S first[] = {
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, freeze },
 			{ DS_TX_CSR25r, TQ5_TX_TX2RXLOOPBACKSELf,
 			  TQ5_SERLPBK_SEL_SERIAL },
 		};
-		static const TQ5_FIELD_VALUE_S rest[] = {
+		static const TAVSD_FIELD_VALUE_S rest[] = {
 			{ DS_RX_CSR51r, TQ5_SSCDR_SFTRST_CTRLf, 0 },
 			{ DS_RX_CSR0r, TQ5_TXRXSERLPBKENf, 1 },
 		};
 		return tavsd_loopback_groups_tq5r2(chip_info, ds_id, first,
-						   TQ5_SET_NUM(first), 4, rest,
-						   TQ5_SET_NUM(rest));
+						   TAVSD_SET_NUM(first), 4,
+						   rest, TAVSD_SET_NUM(rest));
 	}
 	case SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX: {
-		const TQ5_FIELD_VALUE_S first[] = {
+		const TAVSD_FIELD_VALUE_S first[] = {
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, freeze },
 			{ DS_TX_CSR2r, TQ5_TXDATASELf, 0 },
 		};
-		static const TQ5_FIELD_VALUE_S rest[] = {
+		static const TAVSD_FIELD_VALUE_S rest[] = {
 			{ DS_TX_CSR25r, TQ5_TX_TX2RXLOOPBACKSELf,
 			  TQ5_SERLPBK_SEL_PRE_DRV },
 			{ DS_TX_CSR2r, TQ5_TXCLKSELf, 0 },
@@ -230,8 +229,8 @@ u32 tavsd_set_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 			{ DS_RX_CSR10r, TQ5_CDRFREEZEf, 0 },
 		};
 		return tavsd_loopback_groups_tq5r2(chip_info, ds_id, first,
-						   TQ5_SET_NUM(first), 5, rest,
-						   TQ5_SET_NUM(rest));
+						   TAVSD_SET_NUM(first), 5,
+						   rest, TAVSD_SET_NUM(rest));
 	}
 	default:
 		return 6;
@@ -259,17 +258,7 @@ u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (ser == 1) {
-		*loopback_type =
-			(ser_sel == TQ5_SERLPBK_SEL_PRE_DRV) ?
-				SERDES_LOOPBACK_SERIAL_PRE_DRV_TX_TO_RX :
-				SERDES_LOOPBACK_SERIAL_TX_TO_RX;
-	} else if (par == 1) {
-		*loopback_type = SERDES_LOOPBACK_PARALLEL_TX_TO_RX;
-	} else if (data_sel == 1) {
-		*loopback_type = SERDES_LOOPBACK_PARALLEL_RX_TO_TX;
-	} else {
-		*loopback_type = SERDES_LOOPBACL_ALL_DISABLE;
-	}
+	*loopback_type = tavsd_loopback_from_bits(
+		par, data_sel, ser, ser_sel == TQ5_SERLPBK_SEL_PRE_DRV);
 	return 0;
 }

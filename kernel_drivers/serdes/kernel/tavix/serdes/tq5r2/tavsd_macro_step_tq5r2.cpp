@@ -2,10 +2,7 @@
  * bring-up one step at a time, so the firmware's calibrations overlap across macros. */
 #include "tavsd_tq5r2.h"
 
-typedef u32 (*TQ5_MACRO_STEP_FUNC)(CTX_S *chip_info,
-				   TAVIX_MACRO_INIT_S *macro_init_info);
-
-static const TQ5_MACRO_STEP_FUNC g_tavix_macro_step_tq5r2[] = {
+static const TAVSD_MACRO_STEP_FUNC g_tavix_macro_step_tq5r2[] = {
 	tavsd_macro_cfg_before_cs_calib_tq5r2,
 	tavsd_macro_chk_cs_calib_tq5r2,
 	tavsd_macro_cfg_before_ds_calib_tq5r2,
@@ -15,8 +12,7 @@ static const TQ5_MACRO_STEP_FUNC g_tavix_macro_step_tq5r2[] = {
 u32 tavsd_macro_step_init_tq5r2(CTX_S *chip_info, u32 step,
 				TAVIX_MACRO_INIT_S *macro_init_info)
 {
-	if (step >= ARRAY_SIZE(g_tavix_macro_step_tq5r2)) {
-		return 0;
-	}
-	return g_tavix_macro_step_tq5r2[step](chip_info, macro_init_info);
+	return tavsd_run_macro_step(g_tavix_macro_step_tq5r2,
+				    TAVSD_SET_NUM(g_tavix_macro_step_tq5r2),
+				    chip_info, step, macro_init_info);
 }

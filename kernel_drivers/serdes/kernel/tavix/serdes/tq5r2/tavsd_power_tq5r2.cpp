@@ -30,6 +30,8 @@ typedef struct {
 	const char *call_text;
 } TQ5_PIN_STEP_S;
 
+/* The sequences below look alike but each is its own pins, values and settle times. */
+
 /* Out of global reset and powered, after the hold below. */
 static const TQ5_PIN_STEP_S g_tq5_release_pins[] = {
 	{ .pin = TAVIX_TOP_SET_MACRO_GRSTB_PIN,
@@ -106,30 +108,43 @@ static u32 tavsd_set_pins_tq5r2(CTX_S *chip_info, const char *func, u32 offset,
 	return 0;
 }
 
+/* Each PLL's regulator bleed controls: this class's own field ids, each written with read-back. */
+static const TAVSD_REG_FIELD_S g_tq5_pll_bleed[2][3] = {
+	{
+		{ .reg_id = CS_CSR14r, .field_id = TQ5_PLL0VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR14r, .field_id = TQ5_PLL0VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR15r, .field_id = TQ5_PLL0VREGVCODIVBLEEDBf },
+	},
+	{
+		{ .reg_id = CS_CSR23r, .field_id = TQ5_PLL1VREGPLLBLEEDBf },
+		{ .reg_id = CS_CSR23r, .field_id = TQ5_PLL1VREGDLFBLEEDBf },
+		{ .reg_id = CS_CSR24r, .field_id = TQ5_PLL1VREGVCODIVBLEEDBf },
+	},
+};
+
+static u32 tavsd_set_pll_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 pll_id,
+					  u32 en_ctrl)
+{
+	const TAVSD_REG_FIELD_S *bleed = g_tq5_pll_bleed[pll_id];
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < ARRAY_SIZE(g_tq5_pll_bleed[0]); i++) {
+		ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID,
+					      bleed[i].reg_id,
+					      bleed[i].field_id, en_ctrl);
+	}
+	return ret;
+}
+
 u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
-				      TQ5_PLL0VREGPLLBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR14r,
-				      TQ5_PLL0VREGDLFBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR15r,
-				      TQ5_PLL0VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq5r2(chip_info, 0, en_ctrl);
 }
 
 u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl)
 {
-	u32 ret = 0;
-
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
-				      TQ5_PLL1VREGPLLBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR23r,
-				      TQ5_PLL1VREGDLFBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CS_CSR24r,
-				      TQ5_PLL1VREGVCODIVBLEEDBf, en_ctrl);
-	return ret;
+	return tavsd_set_pll_bleed_ctrl_tq5r2(chip_info, 1, en_ctrl);
 }
 
 static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
@@ -138,10 +153,7 @@ static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
 
 	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR3r,
 				      TQ5_DSCLKVREGBLEEDBf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_RX_CSR40r,
-				      TQ5_SSCDRREGBLEEDf, en_ctrl);
-	ret |= tavsd_reg_write_ensure(chip_info, ds_id, DS_TX_CSR35r,
-				      TQ5_TXDRVREGBLEEDBf, en_ctrl);
+	ret |= tavsd_rxtx_bleed_ctrl_tq5r2(chip_info, ds_id, en_ctrl);
 	return ret;
 }
 
@@ -424,12 +436,12 @@ u32 tavsd_set_macro_powerup_tq5r2(CTX_S *chip_info)
 	u32 ret;
 
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_hold_down_pins,
-				   TQ5_SET_NUM(g_tq5_hold_down_pins), 1);
+				   TAVSD_SET_NUM(g_tq5_hold_down_pins), 1);
 	if (ret != 0) {
 		return ret;
 	}
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0, g_tq5_release_pins,
-				   TQ5_SET_NUM(g_tq5_release_pins), 3);
+				   TAVSD_SET_NUM(g_tq5_release_pins), 3);
 	if (ret != 0) {
 		return ret;
 	}
@@ -478,7 +490,7 @@ u32 tavsd_macro_reset_tq5r2(CTX_S *chip_info)
 	}
 	ret = tavsd_set_pins_tq5r2(chip_info, __func__, 0,
 				   g_tq5_grstb_pulse_pins,
-				   TQ5_SET_NUM(g_tq5_grstb_pulse_pins), 3);
+				   TAVSD_SET_NUM(g_tq5_grstb_pulse_pins), 3);
 	if (ret != 0) {
 		return ret;
 	}
@@ -500,7 +512,7 @@ static u32 tavsd_pulse_lrstb_tq5r2(CTX_S *chip_info, u32 ds_id, u32 first_step)
 {
 	return tavsd_set_pins_tq5r2(chip_info, __func__, ds_id,
 				    g_tq5_lrstb_pulse_pins,
-				    TQ5_SET_NUM(g_tq5_lrstb_pulse_pins),
+				    TAVSD_SET_NUM(g_tq5_lrstb_pulse_pins),
 				    first_step);
 }
 
@@ -523,7 +535,7 @@ u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 	}
 	return tavsd_set_pins_tq5r2(chip_info, __func__, 0,
 				    g_tq5_hold_down_pins,
-				    TQ5_SET_NUM(g_tq5_hold_down_pins), 5);
+				    TAVSD_SET_NUM(g_tq5_hold_down_pins), 5);
 }
 
 u32 tavsd_set_macro_powerdown_tq5r2(CTX_S *chip_info)

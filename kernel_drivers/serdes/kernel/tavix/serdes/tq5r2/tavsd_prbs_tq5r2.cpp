@@ -23,23 +23,23 @@ u32 tavsd_set_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id,
 		return 1;
 	}
 	if (prbs_type != SERDES_PRBS_DISABLE) {
-		const TQ5_FIELD_VALUE_S on[] = {
+		const TAVSD_FIELD_VALUE_S on[] = {
 			{ DS_TX_CSR4r, TQ5_PRBSGENPATSELf, (u32)prbs_type - 1 },
 			{ DS_TX_CSR2r, TQ5_TXDATASELf, TQ5_TXDATASEL_PRBS },
 			{ DS_TX_CSR2r, TQ5_TXALIGNMODEf, TQ5_TXALIGNMODE_PRBS },
 			{ DS_TX_CSR4r, TQ5_PRBSGENENf, 1 },
 		};
-		ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, on,
-						   TQ5_SET_NUM(on));
+		ret = tavsd_ensure_field_set(chip_info, ds_id, on,
+					     TAVSD_SET_NUM(on));
 	} else {
-		static const TQ5_FIELD_VALUE_S off[] = {
+		static const TAVSD_FIELD_VALUE_S off[] = {
 			{ DS_TX_CSR4r, TQ5_PRBSGENENf, 0 },
 			{ DS_TX_CSR2r, TQ5_TXDATASELf, 0 },
 			{ DS_TX_CSR2r, TQ5_TXCLKSELf, 0 },
 			{ DS_TX_CSR2r, TQ5_TXALIGNMODEf, 0 },
 		};
-		ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, off,
-						   TQ5_SET_NUM(off));
+		ret = tavsd_ensure_field_set(chip_info, ds_id, off,
+					     TAVSD_SET_NUM(off));
 	}
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
@@ -82,15 +82,15 @@ u32 tavsd_get_tx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_set_prbs_data_tq5r2(CTX_S *chip_info, u32 ds_id,
 			      const TAVIX_PRBS_CUSTOM_DATA_S *custom_data)
 {
-	const TQ5_FIELD_VALUE_S words[] = {
+	const TAVSD_FIELD_VALUE_S words[] = {
 		{ DS_TX_CSR5r, TQ5_TXCUSPAT1f, custom_data->data[0] },
 		{ DS_TX_CSR6r, TQ5_TXCUSPAT2f, custom_data->data[1] },
 		{ DS_TX_CSR7r, TQ5_TXCUSPAT3f, custom_data->data[2] },
 		{ DS_TX_CSR8r, TQ5_TXCUSPAT4f, custom_data->data[3] },
 		{ DS_TX_CSR9r, TQ5_TXCUSPAT5f, custom_data->data[4] },
 	};
-	u32 ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, words,
-					       TQ5_SET_NUM(words));
+	u32 ret = tavsd_ensure_field_set(chip_info, ds_id, words,
+					 TAVSD_SET_NUM(words));
 
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
@@ -110,14 +110,14 @@ u32 tavsd_set_rx_prbs_tq5r2(CTX_S *chip_info, u32 ds_id,
 		return 1;
 	}
 	if (prbs_type != SERDES_PRBS_DISABLE) {
-		const TQ5_FIELD_VALUE_S on[] = {
+		const TAVSD_FIELD_VALUE_S on[] = {
 			{ DS_RX_CSR14r, TQ5_PRBSCHKPATSELf,
 			  (u32)prbs_type - 1 },
 			{ DS_RX_CSR14r, TQ5_PRBSCHKMODEf, 0 },
 			{ DS_RX_CSR14r, TQ5_PRBSCHKENf, 1 },
 		};
-		ret = tavsd_ensure_field_set_tq5r2(chip_info, ds_id, on,
-						   TQ5_SET_NUM(on));
+		ret = tavsd_ensure_field_set(chip_info, ds_id, on,
+					     TAVSD_SET_NUM(on));
 		/* The error register clears on read: start counting from here. */
 		ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR18r,
 				      TQ5_DS_RX_CSR18_ALLf, &errors);

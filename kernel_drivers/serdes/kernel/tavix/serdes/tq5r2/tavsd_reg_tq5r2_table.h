@@ -5,7 +5,9 @@
  * TQ5_SPARE(id, reg, addr, stride)
  *   a reserved entry: field id, register id, address, lane stride
  *
- * The includer defines TQ5_ENTRY and TQ5_SPARE; this file has no include guard on purpose. */
+ * The includer defines TQ5_ENTRY and TQ5_SPARE; this file has no include guard on purpose.
+ * Rows alike within this map or with the other class's map are each macro's own register data,
+ * not a shared table. */
 
 TQ5_ENTRY(TQ5_CS_CSR0_ALLf, CS_CSR0r, 0x00000, 0, 1, 0, 16, 0x0000, "CS_CSR0")
 TQ5_ENTRY(TQ5_PLL0REFCLKSELf, CS_CSR0r, 0x00000, 0, 0, 14, 1, 0x0000,

@@ -2,35 +2,9 @@
  * the run-firmware action leave the firmware to work with. */
 #include "tavsd_tq5r2.h"
 
-u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
-				const TQ5_FIELD_VALUE_S *set, u32 num)
-{
-	u32 ret = 0;
-	u32 i;
-
-	for (i = 0; i < num; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
-				       set[i].field_id, set[i].value);
-	}
-	return ret;
-}
-
-u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
-				 const TQ5_FIELD_VALUE_S *set, u32 num)
-{
-	u32 ret = 0;
-	u32 i;
-
-	for (i = 0; i < num; i++) {
-		ret |= tavsd_reg_write_ensure(chip_info, ds_id, set[i].reg_id,
-					      set[i].field_id, set[i].value);
-	}
-	return ret;
-}
-
 u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id)
 {
-	static const TQ5_FIELD_VALUE_S set[] = {
+	static const TAVSD_FIELD_VALUE_S set[] = {
 		{ DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 1 },
 		{ DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 0 },
 		{ DSAPI_CSR2r, TQ5_DS_FAST_CTLE_EN_APIf, 0 },
@@ -46,14 +20,13 @@ u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id)
 		{ DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 0 },
 	};
 
-	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
-					   TQ5_SET_NUM(set));
+	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
 u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 {
 	u32 sas = (pma_mode == PMA_MODE_SAS_SATA) ? 1 : 0;
-	const TQ5_FIELD_VALUE_S set[] = {
+	const TAVSD_FIELD_VALUE_S set[] = {
 		{ DSAPI_CSR2r, TQ5_DS_CTLE_EN_APIf, 0 },
 		{ DSAPI_CSR2r, TQ5_CTLE_COARSE_TUNE_EN_APIf, 1 },
 		{ DSAPI_CSR2r, TQ5_SSCDR_RST_EN_APIf, 1 },
@@ -72,14 +45,13 @@ u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 		{ DSAPI_CSR6r, TQ5_CTLE_EYE_METRIC_APIf, 2 },
 	};
 
-	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
-					   TQ5_SET_NUM(set));
+	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
 /* Not g_tq5_dfe_en_set: the run-firmware set leaves the temperature boost and DFE squelch as they are. */
 static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id)
 {
-	static const TQ5_FIELD_VALUE_S set[] = {
+	static const TAVSD_FIELD_VALUE_S set[] = {
 		{ DSAPI_CSR2r, TQ5_DFE_DLOS_PROTECT_EN_APIf, 1 },
 		{ DSAPI_CSR2r, TQ5_DFE_CENTER_EN_APIf, 1 },
 		{ DSAPI_CSR3r, TQ5_DFE_BOOST_EN_APIf, 1 },
@@ -96,8 +68,7 @@ static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id)
 		{ DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 1 },
 	};
 
-	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
-					   TQ5_SET_NUM(set));
+	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
 u32 tavsd_adapt_run_fw_com_tq5r2(CTX_S *chip_info, u32 ds_id)

@@ -3,18 +3,12 @@
 #include "tavsd_tq5r2.h"
 
 /* The 20 CTLE members the model uses, in the order it writes them. */
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 member; /* byte offset in TAVIX_SERDES_CTLE_FIELD_S */
-} TQ5_CTLE_MEMBER_S;
-
-#define TQ5_CTLE(reg, name)                                                   \
-	{                                                                     \
-		reg, TQ5_##name##f, offsetof(TAVIX_SERDES_CTLE_FIELD_S, name) \
+#define TQ5_CTLE(reg, name)                             \
+	{                                               \
+		reg, TQ5_##name##f, TAVSD_CTLE_AT(name) \
 	}
 
-static const TQ5_CTLE_MEMBER_S g_tq5_ctle_members[] = {
+static const TAVSD_CTLE_MEMBER_S g_tq5_ctle_members[] = {
 	TQ5_CTLE(DS_RX_CSR1r, CTLEBST1),    TQ5_CTLE(DS_RX_CSR2r, CTLEBST2),
 	TQ5_CTLE(DS_RX_CSR3r, CTLEBST3),    TQ5_CTLE(DS_RX_CSR41r, CTLEACTGN1),
 	TQ5_CTLE(DS_RX_CSR41r, CTLEACTGN2), TQ5_CTLE(DS_RX_CSR41r, CTLEACTGN3),
@@ -27,7 +21,7 @@ static const TQ5_CTLE_MEMBER_S g_tq5_ctle_members[] = {
 	TQ5_CTLE(DS_RX_CSR3r, CTLESQH3),    TQ5_CTLE(DS_RX_CSR0r, CTLEPASSGN),
 };
 
-#define TQ5_CTLE_MEMBER_NUM ARRAY_SIZE(g_tq5_ctle_members)
+#define TQ5_CTLE_MEMBER_NUM TAVSD_SET_NUM(g_tq5_ctle_members)
 
 u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 			    const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
@@ -52,18 +46,10 @@ u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 			    TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
 {
-	u8 *bytes = (u8 *)ctle_cfg;
-	u32 value;
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
-	for (i = 0; i < TQ5_CTLE_MEMBER_NUM; i++) {
-		value = 0;
-		ret |= tavsd_read_reg(chip_info, ds_id,
-				      g_tq5_ctle_members[i].reg_id,
-				      g_tq5_ctle_members[i].field_id, &value);
-		bytes[g_tq5_ctle_members[i].member] = (u8)value;
-	}
+	ret = tavsd_read_ctle_members(chip_info, ds_id, g_tq5_ctle_members,
+				      TQ5_CTLE_MEMBER_NUM, ctle_cfg);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -72,7 +58,7 @@ u32 tavsd_get_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 }
 
 /* DFE taps: entries 0 to 4 fixed taps, 5 to 10 moving taps. */
-static const TQ5_REG_FIELD_S g_tq5_dfe_taps[] = {
+static const TAVSD_REG_FIELD_S g_tq5_dfe_taps[] = {
 	{ DS_RX_CSR5r, TQ5_DFEFXTAP1f }, { DS_RX_CSR5r, TQ5_DFEFXTAP2f },
 	{ DS_RX_CSR6r, TQ5_DFEFXTAP3f }, { DS_RX_CSR6r, TQ5_DFEFXTAP4f },
 	{ DS_RX_CSR6r, TQ5_DFEFXTAP5f }, { DS_RX_CSR8r, TQ5_DFEMVTAP1f },
@@ -126,7 +112,7 @@ u32 tavsd_set_rx_tap_tq5r2(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_ctle_data_cfg_tq5r2(CTX_S *chip_info, u32 ds_id,
 				  TAVIX_DS_CTLE_DFE_CFG_S *cfg)
 {
-	static const TQ5_REG_FIELD_S regs[] = {
+	static const TAVSD_REG_FIELD_S regs[] = {
 		{ DS_RX_CSR41r, TQ5_DS_RX_CSR41_ALLf },
 		{ DS_RX_CSR1r, TQ5_DS_RX_CSR1_ALLf },
 		{ DS_RX_CSR2r, TQ5_DS_RX_CSR2_ALLf },

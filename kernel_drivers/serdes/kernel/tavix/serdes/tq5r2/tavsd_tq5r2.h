@@ -16,26 +16,6 @@
 #define TQ5_FW_VERSION_START 12U
 #define TQ5_FW_VERSION_END 64U
 
-/* A field named by its register and field ids. */
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-} TQ5_REG_FIELD_S;
-
-/* One field write of a fixed set: register, field, value. */
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 value;
-} TQ5_FIELD_VALUE_S;
-
-/* Writes a set in order, statuses ORed: plainly, or each with write-with-read-back. */
-u32 tavsd_write_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
-				const TQ5_FIELD_VALUE_S *set, u32 num);
-u32 tavsd_ensure_field_set_tq5r2(CTX_S *chip_info, u32 ds_id,
-				 const TQ5_FIELD_VALUE_S *set, u32 num);
-#define TQ5_SET_NUM(set) ((u32)ARRAY_SIZE(set))
-
 /* PMA modes of a lane (PMA_MODE). */
 #define PMA_MODE_PCIE 0U
 #define PMA_MODE_SAS_SATA 1U
@@ -84,6 +64,8 @@ u32 tavsd_get_reinit_data_tq5r2(CTX_S *chip_info, u32 ds_id,
 				TAVIX_API_SERDES_INIT_S *serdes_use_info);
 /* Waits until the lane's power sequencer is idle. */
 u32 tavsd_wait_lane_seq_idle_tq5r2(CTX_S *chip_info, u32 ds_id);
+/* The receiver's and transmitter's regulator bleed controls, written with read-back. */
+u32 tavsd_rxtx_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl);
 u32 tavsd_set_pll0_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
 u32 tavsd_set_pll1_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 en_ctrl);
 u32 tavsd_set_pll_power_up_tq5r2(CTX_S *chip_info, u32 pll_id);

@@ -5,7 +5,7 @@
 
 static u32 tavsd_sigdet_set_tq5r2(CTX_S *chip_info, u32 ds_id, u32 bld_dly_sel)
 {
-	const TQ5_FIELD_VALUE_S set[] = {
+	const TAVSD_FIELD_VALUE_S set[] = {
 		{ DS_RX_CSR42r, TQ5_RX_SIGDET_BLD_DLY_SELf, bld_dly_sel },
 		{ DS_RX_CSR59r, TQ5_SIGDET_VLVf, 27 },
 		{ DS_RX_CSR60r, TQ5_SIGDET_WINf, 5 },
@@ -16,13 +16,12 @@ static u32 tavsd_sigdet_set_tq5r2(CTX_S *chip_info, u32 ds_id, u32 bld_dly_sel)
 		{ DS_TX_CSR10r, TQ5_TXTAPPWRDBf, 255 },
 	};
 
-	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
-					   TQ5_SET_NUM(set));
+	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
 u32 tavsd_chk_after_ds_calib_for_pcie(CTX_S *chip_info, u32 ds_id)
 {
-	static const TQ5_FIELD_VALUE_S gains[] = {
+	static const TAVSD_FIELD_VALUE_S gains[] = {
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN1f, 3 },
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN2f, 7 },
 		{ DS_RX_CSR41r, TQ5_CTLEACTGN3f, 7 },
@@ -31,8 +30,8 @@ u32 tavsd_chk_after_ds_calib_for_pcie(CTX_S *chip_info, u32 ds_id)
 	u32 ret;
 
 	ret = tavsd_sigdet_set_tq5r2(chip_info, ds_id, 0);
-	ret |= tavsd_write_field_set_tq5r2(chip_info, ds_id, gains,
-					   TQ5_SET_NUM(gains));
+	ret |= tavsd_write_field_set(chip_info, ds_id, gains,
+				     TAVSD_SET_NUM(gains));
 	return ret;
 }
 
@@ -44,7 +43,7 @@ u32 tavsd_chk_after_ds_calib_for_sas_sata(CTX_S *chip_info, u32 ds_id)
 static u32 tavsd_eye_and_pma_mode_tq5r2(CTX_S *chip_info, u32 ds_id,
 					u32 pma_mode)
 {
-	const TQ5_FIELD_VALUE_S set[] = {
+	const TAVSD_FIELD_VALUE_S set[] = {
 		{ DS_RX_CSR26r, TQ5_EYESCANMODE_TYPEf, 0 },
 		{ DS_RX_CSR61r, TQ5_REMOTETXf, 1 },
 		{ DS_RX_CSR15r, TQ5_EYEMONPWRDBf, 1 },
@@ -58,24 +57,23 @@ static u32 tavsd_eye_and_pma_mode_tq5r2(CTX_S *chip_info, u32 ds_id,
 		{ DS_TX_CSR48r, TQ5_PMA_MODEf, pma_mode },
 	};
 
-	return tavsd_write_field_set_tq5r2(chip_info, ds_id, set,
-					   TQ5_SET_NUM(set));
+	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
 u32 tavsd_chk_after_ds_calib_pma(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 {
-	static const TQ5_FIELD_VALUE_S sas_sata[] = {
+	static const TAVSD_FIELD_VALUE_S sas_sata[] = {
 		{ DS_RX_CSR27r, TQ5_RXTERM_FLOATING_ENf, 0 },
 		{ DS_TX_CSR0r, TQ5_TXFIRPAR_DECFS_BYPASSf, 0 },
 		{ DS_RX_CSR44r, TQ5_SQUELCH_DETWINf, 1 },
 		{ DS_RX_CSR63r, TQ5_SQUELCH_DETWIN0f, 4 },
 		{ DS_RX_CSR37r, TQ5_SQUELCH_DET_THRf, 2 },
 	};
-	static const TQ5_FIELD_VALUE_S sas_sata_end[] = {
+	static const TAVSD_FIELD_VALUE_S sas_sata_end[] = {
 		{ DS_RX_CSR50r, TQ5_SQUELCH_DET_ENf, 1 },
 		{ DS_RXEXT_CSR4r, TQ5_SIGDETSAMPCALENf, 1 },
 	};
-	static const TQ5_FIELD_VALUE_S pcie[] = {
+	static const TAVSD_FIELD_VALUE_S pcie[] = {
 		{ DS_RX_CSR8r, TQ5_RXTERM_FLOATING_SELf, 0 },
 		{ DS_TX_CSR10r, TQ5_TXRXDETPWRDBf, 1 },
 		{ DS_TX_CSR36r, TQ5_BEACONPATGENMODEf, 1 },
@@ -88,7 +86,7 @@ u32 tavsd_chk_after_ds_calib_pma(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 		{ DS_RX_CSR63r, TQ5_BEACONDETTHRESHOLDf, 32 },
 		{ DS_TX_CSR0r, TQ5_TXFIRPAR_DECFS_BYPASSf, 0 },
 	};
-	static const TQ5_FIELD_VALUE_S pin_ready[] = {
+	static const TAVSD_FIELD_VALUE_S pin_ready[] = {
 		{ DS_TX_CSR34r, TQ5_TXDRV_MAP_SELf, 0 },
 		{ DS_TX_CSR48r, TQ5_PCIE_SAS_PIN_ENf, 1 },
 		{ DS_TX_CSR48r, TQ5_PCIE_SAS_RXTX_STATUS_RDYf, 1 },
@@ -104,21 +102,20 @@ u32 tavsd_chk_after_ds_calib_pma(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 		return ret;
 	}
 	if (pma_mode == PMA_MODE_SAS_SATA) {
-		ret |= tavsd_write_field_set_tq5r2(chip_info, ds_id, sas_sata,
-						   TQ5_SET_NUM(sas_sata));
+		ret |= tavsd_write_field_set(chip_info, ds_id, sas_sata,
+					     TAVSD_SET_NUM(sas_sata));
 		ret |= tavsd_read_reg(chip_info, ds_id, DSCLK_CSR1r,
 				      TQ5_DSCLKSPAREf, &spare);
 		ret |= tavsd_write_reg(chip_info, ds_id, DSCLK_CSR1r,
 				       TQ5_DSCLKSPAREf, spare | 4U);
-		ret |= tavsd_write_field_set_tq5r2(chip_info, ds_id,
-						   sas_sata_end,
-						   TQ5_SET_NUM(sas_sata_end));
+		ret |= tavsd_write_field_set(chip_info, ds_id, sas_sata_end,
+					     TAVSD_SET_NUM(sas_sata_end));
 	} else {
-		ret |= tavsd_write_field_set_tq5r2(chip_info, ds_id, pcie,
-						   TQ5_SET_NUM(pcie));
+		ret |= tavsd_write_field_set(chip_info, ds_id, pcie,
+					     TAVSD_SET_NUM(pcie));
 	}
-	ret |= tavsd_write_field_set_tq5r2(chip_info, ds_id, pin_ready,
-					   TQ5_SET_NUM(pin_ready));
+	ret |= tavsd_write_field_set(chip_info, ds_id, pin_ready,
+				     TAVSD_SET_NUM(pin_ready));
 	return ret;
 }
 

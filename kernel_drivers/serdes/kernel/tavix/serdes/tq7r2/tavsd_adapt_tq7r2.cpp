@@ -89,7 +89,7 @@ u32 tavsd_adapt_run_fw_set_dfe_tq7(CTX_S *chip_info, u32 ds_id)
 }
 
 /* Defaults written with the MCU held before the adaptation image starts on a lane. */
-static const u32 g_tq7_run_fw_default[][3] = {
+static const TAVSD_FIELD_VALUE_S g_tq7_run_fw_default[] = {
 	{ DSAPI_CSR0r, TQ7_DS_OFFSET_EN_APIf, 1 },
 	{ DSAPI_CSR0r, TQ7_DS_DPM_EN_APIf, 1 },
 	{ DSAPI_CSR5r, TQ7_GAIN_ATTN_EN_APIf, 1 },
@@ -101,7 +101,8 @@ static const u32 g_tq7_run_fw_default[][3] = {
 	{ DSAPI_CSR9r, TQ7_DFE_RUN_INTERVAL_APIf, 4 },
 	{ DSAPI_CSR8r, TQ7_CTLE_DFETAP1_BYPASS_EN_APIf, 0 },
 };
-static const u32 g_tq7_run_fw_default_tail[][3] = {
+/* Written after the fast-CTLE enable, which falls between the two default lists. */
+static const TAVSD_FIELD_VALUE_S g_tq7_run_fw_default_tail[] = {
 	{ DSAPI_CSR10r, TQ7_TQ7_TESTCHIP_APIf, 0 },
 	{ DSAPI_CSR8r, TQ7_CTLE_ALOS_PROTECT_EN_APIf, 1 },
 	{ DSAPI_CSR8r, TQ7_DFE_ALOS_PROTECT_EN_APIf, 1 },
@@ -111,28 +112,13 @@ static const u32 g_tq7_run_fw_default_tail[][3] = {
 	{ DSAPI_CSR5r, TQ7_DS_BOOST_SQUELCH_EN_APIf, 1 },
 	{ DSAPI_CSR5r, TQ7_CTLE_EYE_CONTOUR_INDEX_APIf, 0 },
 };
-static const u32 g_tq7_run_fw_start[][3] = {
+static const TAVSD_FIELD_VALUE_S g_tq7_run_fw_start[] = {
 	{ DSAPI_CSR0r, TQ7_DS_POWER_MODE_APIf, 3 },
 	{ DSAPI_CSR9r, TQ7_DS_ABNORMAL_RESTART_ADAPT_APIf, 0 },
 	{ DSAPI_CSR9r, TQ7_DS_RX_TRAIN_EN_APIf, 0 },
 	{ DSAPI_CSR0r, TQ7_DS_CTLE_EN_APIf, 1 },
 	{ DSAPI_CSR0r, TQ7_DS_DFE_EN_APIf, 1 },
 };
-
-static u32 tavsd_write_rows_tq7(CTX_S *chip_info, u32 ds_id,
-				const u32 (*rows)[3], u32 num)
-{
-	u32 ret = 0;
-	u32 i;
-
-	for (i = 0; i < num; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, rows[i][0], rows[i][1],
-				       rows[i][2]);
-	}
-	return ret;
-}
-
-#define TQ7_ROWS(rows) (rows), (u32)ARRAY_SIZE(rows)
 
 u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode)
 {
@@ -153,12 +139,13 @@ u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode)
 			ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_write_rows_tq7(chip_info, ds_id,
-				   TQ7_ROWS(g_tq7_run_fw_default));
+	ret = tavsd_write_field_set(chip_info, ds_id, g_tq7_run_fw_default,
+				    TAVSD_SET_NUM(g_tq7_run_fw_default));
 	ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
 			       TQ7_DS_FAST_CTLE_EN_APIf, ctle_mode);
-	ret |= tavsd_write_rows_tq7(chip_info, ds_id,
-				    TQ7_ROWS(g_tq7_run_fw_default_tail));
+	ret |= tavsd_write_field_set(chip_info, ds_id,
+				     g_tq7_run_fw_default_tail,
+				     TAVSD_SET_NUM(g_tq7_run_fw_default_tail));
 	{
 		u32 ret_dfe = tavsd_adapt_run_fw_set_dfe_tq7(chip_info, ds_id);
 
@@ -169,8 +156,8 @@ u32 tavsd_adapt_run_firmware_tq7(CTX_S *chip_info, u32 ds_id, u32 ctle_mode)
 			return SERDES_STEP(ret_dfe, 3);
 		}
 	}
-	ret |= tavsd_write_rows_tq7(chip_info, ds_id,
-				    TQ7_ROWS(g_tq7_run_fw_start));
+	ret |= tavsd_write_field_set(chip_info, ds_id, g_tq7_run_fw_start,
+				     TAVSD_SET_NUM(g_tq7_run_fw_start));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 4);
@@ -227,7 +214,7 @@ u32 tavsd_adapt_get_fsm(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_FSM_E *state)
 }
 
 /* The eight words in the order of SERDES_ADAPT_API_CFG_S. */
-static const u32 g_tq7_adapt_api_word[8][2] = {
+static const TAVSD_REG_FIELD_S g_tq7_adapt_api_word[8] = {
 	{ DSAPI_CSR0r, TQ7_DSAPI_CSR0_ALLf },
 	{ DSAPI_CSR1r, TQ7_DSAPI_CSR1_ALLf },
 	{ DSAPI_CSR4r, TQ7_DSAPI_CSR4_ALLf },
@@ -266,8 +253,8 @@ u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id,
 	}
 	for (i = 0; i < 8; i++) {
 		ret |= tavsd_write_reg(chip_info, ds_id,
-				       g_tq7_adapt_api_word[i][0],
-				       g_tq7_adapt_api_word[i][1],
+				       g_tq7_adapt_api_word[i].reg_id,
+				       g_tq7_adapt_api_word[i].field_id,
 				       adapt_cfg->adapt_api_value[i]);
 	}
 	if (ret != 0) {
@@ -277,8 +264,10 @@ u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
-u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
-			SERDES_ADAPT_API_CFG_S *adapt_cfg)
+/* A lane never brought up is refused with 2 and the caller's refusal text, before any adaptation
+ * step; a failed look-up is logged as func's. */
+static u32 tavsd_adapt_plan_check_tq7(CTX_S *chip_info, const char *func,
+				      u32 ds_id, const char *refusal)
 {
 	u32 fre_plan_id = 0;
 	u32 ret;
@@ -286,16 +275,30 @@ u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
 	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
 				    ds_id, &fre_plan_id);
 	if (ret != 0) {
-		SERDES_CHK_ERR(
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
 			"tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &fre_plan_id)",
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
 	if (fre_plan_id == 0) {
-		osal_printf(
-			"\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n",
-			chip_info->chip_id, chip_info->macro_id, ds_id);
+		osal_printf(refusal, chip_info->chip_id, chip_info->macro_id,
+			    ds_id);
 		return 2;
+	}
+	return 0;
+}
+
+u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
+			SERDES_ADAPT_API_CFG_S *adapt_cfg)
+{
+	u32 ret;
+
+	ret = tavsd_adapt_plan_check_tq7(
+		chip_info, __func__, ds_id,
+		"\nchip_id%u macro_id %u ds_id%u can't do adapt without init.\n");
+	if (ret != 0) {
+		return ret;
 	}
 	ret = tavsd_load_firmware_tq7(chip_info, TAVIX_FIRMWARE_RAM_CTLE_DFE,
 				      0);
@@ -327,22 +330,13 @@ u32 tavsd_adapt_api_tq7(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_ctle_dfe_api_tq7(CTX_S *chip_info, u32 ds_id, u32 dfe_ctrl,
 			   u32 ctle_ctrl)
 {
-	u32 fre_plan_id = 0;
 	u32 ret;
 
-	ret = tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID,
-				    ds_id, &fre_plan_id);
+	ret = tavsd_adapt_plan_check_tq7(
+		chip_info, __func__, ds_id,
+		"\nchip_id%u macro_id%u ds_id%u can't do adapt without init. \n");
 	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_get_save_uint32(chip_info, TAVIX_SAVE_TYPE_DS_RATE_PLAN_ID, ds_id, &fre_plan_id)",
-			ret);
-		return SERDES_STEP(ret, 1);
-	}
-	if (fre_plan_id == 0) {
-		osal_printf(
-			"\nchip_id%u macro_id%u ds_id%u can't do adapt without init. \n",
-			chip_info->chip_id, chip_info->macro_id, ds_id);
-		return 2;
+		return ret;
 	}
 	if (dfe_ctrl == 1) {
 		ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,

@@ -21,7 +21,7 @@ enum {
 #define TQ7_ADC_DECM_MAX 3U
 #define TQ7_ADC_REFCODE_FULL 4095U
 
-static const SERDES_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ DSCLK_CSR5r, TQ7_DSADCPWRDBf },
 	{ DSCLK_CSR6r, TQ7_DSADCTSTENf },
 	{ DSCLK_CSR6r, TQ7_DSADCVCMCTRLf },
@@ -36,7 +36,7 @@ static const SERDES_REG_FIELD_S g_ds_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ DSCLK_CSR10r, TQ7_DSDFDATAf },
 };
 
-static const SERDES_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR7r, TQ7_ADCPWRDBf },	  { CS_CSR26r, TQ7_ADCTSTENf },
 	{ CS_CSR26r, TQ7_ADCVCMCTRLf },	  { CS_CSR50r, TQ7_CSDECMFACTORf },
 	{ CS_CSR50r, TQ7_CSDFORDERf },	  { CS_CSR50r, TQ7_CSADCCONVMODEf },
@@ -45,7 +45,7 @@ static const SERDES_REG_FIELD_S g_cs_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR50r, TQ7_CSDFREFCODEf },  { CS_CSR51r, TQ7_CSDFDATAf },
 };
 
-static const SERDES_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
+static const TAVSD_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 	{ CS_CSR35r, TQ7_SSADCPWRDBf },	    { CS_CSR39r, TQ7_SSADCTSTENf },
 	{ CS_CSR39r, TQ7_SSADCVCMCTRLf },   { CS_CSR53r, TQ7_SSDECMFACTORf },
 	{ CS_CSR53r, TQ7_SSDFORDERf },	    { CS_CSR53r, TQ7_SSADCCONVMODEf },
@@ -58,7 +58,7 @@ static const SERDES_REG_FIELD_S g_ss_adc_list_tq7[TQ7_ADC_LIST_NUM] = {
 static const TAVIX_ADC_PARA_S g_supply_adc_para_tq7 = { 2, 6, 1, 2, 800, 5, 0 };
 
 static u32 tavsd_adc_write_tq7(CTX_S *chip_info, u32 ds_id,
-			       const SERDES_REG_FIELD_S *list, u32 pos,
+			       const TAVSD_REG_FIELD_S *list, u32 pos,
 			       u32 value)
 {
 	return tavsd_write_reg(chip_info, ds_id, list[pos].reg_id,
@@ -66,7 +66,7 @@ static u32 tavsd_adc_write_tq7(CTX_S *chip_info, u32 ds_id,
 }
 
 static u32 tavsd_adc_read_tq7(CTX_S *chip_info, u32 ds_id,
-			      const SERDES_REG_FIELD_S *list, u32 pos,
+			      const TAVSD_REG_FIELD_S *list, u32 pos,
 			      u32 *value)
 {
 	return tavsd_read_reg(chip_info, ds_id, list[pos].reg_id,
@@ -76,7 +76,7 @@ static u32 tavsd_adc_read_tq7(CTX_S *chip_info, u32 ds_id,
 /* One conversion: the reference code opposite to the comparator's state, then reset released and the
  * comparator awaited to flip. */
 static u32 tavsd_adc_convert_tq7(CTX_S *chip_info, u32 ds_id,
-				 const SERDES_REG_FIELD_S *list, u32 *data)
+				 const TAVSD_REG_FIELD_S *list, u32 *data)
 {
 	u32 comp = 0;
 	u32 ret = 0;
@@ -97,7 +97,7 @@ static u32 tavsd_adc_convert_tq7(CTX_S *chip_info, u32 ds_id,
 /* A decimation factor above 3 is refused before the ADC is touched: its field has two bits, so a
  * larger one would convert at one factor and be scaled by another. */
 u32 tavsd_get_adc_data_tq7(CTX_S *chip_info, u32 ds_id,
-			   const SERDES_REG_FIELD_S *list,
+			   const TAVSD_REG_FIELD_S *list,
 			   const TAVIX_ADC_PARA_S *para, u16 *result)
 {
 	u32 sum = 0;
@@ -173,29 +173,10 @@ u32 tavsd_ss_get_adc_data(CTX_S *chip_info, TAVIX_ADC_PARA_S *p_adc_para,
 				      p_adc_para, p_mos_df_code);
 }
 
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 value;
-} TQ7_ATB_WRITE_S;
-
-static u32 tavsd_atb_route_tq7(CTX_S *chip_info, u32 ds_id,
-			       const TQ7_ATB_WRITE_S *w, u32 num)
-{
-	u32 ret = 0;
-	u32 i;
-
-	for (i = 0; i < num; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, w[i].reg_id,
-				       w[i].field_id, w[i].value);
-	}
-	return ret;
-}
-
 /* Millivolts: HVCC reaches the ADC halved, LVCC at nine tenths. */
 u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 {
-	static const TQ7_ATB_WRITE_S route_hvcc[] = {
+	static const TAVSD_FIELD_VALUE_S route_hvcc[] = {
 		{ DS_TX_CSR32r, TQ7_TXPREDRVREGATBCTRLf, 0 },
 		{ DS_TX_CSR16r, TQ7_TXDRVREGATBCTRLf, 5 },
 		{ DS_TX_CSR14r, TQ7_TXTOPOTBCTRLf, 0 },
@@ -205,7 +186,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 		{ DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 2 },
 		{ DSCLK_CSR7r, TQ7_DSTOPLVLATBOUTENf, 1 },
 	};
-	static const TQ7_ATB_WRITE_S route_lvcc[] = {
+	static const TAVSD_FIELD_VALUE_S route_lvcc[] = {
 		{ DS_TX_CSR16r, TQ7_TXDRVREGATBCTRLf, 0 },
 		{ DS_TX_CSR16r, TQ7_TXTOPATBCTRLf, 0 },
 		{ DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 0 },
@@ -217,7 +198,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 		{ DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 3 },
 		{ DSCLK_CSR7r, TQ7_DSTOPLVLATBOUTENf, 1 },
 	};
-	static const TQ7_ATB_WRITE_S release[] = {
+	static const TAVSD_FIELD_VALUE_S release[] = {
 		{ DSCLK_CSR4r, TQ7_DSCLKTOPATBCTRLf, 0 },
 		{ DSCLK_CSR7r, TQ7_DSTOPATBCTRLf, 0 },
 		{ DSCLK_CSR7r, TQ7_DSTOPLVLATBOUTENf, 0 },
@@ -227,8 +208,8 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 	u16 lvcc_code = 0;
 	u32 ret;
 
-	ret = tavsd_atb_route_tq7(chip_info, ds_id, route_hvcc,
-				  ARRAY_SIZE(route_hvcc));
+	ret = tavsd_write_field_set(chip_info, ds_id, route_hvcc,
+				    ARRAY_SIZE(route_hvcc));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -240,8 +221,8 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 			ret);
 		return SERDES_STEP(ret, 2);
 	}
-	ret = tavsd_atb_route_tq7(chip_info, ds_id, route_lvcc,
-				  ARRAY_SIZE(route_lvcc));
+	ret = tavsd_write_field_set(chip_info, ds_id, route_lvcc,
+				    ARRAY_SIZE(route_lvcc));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -253,8 +234,8 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 			ret);
 		return SERDES_STEP(ret, 4);
 	}
-	ret = tavsd_atb_route_tq7(chip_info, ds_id, release,
-				  ARRAY_SIZE(release));
+	ret = tavsd_write_field_set(chip_info, ds_id, release,
+				    ARRAY_SIZE(release));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 5);

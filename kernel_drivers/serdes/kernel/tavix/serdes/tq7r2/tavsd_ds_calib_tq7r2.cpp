@@ -130,6 +130,7 @@ static u32 tavsd_ds_api_re_cfg_tq7(CTX_S *chip_info, u32 ds_id)
 	return 0;
 }
 
+/* Starts as the re-configuration above does, but the done wait is judged with the start writes. */
 u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id)
 {
 	u32 ret;

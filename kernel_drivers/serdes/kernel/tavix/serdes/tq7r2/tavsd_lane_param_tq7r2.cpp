@@ -3,57 +3,35 @@
  * without range checks; the field write cuts each value to its field. */
 #include "tavsd_tq7r2.h"
 
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-} TQ7_LANE_FIELD_S;
-
-/* CTLE record members in the order they are written and read; offsets into the 25-byte record. */
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 member;
-} TQ7_CTLE_FIELD_MAP_S;
-
-#define TQ7_CTLE_ACTGN1 0U
-#define TQ7_CTLE_BST1 4U
-#define TQ7_CTLE_ZA1 7U
-#define TQ7_CTLE_SQH1 10U
-#define TQ7_CTLE_CMBAND1 13U
-#define TQ7_CTLE_RMBAND1 16U
-#define TQ7_CTLE_REFSEL 19U
-#define TQ7_CTLE_PASSGN 20U
-#define TQ7_CTLE_HFZEN1 21U
-#define TQ7_CTLE_IBIASTUNE 24U
-
-static const TQ7_CTLE_FIELD_MAP_S g_ctle_fields_tq7[] = {
-	{ DS_RX_CSR1r, TQ7_CTLEBOOSTC1f, TQ7_CTLE_BST1 },
-	{ DS_RX_CSR2r, TQ7_CTLEBOOSTC2f, TQ7_CTLE_BST1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLEBOOSTC3f, TQ7_CTLE_BST1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLEACTGN1f, TQ7_CTLE_ACTGN1 },
-	{ DS_RX_CSR2r, TQ7_CTLEACTGN2f, TQ7_CTLE_ACTGN1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLEACTGN3f, TQ7_CTLE_ACTGN1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLEZA1f, TQ7_CTLE_ZA1 },
-	{ DS_RX_CSR2r, TQ7_CTLEZA2f, TQ7_CTLE_ZA1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLEZA3f, TQ7_CTLE_ZA1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLERMBAND1f, TQ7_CTLE_RMBAND1 },
-	{ DS_RX_CSR2r, TQ7_CTLERMBAND2f, TQ7_CTLE_RMBAND1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLERMBAND3f, TQ7_CTLE_RMBAND1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLECMBAND1f, TQ7_CTLE_CMBAND1 },
-	{ DS_RX_CSR2r, TQ7_CTLECMBAND2f, TQ7_CTLE_CMBAND1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLECMBAND3f, TQ7_CTLE_CMBAND1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLESQH1f, TQ7_CTLE_SQH1 },
-	{ DS_RX_CSR2r, TQ7_CTLESQH2f, TQ7_CTLE_SQH1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLESQH3f, TQ7_CTLE_SQH1 + 2 },
-	{ DS_RX_CSR1r, TQ7_CTLEHFZEN1f, TQ7_CTLE_HFZEN1 },
-	{ DS_RX_CSR2r, TQ7_CTLEHFZEN2f, TQ7_CTLE_HFZEN1 + 1 },
-	{ DS_RX_CSR3r, TQ7_CTLEHFZEN3f, TQ7_CTLE_HFZEN1 + 2 },
-	{ DS_RX_CSR0r, TQ7_CTLEPASSGNf, TQ7_CTLE_PASSGN },
-	{ DS_RX_CSR44r, TQ7_CTLEREFSELf, TQ7_CTLE_REFSEL },
+/* CTLE record members in the order they are written and read. */
+static const TAVSD_CTLE_MEMBER_S g_ctle_fields_tq7[] = {
+	{ DS_RX_CSR1r, TQ7_CTLEBOOSTC1f, TAVSD_CTLE_AT(CTLEBST1) },
+	{ DS_RX_CSR2r, TQ7_CTLEBOOSTC2f, TAVSD_CTLE_AT(CTLEBST2) },
+	{ DS_RX_CSR3r, TQ7_CTLEBOOSTC3f, TAVSD_CTLE_AT(CTLEBST3) },
+	{ DS_RX_CSR1r, TQ7_CTLEACTGN1f, TAVSD_CTLE_AT(CTLEACTGN1) },
+	{ DS_RX_CSR2r, TQ7_CTLEACTGN2f, TAVSD_CTLE_AT(CTLEACTGN2) },
+	{ DS_RX_CSR3r, TQ7_CTLEACTGN3f, TAVSD_CTLE_AT(CTLEACTGN3) },
+	{ DS_RX_CSR1r, TQ7_CTLEZA1f, TAVSD_CTLE_AT(CTLEZA1) },
+	{ DS_RX_CSR2r, TQ7_CTLEZA2f, TAVSD_CTLE_AT(CTLEZA2) },
+	{ DS_RX_CSR3r, TQ7_CTLEZA3f, TAVSD_CTLE_AT(CTLEZA3) },
+	{ DS_RX_CSR1r, TQ7_CTLERMBAND1f, TAVSD_CTLE_AT(CTLERMBAND1) },
+	{ DS_RX_CSR2r, TQ7_CTLERMBAND2f, TAVSD_CTLE_AT(CTLERMBAND2) },
+	{ DS_RX_CSR3r, TQ7_CTLERMBAND3f, TAVSD_CTLE_AT(CTLERMBAND3) },
+	{ DS_RX_CSR1r, TQ7_CTLECMBAND1f, TAVSD_CTLE_AT(CTLECMBAND1) },
+	{ DS_RX_CSR2r, TQ7_CTLECMBAND2f, TAVSD_CTLE_AT(CTLECMBAND2) },
+	{ DS_RX_CSR3r, TQ7_CTLECMBAND3f, TAVSD_CTLE_AT(CTLECMBAND3) },
+	{ DS_RX_CSR1r, TQ7_CTLESQH1f, TAVSD_CTLE_AT(CTLESQH1) },
+	{ DS_RX_CSR2r, TQ7_CTLESQH2f, TAVSD_CTLE_AT(CTLESQH2) },
+	{ DS_RX_CSR3r, TQ7_CTLESQH3f, TAVSD_CTLE_AT(CTLESQH3) },
+	{ DS_RX_CSR1r, TQ7_CTLEHFZEN1f, TAVSD_CTLE_AT(CTLEHFZEN1) },
+	{ DS_RX_CSR2r, TQ7_CTLEHFZEN2f, TAVSD_CTLE_AT(CTLEHFZEN2) },
+	{ DS_RX_CSR3r, TQ7_CTLEHFZEN3f, TAVSD_CTLE_AT(CTLEHFZEN3) },
+	{ DS_RX_CSR0r, TQ7_CTLEPASSGNf, TAVSD_CTLE_AT(CTLEPASSGN) },
+	{ DS_RX_CSR44r, TQ7_CTLEREFSELf, TAVSD_CTLE_AT(RXCTLEREFSEL) },
 };
 
 /* DFE taps as tap_value entries 0 to 15. */
-static const TQ7_LANE_FIELD_S g_rx_taps_tq7[16] = {
+static const TAVSD_REG_FIELD_S g_rx_taps_tq7[16] = {
 	{ DS_RX_CSR51r, TQ7_DFEFXTAP1CENf },
 	{ DS_RX_CSR51r, TQ7_DFEFXTAP1EDGf },
 	{ DS_RX_CSR6r, TQ7_DFEFXTAP2f },
@@ -302,31 +280,25 @@ u32 tavsd_set_rx_para_tq7(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_get_rx_para_tq7(CTX_S *chip_info, u32 ds_id,
 			  TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
 {
-	u8 *bytes = (u8 *)ctle_cfg;
 	u32 value;
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
-	for (i = 0; i < ARRAY_SIZE(g_ctle_fields_tq7); i++) {
-		value = 0;
-		ret |= tavsd_read_reg(chip_info, ds_id,
-				      g_ctle_fields_tq7[i].reg_id,
-				      g_ctle_fields_tq7[i].field_id, &value);
-		bytes[g_ctle_fields_tq7[i].member] = (u8)value;
-	}
-	bytes[TQ7_CTLE_ACTGN1 + 3] = 0;
+	ret = tavsd_read_ctle_members(chip_info, ds_id, g_ctle_fields_tq7,
+				      TAVSD_SET_NUM(g_ctle_fields_tq7),
+				      ctle_cfg);
+	ctle_cfg->CTLEACTGN4 = 0;
 	value = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR0r, TQ7_CTLEPASSGNf,
 			      &value);
-	bytes[TQ7_CTLE_PASSGN] = (u8)value;
+	ctle_cfg->CTLEPASSGN = (u8)value;
 	value = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR44r, TQ7_CTLEREFSELf,
 			      &value);
-	bytes[TQ7_CTLE_REFSEL] = (u8)value;
+	ctle_cfg->RXCTLEREFSEL = (u8)value;
 	value = 0;
 	ret |= tavsd_read_reg(chip_info, ds_id, DS_RX_CSR36r,
 			      TQ7_RXCTLEIBIASTUNEf, &value);
-	bytes[TQ7_CTLE_IBIASTUNE] = (u8)value;
+	ctle_cfg->RXCTLEIBIASTUNE = (u8)value;
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);

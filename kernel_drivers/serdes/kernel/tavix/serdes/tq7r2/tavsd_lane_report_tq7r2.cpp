@@ -65,16 +65,9 @@ u32 tavsd_get_loopback_tq7(CTX_S *chip_info, u32 ds_id,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	if (ser == 1) {
-		*loopback_type =
-			(SERDES_LOOPBACK_TYPE_E)((sersel == 1) ? 3 : 5);
-	} else if (par == 1) {
-		*loopback_type = (SERDES_LOOPBACK_TYPE_E)1;
-	} else if (datasel == 1) {
-		*loopback_type = (SERDES_LOOPBACK_TYPE_E)2;
-	} else {
-		*loopback_type = (SERDES_LOOPBACK_TYPE_E)0;
-	}
+	/* select 1 is the plain serial loopback, any other the pre-driver one */
+	*loopback_type =
+		tavsd_loopback_from_bits(par, datasel, ser, sersel != 1);
 	return 0;
 }
 

@@ -11,7 +11,7 @@ static const CHIP_MACRO_INFO_S *tavsd_macro_info_tq7(CTX_S *chip_info)
 }
 
 /* Each PLL's regulator bleed controls. */
-static const SERDES_REG_FIELD_S g_pll_bleed_tq7[2][3] = {
+static const TAVSD_REG_FIELD_S g_pll_bleed_tq7[2][3] = {
 	{
 		{ .reg_id = CS_CSR14r, .field_id = TQ7_PLL0VREGPLLBLEEDBf },
 		{ .reg_id = CS_CSR14r, .field_id = TQ7_PLL0VREGDLFBLEEDBf },
@@ -27,7 +27,7 @@ static const SERDES_REG_FIELD_S g_pll_bleed_tq7[2][3] = {
 static u32 tavsd_set_pll_bleed_ctrl_tq7(CTX_S *chip_info, u32 pll_id,
 					u32 en_ctrl)
 {
-	const SERDES_REG_FIELD_S *bleed = g_pll_bleed_tq7[pll_id];
+	const TAVSD_REG_FIELD_S *bleed = g_pll_bleed_tq7[pll_id];
 	u32 ret = 0;
 	u32 i;
 
@@ -186,7 +186,7 @@ u32 tavsd_set_pll_power_down_tq7(CTX_S *chip_info, u32 pll_id)
 }
 
 /* The lane's regulator bleed controls; with ensure each write is read back. */
-static const SERDES_REG_FIELD_S g_ds_bleed_tq7[] = {
+static const TAVSD_REG_FIELD_S g_ds_bleed_tq7[] = {
 	{ .reg_id = DSCLK_CSR1r, .field_id = TQ7_VREGBLEEDBf },
 	{ .reg_id = DS_RX_CSR53r, .field_id = TQ7_VREGCLKBLEEDBf },
 	{ .reg_id = DS_RX_CSR53r, .field_id = TQ7_VREGDATABLEEDBf },
@@ -196,7 +196,7 @@ static const SERDES_REG_FIELD_S g_ds_bleed_tq7[] = {
 static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl,
 			      u32 ensure)
 {
-	const SERDES_REG_FIELD_S *f;
+	const TAVSD_REG_FIELD_S *f;
 	u32 ret = 0;
 	u32 i;
 
@@ -341,8 +341,20 @@ u32 tavsd_set_tx_power_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
+/* The receiver's clock and data regulator bleed controls. */
+static u32 tavsd_rx_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
+{
+	u32 ret;
+
+	ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			      TQ7_VREGCLKBLEEDBf, en_ctrl);
+	ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
+			       TQ7_VREGDATABLEEDBf, en_ctrl);
+	return ret;
+}
+
 /* The receiver's power fields in power-down order; power-up walks them backwards. */
-static const u32 g_tq7_rx_power_field[][2] = {
+static const TAVSD_REG_FIELD_S g_tq7_rx_power_field[] = {
 	{ DS_RX_CSR5r, TQ7_DFEPWRDBf },
 	{ DS_RX_CSR48r, TQ7_RXMONPWRDBf },
 	{ DS_RX_CSR48r, TQ7_RXEDGPWRDBf },
@@ -368,27 +380,24 @@ u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 2);
 		}
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 0);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				       TQ7_VREGDATABLEEDBf, 0);
+		ret = tavsd_rx_bleed_tq7(chip_info, ds_id, 0);
 		if (ret != 0) {
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 3);
 		}
 	}
 	for (i = 0; i < TQ7_RX_POWER_FIELD_NUM; i++) {
-		const u32 *field =
-			g_tq7_rx_power_field[(power_type == SERDES_POWER_DOWN) ?
-						     i :
-						     TQ7_RX_POWER_FIELD_NUM -
-							     1 - i];
+		const TAVSD_REG_FIELD_S *field =
+			&g_tq7_rx_power_field[(power_type == SERDES_POWER_DOWN) ?
+						      i :
+						      TQ7_RX_POWER_FIELD_NUM -
+							      1 - i];
 
 		value = 0;
-		ret = tavsd_read_reg(chip_info, ds_id, field[0], field[1],
-				     &value);
-		ret |= tavsd_write_reg(chip_info, ds_id, field[0], field[1],
-				       (u32)power_type);
+		ret = tavsd_read_reg(chip_info, ds_id, field->reg_id,
+				     field->field_id, &value);
+		ret |= tavsd_write_reg(chip_info, ds_id, field->reg_id,
+				       field->field_id, (u32)power_type);
 		if (ret != 0) {
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 4);
@@ -408,10 +417,7 @@ u32 tavsd_set_rx_power_tq7(CTX_S *chip_info, u32 ds_id,
 		}
 	}
 	if (power_type == SERDES_POWER_UP) {
-		ret = tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				      TQ7_VREGCLKBLEEDBf, 1);
-		ret |= tavsd_write_reg(chip_info, ds_id, DS_RX_CSR53r,
-				       TQ7_VREGDATABLEEDBf, 1);
+		ret = tavsd_rx_bleed_tq7(chip_info, ds_id, 1);
 		if (ret != 0) {
 			SERDES_CHK_ERR("ret", ret);
 			return SERDES_STEP(ret, 6);

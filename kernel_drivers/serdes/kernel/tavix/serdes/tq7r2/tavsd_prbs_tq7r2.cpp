@@ -98,13 +98,14 @@ u32 tavsd_get_rx_prbs_tq7(CTX_S *chip_info, u32 ds_id,
 u32 tavsd_set_prbs_data_tq7(CTX_S *chip_info, u32 ds_id,
 			    const TAVIX_PRBS_CUSTOM_DATA_S *custom_data)
 {
-	static const u32 pat_regs[5] = { DS_TX_CSR5r, DS_TX_CSR6r, DS_TX_CSR7r,
-					 DS_TX_CSR8r, DS_TX_CSR9r };
-	static const u32 pat_fields[5] = { TQ7_TXCUSPAT1f, TQ7_TXCUSPAT2f,
-					   TQ7_TXCUSPAT3f, TQ7_TXCUSPAT4f,
-					   TQ7_TXCUSPAT5f };
+	const TAVSD_FIELD_VALUE_S words[] = {
+		{ DS_TX_CSR5r, TQ7_TXCUSPAT1f, custom_data->data[0] },
+		{ DS_TX_CSR6r, TQ7_TXCUSPAT2f, custom_data->data[1] },
+		{ DS_TX_CSR7r, TQ7_TXCUSPAT3f, custom_data->data[2] },
+		{ DS_TX_CSR8r, TQ7_TXCUSPAT4f, custom_data->data[3] },
+		{ DS_TX_CSR9r, TQ7_TXCUSPAT5f, custom_data->data[4] },
+	};
 	u32 ret = 0;
-	u32 i;
 
 	ret |= tavsd_write_reg(chip_info, ds_id, DSAPI_CSR0r,
 			       TQ7_DS_SOFT_RESET_APIf, 1);
@@ -115,10 +116,8 @@ u32 tavsd_set_prbs_data_tq7(CTX_S *chip_info, u32 ds_id,
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	for (i = 0; i < 5; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, pat_regs[i],
-				       pat_fields[i], custom_data->data[i]);
-	}
+	ret = tavsd_write_field_set(chip_info, ds_id, words,
+				    TAVSD_SET_NUM(words));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);

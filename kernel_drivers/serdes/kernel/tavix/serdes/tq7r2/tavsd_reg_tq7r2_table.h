@@ -3,7 +3,9 @@
  * TQ7_ENTRY(id, reg, addr, stride, whole, pos, width, dflt, name)
  *   field id, register id, address, lane stride, whole register, bit, width, default, name
  *
- * The includer defines TQ7_ENTRY; this file has no include guard on purpose. */
+ * The includer defines TQ7_ENTRY; this file has no include guard on purpose.
+ * Rows alike within this map or with the other class's map are each macro's own register data,
+ * not a shared table. */
 
 TQ7_ENTRY(TQ7_CS_CSR0_ALLf, CS_CSR0r, 0x00000, 0, 1, 0, 16, 0x88A2, "CS_CSR0")
 TQ7_ENTRY(TQ7_CSPWRDBf, CS_CSR0r, 0x00000, 0, 0, 15, 1, 0x0001, "CSPWRDB")

@@ -259,15 +259,9 @@ u32 tavsd_get_cs_clk_freq_tq7(CTX_S *chip_info, u32 pll_id, u32 refclk0freq_khz,
 			      u32 refclk1freq_khz, u32 *pllhsclkfreq);
 
 /* Monitors: ADC engine, supplies, temperature, process corners, DPM and key-register reports. */
-#ifndef TQ7_ARRAY_CNT
-#endif
 #define TQ7_ADC_LIST_NUM 12U
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-} SERDES_REG_FIELD_S;
 u32 tavsd_get_adc_data_tq7(CTX_S *chip_info, u32 ds_id,
-			   const SERDES_REG_FIELD_S *list,
+			   const TAVSD_REG_FIELD_S *list,
 			   const TAVIX_ADC_PARA_S *para, u16 *result);
 u32 tavsd_cs_get_adc_data(CTX_S *chip_info, TAVIX_ADC_PARA_S *p_adc_para,
 			  u16 *p_mos_df_code);
