@@ -28,15 +28,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An entry in a directory of the run (prefix-XXXXXX in tmpdir) whose path below it starts so.
+// An entry in a directory of the run (prefix-XXXXXX in tmpdir) whose path below it starts so. The
+// run may remove what is walked meanwhile (its stop does): the walk steps with error codes, never
+// throws, and what went is not there.
 bool RunHas(const std::string &tmpdir, const std::string &run_prefix, const std::string &entry_prefix) {
     std::error_code ec;
-    for (const auto &run : fs::directory_iterator(tmpdir, ec)) {
-        if (run.path().filename().string().rfind(run_prefix, 0) != 0) {
+    for (fs::directory_iterator run(tmpdir, ec), end; !ec && run != end; run.increment(ec)) {
+        if (run->path().filename().string().rfind(run_prefix, 0) != 0) {
             continue;
         }
-        for (const auto &e : fs::recursive_directory_iterator(run.path(), ec)) {
-            if (fs::relative(e.path(), run.path(), ec).string().rfind(entry_prefix, 0) == 0) {
+        std::error_code walk_ec;
+        for (fs::recursive_directory_iterator e(run->path(), walk_ec), last; !walk_ec && e != last;
+             e.increment(walk_ec)) {
+            std::error_code rel_ec;
+            if (fs::relative(e->path(), run->path(), rel_ec).string().rfind(entry_prefix, 0) == 0) {
                 return true;
             }
         }
