@@ -29,61 +29,39 @@ static u32 PCIEMGT_CheckAccess(const PCIEMGT_DEV_INFO_S *dev, u32 offset)
 	return 0;
 }
 
-/* The four accessors keep their own guards: a failed assertion names the accessor and its caller. */
-u32 PCIEMGT_KNL_ReadCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 *value)
-{
-	if (!PCIEMGT_ASSERT(dev != NULL)) {
-		return 1;
+/* The accessors are made as the kernel makes its configuration accessors, one macro a direction,
+ * so a failed assertion still names the accessor that was called and its caller. */
+#define PCIEMGT_CSR_READ(name, type, pciRead)                                 \
+	u32 name(PCIEMGT_DEV_INFO_S *dev, u32 offset, type *value)            \
+	{                                                                     \
+		if (!PCIEMGT_ASSERT(dev != NULL)) {                           \
+			return 1;                                             \
+		}                                                             \
+		if (!PCIEMGT_ASSERT(value != NULL)) {                         \
+			return 1;                                             \
+		}                                                             \
+		if (PCIEMGT_CheckAccess(dev, offset) != 0) {                  \
+			return 1;                                             \
+		}                                                             \
+		return pciRead(dev->pciDev, (int)offset, value) != 0 ? 1 : 0; \
 	}
-	if (!PCIEMGT_ASSERT(value != NULL)) {
-		return 1;
-	}
-	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-		return 1;
-	}
-	return pci_read_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 :
-									    0;
-}
 
-u32 PCIEMGT_KNL_ReadCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 *value)
-{
-	if (!PCIEMGT_ASSERT(dev != NULL)) {
-		return 1;
+#define PCIEMGT_CSR_WRITE(name, type, pciWrite)                                \
+	u32 name(PCIEMGT_DEV_INFO_S *dev, u32 offset, type value)              \
+	{                                                                      \
+		if (!PCIEMGT_ASSERT(dev != NULL)) {                            \
+			return 1;                                              \
+		}                                                              \
+		if (PCIEMGT_CheckAccess(dev, offset) != 0) {                   \
+			return 1;                                              \
+		}                                                              \
+		return pciWrite(dev->pciDev, (int)offset, value) != 0 ? 1 : 0; \
 	}
-	if (!PCIEMGT_ASSERT(value != NULL)) {
-		return 1;
-	}
-	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-		return 1;
-	}
-	return pci_read_config_dword(dev->pciDev, (int)offset, value) != 0 ? 1 :
-									     0;
-}
 
-u32 PCIEMGT_KNL_WriteCSRWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 value)
-{
-	if (!PCIEMGT_ASSERT(dev != NULL)) {
-		return 1;
-	}
-	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-		return 1;
-	}
-	return pci_write_config_word(dev->pciDev, (int)offset, value) != 0 ? 1 :
-									     0;
-}
-
-u32 PCIEMGT_KNL_WriteCSRDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 value)
-{
-	if (!PCIEMGT_ASSERT(dev != NULL)) {
-		return 1;
-	}
-	if (PCIEMGT_CheckAccess(dev, offset) != 0) {
-		return 1;
-	}
-	return pci_write_config_dword(dev->pciDev, (int)offset, value) != 0 ?
-		       1 :
-		       0;
-}
+PCIEMGT_CSR_READ(PCIEMGT_KNL_ReadCSRWord, u16, pci_read_config_word)
+PCIEMGT_CSR_READ(PCIEMGT_KNL_ReadCSRDWord, u32, pci_read_config_dword)
+PCIEMGT_CSR_WRITE(PCIEMGT_KNL_WriteCSRWord, u16, pci_write_config_word)
+PCIEMGT_CSR_WRITE(PCIEMGT_KNL_WriteCSRDWord, u32, pci_write_config_dword)
 
 u32 PCIEMGT_IsValidCap(u32 offset)
 {
@@ -128,6 +106,8 @@ u32 PCIEMGT_ClearRegBitWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u16 mask)
 	return PCIEMGT_UpdateRegWord(dev, offset, mask, false);
 }
 
+/* The word update's dword twin, kept whole as the kernel keeps its _word and _dword forms: its
+ * lines name this function. */
 u32 PCIEMGT_ClearRegBitDWord(PCIEMGT_DEV_INFO_S *dev, u32 offset, u32 mask)
 {
 	u32 value = 0;
@@ -278,7 +258,8 @@ u32 PCIEMGT_SlotOpsStdIsButtonPressed(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 				      "button pressed");
 }
 
-/* Sets or clears one Slot Control enable; what names the interrupt in the log texts. */
+/* Sets or clears one Slot Control enable; what names the interrupt in the log texts. Apart from
+ * the Slot Status test: another register, its own texts, and 1 for a refusal where the test answers 0. */
 static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
 				 const char *what)
 {
