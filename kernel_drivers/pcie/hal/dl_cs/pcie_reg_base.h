@@ -86,6 +86,32 @@ u32 pcie_apb_read(u32 chip_id, u32 offset);
 void pcie_apb_write(u32 chip_id, u32 offset, u32 val);
 int zorv_pcie_core_port_reg_rd(u32 port_id, u32 block, u32 offset, u32 *val);
 int zorv_pcie_core_port_reg_wr(u32 port_id, u32 block, u32 offset, u32 val);
+/* The MAC, TL and DL blocks of a port, each read and written in the shape that field and fill-back
+ * tables call: 0, or -1 (logged) when the port has no configured controller. */
+static inline int pcie_mac_block_rd(u32 port_id, u32 offset, u32 *val)
+{
+	return zorv_pcie_core_port_reg_rd(port_id, PCIE_MAC_BLOCK, offset, val);
+}
+static inline int pcie_mac_block_wr(u32 port_id, u32 offset, u32 val)
+{
+	return zorv_pcie_core_port_reg_wr(port_id, PCIE_MAC_BLOCK, offset, val);
+}
+static inline int pcie_tl_block_rd(u32 port_id, u32 offset, u32 *val)
+{
+	return zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, val);
+}
+static inline int pcie_tl_block_wr(u32 port_id, u32 offset, u32 val)
+{
+	return zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, offset, val);
+}
+static inline int pcie_dl_block_rd(u32 port_id, u32 offset, u32 *val)
+{
+	return zorv_pcie_core_port_reg_rd(port_id, PCIE_DL_BLOCK, offset, val);
+}
+static inline int pcie_dl_block_wr(u32 port_id, u32 offset, u32 val)
+{
+	return zorv_pcie_core_port_reg_wr(port_id, PCIE_DL_BLOCK, offset, val);
+}
 /* One access of a port's block; when the port has no configured controller, "WHAT reg OFFSET
  * fail" is logged as func's and a read answers all ones. */
 u32 pcie_port_block_read(u32 port_id, u32 block, u32 offset, const char *func,

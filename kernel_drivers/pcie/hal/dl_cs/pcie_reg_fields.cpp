@@ -43,23 +43,10 @@ static int field_set(pcie_reg_rd_fn rd, pcie_reg_wr_fn wr, u32 id, u32 offset,
 	return wr(id, offset, ((val << lo) & mask) | (old & ~mask));
 }
 
-/* Per-block access as the accessors use it. */
-static int mac_rd(u32 id, u32 offset, u32 *val)
-{
-	return zorv_pcie_core_port_reg_rd(id, PCIE_MAC_BLOCK, offset, val);
-}
-static int mac_wr(u32 id, u32 offset, u32 val)
-{
-	return zorv_pcie_core_port_reg_wr(id, PCIE_MAC_BLOCK, offset, val);
-}
-static int tl_rd(u32 id, u32 offset, u32 *val)
-{
-	return zorv_pcie_core_port_reg_rd(id, PCIE_TL_BLOCK, offset, val);
-}
 /* A TL or DL setter reports success once its read did; a failed write is only logged. */
 static int tl_wr(u32 id, u32 offset, u32 val)
 {
-	(void)zorv_pcie_core_port_reg_wr(id, PCIE_TL_BLOCK, offset, val);
+	(void)pcie_tl_block_wr(id, offset, val);
 	return 0;
 }
 static int dl_wr(u32 id, u32 offset, u32 val)
@@ -68,13 +55,13 @@ static int dl_wr(u32 id, u32 offset, u32 val)
 	return 0;
 }
 
-#define PCIE_BLK_RD_MAC mac_rd
-#define PCIE_BLK_WR_MAC mac_wr
+#define PCIE_BLK_RD_MAC pcie_mac_block_rd
+#define PCIE_BLK_WR_MAC pcie_mac_block_wr
 #define PCIE_BLK_RD_RP zorv_pcie_rp_cfg_rd
 #define PCIE_BLK_WR_RP zorv_pcie_rp_cfg_wr
 #define PCIE_BLK_RD_PCS zorv_pcie_pcs_reg_rd
 #define PCIE_BLK_WR_PCS zorv_pcie_pcs_reg_wr
-#define PCIE_BLK_RD_TL tl_rd
+#define PCIE_BLK_RD_TL pcie_tl_block_rd
 #define PCIE_BLK_WR_TL tl_wr
 #define PCIE_BLK_RD_DL zorv_pcie_dl_reg_read
 #define PCIE_BLK_WR_DL dl_wr

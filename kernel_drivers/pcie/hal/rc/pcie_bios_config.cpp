@@ -212,33 +212,6 @@ int pcie_get_port_link_config(u32 port_id)
 typedef int (*fill_back_rd_fn)(u32 port_id, u32 offset, u32 *val);
 typedef int (*fill_back_wr_fn)(u32 port_id, u32 offset, u32 val);
 
-/* Unlike the field accessors' TL and DL writes (pcie_reg_fields.cpp), a fill-back write reports
- * its failure, so these stay their own. */
-static int tl_rd(u32 port_id, u32 offset, u32 *val)
-{
-	return zorv_pcie_core_port_reg_rd(port_id, PCIE_TL_BLOCK, offset, val);
-}
-static int tl_wr(u32 port_id, u32 offset, u32 val)
-{
-	return zorv_pcie_core_port_reg_wr(port_id, PCIE_TL_BLOCK, offset, val);
-}
-static int dl_rd(u32 port_id, u32 offset, u32 *val)
-{
-	return zorv_pcie_core_port_reg_rd(port_id, PCIE_DL_BLOCK, offset, val);
-}
-static int dl_wr(u32 port_id, u32 offset, u32 val)
-{
-	return zorv_pcie_core_port_reg_wr(port_id, PCIE_DL_BLOCK, offset, val);
-}
-static int mac_rd(u32 port_id, u32 offset, u32 *val)
-{
-	return zorv_pcie_core_port_reg_rd(port_id, PCIE_MAC_BLOCK, offset, val);
-}
-static int mac_wr(u32 port_id, u32 offset, u32 val)
-{
-	return zorv_pcie_core_port_reg_wr(port_id, PCIE_MAC_BLOCK, offset, val);
-}
-
 static int fill_back_capture(u32 port_id, struct fill_back_reg *list,
 			     fill_back_rd_fn rd)
 {
@@ -272,9 +245,12 @@ int pcie_get_ras_port_config(u32 port_id)
 	if (rec == NULL) {
 		return -1;
 	}
-	if (fill_back_capture(port_id, rec->port_cfg.tl_reg, tl_rd) != 0 ||
-	    fill_back_capture(port_id, rec->port_cfg.dl_reg, dl_rd) != 0 ||
-	    fill_back_capture(port_id, rec->port_cfg.mac_reg, mac_rd) != 0) {
+	if (fill_back_capture(port_id, rec->port_cfg.tl_reg,
+			      pcie_tl_block_rd) != 0 ||
+	    fill_back_capture(port_id, rec->port_cfg.dl_reg,
+			      pcie_dl_block_rd) != 0 ||
+	    fill_back_capture(port_id, rec->port_cfg.mac_reg,
+			      pcie_mac_block_rd) != 0) {
 		return -1;
 	}
 	return 0;
@@ -287,9 +263,12 @@ int pcie_set_ras_port_config(u32 port_id)
 	if (rec == NULL) {
 		return -1;
 	}
-	if (fill_back_restore(port_id, rec->port_cfg.tl_reg, tl_wr) != 0 ||
-	    fill_back_restore(port_id, rec->port_cfg.dl_reg, dl_wr) != 0 ||
-	    fill_back_restore(port_id, rec->port_cfg.mac_reg, mac_wr) != 0) {
+	if (fill_back_restore(port_id, rec->port_cfg.tl_reg,
+			      pcie_tl_block_wr) != 0 ||
+	    fill_back_restore(port_id, rec->port_cfg.dl_reg,
+			      pcie_dl_block_wr) != 0 ||
+	    fill_back_restore(port_id, rec->port_cfg.mac_reg,
+			      pcie_mac_block_wr) != 0) {
 		return -1;
 	}
 	return 0;
