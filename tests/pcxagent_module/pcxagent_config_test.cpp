@@ -117,6 +117,32 @@ TEST_F(PcxagentTest, AnUnreadableRecordFailsWithTheCopyLineOfItsOperation) {
     EXPECT_EQ(hk::pci::refs(0, 0x08), 0);
 }
 
+// The io-expand alarm and slot-name operations look their function up through one helper; an absent
+// function is still logged as the operation's own line, naming the function it has always named.
+TEST_F(PcxagentTest, AnAbsentFunctionIsLoggedAsItsOperationsLine) {
+    struct Row {
+        unsigned cmd;
+        std::vector<std::uint32_t> record;  // words, the bdf first
+        const char *line;
+    };
+    const Row rows[] = {
+        {0x1D,
+         {0x0300, 1},
+         "[Get device(3:0.0) pci_dev failed.][pciemgt][PCIE_KACP_CreateIoExpandAlarmFile,"},
+        {0x20,
+         {0x0300, 0, 0x35, 0, 0, 0},
+         "[Get device(3:0.0) pci_dev failed.][pciemgt][PCIE_KACP_CrtSlotsObj,"},
+    };
+    for (const Row &r : rows) {
+        hk::clear_log();
+        proc.poke(buf, r.record.data(), r.record.size() * sizeof(std::uint32_t));
+        EXPECT_EQ(proc.ioctl(fd, r.cmd, buf), 1) << r.cmd;
+        const std::vector<hk::LogLine> got = hk::log_lines();
+        ASSERT_FALSE(got.empty()) << r.cmd;
+        EXPECT_EQ(got[0].text.substr(0, std::string(r.line).size()), r.line) << r.cmd;
+    }
+}
+
 TEST_F(PcxagentTest, UnknownNumbersReturnOneSilently) {
     for (unsigned cmd : {0x12u, 0x15u, 0x23u, 0u, 0x133u, 0xC0045033u}) {
         EXPECT_EQ(proc.ioctl(fd, cmd, buf), 1) << cmd;

@@ -375,12 +375,8 @@ free_bufs:
 
 u32 PCIE_KACP_CreateIoExpandAlarmFile(u32 bdf)
 {
-	struct pci_dev *pdev = pci_get_domain_bus_and_slot(
-		(int)PCIEMGT_BDF_DOMAIN(bdf), PCIEMGT_BDF_BUS(bdf),
-		PCIEMGT_BDF_DEVFN(bdf));
+	struct pci_dev *pdev = PCIE_KACP_GetBdfDevAt(bdf, __func__);
 	if (pdev == NULL) {
-		PCIEMGT_ERR("[Get device(%x:%x.%x) pci_dev failed.]",
-			    PCIEMGT_BDF_ARGS(bdf));
 		return 1;
 	}
 	u32 ret = 1;

@@ -59,6 +59,17 @@ static struct pci_dev *PCIE_KACP_GetBdfDevLogged(u32 bdf)
 	return pdev;
 }
 
+/* The alarm and slot operations' text, where the managed list's own lookups log "pci dev". */
+struct pci_dev *PCIE_KACP_GetBdfDevAt(u32 bdf, const char *func)
+{
+	struct pci_dev *pdev = PCIE_KACP_GetBdfDev(bdf);
+	if (pdev == NULL) {
+		PCIEMGT_ERR_AT(func, "[Get device(%x:%x.%x) pci_dev failed.]",
+			       PCIEMGT_BDF_ARGS(bdf));
+	}
+	return pdev;
+}
+
 /* Caller holds g_pciDevListLock. */
 static u32 PCIE_KACP_DevIsInListLocked(u32 bdf)
 {

@@ -16,6 +16,10 @@ void PCIE_KACP_InitPcieMgtDevCapOffset(PCIEMGT_DEV_INFO_S *dev);
 u32 PCIE_KACP_DetachPciePortDrv(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev);
 void PCIE_KACP_ResumePmStatus(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev);
 
+/* The function at the word's domain, bus and devfn, with a reference; an absent one is logged as
+ * func's. */
+struct pci_dev *PCIE_KACP_GetBdfDevAt(u32 bdf, const char *func);
+
 /* The record of a managed function, or null (logged). */
 PCIEMGT_DEV_INFO_S *PCIE_KACP_GetPciDevPrivate(struct pci_dev *pdev);
 PCIEMGT_DEV_INFO_S *PCIE_KACP_BdfToPciedev(u32 bdf);

@@ -7,6 +7,7 @@
 #include <linux/slab.h>
 
 #include "pcie_kacp_devices.h"
+#include "pcie_kacp_managed.h"
 #include "pcie_kacp_slot.h"
 #include "pciemgt_ioctl_types.h"
 #include "pciemgt_log.h"
@@ -88,12 +89,8 @@ static u32 PCIE_KACP_AddSlotObj(struct pci_dev *pdev, PCIEMGT_DEV_INFO_S *dev,
 
 u32 PCIE_KACP_CrtSlotsObj(u32 bdf, const char *name)
 {
-	struct pci_dev *pdev = pci_get_domain_bus_and_slot(
-		(int)PCIEMGT_BDF_DOMAIN(bdf), PCIEMGT_BDF_BUS(bdf),
-		PCIEMGT_BDF_DEVFN(bdf));
+	struct pci_dev *pdev = PCIE_KACP_GetBdfDevAt(bdf, __func__);
 	if (pdev == NULL) {
-		PCIEMGT_ERR("[Get device(%x:%x.%x) pci_dev failed.]",
-			    PCIEMGT_BDF_ARGS(bdf));
 		return 1;
 	}
 	u32 ret = 1;
