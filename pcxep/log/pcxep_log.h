@@ -24,6 +24,8 @@ enum PCXEP_LOG_LEVEL_E {
 
 const char *PCXEP_GetTraceLevelString(u32 level);
 
+/* brdagent's lines have this shape too, but the modules link nothing of each other: each keeps its
+ * own header, levels, codes and tag. */
 #define PCXEP_LOG(evt, level, fmt, ...)                                  \
 	printk(KERN_ALERT "[%lu][%llx][%s][" fmt                         \
 			  "][%s][%s,%d][MARLOW_PCXEP]\n",                \

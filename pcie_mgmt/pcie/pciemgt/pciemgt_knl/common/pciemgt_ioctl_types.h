@@ -72,6 +72,7 @@ static_assert(offsetof(PCIEMGT_SLOT_INT_S, bdf) == 4);
 static_assert(offsetof(PCIEMGT_SLOT_INT_S, data) == 8);
 static_assert(sizeof(PCIEMGT_SLOT_INT_S) == 136);
 
+/* The slot name record's fields in another order: each operation keeps its own layout. */
 typedef struct tagPCIEMGT_PCI_SLOT {
 	u32 bdf;
 	char slotName[16];
