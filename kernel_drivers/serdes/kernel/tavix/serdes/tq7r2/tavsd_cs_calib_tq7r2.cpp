@@ -18,24 +18,7 @@ static u32 tavsd_macro_default_init_tq7(CTX_S *chip_info)
 		SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 2);
-	}
-	ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 3);
-	}
-	ret = tavsd_macro_ds_powerup(chip_info);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_macro_bleeds_lanes_up_tq7(chip_info, 2, __func__);
 }
 
 static u32 tavsd_set_ss_refclk_div_tq7(CTX_S *chip_info, u32 clk_id, u32 is_div)
