@@ -248,6 +248,7 @@ u32 tavsd_cs_api_cfg_tq7(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map,
 	if (case_id == 0) {
 		return 5;
 	}
+	/* One API register holds the whole list, so its rows name no register as a lane's do. */
 	for (i = 0; i < TQ7_CS_BYPASS_NUM; i++) {
 		ret = tavsd_write_reg(
 			chip_info, 0, CSAPI_CSR3r,

@@ -117,7 +117,8 @@ static u32 tavsd_ds_api_re_cfg_tq7(CTX_S *chip_info, u32 ds_id)
 	return 0;
 }
 
-/* Starts as the re-configuration above does, but the done wait is judged with the start writes. */
+/* Starts as the re-configuration above does, but waits for the done flag even after a failed start
+ * write and judges both together, so the two stay apart. */
 u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id)
 {
 	u32 ret;
