@@ -357,5 +357,69 @@ TEST_F(Tq7Power, ReceiverPowerDownWaitsForTheFirmware) {
     EXPECT_EQ(Field(0, 6, TQ7_VREGDATABLEEDBf), 1u);
 }
 
+// Both PLLs' bleed controls and then the lanes come up at the end of the macro power-up and of a
+// first bring-up's clock-slice set-up; each names a failed part with its own step and function.
+TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
+    constexpr std::uint32_t kCsCsr14 = 0x001C;  // PLL0 bleed controls
+    constexpr std::uint32_t kCsCsr23 = 0x002E;  // PLL1 bleed controls
+    struct Case {
+        const char *name;
+        bool first_bring_up;  // else the macro power-up
+        bool is_write;
+        std::uint32_t reg;
+        u32 status;
+        std::string log;
+    };
+    // Two bleed fields of the PLL's register fail their writes; the lane's power state read fails.
+    const std::string wr =
+        "Serdes chk err tavsd_write_reg_by_addr N: "
+        "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, "
+        "macro_id, reg_addr, value) ret 0x24\r\n";
+    const std::string pll0 = wr + wr + "%s N: tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1) ret 0x243\r\n";
+    const std::string pll1 = wr + wr + "%s N: tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1) ret 0x243\r\n";
+    const std::string lanes =
+        "Serdes chk err tavsd_read_reg_by_addr N: chip_info->chip_macro_info[macro_id].read_reg_ptr(chip_id, "
+        "macro_id, reg_addr, value) ret 0x24\r\n"
+        "Serdes chk err tavsd_read_reg N: tavsd_read_reg_by_addr(chip_info, addr, &reg_value) ret 0x243\r\n"
+        "Serdes chk err tavsd_ds_powerup_wiclkdis N: tavsd_read_reg(chip_info, ds_id, DSCLK_CSR0r, "
+        "TQ7_DSPWRDBf, "
+        "&ds_power) ret 0x2432\r\n"
+        "Serdes chk err tavsd_macro_ds_powerup N: tavsd_ds_powerup_wiclkdis(chip_info, ds_id) ret 0x24321\r\n"
+        "%s N: tavsd_macro_ds_powerup(chip_info) ret 0x243211\r\n";
+    auto as = [](std::string text, const std::string &func) {
+        return text.replace(text.find("%s"), 2, "Serdes chk err " + func);
+    };
+    const std::string up = "tavsd_set_macro_powerup_tq7";
+    const std::string init = "tavsd_macro_default_init_tq7";
+    const std::string outer =
+        "Serdes chk err tavsd_macro_cfg_before_cs_calib_tq7 N: tavsd_macro_default_init_tq7(chip_info) ret ";
+    const Case cases[] = {
+        {"power-up pll0", false, true, kCsCsr14, 0x2431, as(pll0, up)},
+        {"power-up pll1", false, true, kCsCsr23, 0x2432, as(pll1, up)},
+        {"power-up lanes", false, false, DsclkCsr0(4), 0x2432113, as(lanes, up)},
+        {"bring-up pll0", true, true, kCsCsr14, 0x24322, as(pll0, init) + outer + "0x2432\r\n"},
+        {"bring-up pll1", true, true, kCsCsr23, 0x24332, as(pll1, init) + outer + "0x2433\r\n"},
+        {"bring-up lanes", true, false, DsclkCsr0(4), 0x24321142, as(lanes, init) + outer + "0x2432114\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CHIP_SERDES_INFO_ALL_S ctx = Ctx(1);
+        if (c.first_bring_up) {
+            ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+        }
+        serlane_test::FaultyAccess faulty;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+            return is_write == c.is_write && macro == 1 && reg == c.reg;
+        });
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(1);
+        TAVIX_MACRO_INIT_S info{};  // not initialised before, no clock slice to calibrate
+        hk::clear_log();
+        EXPECT_EQ(c.first_bring_up ? tavsd_macro_cfg_before_cs_calib_tq7(&fctx, &info)
+                                   : tavsd_set_macro_powerup_tq7(&fctx),
+                  c.status);
+        EXPECT_EQ(LogLinesOf("Serdes chk err"), c.log);
+    }
+}
+
 }  // namespace
 }  // namespace serlane_tq7_test

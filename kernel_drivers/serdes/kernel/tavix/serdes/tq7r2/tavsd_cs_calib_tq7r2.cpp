@@ -18,24 +18,7 @@ static u32 tavsd_macro_default_init_tq7(CTX_S *chip_info)
 		SERDES_CHK_ERR("tavsd_wait_cs_pwr_seq_done(chip_info)", ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 2);
-	}
-	ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 3);
-	}
-	ret = tavsd_macro_ds_powerup(chip_info);
-	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
-		return SERDES_STEP(ret, 4);
-	}
-	return 0;
+	return tavsd_macro_bleeds_lanes_up_tq7(chip_info, 2, __func__);
 }
 
 static u32 tavsd_set_ss_refclk_div_tq7(CTX_S *chip_info, u32 clk_id, u32 is_div)
@@ -265,6 +248,7 @@ u32 tavsd_cs_api_cfg_tq7(CTX_S *chip_info, u32 band_gap_en, u32 pll_bit_map,
 	if (case_id == 0) {
 		return 5;
 	}
+	/* One API register holds the whole list, so its rows name no register as a lane's do. */
 	for (i = 0; i < TQ7_CS_BYPASS_NUM; i++) {
 		ret = tavsd_write_reg(
 			chip_info, 0, CSAPI_CSR3r,

@@ -5,16 +5,8 @@
 
 #include "tavsd_tq7r2.h"
 
-#define TQ7_ALOS_FIELD_NUM 16U
-
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 value;
-} TQ7_ALOS_FIELD_S;
-
 /* Signal detection on, in the order the receiver needs it. */
-static const TQ7_ALOS_FIELD_S g_alos_enable_tq7[TQ7_ALOS_FIELD_NUM] = {
+static const TAVSD_FIELD_VALUE_S g_alos_enable_tq7[] = {
 	{ DS_RX_CSR38r, TQ7_RXDIGDETCLKBUFENf, 1 },
 	{ DS_RX_CSR38r, TQ7_RXSIGDETCLKDIVf, 3 },
 	{ DS_RX_CSR38r, TQ7_RXSIGDETCLKDLYSELf, 0 },
@@ -40,16 +32,11 @@ static const CHIP_MACRO_INFO_S *tavsd_ds_macro_info_tq7(CTX_S *chip_info)
 
 u32 tavsd_set_alos_enable_tq7(CTX_S *chip_info, u32 ds_id, u32 los_type)
 {
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
 	(void)los_type;
-	for (i = 0; i < TQ7_ALOS_FIELD_NUM; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id,
-				       g_alos_enable_tq7[i].reg_id,
-				       g_alos_enable_tq7[i].field_id,
-				       g_alos_enable_tq7[i].value);
-	}
+	ret = tavsd_write_field_set(chip_info, ds_id, g_alos_enable_tq7,
+				    TAVSD_SET_NUM(g_alos_enable_tq7));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);
@@ -130,7 +117,8 @@ static u32 tavsd_ds_api_re_cfg_tq7(CTX_S *chip_info, u32 ds_id)
 	return 0;
 }
 
-/* Starts as the re-configuration above does, but the done wait is judged with the start writes. */
+/* Starts as the re-configuration above does, but waits for the done flag even after a failed start
+ * write and judges both together, so the two stay apart. */
 u32 tavsd_ds_api_dcd_re_calib_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 case_id)
 {
 	u32 ret;

@@ -567,24 +567,41 @@ u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info)
 			    __func__, __LINE__);
 		return 1;
 	}
+	ret = tavsd_macro_bleeds_lanes_up_tq7(chip_info, 1, __func__);
+	if (ret != 0) {
+		return ret;
+	}
+	return ret_pin;
+}
+
+/* After the clock slice's power sequence: both PLLs' bleed controls on, then the lanes up. A failure
+ * is logged as func's and returned with step first_step, first_step + 1 or first_step + 2. */
+u32 tavsd_macro_bleeds_lanes_up_tq7(CTX_S *chip_info, u32 first_step,
+				    const char *func)
+{
+	u32 ret;
+
 	ret = tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1);
 	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 1);
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_set_pll0_bleed_ctrl_tq7(chip_info, 1)",
+				  ret);
+		return SERDES_STEP(ret, first_step);
 	}
 	ret = tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1);
 	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
-			       ret);
-		return SERDES_STEP(ret, 2);
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_set_pll1_bleed_ctrl_tq7(chip_info, 1)",
+				  ret);
+		return SERDES_STEP(ret, first_step + 1);
 	}
 	ret = tavsd_macro_ds_powerup(chip_info);
 	if (ret != 0) {
-		SERDES_CHK_ERR("tavsd_macro_ds_powerup(chip_info)", ret);
-		return SERDES_STEP(ret, 3);
+		SERDES_CHK_ERR_AT(func, __LINE__,
+				  "tavsd_macro_ds_powerup(chip_info)", ret);
+		return SERDES_STEP(ret, first_step + 2);
 	}
-	return ret_pin;
+	return 0;
 }
 
 /* A reset and a power-down both start with the lanes, then the PLLs, taken down. */

@@ -100,6 +100,8 @@ u32 tavsd_dump_fw_api_diag_log_tq7(CTX_S *chip_info, u32 ds_id);
 
 /* Power sequencing. */
 u32 tavsd_set_macro_powerup_tq7(CTX_S *chip_info);
+u32 tavsd_macro_bleeds_lanes_up_tq7(CTX_S *chip_info, u32 first_step,
+				    const char *func);
 u32 tavsd_macro_reset_tq7(CTX_S *chip_info);
 u32 tavsd_set_macro_powerdown_tq7(CTX_S *chip_info);
 u32 tavsd_get_ds_power_tq7(CTX_S *chip_info, u32 ds_id,
