@@ -136,6 +136,7 @@ static u32 cmd_whole_reply_room(const TAVIX_TOOL_LOGOUT_S *reply)
 		       reply->str_len - TAVIX_TOOL_HEAD_LEN;
 }
 
+/* EYE and DUMP stay two: each fills its own key fields and refuses with its own line. */
 u32 cmd_eye_process(TAVIX_CMD_S *cmd, TAVIX_TOOL_LOGOUT_S *reply)
 {
 	TAVIX_SERDES_INFO_CMD_S key;

@@ -64,7 +64,8 @@ u32 chip0_serdes_eye_scan_four_point(u32 chip_id, u32 phy_sds_id,
 	return chip0_slot_ret(__func__, __LINE__, ret, 4);
 }
 
-/* Where a full scan writes: the text sink or the point array. */
+/* Where a full scan writes: the text sink or the point array. The 30G model bundles the same pair
+ * for its own sweep; the slots between the two take the outputs as separate arguments. */
 typedef struct {
 	char *out_str;
 	u32 str_len;

@@ -78,6 +78,8 @@ static u32 chip_serdes_dfx_dump(const char *func,
 	return 0;
 }
 
+/* One entry point per query type: the query table holds one function per type, and a failure line
+ * names the entry point. */
 u32 chip_serdes_query_dump_ds(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			      TAVIX_SERDES_LOGOUT_S *pst_data)
 {

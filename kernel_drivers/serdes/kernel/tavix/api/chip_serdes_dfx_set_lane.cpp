@@ -115,6 +115,8 @@ void chip_serdes_dfx_modify_ctle(const char *para_str, u32 para_type,
 	}
 }
 
+/* Each command keeps its own lane function, as its setters, operand and line texts are its own;
+ * the walk and the line are shared (chip_serdes_dfx_set_lanes, chip_serdes_dfx_lane_line). */
 static u32 chip_serdes_dfx_tx_swing_lane(const TAVIX_CMD_PARA_S *para, u32 lane,
 					 void *arg, TAVSD_SINK_S *sink,
 					 u32 *status)
