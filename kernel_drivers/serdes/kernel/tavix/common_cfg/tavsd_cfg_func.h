@@ -125,6 +125,35 @@ tavsd_put_ctle_members(CTX_S *chip_info, u32 ds_id,
 #define tavsd_ensure_ctle_members(chip_info, ds_id, map, num, ctle_cfg) \
 	tavsd_put_ctle_members(chip_info, ds_id, map, num, ctle_cfg, 1)
 
+/* Word i of an MCU image: bytes 2i and 2i + 1, little-endian; bytes past the image count as 0. */
+static inline u32 tavsd_mcu_image_word(const u8 *data, u32 data_byte_len, u32 i)
+{
+	u32 lo = (2 * i < data_byte_len) ? data[2 * i] : 0;
+	u32 hi = (2 * i + 1 < data_byte_len) ? data[2 * i + 1] : 0;
+
+	return lo | (hi << 8);
+}
+
+/* Fills ram_words 16-bit words of MCU RAM from ram_base: the image's words, then zeros. Stops at the
+ * first failed write and returns its status. */
+static inline u32 tavsd_mcu_ram_fill(CTX_S *chip_info, u32 ram_base,
+				     u32 ram_words, const u8 *data,
+				     u32 data_byte_len)
+{
+	u32 ret;
+	u32 i;
+
+	for (i = 0; i < ram_words; i++) {
+		ret = tavsd_write_reg_by_addr(
+			chip_info, ram_base + 2 * i,
+			tavsd_mcu_image_word(data, data_byte_len, i));
+		if (ret != 0) {
+			return ret;
+		}
+	}
+	return 0;
+}
+
 typedef struct {
 	const SERDES_REG_S *module_reg_ptr;
 	u32 reg_num;
