@@ -130,11 +130,7 @@ u32 tavsd_set_loopback_rx2tx_parallel_process_tq7(CTX_S *chip_info, u32 ds_id,
 
 u32 tavsd_set_loopback_tx2rx_serial_process_tq7_sub(CTX_S *chip_info, u32 ds_id)
 {
-	static const struct {
-		u32 reg_id;
-		u32 field_id;
-		u32 value;
-	} ctle[15] = {
+	static const TAVSD_FIELD_VALUE_S ctle[] = {
 		{ DS_RX_CSR1r, TQ7_CTLEACTGN1f, 7 },
 		{ DS_RX_CSR2r, TQ7_CTLEACTGN2f, 7 },
 		{ DS_RX_CSR3r, TQ7_CTLEACTGN3f, 7 },
@@ -151,13 +147,10 @@ u32 tavsd_set_loopback_tx2rx_serial_process_tq7_sub(CTX_S *chip_info, u32 ds_id)
 		{ DS_RX_CSR2r, TQ7_CTLECMBAND2f, 1 },
 		{ DS_RX_CSR3r, TQ7_CTLECMBAND3f, 1 },
 	};
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
-	for (i = 0; i < 15; i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id, ctle[i].reg_id,
-				       ctle[i].field_id, ctle[i].value);
-	}
+	ret = tavsd_write_field_set(chip_info, ds_id, ctle,
+				    TAVSD_SET_NUM(ctle));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
