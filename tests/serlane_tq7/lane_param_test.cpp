@@ -152,6 +152,18 @@ TEST_F(Tq7LaneParamTest, CtleFieldsRoundTripAndClearTheDfeTaps) {
     EXPECT_EQ(taps.tap_value[16], 99);  // beyond this class's taps: left alone
 }
 
+// The CTLE fields are written without read-back: a value wider than its field is cut to it and the
+// set still succeeds (the 16G class's read-back reports the same cut).
+TEST_F(Tq7LaneParamTest, CtleValueWiderThanItsFieldIsCutWithoutReadBack) {
+    TAVIX_SERDES_CTLE_FIELD_S in{};
+    in.CTLEBST1 = 0xF;  // CTLEBOOSTC1: 3 bits
+    in.CTLEACTGN1 = 5;
+    hk::clear_log();
+    EXPECT_EQ(tavsd_set_rx_para_tq7(&ctx, kLane, &in), 0u);
+    EXPECT_EQ(Reg(0x4082), 0x7005);  // DS_RX_CSR1: CTLEBOOSTC1 [14:12], CTLEACTGN1 [2:0]
+    EXPECT_EQ(hk::log_text(), "");
+}
+
 std::string Report(u32 (*report)(CTX_S *, u32, char *, u32, u32 *), CTX_S *ctx, u32 *status, u32 len = 4096) {
     std::string buf(len, '\0');
     u32 offset = 0;

@@ -32,6 +32,16 @@ typedef struct {
 
 #define TAVSD_CTLE_AT(member) ((u32)offsetof(TAVIX_SERDES_CTLE_FIELD_S, member))
 
+/* Writes one field: plainly, or with ensure with write-with-read-back. */
+static inline u32 tavsd_put_field(CTX_S *chip_info, u32 ds_id, u32 reg_id,
+				  u32 field_id, u32 value, u32 ensure)
+{
+	return (ensure != 0) ? tavsd_reg_write_ensure(chip_info, ds_id, reg_id,
+						      field_id, value) :
+			       tavsd_write_reg(chip_info, ds_id, reg_id,
+					       field_id, value);
+}
+
 /* Writes a set in order, statuses ORed: plainly, or with ensure each with write-with-read-back. */
 static inline u32 tavsd_put_field_set(CTX_S *chip_info, u32 ds_id,
 				      const TAVSD_FIELD_VALUE_S *set, u32 num,
@@ -41,13 +51,8 @@ static inline u32 tavsd_put_field_set(CTX_S *chip_info, u32 ds_id,
 	u32 i;
 
 	for (i = 0; i < num; i++) {
-		ret |= (ensure != 0) ?
-			       tavsd_reg_write_ensure(chip_info, ds_id,
-						      set[i].reg_id,
-						      set[i].field_id,
-						      set[i].value) :
-			       tavsd_write_reg(chip_info, ds_id, set[i].reg_id,
-					       set[i].field_id, set[i].value);
+		ret |= tavsd_put_field(chip_info, ds_id, set[i].reg_id,
+				       set[i].field_id, set[i].value, ensure);
 	}
 	return ret;
 }
@@ -94,6 +99,59 @@ static inline u32 tavsd_read_ctle_members(CTX_S *chip_info, u32 ds_id,
 		bytes[map[i].member] = (u8)value;
 	}
 	return ret;
+}
+
+/* Writes the listed CTLE fields in order from their bytes of ctle_cfg, statuses ORed: plainly, or
+ * with ensure each with write-with-read-back. */
+static inline u32
+tavsd_put_ctle_members(CTX_S *chip_info, u32 ds_id,
+		       const TAVSD_CTLE_MEMBER_S *map, u32 num,
+		       const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg, u32 ensure)
+{
+	const u8 *bytes = (const u8 *)ctle_cfg;
+	u32 ret = 0;
+	u32 i;
+
+	for (i = 0; i < num; i++) {
+		ret |= tavsd_put_field(chip_info, ds_id, map[i].reg_id,
+				       map[i].field_id, bytes[map[i].member],
+				       ensure);
+	}
+	return ret;
+}
+
+#define tavsd_write_ctle_members(chip_info, ds_id, map, num, ctle_cfg) \
+	tavsd_put_ctle_members(chip_info, ds_id, map, num, ctle_cfg, 0)
+#define tavsd_ensure_ctle_members(chip_info, ds_id, map, num, ctle_cfg) \
+	tavsd_put_ctle_members(chip_info, ds_id, map, num, ctle_cfg, 1)
+
+/* Word i of an MCU image: bytes 2i and 2i + 1, little-endian; bytes past the image count as 0. */
+static inline u32 tavsd_mcu_image_word(const u8 *data, u32 data_byte_len, u32 i)
+{
+	u32 lo = (2 * i < data_byte_len) ? data[2 * i] : 0;
+	u32 hi = (2 * i + 1 < data_byte_len) ? data[2 * i + 1] : 0;
+
+	return lo | (hi << 8);
+}
+
+/* Fills ram_words 16-bit words of MCU RAM from ram_base: the image's words, then zeros. Stops at the
+ * first failed write and returns its status. */
+static inline u32 tavsd_mcu_ram_fill(CTX_S *chip_info, u32 ram_base,
+				     u32 ram_words, const u8 *data,
+				     u32 data_byte_len)
+{
+	u32 ret;
+	u32 i;
+
+	for (i = 0; i < ram_words; i++) {
+		ret = tavsd_write_reg_by_addr(
+			chip_info, ram_base + 2 * i,
+			tavsd_mcu_image_word(data, data_byte_len, i));
+		if (ret != 0) {
+			return ret;
+		}
+	}
+	return 0;
 }
 
 typedef struct {

@@ -53,6 +53,7 @@ u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save)
 	if (*para_save != 1) {
 		return 0;
 	}
+	/* As tavsd_pause_dfe_tq7 does, but with this class's API words, poll time and steps. */
 	ret = tavsd_reg_write_ensure(chip_info, ds_id, DSAPI_CSR5r,
 				     TQ5_DS_DFE_EN_APIf, SERDES_DISABLE);
 	if (ret != 0) {

@@ -70,11 +70,8 @@ static void tavsd_print_fw_text_tq5r2(CTX_S *chip_info, const u8 *data,
 static u32 tavsd_fw_image_load_tq5r2(CTX_S *chip_info, const u8 *data,
 				     u32 data_byte_len)
 {
-	u32 words = (data_byte_len + 1) / 2;
 	u32 mask = 0;
-	u32 word;
 	u32 ret;
-	u32 i;
 
 	tavsd_print_fw_text_tq5r2(chip_info, data, data_byte_len);
 	ret = tavsd_set_mcu_reset_tq5r2(chip_info, SERDES_RESET);
@@ -84,20 +81,11 @@ static u32 tavsd_fw_image_load_tq5r2(CTX_S *chip_info, const u8 *data,
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	for (i = 0; i < MCU_RAM_WORDS_TQ5BP; i++) {
-		word = 0;
-		if (i < words) {
-			word = data[2 * i];
-			if (2 * i + 1 < data_byte_len) {
-				word |= (u32)data[2 * i + 1] << 8;
-			}
-		}
-		ret = tavsd_write_reg_by_addr(chip_info,
-					      MCU_RAM_BASE_TQ7BP + 2 * i, word);
-		if (ret != 0) {
-			SERDES_CHK_ERR("ret", ret);
-			return SERDES_STEP(ret, 2);
-		}
+	ret = tavsd_mcu_ram_fill(chip_info, MCU_RAM_BASE_TQ7BP,
+				 MCU_RAM_WORDS_TQ5BP, data, data_byte_len);
+	if (ret != 0) {
+		SERDES_CHK_ERR("ret", ret);
+		return SERDES_STEP(ret, 2);
 	}
 	ret = tavsd_reg_write_ensure(chip_info, TAVIX_MCU_ID, CP_CSR9r,
 				     TQ5_RAMECCERRf, 0);

@@ -26,16 +26,10 @@ static const TAVSD_CTLE_MEMBER_S g_tq5_ctle_members[] = {
 u32 tavsd_set_rx_para_tq5r2(CTX_S *chip_info, u32 ds_id,
 			    const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
 {
-	const u8 *bytes = (const u8 *)ctle_cfg;
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
-	for (i = 0; i < TQ5_CTLE_MEMBER_NUM; i++) {
-		ret |= tavsd_reg_write_ensure(
-			chip_info, ds_id, g_tq5_ctle_members[i].reg_id,
-			g_tq5_ctle_members[i].field_id,
-			bytes[g_tq5_ctle_members[i].member]);
-	}
+	ret = tavsd_ensure_ctle_members(chip_info, ds_id, g_tq5_ctle_members,
+					TQ5_CTLE_MEMBER_NUM, ctle_cfg);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);

@@ -255,16 +255,11 @@ u32 tavsd_clr_rx_tap_tq7(CTX_S *chip_info, u32 ds_id)
 u32 tavsd_set_rx_para_tq7(CTX_S *chip_info, u32 ds_id,
 			  const TAVIX_SERDES_CTLE_FIELD_S *ctle_cfg)
 {
-	const u8 *bytes = (const u8 *)ctle_cfg;
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
-	for (i = 0; i < ARRAY_SIZE(g_ctle_fields_tq7); i++) {
-		ret |= tavsd_write_reg(chip_info, ds_id,
-				       g_ctle_fields_tq7[i].reg_id,
-				       g_ctle_fields_tq7[i].field_id,
-				       bytes[g_ctle_fields_tq7[i].member]);
-	}
+	ret = tavsd_write_ctle_members(chip_info, ds_id, g_ctle_fields_tq7,
+				       TAVSD_SET_NUM(g_ctle_fields_tq7),
+				       ctle_cfg);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);

@@ -29,19 +29,9 @@ u32 tavsd_get_mcu_reset_tq7(CTX_S *chip_info, SERDES_RESET_TYPE_E *reset_type)
 	return ret;
 }
 
-/* Word i of an image: bytes 2i and 2i + 1, little-endian; bytes past the image count as 0. */
-static u32 tavsd_fw_word_tq7(const u8 *data, u32 data_byte_len, u32 i)
-{
-	u32 lo = (2 * i < data_byte_len) ? data[2 * i] : 0;
-	u32 hi = (2 * i + 1 < data_byte_len) ? data[2 * i + 1] : 0;
-
-	return lo | (hi << 8);
-}
-
 u32 tavsd_load_fw_tq7(CTX_S *chip_info, const u8 *data, u32 data_byte_len)
 {
 	u32 ret;
-	u32 i;
 
 	ret = tavsd_set_mcu_reset_tq7(chip_info, SERDES_RESET);
 	if (ret != 0) {
@@ -53,16 +43,13 @@ u32 tavsd_load_fw_tq7(CTX_S *chip_info, const u8 *data, u32 data_byte_len)
 	if (data_byte_len > MCU_IMAGE_MAX_TQ7BP) {
 		data_byte_len = MCU_IMAGE_MAX_TQ7BP;
 	}
-	for (i = 0; i < MCU_RAM_WORDS_TQ7BP; i++) {
-		ret = tavsd_write_reg_by_addr(
-			chip_info, MCU_RAM_BASE_TQ7BP + 2 * i,
-			tavsd_fw_word_tq7(data, data_byte_len, i));
-		if (ret != 0) {
-			SERDES_CHK_ERR(
-				"tavsd_write_reg_by_addr(chip_info, MCU_RAM_BASE_TQ7BP + 2 * i, data)",
-				ret);
-			return SERDES_STEP(ret, 2);
-		}
+	ret = tavsd_mcu_ram_fill(chip_info, MCU_RAM_BASE_TQ7BP,
+				 MCU_RAM_WORDS_TQ7BP, data, data_byte_len);
+	if (ret != 0) {
+		SERDES_CHK_ERR(
+			"tavsd_write_reg_by_addr(chip_info, MCU_RAM_BASE_TQ7BP + 2 * i, data)",
+			ret);
+		return SERDES_STEP(ret, 2);
 	}
 	return 0;
 }

@@ -125,6 +125,7 @@ u32 tavsd_set_prbs_data_tq7(CTX_S *chip_info, u32 ds_id,
 	return 0;
 }
 
+/* Kept apart from the 16G checker start, which writes with read-back and logs a failed step. */
 u32 tavsd_set_rx_prbs_process_tq7(CTX_S *chip_info, u32 ds_id,
 				  SERDES_PRBS_TYPE_E prbs_type)
 {
