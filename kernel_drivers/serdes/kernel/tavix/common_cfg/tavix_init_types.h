@@ -3,6 +3,7 @@
 #define TAVIX_INIT_TYPES_H
 
 #include "tavix_lane_types.h"
+#include "tavix_topology_types.h"
 
 typedef enum {
 	TAVIX_MOUDEL_INIT_NORMAL = 0,
@@ -115,8 +116,8 @@ typedef struct {
 	u32 dpm_bypass_en;
 	void *eye_lock;
 	void *handle;
-	TAVIX_CS_USE_S cs_info[2];
-	TAVIX_DS_USE_S ds_info[8];
+	TAVIX_CS_USE_S cs_info[CHIP_MACRO_CS_MAX];
+	TAVIX_DS_USE_S ds_info[CHIP_MACRO_DS_MAX];
 } TAVIX_MACRO_INIT_S;
 
 #endif

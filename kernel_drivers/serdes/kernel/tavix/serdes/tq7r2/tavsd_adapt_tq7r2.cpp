@@ -214,7 +214,7 @@ u32 tavsd_adapt_get_fsm(CTX_S *chip_info, u32 ds_id, TAVIX_ADAPT_FSM_E *state)
 }
 
 /* The eight words in the order of SERDES_ADAPT_API_CFG_S. */
-static const TAVSD_REG_FIELD_S g_tq7_adapt_api_word[8] = {
+static const TAVSD_REG_FIELD_S g_tq7_adapt_api_word[] = {
 	{ DSAPI_CSR0r, TQ7_DSAPI_CSR0_ALLf },
 	{ DSAPI_CSR1r, TQ7_DSAPI_CSR1_ALLf },
 	{ DSAPI_CSR4r, TQ7_DSAPI_CSR4_ALLf },
@@ -224,6 +224,10 @@ static const TAVSD_REG_FIELD_S g_tq7_adapt_api_word[8] = {
 	{ DSAPI_CSR9r, TQ7_DSAPI_CSR9_ALLf },
 	{ DSAPI_CSR10r, TQ7_DSAPI_CSR10_ALLf },
 };
+static_assert(
+	ARRAY_SIZE(g_tq7_adapt_api_word) ==
+		ARRAY_SIZE(((SERDES_ADAPT_API_CFG_S *)NULL)->adapt_api_value),
+	"one register a word of the adaptation API");
 
 u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id,
 		       const SERDES_ADAPT_API_CFG_S *adapt_cfg)
@@ -251,7 +255,7 @@ u32 tavsd_ctle_dfe_tq7(CTX_S *chip_info, u32 ds_id,
 			return SERDES_STEP(ret, 2);
 		}
 	}
-	for (i = 0; i < 8; i++) {
+	for (i = 0; i < ARRAY_SIZE(g_tq7_adapt_api_word); i++) {
 		ret |= tavsd_write_reg(chip_info, ds_id,
 				       g_tq7_adapt_api_word[i].reg_id,
 				       g_tq7_adapt_api_word[i].field_id,

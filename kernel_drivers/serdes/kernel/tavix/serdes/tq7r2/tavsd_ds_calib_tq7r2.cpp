@@ -372,7 +372,7 @@ u32 tavsd_macro_cfg_before_ds_calib_tq7(
 	}
 	osal_printf("[%s][%d]macro_initialized_flag=%u\n", __func__, __LINE__,
 		    info->macro_initialized_flag);
-	for (l = 0; l < macro->ds_num && l < 8; l++) {
+	for (l = 0; l < macro->ds_num && l < CHIP_MACRO_DS_MAX; l++) {
 		if (info->ds_info[l].serdes_rate_type == 0) {
 			continue;
 		}
@@ -386,7 +386,7 @@ u32 tavsd_macro_cfg_before_ds_calib_tq7(
 	}
 	/* A first bring-up calibrates the other lanes too, with the last requested lane's settings. */
 	if (info->macro_initialized_flag == 0) {
-		for (l = 0; l < macro->ds_num && l < 8; l++) {
+		for (l = 0; l < macro->ds_num && l < CHIP_MACRO_DS_MAX; l++) {
 			if (info->ds_info[l].serdes_rate_type != 0) {
 				continue;
 			}
@@ -579,7 +579,7 @@ u32 tavsd_macro_chk_ds_calib_tq7(CTX_S *chip_info,
 	if (info->macro_ds_init_flag == 0) {
 		return 0;
 	}
-	for (l = 0; l < macro->ds_num && l < 8; l++) {
+	for (l = 0; l < macro->ds_num && l < CHIP_MACRO_DS_MAX; l++) {
 		rate = info->ds_info[l].serdes_rate_type;
 		if (info->macro_initialized_flag == 0) {
 			ret = tavsd_wait_reg_value(chip_info, 0, TOPAPI_CSR0r,
