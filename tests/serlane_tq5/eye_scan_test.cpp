@@ -1,5 +1,6 @@
 // Eye measurements over the 16G macro model on a brought-up lane: the four-point eye, the full
 // vertical scan as text and as points, with the firmware's DFE adaptation paused and restored.
+#include <functional>
 #include <sstream>
 
 #include "tq5_fixture.h"
@@ -173,6 +174,47 @@ TEST_F(Tq5EyeScan, FullScanServesOnlyVerticalModes) {
     EXPECT_EQ(count, 0u);
     EXPECT_TRUE(LogHas("\nChip 0 Macro 5 Ds 0 eyescan failed!, Only support Vertical Scan\n"));
     EXPECT_EQ(DfeEnable(), 1u);
+}
+
+// A failed scan is reported after the DFE enable is restored, with its own step and text: the
+// four-point eye with no room for its result (13, step 3), the full scan of a horizontal mode
+// (4, step 4).
+TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
+    struct Case {
+        const char *what;
+        std::function<u32()> scan;
+        u32 status;
+        const char *line;
+    };
+    std::vector<TAVIX_FULL_EYE_POINT_S> points(10);
+    u32 count = 0;
+    TAVIX_EYE_MODE_SEL_S horizontal = Vertical(0);
+    const Case cases[] = {
+        {"four-point", [&] { return tavsd_eye_online_scan_tq5r2(&ctx, kLane, nullptr, 2500000, 0); }, 0xD3,
+         "Serdes chk err tavsd_eye_online_scan_tq5r2 [0-9]+: "
+         "tavsd_four_eye_scan_process_tq5r2\\(chip_info, ds_id, rslt\\) ret 0xd\r\n"},
+        {"full",
+         [&] { return tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &horizontal, points.data(), 10, &count); },
+         0x44,
+         "Serdes chk err tavsd_eye_scan_full_com_tq5r2 [0-9]+: "
+         "tavsd_eye_scan_full_process_tq5r2\\(chip_info, ds_id, scan_mode, sink\\) ret 0x4\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hk::clear_log();
+        Macro(5).clear_log();
+        EXPECT_EQ(c.scan(), c.status);
+        EXPECT_TRUE(LogMatches(c.line)) << hk::log_text();
+        EXPECT_EQ(DfeEnable(), 1u);
+        const Writes dfe = {{LaneApi(5, kLane), 0x0000}, {LaneApi(5, kLane), 0x0001}};
+        Writes got;
+        for (const auto &w : WritesOf(5)) {
+            if (w.first == LaneApi(5, kLane)) {
+                got.push_back(w);
+            }
+        }
+        EXPECT_EQ(got, dfe);
+    }
 }
 
 }  // namespace

@@ -188,21 +188,27 @@ class Tq5RunFirmware : public Tq5Firmware {
     std::uint16_t Api(unsigned csr) { return Macro(5).peek(LaneApi(csr, 6)); }
 };
 
-// On zeroed API words each PMA mode leaves its own pattern; only PMA_MODE 2 is the normal set.
+// On zeroed API words each PMA mode leaves its own pattern; only PMA_MODE 2 is the normal set. On
+// words all set, the DFE set leaves the temperature boost (word 2 bit 10) and the DFE squelch (word
+// 3 bit 1) as they are, where adaptation's DFE enable clears both.
 TEST_F(Tq5RunFirmware, ApiWordsByPmaMode) {
     struct Case {
+        u16 fill;  // every API word before the run
         u16 pma_mode;
         u16 csr2, csr3, csr4, csr5, csr6;
     };
     const Case cases[] = {
-        {2, 0x8070, 0x0008, 0xDA07, 0x0001, 0x0000},
-        {0, 0x4271, 0x0008, 0xB706, 0x0001, 0x0400},
-        {1, 0x4271, 0x0008, 0xFF07, 0x0001, 0x0400},
-        {3, 0x4271, 0x0008, 0xB706, 0x0001, 0x0400},
+        {0x0000, 2, 0x8070, 0x0008, 0xDA07, 0x0001, 0x0000},
+        {0x0000, 0, 0x4271, 0x0008, 0xB706, 0x0001, 0x0400},
+        {0x0000, 1, 0x4271, 0x0008, 0xFF07, 0x0001, 0x0400},
+        {0x0000, 3, 0x4271, 0x0008, 0xB706, 0x0001, 0x0400},
+        {0xFFFF, 2, 0x9F7E, 0xFFFF, 0xDEFF, 0x3F07, 0xF1FF},
+        {0xFFFF, 0, 0x7E77, 0xFFFF, 0xB7F6, 0x7F07, 0xF5FF},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "fill 0x" << std::hex << c.fill);
         for (unsigned csr = 0; csr < 18; ++csr) {
-            Macro(5).poke(LaneApi(csr, 6), 0);
+            Macro(5).poke(LaneApi(csr, 6), c.fill);
         }
         Macro(5).poke(LaneReg(0x4060, 6), static_cast<std::uint16_t>(c.pma_mode << 12));
         ASSERT_EQ(tavsd_adapt_run_fw_com_tq5r2(&ctx, 6), 0u) << c.pma_mode;

@@ -202,19 +202,14 @@ static u32 tavsd_ds_ctle_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 
 static u32 tavsd_ds_dfe_enable_tq5r2(CTX_S *chip_info, u32 ds_id, u32 ctrl)
 {
-	u32 ret = 0;
-	u32 i;
+	u32 ret;
 
 	if (!tavsd_adapt_ctrl_on_tq5r2(ctrl)) {
 		return tavsd_adapt_leave_clear_or_refuse_tq5r2(
 			chip_info, ds_id, ctrl, &g_tq5_dfe_en, __func__);
 	}
-	for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
-		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
-					      g_tq5_dfe_en_set[i].reg_id,
-					      g_tq5_dfe_en_set[i].field_id,
-					      g_tq5_dfe_en_set[i].value);
-	}
+	ret = tavsd_ensure_field_set(chip_info, ds_id, g_tq5_dfe_en_set,
+				     TQ5_DFE_EN_SET_NUM);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 2);

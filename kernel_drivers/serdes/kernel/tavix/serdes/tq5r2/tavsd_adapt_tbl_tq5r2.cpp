@@ -23,7 +23,7 @@ const TQ5_CTLE_EN_ROW_S g_tq5_ctle_en_tbl[TQ5_CTLE_EN_TBL_NUM] = {
 	{ { 0, 0, 0 }, DSAPI_CSR5r, TQ5_DS_BOOST_SQUELCH_EN_APIf },
 };
 
-const TQ5_DFE_EN_ROW_S g_tq5_dfe_en_set[TQ5_DFE_EN_SET_NUM] = {
+const TAVSD_FIELD_VALUE_S g_tq5_dfe_en_set[TQ5_DFE_EN_SET_NUM] = {
 	{ DSAPI_CSR2r, TQ5_DS_TEMP_TRIG_BOOST_EN_APIf, 0 },
 	{ DSAPI_CSR2r, TQ5_DFE_DLOS_PROTECT_EN_APIf, 1 },
 	{ DSAPI_CSR2r, TQ5_DFE_CENTER_EN_APIf, 1 },

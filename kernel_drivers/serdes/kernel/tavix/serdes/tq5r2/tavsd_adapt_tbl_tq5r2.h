@@ -13,13 +13,7 @@ typedef struct {
 	u32 field_id;
 } TQ5_CTLE_EN_ROW_S;
 
-typedef struct {
-	u32 reg_id;
-	u32 field_id;
-	u32 value;
-} TQ5_DFE_EN_ROW_S;
-
 extern const TQ5_CTLE_EN_ROW_S g_tq5_ctle_en_tbl[TQ5_CTLE_EN_TBL_NUM];
-extern const TQ5_DFE_EN_ROW_S g_tq5_dfe_en_set[TQ5_DFE_EN_SET_NUM];
+extern const TAVSD_FIELD_VALUE_S g_tq5_dfe_en_set[TQ5_DFE_EN_SET_NUM];
 
 #endif

@@ -193,20 +193,10 @@ static u32 tavsd_eye_scan_full_com_tq5r2(CTX_S *chip_info, u32 ds_id,
 	}
 	scan = tavsd_eye_scan_full_process_tq5r2(chip_info, ds_id,
 						 (u32)eye_cfg->scan_mode, sink);
-	ret = tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	if (scan != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_eye_scan_full_process_tq5r2(chip_info, ds_id, scan_mode, sink)",
-			scan);
-		return SERDES_STEP(scan, 4);
-	}
-	return 0;
+	return tavsd_eye_scan_end_tq5r2(
+		chip_info, ds_id, para_save, __func__, scan,
+		"tavsd_eye_scan_full_process_tq5r2(chip_info, ds_id, scan_mode, sink)",
+		4);
 }
 
 u32 tavsd_eye_scan_full_tq5r2(CTX_S *chip_info, u32 ds_id,

@@ -95,6 +95,30 @@ u32 tavsd_eye_mcu_cfg_recover_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save)
 	return 0;
 }
 
+/* The end of a scan run with adaptation paused: adaptation is restored whatever the scan gave; a
+ * failed restore ends with step 3, else a failed scan (scan_text) with scan_step, each logged as
+ * func's. */
+u32 tavsd_eye_scan_end_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save,
+			     const char *func, u32 scan, const char *scan_text,
+			     u32 scan_step)
+{
+	u32 ret;
+
+	ret = tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save);
+	if (ret != 0) {
+		SERDES_CHK_ERR_AT(
+			func, __LINE__,
+			"tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save)",
+			ret);
+		return SERDES_STEP(ret, 3);
+	}
+	if (scan != 0) {
+		SERDES_CHK_ERR_AT(func, __LINE__, scan_text, scan);
+		return SERDES_STEP(scan, scan_step);
+	}
+	return 0;
+}
+
 static u32 tavsd_eye_offsets_tq5r2(CTX_S *chip_info, u32 ds_id, int32 phase,
 				   int32 voltage)
 {
@@ -318,20 +342,9 @@ u32 tavsd_eye_online_scan_tq5r2(CTX_S *chip_info, u32 ds_id,
 		return SERDES_STEP(ret, 2);
 	}
 	scan = tavsd_four_eye_scan_process_tq5r2(chip_info, ds_id, rslt);
-	ret = tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save);
-	if (ret != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, para_save)",
-			ret);
-		return SERDES_STEP(ret, 3);
-	}
-	if (scan != 0) {
-		SERDES_CHK_ERR(
-			"tavsd_four_eye_scan_process_tq5r2(chip_info, ds_id, rslt)",
-			scan);
-		return SERDES_STEP(scan, 3);
-	}
-	return 0;
+	return tavsd_eye_scan_end_tq5r2(
+		chip_info, ds_id, para_save, __func__, scan,
+		"tavsd_four_eye_scan_process_tq5r2(chip_info, ds_id, rslt)", 3);
 }
 
 /* One eye-monitor measurement at a phase and voltage offset. */

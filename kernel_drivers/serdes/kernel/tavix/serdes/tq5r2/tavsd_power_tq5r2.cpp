@@ -157,6 +157,8 @@ static u32 tavsd_lane_bleed_ctrl_tq5r2(CTX_S *chip_info, u32 ds_id, u32 en_ctrl)
 	return ret;
 }
 
+/* The whole lane with its clock slice; apart from tavsd_set_ds_power_tq5r2 (receive and transmit
+ * only): other power bit, done flags, bleeders and steps. */
 u32 tavsd_set_ds_power_wiclkdis_tq5r2(CTX_S *chip_info, u32 ds_id,
 				      u32 power_type)
 {

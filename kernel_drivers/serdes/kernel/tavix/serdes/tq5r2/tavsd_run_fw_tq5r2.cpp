@@ -1,6 +1,6 @@
 /* A lane's firmware API words for its PMA mode, then DFE adaptation on: what bring-up, lane reset and
  * the run-firmware action leave the firmware to work with. */
-#include "tavsd_tq5r2.h"
+#include "tavsd_adapt_tbl_tq5r2.h"
 
 u32 tavsd_run_fw_com_normal_tq5(CTX_S *chip_info, u32 ds_id)
 {
@@ -48,27 +48,24 @@ u32 tavsd_run_fw_com_pma01_tq5(CTX_S *chip_info, u32 ds_id, u32 pma_mode)
 	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
 }
 
-/* Not g_tq5_dfe_en_set: the run-firmware set leaves the temperature boost and DFE squelch as they are. */
+/* Adaptation's DFE enables but the temperature boost and the DFE squelch, which run-firmware leaves
+ * as they are; written without read-back. */
 static u32 tavsd_run_fw_com_dfe_tq5(CTX_S *chip_info, u32 ds_id)
 {
-	static const TAVSD_FIELD_VALUE_S set[] = {
-		{ DSAPI_CSR2r, TQ5_DFE_DLOS_PROTECT_EN_APIf, 1 },
-		{ DSAPI_CSR2r, TQ5_DFE_CENTER_EN_APIf, 1 },
-		{ DSAPI_CSR3r, TQ5_DFE_BOOST_EN_APIf, 1 },
-		{ DSAPI_CSR4r, TQ5_DS_DPM_EN_APIf, 1 },
-		{ DSAPI_CSR4r, TQ5_DS_TEMP_TRIG_SQUELCH_EN_APIf, 1 },
-		{ DSAPI_CSR4r, TQ5_DS_LATCH_OFFSET_EN_APIf, 1 },
-		{ DSAPI_CSR4r, TQ5_DFE_ALOS_PROTECT_EN_APIf, 1 },
-		{ DSAPI_CSR4r, TQ5_DFE_EYELOS_PROTECT_EN_APIf, 1 },
-		{ DSAPI_CSR5r, TQ5_DFE_TAP5_BYPASS_APIf, 0 },
-		{ DSAPI_CSR5r, TQ5_DFE_TAP4_BYPASS_APIf, 0 },
-		{ DSAPI_CSR5r, TQ5_DFE_TAP3_BYPASS_APIf, 0 },
-		{ DSAPI_CSR5r, TQ5_DFE_TAP2_BYPASS_APIf, 0 },
-		{ DSAPI_CSR5r, TQ5_DFE_TAP1_BYPASS_APIf, 0 },
-		{ DSAPI_CSR5r, TQ5_DS_DFE_EN_APIf, 1 },
-	};
+	const TAVSD_FIELD_VALUE_S *row;
+	u32 ret = 0;
+	u32 i;
 
-	return tavsd_write_field_set(chip_info, ds_id, set, TAVSD_SET_NUM(set));
+	for (i = 0; i < TQ5_DFE_EN_SET_NUM; i++) {
+		row = &g_tq5_dfe_en_set[i];
+		if (row->field_id == TQ5_DS_TEMP_TRIG_BOOST_EN_APIf ||
+		    row->field_id == TQ5_DFE_SQUELCH_EN_APIf) {
+			continue;
+		}
+		ret |= tavsd_write_reg(chip_info, ds_id, row->reg_id,
+				       row->field_id, row->value);
+	}
+	return ret;
 }
 
 u32 tavsd_adapt_run_fw_com_tq5r2(CTX_S *chip_info, u32 ds_id)

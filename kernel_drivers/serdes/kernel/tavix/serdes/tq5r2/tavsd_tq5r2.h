@@ -225,6 +225,9 @@ u32 tavsd_get_loopback_tq5r2(CTX_S *chip_info, u32 ds_id,
 /* Eye measurements. */
 u32 tavsd_eye_mcu_cfg_tq5r2(CTX_S *chip_info, u32 ds_id, u32 *para_save);
 u32 tavsd_eye_mcu_cfg_recover_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save);
+u32 tavsd_eye_scan_end_tq5r2(CTX_S *chip_info, u32 ds_id, u32 para_save,
+			     const char *func, u32 scan, const char *scan_text,
+			     u32 scan_step);
 u32 tavsd_eye_scan_phase_tq5r2(CTX_S *chip_info, u32 ds_id, u32 scan_mode,
 			       u32 scan_win, int32 phase, int32 voltage,
 			       int32 *cor0, int32 *cor1);
