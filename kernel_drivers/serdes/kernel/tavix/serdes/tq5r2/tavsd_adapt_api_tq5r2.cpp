@@ -6,6 +6,11 @@
 #define TQ5_ADAPT_CTRL_OFF 3U
 #define TQ5_ADAPT_CTRL_END 4U
 #define TQ5_DSAPI_CLR_NUM 8U
+/* The words SERDES_ADAPT_API_CFG_S gives: DSAPI_CSR0 to DSAPI_CSR5. */
+#define TQ5_ADAPT_API_WORD_NUM 6U
+/* DSAPI_CSR5 holds the soft reset (DS_SOFT_RESET_API, bit 1), kept asserted in a word written whole. */
+#define TQ5_DSAPI_SOFT_RESET_WORD 5U
+#define TQ5_DSAPI_SOFT_RESET_ON 2U
 
 /* The whole words DSAPI_CSR0 to DSAPI_CSR7, in order. */
 static const TAVSD_REG_FIELD_S g_tq5_dsapi_words[TQ5_DSAPI_CLR_NUM] = {
@@ -29,7 +34,9 @@ static u32 tavsd_ds_api_clr_tq5r2(CTX_S *chip_info, u32 ds_id)
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
 					      g_tq5_dsapi_words[i].reg_id,
 					      g_tq5_dsapi_words[i].field_id,
-					      (i == 5U) ? 2U : 0U);
+					      (i == TQ5_DSAPI_SOFT_RESET_WORD) ?
+						      TQ5_DSAPI_SOFT_RESET_ON :
+						      0U);
 	}
 	return ret;
 }
@@ -86,10 +93,10 @@ u32 tavsd_adapt_api_tq5r2(CTX_S *chip_info, u32 ds_id,
 		return ret;
 	}
 	ret = 0;
-	for (i = 0; i < 6U; i++) {
+	for (i = 0; i < TQ5_ADAPT_API_WORD_NUM; i++) {
 		u32 word = adapt_cfg->adapt_api_value[i];
-		if (i == 5U) {
-			word |= 2U;
+		if (i == TQ5_DSAPI_SOFT_RESET_WORD) {
+			word |= TQ5_DSAPI_SOFT_RESET_ON;
 		}
 		ret |= tavsd_reg_write_ensure(chip_info, ds_id,
 					      g_tq5_dsapi_words[i].reg_id,
