@@ -27,6 +27,8 @@ typedef struct {
   PPR_HOB_ENTRY PprData[PPR_ENTRY_COUNT];
 } PPR_HOB_DATA;
 
+// The HOB entry's fields again rather than the HOB entry: the next boot's memory code reads 24-byte
+// entries whose fillers stay 0xFF, never the HOB's reserved bytes.
 typedef struct {
   UINT8  pprAddrStatus;
   UINT8  socket;

@@ -1,4 +1,5 @@
 // The memory-map HOB the memory initialisation leaves for this driver.
+#include <Library/DebugLib.h>
 #include <Library/HobLib.h>
 
 #include "AcpiLayout.h"
@@ -18,6 +19,23 @@ GetMemoryMapHob (VOID)
     return NULL;
   }
   return Hob.Raw;
+}
+
+EFI_STATUS
+GetNumaMemoryMapHob (IN CONST CHAR8 *HobName, OUT UINT8 **Hob)
+{
+  if (!OemSetupIsNumaOn ()) {
+    return EFI_ABORTED;
+  }
+  if (GetHobList () == NULL) {
+    return EFI_UNSUPPORTED;
+  }
+  *Hob = GetMemoryMapHob ();
+  if (*Hob == NULL) {
+    DEBUG ((DEBUG_ERROR, "Get next %a HOb fail.\n", HobName));
+    return EFI_NOT_FOUND;
+  }
+  return EFI_SUCCESS;
 }
 
 UINT32

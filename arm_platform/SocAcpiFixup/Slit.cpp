@@ -10,16 +10,10 @@
 EFI_STATUS
 UpdateSlit (IN OUT UINT8 *Table)
 {
-  if (!OemSetupIsNumaOn ()) {
-    return EFI_ABORTED;
-  }
-  if (GetHobList () == NULL) {
-    return EFI_UNSUPPORTED;
-  }
-  UINT8 *Hob = GetMemoryMapHob ();
-  if (Hob == NULL) {
-    DEBUG ((DEBUG_ERROR, "Get next Guid HOb fail.\n"));
-    return EFI_NOT_FOUND;
+  UINT8     *Hob = NULL;
+  EFI_STATUS Status = GetNumaMemoryMapHob ("Guid", &Hob);
+  if (EFI_ERROR (Status)) {
+    return Status;
   }
   UINT32 OemRevision = ((EFI_ACPI_DESCRIPTION_HEADER *)Table)->OemRevision;
   if (IsTwoSocketChipType ()) {

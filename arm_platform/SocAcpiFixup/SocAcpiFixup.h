@@ -84,7 +84,20 @@ VOID    SetCoreStatusMark (IN UINTN Die, IN UINTN Cluster, IN UINTN Core, IN UIN
 
 // Memory-map HOB: NULL when missing or too short for the sockets the board has.
 UINT8 *GetMemoryMapHob (VOID);
-UINT32 GetScclInterleaveEn (IN CONST UINT8 *Hob, IN UINTN Socket);
+
+/**
+  The memory-map HOB a NUMA table (SRAT, SLIT) is patched from.
+
+  @param[in]  HobName  How the line logged for a missing HOB names it.
+  @param[out] Hob      The memory-map HOB.
+
+  @retval EFI_SUCCESS      Hob is the HOB.
+  @retval EFI_ABORTED      NUMA is off in setup: the table is left out.
+  @retval EFI_UNSUPPORTED  There is no HOB list.
+  @retval EFI_NOT_FOUND    The HOB is missing or too short for the board's sockets.
+**/
+EFI_STATUS GetNumaMemoryMapHob (IN CONST CHAR8 *HobName, OUT UINT8 **Hob);
+UINT32     GetScclInterleaveEn (IN CONST UINT8 *Hob, IN UINTN Socket);
 
 // Table patches.
 VOID       InitMadtGiccEntry (IN OUT UINT8 *Table, IN UINTN EntryIndex, IN UINT32 Uid);

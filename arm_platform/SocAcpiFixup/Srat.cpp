@@ -71,16 +71,10 @@ UpdateSrat (IN OUT UINT8 *Table)
   }
   ReportCoreCountToCpld ();
   DEBUG ((DEBUG_ERROR, "SRAT: Updating SRAT memory information.\n"));
-  if (!OemSetupIsNumaOn ()) {
-    return EFI_ABORTED;
-  }
-  if (GetHobList () == NULL) {
-    return EFI_UNSUPPORTED;
-  }
-  UINT8 *Hob = GetMemoryMapHob ();
-  if (Hob == NULL) {
-    DEBUG ((DEBUG_ERROR, "Get next gZorvEfiMemoryMapGuid HOb fail.\n"));
-    return EFI_NOT_FOUND;
+  UINT8     *Hob = NULL;
+  EFI_STATUS Status = GetNumaMemoryMapHob ("gZorvEfiMemoryMapGuid", &Hob);
+  if (EFI_ERROR (Status)) {
+    return Status;
   }
   if (!IsTwoSocketChipType () && GetScclInterleaveEn (Hob, 0) == 1) {
     return EFI_ABORTED;

@@ -386,6 +386,18 @@ TEST_F(SlitTest, VariantByChipTypeAndSettings) {
     }
 }
 
+// SLIT and SRAT share the HOB lookup; each names the missing HOB in its own line.
+TEST_F(SlitTest, MissingHobNamedInItsOwnLine) {
+    sim::ArmFirmwareOptions no_hob;
+    no_hob.memory_map_hob = false;
+    Make(no_hob);
+    EnterDxe();
+    Bytes two = Template("SlitTwoSocket");
+    EXPECT_EQ(UpdateSlit(two.data()), EFI_NOT_FOUND);
+    EXPECT_NE(Uart().find("Get next Guid HOb fail.\n"), std::string::npos) << Uart();
+    EXPECT_EQ(Uart().find("gZorvEfiMemoryMapGuid"), std::string::npos) << Uart();
+}
+
 class IortTest : public SocAcpiTest {
   protected:
     std::vector<EFI_STATUS> Statuses() {

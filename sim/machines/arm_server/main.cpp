@@ -78,15 +78,8 @@ runner::Runner option_table(Options &o) {
     auto &t = r.options;
     t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1,
                                       sim::kChips, o.chips));
-    t.push_back({.name = "--chip-version",
-                 .value = "V",
-                 .help = "es, cs or cs-lite (default cs)",
-                 .take = [&o](const std::string &v) {
-                     std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, runner::words_of(kChipVersions), i);
-                     o.version = kChipVersions[i].version;
-                     return taken;
-                 }});
+    t.push_back(runner::word_option("--chip-version", "V", "es, cs or cs-lite (default cs)", kChipVersions,
+                                    [&o](const auto &row) { o.version = row.version; }));
     t.push_back(
         runner::dir_option("--module-dir", "DIR",
                            "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"

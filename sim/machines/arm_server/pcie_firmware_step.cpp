@@ -11,8 +11,6 @@
 namespace {
 
 constexpr unsigned kPcieMacros[] = {5, 6};
-constexpr std::uint32_t kSubMacro = 0;
-constexpr std::uint32_t kPowerReinit = 5;  // re-initialise the macro in the use mode asked for
 constexpr std::uint32_t kUseModePcie = 1;  // reuse mode PCIe, no spread spectrum
 
 }  // namespace

@@ -17,18 +17,12 @@ namespace {
 
 constexpr unsigned kMacro = 5;
 constexpr unsigned kLane = 36;  // lane 4 of macro 5
-constexpr std::uint32_t kSubMacro = 0;
-constexpr std::uint32_t kSubLane = 1;
 constexpr std::uint32_t kSscSet = 2;
-constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
 constexpr std::uint32_t kResetLaneReinit = 1;
 constexpr std::uint32_t kMacroLanes = 8;
 constexpr std::uint32_t kMainInfoPcieLog = 3;
 constexpr std::uint32_t kEyeFourPoint = 0;
-constexpr std::uint32_t kLoopParTx2Rx = 1;
 constexpr std::uint32_t kBothDirections = 2;
-constexpr std::uint32_t kPrbs31 = 8;
-constexpr std::uint32_t kPrbsStatus = 1;
 
 tool::Cmd power(unsigned chip, std::uint32_t sub, unsigned id, bool write, std::uint32_t type) {
     tool::Cmd c;
@@ -152,70 +146,44 @@ runner::Status run_serdes16_road(unsigned chip) {
         "init; lane %u "
         "firmware, reset; lanes %u-%u link log; lane %u eye, loop, prbs\n",
         chip, kMacro, kLane, kMacro, kLane, kLane, kLane + kMacroLanes - 1, kLane);
-    hk::UserProcess tool_process(0, 0, "serdes_tool");
-    tool::Client client(tool_process);
-    int fd = client.open();
-    if (fd < 0) {
-        std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
-        return kSerdesToolRoad.end_step("open", false);
-    }
     tool::Cmd ssc;
     ssc.chip_id = chip;
     ssc.macro_id = kMacro;
     ssc.init_param = kSscSet;
     ssc.field_name = "0,47,2,33,0";
-    tool::Cmd fw;
-    fw.chip_id = chip;
-    fw.start_sds_id = kLane;
-    fw.sds_num = 1;
-    tool::Cmd reinit;
-    reinit.chip_id = chip;
+    tool::Cmd reinit = lane_cmd(chip, kLane, 0);
     reinit.cmd_type = kResetLaneReinit;
-    reinit.start_sds_id = kLane;
-    tool::Cmd link_log;
-    link_log.chip_id = chip;
-    link_log.start_sds_id = kLane;
-    link_log.sds_num = kMacroLanes;
+    tool::Cmd link_log = lane_cmd(chip, kLane, kMacroLanes);
     link_log.val0 = kMainInfoPcieLog;
-    tool::Cmd eye;
-    eye.chip_id = chip;
-    eye.start_sds_id = kLane;
+    tool::Cmd eye = lane_cmd(chip, kLane, 0);
     eye.cmd_type = kEyeFourPoint;
-    tool::Cmd loop;
-    loop.chip_id = chip;
-    loop.start_sds_id = kLane;
+    tool::Cmd loop = lane_cmd(chip, kLane, 0);
     loop.rw = tool::kWrite;
     loop.val0 = kLoopParTx2Rx;
-    tool::Cmd prbs;
-    prbs.chip_id = chip;
-    prbs.start_sds_id = kLane;
-    prbs.sds_num = 1;
+    tool::Cmd prbs = lane_cmd(chip, kLane, 1);
     prbs.rw = tool::kWrite;
     prbs.direction = kBothDirections;
     prbs.val0 = kPrbs31;
-    tool::Cmd prbs_status;
-    prbs_status.chip_id = chip;
-    prbs_status.start_sds_id = kLane;
-    prbs_status.sds_num = 1;
+    tool::Cmd prbs_status = lane_cmd(chip, kLane, 1);
     prbs_status.cmd_type = kPrbsStatus;
-    const struct {
-        const char *what;
-        unsigned iotype;
-        tool::Cmd cmd;
-    } steps[] = {
+    const SerdesToolStep steps[] = {
         {.what = "16G macro power up",
          .iotype = tool::kPower,
-         .cmd = power(chip, kSubMacro, kMacro, true, 1)},
-        {.what = "16G lane power down", .iotype = tool::kPower, .cmd = power(chip, kSubLane, kLane, true, 0)},
+         .cmd = power(chip, kSubMacro, kMacro, true, kPowerUp)},
+        {.what = "16G lane power down",
+         .iotype = tool::kPower,
+         .cmd = power(chip, kSubLane, kLane, true, kPowerDown)},
         {.what = "16G lane power read",
          .iotype = tool::kPower,
          .cmd = power(chip, kSubLane, kLane, false, 0)},
-        {.what = "16G lane power up", .iotype = tool::kPower, .cmd = power(chip, kSubLane, kLane, true, 1)},
+        {.what = "16G lane power up",
+         .iotype = tool::kPower,
+         .cmd = power(chip, kSubLane, kLane, true, kPowerUp)},
         {.what = "16G macro ssc", .iotype = tool::kSsc, .cmd = ssc},
         {.what = "16G macro init",
          .iotype = tool::kPower,
          .cmd = power(chip, kSubMacro, kMacro, true, kPowerInit)},
-        {.what = "16G firmware read", .iotype = tool::kFw, .cmd = fw},
+        {.what = "16G firmware read", .iotype = tool::kFw, .cmd = lane_cmd(chip, kLane, 1)},
         {.what = "16G lane reset", .iotype = tool::kReset, .cmd = reinit},
         {.what = "16G pcie link log", .iotype = tool::kMainInfo, .cmd = link_log},
         {.what = "16G eye four point", .iotype = tool::kEye, .cmd = eye},
@@ -223,15 +191,7 @@ runner::Status run_serdes16_road(unsigned chip) {
         {.what = "16G prbs31 tx and rx", .iotype = tool::kPrbs, .cmd = prbs},
         {.what = "16G prbs status", .iotype = tool::kPrbs, .cmd = prbs_status},
     };
-    runner::Status status;
-    for (const auto &s : steps) {
-        status = serdes_tool_step(client, s.what, s.iotype, s.cmd);
-        if (!status.ok()) {
-            break;
-        }
-    }
-    client.close();
-    return status;
+    return run_serdes_tool_steps(steps);
 }
 
 runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {

@@ -9,16 +9,6 @@
 #include "hostkernel/harness.h"
 #include "serdes_tool/tool_client.h"
 
-namespace {
-
-constexpr std::uint32_t kSubMacro = 0;  // POWER sub-commands
-constexpr std::uint32_t kSubLane = 1;
-constexpr std::uint32_t kPowerDown = 0;
-constexpr std::uint32_t kPowerUp = 1;
-constexpr std::uint32_t kPowerInit = 4;  // clock registers, then the macro's lanes from the init values
-
-}  // namespace
-
 bool tool_call_failed(unsigned iotype, const tool::Reply &r) {
     // The SSC command ORs in the status of the lanes' saved-state merge, whose API slot this chip
     // leaves empty (0x4000, "null function"); with that alone the switch itself took effect.
@@ -47,11 +37,15 @@ runner::Status serdes_tool_step(tool::Client &client, const char *what, unsigned
     return kSerdesToolRoad.end_step(what, !tool_call_failed(iotype, r));
 }
 
-runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
-    std::printf(
-        "arm-server: road serdes-tool: power up chip %u macro %u, read lane %u, through "
-        "/dev/serdestool_dev\n",
-        chip, macro, lane);
+tool::Cmd lane_cmd(unsigned chip, unsigned lane, std::uint32_t sds_num) {
+    tool::Cmd c;
+    c.chip_id = chip;
+    c.start_sds_id = lane;
+    c.sds_num = sds_num;
+    return c;
+}
+
+runner::Status run_serdes_tool_steps(std::span<const SerdesToolStep> steps) {
     hk::UserProcess tool_process(0, 0, "serdes_tool");
     tool::Client client(tool_process);
     int fd = client.open();
@@ -59,45 +53,45 @@ runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane
         std::printf("arm-server: road serdes-tool: open failed: %s (%d)\n", std::strerror(-fd), fd);
         return kSerdesToolRoad.end_step("open", false);
     }
+    runner::Status status;
+    for (const SerdesToolStep &s : steps) {
+        status = serdes_tool_step(client, s.what, s.iotype, s.cmd);
+        if (!status.ok()) {
+            break;
+        }
+    }
+    client.close();
+    return status;
+}
+
+runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane) {
+    std::printf(
+        "arm-server: road serdes-tool: power up chip %u macro %u, read lane %u, through "
+        "/dev/serdestool_dev\n",
+        chip, macro, lane);
     tool::Cmd up;
     up.chip_id = chip;
     up.rw = tool::kWrite;
     up.cmd_type = kSubMacro;
     up.macro_id = macro;
     up.init_param = kPowerUp;
-    runner::Status status = serdes_tool_step(client, "macro power up", tool::kPower, up);
-    if (status.ok()) {
-        tool::Cmd read;
-        read.chip_id = chip;
-        read.cmd_type = kSubLane;
-        read.start_sds_id = lane;
-        status = serdes_tool_step(client, "lane power read", tool::kPower, read);
-    }
-    if (status.ok()) {
-        tool::Cmd init = up;
-        init.init_param = kPowerInit;
-        status = serdes_tool_step(client, "macro init", tool::kPower, init);
-    }
-    for (std::uint32_t power : {kPowerDown, kPowerUp}) {
-        if (status.ok()) {
-            tool::Cmd set;
-            set.chip_id = chip;
-            set.rw = tool::kWrite;
-            set.cmd_type = kSubLane;
-            set.start_sds_id = lane;
-            set.sds_num = 1;
-            set.init_param = power;
-            status = serdes_tool_step(client, power == kPowerUp ? "lane power up" : "lane power down",
-                                      tool::kPower, set);
-        }
-    }
-    if (status.ok()) {
-        tool::Cmd fw;
-        fw.chip_id = chip;
-        fw.start_sds_id = lane;
-        fw.sds_num = 1;
-        status = serdes_tool_step(client, "firmware read", tool::kFw, fw);
-    }
-    client.close();
-    return status;
+    tool::Cmd init = up;
+    init.init_param = kPowerInit;
+    tool::Cmd read = lane_cmd(chip, lane, 0);
+    read.cmd_type = kSubLane;
+    tool::Cmd lane_down = lane_cmd(chip, lane, 1);
+    lane_down.rw = tool::kWrite;
+    lane_down.cmd_type = kSubLane;
+    lane_down.init_param = kPowerDown;
+    tool::Cmd lane_up = lane_down;
+    lane_up.init_param = kPowerUp;
+    const SerdesToolStep steps[] = {
+        {.what = "macro power up", .iotype = tool::kPower, .cmd = up},
+        {.what = "lane power read", .iotype = tool::kPower, .cmd = read},
+        {.what = "macro init", .iotype = tool::kPower, .cmd = init},
+        {.what = "lane power down", .iotype = tool::kPower, .cmd = lane_down},
+        {.what = "lane power up", .iotype = tool::kPower, .cmd = lane_up},
+        {.what = "firmware read", .iotype = tool::kFw, .cmd = lane_cmd(chip, lane, 1)},
+    };
+    return run_serdes_tool_steps(steps);
 }

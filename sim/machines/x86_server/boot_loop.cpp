@@ -151,14 +151,14 @@ runner::Status BootLoop::report_boot(const std::string &step, bool &keep_nv) {
     }
     std::printf("nic-mac %s\n", machine_.dxe_devices->nic_mac().c_str());
     std::fflush(stdout);
-    const bool appended = append_to_file(state_.event_log(), logged);
+    const runner::Status appended = append_to_file(state_.event_log(), logged);
     // A disk write the host refused (a full file system) failed the firmware's transfer; the boot
     // fails on it before anything else it may have caused.
     if (runner::Status written = journal_.disk_writes(); !written.ok()) {
         return runner::Status::failure(step + written.why());
     }
-    if (!appended) {
-        return runner::Status::failure("BMC event log " + state_.event_log() + ": cannot be written");
+    if (!appended.ok()) {
+        return runner::Status::failure("BMC event log " + state_.event_log() + ": " + appended.why());
     }
     return {};
 }

@@ -119,7 +119,7 @@ bool CutBackupJournal::before_backup_disk_write() {
     }
     // Outside the event only the restore writes the disks: it unsigns the records it used.
     if (!in_event_ && !unsigning_) {
-        if (!append_to_file(state_.records_unsigning(), "")) {
+        if (!append_to_file(state_.records_unsigning(), "").ok()) {
             journal_failed("cannot create " + state_.records_unsigning());
             return false;
         }

@@ -63,34 +63,23 @@ runner::Runner option_table(Options &o) {
                             "disk images, NV memory, non-volatile variables, NIC NVM and the BMC event log\n"
                             "kept across runs (default: a scratch directory removed at exit)",
                             o.state_dir));
-    t.push_back({.name = "--nv-size",
-                 .value = "GiB",
-                 .help = "size of the NV memory: 8, 16, 32 or 64 (default 8)",
-                 .take = [&o](const std::string &v) {
-                     std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, runner::words_of(kNvSizes), i);
-                     o.nv_size = kNvSizes[i].gib << 30;
-                     return taken;
-                 }});
+    t.push_back(runner::word_option("--nv-size", "GiB", "size of the NV memory: 8, 16, 32 or 64 (default 8)",
+                                    kNvSizes, [&o](const auto &row) { o.nv_size = row.gib << 30; }));
     t.push_back(runner::number_option(
         "--disks", "N", "backup disks on the secondary SATA controller, 0 to 2 (default 2)", 0, 2, o.disks));
     t.push_back(
         runner::number_option("--boots", "N", "boots in this run, 1 to 1000 (default 1)", 1, 1000, o.boots));
-    t.push_back({.name = "--event",
-                 .value = "E",
-                 .help =
-                     "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
-                     "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
-                     "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
-                     "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
-                     "ends with the node on",
-                 .take = [&o](const std::string &v) {
-                     std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, runner::words_of(kEvents), i);
-                     o.event = kEvents[i].event;
-                     o.event_given = true;
-                     return taken;
-                 }});
+    t.push_back(runner::word_option(
+        "--event", "E",
+        "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
+        "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
+        "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
+        "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
+        "ends with the node on",
+        kEvents, [&o](const auto &row) {
+            o.event = row.event;
+            o.event_given = true;
+        }));
     t.push_back(runner::path_option(
         "--load-nv", "FILE",
         "the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"

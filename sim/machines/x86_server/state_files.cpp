@@ -116,10 +116,11 @@ runner::Status check_mark(const std::string &path, const std::string &nv_image) 
     return {};
 }
 
-bool append_to_file(const std::string &path, const std::string &text) {
+runner::Status append_to_file(const std::string &path, const std::string &text) {
+    const runner::Status refused = runner::Status::failure("cannot be written");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return false;
+        return refused;
     }
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
@@ -127,7 +128,7 @@ bool append_to_file(const std::string &path, const std::string &text) {
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    return ::close(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok ? runner::Status() : refused;
 }
 
 }  // namespace x86_server

@@ -36,8 +36,9 @@ runner::Status check_state_file(const std::string &path);
 // could have left it ("is a directory", "without the NV memory image NV").
 runner::Status check_mark(const std::string &path, const std::string &nv_image);
 
-// Appends text to the file; false when the file cannot take it.
-bool append_to_file(const std::string &path, const std::string &text);
+// Appends text to the file, made when absent; a failure ("cannot be written") when the file cannot
+// take it.
+runner::Status append_to_file(const std::string &path, const std::string &text);
 
 }  // namespace x86_server
 

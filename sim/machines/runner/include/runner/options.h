@@ -81,6 +81,21 @@ Option number_option(std::string name, std::string value, std::string help, unsi
                 return taken;
             }};
 }
+// One of the words of a table of the option's values (rows with a word each, as words_of() takes
+// them); its row goes to take_row.
+template <typename Row, std::size_t N, typename TakeRow>
+Option word_option(std::string name, std::string value, std::string help, const Row (&rows)[N],
+                   TakeRow take_row) {
+    return {.name = std::move(name),
+            .value = std::move(value),
+            .help = std::move(help),
+            .take = [&rows, take_row](const std::string &v) {
+                std::size_t i = 0;
+                Status taken = take_word(v, words_of(rows), i);
+                take_row(rows[i]);
+                return taken;
+            }};
+}
 // A file or directory name, stored in out.
 Option path_option(std::string name, std::string value, std::string help, std::string &out);
 // A directory whose sibling directories the runner reads (DIR/../firmware): stored in out as an
