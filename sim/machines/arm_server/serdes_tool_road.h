@@ -12,8 +12,9 @@
 // The SerDes roads' steps, 30G and 16G: "arm-server: road serdes-tool: STEP: ...".
 inline constexpr runner::Road kSerdesToolRoad{.runner = kArmServer, .name = "serdes-tool"};
 
-// The SerDes tool road: a root tool process powers one macro up through /dev/serdestool_dev and
-// reads the power state of one lane, printing each reply. A failure names the failed step, after
+// The SerDes tool road: a root tool process, through /dev/serdestool_dev, powers one macro up, reads
+// the power state of one lane, inits the macro, powers the lane down and up again and reads its
+// firmware, printing each reply. A failure names the failed step, after
 // its line, when the device could not be opened, an ioctl failed or a command's handler reported a
 // failure.
 runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane);
