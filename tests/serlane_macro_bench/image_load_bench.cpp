@@ -30,7 +30,7 @@ void BM_ImageLoadAgainstBusWrites(benchmark::State &state) {
     u32 match = 0;
     (void)tavsd_set_top_set_uint32(&ctx, TAVIX_TOP_SET_MACRO_GRSTB_PIN, 0, &match, 3);
     bank.macro(0, Class::kImageMacro).set_log_enabled(false);
-    const std::uint64_t ram = sim::serdes_base(soc.version(), 0, Class::kImageMacro) + 2 * MCU_RAM_BASE_TQ7BP;
+    const std::uint64_t ram = sim::serdes_base(soc.version(), 0, Class::kImageMacro) + 2 * TAVSD_MCU_RAM_BASE;
     double load_s = 0;
     double bus_s = 0;
     for (auto _ : state) {

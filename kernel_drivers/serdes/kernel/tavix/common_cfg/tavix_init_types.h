@@ -120,4 +120,23 @@ typedef struct {
 	TAVIX_DS_USE_S ds_info[CHIP_MACRO_DS_MAX];
 } TAVIX_MACRO_INIT_S;
 
+/* A PLL's dividers and the clocks worked out from them, for the clock-slice reports of both classes. */
+typedef struct {
+	u32 ka;
+	u32 kb;
+	u32 m;
+	u32 n;
+	u32 j;
+	u32 hsclk; /* 0.1 kHz */
+	u32 mclk;
+	u32 mclk_32b;
+	u32 flcvco;
+	u32 Na_div;
+	u32 Nb;
+	u32 Nc;
+	u32 S;
+	u32 j40b;
+	u32 j32b;
+} TAVIX_CLK_RLT_VAL_S;
+
 #endif

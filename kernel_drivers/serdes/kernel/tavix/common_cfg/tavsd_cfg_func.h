@@ -134,6 +134,17 @@ static inline u32 tavsd_mcu_image_word(const u8 *data, u32 data_byte_len, u32 i)
 	return lo | (hi << 8);
 }
 
+/* Where both classes' MCU RAM starts in a macro's register space. */
+#define TAVSD_MCU_RAM_BASE 0x18000U
+/* A loaded image's version text: 32 words of MCU RAM from byte 12. */
+#define TAVSD_MCU_FW_VERSION_AT 12U
+#define TAVSD_MCU_FW_VERSION_WORDS 32U
+
+/* Appends "\nFW_VER:<text>\n" to out_str when out_str and str_offset are given; answers the reads'
+ * status either way. */
+u32 tavsd_get_mcu_fw_version(CTX_S *chip_info, char *out_str, u32 str_len,
+			     u32 *str_offset);
+
 /* Fills ram_words 16-bit words of MCU RAM from ram_base: the image's words, then zeros. Stops at the
  * first failed write and returns its status. */
 static inline u32 tavsd_mcu_ram_fill(CTX_S *chip_info, u32 ram_base,

@@ -119,7 +119,7 @@ u32 tavsd_dump_ram_reg_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 	u32 addr;
 
 	tavsd_sink_init(&sink, out_str, str_len, str_offset);
-	for (addr = MCU_RAM_BASE_TQ7BP; addr < TQ5_MCU_RAM_END; addr += 2) {
+	for (addr = TAVSD_MCU_RAM_BASE; addr < TQ5_MCU_RAM_END; addr += 2) {
 		value = 0;
 		(void)tavsd_read_reg_by_addr(chip_info, addr, &value);
 		if (addr % 16 == 0) {

@@ -81,7 +81,7 @@ static u32 tavsd_fw_image_load_tq5r2(CTX_S *chip_info, const u8 *data,
 			ret);
 		return SERDES_STEP(ret, 1);
 	}
-	ret = tavsd_mcu_ram_fill(chip_info, MCU_RAM_BASE_TQ7BP,
+	ret = tavsd_mcu_ram_fill(chip_info, TAVSD_MCU_RAM_BASE,
 				 MCU_RAM_WORDS_TQ5BP, data, data_byte_len);
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
@@ -164,7 +164,7 @@ u32 tavsd_upgrade_fw_tq5r2(CTX_S *chip_info, u32 fw_type, u8 **buff,
 u32 tavsd_get_fw_version_tq5r2(CTX_S *chip_info, char *out_str, u32 str_len,
 			       u32 *str_offset)
 {
-	return tavsd_get_fw_version_tq7(chip_info, out_str, str_len,
+	return tavsd_get_mcu_fw_version(chip_info, out_str, str_len,
 					str_offset);
 }
 

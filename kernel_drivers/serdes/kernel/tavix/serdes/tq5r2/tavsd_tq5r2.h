@@ -1,5 +1,5 @@
 /* 16G-class macro model: the operations its parts call across files and its MCU image. The
- * firmware kinds and the MCU RAM base are shared with the 30G class. */
+ * firmware kinds and the MCU RAM base, shared with the 30G class, live with the common records. */
 #ifndef TAVSD_TQ5R2_H
 #define TAVSD_TQ5R2_H
 
@@ -7,7 +7,6 @@
 #include "tavsd_cfg_func.h"
 #include "tavsd_reg_tq5r2.h"
 #include "tavsd_save.h"
-#include "tavsd_tq7r2.h"
 
 #define MCU_RAM_SIZE_TQ5BP 32768U
 #define MCU_RAM_WORDS_TQ5BP (MCU_RAM_SIZE_TQ5BP / 2U)
@@ -242,7 +241,7 @@ u32 tavsd_eye_scan_full_data_tq5r2(CTX_S *chip_info, u32 ds_id,
 				   TAVIX_FULL_EYE_POINT_S *eye_data,
 				   u32 buf_len, u32 *valid_len);
 
-/* PLL clock calculation and the clock-slice report (TAVIX_CLK_RLT_VAL_S comes with the 30G class). */
+/* PLL clock calculation and the clock-slice report. */
 void tavsd_clk_calc_tq5r2(CTX_S *chip_info, u32 pll_id, u32 csr_a, u32 csr_b,
 			  u32 refclk_khz, TAVIX_CLK_RLT_VAL_S *r);
 u32 tavsd_get_clk_cfg_tq5r2(CTX_S *chip_info, u32 pll_id, u32 ref_clk_rate_khz,

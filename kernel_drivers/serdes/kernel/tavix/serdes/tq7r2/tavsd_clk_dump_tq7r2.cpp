@@ -234,7 +234,7 @@ u32 tavsd_dump_ram_reg_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 	u32 value;
 
 	tavsd_sink_init(&sink, out_str, str_len, str_offset);
-	for (addr = MCU_RAM_BASE_TQ7BP; addr <= MCU_RAM_API_END_TQ7BP;
+	for (addr = TAVSD_MCU_RAM_BASE; addr <= MCU_RAM_API_END_TQ7BP;
 	     addr += 2) {
 		value = 0;
 		(void)tavsd_read_reg_by_addr(chip_info, addr, &value);

@@ -173,7 +173,7 @@ u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag)
 			ret);
 		return SERDES_STEP(ret, 3);
 	}
-	ret = tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP,
+	ret = tavsd_chk_loaded_fw(chip_info, TAVSD_MCU_RAM_BASE,
 				  g_tavix_lr_adapt_tq7,
 				  g_tavix_lr_adapt_tq7_len);
 	if (ret != 0) {

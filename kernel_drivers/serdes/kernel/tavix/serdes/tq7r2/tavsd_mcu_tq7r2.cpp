@@ -43,7 +43,7 @@ u32 tavsd_load_fw_tq7(CTX_S *chip_info, const u8 *data, u32 data_byte_len)
 	if (data_byte_len > MCU_IMAGE_MAX_TQ7BP) {
 		data_byte_len = MCU_IMAGE_MAX_TQ7BP;
 	}
-	ret = tavsd_mcu_ram_fill(chip_info, MCU_RAM_BASE_TQ7BP,
+	ret = tavsd_mcu_ram_fill(chip_info, TAVSD_MCU_RAM_BASE,
 				 MCU_RAM_WORDS_TQ7BP, data, data_byte_len);
 	if (ret != 0) {
 		SERDES_CHK_ERR(
@@ -82,26 +82,6 @@ u32 tavsd_upgrade_fw_tq7(CTX_S *chip_info, u32 fw_type, u8 **buff,
 u32 tavsd_get_fw_version_tq7(CTX_S *chip_info, char *out_str, u32 str_len,
 			     u32 *str_offset)
 {
-	char version[65] = { 0 };
-	u32 value = 0;
-	u32 ret = 0;
-	u32 k;
-	int len;
-
-	for (k = 0; k < 32; k++) {
-		value = 0;
-		ret |= tavsd_read_reg_by_addr(
-			chip_info, MCU_RAM_BASE_TQ7BP + 12 + 2 * k, &value);
-		version[2 * k] = (char)(value & 0xFF);
-		version[2 * k + 1] = (char)((value >> 8) & 0xFF);
-	}
-	if (out_str != NULL && str_offset != NULL && *str_offset < str_len) {
-		len = sprintf_s(out_str + *str_offset, str_len - *str_offset,
-				"\nFW_VER:%s\n", version);
-		if (len < 0) {
-			return 1;
-		}
-		*str_offset += (u32)len;
-	}
-	return ret;
+	return tavsd_get_mcu_fw_version(chip_info, out_str, str_len,
+					str_offset);
 }

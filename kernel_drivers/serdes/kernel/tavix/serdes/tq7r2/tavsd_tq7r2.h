@@ -9,18 +9,6 @@
 #include "tavsd_reg_tq7r2.h"
 #include "tavsd_save.h"
 
-typedef enum {
-	TAVIX_FIRMWARE_NOT_LOADED = 0,
-	TAVIX_FIRMWARE_ROM = 1,
-	TAVIX_FIRMWARE_RAM_CALIB = 2,
-	TAVIX_FIRMWARE_RAM_CALIB_PLUS = 3,
-	TAVIX_FIRMWARE_RAM_CTLE = 4,
-	TAVIX_FIRMWARE_RAM_DFE = 5,
-	TAVIX_FIRMWARE_RAM_CTLE_DFE = 6,
-	TAVIX_FIRMWARE_RAM_CALIB_CTLE_DFE = 7,
-	TAVIX_FIRMWARE_END = 8
-} TAVIX_FIRMWARE_TYPE_E;
-
 typedef struct {
 	u32 refclk0_khz;
 	u32 refclk1_khz;
@@ -30,7 +18,6 @@ typedef struct {
 	u32 coreClkSelEn;
 } TAVIX_TOP_CORECLK_CFG_S;
 
-#define MCU_RAM_BASE_TQ7BP 0x18000U
 #define MCU_RAM_WORDS_TQ7BP 16384U
 #define MCU_IMAGE_MAX_TQ7BP (2U * MCU_RAM_WORDS_TQ7BP)
 #define MCU_RAM_API_START_TQ7BP 0x1FEC6U
@@ -283,23 +270,6 @@ u32 tavsd_get_key_info_tq7(CTX_S *chip_info, u32 ds_id, u32 data_rate_k,
 			   char *out_str, u32 str_len, u32 *str_offset);
 
 /* Eye scans, clock report and dumps. */
-typedef struct {
-	u32 ka;
-	u32 kb;
-	u32 m;
-	u32 n;
-	u32 j;
-	u32 hsclk; /* 0.1 kHz */
-	u32 mclk;
-	u32 mclk_32b;
-	u32 flcvco;
-	u32 Na_div;
-	u32 Nb;
-	u32 Nc;
-	u32 S;
-	u32 j40b;
-	u32 j32b;
-} TAVIX_CLK_RLT_VAL_S;
 u32 tavsd_eye_rx_power_reset_check_tq7(CTX_S *chip_info, u32 ds_id,
 				       u32 data_rate_k);
 u32 tavsd_eye_mcu_cfg_tq7(CTX_S *chip_info, u32 ds_id, u32 *follow_up);
