@@ -15,7 +15,9 @@ u32 tavsd_get_mcu_fw_version(CTX_S *chip_info, char *out_str, u32 str_len,
 	for (k = 0; k < TAVSD_MCU_FW_VERSION_WORDS; k++) {
 		value = 0;
 		ret |= tavsd_read_reg_by_addr(
-			chip_info, TAVSD_MCU_RAM_BASE + TAVSD_MCU_FW_VERSION_AT + 2 * k, &value);
+			chip_info,
+			TAVSD_MCU_RAM_BASE + TAVSD_MCU_FW_VERSION_AT + 2 * k,
+			&value);
 		version[2 * k] = (char)(value & 0xFF);
 		version[2 * k + 1] = (char)((value >> 8) & 0xFF);
 	}
