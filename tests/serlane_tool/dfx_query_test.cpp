@@ -160,6 +160,16 @@ TEST_F(DfxQueryTest, VoltageNamesTheAdcOrRefusesItsType) {
         hvcc.Text(),
         " adc_type = 0x3\n adc_freq = 0x1\n use_vbg_as_ref = 0x0\n decm_factor = 0x2\n ref_vol = 0x1234\n "
         "avg_time = 0x4\n return_type = 0x1\n[chip0 sds5] hvcc voltage value: 812 mV\n");
+
+    // A failed measurement ends the text with its own line, after the parameters.
+    ops().Fail("get_adc", 5, 0x31);
+    Dfx failed(SERDES_GET_VOLTAGE, 5, 1);
+    failed.key.adc_param = {3, 1, 0, 2, 0x1234, 4, 1};
+    EXPECT_EQ(failed.Query(), 0u);
+    EXPECT_EQ(
+        failed.Text(),
+        " adc_type = 0x3\n adc_freq = 0x1\n use_vbg_as_ref = 0x0\n decm_factor = 0x2\n ref_vol = 0x1234\n "
+        "avg_time = 0x4\n return_type = 0x1\nget serdes voltage fail, ret= 0x31\n");
 }
 
 TEST_F(DfxQueryTest, FrequencyPlansOfTheLaneOrAll) {

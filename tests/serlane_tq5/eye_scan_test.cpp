@@ -1,6 +1,7 @@
 // Eye measurements over the 16G macro model on a brought-up lane: the four-point eye, the full
 // vertical scan as text and as points, with the firmware's DFE adaptation paused and restored.
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "tq5_fixture.h"
@@ -176,44 +177,87 @@ TEST_F(Tq5EyeScan, FullScanServesOnlyVerticalModes) {
     EXPECT_EQ(DfeEnable(), 1u);
 }
 
+// The "Serdes chk err" lines of the log, line numbers masked.
+std::string ChkErrLines() {
+    std::string out;
+    for (const hk::LogLine &l : hk::log_lines()) {
+        if (l.text.rfind("Serdes chk err ", 0) == 0) {
+            out += std::regex_replace(l.text, std::regex(" \\d+: "), " N: ");
+        }
+    }
+    return out;
+}
+
 // A failed scan is reported after the DFE enable is restored, with its own step and text: the
 // four-point eye with no room for its result (13, step 3), the full scan of a horizontal mode
-// (4, step 4).
+// (4, step 4). A failed restore is reported instead of the scan, with step 3.
 TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
     struct Case {
         const char *what;
-        std::function<u32()> scan;
+        std::function<u32(CHIP_SERDES_INFO_ALL_S *)> scan;
+        bool restore_fails;
         u32 status;
-        const char *line;
+        const char *lines;
+        std::vector<u32> dfe_writes;
     };
     std::vector<TAVIX_FULL_EYE_POINT_S> points(10);
     u32 count = 0;
     TAVIX_EYE_MODE_SEL_S horizontal = Vertical(0);
+    const auto four_point = [&](CHIP_SERDES_INFO_ALL_S *c) {
+        return tavsd_eye_online_scan_tq5r2(c, kLane, nullptr, 2500000, 0);
+    };
     const Case cases[] = {
-        {"four-point", [&] { return tavsd_eye_online_scan_tq5r2(&ctx, kLane, nullptr, 2500000, 0); }, 0xD3,
-         "Serdes chk err tavsd_eye_online_scan_tq5r2 [0-9]+: "
-         "tavsd_four_eye_scan_process_tq5r2\\(chip_info, ds_id, rslt\\) ret 0xd\r\n"},
+        {"four-point",
+         four_point,
+         false,
+         0xD3,
+         "Serdes chk err tavsd_eye_online_scan_tq5r2 N: "
+         "tavsd_four_eye_scan_process_tq5r2(chip_info, ds_id, rslt) ret 0xd\r",
+         {0, 1}},
         {"full",
-         [&] { return tavsd_eye_scan_full_data_tq5r2(&ctx, kLane, &horizontal, points.data(), 10, &count); },
+         [&](CHIP_SERDES_INFO_ALL_S *c) {
+             return tavsd_eye_scan_full_data_tq5r2(c, kLane, &horizontal, points.data(), 10, &count);
+         },
+         false,
          0x44,
-         "Serdes chk err tavsd_eye_scan_full_com_tq5r2 [0-9]+: "
-         "tavsd_eye_scan_full_process_tq5r2\\(chip_info, ds_id, scan_mode, sink\\) ret 0x4\r\n"},
+         "Serdes chk err tavsd_eye_scan_full_com_tq5r2 N: "
+         "tavsd_eye_scan_full_process_tq5r2(chip_info, ds_id, scan_mode, sink) ret 0x4\r",
+         {0, 1}},
+        // The restore's write is refused once; its read-back retries do not mend the status.
+        {"four-point, restore fails",
+         four_point,
+         true,
+         0x123,
+         "Serdes chk err tavsd_write_reg_by_addr N: "
+         "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, "
+         "macro_id, reg_addr, value) ret 0x24\r"
+         "Serdes chk err tavsd_eye_mcu_cfg_recover_tq5r2 N: tavsd_reg_write_ensure(chip_info, ds_id, "
+         "DSAPI_CSR5r, "
+         "TQ5_DS_DFE_EN_APIf, para_save) ret 0x1\r"
+         "Serdes chk err tavsd_eye_online_scan_tq5r2 N: tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, "
+         "para_save) ret 0x12\r",
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        FaultyAccess faulty;
+        const u32 word = LaneApi(5, kLane);
+        unsigned writes = 0;
+        faulty.fail([&](bool w, u32, u32 r) { return c.restore_fails && w && r == word && ++writes == 2; });
+        CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
         hk::clear_log();
         Macro(5).clear_log();
-        EXPECT_EQ(c.scan(), c.status);
-        EXPECT_TRUE(LogMatches(c.line)) << hk::log_text();
-        EXPECT_EQ(DfeEnable(), 1u);
-        const Writes dfe = {{LaneApi(5, kLane), 0x0000}, {LaneApi(5, kLane), 0x0001}};
-        Writes got;
+        EXPECT_EQ(c.scan(&f), c.status);
+        EXPECT_EQ(ChkErrLines(), c.lines) << hk::log_text();
+        std::vector<u32> got;
         for (const auto &w : WritesOf(5)) {
             if (w.first == LaneApi(5, kLane)) {
-                got.push_back(w);
+                got.push_back(w.second);
             }
         }
-        EXPECT_EQ(got, dfe);
+        if (!c.restore_fails) {
+            EXPECT_EQ(got, c.dfe_writes);
+        }
     }
 }
 

@@ -21,7 +21,7 @@ typedef struct {
 	u32 refclk0freq_khz; /* what the macro's reference clock 0 input runs at */
 	u32 refclk1freq_khz; /* and its reference clock 1 input */
 	TAVIX_USE_MODE_E use_mode; /* of the general kind */
-	const char *call_text; /* the failing call as the log names it */
+	const char *call_text; /* the failing call as logged, older names kept */
 } CHIP0_SYNC_STEP_S;
 
 /* The macros in the order they are synced; macros 3 and 2 run the 156.25 MHz clock on their clock 1

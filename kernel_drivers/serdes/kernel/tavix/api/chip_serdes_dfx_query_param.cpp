@@ -211,9 +211,7 @@ u32 chip_serdes_query_impedance(const TAVIX_SERDES_INFO_CMD_S *pst_key,
 			tx.txphsval);
 	}
 	if (status != 0) {
-		tavsd_sink_printf(&sink,
-				  "get serdes impedance fail, ret= 0x%x\n",
-				  status);
+		return chip_serdes_query_failed(&sink, "impedance", status);
 	}
 	return tavix_report_status(&sink, 0);
 }

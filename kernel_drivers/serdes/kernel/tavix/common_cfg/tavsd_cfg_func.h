@@ -32,7 +32,7 @@ typedef struct {
 
 #define TAVSD_CTLE_AT(member) ((u32)offsetof(TAVIX_SERDES_CTLE_FIELD_S, member))
 
-/* Writes one field: plainly, or with ensure with write-with-read-back. */
+/* Writes one field: plainly, or with read-back when ensure. */
 static inline u32 tavsd_put_field(CTX_S *chip_info, u32 ds_id, u32 reg_id,
 				  u32 field_id, u32 value, u32 ensure)
 {
@@ -141,7 +141,7 @@ static inline u32 tavsd_mcu_image_word(const u8 *data, u32 data_byte_len, u32 i)
 #define TAVSD_MCU_FW_VERSION_WORDS 32U
 
 /* Appends "\nFW_VER:<text>\n" to out_str when out_str and str_offset are given; answers the reads'
- * status either way. */
+ * status, or 1 when the text cannot be formatted. */
 u32 tavsd_get_mcu_fw_version(CTX_S *chip_info, char *out_str, u32 str_len,
 			     u32 *str_offset);
 

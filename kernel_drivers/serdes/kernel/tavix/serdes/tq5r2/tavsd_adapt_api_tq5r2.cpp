@@ -6,7 +6,7 @@
 #define TQ5_ADAPT_CTRL_OFF 3U
 #define TQ5_ADAPT_CTRL_END 4U
 #define TQ5_DSAPI_CLR_NUM 8U
-/* The words SERDES_ADAPT_API_CFG_S gives: DSAPI_CSR0 to DSAPI_CSR5. */
+/* This class takes the first six of SERDES_ADAPT_API_CFG_S's eight words: DSAPI_CSR0 to DSAPI_CSR5. */
 #define TQ5_ADAPT_API_WORD_NUM 6U
 /* DSAPI_CSR5 holds the soft reset (DS_SOFT_RESET_API, bit 1), kept asserted in a word written whole. */
 #define TQ5_DSAPI_SOFT_RESET_WORD 5U

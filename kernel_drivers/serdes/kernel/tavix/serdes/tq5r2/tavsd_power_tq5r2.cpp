@@ -529,7 +529,8 @@ u32 tavd_refclk_loss_restartup_tq5r2(CTX_S *chip_info)
 	u32 pos;
 
 	for (pos = 0; pos < tavsd_lane_walk_num(macro); pos++) {
-		ds_id = tavsd_lane_walk_at(macro, 0, pos, &south);
+		ds_id = tavsd_lane_walk_at(macro, 0 /* the power-down walk */,
+					   pos, &south);
 		ret = tavsd_pulse_lrstb_tq5r2(chip_info, ds_id, 1 + 2 * south);
 		if (ret != 0) {
 			return ret;

@@ -12,7 +12,7 @@
 #define MCU_RAM_WORDS_TQ5BP (MCU_RAM_SIZE_TQ5BP / 2U)
 #define TAVIX_MCU_ID \
 	0U /* clock-slice, MCU and firmware top registers are lane 0 */
-#define TQ5_FW_VERSION_START 12U
+#define TQ5_FW_VERSION_START TAVSD_MCU_FW_VERSION_AT
 #define TQ5_FW_VERSION_END 64U
 
 /* PMA modes of a lane (PMA_MODE). */

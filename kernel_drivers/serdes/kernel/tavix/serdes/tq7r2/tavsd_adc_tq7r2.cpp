@@ -209,7 +209,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 	u32 ret;
 
 	ret = tavsd_write_field_set(chip_info, ds_id, route_hvcc,
-				    ARRAY_SIZE(route_hvcc));
+				    TAVSD_SET_NUM(route_hvcc));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 1);
@@ -222,7 +222,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 		return SERDES_STEP(ret, 2);
 	}
 	ret = tavsd_write_field_set(chip_info, ds_id, route_lvcc,
-				    ARRAY_SIZE(route_lvcc));
+				    TAVSD_SET_NUM(route_lvcc));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 3);
@@ -235,7 +235,7 @@ u32 tavsd_get_hvcc_lvcc_tq7(CTX_S *chip_info, u32 ds_id, u16 *hvcc, u16 *lvcc)
 		return SERDES_STEP(ret, 4);
 	}
 	ret = tavsd_write_field_set(chip_info, ds_id, release,
-				    ARRAY_SIZE(release));
+				    TAVSD_SET_NUM(release));
 	if (ret != 0) {
 		SERDES_CHK_ERR("ret", ret);
 		return SERDES_STEP(ret, 5);

@@ -177,6 +177,7 @@ u32 tavsd_load_lr_adapt_fw_tq7(CTX_S *chip_info, u32 force_flag)
 				  g_tavix_lr_adapt_tq7,
 				  g_tavix_lr_adapt_tq7_len);
 	if (ret != 0) {
+		/* The text keeps the RAM base's former name, as the log has always shown it. */
 		SERDES_CHK_ERR(
 			"tavsd_chk_loaded_fw(chip_info, MCU_RAM_BASE_TQ7BP, g_tavix_lr_adapt_tq7, "
 			"g_tavix_lr_adapt_tq7_len)",

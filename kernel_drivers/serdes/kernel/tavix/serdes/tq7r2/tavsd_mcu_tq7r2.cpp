@@ -46,6 +46,7 @@ u32 tavsd_load_fw_tq7(CTX_S *chip_info, const u8 *data, u32 data_byte_len)
 	ret = tavsd_mcu_ram_fill(chip_info, TAVSD_MCU_RAM_BASE,
 				 MCU_RAM_WORDS_TQ7BP, data, data_byte_len);
 	if (ret != 0) {
+		/* The text names the write as this load has always logged it. */
 		SERDES_CHK_ERR(
 			"tavsd_write_reg_by_addr(chip_info, MCU_RAM_BASE_TQ7BP + 2 * i, data)",
 			ret);

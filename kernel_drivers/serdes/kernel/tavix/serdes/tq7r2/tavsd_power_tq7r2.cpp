@@ -202,12 +202,8 @@ static u32 tavsd_ds_bleed_tq7(CTX_S *chip_info, u32 ds_id, u32 en_ctrl,
 
 	for (i = 0; i < ARRAY_SIZE(g_ds_bleed_tq7); i++) {
 		f = &g_ds_bleed_tq7[i];
-		ret |= (ensure != 0) ?
-			       tavsd_reg_write_ensure(chip_info, ds_id,
-						      f->reg_id, f->field_id,
-						      en_ctrl) :
-			       tavsd_write_reg(chip_info, ds_id, f->reg_id,
-					       f->field_id, en_ctrl);
+		ret |= tavsd_put_field(chip_info, ds_id, f->reg_id, f->field_id,
+				       en_ctrl, ensure);
 	}
 	return ret;
 }
@@ -254,11 +250,8 @@ static u32 tavsd_ds_wiclkdis_tq7(CTX_S *chip_info, u32 ds_id, u32 up,
 		return 0;
 	}
 	ret = tavsd_ds_bleed_tq7(chip_info, ds_id, 0, ensure);
-	ret |= (ensure != 0) ?
-		       tavsd_reg_write_ensure(chip_info, ds_id, DSCLK_CSR0r,
-					      TQ7_DSPWRDBf, up) :
-		       tavsd_write_reg(chip_info, ds_id, DSCLK_CSR0r,
-				       TQ7_DSPWRDBf, up);
+	ret |= tavsd_put_field(chip_info, ds_id, DSCLK_CSR0r, TQ7_DSPWRDBf, up,
+			       ensure);
 	if (ret != 0) {
 		SERDES_CHK_ERR_AT(func, __LINE__, "ret", ret);
 		return SERDES_STEP(ret, 2);
