@@ -7,9 +7,10 @@
 #include "runner/status.h"
 
 // The 16G part of the SerDes tool road on one chip: macro 5 powered up, lane 36 (lane 4 of macro 5)
-// powered down, read and powered up again, then macro 5's spread spectrum set. A failure names the
-// first step whose ioctl did not carry its command or whose handler reported a failure, after its
-// line.
+// powered down, read and powered up again, macro 5's spread spectrum set and the macro inited, then
+// the lane's firmware read, the lane reset, the PCIe link log, a four-point eye, a parallel
+// loopback, PRBS31 started and its status read. A failure names the first step whose ioctl did not
+// carry its command or whose handler reported a failure, after its line.
 runner::Status run_serdes16_road(unsigned chip);
 
 // Tool commands given as "<IOTYPE> field=value ..." (the iotype without its IOCTL_TYPE_ prefix,

@@ -14,9 +14,8 @@ inline constexpr runner::Road kSerdesToolRoad{.runner = kArmServer, .name = "ser
 
 // The SerDes tool road: a root tool process, through /dev/serdestool_dev, powers one macro up, reads
 // the power state of one lane, inits the macro, powers the lane down and up again and reads its
-// firmware, printing each reply. A failure names the failed step, after
-// its line, when the device could not be opened, an ioctl failed or a command's handler reported a
-// failure.
+// firmware, printing each reply. A failure names the failed step, after its line, when the device
+// could not be opened, an ioctl failed or a command's handler reported a failure.
 runner::Status run_serdes_tool_road(unsigned chip, unsigned macro, unsigned lane);
 
 // Whether a tool call of iotype failed: by the ioctl's result and the status the command's handler

@@ -62,8 +62,7 @@ runner::Status CutBackupJournal::finish_unsigning(const x86_board::RamBackupDesc
     return {};
 }
 
-void CutBackupJournal::watch(x86_board::X86Board &board, x86_board::RamBackupBoard &backup) {
-    board_ = &board;
+void CutBackupJournal::watch(x86_board::RamBackupBoard &backup) {
     backup_ = &backup;
     kill_at_disk_write_ = kill_point(kKillAtDiskWriteVariable);
     kill_in_cut_mark_ = kill_point(kKillInCutMarkVariable);

@@ -36,7 +36,7 @@ class CutBackupJournal {
     // are unsigned as the restore would have, before the board opens the disks.
     runner::Status finish_unsigning(const x86_board::RamBackupDescription &board);
     // From now on every write that reaches a backup disk of the board is journaled first.
-    void watch(x86_board::X86Board &board, x86_board::RamBackupBoard &backup);
+    void watch(x86_board::RamBackupBoard &backup);
 
     // The event that ends a boot runs: only the backup writes the disks, and it reads the NV memory
     // without changing it.
@@ -59,7 +59,6 @@ class CutBackupJournal {
 
     const StateDir &state_;
     uefi_host::Platform &platform_;
-    x86_board::X86Board *board_ = nullptr;
     x86_board::RamBackupBoard *backup_ = nullptr;
     std::optional<std::uint32_t> cut_type_;  // the cut backup mark exists and holds this type
     bool unsigning_ = false;                 // the unsigning mark exists

@@ -271,7 +271,7 @@ Status Machine::load_state() {
     if (Status loaded = state_.load_nv(machine_.backup->nv_memory()); !loaded.ok()) {
         return loaded;
     }
-    journal_->watch(*machine_.board, *machine_.backup);
+    journal_->watch(*machine_.backup);
     return {};
 }
 

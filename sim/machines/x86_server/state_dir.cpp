@@ -139,11 +139,8 @@ runner::Status StateDir::check_variable_files() const {
     }
     for (const auto &entry : fs::directory_iterator(variables_, ec)) {
         const std::string file = entry.path().filename().string();
-        const auto ends_with = [&file](const std::string &end) {
-            return file.size() >= end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
-        };
         // A variable's file, and the temporary one its save writes before the rename.
-        if (!ends_with(".var") && !ends_with(".var.tmp")) {
+        if (!file.ends_with(".var") && !file.ends_with(".var.tmp")) {
             continue;
         }
         runner::Status regular = check_state_file(entry.path().string());

@@ -71,7 +71,7 @@ static void pcieport_remove(struct pci_dev *dev) {
 
 /* PCI-to-PCI bridges of PCI Express ports (interface 0). */
 static const struct pci_device_id pcieport_ids[] = {
-    {PCI_DEVICE_CLASS(PCI_CLASS_BRIDGE_PCI << 8, 0xffffff), .driver_data = 0},
+    {PCI_DEVICE_CLASS(PCI_CLASS_BRIDGE_PCI << 8, 0xffffff)},
     {},
 };
 

@@ -157,11 +157,8 @@ int pcie_portid_to_micro_lane(u32 port_id, struct pci_lane_relation_s *g0,
 int zorv_pcie_get_macro_from_port_id(u32 port_id,
 				     struct pcie_macro_lane_s *rows)
 {
-	struct pcie_macro_lane_s out[PCIE_LANE_GROUPS] = {};
 	u32 code = 0;
 	u32 width;
-	u32 n;
-	u32 i;
 	int ret;
 
 	ret = pcie_global_get_port_num(port_id, &code);
@@ -172,10 +169,7 @@ int zorv_pcie_get_macro_from_port_id(u32 port_id,
 	width = (pcie_port_pos(port_id) % 2) != 0 ?
 			2 :
 			transe_gbl_lane_num_to_cfg_width(code);
-	n = lane_groups(port_id, width, 0, out);
-	for (i = 0; i < n; i++) {
-		rows[i] = out[i];
-	}
+	(void)lane_groups(port_id, width, 0, rows);
 	return 0;
 }
 

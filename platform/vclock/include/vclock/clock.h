@@ -39,8 +39,8 @@ void set_thread_name(std::string name);
 // The calling thread's name; empty when none was given.
 std::string thread_name();
 // Runs fn once, with the clock's lock held, when the calling thread next waits (a sleep, a wait
-// whose condition is false, a join, an OutsideWait) or exits, before time can move on; waiting
-// conditions are evaluated after it. A thread that waits for another to get that far (a kernel
+// whose condition is false, a join that has to wait, an OutsideWait) or exits, before time can move on;
+// waiting conditions are evaluated after it. A thread that waits for another to get that far (a kernel
 // thread's first run, say) so goes on at the same virtual time, whatever order the host runs them in.
 void on_next_wait(std::function<void()> fn);
 

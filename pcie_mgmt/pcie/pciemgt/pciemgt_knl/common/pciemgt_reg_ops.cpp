@@ -258,8 +258,9 @@ u32 PCIEMGT_SlotOpsStdIsButtonPressed(PCIEMGT_DEV_INFO_S *dev, u16 *slotStatus)
 				      "button pressed");
 }
 
-/* Sets or clears one Slot Control enable; what names the interrupt in the log texts. Apart from
- * the Slot Status test: another register, its own texts, and 1 for a refusal where the test answers 0. */
+/* Sets or clears one Slot Control enable; what names the interrupt in the log texts. Apart
+ * from the Slot Status test: another register, its own texts, and 1 for a refusal where
+ * the test answers 0. */
 static u32 PCIEMGT_SlotIntEnable(PCIEMGT_DEV_INFO_S *dev, u32 enable, u16 bit,
 				 const char *what)
 {
