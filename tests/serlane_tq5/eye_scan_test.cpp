@@ -197,15 +197,28 @@ TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
         std::function<u32(CHIP_SERDES_INFO_ALL_S *)> scan;
         bool restore_fails;
         u32 status;
-        const char *lines;
+        std::string lines;
         std::vector<u32> dfe_writes;
     };
     std::vector<TAVIX_FULL_EYE_POINT_S> points(10);
     u32 count = 0;
     TAVIX_EYE_MODE_SEL_S horizontal = Vertical(0);
+    TAVIX_EYE_MODE_SEL_S vertical = Vertical();
+    std::vector<char> text(64 * 1024);
+    u32 off = 0;
     const auto four_point = [&](CHIP_SERDES_INFO_ALL_S *c) {
         return tavsd_eye_online_scan_tq5r2(c, kLane, nullptr, 2500000, 0);
     };
+    const auto full_horizontal = [&](CHIP_SERDES_INFO_ALL_S *c) {
+        return tavsd_eye_scan_full_data_tq5r2(c, kLane, &horizontal, points.data(), 10, &count);
+    };
+    const std::string restore_failed =
+        "Serdes chk err tavsd_write_reg_by_addr N: "
+        "chip_info->chip_macro_info[macro_id].write_reg_ptr(chip_id, "
+        "macro_id, reg_addr, value) ret 0x24\r"
+        "Serdes chk err tavsd_eye_mcu_cfg_recover_tq5r2 N: tavsd_reg_write_ensure(chip_info, ds_id, "
+        "DSAPI_CSR5r, "
+        "TQ5_DS_DFE_EN_APIf, para_save) ret 0x1\r";
     const Case cases[] = {
         {"four-point",
          four_point,
@@ -215,9 +228,7 @@ TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
          "tavsd_four_eye_scan_process_tq5r2(chip_info, ds_id, rslt) ret 0xd\r",
          {0, 1}},
         {"full",
-         [&](CHIP_SERDES_INFO_ALL_S *c) {
-             return tavsd_eye_scan_full_data_tq5r2(c, kLane, &horizontal, points.data(), 10, &count);
-         },
+         full_horizontal,
          false,
          0x44,
          "Serdes chk err tavsd_eye_scan_full_com_tq5r2 N: "
@@ -236,6 +247,28 @@ TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
          "TQ5_DS_DFE_EN_APIf, para_save) ret 0x1\r"
          "Serdes chk err tavsd_eye_online_scan_tq5r2 N: tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, "
          "para_save) ret 0x12\r",
+         {}},
+        // The full scan's own step is 4: a failed restore still ends with step 3, whether the scan
+        // failed too (a horizontal mode) or passed (a vertical scan as text).
+        {"full, restore fails",
+         full_horizontal,
+         true,
+         0x123,
+         (restore_failed +
+          "Serdes chk err tavsd_eye_scan_full_com_tq5r2 N: tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, "
+          "para_save) ret 0x12\r"),
+         {}},
+        {"full as text, restore fails",
+         [&](CHIP_SERDES_INFO_ALL_S *c) {
+             off = 0;
+             return tavsd_eye_scan_full_tq5r2(c, kLane, &vertical, text.data(), static_cast<u32>(text.size()),
+                                              &off);
+         },
+         true,
+         0x123,
+         (restore_failed +
+          "Serdes chk err tavsd_eye_scan_full_com_tq5r2 N: tavsd_eye_mcu_cfg_recover_tq5r2(chip_info, ds_id, "
+          "para_save) ret 0x12\r"),
          {}},
     };
     for (const Case &c : cases) {
@@ -259,6 +292,7 @@ TEST_F(Tq5EyeScan, FailedScanIsReportedAfterAdaptationIsRestored) {
             EXPECT_EQ(got, c.dfe_writes);
         }
     }
+    EXPECT_GT(off, 0u);  // the vertical scan as text went through before its restore failed
 }
 
 }  // namespace

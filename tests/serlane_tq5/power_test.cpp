@@ -1,5 +1,8 @@
 // Power sequencing of the 16G-class model over the macro model: macro power-up, reset and
 // power-down, PLL power, lane power and their orders, read-back and failure steps.
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -176,6 +179,149 @@ TEST_F(Tq5Power, LanePowerRefusesTypesAboveUpAndLeavesALaneThatIsAlreadyThere) {
     }
     EXPECT_EQ(seen, (std::vector<std::pair<bool, std::uint32_t>>{
                         {false, csr30}, {true, csr30}, {false, csr30}, {false, csr30}}));
+}
+
+// Each PLL's regulator bleed controls: the clock-slice register and the field each writes, in the
+// order they are written. The PLL1 fields sit at the same positions as PLL0's, and a bleed written
+// to its neighbour register reads back as written and logs nothing: only the writes tell.
+struct PllBleed {
+    unsigned pll;
+    const char *name;
+    u32 reg_id, field_id;  // as a failed write names them
+    std::uint32_t reg;     // register address
+    unsigned pos, width;
+};
+const PllBleed kPllBleeds[] = {
+    {0, "PLL0VREGPLLBLEEDB", CS_CSR14r, TQ5_PLL0VREGPLLBLEEDBf, 0x001C, 13, 1},
+    {0, "PLL0VREGDLFBLEEDB", CS_CSR14r, TQ5_PLL0VREGDLFBLEEDBf, 0x001C, 5, 1},
+    {0, "PLL0VREGVCODIVBLEEDB", CS_CSR15r, TQ5_PLL0VREGVCODIVBLEEDBf, 0x001E, 5, 1},
+    {1, "PLL1VREGPLLBLEEDB", CS_CSR23r, TQ5_PLL1VREGPLLBLEEDBf, 0x002E, 13, 1},
+    {1, "PLL1VREGDLFBLEEDB", CS_CSR23r, TQ5_PLL1VREGDLFBLEEDBf, 0x002E, 5, 1},
+    {1, "PLL1VREGVCODIVBLEEDB", CS_CSR24r, TQ5_PLL1VREGVCODIVBLEEDBf, 0x0030, 5, 1},
+};
+constexpr std::uint32_t kBleedRegs[] = {0x001C, 0x001E, 0x002E, 0x0030};
+
+class Tq5PllBleed : public Tq5Power {
+  protected:
+    // Every bleed register set to background.
+    void Background(std::uint16_t background) {
+        for (std::uint32_t r : kBleedRegs) {
+            Macro(5).poke(r, background);
+            regs_[r] = background;
+        }
+    }
+    // The writes of the PLL's bleeds set to en, each field written into its register's value
+    // so far, appended to want.
+    void Bleed(unsigned pll, u32 en, Writes &want) {
+        for (const PllBleed &b : kPllBleeds) {
+            if (b.pll != pll) {
+                continue;
+            }
+            const std::uint16_t mask = static_cast<std::uint16_t>(((1u << b.width) - 1u) << b.pos);
+            std::uint16_t &v = regs_[b.reg];
+            v = static_cast<std::uint16_t>((v & ~mask) | ((en << b.pos) & mask));
+            want.emplace_back(b.reg, v);
+        }
+    }
+    // The clock slice's writes (below the lanes' registers).
+    Writes ClockSliceWrites() {
+        Writes out;
+        for (const auto &w : WritesOf(5)) {
+            if (w.first < 0x4000) {
+                out.push_back(w);
+            }
+        }
+        return out;
+    }
+    std::map<std::uint32_t, std::uint16_t> regs_;
+};
+
+// Each bleed on and off, over registers all zeros and all ones: each write sets its own field and
+// leaves the rest of its register, the other PLL's registers unwritten.
+TEST_F(Tq5PllBleed, EachBleedWritesItsOwnFieldOfItsOwnRegister) {
+    PinsUp(5);
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
+    u32 (*const set[2])(CTX_S *, u32) = {tavsd_set_pll0_bleed_ctrl_tq5r2, tavsd_set_pll1_bleed_ctrl_tq5r2};
+    for (unsigned pll = 0; pll < 2; ++pll) {
+        for (u32 en : {1u, 0u}) {
+            for (std::uint16_t background : {std::uint16_t{0x0000}, std::uint16_t{0xFFFF}}) {
+                SCOPED_TRACE(testing::Message()
+                             << "PLL" << pll << " bleed " << en << " over 0x" << std::hex << background);
+                Background(background);
+                Writes want;
+                Bleed(pll, en, want);
+                ASSERT_EQ(want.size(), 3u);
+                Macro(5).clear_log();
+                hk::clear_log();
+                EXPECT_EQ(set[pll](&ctx, en), 0u);
+                EXPECT_EQ(WritesOf(5), want);
+                for (std::uint32_t r : kBleedRegs) {
+                    EXPECT_EQ(Macro(5).peek(r), regs_[r]) << std::hex << r;
+                }
+                EXPECT_EQ(hk::log_text(), "");
+            }
+        }
+    }
+}
+
+// The macro power-up leaves every bleed of both PLLs on; a PLL power-up of both PLLs takes each
+// PLL's bleeds off before its power bit and puts them back on after the sequencer's end.
+TEST_F(Tq5PllBleed, PowerUpsWriteBothPllsBleedsIntoTheirOwnFields) {
+    ASSERT_EQ(PowerUp(5), 0u);
+    for (const PllBleed &b : kPllBleeds) {
+        EXPECT_EQ((Macro(5).peek(b.reg) >> b.pos) & ((1u << b.width) - 1u), 1u) << b.name;
+    }
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(5);
+    Background(0xFFFF);
+    Writes want;
+    Bleed(0, 0, want);
+    want.emplace_back(kCsCsr8, 0x8000);  // PLL0PWRDB
+    Bleed(1, 0, want);
+    want.emplace_back(kCsCsr17, 0x8000);  // PLL1PWRDB
+    Bleed(0, 1, want);
+    Bleed(1, 1, want);
+    Macro(5).clear_log();
+    ASSERT_EQ(tavsd_set_pll_power_up_tq5r2(&ctx, 1), 0u) << hk::log_text();
+    EXPECT_EQ(ClockSliceWrites(), want);
+}
+
+// A bleed whose first write is refused: its read-back retries do not mend the status, and the
+// failure names the bleed's register and field (ids, address and name); the PLL's other bleeds
+// are written all the same.
+TEST_F(Tq5PllBleed, AFailedBleedWriteNamesItsRegisterAndField) {
+    PinsUp(5);
+    u32 (*const set[2])(CTX_S *, u32) = {tavsd_set_pll0_bleed_ctrl_tq5r2, tavsd_set_pll1_bleed_ctrl_tq5r2};
+    for (const PllBleed &b : kPllBleeds) {
+        SCOPED_TRACE(b.name);
+        // The bleed's first write is the register's write numbered after the PLL's bleeds before it.
+        unsigned nth = 1;
+        for (const PllBleed *o = kPllBleeds; o != &b; ++o) {
+            nth += (o->pll == b.pll && o->reg == b.reg) ? 1 : 0;
+        }
+        Background(0x0000);
+        Writes want;
+        Bleed(b.pll, 1, want);
+        FaultyAccess faulty;
+        unsigned writes = 0;
+        faulty.fail([&](bool w, u32 m, u32 r) { return w && m == 5 && r == b.reg && ++writes == nth; });
+        CHIP_SERDES_INFO_ALL_S f = faulty.Ctx(5);
+        hk::clear_log();
+        EXPECT_EQ(set[b.pll](&f, 1), 1u);
+        char named[256];
+        std::snprintf(
+            named, sizeof named,
+            "chip0, macro5 ds0 serdes write reg fail, reg_id: %u, field_id: %u, addr:0x%x  name:%s\n\n"
+            " chip0 macro5 ds0 %u write fail 0x1 : 0x1 \n",
+            b.reg_id, b.field_id, b.reg, b.name, b.reg_id);
+        EXPECT_EQ(
+            std::regex_replace(hk::log_text(), std::regex(" \\d+: "), " N: "),
+            "Serdes chk err tavsd_write_reg_by_addr N: chip_info->chip_macro_info[macro_id].write_reg_ptr("
+            "chip_id, macro_id, reg_addr, value) ret 0x24\r\n\n" +
+                std::string(named));
+        for (std::uint32_t r : kBleedRegs) {
+            EXPECT_EQ(Macro(5).peek(r), regs_[r]) << std::hex << r;
+        }
+    }
 }
 
 // A PLL power change whose sequencer never ends fails the step that waits for it, logged by the

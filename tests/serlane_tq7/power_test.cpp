@@ -357,11 +357,60 @@ TEST_F(Tq7Power, ReceiverPowerDownWaitsForTheFirmware) {
     EXPECT_EQ(Field(0, 6, TQ7_VREGDATABLEEDBf), 1u);
 }
 
+// The receiver's clock and data bleeds (one register) go off before its power-down and back on after
+// its power-up, each a plain write: a refused write of either ends the change with its step (3 down,
+// 6 up), the data bleed written after the clock bleed not hiding the clock bleed's failure.
+TEST_F(Tq7Power, ReceiverBleedWriteFailuresEndTheReceiverPowerChange) {
+    constexpr unsigned kLane = 6;
+    const std::uint32_t rx_csr53 = 0x40EA + 512 * kLane;  // VREGCLKBLEEDB [13], VREGDATABLEEDB [5]
+    struct Case {
+        const char *name;
+        SERDES_POWER_TYPE_E power;
+        unsigned nth;  // the write of the register that fails: 1 the clock bleed, 2 the data bleed
+        u32 status;
+        u32 clk_bleed, data_bleed;  // after
+    };
+    const Case cases[] = {
+        {"down, clock bleed", SERDES_POWER_DOWN, 1, 0x2433, 1, 0},
+        {"down, data bleed", SERDES_POWER_DOWN, 2, 0x2433, 0, 1},
+        {"up, clock bleed", SERDES_POWER_UP, 1, 0x2436, 0, 1},
+        {"up, data bleed", SERDES_POWER_UP, 2, 0x2436, 1, 0},
+    };
+    CHIP_SERDES_INFO_ALL_S ctx = Ctx(0);
+    ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
+    // The firmware acknowledges the soft reset a receiver power-down starts with.
+    Save(0, TAVIX_SAVE_TYPE_REFCLK_KHZ, 0, 100000);
+    ASSERT_EQ(tavsd_load_firmware_tq7(&ctx, TAVIX_FIRMWARE_RAM_CALIB, 1), 0u);
+    ASSERT_EQ(tavsd_set_mcu_reset_tq7(&ctx, SERDES_UNDO_RESET), 0u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The receiver in the other state, its bleeds as that state leaves them.
+        const SERDES_POWER_TYPE_E other = c.power == SERDES_POWER_UP ? SERDES_POWER_DOWN : SERDES_POWER_UP;
+        ASSERT_EQ(tavsd_set_rx_power_tq7(&ctx, kLane, other), 0u) << hk::log_text();
+        serlane_test::FaultyAccess faulty;
+        unsigned writes = 0;
+        faulty.fail([&](bool is_write, u32 macro, u32 reg) {
+            return is_write && macro == 0 && reg == rx_csr53 && ++writes == c.nth;
+        });
+        CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(0);
+        hk::clear_log();
+        EXPECT_EQ(tavsd_set_rx_power_tq7(&fctx, kLane, c.power), c.status);
+        EXPECT_EQ(
+            LogLinesOf("Serdes chk err"),
+            "Serdes chk err tavsd_write_reg_by_addr N: chip_info->chip_macro_info[macro_id].write_reg_ptr("
+            "chip_id, macro_id, reg_addr, value) ret 0x24\r\n"
+            "Serdes chk err tavsd_set_rx_power_tq7 N: ret ret 0x243\r\n");
+        EXPECT_EQ(Field(0, kLane, TQ7_VREGCLKBLEEDBf), c.clk_bleed);
+        EXPECT_EQ(Field(0, kLane, TQ7_VREGDATABLEEDBf), c.data_bleed);
+    }
+}
+
 // Both PLLs' bleed controls and then the lanes come up at the end of the macro power-up and of a
 // first bring-up's clock-slice set-up; each names a failed part with its own step and function.
 TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
-    constexpr std::uint32_t kCsCsr14 = 0x001C;  // PLL0 bleed controls
-    constexpr std::uint32_t kCsCsr23 = 0x002E;  // PLL1 bleed controls
+    constexpr std::uint32_t kCsCsr14 = 0x001C;        // PLL0 bleed controls
+    constexpr std::uint32_t kCsCsr23 = 0x002E;        // PLL1 bleed controls
+    const std::uint32_t rx_csr53 = 0x40EA + 512 * 4;  // the first lane's receiver clock and data bleeds
     struct Case {
         const char *name;
         bool first_bring_up;  // else the macro power-up
@@ -369,6 +418,8 @@ TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
         std::uint32_t reg;
         u32 status;
         std::string log;
+        unsigned nth = 0;         // 0: every such access of reg fails; else only its write numbered nth
+        bool lanes_down = false;  // the lanes powered down before a first bring-up
     };
     // Two bleed fields of the PLL's register fail their writes; the lane's power state read fails.
     const std::string wr =
@@ -386,6 +437,14 @@ TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
         "&ds_power) ret 0x2432\r\n"
         "Serdes chk err tavsd_macro_ds_powerup N: tavsd_ds_powerup_wiclkdis(chip_info, ds_id) ret 0x24321\r\n"
         "%s N: tavsd_macro_ds_powerup(chip_info) ret 0x243211\r\n";
+    // The lane's receiver clock bleed (the first write of its register in each half of the lane's
+    // power-up: bleeds off, then on) refused once: its read-back retries do not mend its status,
+    // and the data bleed written after it in the same register does not hide it.
+    const auto rx_clk_bleed = [&](const std::string &lane_status, const std::string &walk_status) {
+        return wr + "Serdes chk err tavsd_ds_powerup_wiclkdis N: ret ret 0x1\r\n" +
+               "Serdes chk err tavsd_macro_ds_powerup N: tavsd_ds_powerup_wiclkdis(chip_info, ds_id) ret " +
+               lane_status + "\r\n%s N: tavsd_macro_ds_powerup(chip_info) ret " + walk_status + "\r\n";
+    };
     auto as = [](std::string text, const std::string &func) {
         return text.replace(text.find("%s"), 2, "Serdes chk err " + func);
     };
@@ -400,6 +459,14 @@ TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
         {"bring-up pll0", true, true, kCsCsr14, 0x24322, as(pll0, init) + outer + "0x2432\r\n"},
         {"bring-up pll1", true, true, kCsCsr23, 0x24332, as(pll1, init) + outer + "0x2433\r\n"},
         {"bring-up lanes", true, false, DsclkCsr0(4), 0x24321142, as(lanes, init) + outer + "0x2432114\r\n"},
+        {"power-up rx clock bleed off", false, true, rx_csr53, 0x1213, as(rx_clk_bleed("0x12", "0x121"), up),
+         1},
+        {"power-up rx clock bleed on", false, true, rx_csr53, 0x1413, as(rx_clk_bleed("0x14", "0x141"), up),
+         3},
+        {"bring-up rx clock bleed off", true, true, rx_csr53, 0x12142,
+         as(rx_clk_bleed("0x12", "0x121"), init) + outer + "0x1214\r\n", 1, true},
+        {"bring-up rx clock bleed on", true, true, rx_csr53, 0x14142,
+         as(rx_clk_bleed("0x14", "0x141"), init) + outer + "0x1414\r\n", 3, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,9 +474,13 @@ TEST_F(Tq7Power, BleedsAndLanesUpFailWithTheCallersStepAndName) {
         if (c.first_bring_up) {
             ASSERT_EQ(tavsd_set_macro_powerup_tq7(&ctx), 0u);
         }
+        if (c.lanes_down) {
+            ASSERT_EQ(tavsd_macro_ds_powerdown(&ctx), 0u);
+        }
         serlane_test::FaultyAccess faulty;
+        unsigned writes = 0;
         faulty.fail([&](bool is_write, u32 macro, u32 reg) {
-            return is_write == c.is_write && macro == 1 && reg == c.reg;
+            return is_write == c.is_write && macro == 1 && reg == c.reg && (c.nth == 0 || ++writes == c.nth);
         });
         CHIP_SERDES_INFO_ALL_S fctx = faulty.Ctx(1);
         TAVIX_MACRO_INIT_S info{};  // not initialised before, no clock slice to calibrate
