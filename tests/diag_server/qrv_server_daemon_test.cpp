@@ -86,8 +86,9 @@ TEST_P(DaemonCommandLineTest, StartsNoServer) {
     int status = -1;
     std::string output;
 
+    // Standard error goes where standard output went first, so a row may move standard output.
     const bool started =
-        qrvtest::StartDaemon({"/bin/sh", "-c", "exec \"$0\" " + std::string(c.args) + " 2>&1", ServerPath()},
+        qrvtest::StartDaemon({"/bin/sh", "-c", "exec 2>&1; exec \"$0\" " + std::string(c.args), ServerPath()},
                              ServerPath(), daemon, &status, &output, 0);
 
     EXPECT_FALSE(started) << "a server was left running";
@@ -99,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
     Args, DaemonCommandLineTest,
     ::testing::Values(CommandLineCase{"--help", 0, kUsage}, CommandLineCase{"-h", 0, kUsage},
                       CommandLineCase{"--port 7000", 2, "qrv_diag_server: unknown option --port\n"},
-                      CommandLineCase{"''", 2, "qrv_diag_server: unknown option \"\"\n"}),
+                      CommandLineCase{"''", 2, "qrv_diag_server: unknown option \"\"\n"},
+                      // A usage that could not be written is a failure, not a silent success.
+                      CommandLineCase{"--help >/dev/full", 1,
+                                      "qrv_diag_server: failed: standard output: No space left on device\n"},
+                      CommandLineCase{"--help >&-", 1,
+                                      "qrv_diag_server: failed: standard output: Bad file descriptor\n"}),
     [](const ::testing::TestParamInfo<CommandLineCase> &i) { return "Case" + std::to_string(i.index); });
 
 TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004) {
@@ -112,22 +118,29 @@ TEST_F(DaemonTest, StartedAsRootRunsInTheBackgroundAsUser8004) {
     EXPECT_EQ(qrvtest::ProcStatusField(pid, "Gid:"), "8004\t8004\t8004\t8004");
     EXPECT_EQ(qrvtest::ProcStatusField(pid, "Groups:"), "");
     EXPECT_EQ(getsid(pid), pid) << "a session of its own";
-    // Every inherited descriptor was closed: only its socket is left.
+    // Every inherited descriptor was closed: only its sockets are left, none of them on a standard
+    // stream's number, which /dev/null holds.
     std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR *d = opendir(fdDir.c_str());
     ASSERT_NE(d, nullptr);
-    int sockets = 0, others = 0;
+    int sockets = 0;
+    std::string others;
     while (dirent *e = readdir(d)) {
         if (e->d_name[0] == '.') {
             continue;
         }
         char target[256] = {0};
         readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof(target) - 1);
-        (std::string(target).rfind("socket:", 0) == 0 ? sockets : others)++;
+        const int fd = std::atoi(e->d_name);
+        if (fd <= 2 ? std::string(target) == "/dev/null" : std::string(target).rfind("socket:", 0) == 0) {
+            sockets += fd > 2;
+        } else {
+            others += std::string(e->d_name) + " -> " + target + "\n";
+        }
     }
     closedir(d);
     EXPECT_GE(sockets, 1);
-    EXPECT_EQ(others, 0);
+    EXPECT_EQ(others, "");
 
     UdpPeer c;
     uint32_t id = Login(c);

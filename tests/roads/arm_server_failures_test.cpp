@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{
             "TableVolumeIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/AcpiTables.fv"); },
             "/firmware/AcpiTables.fv is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
+        InstallCase{
+            "FirmwareImageIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/SocAcpiFixup.efi"); },
+            "/firmware/SocAcpiFixup.efi is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
                     "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),

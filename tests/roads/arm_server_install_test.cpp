@@ -5,9 +5,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <ibv_test/temp_dir.h>
 
@@ -30,6 +35,29 @@ TEST(Runners, InstalledRunnersFindTheirModulesFirmwareAndLibraries) {
     RunResult inst = run_command("cmake --install " + std::string(PLATFORM_BINARY_DIR) + " --prefix " +
                                  prefix + " >/dev/null 2>&1");
     ASSERT_EQ(inst.status, 0);
+    // bin/ as the README's install table lists it.
+    std::vector<std::string> bin;
+    for (const auto &entry : std::filesystem::directory_iterator(prefix + "/bin")) {
+        bin.push_back(entry.path().filename());
+    }
+    std::sort(bin.begin(), bin.end());
+    EXPECT_EQ(bin, (std::vector<std::string>{"arm-server", "fv-build", "x86-flash-build", "x86-server"}));
+    // The installed fv-build finds its library and lays a volume out as the build tree's does.
+    std::ofstream(prefix + "/section.bin") << "section";
+    for (const auto &[tool, volume] :
+         {std::pair{prefix + "/bin/fv-build", prefix + "/installed.fv"},
+          std::pair{std::string(PLATFORM_BINARY_DIR) + "/bin/fv-build", prefix + "/built.fv"}}) {
+        RunResult fv = run_command(tool + " " + volume + " 7E374E25-8E01-4FEE-87F2-390C23C606CD " + prefix +
+                                   "/section.bin 2>&1");
+        EXPECT_EQ(fv.status, 0) << tool << ": " << fv.out;
+        EXPECT_EQ(fv.out, "") << tool;
+    }
+    std::ostringstream installed, built;
+    installed << std::ifstream(prefix + "/installed.fv", std::ios::binary).rdbuf();
+    built << std::ifstream(prefix + "/built.fv", std::ios::binary).rdbuf();
+    EXPECT_EQ(installed.str().size(), 4096u);
+    EXPECT_TRUE(installed.str() == built.str()) << "the installed fv-build's volume differs";
+
     RunResult r = run_command(prefix + "/bin/arm-server --chips 1 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
     // The firmware step comes first; ksafemem is the first module after it.

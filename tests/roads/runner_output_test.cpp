@@ -314,4 +314,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "arm-server: failed: --acpi-dump /dev/null: is a character device, not a directory"}),
     [](const ::testing::TestParamInfo<DumpDirCase> &i) { return std::string(i.param.name); });
 
+// Standard output that cannot be written (a full disk, or closed: a closed one is never a file of the
+// run's) is a failure said on standard error once the run ended, whatever else the run did.
+struct StandardOutputCase {
+    const char *name;
+    const char *command;   // of bin/, standard error on the test's pipe
+    const char *redirect;  // of standard output
+    const char *line;      // standard error, whole
+};
+
+class RunnerStandardOutputTest : public ::testing::TestWithParam<StandardOutputCase> {};
+
+TEST_P(RunnerStandardOutputTest, ThatCannotBeWrittenIsAFailureOnStandardError) {
+    const StandardOutputCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const RunResult r =
+        run_command("TMPDIR=" + dir.path() + " timeout 300 " + std::string(PLATFORM_BINARY_DIR) + "/bin/" +
+                    c.command + " 2>&1 " + c.redirect);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(c.line) + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerStandardOutputTest,
+    ::testing::Values(StandardOutputCase{"ArmServerFull", "arm-server", ">/dev/full",
+                                         "arm-server: failed: standard output: No space left on device"},
+                      StandardOutputCase{"ArmServerClosed", "arm-server", ">&-",
+                                         "arm-server: failed: standard output: Bad file descriptor"},
+                      StandardOutputCase{"X86ServerFull", "x86-server --disks 0", ">/dev/full",
+                                         "x86-server: failed: standard output: No space left on device"},
+                      StandardOutputCase{"X86ServerClosed", "x86-server --disks 0", ">&-",
+                                         "x86-server: failed: standard output: Bad file descriptor"},
+                      // A failed step's line went nowhere: standard error still says the run failed.
+                      StandardOutputCase{"ArmServerFailedToolFull", "arm-server --tool 'MAININFO val0=4'",
+                                         ">/dev/full",
+                                         "arm-server: failed: standard output: No space left on device"}),
+    [](const ::testing::TestParamInfo<StandardOutputCase> &i) { return std::string(i.param.name); });
+
 }  // namespace

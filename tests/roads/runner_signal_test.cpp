@@ -265,6 +265,93 @@ INSTANTIATE_TEST_SUITE_P(
                    "arm-server: failed: ended by SIGPIPE", Reader::Closes}),
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
 
+// Whether pid, running runner, blocks sig: the runner's main has begun (its first call blocks the stop
+// signals); not the shell that starts it.
+bool Blocks(int pid, const std::string &runner, int sig) {
+    std::error_code ec;
+    if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() != runner) {
+        return false;
+    }
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+struct StartCase {
+    const char *name;
+    const char *runner;
+    int sig;
+};
+
+class RunnerStopAtItsStartTest : public ::testing::TestWithParam<StartCase> {};
+
+// A stop from the runner's first instruction on, before its directory of the run is made or while it
+// is made: the verdict and the status all the same, and no directory left. Each try stops a fresh run
+// at the first moment its main is seen running.
+TEST_P(RunnerStopAtItsStartTest, EndsWithItsLineAndLeavesNoDirectory) {
+    const StartCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    const std::string line = std::string(c.runner) + ": failed: ended by SIG" + sigabbrev_np(c.sig);
+    for (int i = 0; i < 10; ++i) {
+        bool early = false;
+        roads::RunResult r = roads::run_until_ready_then_signal(
+            c.runner, tmpdir, dir.path() + "/out",
+            [&](int pid) {
+                if (!Blocks(pid, c.runner, c.sig)) {
+                    return false;
+                }
+                early = fs::is_empty(tmpdir);
+                return true;
+            },
+            c.sig);
+        EXPECT_EQ(r.status, 128 + c.sig) << "try " << i << ": " << r.out;
+        EXPECT_EQ(LastLine(r.out), line + "\n") << "try " << i;
+        EXPECT_TRUE(fs::is_empty(tmpdir)) << "try " << i;
+        EXPECT_TRUE(early) << "try " << i << ": the run was further on than its start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerStopAtItsStartTest,
+                         ::testing::Values(StartCase{"X86ServerSigint", "x86-server", SIGINT},
+                                           StartCase{"X86ServerSigterm", "x86-server", SIGTERM},
+                                           StartCase{"ArmServerSighup", "arm-server", SIGHUP}),
+                         [](const ::testing::TestParamInfo<StartCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// A runner started with SIGINT ignored (a background job of a script) keeps it ignored: SIGINT and
+// SIGTERM sent together, only SIGTERM ends the run (SIGINT, the lower number, would be taken first).
+TEST(RunnerStopSignalIgnored, StaysIgnored) {
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &before);
+    roads::RunResult r = roads::run_until_ready_then_signal(
+        "x86-server --boots 1000", tmpdir, dir.path() + "/out",
+        [&](int pid) {
+            if (!RunHas(tmpdir, "x86-server-", "state/backup-port1.img")) {
+                return false;
+            }
+            ::kill(pid, SIGINT);
+            return true;
+        },
+        SIGTERM);
+    sigaction(SIGINT, &before, nullptr);
+
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+    EXPECT_EQ(LastLine(r.out), "x86-server: failed: ended by SIGTERM\n");
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+}
+
 // On a terminal a long step's line stays open while the step runs ("x86-server: boot 3: ReadyToBoot
 // (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line. The runner
 // library's test seam holds the first step with its line open, so the stop surely finds it open.

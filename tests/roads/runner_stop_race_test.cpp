@@ -4,12 +4,18 @@
 // of its own: the stop thread ends the process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -18,6 +24,8 @@
 #include "runner/host.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kTries = 20;  // each try is a race the fault loses at random: enough to lose it surely
 
@@ -125,5 +133,233 @@ TEST(RunnerStopRaceTest, AHalfPrintedLineNeverGoesOutBeforeTheFailureLine) {
     EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIGTERM\n");
     EXPECT_FALSE(std::filesystem::exists(dir));
 }
+
+// A run whose thread keeps making a directory with its parents inside the run's directory, as
+// x86-server's end of a boot saves the scratch state's variables: whatever it makes once the stop
+// began goes with the directory.
+Child StopWhileMakingDirectories(const std::string &tmpdir) {
+    return RunStopped(
+        tmpdir,
+        [] {
+            const std::string dir = std::getenv("TMPDIR");
+            std::thread([dir] {
+                for (unsigned n = 0;; ++n) {
+                    std::error_code ec;
+                    fs::create_directories(dir + "/state/variables", ec);
+                    std::ofstream(dir + "/state/variables/" + std::to_string(n % 64)) << n;
+                }
+            }).join();
+        },
+        [](const std::string &) { return true; });
+}
+
+TEST(RunnerStopRaceTest, NothingTheRunMakesAfterTheStopOutlivesIt) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < kTries; ++i) {
+        const Child c = StopWhileMakingDirectories(tmp.path());
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+        ASSERT_TRUE(fs::is_empty(tmp.path()))
+            << "try " << i << ": " << fs::begin(fs::directory_iterator(tmp.path()))->path();
+    }
+}
+
+// A write to a reader that is gone: the writer stays where SIGPIPE found it, so the run ends by the
+// stop (141, its directory gone), never by the writer going on to exit as it would next.
+TEST(RunnerStopRaceTest, AWriteToAGoneReaderEndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < 5; ++i) {
+        int out[2];
+        int go[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            ::close(go[1]);
+            ::setenv("TMPDIR", tmp.path().c_str(), 1);
+            runner::RunDir dir("stoptest");
+            std::printf("dir %s\n", dir.path().c_str());
+            std::fflush(stdout);
+            char c = 0;
+            (void)::read(go[0], &c, 1);  // the reader is gone
+            std::printf("a line nobody reads\n");
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        ::close(out[1]);
+        ::close(go[0]);
+        std::string first;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+            first += c;
+        }
+        ::close(out[0]);
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        ::close(go[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "try " << i;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE) << "try " << i;
+        EXPECT_FALSE(fs::exists(first.substr(4))) << first;
+    }
+}
+
+// Whether a thread of pid is inside a write to its standard output (the kernel's account of the
+// system call each thread is in: "1 0x1 ..." is write(1, ...) on this host's ABI).
+bool WritingToStandardOutput(pid_t pid) {
+    std::error_code ec;
+    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
+         t.increment(ec)) {
+        std::string call;
+        std::getline(std::ifstream(t->path() / "syscall"), call);
+        if (call.rfind("1 0x1 ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// When the reader of a run's standard output reads again, once the stop came to a writer stuck in
+// one long write.
+enum class Resume {
+    Never,       // not before the run ended
+    AtOnce,      // as soon as the stop is sent: the writer ends its line
+    OnceParked,  // once the stop gave up waiting for the writer and parked it mid-line
+};
+
+struct StuckResult {
+    int status = -1;
+    std::string out;  // standard output, as the reader took it
+    std::string err;  // standard error
+    std::string dir;  // the run's directory
+    double seconds = 0;
+};
+
+// A run that prints one line of 256 KiB in one call to a pipe of a page that nobody reads, stopped
+// (SIGTERM) once it is inside that write; its reader reads again as resume says.
+StuckResult StopAStuckWriter(const std::string &tmpdir, Resume resume) {
+    StuckResult r;
+    int out[2];
+    if (::pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return r;
+    }
+    ::fcntl(out[0], F_SETPIPE_SZ, 4096);
+    const std::string err_file = tmpdir + "/../stuck-err";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        ::close(err);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        runner::RunDir dir("stoptest");
+        std::printf("dir %s\n", dir.path().c_str());
+        std::fflush(stdout);
+        const std::string line(256 * 1024, 'x');
+        std::printf("%s\n", line.c_str());
+        for (;;) {
+            ::pause();  // the run goes on until the stop ends it
+        }
+    }
+    ::close(out[1]);
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') {
+        r.dir += c;
+    }
+    r.dir = r.dir.substr(4);
+    while (!WritingToStandardOutput(pid)) {
+        ::usleep(1000);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    if (resume == Resume::OnceParked) {
+        while (WritingToStandardOutput(pid)) {
+            ::usleep(1000);
+        }
+    }
+    if (resume != Resume::Never) {
+        char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
+            r.out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // The run ends within a few seconds; a minute is a guard against a hang.
+    const auto guard = start + std::chrono::seconds(60);
+    int st = 0;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard) {
+        ::usleep(10000);
+    }
+    if (waited != pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &st, 0);
+        ADD_FAILURE() << "the run did not end within 60 s of the stop";
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (resume == Resume::Never) {
+        ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+        char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
+            r.out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(out[0]);
+    std::ifstream err(err_file, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return r;
+}
+
+constexpr char kStopLine[] = "stoptest: failed: ended by SIGTERM\n";
+
+struct StuckCase {
+    const char *name;
+    Resume resume;
+    // Where the stop's line goes: after the writer's whole line on standard output, or on standard
+    // error with nothing of it on standard output.
+    bool line_on_output;
+};
+
+class RunnerStuckWriterTest : public ::testing::TestWithParam<StuckCase> {};
+
+// A writer stuck in one long write on a reader that stopped reading holds standard output: the stop
+// waits for it only a while, then parks it mid-line and says its line on standard error, never
+// glued to the half line; a reader that reads on lets the writer end its line, and the stop's line
+// follows it on standard output.
+TEST_P(RunnerStuckWriterTest, TheLineStartsALineAndTheRunEnds) {
+    const StuckCase &c = GetParam();
+    ibv_test::TempDir tmp;
+    const std::string tmpdir = tmp.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    const StuckResult r = StopAStuckWriter(tmpdir, c.resume);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    if (c.line_on_output) {
+        EXPECT_EQ(r.out, std::string(256 * 1024, 'x') + "\n" + kStopLine);
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_EQ(r.err, kStopLine);
+        EXPECT_EQ(r.out.find("stoptest"), std::string::npos)
+            << r.out.substr(r.out.size() - std::min<std::size_t>(r.out.size(), 80));
+    }
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+    EXPECT_LT(r.seconds, 30);  // a bound against a hang, not a timing
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, RunnerStuckWriterTest,
+    ::testing::Values(StuckCase{"NeverReadsAgain", Resume::Never, false},
+                      StuckCase{"ReadsOnAtOnce", Resume::AtOnce, true},
+                      StuckCase{"ReadsAgainOnceTheWriterIsParked", Resume::OnceParked, false}),
+    [](const ::testing::TestParamInfo<StuckCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -123,9 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "none or an id 0-0xffff"},
         UsageCase{"x86-flash-build", "", "x86-flash-build: --out FILE is needed"},
         UsageCase{"x86-flash-build", "--out", "x86-flash-build: --out needs a value FILE"},
-        // Not taken for the name of the volume it writes.
+        // Not taken for the name of the volume it writes, long or short (FvBuildFileTest: nothing is
+        // made).
         UsageCase{"fv-build", "--frobnicate 7E374E25-8E01-4FEE-87F2-390C23C606CD section.bin",
-                  "fv-build: unknown option --frobnicate (see --help)"}),
+                  "fv-build: unknown option --frobnicate (see --help)"},
+        UsageCase{"fv-build", "-o 7E374E25-8E01-4FEE-87F2-390C23C606CD section.bin",
+                  "fv-build: unknown option -o (see --help)"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
 
 class RunnerHelpTest : public ::testing::TestWithParam<const char *> {};
@@ -151,6 +156,47 @@ INSTANTIATE_TEST_SUITE_P(Runners, RunnerHelpTest,
                              }
                              return name;
                          });
+
+// A help that could not be written is a failure: the whole line on standard error, exit status 1.
+struct UnwrittenHelpCase {
+    const char *program;   // under the build tree
+    const char *redirect;  // of standard output
+    const char *line;
+};
+
+void PrintTo(const UnwrittenHelpCase &c, std::ostream *os) {
+    *os << c.program << " --help " << c.redirect;
+}
+
+class UnwrittenHelpTest : public ::testing::TestWithParam<UnwrittenHelpCase> {};
+
+TEST_P(UnwrittenHelpTest, IsOneLineOnStandardErrorAndStatus1) {
+    const UnwrittenHelpCase &c = GetParam();
+    RunResult r =
+        run_command(std::string(PLATFORM_BINARY_DIR) + "/" + c.program + " --help 2>&1 " + c.redirect);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(c.line) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, UnwrittenHelpTest,
+    ::testing::Values(UnwrittenHelpCase{"bin/fv-build", ">/dev/full",
+                                        "fv-build: failed: standard output: No space left on device"},
+                      UnwrittenHelpCase{"bin/fv-build", ">&-",
+                                        "fv-build: failed: standard output: Bad file descriptor"},
+                      UnwrittenHelpCase{"bin/x86-flash-build", ">/dev/full",
+                                        "x86-flash-build: failed: standard output: No space left on device"},
+                      UnwrittenHelpCase{"bin/x86-flash-build", ">&-",
+                                        "x86-flash-build: failed: standard output: Bad file descriptor"},
+                      UnwrittenHelpCase{"sbin/qrv_diag_server", ">/dev/full",
+                                        "qrv_diag_server: failed: standard output: No space left on device"},
+                      UnwrittenHelpCase{"sbin/qrv_diag_server", ">&-",
+                                        "qrv_diag_server: failed: standard output: Bad file descriptor"},
+                      UnwrittenHelpCase{"bin/arm-server", ">/dev/full",
+                                        "arm-server: failed: standard output: No space left on device"},
+                      UnwrittenHelpCase{"bin/x86-server", ">/dev/full",
+                                        "x86-server: failed: standard output: No space left on device"}),
+    [](const ::testing::TestParamInfo<UnwrittenHelpCase> &i) { return "Case" + std::to_string(i.index); });
 
 // An option's lines in --help: from its own line to the next option's.
 std::string HelpOf(const std::string &help, const std::string &option) {
@@ -209,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "                    backup saves before the node goes off, or a warm reset (warm), which "
                  "keeps the NV\n"
                  "                    memory; not given, a boot ends in a reboot that keeps the NV memory "
-                 "and the run\n"
-                 "                    ends with the node on\n"},
+                 "(unless the\n"
+                 "                    firmware asked for a cold reset, which drops it) and the run ends with "
+                 "the node on\n"},
         HelpCase{
             "x86-server", "--load-nv",
             "  --load-nv FILE    the NV memory holds FILE (sparse) at the first boot; its copy in the state\n"
@@ -287,5 +334,99 @@ INSTANTIATE_TEST_SUITE_P(
                       FlashOutCase{"Device", [](const std::string &) { return std::string("/dev/full"); },
                                    "x86-flash-build: /dev/full is a character device, not a regular file"}),
     [](const ::testing::TestParamInfo<FlashOutCase> &i) { return std::string(i.param.name); });
+
+// fv-build names what it cannot read or write, never waits on a FIFO (timeout's 124 would say it did)
+// and writes nothing but its volume: each row runs in a directory holding s.bin (section bytes) and
+// what the row makes, and lists that directory after the run.
+struct FvBuildCase {
+    const char *name;
+    std::function<void(const std::string &d)> make;
+    const char *args;  // after "fv-build", in the row's directory; GUID stands for the file's GUID
+    int status;
+    const char *err;    // standard error, whole
+    const char *files;  // the directory after the run: "NAME KIND" each, by name
+};
+
+void PrintTo(const FvBuildCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// What dir holds, as FvBuildCase::files gives it.
+std::string Listing(const std::string &dir) {
+    std::map<std::string, std::string> kinds;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        const std::filesystem::file_status st = entry.symlink_status();
+        kinds[entry.path().filename()] =
+            std::filesystem::is_symlink(st)     ? "link"
+            : std::filesystem::is_fifo(st)      ? "fifo"
+            : std::filesystem::is_directory(st) ? "dir"
+            : std::filesystem::is_regular_file(st)
+                ? "file " + std::to_string(std::filesystem::file_size(entry.path()))
+                : "other";
+    }
+    std::string listing;
+    for (const auto &[name, kind] : kinds) {
+        listing += (listing.empty() ? "" : ", ") + name + " " + kind;
+    }
+    return listing;
+}
+
+class FvBuildFileTest : public ::testing::TestWithParam<FvBuildCase> {};
+
+TEST_P(FvBuildFileTest, NamesWhatItCannotUseAndWritesNothingElse) {
+    const FvBuildCase &c = GetParam();
+    ibv_test::TempDir dir;
+    std::ofstream(dir.path() + "/s.bin") << "section";
+    if (c.make) {
+        c.make(dir.path());
+    }
+
+    const std::string args =
+        std::regex_replace(c.args, std::regex("GUID"), "7E374E25-8E01-4FEE-87F2-390C23C606CD");
+    RunResult r = run_command("cd " + dir.path() + " && timeout 10 " + Runner("fv-build") + " " + args +
+                              " 2>&1 >/dev/null");
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.err);
+    EXPECT_EQ(Listing(dir.path()), c.files);
+}
+
+void MakeFifo(const std::string &path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FvBuildFileTest,
+    ::testing::Values(
+        FvBuildCase{"Volume", nullptr, "out GUID s.bin", 0, "", "out file 4096, s.bin file 7"},
+        FvBuildCase{"ShortUnknownOption", nullptr, "-o GUID s.bin", 2,
+                    "fv-build: unknown option -o (see --help)\n", "s.bin file 7"},
+        FvBuildCase{"OutFifo", [](const std::string &d) { MakeFifo(d + "/out"); }, "out GUID s.bin", 1,
+                    "fv-build: cannot write out: is a FIFO, not a regular file\n", "out fifo, s.bin file 7"},
+        FvBuildCase{
+            "OutLink", [](const std::string &d) { std::filesystem::create_symlink("s.bin", d + "/out"); },
+            "out GUID s.bin", 1, "fv-build: cannot write out: is a symbolic link, not a regular file\n",
+            "out link, s.bin file 7"},
+        FvBuildCase{
+            "OutDirectory", [](const std::string &d) { std::filesystem::create_directory(d + "/out"); },
+            "out GUID s.bin", 1, "fv-build: cannot write out: is a directory\n", "out dir, s.bin file 7"},
+        FvBuildCase{"OutDevice", nullptr, "/dev/full GUID s.bin", 1,
+                    "fv-build: cannot write /dev/full: is a character device, not a regular file\n",
+                    "s.bin file 7"},
+        FvBuildCase{"OutParentIsAFile", nullptr, "s.bin/out GUID s.bin", 1,
+                    "fv-build: cannot write s.bin/out: Not a directory\n", "s.bin file 7"},
+        FvBuildCase{"InputFifo", [](const std::string &d) { MakeFifo(d + "/in"); }, "out GUID s.bin in", 1,
+                    "fv-build: cannot read in: is a FIFO, not a regular file\n", "in fifo, s.bin file 7"},
+        FvBuildCase{"InputDirectory", nullptr, "out GUID .", 1, "fv-build: cannot read .: is a directory\n",
+                    "s.bin file 7"},
+        FvBuildCase{"InputDevice", nullptr, "out GUID /dev/zero", 1,
+                    "fv-build: cannot read /dev/zero: is a character device, not a regular file\n",
+                    "s.bin file 7"},
+        FvBuildCase{"InputMissing", nullptr, "out GUID none", 1,
+                    "fv-build: cannot read none: No such file or directory\n", "s.bin file 7"},
+        FvBuildCase{"InputEmpty", [](const std::string &d) { std::ofstream(d + "/empty").flush(); },
+                    "out GUID empty", 1, "fv-build: cannot read empty: is empty\n",
+                    "empty file 0, s.bin file 7"}),
+    [](const ::testing::TestParamInfo<FvBuildCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

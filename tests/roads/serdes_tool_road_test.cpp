@@ -57,7 +57,8 @@ TEST_P(SerdesToolRoad, FailsTheRoadOnAHandlerStatus) {
     testing::internal::CaptureStdout();
     const runner::Status status = run_serdes_tool_road(0, 2, 4);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(runner::exit_status(status), c.status);
+    EXPECT_EQ(status.ok() ? 0 : 1, c.status);
+    EXPECT_EQ(status.printed(), !status.ok());  // its line is in the tail
     EXPECT_EQ(out, std::string("arm-server: road serdes-tool: power up chip 0 macro 2, read lane 4, through "
                                "/dev/serdestool_dev\n") +
                        c.tail);

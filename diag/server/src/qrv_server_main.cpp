@@ -1,4 +1,6 @@
 // qrv_diag_server entry: start-up, then the endless receive loop.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <syslog.h>
@@ -16,14 +18,40 @@ const char g_qrvServerUsage[] =
     "  runs in the background in a session of its own, answers agents on UDP 127.0.0.1:6112 and logs\n"
     "  to syslog\n";
 
-/* It takes no options: --help or -h prints the usage (0), anything else is refused (2); both before
- * it binds its port or leaves the foreground. */
+/* A standard descriptor it was started without gets /dev/null, opened so that it fails as the closed
+ * one would (0 write-only, 1 and 2 read-only): a usage that cannot be written is still reported, and
+ * no file or socket opened later takes a standard stream's number. */
+void QRV_ServerHoldStdFds(void) {
+    int fd;
+
+    for (fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            /* The lower ones are open, so the open takes fd. */
+            (void)open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
+    }
+}
+
+/* Once it has closed every descriptor: 0, 1 and 2 on /dev/null, where a stray print goes nowhere. */
+void QRV_ServerNullStdFds(void) {
+    int fd;
+
+    for (fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        (void)open("/dev/null", O_RDWR);
+    }
+}
+
+/* It takes no options: --help or -h prints the usage (0, or 1 when it could not be written), anything
+ * else is refused (2); both before it binds its port or leaves the foreground. */
 int QRV_ServerCheckArgs(int argc, char *argv[]) {
     if (argc < 2) {
         return -1;
     }
     if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-        (void)fputs(g_qrvServerUsage, stdout);
+        if (fputs(g_qrvServerUsage, stdout) == EOF || fflush(stdout) != 0) {
+            (void)fprintf(stderr, "qrv_diag_server: failed: standard output: %s\n", strerror(errno));
+            return 1;
+        }
         return 0;
     }
     (void)fprintf(stderr, "qrv_diag_server: unknown option %s\n", argv[1][0] != '\0' ? argv[1] : "\"\"");
@@ -34,8 +62,10 @@ int QRV_ServerCheckArgs(int argc, char *argv[]) {
 
 int main(int argc, char *argv[]) {
     int maxFd;
-    int argsExit = QRV_ServerCheckArgs(argc, argv);
+    int argsExit;
 
+    QRV_ServerHoldStdFds();
+    argsExit = QRV_ServerCheckArgs(argc, argv);
     if (argsExit >= 0) {
         return argsExit;
     }
@@ -48,6 +78,7 @@ int main(int argc, char *argv[]) {
     for (int fd = 0; fd < maxFd; fd++) {
         (void)close(fd);
     }
+    QRV_ServerNullStdFds();
     if (QRV_ServerRunInBack() != QRV_OK) {
         QRV_LOG(QRV_LOG_ERR, "[Qrv diagnose server run in back fail.][%s,%d]");
         closelog();

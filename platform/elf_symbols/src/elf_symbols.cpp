@@ -2,6 +2,8 @@
 // dynamic linker binds any of them.
 #include "elf_symbols/elf_symbols.h"
 
+#include <host_io/files.h>
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace elf_symbols {
 namespace {
@@ -27,22 +27,12 @@ std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset) {
 }
 
 std::optional<std::vector<char>> whole_file(const std::string &path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return std::nullopt;  // reading it would throw
-    }
-    // One read of the whole file: libraries with debug information run to many MiB, and a copy
-    // character by character costs seconds in the sanitizer builds.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) {
+    // Read as a regular file only: a FIFO or a device would be waited on.
+    std::string contents;
+    if (!host_io::read_input_file(path, contents).ok()) {
         return std::nullopt;
     }
-    std::vector<char> file(static_cast<std::size_t>(size));
-    if (!in.seekg(0) || !in.read(file.data(), size)) {
-        return std::nullopt;
-    }
-    return file;
+    return std::vector<char>(contents.begin(), contents.end());
 }
 
 // A C++ name without its parameter list; a C name as it is.
@@ -118,15 +108,14 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
 }
 
 std::string file_problem(const std::string &path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return "is a directory";
+    if (const host_io::FileProblem problem = host_io::check_input_file(path); !problem.ok()) {
+        return problem.text;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::vector<char>> whole = whole_file(path);
+    if (!whole) {
         return "cannot be read";
     }
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> &file = *whole;
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_type != ET_DYN || eh->e_phentsize != sizeof(Elf64_Phdr)) {

@@ -2,11 +2,39 @@
 // whose raw sections are the given files, in order.
 #include <uefi_host/firmware_volume.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <unistd.h>
 
-int main(int argc, char **argv) {
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <host_io/files.h>
+#include <host_io/standard_streams.h>
+
+namespace {
+
+// Writes all of image to fd and closes it; an empty result, or why it could not.
+std::string write_image(int fd, const std::vector<std::uint8_t> &image) {
+    std::size_t done = 0;
+    int error = 0;
+    while (done < image.size() && error == 0) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            error = n == 0 ? EIO : errno;
+        }
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
+int run(int argc, char **argv) {
     // As the runners beside it in bin/: a help anywhere on the line prints the usage, nothing else.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -34,19 +62,36 @@ int main(int argc, char **argv) {
     }
     file.type = EFI_FV_FILETYPE_FREEFORM;
     for (int i = 3; i < argc; ++i) {
-        std::vector<std::uint8_t> data = uefi_host::read_firmware_volume(argv[i]);
-        if (data.empty()) {
-            std::fprintf(stderr, "fv-build: cannot read %s\n", argv[i]);
+        // Checked for its kind before it is read: a FIFO or a device is named, never waited on.
+        std::string data;
+        host_io::FileProblem problem = host_io::read_input_file(argv[i], data);
+        if (problem.ok() && data.empty()) {
+            problem.reason = "is empty";
+        }
+        if (!problem.reason.empty()) {
+            std::fprintf(stderr, "fv-build: cannot read %s: %s\n", argv[i], problem.reason.c_str());
             return 1;
         }
-        file.sections.push_back({EFI_SECTION_RAW, std::move(data)});
+        file.sections.push_back({EFI_SECTION_RAW, std::vector<std::uint8_t>(data.begin(), data.end())});
     }
-    std::vector<std::uint8_t> image = uefi_host::build_firmware_volume({file});
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out) {
-        std::fprintf(stderr, "fv-build: cannot write %s\n", argv[1]);
+    const std::vector<std::uint8_t> image = uefi_host::build_firmware_volume({file});
+    // As the runners open a file they write: a FIFO, a device, a socket, a symbolic link or a
+    // directory is refused at once, never replaced, written through or waited on.
+    int fd = -1;
+    std::string why = host_io::open_output_file(argv[1], fd).reason;
+    if (why.empty()) {
+        why = write_image(fd, image);
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr, "fv-build: cannot write %s: %s\n", argv[1], why.c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    host_io::take_standard_streams();
+    return host_io::finish("fv-build", run(argc, argv));
 }

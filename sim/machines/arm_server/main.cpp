@@ -21,6 +21,7 @@
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
 #include "pcxep_road.h"
+#include "host_io/standard_streams.h"
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/options.h"
@@ -136,15 +137,10 @@ std::vector<ModuleLoad> load_order(unsigned chips) {
 // ends the loads as a failed step.
 runner::Status load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
-        // A module file that is there but no regular file is named; a missing one is insmod's ENOENT.
-        const std::string file = module_dir + "/" + name + ".ko";
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) {
-            if (runner::Status readable = runner::check_input_file(file); !readable.ok()) {
-                std::printf("arm-server: insmod %s %s: %s %s\n", name.c_str(), params.c_str(), file.c_str(),
-                            readable.why().c_str());
-                return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
-            }
+        if (runner::Status loadable = runner::check_module_file(module_dir, name); !loadable.ok()) {
+            std::printf("arm-server: insmod %s %s: %s\n", name.c_str(), params.c_str(),
+                        loadable.why().c_str());
+            return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
         }
         int ret = kernel.insmod(name, params);
         std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
@@ -189,11 +185,12 @@ runner::Status run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootP
 }  // namespace
 
 int main(int argc, char **argv) {
+    runner::start_run(kArmServer, argv);
     Options opt;
     opt.module_dir = default_module_dir(argv[0]);
     const runner::Runner table = option_table(opt);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
-        return *exit;
+        return host_io::finish(kArmServer, *exit);
     }
     if (opt.pcie_reset_road && !opt.tool.empty()) {
         return runner::usage_error(table, "--road pcie-reset runs alone, not with --tool");
@@ -201,13 +198,13 @@ int main(int argc, char **argv) {
     if (!opt.acpi.dump_dir.empty()) {
         if (runner::Status usable = check_acpi_dump_dir(opt.acpi.dump_dir); !usable.ok()) {
             return runner::exit_status(
+                kArmServer,
                 runner::fail(kArmServer, "--acpi-dump " + opt.acpi.dump_dir + ": " + usable.why()));
         }
     }
-    // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kArmServer);
     if (!run.status().ok()) {
-        return runner::exit_status(runner::fail(kArmServer, run.status().why()));
+        return runner::exit_status(kArmServer, run.status());
     }
     hk::set_log_echo(stdout);
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
@@ -246,5 +243,5 @@ int main(int argc, char **argv) {
     }
     std::fflush(stdout);
     hk::set_log_echo(nullptr);
-    return runner::exit_status(status);
+    return runner::exit_status(kArmServer, status);
 }

@@ -11,6 +11,7 @@
 #include "hostkernel/harness.h"
 #include "options.h"
 #include "runner/failure.h"
+#include "runner/host.h"
 #include "runner/road.h"
 
 namespace x86_server {
@@ -89,6 +90,11 @@ runner::Status run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld
         hk::Kernel kernel(mmio, module_dir);
         const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
         for (const char *name : order) {
+            if (runner::Status loadable = runner::check_module_file(module_dir, name); !loadable.ok()) {
+                std::printf("x86-server: insmod %s : %s\n", name, loadable.why().c_str());
+                status = runner::fail(kX86Server, std::string("insmod ") + name);
+                break;
+            }
             int ret = kernel.insmod(name);
             std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret),
                         ret);

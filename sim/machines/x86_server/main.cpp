@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "host_io/standard_streams.h"
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/progress.h"
@@ -363,7 +364,7 @@ Status Machine::run() {
         status = load_state();
     }
     if (!status.ok()) {
-        return runner::fail(kX86Server, status.why());
+        return runner::report(kX86Server, status);
     }
     add_images();
     boots_.emplace(o_, state_, *journal_, machine_, setup_script_);
@@ -371,35 +372,32 @@ Status Machine::run() {
     for (unsigned boot = 1; boot <= o_.boots && status.ok(); ++boot) {
         status = boots_->run_boot(boot);
     }
-    if (!status.ok()) {
-        status = runner::fail(kX86Server, status.why());
-    }
-    return finish(status);
+    return finish(runner::report(kX86Server, status));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+    runner::start_run(kX86Server, argv);
     Options o;
     const runner::Runner table = x86_server::option_table(o);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
-        return *exit;
+        return host_io::finish(kX86Server, *exit);
     }
     if (Status usable = x86_server::check_options(o); !usable.ok()) {
         return runner::usage_error(table, usable.why());
     }
-    // Before the machine starts a thread: the run's directory takes the stop signals.
     runner::RunDir run(kX86Server);
     if (!run.status().ok()) {
-        return runner::exit_status(runner::fail(kX86Server, run.status().why()));
+        return runner::exit_status(kX86Server, run.status());
     }
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
     x86_server::StateDir state(o);
     if (Status opened = state.open(); !opened.ok()) {
-        return runner::exit_status(runner::fail(kX86Server, opened.why()));
+        return runner::exit_status(kX86Server, opened);
     }
     Machine machine(o, run.path(), state);
-    return runner::exit_status(machine.run());
+    return runner::exit_status(kX86Server, machine.run());
 }

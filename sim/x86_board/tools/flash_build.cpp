@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <host_io/standard_streams.h>
+
 #include "runner/host.h"
 #include "runner/options.h"
 
@@ -56,9 +58,7 @@ runner::Runner OptionTable(x86_board::FlashImageOptions &options, std::string &o
     return r;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     x86_board::FlashImageOptions options;
     std::string out;
     const runner::Runner table = OptionTable(options, out);
@@ -89,4 +89,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    host_io::take_standard_streams();
+    // The help is all it prints on standard output: one that could not be written is a failure.
+    return host_io::finish("x86-flash-build", run(argc, argv));
 }

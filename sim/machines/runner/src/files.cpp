@@ -1,11 +1,6 @@
-// What a runner reads and writes by name: regular files only, checked for their kind before they are
-// opened, so that a FIFO or a device is named and never waited on.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// What a runner reads and writes by name: the host library's checks, whose texts are the runners'.
+#include <host_io/files.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "runner/host.h"
@@ -13,130 +8,30 @@
 namespace runner {
 namespace {
 
-Status unreadable() {
-    return Status::failure(std::string("cannot be read: ") + std::strerror(errno));
-}
-
-Status unwritable() {
-    return Status::failure(std::string("cannot be written: ") + std::strerror(errno));
-}
-
-// What a file is, as a problem's text names it.
-const char *kind_name(mode_t mode) {
-    return S_ISREG(mode)    ? "a regular file"
-           : S_ISDIR(mode)  ? "a directory"
-           : S_ISLNK(mode)  ? "a symbolic link"
-           : S_ISFIFO(mode) ? "a FIFO"
-           : S_ISCHR(mode)  ? "a character device"
-           : S_ISBLK(mode)  ? "a block device"
-           : S_ISSOCK(mode) ? "a socket"
-                            : "an unknown kind of file";
-}
-
-// What a file that is not a regular one is.
-Status not_regular(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return Status::failure("is a directory");
-    }
-    return Status::failure(std::string("is ") + kind_name(mode) + ", not a regular file");
-}
-
-// Opens path for reading without waiting on a FIFO's writer or a device; fd is -1 after a failure,
-// when it is not a readable regular file.
-Status open_regular(const std::string &path, int &fd) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return unreadable();
-    }
-    struct stat st {};
-    Status status;
-    if (::fstat(fd, &st) != 0) {
-        status = unreadable();
-    } else if (!S_ISREG(st.st_mode)) {
-        status = not_regular(st.st_mode);
-    }
-    if (!status.ok()) {
-        ::close(fd);
-        fd = -1;
-    }
-    return status;
+Status status_of(host_io::FileProblem problem) {
+    return problem.ok() ? Status() : Status::failure(std::move(problem.text));
 }
 
 }  // namespace
 
 Status check_input_file(const std::string &path) {
-    int fd = -1;
-    Status status = open_regular(path, fd);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return status;
+    return status_of(host_io::check_input_file(path));
 }
 
 Status read_input_file(const std::string &path, std::string &contents) {
-    int fd = -1;
-    if (Status opened = open_regular(path, fd); !opened.ok()) {
-        return opened;
-    }
-    contents.clear();
-    char buffer[1 << 16];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) {
-        contents.append(buffer, static_cast<std::size_t>(n));
-    }
-    Status status = n < 0 ? unreadable() : Status();
-    ::close(fd);
-    return status;
+    return status_of(host_io::read_input_file(path, contents));
 }
 
 Status check_output_file(const std::string &path) {
-    struct stat st {};
-    // lstat: a symbolic link is refused as such, whatever it points at (or does not).
-    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-        return {};
-    }
-    return not_regular(st.st_mode);
+    return status_of(host_io::check_output_file(path));
 }
 
 Status check_output_dir(const std::string &dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) {
-        return unwritable();
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return Status::failure(std::string("is ") + kind_name(st.st_mode) + ", not a directory");
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return unwritable();
-    }
-    return {};
+    return status_of(host_io::check_output_dir(dir));
 }
 
 Status open_output_file(const std::string &path, int &fd) {
-    fd = -1;
-    if (Status writable = check_output_file(path); !writable.ok()) {
-        return writable;
-    }
-    // Made a FIFO or a link meanwhile: O_NONBLOCK fails the open instead of waiting, O_NOFOLLOW
-    // fails it on a link, and fstat names what it opened.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return unwritable();
-    }
-    struct stat st {};
-    Status status;
-    if (::fstat(fd, &st) != 0) {
-        status = unwritable();
-    } else if (!S_ISREG(st.st_mode)) {
-        status = not_regular(st.st_mode);
-    } else if (::ftruncate(fd, 0) != 0) {
-        status = unwritable();
-    }
-    if (!status.ok()) {
-        ::close(fd);
-        fd = -1;
-    }
-    return status;
+    return status_of(host_io::open_output_file(path, fd));
 }
 
 }  // namespace runner

@@ -14,6 +14,10 @@ namespace runner {
 // a FIFO, not a regular file", "cannot be read: Permission denied". The file is opened without
 // blocking, so a FIFO or a device is named, never waited on.
 Status check_input_file(const std::string &path);
+// Whether the kernel module NAME.ko in dir may be loaded: missing (the load's ENOENT names it) or a
+// regular file; a failure names it and says what it is ("DIR/NAME.ko is a FIFO, not a regular file"),
+// never waiting on it.
+Status check_module_file(const std::string &dir, const std::string &name);
 // Reads the whole file into contents; a failure says why not, as check_input_file() does.
 Status read_input_file(const std::string &path, std::string &contents);
 // Whether the runner may write path, a file named on its command line: a regular file or nothing yet
@@ -30,16 +34,27 @@ Status check_output_dir(const std::string &dir);
 // written: Permission denied"). A FIFO or a device is named, never waited on for a reader.
 Status open_output_file(const std::string &path, int &fd);
 
+// First thing in a runner's main, before it opens anything or starts a thread: standard descriptors
+// 0, 1 and 2 made sure of (host_io::take_standard_streams: a closed one is output that cannot be
+// written, never a file of the run), the stop signals blocked, the host addresses fixed (the runner
+// may run itself again) and take_stop_signals() called.
+void start_run(const char *runner, char **argv);
+// Takes the stop signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader that closed standard
+// output or standard error) for the rest of the process, in a thread of its own: what main's thread
+// and every thread it starts later block, that thread waits for. A signal that was ignored when the
+// process started stays ignored. A stop parks the run's other threads where they are, removes the
+// run's directory if one was made (RunDir), prints "NAME: failed: ended by SIGINT" on a line of its
+// own and ends the process with exit status 128 + the signal's number. The line goes to standard
+// output when the stop could take its lock, else to standard error (standard output closed, or held
+// by a writer on a reader that stopped reading); the stop waits for neither stream for long.
+// Standard output is line buffered from here on: a line printed in one call goes out whole before
+// the stop's line. Called again, it does nothing.
+void take_stop_signals(const char *runner);
+
 // The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
 // the C library takes it). TMPDIR then names it, so the host layers' temporary files (module and
-// image copies) go there too. The stop signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader that
-// closed standard output or standard error) are taken by a thread of the run, which removes the
-// directory, prints "NAME: failed: ended by SIGINT" on a line of its own and ends the process with
-// exit status 128 + the signal's number; so make it before any other thread starts, which then
-// inherits the blocked signals. The line goes to standard output, or to standard error when standard
-// output is closed or takes nothing for a while (a reader that stopped reading); the stop waits for
-// neither stream for long. Standard output is line buffered from here on: a line printed in one call
-// goes out whole before the stop's line.
+// image copies) go there too. It goes with a stop at any moment (take_stop_signals(), called here
+// when it was not yet): once a stop began no directory is made.
 class RunDir {
   public:
     explicit RunDir(const char *runner);

@@ -1,0 +1,41 @@
+// What a program reads and writes by name: regular files only, checked for their kind before they
+// are opened, so that a FIFO or a device is named and never waited on.
+#ifndef HOST_IO_FILES_H
+#define HOST_IO_FILES_H
+
+#include <string>
+
+namespace host_io {
+
+// Why a file cannot be used as asked; ok() when it can.
+struct FileProblem {
+    // As the runners name it: the file's kind ("is a directory", "is a FIFO, not a regular file",
+    // "is a symbolic link, not a regular file") or a failed call's reason ("cannot be read: Permission
+    // denied", "cannot be written: No space left on device"). Empty when there is no problem.
+    std::string text;
+    // The same without "cannot be read: " or "cannot be written: ", for a line that says that itself.
+    std::string reason;
+
+    bool ok() const { return text.empty(); }
+};
+
+// Whether path is a regular file that can be read. It is opened without blocking, so a FIFO or a
+// device is named, never waited on.
+FileProblem check_input_file(const std::string &path);
+// Reads the whole file into contents, after the checks of check_input_file().
+FileProblem read_input_file(const std::string &path, std::string &contents);
+// Whether path may be written: a regular file or nothing yet (a missing directory is the open's to
+// name). A FIFO, a device, a socket or a symbolic link is never replaced or written through. Nothing
+// is opened or made.
+FileProblem check_output_file(const std::string &path);
+// Whether new files can be made in dir: a directory (a symbolic link to one included) that takes them
+// ("is a FIFO, not a directory", "cannot be written: No such file or directory"). Nothing is made.
+FileProblem check_output_dir(const std::string &dir);
+// Opens path to be written from its start, created (mode 0644) when absent and cut to nothing: fd is
+// the open file, or -1 after a problem (check_output_file's, or a failed open). A FIFO or a device is
+// named, never waited on for a reader.
+FileProblem open_output_file(const std::string &path, int &fd);
+
+}  // namespace host_io
+
+#endif

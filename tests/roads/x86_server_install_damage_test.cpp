@@ -1,0 +1,77 @@
+// A damaged install of x86-server's firmware images and kernel modules (--firmware-dir DIR, the
+// modules in DIR/../modules): each damaged file is named with what it is, in one line before the
+// run's failure line, and never waited on.
+#include "x86_server_run.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <ibv_test/temp_dir.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Fifo(const std::string &path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+struct DamageCase {
+    const char *name;
+    std::function<void(const std::string &lib)> spoil;  // on a copy of lib/firmware and lib/modules
+    const char *lines;                                  // LIB for the copy's lib
+};
+
+class X86ServerInstallDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(X86ServerInstallDamage, NamesTheFileAndWhatItIs) {
+    const DamageCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string lib = dir.path() + "/lib";
+    for (const char *sub : {"/modules", "/firmware"}) {
+        fs::create_directories(lib + sub);
+        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
+    }
+    c.spoil(lib);
+
+    const RunnerOutput r = X86Server("--disks 0 --firmware-dir " + lib + "/firmware");
+
+    EXPECT_EQ(r.status, 1);
+    std::string out;
+    for (const std::string &line : r.lines) {
+        out += line + "\n";
+    }
+    for (std::size_t at = 0; (at = out.find(lib, at)) != std::string::npos;) {
+        out.replace(at, lib.size(), "LIB");
+    }
+    EXPECT_NE(out.find(c.lines), std::string::npos) << out;
+    // Named before anything was loaded from it: no later module was loaded.
+    EXPECT_EQ(out.find("insmod brdagent : ok"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, X86ServerInstallDamage,
+    ::testing::Values(
+        // The Linux side of the last boot: a module the host kernel would wait on to read.
+        DamageCase{"ModuleIsAFifo", [](const std::string &lib) { Fifo(lib + "/modules/brdagent.ko"); },
+                   "x86-server: insmod brdagent : LIB/modules/brdagent.ko is a FIFO, not a regular file\n"
+                   "x86-server: failed: insmod brdagent\n"},
+        DamageCase{"ModuleIsADirectory",
+                   [](const std::string &lib) {
+                       fs::remove(lib + "/modules/bsp_knl.ko");
+                       fs::create_directory(lib + "/modules/bsp_knl.ko");
+                   },
+                   "x86-server: insmod bsp_knl : LIB/modules/bsp_knl.ko is a directory\n"
+                   "x86-server: failed: insmod bsp_knl\n"},
+        // Refused before the first boot.
+        DamageCase{"FirmwareImageIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/BrdMiscSmm.efi"); },
+                   "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a FIFO, not a regular file\n"}),
+    [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
