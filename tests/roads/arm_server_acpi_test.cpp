@@ -86,6 +86,26 @@ TEST(ArmServerAcpi, TwoSocketsDumpEveryTableBeforeTheModulesLoad) {
     }
 }
 
+// Every table file's name is checked before anything runs, not only the first table's: a link to
+// nothing there is named as a link, and nothing is made where it points or dumped beside it.
+TEST(ArmServerAcpi, DumpFileThatIsALinkToNothingIsRefusedBeforeAnythingRuns) {
+    TempDir d;
+    const std::string link = d.path + "/08-MCFG.dat";
+    std::filesystem::create_symlink(d.path + "/none", link);
+
+    RunResult r = run("--chips 2 --acpi-dump " + d.path);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "arm-server: failed: --acpi-dump " + d.path + ": " + link +
+                         " is a symbolic link, not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(d.path + "/none")));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(d.path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"08-MCFG.dat"});
+}
+
 TEST(ArmServerAcpi, BoardOptionsChooseTheVariants) {
     RunResult r =
         run("--chips 1 --chip-type 0x20 --oem-config 181=0 --oem-config 158=1 --failed-core 0:1:2:3");

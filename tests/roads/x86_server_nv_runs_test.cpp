@@ -142,6 +142,46 @@ TEST(X86ServerNvState, RunKilledWhileFinishingACutBackupLeavesItToTheNext) {
     EXPECT_EQ(LastLine(next), kIdentical);
 }
 
+// The run that finishes a cut backup on a node whose backup driver does not run (the CPLD says it
+// has no RAM backup): the driver leaves the backup unfinished, so the run fails on it and keeps the
+// NV memory (the only whole copy of the loaded data: the backup was cut at its first disk write)
+// and the mark for a run that can finish it.
+struct UnfinishedCase {
+    const char *name;
+    const char *cut_event;  // the event of the run killed at its backup's first disk write
+    const char *cpld;       // keeps the driver off
+    const char *mark;       // the mark's contents, as FileContents shows them
+};
+
+class X86ServerCutBackupLeftUnfinished : public ::testing::TestWithParam<UnfinishedCase> {};
+
+TEST_P(X86ServerCutBackupLeftUnfinished, FailsTheRunAndKeepsTheNvMemory) {
+    const UnfinishedCase &c = GetParam();
+    ibv_test::TempDir dir;
+    ibv_test::TempDir state;
+    WriteNvImage(dir.path() + "/nv.img", SampleContent(12));
+    const std::string s = "--state " + state.path() + " ";
+    RunKilledAt(1, s + "--load-nv " + dir.path() + "/nv.img --event " + c.cut_event);
+    const std::string nv = FileContents(state.path() + "/nv-memory.img");
+    ASSERT_EQ(FileContents(state.path() + "/backup-cut"), c.mark);
+
+    const RunnerOutput r = X86Server(s + "--cpld " + c.cpld);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(LastLine(r),
+              "x86-server: failed: finish the cut RAM backup: the backup driver left it unfinished");
+    EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "x86-server: boot 1"), 0);
+    // Compared whole, named only: the image holds the loaded data.
+    EXPECT_TRUE(FileContents(state.path() + "/nv-memory.img") == nv) << "nv-memory.img changed";
+    EXPECT_EQ(FileContents(state.path() + "/backup-cut"), c.mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, X86ServerCutBackupLeftUnfinished,
+    ::testing::Values(UnfinishedCase{"AcLossOnAComputeNode", "ac", "0x7B=0", "2:0+1\n"},
+                      UnfinishedCase{"PowerButtonWithoutTheNodeInfo", "button", "0x79=0", "2:0+2\n"}),
+    [](const ::testing::TestParamInfo<UnfinishedCase> &i) { return std::string(i.param.name); });
+
 // Killed while it writes the mark of its backup, before the mark's text is in it (no disk write of
 // the backup yet): the next run finds no mark, not a spoiled one, and its boot holds the data.
 TEST(X86ServerNvState, RunKilledWhileWritingTheCutMarkLeavesNoMark) {

@@ -35,7 +35,8 @@ struct RefusalCase {
     const char *name;
     // Prepares the state directory s (and files beside it in d); returns the runner's arguments.
     std::function<std::string(const std::string &s, const std::string &d)> prepare;
-    std::string line;  // "S" stands for the state directory, "D" for the directory beside it
+    std::string line;         // "S" stands for the state directory, "D" for the directory beside it
+    std::string absent = "";  // a path ("D/...") the run may not make, a link's target
 };
 
 class X86ServerNvStateRefusal : public ::testing::TestWithParam<RefusalCase> {
@@ -52,6 +53,10 @@ TEST_P(X86ServerNvStateRefusal, IsOneLineAndTheStateUntouched) {
 
     const RunnerOutput r = X86Server("--state " + state + " " + args);
 
+    if (!c.absent.empty()) {
+        const std::string absent = std::regex_replace(c.absent, std::regex("^D"), dir.path());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(absent))) << absent;
+    }
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.lines.size(), 1u) << LastLine(r);
     std::string line = std::regex_replace(r.lines[0], std::regex(state), "S");
@@ -304,6 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "--disks 0"),
             "x86-server: failed: NV memory image S/nv-memory.img is a symbolic link, not a regular file"},
+        // Named as a link, not by the size of the file it names.
+        RefusalCase{
+            "NvMemoryImageThatIsALinkToAShortImage",
+            NotAFile(
+                [](const std::string &s, const std::string &d) {
+                    WriteFile(d + "/nv.img", std::string(4096, 'n'));
+                    Link(d + "/nv.img", s + "/nv-memory.img");
+                },
+                "--disks 0"),
+            "x86-server: failed: NV memory image S/nv-memory.img is a symbolic link, not a regular file"},
         RefusalCase{
             "DiskImageThatIsALinkToNothing",
             NotAFile([](const std::string &s, const std::string &d) { Link(d + "/none", s + "/system.img"); },
@@ -322,6 +337,14 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "--disks 0"),
             "x86-server: failed: BMC event log S/bmc-events.log is a symbolic link, not a regular file"},
+        // Followed, the log's append would make the file the link names, outside the state.
+        RefusalCase{
+            "EventLogThatIsALinkToNothing",
+            NotAFile([](const std::string &s,
+                        const std::string &d) { Link(d + "/none", s + "/bmc-events.log"); },
+                     "--disks 0"),
+            "x86-server: failed: BMC event log S/bmc-events.log is a symbolic link, not a regular file",
+            "D/none"},
         RefusalCase{"NicNvmThatIsALinkToAFile",
                     NotAFile(
                         [](const std::string &s, const std::string &d) {
@@ -358,6 +381,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "--disks 0"),
             "x86-server: failed: load variables: variable file "
             "A04A27F4-DF00-4D42-B552-39511302113D-Setup.var.tmp is a symbolic link, not a regular file"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
+
+// A directory where a state file belongs is named as one, wherever it is (the system disk, the event
+// log and a variable file: X86ServerStateTest).
+std::function<std::string(const std::string &, const std::string &)> Directory(const std::string &name,
+                                                                               const char *args) {
+    return NotAFile([name](const std::string &s, const std::string &) { fs::create_directories(s + name); },
+                    args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, X86ServerNvStateRefusal,
+    ::testing::Values(RefusalCase{"BackupDiskImage", Directory("/backup-port0.img", "--disks 1"),
+                                  "x86-server: failed: disk image S/backup-port0.img is a directory"},
+                      RefusalCase{"NvMemoryImage", Directory("/nv-memory.img", "--disks 0"),
+                                  "x86-server: failed: NV memory image S/nv-memory.img is a directory"},
+                      RefusalCase{"NicNvmTemporaryFile", Directory("/nic-nvm.tmp", "--disks 0"),
+                                  "x86-server: failed: load NIC NVM: S/nic-nvm.tmp is a directory"},
+                      RefusalCase{"CutMarkTemporaryFile", Directory("/backup-cut.tmp", "--disks 0"),
+                                  "x86-server: failed: cut backup mark S/backup-cut.tmp is a directory"},
+                      RefusalCase{"VariableTemporaryFile", Directory(kSetupVar + ".tmp", "--disks 0"),
+                                  "x86-server: failed: load variables: variable file "
+                                  "A04A27F4-DF00-4D42-B552-39511302113D-Setup.var.tmp is a directory"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return std::string(i.param.name); });
 
 // What no run leaves: a killed run's marks come with the NV memory image they belong to, and a

@@ -36,6 +36,29 @@ TEST(X86ServerProgress, EachLongStepIsOneLineOnATerminal) {
             "x86-server: save NV memory ... N s"}));
 }
 
+// The event's step names the event: s5 and button back up alike and print the same lines, so only
+// this line tells which way the node went off.
+struct EventStep {
+    const char *event;
+    const char *step;
+};
+
+class X86ServerEventProgress : public ::testing::TestWithParam<EventStep> {};
+
+TEST_P(X86ServerEventProgress, NamesTheEventThatEndsTheBoot) {
+    EXPECT_EQ(StepsOnATerminal(std::string("--disks 0 --event ") + GetParam().event),
+              (std::vector<std::string>{"x86-server: boot 1: ReadyToBoot (RAM restore) ... N s",
+                                        std::string("x86-server: boot 1: ") + GetParam().step + " ... N s"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, X86ServerEventProgress,
+                         ::testing::Values(EventStep{"ac", "AC loss (RAM backup)"},
+                                           EventStep{"s5", "S5 (RAM backup)"},
+                                           EventStep{"button", "power button (RAM backup)"}),
+                         [](const ::testing::TestParamInfo<EventStep> &i) {
+                             return std::string(i.param.event);
+                         });
+
 // Standard output on a pipe (x86-server | less) and standard error on the terminal: what the run
 // printed before a step has left the runner when the step's line shows, or the pipe would show it
 // after the step, out of order.

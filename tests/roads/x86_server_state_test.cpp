@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_directories(s + "/system.img");
                       return "--disks 0";
                   },
-                  "x86-server: failed: disk image S/system.img is not a regular file"},
+                  "x86-server: failed: disk image S/system.img is a directory"},
         StateCase{"VariableFileWithoutNv",
                   [](const std::string &s) {
                       Write(s + kVar, Le32(0x6) + "data");
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "x86-server: failed: load variables: variable file "
                   "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var "
-                  "is not a regular file"},
+                  "is a directory"},
         StateCase{"VariablesIsAFile",
                   [](const std::string &s) {
                       Write(s + "/variables", "not a directory");
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::create_directories(s + "/bmc-events.log");
                       return "--disks 0";
                   },
-                  "x86-server: failed: BMC event log S/bmc-events.log cannot be written: not a regular file"},
+                  "x86-server: failed: BMC event log S/bmc-events.log is a directory"},
         StateCase{"NicNvmLongerThanTheNvm",
                   [](const std::string &s) {
                       Write(s + "/nic-nvm", std::string(0x40 * 2 + 1, '\x11'));

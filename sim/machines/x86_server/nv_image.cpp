@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "runner/host.h"
+
 namespace x86_server {
 
 namespace {
@@ -63,7 +65,9 @@ runner::Status open_image(const std::string &path, Fd &fd, std::uint64_t &size) 
     }
     if (!S_ISREG(st.st_mode)) {
         fd.reset(-1);
-        return runner::Status::failure(path + " is not a regular file");
+        // Named as the runner's input check names it (what the open followed a link to).
+        const runner::Status kind = runner::check_input_file(path);
+        return runner::Status::failure(path + " " + (kind.ok() ? "is not a regular file" : kind.why()));
     }
     size = static_cast<std::uint64_t>(st.st_size);
     return {};

@@ -74,8 +74,8 @@ runner::Runner option_table(Options &o) {
         "how each boot ends; given, every boot reaches the OS and ends with it: the AC-down\n"
         "line (ac), the OS's S5 entry (s5) or the power button (button), which the RAM\n"
         "backup saves before the node goes off, or a warm reset (warm), which keeps the NV\n"
-        "memory; not given, a boot ends in a reboot that keeps the NV memory and the run\n"
-        "ends with the node on",
+        "memory; not given, a boot ends in a reboot that keeps the NV memory (unless the\n"
+        "firmware asked for a cold reset, which drops it) and the run ends with the node on",
         kEvents, [&o](const auto &row) {
             o.event = row.event;
             o.event_given = true;

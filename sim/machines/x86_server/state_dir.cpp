@@ -143,17 +143,18 @@ runner::Status StateDir::check_variable_files() const {
         if (!file.ends_with(".var") && !file.ends_with(".var.tmp")) {
             continue;
         }
-        runner::Status regular = check_state_file(entry.path().string());
-        if (!regular.ok()) {
-            return runner::Status::failure(
-                "load variables: variable file " + file + " " +
-                (entry.is_directory(ec) && !entry.is_symlink(ec) ? "is not a regular file" : regular.why()));
+        if (runner::Status regular = check_state_file(entry.path().string()); !regular.ok()) {
+            return runner::Status::failure("load variables: variable file " + file + " " + regular.why());
         }
     }
     return {};
 }
 
 runner::Status StateDir::check_nv(std::optional<std::uint32_t> &cut_type) const {
+    // Its kind before its size: the size of a link would be that of the file it names.
+    if (runner::Status regular = check_state_file(nv_image_); !regular.ok()) {
+        return runner::Status::failure("NV memory image " + nv_image_ + " " + regular.why());
+    }
     std::error_code ec;
     if (const auto bytes = fs::file_size(nv_image_, ec); !ec && bytes != o_.nv_size) {
         return runner::Status::failure("NV memory image " + nv_image_ + " holds " + std::to_string(bytes) +

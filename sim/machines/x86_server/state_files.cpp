@@ -28,9 +28,6 @@ runner::Status check_disk_image(const std::string &path, std::uint64_t bytes) {
     if (::lstat(path.c_str(), &st) != 0) {
         return errno == ENOENT ? runner::Status() : errno_failure("cannot be read: ");
     }
-    if (S_ISDIR(st.st_mode)) {
-        return runner::Status::failure("is not a regular file");
-    }
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;
     }
@@ -61,9 +58,6 @@ runner::Status check_writable_file(const std::string &path) {
         return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0
                    ? runner::Status()
                    : errno_failure("cannot be created: ");
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return runner::Status::failure("cannot be written: not a regular file");
     }
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;

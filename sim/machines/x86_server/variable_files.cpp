@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state_files.h"
+
 namespace x86_server {
 
 namespace fs = std::filesystem;
@@ -84,7 +86,9 @@ runner::Status load_variables(const std::string &dir, uefi_host::Platform &platf
             return runner::Status::failure("bad variable file name " + file);
         }
         if (!entry.is_regular_file(ec)) {
-            return runner::Status::failure("variable file " + file + " is not a regular file");
+            const runner::Status kind = check_state_file(entry.path().string());
+            return runner::Status::failure("variable file " + file + " " +
+                                           (kind.ok() ? "is not a regular file" : kind.why()));
         }
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
