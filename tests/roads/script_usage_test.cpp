@@ -4,6 +4,8 @@
 // they call (cmake, ctest, git, apt-get, ...) are stand-ins that note each call.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -35,8 +37,8 @@ struct ScriptRun {
     std::string calls;  // what the stand-ins noted, one line a call
 };
 
-// Runs scripts/<name> with args in a fresh copy of the tree.
-ScriptRun RunScript(const std::string &name, const std::string &args) {
+// Runs scripts/<name> with args in a fresh copy of the tree, through launcher when one is given.
+ScriptRun RunScript(const std::string &name, const std::string &args, const std::string &launcher = "") {
     ibv_test::TempDir tree;
     const std::string t = tree.path();
     fs::create_directories(t + "/scripts");
@@ -54,8 +56,8 @@ ScriptRun RunScript(const std::string &name, const std::string &args) {
          {"cmake", "ctest", "ninja", "git", "clang-format", "clang-format-14", "apt-get", "sudo"}) {
         roads::WriteScript(t + "/fakebin/" + tool, note);
     }
-    roads::RunResult r = roads::run_command("cd " + t + " && env PATH=" + t + "/fakebin:$PATH scripts/" +
-                                            name + " " + args + " 2>" + t + "/err");
+    roads::RunResult r = roads::run_command("cd " + t + " && env PATH=" + t + "/fakebin:$PATH " + launcher +
+                                            " scripts/" + name + " " + args + " 2>" + t + "/err");
     return {r.status, r.printed, ReadAll(t + "/err"), ReadAll(t + "/calls")};
 }
 
@@ -95,7 +97,7 @@ const HelpCase kHelpCases[] = {
     // The other arguments are arm-server's; a help among them is the script's own.
     {"run-machines", "Usage: scripts/run-machines [ARM-SERVER ARGUMENTS...]", "--chips 4"},
     {"run-tests", "Usage: scripts/run-tests", ""},
-    {"run-whole-binaries", "Usage: scripts/run-whole-binaries", ""},
+    {"run-whole-binaries", "Usage: scripts/run-whole-binaries [--jobs]", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptHelpTest, ::testing::ValuesIn(kHelpCases),
@@ -155,7 +157,32 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"run-fuzzers", "60 30", "run-fuzzers: unknown argument: 30 (see --help)\n"},
         RefusalCase{"run-tests", "--bogus", "run-tests: unknown argument: --bogus (see --help)\n"},
         RefusalCase{"run-whole-binaries", "--bogus",
-                    "run-whole-binaries: unknown argument: --bogus (see --help)\n"}),
+                    "run-whole-binaries: unknown argument: --bogus (see --help)\n"},
+        RefusalCase{"run-whole-binaries", "--jobs 4",
+                    "run-whole-binaries: unknown argument: 4 (see --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return "Case" + std::to_string(i.index); });
+
+// run-whole-binaries runs as many binaries at once as there are CPUs it may run on (its CPU set, as
+// under `taskset -c 0,1 bash .ci/run`), not as many as the machine has: a one-CPU set runs one.
+TEST(RunWholeBinariesJobs, AreTheCpusOfItsCpuSet) {
+    cpu_set_t own;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(own), &own), 0);
+    const int count = CPU_COUNT(&own);
+    for (const int cpus : {1, count}) {
+        // The first cpus CPUs of this process's own set.
+        std::string list;
+        for (int cpu = 0, taken = 0; taken < cpus; ++cpu) {
+            if (CPU_ISSET(cpu, &own)) {
+                list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+            }
+        }
+        const ScriptRun r = RunScript("run-whole-binaries", "--jobs", "taskset -c " + list);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "run-whole-binaries: " + std::to_string(cpus) + " at once\n")
+            << "taskset -c " << list;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.calls, "") << "it runs nothing";
+    }
+}
 
 }  // namespace
