@@ -52,6 +52,45 @@ TEST(X86ServerNvState, EveryRunOnOneStateKeepsTheBackedUpData) {
     EXPECT_EQ(LastLine(r), kIdentical);
 }
 
+// Started with its standard streams closed, as a launcher that closes its descriptors starts it, a
+// run on a backed-up state never takes a file of the state (the state directory, a disk image, the
+// NV memory) for a standard stream: its output is a failure said on standard error, where that is
+// open, after the run saved the state, and the next boot holds the data.
+struct ClosedStreamsCase {
+    const char *name;
+    const char *redirect;  // of x86-server's standard streams
+    const char *err;       // its standard error, whole
+};
+
+class X86ServerClosedStreams : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+TEST_P(X86ServerClosedStreams, KeepTheStoredData) {
+    const ClosedStreamsCase &c = GetParam();
+    ibv_test::TempDir state;
+    PrepareBackedUpState(state.path(), SampleContent(9));
+    const std::string s = "--state " + state.path() + " ";
+
+    const RunnerOutput closed = RunCommand("sh -c 'exec " + std::string(PLATFORM_BINARY_DIR) +
+                                           "/bin/x86-server " + s + "--event ac " + c.redirect + "'");
+    EXPECT_EQ(closed.status, 1);
+    std::string err;
+    for (const std::string &line : closed.lines) {
+        err += line + "\n";
+    }
+    EXPECT_EQ(err, c.err);
+
+    const RunnerOutput next = X86Server(s + "--event warm");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(LastLine(next), kIdentical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, X86ServerClosedStreams,
+    ::testing::Values(ClosedStreamsCase{"InputAndOutput", "<&- >&-",
+                                        "x86-server: failed: standard output: Bad file descriptor\n"},
+                      ClosedStreamsCase{"AllThree", "<&- >&- 2>&-", ""}),
+    [](const ::testing::TestParamInfo<ClosedStreamsCase> &i) { return std::string(i.param.name); });
+
 // Killed just before its N-th write to a backup disk, a two-boot AC road leaves a state whose next
 // boot holds the data. The writes, in order: 4 by the first boot's restore (the used records), the
 // AC loss's backup, 4 by the second boot's restore, the second backup.
