@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "x86-server: insmod bsp_knl : LIB/modules/bsp_knl.ko is a directory\n"
                    "x86-server: failed: insmod bsp_knl\n"},
         // Refused before the first boot.
-        DamageCase{"FirmwareImageIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/BrdMiscSmm.efi"); },
-                   "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a FIFO, not a regular file\n"}),
+        DamageCase{"FirmwareImageIsAFifo",
+                   [](const std::string &lib) { Fifo(lib + "/firmware/BrdMiscSmm.efi"); },
+                   "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a FIFO, not a regular "
+                   "file\n"}),
     [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
