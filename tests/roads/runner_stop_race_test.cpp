@@ -275,13 +275,16 @@ StuckResult StopAStuckWriter(const std::string &tmpdir, Resume resume) {
         r.dir += c;
     }
     r.dir = r.dir.substr(4);
-    while (!WritingToStandardOutput(pid)) {
+    // A minute is a guard against a child that never gets there.
+    const auto ready_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!WritingToStandardOutput(pid) && std::chrono::steady_clock::now() < ready_by) {
         ::usleep(1000);
     }
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
     if (resume == Resume::OnceParked) {
-        while (WritingToStandardOutput(pid)) {
+        while (WritingToStandardOutput(pid) &&
+               std::chrono::steady_clock::now() < start + std::chrono::seconds(60)) {
             ::usleep(1000);
         }
     }
