@@ -88,7 +88,7 @@ TEST_P(ClosedDescriptorTest, GetsDevNullThatFailsAsTheClosedOneAndKeepsItsNumber
                 ::close(fd);
             }
         }
-        host_io::take_standard_streams();
+        host_io::take_standard_streams("prog");
         std::string after;
         for (int fd = 0; fd < 3; ++fd) {
             struct stat st {};
@@ -203,7 +203,7 @@ TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
                 break;
         }
         ::close_range(3, ~0U, 0);
-        host_io::take_standard_streams();
+        host_io::take_standard_streams("prog");
         std::fwrite(payload.data(), 1, payload.size(), stdout);
         ::_exit(host_io::finish("prog", c.status));
     }
@@ -272,7 +272,7 @@ TEST(StandardOutputBuffering, ByLineOnATerminalOnly) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::dup2(fd, 1);
-            host_io::take_standard_streams();
+            host_io::take_standard_streams("prog");
             ::_exit(__flbf(stdout) != 0 ? 10 : 20);
         }
         int status = 0;

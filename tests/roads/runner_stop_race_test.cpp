@@ -4,9 +4,12 @@
 // of its own: the stop thread ends the process.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,18 +34,27 @@ constexpr int kTries = 20;  // each try is a race the fault loses at random: eno
 
 struct Child {
     int status = -1;
-    std::string out;  // what the child printed on standard output
+    std::string out;     // what the child printed on standard output
+    double seconds = 0;  // from the stop to the child's end
+    // Whether the run's directory (the first line's) was there when the failure line came, before the
+    // child was reaped.
+    bool dir_at_line = false;
 };
 
 // Runs body in a child whose standard output is a pipe, after it made its run directory (as a runner
 // does before any other thread starts) and printed its name; what it printed is collected. stop_when
-// says, from what came so far, when to send SIGTERM (once); body never returns on its own.
-Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out)) {
+// says, from what came so far, when to send SIGTERM (once); body never returns on its own. setup runs
+// in the child first. Standard output is a pipe of a page; pause_after_stop leaves it unread for a
+// second after the stop, so a body that fills it keeps the stop from ending that long. A child that does not
+// end within a minute of the stop is killed: a failure.
+Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out),
+                 void (*setup)() = nullptr, bool pause_after_stop = false) {
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
     }
+    ::fcntl(out[0], F_SETPIPE_SZ, 4096);
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -50,6 +62,9 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        if (setup != nullptr) {
+            setup();
+        }
         runner::RunDir dir("stoptest");
         std::printf("dir %s\n", dir.path().c_str());
         std::fflush(stdout);
@@ -60,16 +75,39 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
     Child c;
     char buf[4096];
     bool stopped = false;
-    ssize_t n = 0;
-    while ((n = ::read(out[0], buf, sizeof(buf))) > 0) {
+    bool line_seen = false;
+    auto stopped_at = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (stopped && std::chrono::steady_clock::now() > stopped_at + std::chrono::seconds(60)) {
+            ::kill(pid, SIGKILL);
+            ADD_FAILURE() << "the child did not end within a minute of the stop";
+            break;
+        }
+        if (::poll(&p, 1, 100) == 0) {
+            continue;
+        }
+        const ssize_t n = ::read(out[0], buf, sizeof(buf));
+        if (n <= 0) {
+            break;
+        }
         c.out.append(buf, static_cast<std::size_t>(n));
         if (!stopped && stop_when(c.out)) {
             ::kill(pid, SIGTERM);
             stopped = true;
+            stopped_at = std::chrono::steady_clock::now();
+            if (pause_after_stop) {
+                ::sleep(1);
+            }
+        }
+        if (!line_seen && c.out.find(": failed: ended by ") != std::string::npos) {
+            line_seen = true;
+            c.dir_at_line = fs::exists(c.out.substr(4, c.out.find('\n') - 4));
         }
     }
     ::close(out[0]);
     ::waitpid(pid, &c.status, 0);
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
     return c;
 }
 
@@ -137,20 +175,19 @@ TEST(RunnerStopRaceTest, AHalfPrintedLineNeverGoesOutBeforeTheFailureLine) {
 // A run whose thread keeps making a directory with its parents inside the run's directory, as
 // x86-server's end of a boot saves the scratch state's variables: whatever it makes once the stop
 // began goes with the directory.
+void MakeStateDirectoriesForever() {
+    const std::string dir = std::getenv("TMPDIR");
+    std::thread([dir] {
+        for (unsigned n = 0;; ++n) {
+            std::error_code ec;
+            fs::create_directories(dir + "/state/variables", ec);
+            std::ofstream(dir + "/state/variables/" + std::to_string(n % 64)) << n;
+        }
+    }).join();
+}
+
 Child StopWhileMakingDirectories(const std::string &tmpdir) {
-    return RunStopped(
-        tmpdir,
-        [] {
-            const std::string dir = std::getenv("TMPDIR");
-            std::thread([dir] {
-                for (unsigned n = 0;; ++n) {
-                    std::error_code ec;
-                    fs::create_directories(dir + "/state/variables", ec);
-                    std::ofstream(dir + "/state/variables/" + std::to_string(n % 64)) << n;
-                }
-            }).join();
-        },
-        [](const std::string &) { return true; });
+    return RunStopped(tmpdir, MakeStateDirectoriesForever, [](const std::string &) { return true; });
 }
 
 TEST(RunnerStopRaceTest, NothingTheRunMakesAfterTheStopOutlivesIt) {
@@ -161,6 +198,178 @@ TEST(RunnerStopRaceTest, NothingTheRunMakesAfterTheStopOutlivesIt) {
         EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
         ASSERT_TRUE(fs::is_empty(tmp.path()))
             << "try " << i << ": " << fs::begin(fs::directory_iterator(tmp.path()))->path();
+    }
+}
+
+// A run that keeps starting threads, each making files with their parents in the run's directory
+// from its start on: a thread started while the stop parks the others, after it listed them, is
+// parked too, before the removal, so nothing it makes outlives the stop. Another thread fills
+// standard output, so the stop's line waits a second for its reader, while the run's threads would
+// go on if they were not parked.
+Child StopWhileStartingThreads(const std::string &tmpdir) {
+    return RunStopped(
+        tmpdir,
+        [] {
+            const std::string dir = std::getenv("TMPDIR");
+            for (unsigned n = 0;; ++n) {
+                std::thread([dir, n] {
+                    const std::string made = dir + "/state/" + std::to_string(n % 8);
+                    for (unsigned k = 0;; ++k) {
+                        std::error_code ec;
+                        fs::create_directories(made, ec);
+                        std::ofstream(made + "/" + std::to_string(k % 8)) << k;
+                    }
+                }).detach();
+                if (n == 16) {
+                    std::printf("threads under way\n");
+                    std::fflush(stdout);
+                    std::thread([] {
+                        const char filler[] = "filler\n";
+                        for (;;) {
+                            (void)!::write(STDOUT_FILENO, filler, sizeof(filler) - 1);
+                        }
+                    }).detach();
+                }
+            }
+        },
+        [](const std::string &out) { return out.find("threads under way\n") != std::string::npos; }, nullptr,
+        true);
+}
+
+TEST(RunnerStopRaceTest, NothingAThreadStartedDuringTheStopMakesOutlivesIt) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < kTries; ++i) {
+        const Child c = StopWhileStartingThreads(tmp.path());
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+        EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM") << "try " << i;
+        ASSERT_TRUE(fs::is_empty(tmp.path()))
+            << "try " << i << ": " << fs::begin(fs::directory_iterator(tmp.path()))->path();
+    }
+}
+
+// The same run as NothingTheRunMakesAfterTheStopOutlivesIt, with the user's limit of pending queued
+// signals used up (ulimit -i 0): the stop parks the run as fast and as surely.
+TEST(RunnerStopRaceTest, AUserOutOfQueuedSignalsIsStoppedAsSurely) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < 5; ++i) {
+        const Child c = RunStopped(
+            tmp.path(), MakeStateDirectoriesForever, [](const std::string &) { return true; },
+            [] {
+                const rlimit none{.rlim_cur = 0, .rlim_max = 0};
+                ::setrlimit(RLIMIT_SIGPENDING, &none);
+            });
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+        EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM") << "try " << i;
+        ASSERT_TRUE(fs::is_empty(tmp.path())) << "try " << i;
+        EXPECT_LT(c.seconds, 4) << "try " << i;  // the park waits 5 s for a thread it could not reach
+    }
+}
+
+// Whether a thread of pid other than its main one is inside openat() (the kernel's account of the
+// system call each thread is in: 257 on this host's ABI).
+bool OpeningAFile(pid_t pid) {
+    std::error_code ec;
+    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
+         t.increment(ec)) {
+        std::string call;
+        std::getline(std::ifstream(t->path() / "syscall"), call);
+        if (t->path().filename() != std::to_string(pid) && call.rfind("257 ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A thread of the run inside dlopen() of a file whose open waits (a FIFO; a hung network file
+// system): it holds the dynamic loader's lock for as long, and the stop, which needs nothing of the
+// loader, still ends the run with its line, its status and its directory gone.
+TEST(RunnerStopRaceTest, AThreadStuckInsideTheLoaderNeverHoldsTheStopBack) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const std::string fifo = std::string(std::getenv("TMPDIR")) + "/Image.efi";
+            ::mkfifo(fifo.c_str(), 0600);
+            std::thread([fifo] { ::dlopen(fifo.c_str(), RTLD_NOW | RTLD_LOCAL); }).detach();
+            while (!OpeningAFile(::getpid())) {
+                ::usleep(1000);
+            }
+            std::printf("inside the loader\n");
+            std::fflush(stdout);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &out) { return out.find("inside the loader\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A thread that blocks every signal never parks: the stop waits for it only a while, keeps removing
+// what it makes, and never calls itself clean over a directory left behind.
+TEST(RunnerStopRaceTest, AThreadThatNeverParksDelaysTheStopOnlyToItsBound) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const std::string dir = std::getenv("TMPDIR");
+            std::thread([dir] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                for (unsigned n = 0;; ++n) {
+                    std::error_code ec;
+                    fs::create_directories(dir + "/state/variables", ec);
+                    std::ofstream(dir + "/state/variables/" + std::to_string(n % 64)) << n;
+                    if (n == 0) {
+                        std::printf("blocking thread under way\n");
+                        std::fflush(stdout);
+                    }
+                }
+            }).join();
+        },
+        [](const std::string &out) { return out.find("blocking thread under way\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    const std::string line = LastLine(c.out);
+    // The thread makes the directory again as fast as the stop removes it: the line says it stayed,
+    // or may have.
+    if (fs::exists(dir) && line == "stoptest: failed: ended by SIGTERM; " + dir + " is left behind") {
+        fs::remove_all(dir);
+    } else {
+        EXPECT_EQ(line, "stoptest: failed: ended by SIGTERM; " + dir +
+                            " may be left behind: a thread of the run did not stop");
+    }
+    EXPECT_LT(c.seconds, 30);  // a bound against a hang, not a timing
+}
+
+// The failure line comes once the directory is gone: a script that acts on the line never finds it,
+// even before the run is reaped. The directory holds enough files for its removal to take a while.
+TEST(RunnerStopRaceTest, TheDirectoryIsGoneWhenTheLineComes) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < 5; ++i) {
+        const Child c = RunStopped(
+            tmp.path(),
+            [] {
+                const std::string dir = std::getenv("TMPDIR");
+                for (int n = 0; n < 2000; ++n) {
+                    std::ofstream(dir + "/" + std::to_string(n)) << n;
+                }
+                std::printf("files made\n");
+                std::fflush(stdout);
+                for (;;) {
+                    ::pause();
+                }
+            },
+            [](const std::string &out) { return out.find("files made\n") != std::string::npos; });
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+        EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+        EXPECT_FALSE(c.dir_at_line) << "try " << i;
     }
 }
 

@@ -20,16 +20,30 @@ const char g_qrvServerUsage[] =
 
 /* A standard descriptor it was started without gets /dev/null, opened so that it fails as the closed
  * one would (0 write-only, 1 and 2 read-only): a usage that cannot be written is still reported, and
- * no file or socket opened later takes a standard stream's number. */
-void QRV_ServerHoldStdFds(void) {
+ * no file or socket opened later takes a standard stream's number. When /dev/null cannot be opened it
+ * says so on standard error, if that takes it, and gives QRV_ERR: the server ends before it opens
+ * anything. */
+int QRV_ServerHoldStdFds(void) {
     int fd;
+    char line[256];
+    int len;
 
     for (fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            /* The lower ones are open, so the open takes fd. */
-            (void)open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        /* The lower ones are open, so the open takes fd. */
+        if (open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) < 0) {
+            len = snprintf(line, sizeof(line), "qrv_diag_server: failed: /dev/null: %s\n", strerror(errno));
+            if (len > 0) {
+                (void)!write(
+                    STDERR_FILENO, line,
+                    static_cast<size_t>(len) < sizeof(line) ? static_cast<size_t>(len) : sizeof(line) - 1);
+            }
+            return QRV_ERR;
         }
     }
+    return QRV_OK;
 }
 
 /* Once it has closed every descriptor: 0, 1 and 2 on /dev/null, where a stray print goes nowhere. */
@@ -64,7 +78,9 @@ int main(int argc, char *argv[]) {
     int maxFd;
     int argsExit;
 
-    QRV_ServerHoldStdFds();
+    if (QRV_ServerHoldStdFds() != QRV_OK) {
+        return 1;
+    }
     argsExit = QRV_ServerCheckArgs(argc, argv);
     if (argsExit >= 0) {
         return argsExit;

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host_io {
@@ -47,14 +49,25 @@ ssize_t write_standard_output(void *, const char *buf, size_t size) {
 }
 
 // A closed descriptor takes /dev/null, opened so that it fails as the closed one did: reading
-// standard input and writing standard output or error give EBADF.
-void open_if_closed(int fd) {
+// standard input and writing standard output or error give EBADF. When /dev/null cannot be opened
+// the program ends at once, before it opens anything that could take the stream's number, with one
+// line on standard error if that takes it.
+void open_if_closed(const char *program, int fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
         return;
     }
     // The lower ones are open, so the open takes fd.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (opened >= 0 && opened != fd) {
+    if (opened < 0) {
+        char line[256];
+        const int n =
+            std::snprintf(line, sizeof(line), "%s: failed: /dev/null: %s\n", program, std::strerror(errno));
+        if (n > 0) {
+            (void)!::write(STDERR_FILENO, line, std::min(static_cast<std::size_t>(n), sizeof(line) - 1));
+        }
+        std::_Exit(kNoNullDevice);
+    }
+    if (opened != fd) {
         (void)::dup2(opened, fd);
         (void)::close(opened);
     }
@@ -62,9 +75,9 @@ void open_if_closed(int fd) {
 
 }  // namespace
 
-void take_standard_streams() {
+void take_standard_streams(const char *program) {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        open_if_closed(fd);
+        open_if_closed(program, fd);
     }
     cookie_io_functions_t io{};
     io.write = write_standard_output;

@@ -92,6 +92,6 @@ int run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    host_io::take_standard_streams();
+    host_io::take_standard_streams("fv-build");
     return host_io::finish("fv-build", run(argc, argv));
 }

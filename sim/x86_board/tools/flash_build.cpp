@@ -94,7 +94,7 @@ int run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    host_io::take_standard_streams();
+    host_io::take_standard_streams("x86-flash-build");
     // The help is all it prints on standard output: one that could not be written is a failure.
     return host_io::finish("x86-flash-build", run(argc, argv));
 }

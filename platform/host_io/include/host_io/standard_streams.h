@@ -6,13 +6,18 @@
 
 namespace host_io {
 
+// The exit status of a program that could not open /dev/null for a closed standard stream.
+constexpr int kNoNullDevice = 1;
+
 // First thing in main, before anything is opened. A closed descriptor 0, 1 or 2 gets /dev/null
 // opened the way that fails as the closed one would (0 write-only, 1 and 2 read-only): a write to a
 // closed standard output still fails, and no file opened later takes a standard stream's number.
+// When /dev/null cannot be opened, the program ends there with exit status kNoNullDevice and
+// "PROGRAM: failed: /dev/null: REASON" on standard error, if standard error takes it.
 // Then stdout becomes a stream over descriptor 1 that keeps the first error a write meets, buffered
 // as the C library buffers descriptor 1 (by line on a terminal, fully otherwise). A reader that has
 // gone still raises SIGPIPE.
-void take_standard_streams();
+void take_standard_streams(const char *program);
 
 // Flushes stdout; the errno of the first write to standard output that failed, 0 when every write
 // went.

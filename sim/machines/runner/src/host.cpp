@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,16 +15,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>
 
 #include "host_io/standard_streams.h"
 #include "runner/addresses.h"
@@ -59,6 +56,9 @@ constexpr auto kStreamWait = std::chrono::seconds(2);
 // How long the stop waits for the run's threads to park: one inside a long system call parks when it
 // returns.
 constexpr auto kParkWait = std::chrono::seconds(5);
+// How long the stop keeps removing the run's directory when a thread did not stop and may make files
+// in it again.
+constexpr auto kRemoveWait = std::chrono::milliseconds(500);
 
 // The stop signals this run takes: those not ignored when it started (a background job of a shell
 // starts with SIGINT ignored, and keeps it so).
@@ -66,18 +66,23 @@ sigset_t taken_signals;
 // The thread that takes them, once started.
 pthread_t stop_thread;
 bool stop_thread_started = false;
+// The runner's name as the stop's line gives it, kept from the start: the stop allocates nothing.
+char stop_runner[64];
 
-// The run's directory as the stop removes it, and whether the stop began: a directory is made only
-// before, never after (RunDir holds the lock from its mkdtemp() until the name is here).
-std::mutex dir_mutex;
-bool stopping = false;
+// Whether the stop began; from then on no run directory is made.
+std::atomic<bool> stopping{false};
+// The run's directory as the stop removes it. RunDir makes it with mkdtemp() right in stop_dir, so
+// from the moment the directory exists its name is there; dir_state says what the name is. Atomics,
+// not a lock: a thread stuck in mkdtemp() (a file system that hangs) never holds the stop back.
+enum DirState : int { kNoDir, kMakingDir, kDirMade };
+std::atomic<int> dir_state{kNoDir};
 char stop_dir[PATH_MAX];
 
 // The signal that parks the run's threads once the stop has the streams: nothing the run does after
-// that (a file made, a directory made again with its parents) can outlive the stop's removal.
-int park_signal() {
-    return SIGRTMIN;
-}
+// that (a file made, a directory made again with its parents) can outlive the stop's removal. A
+// standard signal, not a queued real-time one: the kernel never refuses it, whatever the user's limit
+// of pending signals, and its default action (nothing) is what a stray one from outside gets.
+constexpr int kParkSignal = SIGURG;
 
 // The threads parked so far, by id; a thread that parks adds itself.
 constexpr std::size_t kMaxThreads = 4096;
@@ -94,8 +99,13 @@ void park_here() {
     }
 }
 
+// Parks the thread once the stop began; one that comes before (from outside) is ignored, as it would
+// be without the handler. The sender is not asked for: a signal the kernel could not queue with its
+// details comes without them.
 void park(int) {
-    park_here();
+    if (stopping.load()) {
+        park_here();
+    }
 }
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
@@ -141,28 +151,82 @@ void for_each_other_thread(F f) {
     ::close(dir);
 }
 
-// Parks every other thread of the run and waits until each is parked, or the deadline passed (a
-// thread inside a long system call parks when it returns).
-void park_the_run(std::chrono::steady_clock::time_point deadline) {
-    static pid_t signalled[kMaxThreads];
-    std::size_t signalled_count = 0;
+// Reads /proc/self/task/TID/NAME into text (NUL-terminated) without allocating: whether it could.
+bool read_task_file(pid_t tid, const char *name, char *text, std::size_t size) {
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/self/task/%d/%s", static_cast<int>(tid), name);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t n = ::read(fd, text, size - 1);
+    ::close(fd);
+    text[n > 0 ? n : 0] = '\0';
+    return n > 0;
+}
+
+// Whether thread tid can no longer do anything of the run's while the parked threads stay parked: it
+// blocks the park signal and sleeps in a wait for a lock (a futex wait without a timeout). The C
+// library blocks every signal in a thread that ends, which may then wait for a lock that a parked
+// thread holds; only a parked thread or another such sleeper could wake it.
+bool halted_unparked(pid_t tid) {
+    char text[4096];
+    if (!read_task_file(tid, "status", text, sizeof(text))) {
+        return false;
+    }
+    const char *blocked = std::strstr(text, "\nSigBlk:");
+    if (blocked == nullptr ||
+        ((std::strtoull(blocked + std::strlen("\nSigBlk:"), nullptr, 16) >> (kParkSignal - 1)) & 1U) == 0) {
+        return false;
+    }
+    // "NR ARG1 ... ARG6 SP PC": futex(uaddr, op, val, timeout, ...).
+    if (!read_task_file(tid, "syscall", text, sizeof(text))) {
+        return false;
+    }
+    unsigned long long call[5] = {};
+    char *at = text;
+    for (unsigned long long &field : call) {
+        char *end = nullptr;
+        field = std::strtoull(at, &end, 0);
+        if (end == at) {
+            return false;
+        }
+        at = end;
+    }
+    const unsigned long long op = call[2] & 0x7f;  // without FUTEX_PRIVATE_FLAG and the clock
+    return call[0] == SYS_futex && call[4] == 0 &&
+           (op == 0 || op == 6 || op == 9);  // WAIT, LOCK_PI, WAIT_BITSET
+}
+
+// Parks every other thread of the run and waits until each is parked, or halted where it cannot park
+// (halted_unparked()): whether all are. A thread not parked yet is signalled again on every pass, so
+// one started meanwhile is found on the next. A thread inside a long system call parks when it
+// returns; one that blocks the signal never does: once only such threads are left for kBlockedWait,
+// or at the deadline, the stop goes on without them.
+bool park_the_run(std::chrono::steady_clock::time_point deadline) {
+    constexpr auto kBlockedWait = std::chrono::milliseconds(100);
+    const auto never = std::chrono::steady_clock::time_point::max();
+    auto only_halted_since = never;
     for (;;) {
         bool all = true;
+        bool only_halted = true;
         for_each_other_thread([&](pid_t tid) {
-            if (is_parked(tid)) {
-                return;
-            }
-            all = false;
-            if (std::find(signalled, signalled + signalled_count, tid) != signalled + signalled_count) {
-                return;
-            }
-            ::syscall(SYS_tgkill, ::getpid(), tid, park_signal());
-            if (signalled_count < kMaxThreads) {
-                signalled[signalled_count++] = tid;
+            if (!is_parked(tid)) {
+                all = false;
+                ::syscall(SYS_tgkill, ::getpid(), tid, kParkSignal);
+                only_halted = only_halted && halted_unparked(tid);
             }
         });
-        if (all || std::chrono::steady_clock::now() >= deadline) {
-            return;
+        if (all) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
+        if (only_halted && now - only_halted_since >= kBlockedWait) {
+            return true;
+        }
+        if (now >= deadline) {
+            return false;
         }
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
@@ -195,51 +259,101 @@ void remove_tree(int dirfd, const char *name, unsigned depth) {
     ::close(fd);
 }
 
+bool exists(const char *path) {
+    struct stat st {};
+    return ::lstat(path, &st) == 0;
+}
+
+// Removes the run's directory, if one was made: whether it is gone. The threads are halted, or the
+// stop went on without some: one of those may make the directory again, so the removal goes on for
+// kRemoveWait.
+bool remove_run_dir(bool all_halted) {
+    const int state = dir_state.load();
+    if (state == kNoDir) {
+        return true;
+    }
+    if (state == kMakingDir) {
+        // Parked inside mkdtemp(): a directory of that name is at most made, with nothing in it yet.
+        ::rmdir(stop_dir);
+        return !exists(stop_dir);
+    }
+    remove_tree(AT_FDCWD, stop_dir, 0);
+    const auto deadline = std::chrono::steady_clock::now() + kRemoveWait;
+    while (!all_halted && std::chrono::steady_clock::now() < deadline) {
+        const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
+        ::nanosleep(&pause, nullptr);
+        remove_tree(AT_FDCWD, stop_dir, 0);
+    }
+    return !exists(stop_dir);
+}
+
 // Whether fd's reader is gone (a pipe's or a socket's) or its terminal hung up.
 bool reader_gone(int fd) {
     pollfd p{fd, POLLOUT, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
-// A stream's lock, taken for good by a thread of its own, which keeps it until the run ends. A writer
-// blocked on a reader that stopped reading holds it until the reader reads again, perhaps never: the
-// stop waits for it only until a deadline.
+// A stream's lock, taken for good by a thread of its own once the stop asks: the thread is started
+// with the run, as starting one in the stop would wait for the dynamic loader's lock, which a run's
+// thread holds inside dlopen() as long as the file it opens makes it wait. A writer blocked on a
+// reader that stopped reading holds the stream's lock until the reader reads again, perhaps never:
+// the stop waits for it only until a deadline.
 class StreamHold {
   public:
-    explicit StreamHold(std::FILE *stream) : state_(std::make_shared<State>()) {
-        std::thread([stream, state = state_] {
-            flockfile(stream);
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->taken = true;
-            }
-            state->taken_cv.notify_one();
-            for (;;) {
-                pause();
-            }
-        }).detach();
+    explicit StreamHold(std::FILE **stream) : stream_(stream) {
+        ::sem_init(&asked_, 0, 0);
+        ::sem_init(&taken_, 0, 0);
+        pthread_t thread;
+        pthread_create(&thread, nullptr, hold, this);
+        pthread_detach(thread);
     }
+
+    // Asks for the lock.
+    void take() { ::sem_post(&asked_); }
 
     // Whether the lock is taken by the deadline.
     bool taken_by(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        return state_->taken_cv.wait_until(lock, deadline, [this] { return state_->taken; });
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        const timespec until{.tv_sec = static_cast<time_t>(ns / 1000000000),
+                             .tv_nsec = static_cast<long>(ns % 1000000000)};
+        for (;;) {
+            if (::sem_clockwait(&taken_, CLOCK_MONOTONIC, &until) == 0) {
+                return true;
+            }
+            if (errno != EINTR) {
+                return false;
+            }
+        }
     }
 
   private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable taken_cv;
-        bool taken = false;
-    };
-    std::shared_ptr<State> state_;
+    static void *hold(void *arg) {
+        auto *self = static_cast<StreamHold *>(arg);
+        while (::sem_wait(&self->asked_) != 0) {
+        }
+        // The stream as it is then: take_standard_streams() may have put another one in its place.
+        flockfile(*self->stream_);
+        ::sem_post(&self->taken_);
+        for (;;) {
+            ::pause();
+        }
+        return nullptr;
+    }
+
+    std::FILE **stream_;
+    sem_t asked_;
+    sem_t taken_;
 };
+
+std::optional<StreamHold> out_hold;
+std::optional<StreamHold> err_hold;
 
 // Writes text to fd in full unless the file takes no more by the deadline or fails (a reader gone):
 // whether it all went. poll() first: a write to a full pipe or terminal would wait for its reader.
-bool write_by(int fd, const std::string &text, std::chrono::steady_clock::time_point deadline) {
+bool write_by(int fd, const char *text, std::size_t size, std::chrono::steady_clock::time_point deadline) {
     std::size_t done = 0;
-    while (done < text.size()) {
+    while (done < size) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLOUT, 0};
@@ -250,7 +364,7 @@ bool write_by(int fd, const std::string &text, std::chrono::steady_clock::time_p
         if (ready <= 0) {
             return false;
         }
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(fd, text + done, size - done);
         if (n < 0 && errno != EINTR && errno != EAGAIN) {
             return false;
         }
@@ -259,57 +373,72 @@ bool write_by(int fd, const std::string &text, std::chrono::steady_clock::time_p
     return true;
 }
 
-// What the stop thread does with a stop signal: the run's directory goes and the run ends, with its
-// line where a stream takes it.
-[[noreturn]] void stop(const std::string &runner, int sig) {
-    // From here on no directory is made; the one made, if any, is the one to remove.
-    char dir[PATH_MAX];
-    {
-        std::lock_guard<std::mutex> lock(dir_mutex);
-        stopping = true;
-        std::memcpy(dir, stop_dir, sizeof(dir));
+// A line in a fixed buffer, put together without allocating.
+class Line {
+  public:
+    Line &operator<<(const char *text) {
+        while (*text != '\0' && size_ < sizeof(text_) - 1) {
+            text_[size_++] = *text++;
+        }
+        return *this;
     }
+    const char *data() const { return text_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    char text_[PATH_MAX + 256];
+    std::size_t size_ = 0;
+};
+
+// What the stop thread does with a stop signal: the run's directory goes and the run ends, with its
+// line where a stream takes it. Nothing here starts a thread, allocates or calls the dynamic loader:
+// a run's thread may hold their locks for as long as it is stuck.
+[[noreturn]] void stop(int sig) {
+    // From here on no directory is made; the one made, if any, is the one to remove.
+    stopping.store(true);
     // Holding both streams from here on keeps the run's lines before ours, so the verdict is the
     // last line the run prints. A stream whose reader is gone, or that a writer holds too long (one
     // stuck on a reader that stopped reading), is left to that writer.
     const auto deadline = std::chrono::steady_clock::now() + kStreamWait;
     const bool out_open = !reader_gone(STDOUT_FILENO);
     const bool err_open = !reader_gone(STDERR_FILENO);
-    std::optional<StreamHold> out_hold;
-    std::optional<StreamHold> err_hold;
     if (out_open) {
-        out_hold.emplace(stdout);
+        out_hold->take();
     }
     if (err_open) {
-        err_hold.emplace(stderr);
+        err_hold->take();
     }
-    const bool out_held = out_hold && out_hold->taken_by(deadline);
-    if (err_hold) {
+    const bool out_held = out_open && out_hold->taken_by(deadline);
+    if (err_open) {
         err_hold->taken_by(deadline);
     }
     // A step's line left open on a terminal ends first: the verdict starts a line of its own.
-    const std::string line = runner + ": failed: ended by " + stop_signal_name(sig) + "\n";
-    const std::string open_line_end = Progress::take_open_line() ? "\n" : "";
-    const std::string err_text = open_line_end + line;
+    const bool line_open = Progress::take_open_line();
     // The run stops where it is, a writer mid-line included: what it would make after the removal
     // (x86-server's end of a boot saves the scratch state's variables into a directory it makes
-    // again with its parents) is never made. From here on nothing is allocated: a parked thread may
-    // hold the allocator's lock.
-    park_the_run(std::chrono::steady_clock::now() + kParkWait);
-    if (dir[0] != '\0') {
-        remove_tree(AT_FDCWD, dir, 0);
+    // again with its parents) is never made.
+    const bool all_halted = park_the_run(std::chrono::steady_clock::now() + kParkWait);
+    const bool removed = remove_run_dir(all_halted);
+    // The verdict: clean only when the run was halted and its directory is gone.
+    Line line;
+    line << stop_runner << ": failed: ended by " << stop_signal_name(sig);
+    if (!removed) {
+        line << "; " << stop_dir << " is left behind";
+    } else if (!all_halted && dir_state.load() != kNoDir) {
+        line << "; " << stop_dir << " may be left behind: a thread of the run did not stop";
     }
+    line << "\n";
     // On standard output when the stop holds it, else on standard error, if that takes it: a
     // stream the stop does not hold may end in a writer's half line.
     const auto write_deadline = std::chrono::steady_clock::now() + kStreamWait;
     bool written = false;
-    bool ended = open_line_end.empty();
+    bool ended = !line_open;
     if (out_held) {
-        ended = ended || (err_open && write_by(STDERR_FILENO, open_line_end, write_deadline));
-        written = write_by(STDOUT_FILENO, line, write_deadline);
+        ended = ended || (err_open && write_by(STDERR_FILENO, "\n", 1, write_deadline));
+        written = write_by(STDOUT_FILENO, line.data(), line.size(), write_deadline);
     }
-    if (!written && err_open) {
-        write_by(STDERR_FILENO, ended ? line : err_text, write_deadline);
+    if (!written && err_open && (ended || write_by(STDERR_FILENO, "\n", 1, write_deadline))) {
+        write_by(STDERR_FILENO, line.data(), line.size(), write_deadline);
     }
     std::_Exit(128 + sig);
 }
@@ -339,22 +468,27 @@ void take_stop_signals(const char *runner) {
         return;
     }
     block_stop_signals();
+    std::snprintf(stop_runner, sizeof(stop_runner), "%s", runner);
     // A line goes out as it ends, so what the stop finds in the buffer is never a whole line; a line
     // printed in one call goes out whole before the stop can take the stream.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     struct sigaction park_action {};
     park_action.sa_handler = park;
+    park_action.sa_flags = SA_RESTART;
     sigemptyset(&park_action.sa_mask);
-    sigaction(park_signal(), &park_action, nullptr);
+    sigaction(kParkSignal, &park_action, nullptr);
     sigset_t park_set;
     sigemptyset(&park_set);
-    sigaddset(&park_set, park_signal());
+    sigaddset(&park_set, kParkSignal);
     pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
-    std::thread taker([name = std::string(runner)] {
+    // What the stop needs is made now, not when it comes.
+    out_hold.emplace(&stdout);
+    err_hold.emplace(&stderr);
+    std::thread taker([] {
         int sig = 0;
         while (sigwait(&taken_signals, &sig) != 0) {
         }
-        stop(name, sig);
+        stop(sig);
     });
     stop_thread = taker.native_handle();
     stop_thread_started = true;
@@ -373,10 +507,10 @@ void take_stop_signals(const char *runner) {
 }
 
 void start_run(const char *runner, char **argv) {
-    host_io::take_standard_streams();
-    // Blocked before the runner runs itself again (fix_host_addresses): a stop meanwhile waits for
-    // the run that takes it.
+    // Blocked before anything else, and before the runner runs itself again (fix_host_addresses): a
+    // stop meanwhile waits for the run that takes it.
     block_stop_signals();
+    host_io::take_standard_streams(runner);
     fix_host_addresses(argv);
     take_stop_signals(runner);
 }
@@ -389,27 +523,36 @@ RunDir::RunDir(const char *runner) {
         return;
     }
     const std::string base = tmpdir != nullptr ? tmpdir : "/tmp";
-    std::string tmpl = base + "/" + runner + "-XXXXXX";
-    std::unique_lock<std::mutex> lock(dir_mutex);
-    if (stopping) {
+    // Absolute: the stop removes it by this name, whatever the working directory is by then.
+    std::error_code ec;
+    std::string tmpl = fs::absolute(base, ec).string();
+    if (ec) {
+        tmpl = base;
+    }
+    tmpl += std::string("/") + runner + "-XXXXXX";
+    if (tmpl.size() >= sizeof(stop_dir)) {
+        status_ =
+            Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(ENAMETOOLONG));
+        return;
+    }
+    std::memcpy(stop_dir, tmpl.c_str(), tmpl.size() + 1);
+    // Made in stop_dir itself, once the stop knows of it; a stop that began first makes none (the
+    // two atomics are ordered: one side sees the other).
+    dir_state.store(kMakingDir);
+    if (stopping.load()) {
         // The stop ends the process; no directory is made for it to miss.
-        lock.unlock();
         for (;;) {
             ::pause();
         }
     }
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(errno));
+    if (mkdtemp(stop_dir) == nullptr) {
+        const int error = errno;
+        dir_state.store(kNoDir);
+        status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(error));
         return;
     }
-    // As made: the stop removes it by this name, whatever the working directory is by then.
-    std::error_code ec;
-    path_ = fs::absolute(tmpl, ec).string();
-    if (ec || path_.size() >= sizeof(stop_dir)) {
-        path_ = tmpl;
-    }
-    std::memcpy(stop_dir, path_.c_str(), path_.size() + 1);
-    lock.unlock();
+    dir_state.store(kDirMade);
+    path_ = stop_dir;
     ::setenv("TMPDIR", path_.c_str(), 1);
 }
 
@@ -418,8 +561,7 @@ RunDir::~RunDir() {
     if (!path_.empty()) {
         fs::remove_all(path_, ec);
         // Gone: a stop from here on has nothing to remove.
-        std::lock_guard<std::mutex> lock(dir_mutex);
-        stop_dir[0] = '\0';
+        dir_state.store(kNoDir);
     }
 }
 
