@@ -1,12 +1,15 @@
 // take_standard_streams() and finish() in child processes whose standard streams each case sets up:
-// a closed descriptor, a full device, a pipe (blocking or not, with or without a reader), a terminal.
+// a closed descriptor, a full device, a pipe (blocking or not, with or without a reader, written while
+// a timer interrupts the writes), a terminal.
 #include <host_io/standard_streams.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +143,12 @@ enum class Output {
     Pipe,             // a pipe the test reads
     FullNonBlocking,  // a non-blocking pipe, full when the child writes; the test reads once it waits
     NoReader,         // a pipe whose reader has gone
+    // A pipe, full when the child writes, that the test reads slowly once the child's timer has
+    // interrupted a write that waits for room: a signal every millisecond, its handler installed
+    // without SA_RESTART, so that each write that waits is cut short and some fail with EINTR.
+    Interrupted,
+    // /dev/full, then, after a flush, a descriptor 1 that is closed: two errors in turn.
+    FullThenClosed,
 };
 
 struct OutputCase {
@@ -163,18 +172,34 @@ std::string Payload(std::size_t bytes) {
     return payload;
 }
 
+// The interrupted child's SIGALRM handler: it returns, and leaves a tick on descriptor 3 (a pipe
+// the test reads) for each signal.
+constexpr int kTicks = 3;
+
+void Tick(int) {
+    const int saved = errno;
+    const char tick = 't';
+    [[maybe_unused]] const ssize_t n = ::write(kTicks, &tick, 1);
+    errno = saved;
+}
+
 class StandardOutputTest : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
     const OutputCase &c = GetParam();
     const std::string payload = Payload(c.bytes);
+    const bool interrupted = c.output == Output::Interrupted;
     int out[2];
     int err[2];
+    int ticks[2];
     ASSERT_EQ(::pipe(out), 0);
     ASSERT_EQ(::pipe(err), 0);
+    ASSERT_EQ(::pipe(ticks), 0);
+    // The handler never waits for the test to take its ticks.
+    ASSERT_EQ(::fcntl(ticks[1], F_SETFL, O_NONBLOCK), 0);
     // A full pipe: the child's first write cannot go, whatever the test has read.
     std::string filled;
-    if (c.output == Output::FullNonBlocking) {
+    if (c.output == Output::FullNonBlocking || interrupted) {
         ASSERT_EQ(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
         const std::string chunk(4096, 'f');
         ssize_t n = 0;
@@ -182,6 +207,9 @@ TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
             filled.append(chunk, 0, static_cast<std::size_t>(n));
         }
         ASSERT_EQ(errno, EAGAIN);
+        if (interrupted) {
+            ASSERT_EQ(::fcntl(out[1], F_SETFL, 0), 0);
+        }
     }
     if (c.output == Output::NoReader) {
         ::close(out[0]);
@@ -193,6 +221,7 @@ TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
         ::dup2(err[1], 2);
         switch (c.output) {
             case Output::Full:
+            case Output::FullThenClosed:
                 ::dup2(::open("/dev/full", O_WRONLY), 1);
                 break;
             case Output::Closed:
@@ -202,23 +231,57 @@ TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
                 ::dup2(out[1], 1);
                 break;
         }
-        ::close_range(3, ~0U, 0);
+        ::dup2(ticks[1], kTicks);
+        ::close_range(kTicks + 1, ~0U, 0);
         host_io::take_standard_streams("prog");
+        if (interrupted) {
+            struct sigaction tick {};
+            tick.sa_handler = Tick;
+            ::sigaction(SIGALRM, &tick, nullptr);
+            const itimerval every_ms{{0, 1000}, {0, 1000}};
+            ::setitimer(ITIMER_REAL, &every_ms, nullptr);
+        }
         std::fwrite(payload.data(), 1, payload.size(), stdout);
+        if (c.output == Output::FullThenClosed) {
+            std::fflush(stdout);
+            ::close(1);
+            std::fwrite(payload.data(), 1, payload.size(), stdout);
+        }
         ::_exit(host_io::finish("prog", c.status));
     }
     ::close(err[1]);
     ::close(out[1]);
-    if (c.output == Output::FullNonBlocking) {
+    ::close(ticks[1]);
+    if (c.output == Output::FullNonBlocking || interrupted) {
         // Read only once the child waits for room (or has ended): its write met the full pipe.
         char state = '?';
         while ((state = StateOf(pid)) != 'S' && state != 'Z') {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    if (interrupted) {
+        // The ticks so far, then one more: a signal that came while the child waited for room, with
+        // nothing of its write gone, so that the write failed with EINTR (or the end of a child that
+        // took that for an error and gave up).
+        pollfd now{ticks[0], POLLIN, 0};
+        char tick[4096];
+        while (::poll(&now, 1, 0) > 0 && ::read(ticks[0], tick, sizeof(tick)) > 0) {
+        }
+        [[maybe_unused]] const ssize_t one_more = ::read(ticks[0], tick, 1);
+    }
     std::string printed;
     std::thread reader;
-    if (c.output != Output::NoReader) {
+    if (interrupted) {
+        // Slowly: each write of the child waits for room, and the timer cuts it short.
+        reader = std::thread([&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(out[0], buffer, sizeof(buffer))) > 0) {
+                printed.append(buffer, static_cast<std::size_t>(n));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    } else if (c.output != Output::NoReader) {
         reader = std::thread([&] { printed = ReadAll(out[0]); });
     }
     const std::string errors = ReadAll(err[0]);
@@ -227,11 +290,12 @@ TEST_P(StandardOutputTest, FinishReportsOutputThatCouldNotBeWritten) {
         ::close(out[0]);
     }
     ::close(err[0]);
+    ::close(ticks[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_EQ(HowItEnded(status), c.end);
     EXPECT_EQ(errors, c.err);
-    if (c.output == Output::Pipe || c.output == Output::FullNonBlocking) {
+    if (c.output == Output::Pipe || c.output == Output::FullNonBlocking || interrupted) {
         // Compared whole, not printed: up to a MiB.
         EXPECT_EQ(printed.size(), filled.size() + payload.size());
         EXPECT_TRUE(printed == filled + payload) << "what went through differs";
@@ -252,6 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputCase{"PipeKeepsStatus", Output::Pipe, 10, 2, "exit 2", ""},
                       OutputCase{"NothingWritten", Output::Pipe, 0, 0, "exit 0", ""},
                       OutputCase{"FullNonBlockingPipe", Output::FullNonBlocking, 1 << 20, 0, "exit 0", ""},
+                      // A write cut short by a signal goes on where it stopped.
+                      OutputCase{"InterruptedWrites", Output::Interrupted, 1 << 18, 0, "exit 0", ""},
+                      // The first error is the cause; what fails after it does not replace it.
+                      OutputCase{"FirstOfTwoErrors", Output::FullThenClosed, 100, 0, "exit 1",
+                                 "prog: failed: standard output: No space left on device\n"},
                       // A reader that has gone ends the program as it always did.
                       OutputCase{"NoReader", Output::NoReader, 100, 0, "SIGPIPE", ""}),
     [](const ::testing::TestParamInfo<OutputCase> &i) { return std::string(i.param.name); });

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ std::string ReadAll(const std::string &path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// A file of the tree copy in place of its default stand-in, if any: its text after the #! line. $TREE
+// is the copy, in the environment of the script and of what it runs.
+struct StandIn {
+    std::string path;
+    std::string text;
+};
+
 struct ScriptRun {
     int status;
     std::string out;
@@ -38,7 +46,8 @@ struct ScriptRun {
 };
 
 // Runs scripts/<name> with args in a fresh copy of the tree, through launcher when one is given.
-ScriptRun RunScript(const std::string &name, const std::string &args, const std::string &launcher = "") {
+ScriptRun RunScript(const std::string &name, const std::string &args, const std::string &launcher = "",
+                    const std::vector<StandIn> &stand_ins = {}) {
     ibv_test::TempDir tree;
     const std::string t = tree.path();
     fs::create_directories(t + "/scripts");
@@ -56,8 +65,13 @@ ScriptRun RunScript(const std::string &name, const std::string &args, const std:
          {"cmake", "ctest", "ninja", "git", "clang-format", "clang-format-14", "apt-get", "sudo"}) {
         roads::WriteScript(t + "/fakebin/" + tool, note);
     }
-    roads::RunResult r = roads::run_command("cd " + t + " && env PATH=" + t + "/fakebin:$PATH " + launcher +
-                                            " scripts/" + name + " " + args + " 2>" + t + "/err");
+    for (const StandIn &s : stand_ins) {
+        fs::create_directories(fs::path(t + "/" + s.path).parent_path());
+        roads::WriteScript(t + "/" + s.path, s.text);
+    }
+    roads::RunResult r =
+        roads::run_command("cd " + t + " && env PATH=" + t + "/fakebin:$PATH TREE=" + t + " " + launcher +
+                           " scripts/" + name + " " + args + " 2>" + t + "/err");
     return {r.status, r.printed, ReadAll(t + "/err"), ReadAll(t + "/calls")};
 }
 
@@ -162,6 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "run-whole-binaries: unknown argument: 4 (see --help)\n"}),
     [](const ::testing::TestParamInfo<RefusalCase> &i) { return "Case" + std::to_string(i.index); });
 
+// The first cpus CPUs of this process's own set, as taskset -c takes them; all of it for 0.
+std::string FirstCpus(int cpus) {
+    cpu_set_t own;
+    if (::sched_getaffinity(0, sizeof(own), &own) != 0) {
+        return "";
+    }
+    cpus = cpus == 0 ? CPU_COUNT(&own) : cpus;
+    std::string list;
+    for (int cpu = 0, taken = 0; taken < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &own)) {
+            list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
+        }
+    }
+    return list;
+}
+
 // run-whole-binaries runs as many binaries at once as there are CPUs it may run on (its CPU set, as
 // under `taskset -c 0,1 bash .ci/run`), not as many as the machine has: a one-CPU set runs one.
 TEST(RunWholeBinariesJobs, AreTheCpusOfItsCpuSet) {
@@ -169,13 +199,7 @@ TEST(RunWholeBinariesJobs, AreTheCpusOfItsCpuSet) {
     ASSERT_EQ(::sched_getaffinity(0, sizeof(own), &own), 0);
     const int count = CPU_COUNT(&own);
     for (const int cpus : {1, count}) {
-        // The first cpus CPUs of this process's own set.
-        std::string list;
-        for (int cpu = 0, taken = 0; taken < cpus; ++cpu) {
-            if (CPU_ISSET(cpu, &own)) {
-                list += (taken++ == 0 ? "" : ",") + std::to_string(cpu);
-            }
-        }
+        const std::string list = FirstCpus(cpus);
         const ScriptRun r = RunScript("run-whole-binaries", "--jobs", "taskset -c " + list);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "run-whole-binaries: " + std::to_string(cpus) + " at once\n")
@@ -184,5 +208,60 @@ TEST(RunWholeBinariesJobs, AreTheCpusOfItsCpuSet) {
         EXPECT_EQ(r.calls, "") << "it runs nothing";
     }
 }
+
+// A whole run of run-whole-binaries over stand-ins: git, whose HEAD is kHead; ctest, which lists three
+// binaries of a case each; the binaries, which note their arguments.
+const char kHead[] = "9b1e54c3d7a2f6084e1c5b3a2d9f7e6c5b4a3928";
+
+struct WholeRunCase {
+    const char *name;
+    int cpus;            // its CPU set: the first cpus CPUs of this process's, all of it for 0
+    const char *binary;  // what each binary does after it noted its arguments
+};
+
+void PrintTo(const WholeRunCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class RunWholeBinariesRun : public ::testing::TestWithParam<WholeRunCase> {};
+
+TEST_P(RunWholeBinariesRun, RunsEachBinaryOnceShuffledByTheCommitsSeed) {
+    const WholeRunCase &c = GetParam();
+    std::string listing;
+    std::vector<StandIn> stand_ins = {{"fakebin/git", std::string("echo ") + kHead + "\n"}};
+    for (const std::string binary : {"one", "two", "three"}) {
+        const std::string path = "build/asan/tests/" + binary + "/" + binary + "_test";
+        listing += std::string(listing.empty() ? "" : ",") + "{\"command\": [\"$TREE/" + path +
+                   "\", \"--gtest_filter=Case.Runs\"], \"properties\": []}";
+        stand_ins.push_back({path, std::string("echo \"${0##*/} $*\" >>\"$TREE/calls\"\n") + c.binary});
+    }
+    stand_ins.push_back({"fakebin/ctest", "cat <<EOF\n{\"tests\": [" + listing + "]}\nEOF\n"});
+    const ScriptRun r = RunScript("run-whole-binaries", "", "taskset -c " + FirstCpus(c.cpus), stand_ins);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The seed: the hash's first eight digits in hex, int("9b1e54c3", 16) % 9999 + 1.
+    EXPECT_EQ(r.out, "run-whole-binaries: all 3 binaries passed, run whole and shuffled (seed 6531)\n");
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> calls;
+    std::istringstream lines(r.calls);
+    for (std::string line; std::getline(lines, line);) {
+        calls.push_back(line);
+    }
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"one_test --gtest_shuffle --gtest_random_seed=6531",
+                                               "three_test --gtest_shuffle --gtest_random_seed=6531",
+                                               "two_test --gtest_shuffle --gtest_random_seed=6531"}));
+}
+
+// On one CPU a binary that finds another running (its directory there) fails: it holds it for a
+// while, so that two run at once would meet.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunWholeBinariesRun,
+    ::testing::Values(
+        WholeRunCase{"AllItsCpus", 0, ""},
+        WholeRunCase{"OneCpuRunsOneAtATime", 1,
+                     "mkdir \"$TREE/running\" 2>/dev/null || { echo \"${0##*/}: another runs\"; exit 1; }\n"
+                     "sleep 0.2\n"
+                     "rmdir \"$TREE/running\"\n"}),
+    [](const ::testing::TestParamInfo<WholeRunCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include "terminal_run.h"
 
+#include <ibv_test/temp_dir.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,28 @@ TEST(X86ServerProgress, RunLinesBeforeAStepAreOutWhenItsLineShows) {
     }
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(late, std::vector<std::string>{});
+}
+
+// A boot's failure is printed as the boot fails, before the NV memory is saved: on a terminal its line
+// comes before the save step's, and a run stopped during a long save has printed it already.
+TEST(X86ServerProgress, FailedBootIsPrintedBeforeTheSaveStep) {
+    ibv_test::TempDir dir;
+    const std::string script = dir.path() + "/setup";
+    std::ofstream(script) << "formset {00000000-0000-0000-0000-000000000001}\n";
+    roads::TerminalRun run("x86-server --disks 0 --nv-size 8 --setup " + script, true);
+    EXPECT_EQ(run.finish(), 1) << run.terminal();
+    // The failure and the steps, in the order the terminal shows them.
+    std::vector<std::string> shown;
+    static const std::regex seconds(" [0-9]+\\.[0-9] s$");
+    std::istringstream lines(run.terminal());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("x86-server: failed: ", 0) == 0 || line.find(" ... ") != std::string::npos) {
+            shown.push_back(std::regex_replace(line, seconds, " N s"));
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"x86-server: failed: boot 1: setup: " + script +
+                                                   ":1: no form set {00000000-0000-0000-0000-000000000001}",
+                                               "x86-server: save NV memory ... N s"}));
 }
 
 TEST(X86ServerProgress, NothingWhenStandardErrorIsAPipe) {
