@@ -2,12 +2,15 @@
 // runner removes the directory of the run (x86-server's scratch state with its disk images, the host
 // kernel's module copies) and exits with 128 + the signal's number, after one line naming the signal
 // where a stream takes it, a line of its own on a terminal too; also when its reader reads slowly or
-// not at all.
+// not at all. The stop signals are taken from the runner's first instruction on, the run of itself
+// again included; one ignored when the runner starts stays ignored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/personality.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +75,48 @@ struct SignalCase {
 std::string LastLine(const std::string &text) {
     const std::size_t before = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
     return before == std::string::npos ? text : text.substr(before + 1);
+}
+
+std::string Contents(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Waits for pid to end, or, traced, to stop, until the deadline; past it pid is killed, and the test
+// fails instead of hanging.
+bool WaitBy(pid_t pid, int &st, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const pid_t waited = ::waitpid(pid, &st, WNOHANG);
+        if (waited != 0) {
+            return waited == pid;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &st, 0);
+            ADD_FAILURE() << "the runner neither ended nor stopped in time";
+            return false;
+        }
+        ::usleep(10000);
+    }
+}
+
+// In a child that runs a runner next, as a shell starts it: TMPDIR set, standard output to out and
+// standard error to err, every stop signal at its default but ignored (0 for none), none blocked.
+void StartLikeAShell(const std::string &tmpdir, int out, int err, int ignored) {
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        ::signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// A test's name for a row that is a runner's name.
+std::string RunnerTestName(const ::testing::TestParamInfo<const char *> &i) {
+    return std::string(i.param) == "x86-server" ? "X86Server" : "ArmServer";
 }
 
 struct PipedResult {
@@ -189,8 +234,7 @@ PipedResult RunWithReader(const SignalCase &c, const std::string &tmpdir, const 
         }
         ::close(in);
     }
-    std::ifstream err(err_file, std::ios::binary);
-    r.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    r.err = Contents(err_file);
     return r;
 }
 
@@ -265,6 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "arm-server: failed: ended by SIGPIPE", Reader::Closes}),
     [](const ::testing::TestParamInfo<SignalCase> &i) { return std::string(i.param.name); });
 
+// The signals pid blocks (SigBlk in its status), none when it cannot be read.
+unsigned long long BlockedSignals(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            return std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    return 0;
+}
+
+bool IsIn(unsigned long long mask, int sig) {
+    return ((mask >> (sig - 1)) & 1) != 0;
+}
+
 // Whether pid, running runner, blocks sig: the runner's main has begun (its first call blocks the stop
 // signals); not the shell that starts it.
 bool Blocks(int pid, const std::string &runner, int sig) {
@@ -272,13 +331,7 @@ bool Blocks(int pid, const std::string &runner, int sig) {
     if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() != runner) {
         return false;
     }
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigBlk:", 0) == 0) {
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1) != 0;
-        }
-    }
-    return false;
+    return IsIn(BlockedSignals(pid), sig);
 }
 
 struct StartCase {
@@ -328,6 +381,109 @@ INSTANTIATE_TEST_SUITE_P(Runners, RunnerStopAtItsStartTest,
                              return std::string(i.param.name);
                          });
 
+// The stop signals in mask by name, in the order the runner lists them.
+std::string StopSignalsIn(unsigned long long mask) {
+    std::string names;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        if (IsIn(mask, sig)) {
+            names += (names.empty() ? "SIG" : " SIG") + std::string(sigabbrev_np(sig));
+        }
+    }
+    return names;
+}
+
+// ptrace()'s data argument, a number.
+void *Data(long n) {
+    return reinterpret_cast<void *>(n);
+}
+
+// Exit statuses of the traced child before it runs the runner: the host refuses what the test needs.
+constexpr int kHostKeepsRandomisation = 120;
+constexpr int kHostRefusesTracing = 121;
+
+struct ReexecCase {
+    const char *name;
+    const char *runner;
+    int ignored;          // a stop signal ignored when the runner starts, or 0
+    const char *blocked;  // the stop signals blocked as it runs itself again
+};
+
+class RunnerRunsItselfAgainTest : public ::testing::TestWithParam<ReexecCase> {};
+
+// The runner runs itself again to turn address randomisation off (fix_host_addresses) with the stop
+// signals it takes already blocked: a stop between its two images waits for the second, which takes
+// it; unblocked, it would end the run by the signal itself, with no line. Traced, the runner's mask
+// is read at that exec itself, not raced. --help too starts so, then ends.
+TEST_P(RunnerRunsItselfAgainTest, WithTheStopSignalsBlocked) {
+    const ReexecCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    const std::string out_file = dir.path() + "/out";
+    std::string path = std::string(PLATFORM_BINARY_DIR) + "/bin/" + c.runner;
+    std::string help = "--help";
+    char *const argv[] = {path.data(), help.data(), nullptr};
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        StartLikeAShell(tmpdir, out, out, c.ignored);
+        // Randomisation on, or the runner would not run itself again; whether the host lets it turn
+        // it off is asked here as the runner asks.
+        const int current = ::personality(0xffffffff);
+        const unsigned long randomised = static_cast<unsigned long>(current) & ~ADDR_NO_RANDOMIZE;
+        if (current == -1 || ::personality(randomised | ADDR_NO_RANDOMIZE) == -1 ||
+            ::personality(randomised) == -1) {
+            ::_exit(kHostKeepsRandomisation);
+        }
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            ::_exit(kHostRefusesTracing);
+        }
+        ::raise(SIGSTOP);
+        ::execv(path.c_str(), argv);
+        ::_exit(127);
+    }
+    ::close(out);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int st = 0;
+    ASSERT_TRUE(WaitBy(pid, st, deadline));
+    if (WIFEXITED(st) && WEXITSTATUS(st) == kHostKeepsRandomisation) {
+        GTEST_SKIP() << "the host keeps address randomisation on";
+    }
+    if (WIFEXITED(st) && WEXITSTATUS(st) == kHostRefusesTracing) {
+        GTEST_SKIP() << "the host lets no process be traced";
+    }
+    ASSERT_TRUE(WIFSTOPPED(st) && WSTOPSIG(st) == SIGSTOP) << st;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, Data(PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
+    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    // The first exec runs the runner, the second is its own. It goes on untraced from there: a
+    // sanitized build's leak check at the end refuses a traced process.
+    int execs = 0;
+    std::string blocked = "(not run again)";
+    while (WaitBy(pid, st, deadline) && WIFSTOPPED(st)) {
+        const bool exec = st >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8));
+        if (exec && ++execs == 2) {
+            blocked = StopSignalsIn(BlockedSignals(pid));
+            ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        } else {
+            // A signal the runner gets goes on to it.
+            ::ptrace(PTRACE_CONT, pid, nullptr, Data(exec ? 0 : WSTOPSIG(st)));
+        }
+    }
+    const std::string text = Contents(out_file);
+
+    EXPECT_EQ(blocked, c.blocked);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << text;
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerRunsItselfAgainTest,
+    ::testing::Values(ReexecCase{"ArmServer", "arm-server", 0, "SIGINT SIGTERM SIGHUP SIGPIPE"},
+                      // trap '' PIPE: SIGPIPE stays ignored, not blocked for the stop to take.
+                      ReexecCase{"X86ServerSigpipeIgnored", "x86-server", SIGPIPE, "SIGINT SIGTERM SIGHUP"}),
+    [](const ::testing::TestParamInfo<ReexecCase> &i) { return std::string(i.param.name); });
+
 // A runner started with SIGINT ignored (a background job of a script) keeps it ignored: SIGINT and
 // SIGTERM sent together, only SIGTERM ends the run (SIGINT, the lower number, would be taken first).
 TEST(RunnerStopSignalIgnored, StaysIgnored) {
@@ -354,6 +510,46 @@ TEST(RunnerStopSignalIgnored, StaysIgnored) {
     EXPECT_EQ(LastLine(r.out), "x86-server: failed: ended by SIGTERM\n");
     EXPECT_TRUE(fs::is_empty(tmpdir));
 }
+
+// A runner started with SIGPIPE ignored (trap '' PIPE; runner | head -1) keeps it ignored too: a write
+// to a reader that is gone fails as any write can, and the run ends with that failure, exit status 1
+// and its directory gone, rather than by the signal or waiting for one.
+class RunnerPipeSignalIgnoredTest : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RunnerPipeSignalIgnoredTest, AWriteToAGoneReaderFailsTheRun) {
+    const std::string runner = GetParam();
+    ibv_test::TempDir dir;
+    const std::string tmpdir = dir.path() + "/tmp";
+    fs::create_directory(tmpdir);
+    const std::string err_file = dir.path() + "/err";
+    std::string path = std::string(PLATFORM_BINARY_DIR) + "/bin/" + runner;
+    char *const argv[] = {path.data(), nullptr};
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    // The reader is gone before the runner writes.
+    ::close(fds[0]);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(err, 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        StartLikeAShell(tmpdir, fds[1], err, SIGPIPE);
+        ::execv(path.c_str(), argv);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    ::close(err);
+    int st = 0;
+    // The run ends within seconds; 30 s is a guard against a hang.
+    WaitBy(pid, st, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    const std::string text = Contents(err_file);
+
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 1) << text;
+    EXPECT_EQ(text, runner + ": failed: standard output: Broken pipe\n");
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerPipeSignalIgnoredTest, ::testing::Values("arm-server", "x86-server"),
+                         RunnerTestName);
 
 // On a terminal a long step's line stays open while the step runs ("x86-server: boot 3: ReadyToBoot
 // (RAM restore) ..."); a stop signal then ends that line, so its own line starts a line. The runner
@@ -405,8 +601,6 @@ TEST_P(RunnerNameTest, IsTheRunnersOwnOnceItRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, RunnerNameTest, ::testing::Values("x86-server", "arm-server"),
-                         [](const ::testing::TestParamInfo<const char *> &i) {
-                             return std::string(i.param) == "x86-server" ? "X86Server" : "ArmServer";
-                         });
+                         RunnerTestName);
 
 }  // namespace
