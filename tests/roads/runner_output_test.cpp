@@ -353,4 +353,37 @@ INSTANTIATE_TEST_SUITE_P(
                                          "arm-server: failed: standard output: No space left on device"}),
     [](const ::testing::TestParamInfo<StandardOutputCase> &i) { return std::string(i.param.name); });
 
+// A program started with a standard stream closed where /dev/null cannot be opened (here a mount
+// namespace of its own with an empty /dev) ends before it opens anything, with its line on standard
+// error and exit status 1: no file of its run takes the closed stream's number.
+class NoNullDeviceTest : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(NoNullDeviceTest, EndsTheProgramWithItsLineBeforeAnythingIsOpened) {
+    const std::string program = GetParam();
+    ibv_test::TempDir dir;
+    const RunResult r =
+        run_command("TMPDIR=" + dir.path() + " timeout 300 unshare --mount sh -c 'mount -t tmpfs none " +
+                    "/dev && exec " + PLATFORM_BINARY_DIR + "/" + program + " 2>&1 >&-'");
+    if (r.out.rfind("unshare: ", 0) == 0 || r.out.rfind("mount: ", 0) == 0) {
+        GTEST_SKIP() << "no mount namespace of its own here: " << r.out;
+    }
+    const std::string name = program.substr(program.find('/') + 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, name + ": failed: /dev/null: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NoNullDeviceTest,
+                         ::testing::Values("bin/arm-server", "bin/x86-server", "bin/x86-flash-build",
+                                           "bin/fv-build", "sbin/qrv_diag_server"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             std::string name;
+                             for (const char *c = std::strchr(i.param, '/') + 1; *c != '\0'; ++c) {
+                                 if (*c != '-' && *c != '_') {
+                                     name += *c;
+                                 }
+                             }
+                             return name;
+                         });
+
 }  // namespace
