@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace host_io {
 namespace {
@@ -100,6 +101,21 @@ FileProblem read_input_file(const std::string &path, std::string &contents) {
     FileProblem problem = n < 0 ? unreadable() : FileProblem();
     ::close(fd);
     return problem;
+}
+
+FileProblem write_whole(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t n = ::write(fd, contents.data(), contents.size());
+        if (n > 0) {
+            contents.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return unwritable();
+        }
+    }
+    return {};
 }
 
 FileProblem check_output_file(const std::string &path) {

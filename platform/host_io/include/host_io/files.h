@@ -4,6 +4,7 @@
 #define HOST_IO_FILES_H
 
 #include <string>
+#include <string_view>
 
 namespace host_io {
 
@@ -22,8 +23,12 @@ struct FileProblem {
 // Whether path is a regular file that can be read. It is opened without blocking, so a FIFO or a
 // device is named, never waited on.
 FileProblem check_input_file(const std::string &path);
-// Reads the whole file into contents, after the checks of check_input_file().
+// Reads the whole file into contents, through the one descriptor that passed the checks of
+// check_input_file(): what takes the file's place meanwhile is never opened.
 FileProblem read_input_file(const std::string &path, std::string &contents);
+// Writes all of contents to fd, a file opened to be written, from where it stands ("cannot be
+// written: No space left on device").
+FileProblem write_whole(int fd, std::string_view contents);
 // Whether path may be written: a regular file or nothing yet (a missing directory is the open's to
 // name). A FIFO, a device, a socket or a symbolic link is never replaced or written through. Nothing
 // is opened or made.
