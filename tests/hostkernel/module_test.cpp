@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <replaced_file/replaced_file.h>
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
@@ -91,6 +94,44 @@ TEST_F(ModuleTest, AModuleThatStaysMappedAfterItsUnloadFailsTheUnload) {
 TEST_F(ModuleTest, MissingModuleIsNotFound) {
     EXPECT_EQ(kernel.insmod("no_such_module"), -ENOENT);
 }
+
+class ModuleFileReplacedTest : public ::testing::TestWithParam<replaced_file::Kind> {};
+
+// The module's file is read once, through the descriptor its kind was checked on: what is renamed
+// into its place afterwards is never opened, and the module loads from what was read.
+TEST_P(ModuleFileReplacedTest, LoadsWhatWasRead) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "module-file-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{dir};
+    const std::string file = dir + "/hk_test_exporter.ko";
+    std::filesystem::copy_file(std::string(PLATFORM_MODULE_DIR) + "/hk_test_exporter.ko", file);
+    const replaced_file::Replacement replacement(dir, GetParam());
+
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), dir};
+    std::vector<std::string> read;
+    hk::on_module_file_read([&](const std::string &path) {
+        read.push_back(path);
+        replacement.put_over(path);
+    });
+    EXPECT_EQ(kernel.insmod("hk_test_exporter", "answer_base=5"), 0);
+    hk::on_module_file_read(nullptr);
+
+    EXPECT_EQ(read, std::vector<std::string>{file});
+    auto answer = reinterpret_cast<int (*)()>(kernel.symbol("hk_test_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 7);
+    EXPECT_EQ(hk::log_text(), "exporter: init 1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, ModuleFileReplacedTest, ::testing::ValuesIn(replaced_file::kKinds),
+                         [](const ::testing::TestParamInfo<replaced_file::Kind> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions) {
     ASSERT_EQ(kernel.insmod("ksafemem"), 0);

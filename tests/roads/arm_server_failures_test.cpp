@@ -14,12 +14,15 @@
 #include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
+#include "file_kinds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using roads::LinkToNothing;
 using roads::run;
 using roads::RunResult;
+using roads::Socket;
 
 struct ToolCase {
     const char *name;
@@ -113,6 +116,9 @@ TEST_P(ArmServerInstallTest, DamagedInstallFailsItsStepWithOneLine) {
     c.spoil(lib);
     RunResult r = run("--module-dir " + lib + "/modules");
     EXPECT_EQ(r.status, 1) << r.out;
+    for (std::size_t at = 0; (at = r.out.find(lib, at)) != std::string::npos;) {
+        r.out.replace(at, lib.size(), "LIB");
+    }
     const std::size_t at = r.out.find(c.lines);
     ASSERT_NE(at, std::string::npos) << r.out;
     // The failure line is the run's last word: no road runs after it.
@@ -139,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"ModuleIsAFifo", [](const std::string &lib) { Fifo(lib + "/modules/pcxbase.ko"); },
                     "/modules/pcxbase.ko is a FIFO, not a regular file\n"
                     "arm-server: failed: insmod pcxbase env_chips=1\n"},
+        // The open fails on these, before it could look: named all the same, not left to the load's ENOENT.
+        InstallCase{
+            "ModuleIsASocket", [](const std::string &lib) { Socket(lib + "/modules/pcxbase.ko"); },
+            "arm-server: insmod pcxbase env_chips=1: LIB/modules/pcxbase.ko is a socket, not a regular "
+            "file\n"
+            "arm-server: failed: insmod pcxbase env_chips=1\n"},
+        InstallCase{
+            "ModuleIsALinkToNothing",
+            [](const std::string &lib) { LinkToNothing(lib + "/modules/pcxbase.ko"); },
+            "arm-server: insmod pcxbase env_chips=1: LIB/modules/pcxbase.ko is a symbolic link to none, "
+            "which does not exist\n"
+            "arm-server: failed: insmod pcxbase env_chips=1\n"},
         InstallCase{"TableVolumeMissing",
                     [](const std::string &lib) { fs::remove(lib + "/firmware/AcpiTables.fv"); },
                     "/firmware/AcpiTables.fv cannot be read: No such file or directory\n"
@@ -156,6 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{
             "FirmwareImageIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/SocAcpiFixup.efi"); },
             "/firmware/SocAcpiFixup.efi is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeIsASocket",
+                    [](const std::string &lib) { Socket(lib + "/firmware/AcpiTables.fv"); },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv is a socket, not a regular file\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeIsALinkToNothing",
+            [](const std::string &lib) { LinkToNothing(lib + "/firmware/AcpiTables.fv"); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv is a symbolic link to none, which does not "
+            "exist\n"
+            "arm-server: failed: firmware step\n"},
+        InstallCase{"FirmwareImageIsASocket",
+                    [](const std::string &lib) { Socket(lib + "/firmware/SocAcpiFixup.efi"); },
+                    "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi is a socket, not a regular file\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "FirmwareImageIsALinkToNothing",
+            [](const std::string &lib) { LinkToNothing(lib + "/firmware/SocAcpiFixup.efi"); },
+            "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi is a symbolic link to none, which does "
+            "not exist\n"
+            "arm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
                     "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),

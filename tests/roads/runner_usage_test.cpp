@@ -17,6 +17,7 @@
 #include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
+#include "file_kinds.h"
 
 namespace {
 
@@ -417,6 +418,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "fv-build: cannot write s.bin/out: Not a directory\n", "s.bin file 7"},
         FvBuildCase{"InputFifo", [](const std::string &d) { MakeFifo(d + "/in"); }, "out GUID s.bin in", 1,
                     "fv-build: cannot read in: is a FIFO, not a regular file\n", "in fifo, s.bin file 7"},
+        // The open fails on these, before it could look: named all the same.
+        FvBuildCase{"InputSocket", [](const std::string &d) { roads::Socket(d + "/in"); },
+                    "out GUID s.bin in", 1, "fv-build: cannot read in: is a socket, not a regular file\n",
+                    "in other, s.bin file 7"},
+        FvBuildCase{"InputLinkToNothing", [](const std::string &d) { roads::LinkToNothing(d + "/in"); },
+                    "out GUID s.bin in", 1,
+                    "fv-build: cannot read in: is a symbolic link to none, which does not exist\n",
+                    "in link, s.bin file 7"},
         FvBuildCase{"InputDirectory", nullptr, "out GUID .", 1, "fv-build: cannot read .: is a directory\n",
                     "s.bin file 7"},
         FvBuildCase{"InputDevice", nullptr, "out GUID /dev/zero", 1,

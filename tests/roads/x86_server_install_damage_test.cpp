@@ -2,6 +2,7 @@
 // modules in DIR/../modules): each damaged file is named with what it is, in one line before the
 // run's failure line, and never waited on.
 #include "x86_server_run.h"
+#include "file_kinds.h"
 
 #include <sys/stat.h>
 
@@ -16,6 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using roads::LinkToNothing;
+using roads::Socket;
 
 void Fifo(const std::string &path) {
     fs::remove(path);
@@ -62,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ModuleIsAFifo", [](const std::string &lib) { Fifo(lib + "/modules/brdagent.ko"); },
                    "x86-server: insmod brdagent : LIB/modules/brdagent.ko is a FIFO, not a regular file\n"
                    "x86-server: failed: insmod brdagent\n"},
+        // The open fails on these, before it could look: named all the same, not left to the load's ENOENT.
+        DamageCase{"ModuleIsASocket", [](const std::string &lib) { Socket(lib + "/modules/brdagent.ko"); },
+                   "x86-server: insmod brdagent : LIB/modules/brdagent.ko is a socket, not a regular file\n"
+                   "x86-server: failed: insmod brdagent\n"},
+        DamageCase{
+            "ModuleIsALinkToNothing",
+            [](const std::string &lib) { LinkToNothing(lib + "/modules/brdagent.ko"); },
+            "x86-server: insmod brdagent : LIB/modules/brdagent.ko is a symbolic link to none, which does "
+            "not exist\n"
+            "x86-server: failed: insmod brdagent\n"},
         DamageCase{"ModuleIsADirectory",
                    [](const std::string &lib) {
                        fs::remove(lib + "/modules/bsp_knl.ko");
@@ -73,7 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"FirmwareImageIsAFifo",
                    [](const std::string &lib) { Fifo(lib + "/firmware/BrdMiscSmm.efi"); },
                    "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a FIFO, not a regular "
-                   "file\n"}),
+                   "file\n"},
+        DamageCase{
+            "FirmwareImageIsASocket",
+            [](const std::string &lib) { Socket(lib + "/firmware/BrdMiscSmm.efi"); },
+            "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a socket, not a regular "
+            "file\n"},
+        DamageCase{
+            "FirmwareImageIsALinkToNothing",
+            [](const std::string &lib) { LinkToNothing(lib + "/firmware/BrdMiscSmm.efi"); },
+            "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a symbolic link to none, "
+            "which does not exist\n"}),
     [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // x86-server over damaged or unusable state and input files: each case is refused with one line
 // naming the file and why, exit status 1, and the state directory as it was, byte for byte.
 #include "arm_server_run.h"
+#include "file_kinds.h"
 #include "x86_server_run.h"
 
 #include <ibv_test/temp_dir.h>
@@ -317,6 +318,44 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"NvMemoryImageIsAFifo",
                   [](const std::string &s) { return "--disks 0 --load-nv " + Fifo(s + ".fifo"); },
                   "x86-server: failed: NV memory image S.fifo is a FIFO, not a regular file"},
+        // The open fails on these, before it could look: named all the same.
+        StateCase{"FlashIsASocket",
+                  [](const std::string &s) {
+                      roads::Socket(s + ".sock");
+                      return "--disks 0 --flash " + s + ".sock";
+                  },
+                  "x86-server: failed: flash image S.sock is a socket, not a regular file"},
+        StateCase{"FlashIsALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".link", s + ".none");
+                      return "--disks 0 --flash " + s + ".link";
+                  },
+                  "x86-server: failed: flash image S.link is a symbolic link to S.none, which does not exist"},
+        StateCase{"SetupScriptIsASocket",
+                  [](const std::string &s) {
+                      roads::Socket(s + ".sock");
+                      return "--disks 0 --setup " + s + ".sock";
+                  },
+                  "x86-server: failed: setup script S.sock is a socket, not a regular file"},
+        StateCase{"SetupScriptIsALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".link", s + ".none");
+                      return "--disks 0 --setup " + s + ".link";
+                  },
+                  "x86-server: failed: setup script S.link is a symbolic link to S.none, which does not exist"},
+        StateCase{"NvMemoryImageIsASocket",
+                  [](const std::string &s) {
+                      roads::Socket(s + ".sock");
+                      return "--disks 0 --load-nv " + s + ".sock";
+                  },
+                  "x86-server: failed: NV memory image S.sock is a socket, not a regular file"},
+        StateCase{"NvMemoryImageIsALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".link", s + ".none");
+                      return "--disks 0 --load-nv " + s + ".link";
+                  },
+                  "x86-server: failed: NV memory image S.link is a symbolic link to S.none, which does not "
+                  "exist"},
         StateCase{"NvMemoryImageIsADevice", [](const std::string &) { return "--disks 0 --load-nv /dev/urandom"; },
                   "x86-server: failed: NV memory image /dev/urandom is a character device, not a regular file"},
         // The size is checked before the file is read.

@@ -14,6 +14,10 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
+
+#include <replaced_file/replaced_file.h>
 
 #include "modules/HostTestModule.h"
 
@@ -130,28 +134,84 @@ TEST_F(ShadowCopyTest, IsMadeInTmpdirAndGoneOnceMapped) {
     EXPECT_TRUE(std::filesystem::is_empty(tmpdir));
 }
 
-// A copy that cannot be made fails the shadow run as a load error, with the reason in the debug log;
-// the pre-memory run stands.
+// A copy that cannot be made is a load error, with the reason in the debug log: of the image's first
+// run when TMPDIR cannot take it from the start; of the shadow run alone when TMPDIR went after the
+// pre-memory run, which stands.
 TEST_F(ShadowCopyTest, ThatCannotBeMadeIsALoadErrorOfTheShadowRun) {
     std::ofstream(dir_ + "/file") << "x";
+    const std::string usable = dir_ + "/tmp";
+    std::filesystem::create_directory(usable);
     for (const std::string &tmpdir : {dir_ + "/none", dir_ + "/file"}) {
-        SCOPED_TRACE(tmpdir);
-        setenv("TMPDIR", tmpdir.c_str(), 1);
-        uefi_host::Platform platform;
-        platform.images().add(Image("HostTestPeim"), uefi_host::ImageType::Peim);
-        platform.boot();
-        const auto &results = platform.images().results();
-        ASSERT_EQ(results.size(), 2u);
-        EXPECT_EQ(results[0].status, EFI_SUCCESS);
-        EXPECT_EQ(results[1].name, "HostTestPeim (shadow)");
-        EXPECT_EQ(results[1].status, EFI_LOAD_ERROR);
-        const std::string line =
-            "Image HostTestPeim shadow copy: cannot make a file in " + tmpdir + ": " +
-            (tmpdir == dir_ + "/file" ? "Not a directory" : "No such file or directory") + "\n";
-        const std::vector<std::string> texts = platform.debug().texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1);
+        const std::string reason = tmpdir == dir_ + "/file" ? "Not a directory" : "No such file or directory";
+        for (bool from_start : {true, false}) {
+            SCOPED_TRACE(tmpdir + (from_start ? " from the start" : " from the shadow run"));
+            setenv("TMPDIR", (from_start ? tmpdir : usable).c_str(), 1);
+            uefi_host::Platform platform;
+            platform.images().add(Image("HostTestPeim"), uefi_host::ImageType::Peim);
+            unsigned reads = 0;
+            platform.images().on_file_read([&](const std::string &) {
+                if (++reads == 2) {
+                    setenv("TMPDIR", tmpdir.c_str(), 1);  // the shadow run's read
+                }
+            });
+            platform.boot();
+            const auto &results = platform.images().results();
+            std::string line;
+            if (from_start) {
+                ASSERT_EQ(results.size(), 1u);
+                EXPECT_EQ(results[0].name, "HostTestPeim");
+                EXPECT_EQ(results[0].status, EFI_LOAD_ERROR);
+                line = "Image HostTestPeim copy: cannot make a file in " + tmpdir + ": " + reason + "\n";
+            } else {
+                ASSERT_EQ(results.size(), 2u);
+                EXPECT_EQ(results[0].status, EFI_SUCCESS);
+                EXPECT_EQ(results[1].name, "HostTestPeim (shadow)");
+                EXPECT_EQ(results[1].status, EFI_LOAD_ERROR);
+                line =
+                    "Image HostTestPeim shadow copy: cannot make a file in " + tmpdir + ": " + reason + "\n";
+            }
+            const std::vector<std::string> texts = platform.debug().texts();
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1);
+        }
     }
 }
+
+class ImageFileReplacedTest : public ShadowCopyTest,
+                              public ::testing::WithParamInterface<replaced_file::Kind> {};
+
+// An image's file is read once, through the descriptor its kind was checked on: what is renamed into
+// its place afterwards is never opened (dlopen would wait on a FIFO for ever, and hold the dynamic
+// linker's lock meanwhile), and the image runs from what was read.
+TEST_P(ImageFileReplacedTest, RunsWhatWasRead) {
+    const std::string file = dir_ + "/HostTestDxe.efi";
+    std::filesystem::copy_file(Image("HostTestDxe"), file);
+    const replaced_file::Replacement replacement(dir_, GetParam());
+
+    uefi_host::Platform platform;
+    platform.images().add(file, uefi_host::ImageType::DxeDriver);
+    std::vector<std::string> read;
+    platform.images().on_file_read([&](const std::string &path) {
+        read.push_back(path);
+        replacement.put_over(path);
+    });
+    platform.boot();
+
+    EXPECT_EQ(read, std::vector<std::string>{file});
+    ASSERT_EQ(platform.images().results().size(), 1u);
+    EXPECT_EQ(platform.images().results()[0].name, "HostTestDxe");
+    EXPECT_EQ(platform.images().results()[0].status, EFI_SUCCESS);
+    EXPECT_EQ(platform.debug().texts(), std::vector<std::string>{});
+    EFI_GUID protocol_guid = HOST_TEST_DXE_PROTOCOL_GUID;
+    HOST_TEST_DXE_PROTOCOL *protocol = nullptr;
+    ASSERT_EQ(gBS->LocateProtocol(&protocol_guid, nullptr, reinterpret_cast<VOID **>(&protocol)),
+              EFI_SUCCESS);
+    EXPECT_EQ(protocol->Magic, HOST_TEST_DXE_MAGIC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replacements, ImageFileReplacedTest, ::testing::ValuesIn(replaced_file::kKinds),
+                         [](const ::testing::TestParamInfo<replaced_file::Kind> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(FirmwareImages, ACallbackInALaterPhaseSeesItsOwnImageHandle) {
     uefi_host::Platform platform;

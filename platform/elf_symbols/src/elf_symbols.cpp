@@ -17,7 +17,7 @@ namespace {
 
 // A copy of a T that lies wholly inside the file, or nullopt.
 template <typename T>
-std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset) {
+std::optional<T> read_at(std::string_view file, std::uint64_t offset) {
     if (offset > file.size() || file.size() - offset < sizeof(T)) {
         return std::nullopt;
     }
@@ -26,13 +26,13 @@ std::optional<T> read_at(const std::vector<char> &file, std::uint64_t offset) {
     return v;
 }
 
-std::optional<std::vector<char>> whole_file(const std::string &path) {
+std::optional<std::string> whole_file(const std::string &path) {
     // Read as a regular file only: a FIFO or a device would be waited on.
     std::string contents;
     if (!host_io::read_input_file(path, contents).ok()) {
         return std::nullopt;
     }
-    return std::vector<char>(contents.begin(), contents.end());
+    return contents;
 }
 
 // A C++ name without its parameter list; a C name as it is.
@@ -59,12 +59,7 @@ std::string readable(const char *mangled) {
 
 }  // namespace
 
-std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
-    auto whole = whole_file(path);
-    if (!whole) {
-        return std::nullopt;
-    }
-    const std::vector<char> &file = *whole;
+std::optional<std::vector<Symbol>> dynamic_symbols_in(std::string_view file) {
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {
@@ -107,15 +102,13 @@ std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path) {
     return out;
 }
 
-std::string file_problem(const std::string &path) {
-    if (const host_io::FileProblem problem = host_io::check_input_file(path); !problem.ok()) {
+std::string read_shared_object(const std::string &path, std::string &contents) {
+    contents.clear();
+    if (const host_io::FileProblem problem = host_io::read_input_file(path, contents); !problem.ok()) {
+        contents.clear();
         return problem.text;
     }
-    const std::optional<std::vector<char>> whole = whole_file(path);
-    if (!whole) {
-        return "cannot be read";
-    }
-    const std::vector<char> &file = *whole;
+    const std::string_view file = contents;
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_type != ET_DYN || eh->e_phentsize != sizeof(Elf64_Phdr)) {
@@ -138,6 +131,11 @@ std::string file_problem(const std::string &path) {
     return "";
 }
 
+std::string file_problem(const std::string &path) {
+    std::string contents;
+    return read_shared_object(path, contents);
+}
+
 std::string object_file_of(const void *addr) {
     Dl_info info{};
     if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) {
@@ -151,11 +149,11 @@ std::string function_at(const void *addr) {
     if (dladdr(addr, &info) == 0 || info.dli_fname == nullptr) {
         return {};
     }
-    auto whole = whole_file(info.dli_fname);
+    const std::optional<std::string> whole = whole_file(info.dli_fname);
     if (!whole) {
         return {};
     }
-    const std::vector<char> &file = *whole;
+    const std::string_view file = *whole;
     auto eh = read_at<Elf64_Ehdr>(file, 0);
     if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
         eh->e_shentsize != sizeof(Elf64_Shdr)) {
@@ -200,7 +198,8 @@ std::string function_at(const void *addr) {
 
 std::set<std::string> defined_names_of(const void *addr, bool (*keep)(const std::string &name)) {
     std::set<std::string> out;
-    if (auto syms = dynamic_symbols(object_file_of(addr))) {
+    const std::optional<std::string> whole = whole_file(object_file_of(addr));
+    if (auto syms = whole ? dynamic_symbols_in(*whole) : std::nullopt) {
         for (const auto &sym : *syms) {
             if (sym.defined && keep(sym.name)) {
                 out.insert(sym.name);

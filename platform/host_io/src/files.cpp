@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace host_io {
 namespace {
@@ -54,12 +55,32 @@ FileProblem not_regular(mode_t mode) {
     return kind_problem(std::string("is ") + kind_name(mode) + ", not a regular file");
 }
 
+// Why an open of path to read failed: what it found there when the errno says little of that (a
+// socket cannot be opened: ENXIO; a symbolic link to nothing: ENOENT), else the errno's text.
+FileProblem open_problem(const std::string &path) {
+    const int error = errno;
+    struct stat st {};
+    if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return not_regular(st.st_mode);
+    }
+    if (error == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n >= 0 && static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return kind_problem("is a symbolic link to " + target + ", which does not exist");
+        }
+    }
+    errno = error;
+    return unreadable();
+}
+
 // Opens path for reading without waiting on a FIFO's writer or a device; fd is -1 after a problem,
 // when it is not a readable regular file.
 FileProblem open_regular(const std::string &path, int &fd) {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return unreadable();
+        return open_problem(path);
     }
     struct stat st {};
     FileProblem problem;
@@ -100,6 +121,21 @@ FileProblem read_input_file(const std::string &path, std::string &contents) {
     FileProblem problem = n < 0 ? unreadable() : FileProblem();
     ::close(fd);
     return problem;
+}
+
+FileProblem write_whole(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t n = ::write(fd, contents.data(), contents.size());
+        if (n > 0) {
+            contents.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            if (n == 0) {
+                errno = EIO;
+            }
+            return unwritable();
+        }
+    }
+    return {};
 }
 
 FileProblem check_output_file(const std::string &path) {

@@ -40,6 +40,7 @@ Kernel::~Kernel() {
     s.free_pages_watch = nullptr;
     s.symbol_get_watch = nullptr;
     s.node_created_watch = nullptr;
+    s.module_file_read_watch = nullptr;
     detail::report_leaks();
 }
 
@@ -54,6 +55,7 @@ void start_clean() {
         s.free_pages_watch = nullptr;
         s.symbol_get_watch = nullptr;
         s.node_created_watch = nullptr;
+        s.module_file_read_watch = nullptr;
     }
     detail::reset_ioremaps();
     clear_log();

@@ -3,6 +3,7 @@
 // and the exports of modules loaded earlier before it is mapped (module_symbols.cpp); a module whose
 // exports another imports stays loaded until the importer is gone.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -13,8 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
+#include <string_view>
+
+#include <host_io/files.h>
 
 #include "state.h"
 
@@ -43,13 +48,22 @@ std::string private_dir() {
     return dir;
 }
 
-std::string private_copy(const std::string &src, const std::string &name) {
+// A file of the process's own, written from the module file's contents as they were read and
+// checked: nothing put in the module file's place since then is ever opened.
+std::string private_copy(std::string_view contents, const std::string &name) {
     static std::atomic<int> seq{0};
     std::string dst =
         private_dir() + "/" + name + "." + std::to_string(getpid()) + "." + std::to_string(seq++) + ".ko";
-    std::error_code ec;
-    std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? std::string() : dst;
+    const int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return {};
+    }
+    const bool written = host_io::write_whole(fd, contents).ok();
+    if (::close(fd) != 0 || !written) {
+        ::unlink(dst.c_str());
+        return {};
+    }
+    return dst;
 }
 
 bool set_param(Param &p, const std::string &text) {
@@ -179,11 +193,22 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (!std::filesystem::exists(src)) {
         return -ENOENT;
     }
-    // A file cut short would fault inside the dynamic linker when it touches the missing pages.
-    if (!elf_symbols::file_problem(src).empty()) {
+    // Read once, from a descriptor found a regular file; the checks and the copy that is mapped are
+    // of what was read. A file cut short would fault inside the dynamic linker when it touches the
+    // missing pages.
+    std::string contents;
+    if (!elf_symbols::read_shared_object(src, contents).empty()) {
         return -ENOEXEC;
     }
-    auto symbols = elf_symbols::dynamic_symbols(src);
+    std::function<void(const std::string &)> watch;
+    {
+        std::lock_guard<std::recursive_mutex> g(s.mutex);
+        watch = s.module_file_read_watch;
+    }
+    if (watch) {
+        watch(src);
+    }
+    auto symbols = elf_symbols::dynamic_symbols_in(contents);
     if (!symbols) {
         return -ENOEXEC;
     }
@@ -192,7 +217,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (int err = check_module_symbols(name, *symbols, mod->uses); err != 0) {
         return err;
     }
-    mod->path = private_copy(src, name);
+    mod->path = private_copy(contents, name);
     if (mod->path.empty()) {
         return -ENOMEM;
     }
@@ -354,6 +379,12 @@ int unload_module(const std::string &name) {
 }
 
 }  // namespace hk::detail
+
+void hk::on_module_file_read(std::function<void(const std::string &file)> fn) {
+    hk::detail::State &s = hk::detail::state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.module_file_read_watch = std::move(fn);
+}
 
 using hk::detail::state;
 

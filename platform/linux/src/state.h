@@ -95,12 +95,13 @@ struct State {
     std::map<unsigned, ChrdevRegion> majors;
     std::vector<std::pair<device_class *, std::string>> classes;  // live, oldest first
     std::map<const void *, Allocation> allocations;
-    std::map<unsigned long, PageBlock> pages;                       // kernel address -> block
-    std::map<std::string, SysfsFile> sysfs;                         // absolute path -> file
-    std::set<std::string> kobject_dirs;                             // directories kobjects hold
-    std::function<void(unsigned long, unsigned)> free_pages_watch;  // hk::on_free_pages
-    std::function<void(const char *)> symbol_get_watch;             // hk::on_symbol_get
-    std::function<void(const std::string &)> node_created_watch;    // hk::on_node_created
+    std::map<unsigned long, PageBlock> pages;                         // kernel address -> block
+    std::map<std::string, SysfsFile> sysfs;                           // absolute path -> file
+    std::set<std::string> kobject_dirs;                               // directories kobjects hold
+    std::function<void(unsigned long, unsigned)> free_pages_watch;    // hk::on_free_pages
+    std::function<void(const char *)> symbol_get_watch;               // hk::on_symbol_get
+    std::function<void(const std::string &)> node_created_watch;      // hk::on_node_created
+    std::function<void(const std::string &)> module_file_read_watch;  // hk::on_module_file_read
 };
 
 State &state();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <host_io/files.h>
@@ -18,20 +19,12 @@ namespace {
 
 // Writes all of image to fd and closes it; an empty result, or why it could not.
 std::string write_image(int fd, const std::vector<std::uint8_t> &image) {
-    std::size_t done = 0;
-    int error = 0;
-    while (done < image.size() && error == 0) {
-        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            error = n == 0 ? EIO : errno;
-        }
+    const host_io::FileProblem written = host_io::write_whole(
+        fd, std::string_view(reinterpret_cast<const char *>(image.data()), image.size()));
+    if (::close(fd) != 0 && written.ok()) {
+        return std::strerror(errno);
     }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    return error == 0 ? std::string() : std::strerror(error);
+    return written.reason;
 }
 
 int run(int argc, char **argv) {

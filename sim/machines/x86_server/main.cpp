@@ -153,7 +153,8 @@ Status Machine::check_inputs() {
     }
     for (const FirmwareImage &image : kFirmwareImages) {
         const std::string path = (fs::path(o_.firmware_dir) / image.file).string();
-        if (!fs::exists(path, ec)) {
+        // A symbolic link to nothing is there: the check below names it.
+        if (!fs::exists(fs::symlink_status(path, ec))) {
             return Status::failure("firmware image " + path + " missing");
         }
         // Refused before the loader maps it: a cut image would fault inside the loader.

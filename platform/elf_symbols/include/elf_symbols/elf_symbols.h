@@ -17,14 +17,20 @@ struct Symbol {
     bool weak;
 };
 
-// Global and weak symbols of the file's dynamic symbol table, in table order; nullopt when the file
-// cannot be read or is not a 64-bit ELF shared object.
-std::optional<std::vector<Symbol>> dynamic_symbols(const std::string &path);
+// Global and weak symbols of the dynamic symbol table of a shared object file's contents, in table
+// order; nullopt when they are not a 64-bit ELF shared object.
+std::optional<std::vector<Symbol>> dynamic_symbols_in(std::string_view file);
 
-// What keeps the file from being mapped as a shared object, as words that follow its name ("is
-// truncated: 4096 bytes, its segments need 81920"); "" when it is a whole 64-bit ELF shared object
-// whose loadable segments lie inside it. A loader asks this before mapping: a segment cut off by
-// the file's end would fault on first touch instead of failing the load.
+// Reads the file at path into contents, through the one descriptor that was found a regular file
+// (opened without blocking: a FIFO or a device is named, never waited on), and says what keeps those
+// contents from being mapped as a shared object, as words that follow the file's name ("is a FIFO,
+// not a regular file", "is truncated: 4096 bytes, its segments need 81920"); "" when they are a whole
+// 64-bit ELF shared object whose loadable segments lie inside it. A loader checks this before
+// mapping (a segment cut off by the file's end would fault on first touch instead of failing the
+// load), and then maps a copy of these contents, never the file again: what was put in its place
+// since is never opened.
+std::string read_shared_object(const std::string &path, std::string &contents);
+// read_shared_object()'s verdict alone, for a check before the loader reads the file.
 std::string file_problem(const std::string &path);
 
 // The file of the loaded shared object (or program) that holds addr; empty when none does.

@@ -4,14 +4,16 @@
 #define HOST_IO_FILES_H
 
 #include <string>
+#include <string_view>
 
 namespace host_io {
 
 // Why a file cannot be used as asked; ok() when it can.
 struct FileProblem {
     // As the runners name it: the file's kind ("is a directory", "is a FIFO, not a regular file",
-    // "is a symbolic link, not a regular file") or a failed call's reason ("cannot be read: Permission
-    // denied", "cannot be written: No space left on device"). Empty when there is no problem.
+    // "is a symbolic link, not a regular file", "is a symbolic link to TARGET, which does not exist")
+    // or a failed call's reason ("cannot be read: Permission denied", "cannot be written: No space left
+    // on device"). Empty when there is no problem.
     std::string text;
     // The same without "cannot be read: " or "cannot be written: ", for a line that says that itself.
     std::string reason;
@@ -20,10 +22,15 @@ struct FileProblem {
 };
 
 // Whether path is a regular file that can be read. It is opened without blocking, so a FIFO or a
-// device is named, never waited on.
+// device is named, never waited on; so are a socket and a symbolic link to nothing, which the open
+// itself fails on ("is a socket, not a regular file").
 FileProblem check_input_file(const std::string &path);
-// Reads the whole file into contents, after the checks of check_input_file().
+// Reads the whole file into contents, through the one descriptor that passed the checks of
+// check_input_file(): what takes the file's place meanwhile is never opened.
 FileProblem read_input_file(const std::string &path, std::string &contents);
+// Writes all of contents to fd, a file opened to be written, from where it stands ("cannot be
+// written: No space left on device").
+FileProblem write_whole(int fd, std::string_view contents);
 // Whether path may be written: a regular file or nothing yet (a missing directory is the open's to
 // name). A FIFO, a device, a socket or a symbolic link is never replaced or written through. Nothing
 // is opened or made.

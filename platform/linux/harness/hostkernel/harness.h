@@ -173,6 +173,11 @@ void on_symbol_get(std::function<void(const char *name)> fn);
 // appears, as a user process that opens it at once would.
 void on_node_created(std::function<void(const std::string &path)> fn);
 
+// Runs fn at every insmod once the module's file was read (opened without blocking, found a regular
+// file, read whole) and before what was read is checked and mapped (null to stop; the kernel's
+// teardown stops it): a test can put another file in its place there, which the load never opens.
+void on_module_file_read(std::function<void(const std::string &file)> fn);
+
 // The calling thread goes back to user space from `from` (a test case's end, say): a spinlock it
 // still holds is a kernel bug, reported with the lock and the code that took it, and the test fails.
 // Test binaries that link the host kernel do this at the end of every case.

@@ -7,6 +7,7 @@
 
 #include <PiPei.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class ImageView {
     virtual const std::vector<ImageResult> &results() const = 0;
     // True when the image's DXE entry point failed this boot, so its image handle was removed.
     virtual bool unloaded(const std::string &name) const = 0;
+    // Runs hook at every load of an image's file, once the file was read (opened without blocking,
+    // found a regular file, read whole) and before what was read is checked and mapped (null to
+    // stop): a test can put another file in its place there, which the load never opens.
+    virtual void on_file_read(std::function<void(const std::string &file)> hook) = 0;
 
   protected:
     ImageView() = default;

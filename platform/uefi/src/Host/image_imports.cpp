@@ -50,9 +50,9 @@ const std::set<std::string> &FirmwareLibraryNames() {
 
 }  // namespace
 
-std::vector<std::string> ForbiddenImports(const std::string &path) {
+std::vector<std::string> ForbiddenImports(std::string_view contents) {
     std::vector<std::string> out;
-    auto syms = elf_symbols::dynamic_symbols(path);
+    auto syms = elf_symbols::dynamic_symbols_in(contents);
     if (!syms) {
         return out;  // not an image file: loading it fails on its own
     }

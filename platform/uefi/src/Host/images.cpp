@@ -8,6 +8,7 @@
 #include <Ppi/EndOfPeiPhase.h>
 #include <dlfcn.h>
 #include <elf_symbols/elf_symbols.h>
+#include <host_io/files.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,23 +70,54 @@ void Platform::Impl::UnloadImages() {
     }
 }
 
-void *Platform::Impl::OpenImage(const std::string &name, const std::string &file) {
-    if (std::string problem = elf_symbols::file_problem(file); !problem.empty()) {
-        debug.add_line(DEBUG_ERROR, "Image " + name + " refused: " + file + " " + problem + "\n");
+// dlopen maps a file once, however often it is opened: each open maps a copy of its own, so each
+// boot and each run after memory starts from fresh globals. The image's file is read once, through
+// the descriptor its kind was checked on; the checks and the copy are of what was read, so nothing put
+// in the file's place meanwhile is ever opened (a FIFO there would hold dlopen, and the dynamic
+// linker's lock with it, for ever). The copy goes to TMPDIR (/tmp when it is not set, as the C library
+// takes it) and is removed as soon as it is mapped, so a run killed at any point leaves none behind.
+void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error) {
+    std::string contents;
+    if (std::string problem = elf_symbols::read_shared_object(image.path, contents); !problem.empty()) {
+        debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: " + image.path + " " + problem + "\n");
         return nullptr;
     }
-    std::vector<std::string> refused = ForbiddenImports(file);
+    if (loader.file_read_hook) {
+        loader.file_read_hook(image.path);
+    }
+    std::vector<std::string> refused = ForbiddenImports(contents);
     for (const std::string &sym : refused) {
-        debug.add_line(DEBUG_ERROR, "Image " + name + " refused: it imports " + sym +
+        debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: it imports " + sym +
                                         ", which neither its libraries nor the service tables provide\n");
     }
     if (!refused.empty()) {
         return nullptr;
     }
-    void *dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (dl == nullptr) {
-        debug.add_line(DEBUG_ERROR, std::string("load failed: ") + dlerror());
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    std::string copy = dir + "/" + image.name + "-XXXXXX";
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = "cannot make a file in " + dir + ": " + std::strerror(errno);
+        return nullptr;
     }
+    const host_io::FileProblem written = host_io::write_whole(fd, contents);
+    if (close(fd) != 0 || !written.ok()) {
+        error =
+            "cannot write a file in " + dir + ": " + (written.ok() ? std::strerror(errno) : written.reason);
+        unlink(copy.c_str());
+        return nullptr;
+    }
+    void *dl = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl == nullptr) {
+        // Named by the image's file: the copy's name differs from run to run.
+        std::string why = dlerror();
+        for (std::size_t at = 0; (at = why.find(copy, at)) != std::string::npos; at += image.path.size()) {
+            why.replace(at, copy.size(), image.path);
+        }
+        debug.add_line(DEBUG_ERROR, "load failed: " + why);
+    }
+    unlink(copy.c_str());
     return dl;
 }
 
@@ -95,8 +127,12 @@ void Platform::Impl::RunImages(ImageType type) {
             continue;
         }
         if (!image.path.empty()) {
-            image.dl = OpenImage(image.name, image.path);
+            std::string error;
+            image.dl = OpenImage(image, error);
             if (image.dl == nullptr) {
+                if (!error.empty()) {
+                    debug.add_line(DEBUG_ERROR, "Image " + image.name + " copy: " + error + "\n");
+                }
                 loader.add_result({image.name, type, EFI_LOAD_ERROR});
                 continue;
             }
@@ -141,7 +177,7 @@ void Platform::Impl::RunImages(ImageType type) {
         void *dl = nullptr;
         if (!image.path.empty()) {
             std::string error;
-            dl = OpenShadowCopy(image, error);
+            dl = OpenImage(image, error);
             if (dl == nullptr) {
                 if (!error.empty()) {
                     debug.add_line(DEBUG_ERROR, "Image " + image.name + " shadow copy: " + error + "\n");
@@ -166,31 +202,6 @@ void Platform::Impl::RunImages(ImageType type) {
         nullptr};
     pei.ps.InstallPpi(&pei.ps_ptr, &end_of_pei);
     ClosePreMemoryCopies();
-}
-
-// dlopen maps a file once, however often it is opened: the run after memory needs a copy of its
-// own. The copy goes to TMPDIR (/tmp when it is not set, as the C library takes it) and is removed
-// as soon as it is mapped, so a run killed at any point leaves none behind.
-void *Platform::Impl::OpenShadowCopy(const LoadedImage &image, std::string &error) {
-    const char *tmpdir = std::getenv("TMPDIR");
-    const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    std::string copy = dir + "/peim-shadow-XXXXXX";
-    const int fd = mkstemp(copy.data());
-    if (fd < 0) {
-        error = "cannot make a file in " + dir + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    close(fd);
-    std::error_code ec;
-    std::filesystem::copy_file(image.path, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    void *dl = nullptr;
-    if (ec) {
-        error = "cannot copy " + image.path + " to " + copy + ": " + ec.message();
-    } else {
-        dl = OpenImage(image.name, copy);  // names its own failure in the debug log
-    }
-    unlink(copy.c_str());
-    return dl;
 }
 
 EFI_STATUS ImageTable::RequestShadow(LoadedImage *image) {

@@ -6,7 +6,9 @@
 
 #include <uefi_host/platform.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct ImageTable final : ImageView {
     void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) override;
     const std::vector<ImageResult> &results() const override { return results_; }
     bool unloaded(const std::string &name) const override;
+    void on_file_read(std::function<void(const std::string &file)> hook) override {
+        file_read_hook = std::move(hook);
+    }
 
     // The loader's face: one run of an entry point, or an image that could not be loaded.
     void add_result(ImageResult result) { results_.push_back(std::move(result)); }
@@ -39,6 +44,7 @@ struct ImageTable final : ImageView {
     std::vector<LoadedImage> images;
     LoadedImage *running_image = nullptr;
     bool in_shadow_run = false;
+    std::function<void(const std::string &file)> file_read_hook;
 
     // A PEIM asks to run again once permanent memory is there: only the running image may ask,
     // and not from its run after memory.
@@ -48,9 +54,9 @@ struct ImageTable final : ImageView {
     std::vector<ImageResult> results_;
 };
 
-// Imports of an image file that neither the firmware libraries nor the sanitizer runtime provide,
-// in symbol-table order; empty when the image may load.
-std::vector<std::string> ForbiddenImports(const std::string &path);
+// Imports of an image file's contents that neither the firmware libraries nor the sanitizer runtime
+// provide, in symbol-table order; empty when the image may load.
+std::vector<std::string> ForbiddenImports(std::string_view contents);
 
 // The running machine's image table.
 ImageTable &CurrentImages();

@@ -65,12 +65,10 @@ struct Platform::Impl {
     // Unloads the pre-memory copies of shadowed PEIMs (at the end of PEI).
     void ClosePreMemoryCopies();
     void SetGlobals(Phase phase);
-    // Maps an image file after checking its imports; nullptr (with the reason in the debug log)
-    // when it is refused or cannot be loaded.
-    void *OpenImage(const std::string &name, const std::string &file);
-    // Maps a fresh copy of a PEIM for its run after memory; nullptr when it cannot, with the reason
-    // in error (or, when the copy was refused, in the debug log).
-    void *OpenShadowCopy(const LoadedImage &image, std::string &error);
+    // Maps a fresh copy of an image's file after checking its kind, its segments and its imports;
+    // nullptr when it cannot, with the reason in error when the copy could not be made, else (the
+    // file refused, the load failed) in the debug log.
+    void *OpenImage(const LoadedImage &image, std::string &error);
     void RunImages(ImageType type);
     // A DXE image whose entry point failed: its handle and the protocols on it go.
     void UnloadImage(LoadedImage &image, EFI_HANDLE handle);
