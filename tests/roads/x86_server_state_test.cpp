@@ -4,6 +4,7 @@
 #include "file_kinds.h"
 #include "x86_server_run.h"
 
+#include <ibv_test/file_kinds.h>
 #include <ibv_test/temp_dir.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,19 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"VariableFileLargerThanTheStoreTakes",
                   [](const std::string &s) {
                       Write(s + kVar, Le32(0x7) + std::string(64 * 1024 + 1, 'v'));
+                      return "--disks 0";
+                  },
+                  "x86-server: failed: load variables: variable file "
+                  "A04A27F4-DF00-4D42-B552-39511302113D-Probe.var: "
+                  "N bytes of data, the store takes N"},
+        // A sparse 1 TiB one: refused by its size at once, none of it read.
+        StateCase{"VariableFileOfOneTiB",
+                  [](const std::string &s) {
+                      fs::create_directories(s + "/variables");
+                      if (std::string why = ibv_test::MakeFileOfKind(ibv_test::FileKind::SparseTiB, s + kVar);
+                          !why.empty()) {
+                          throw RowNotPossibleHere{why};
+                      }
                       return "--disks 0";
                   },
                   "x86-server: failed: load variables: variable file "

@@ -1,9 +1,10 @@
 // The x86-server runner's setup road on the TLS certificate manager: a volume of certificate files,
 // the SEL clock, and a script that imports one; the stored list as its variable file keeps it (a
 // standard signature-list reader gets the certificate back from it), and the next run refuses the
-// same certificate again.
+// same certificate again; a ca.pem of another kind than a regular file, or one larger than a pool.
 #include "arm_server_run.h"
 
+#include <ibv_test/file_kinds.h>
 #include <ibv_test/temp_dir.h>
 
 #include "../tls_cert/cert_factory.h"
@@ -58,16 +59,20 @@ class X86ServerTlsRoad : public ::testing::Test {
                                  "choose ca.pem\n";
     }
 
+    // With a TMPDIR of the fixture's, which the run leaves empty.
     roads::RunResult Run() {
-        return roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + dir.path() +
-                                  "/state --volume " + volume.string() + " --sel-time " +
-                                  std::to_string(tls_test::kSel20301201) + " --setup " + script + " 2>&1");
+        fs::create_directories(tmpdir);
+        return roads::run_command("env TMPDIR=" + tmpdir + " " + std::string(PLATFORM_BINARY_DIR) +
+                                  "/bin/x86-server --state " + dir.path() + "/state --volume " +
+                                  volume.string() + " --sel-time " + std::to_string(tls_test::kSel20301201) +
+                                  " --setup " + script + " 2>&1");
     }
 
     ibv_test::TempDir dir;
     fs::path volume;
     std::string der;
     std::string script = dir.path() + "/script";
+    std::string tmpdir = dir.path() + "/tmp";
 };
 
 TEST_F(X86ServerTlsRoad, ImportsOnceThenRefusesTheDuplicate) {
@@ -149,5 +154,60 @@ INSTANTIATE_TEST_SUITE_P(
                                     "# no such forms\nformset {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DE}\n",
                                     ":2: no form set {B0EAE4F8-9A04-4C6D-A748-793DAA0F65DE}"}),
     [](const ::testing::TestParamInfo<ScriptFailure> &i) { return std::string(i.param.name); });
+
+// The page's own example script on a volume whose ca.pem is a FIFO, a device, a socket, a link to
+// nothing or a sparse 1 TiB file: the first four are not on the volume, so the script's choose
+// fails the boot naming its line; the huge one is listed and its import does nothing, at once,
+// without reading it. No run dies or leaves its directory in TMPDIR.
+struct VolumeFileCase {
+    const char *name;
+    ibv_test::FileKind kind;
+    int status;
+    std::vector<std::string> setup;  // the boot's lines from the volume's listing to the BMC's events
+};
+
+class X86ServerTlsVolumeFile : public X86ServerTlsRoad,
+                               public ::testing::WithParamInterface<VolumeFileCase> {};
+
+TEST_P(X86ServerTlsVolumeFile, ImportFailsWithoutAWait) {
+    const VolumeFileCase &c = GetParam();
+    fs::remove(volume / "ca.pem");
+    if (std::string why = ibv_test::MakeFileOfKind(c.kind, (volume / "ca.pem").string()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    auto r = Run();
+    EXPECT_EQ(r.status, c.status) << r.out;
+    const auto lines = Lines(r.out);
+    const auto listing = std::find(lines.begin(), lines.end(), "form 0x100");
+    ASSERT_NE(listing, lines.end()) << r.out;
+    const auto events = std::find_if(
+        listing, lines.end(), [](const std::string &line) { return line.rfind("bmc-event ", 0) == 0; });
+    std::vector<std::string> setup(listing + 2, events);  // from the listing after the volume's
+    for (std::string &line : setup) {
+        if (const auto at = line.find(script); at != std::string::npos) {
+            line.replace(at, script.size(), "SCRIPT");
+        }
+    }
+    EXPECT_EQ(setup, c.setup) << r.out;
+    EXPECT_TRUE(fs::is_empty(tmpdir)) << r.out;
+}
+
+const std::vector<std::string> kLeftOut = {
+    "form 0x100", "row 0x5000 <sub> | ", "row 0x5001 ca.PEM.bak | ",
+    "x86-server: failed: boot 1: setup: SCRIPT:5: no row \"ca.pem\" on form 0x100"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, X86ServerTlsVolumeFile,
+    ::testing::Values(VolumeFileCase{"Fifo", ibv_test::FileKind::Fifo, 1, kLeftOut},
+                      VolumeFileCase{"CharacterDevice", ibv_test::FileKind::CharacterDevice, 1, kLeftOut},
+                      VolumeFileCase{"Socket", ibv_test::FileKind::Socket, 1, kLeftOut},
+                      VolumeFileCase{"DanglingLink", ibv_test::FileKind::DanglingLink, 1, kLeftOut},
+                      VolumeFileCase{"SparseTiB",
+                                     ibv_test::FileKind::SparseTiB,
+                                     0,
+                                     {"form 0x100", "row 0x5000 <sub> | ", "row 0x5001 ca.PEM.bak | ",
+                                      "row 0x5002 ca.pem | ", "form 0x100", "row 0x5000 <sub> | ",
+                                      "row 0x5001 ca.PEM.bak | ", "row 0x5002 ca.pem | "}}),
+    [](const ::testing::TestParamInfo<VolumeFileCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The certificate manager form on a firmware boot: the import page's volumes and listings, the
-// import with its checks and dialogs, duplicates, the delete page, and the start-up check.
+// import with its checks and dialogs, duplicates, the delete page, and the start-up check; volume
+// files of other kinds and a huge one.
 #include "manager_fixture.h"
+
+#include <ibv_test/file_kinds.h>
 
 #include <Library/PcdLib.h>
 #include <Library/UefiBootServicesTableLib.h>
@@ -262,6 +265,67 @@ TEST_F(TlsCertManagerTest, VolumeWithoutInformationAndAFailedDirectoryFallsBack)
     // The listing failed: back to the volumes.
     ASSERT_EQ(Prompts().size(), 1u);
     EXPECT_EQ(Prompts()[0].substr(0, 22), u"NO FILE SYSTEM INFO, [");
+}
+
+// A volume file the import cannot take: a FIFO, a device, a socket or a link to nothing is not on
+// the volume; a file larger than a pool holds is listed, and choosing it imports nothing, at once,
+// without reading it. Either way the explorer goes on with the next file.
+struct VolumeFileCase {
+    const char *name;
+    ibv_test::FileKind kind;
+    bool listed;
+};
+
+class TlsCertVolumeFileTest : public TlsCertManagerTest,
+                              public ::testing::WithParamInterface<VolumeFileCase> {};
+
+TEST_P(TlsCertVolumeFileTest, ImportsNothingAndTheNextFileImports) {
+    const VolumeFileCase &c = GetParam();
+    if (std::string why = ibv_test::MakeFileOfKind(c.kind, volume_dir + "/ca.pem"); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    WriteFile("ok.pem", Make({}).pem);
+    AttachVolume();
+    Boot();
+    OpenVolume();
+    const std::vector<std::u16string> listing =
+        c.listed ? std::vector<std::u16string>{u"ca.pem", u"ok.pem"} : std::vector<std::u16string>{u"ok.pem"};
+    EXPECT_EQ(Prompts(), listing);
+    if (c.listed) {
+        ASSERT_EQ(Choose(u"ca.pem"), EFI_SUCCESS);
+        EXPECT_THAT(DialogTexts(), IsEmpty());
+        EXPECT_FALSE(Store().has_value());
+        EXPECT_EQ(Prompts(), listing);
+    }
+    ASSERT_EQ(Choose(u"ok.pem"), EFI_SUCCESS);
+    EXPECT_THAT(DialogTexts(), ElementsAre(kCaConfirm));
+    ASSERT_TRUE(Store().has_value());
+    EXPECT_THAT(EventTexts(), ElementsAre(kImported));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TlsCertVolumeFileTest,
+    ::testing::Values(VolumeFileCase{"Fifo", ibv_test::FileKind::Fifo, false},
+                      VolumeFileCase{"CharacterDevice", ibv_test::FileKind::CharacterDevice, false},
+                      VolumeFileCase{"Socket", ibv_test::FileKind::Socket, false},
+                      VolumeFileCase{"DanglingLink", ibv_test::FileKind::DanglingLink, false},
+                      VolumeFileCase{"SparseTiB", ibv_test::FileKind::SparseTiB, true}),
+    [](const ::testing::TestParamInfo<VolumeFileCase> &i) { return std::string(i.param.name); });
+
+// A FIFO made in place of a listed file after the listing: choosing it imports nothing and does not
+// wait for a writer.
+TEST_F(TlsCertManagerTest, FifoInPlaceOfAListedFileIsNotWaitedOn) {
+    WriteFile("ca.pem", Make({}).pem);
+    AttachVolume();
+    Boot();
+    OpenVolume();
+    EXPECT_THAT(Prompts(), ElementsAre(u"ca.pem"));
+    std::filesystem::remove(volume_dir + "/ca.pem");
+    ASSERT_EQ(ibv_test::MakeFileOfKind(ibv_test::FileKind::Fifo, volume_dir + "/ca.pem"), "");
+    ASSERT_EQ(Choose(u"ca.pem"), EFI_SUCCESS);
+    EXPECT_THAT(DialogTexts(), IsEmpty());
+    EXPECT_FALSE(Store().has_value());
+    EXPECT_THAT(EventTexts(), IsEmpty());
 }
 
 TEST_F(TlsCertManagerTest, ConfigAccessRefusesWhatItDoesNotServe) {

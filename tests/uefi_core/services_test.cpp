@@ -5,6 +5,7 @@
 #include <Library/DebugLib.h>
 #include <Library/HobLib.h>
 #include <Library/IoLib.h>
+#include <Library/MemoryAllocationLib.h>
 #include <Library/PcdLib.h>
 #include <Library/PciLib.h>
 #include <Library/PeiServicesLib.h>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -325,6 +327,57 @@ TEST_F(ServicesTest, SmmHasItsOwnProtocolDatabaseAndHandlers) {
     EXPECT_EQ(gSmst->SmmStartupThisAp([](VOID *) {}, gSmst->CurrentlyExecutingCpu, nullptr),
               EFI_INVALID_PARAMETER);
 }
+
+// --- Pool ------------------------------------------------------------------------------------
+
+// A size no pool holds fails as out of resources in every phase and through every pool call, at
+// once: one near SIZE_MAX would wrap with the block's header into a small block the caller then
+// fills, one beyond the pool's most would take the host's memory.
+struct PoolSize {
+    const char *name;
+    std::size_t size;
+};
+
+class PoolSizeTest : public ServicesTest, public ::testing::WithParamInterface<PoolSize> {};
+
+TEST_P(PoolSizeTest, FailsAsOutOfResources) {
+    const std::size_t size = GetParam().size;
+    std::vector<std::uint8_t> source(16, 0xA5);
+    platform.enter_phase(Phase::Pei);
+    VOID *buffer = &source;
+    EXPECT_EQ(PeiServicesAllocatePool(size, &buffer), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(buffer, nullptr);
+    platform.enter_phase(Phase::Dxe);
+    for (EFI_MEMORY_TYPE type : {EfiBootServicesData, EfiRuntimeServicesData}) {
+        buffer = &source;
+        EXPECT_EQ(gBS->AllocatePool(type, size, &buffer), EFI_OUT_OF_RESOURCES) << type;
+        EXPECT_EQ(buffer, nullptr) << type;
+    }
+    EXPECT_EQ(AllocatePool(size), nullptr);
+    EXPECT_EQ(AllocateZeroPool(size), nullptr);
+    EXPECT_EQ(AllocateCopyPool(size, source.data()), nullptr);
+    EXPECT_EQ(AllocateReservedZeroPool(size), nullptr);
+    platform.enter_phase(Phase::Smm);
+    buffer = &source;
+    EXPECT_EQ(gSmst->SmmAllocatePool(EfiRuntimeServicesData, size, &buffer), EFI_OUT_OF_RESOURCES);
+    EXPECT_EQ(buffer, nullptr);
+    // The pool still serves what it holds.
+    VOID *small = AllocateZeroPool(64);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(static_cast<std::uint8_t *>(small)[63], 0);
+    FreePool(small);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PoolSizeTest,
+                         ::testing::Values(PoolSize{"SizeMax", SIZE_MAX},
+                                           // With the 32-byte header: 0, and 16, a block the fill overruns.
+                                           PoolSize{"WrapsToNothing", SIZE_MAX - 31},
+                                           PoolSize{"WrapsToSixteen", SIZE_MAX - 15},
+                                           PoolSize{"OneTiBFile", std::size_t{1} << 40},
+                                           PoolSize{"OneByteOverTheMost", (std::size_t{1} << 30) + 1}),
+                         [](const ::testing::TestParamInfo<PoolSize> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // --- Hardware access -------------------------------------------------------------------------
 

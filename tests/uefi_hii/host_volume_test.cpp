@@ -1,10 +1,12 @@
 // Host directories as file-system volumes: listings in byte order with "." and ".." below the
-// root, reads, labels, paths that stay inside the root, fault modes, and the block device.
+// root, reads, labels, paths that stay inside the root, fault modes, and the block device; files of
+// other kinds left out, a huge file's size, reads through the descriptor the open checked.
 #include <Library/DevicePathLib.h>
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <Protocol/BlockIo.h>
 #include <Protocol/SimpleFileSystem.h>
+#include <ibv_test/file_kinds.h>
 #include <uefi_host/host_volume.h>
 
 #include <gmock/gmock.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,22 @@ class HostVolumeTest : public ::testing::Test {
     static EFI_STATUS Open(EFI_FILE_PROTOCOL *dir, const char16_t *name, EFI_FILE_PROTOCOL **out) {
         return dir->Open(dir, out, const_cast<CHAR16 *>(reinterpret_cast<const CHAR16 *>(name)),
                          EFI_FILE_MODE_READ, 0);
+    }
+
+    // The file's size and physical size as its information gives them.
+    static std::pair<std::uint64_t, std::uint64_t> Sizes(EFI_FILE_PROTOCOL *file) {
+        alignas(8) std::uint8_t buffer[256];
+        UINTN size = sizeof(buffer);
+        EXPECT_EQ(file->GetInfo(file, &gEfiFileInfoGuid, &size, buffer), EFI_SUCCESS);
+        const auto *info = reinterpret_cast<const EFI_FILE_INFO *>(buffer);
+        return {info->FileSize, info->PhysicalSize};
+    }
+
+    static std::string Read(EFI_FILE_PROTOCOL *file, UINTN size) {
+        std::string out(size, '?');
+        EXPECT_EQ(file->Read(file, &size, out.data()), EFI_SUCCESS);
+        out.resize(size);
+        return out;
     }
 
     fs::path root;
@@ -176,6 +195,82 @@ TEST_F(HostVolumeTest, RemovableBlockDeviceAndDevicePaths) {
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(text)), volume + u"/\\sub\\x.cer");
     FreePool(text);
     FreePool(file);
+}
+
+// A file of another kind than a directory or a regular file is not on the volume: not listed, not
+// opened (a FIFO would be waited on, a device or socket read without end, a link to nothing has no
+// size but that of a failed stat).
+struct LeftOutCase {
+    const char *name;
+    ibv_test::FileKind kind;
+};
+
+class HostVolumeLeftOutTest : public HostVolumeTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(HostVolumeLeftOutTest, NeitherListedNorOpened) {
+    ASSERT_EQ(ibv_test::MakeFileOfKind(GetParam().kind, (root / "ca.pem").string()), "");
+    ASSERT_EQ(ibv_test::MakeFileOfKind(GetParam().kind, (root / "sub" / "odd").string()), "");
+    EFI_FILE_PROTOCOL *top = Root();
+    EXPECT_THAT(List(top), ElementsAre("Z", "a.PEM", "b.txt", "sub/"));
+    EFI_FILE_PROTOCOL *file = nullptr;
+    EXPECT_EQ(Open(top, u"ca.pem", &file), EFI_NOT_FOUND);
+    EXPECT_EQ(Open(top, u"sub\\odd", &file), EFI_NOT_FOUND);
+    EFI_FILE_PROTOCOL *sub = nullptr;
+    ASSERT_EQ(Open(top, u"sub", &sub), EFI_SUCCESS);
+    EXPECT_THAT(List(sub), ElementsAre("./", "../", "deeper/", "x.cer"));
+    sub->Close(sub);
+    top->Close(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostVolumeLeftOutTest,
+    ::testing::Values(LeftOutCase{"Fifo", ibv_test::FileKind::Fifo},
+                      LeftOutCase{"CharacterDevice", ibv_test::FileKind::CharacterDevice},
+                      LeftOutCase{"Socket", ibv_test::FileKind::Socket},
+                      LeftOutCase{"DanglingLink", ibv_test::FileKind::DanglingLink}),
+    [](const ::testing::TestParamInfo<LeftOutCase> &i) { return std::string(i.param.name); });
+
+// A sparse 1 TiB file is listed and opened with its size; reading its end reads only that.
+TEST_F(HostVolumeTest, HugeSparseFileHasItsSize) {
+    if (std::string why = ibv_test::MakeFileOfKind(ibv_test::FileKind::SparseTiB, (root / "ca.pem").string());
+        !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    EFI_FILE_PROTOCOL *top = Root();
+    EXPECT_THAT(List(top), ElementsAre("Z", "a.PEM", "b.txt", "ca.pem", "sub/"));
+    ASSERT_EQ(top->SetPosition(top, 0), EFI_SUCCESS);
+    alignas(8) std::uint8_t buffer[256];
+    for (int entry = 0; entry < 4; ++entry) {  // to ca.pem
+        UINTN size = sizeof(buffer);
+        ASSERT_EQ(top->Read(top, &size, buffer), EFI_SUCCESS);
+    }
+    EXPECT_EQ(reinterpret_cast<const EFI_FILE_INFO *>(buffer)->FileSize, ibv_test::kSparseFileBytes);
+    EFI_FILE_PROTOCOL *file = nullptr;
+    ASSERT_EQ(Open(top, u"ca.pem", &file), EFI_SUCCESS);
+    EXPECT_EQ(Sizes(file), std::make_pair(ibv_test::kSparseFileBytes, ibv_test::kSparseFileBytes));
+    ASSERT_EQ(file->SetPosition(file, ibv_test::kSparseFileBytes - 4), EFI_SUCCESS);
+    EXPECT_EQ(Read(file, 16), std::string(4, '\0'));
+    EXPECT_EQ(Read(file, 16), "");
+    file->Close(file);
+    top->Close(top);
+}
+
+// An open file is read through the descriptor its open checked: another file renamed over its
+// name, or a FIFO made in its place, is not what it reads; a FIFO there is not opened.
+TEST_F(HostVolumeTest, OpenFileReadsWhatItOpened) {
+    EFI_FILE_PROTOCOL *top = Root();
+    EFI_FILE_PROTOCOL *file = nullptr;
+    ASSERT_EQ(Open(top, u"b.txt", &file), EFI_SUCCESS);
+    std::ofstream(root / "other") << "other";
+    fs::rename(root / "other", root / "b.txt");
+    EXPECT_EQ(Read(file, 3), "hel");
+    fs::remove(root / "b.txt");
+    ASSERT_EQ(ibv_test::MakeFileOfKind(ibv_test::FileKind::Fifo, (root / "b.txt").string()), "");
+    EXPECT_EQ(Read(file, 16), "lo");
+    EXPECT_EQ(Sizes(file), std::make_pair(std::uint64_t{5}, std::uint64_t{5}));
+    file->Close(file);
+    EXPECT_EQ(Open(top, u"b.txt", &file), EFI_NOT_FOUND);
+    top->Close(top);
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // Variable files: "<GUID>-<name>.var", the name's characters outside [A-Za-z0-9_] written as %XXXX.
 #include "variable_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -59,6 +64,40 @@ bool parse_name(const std::string &text, std::u16string &name) {
     return true;
 }
 
+// A variable file's bytes, read through one descriptor opened without blocking, so a FIFO put in
+// its place is never waited on; its size is that descriptor's, so a file larger than any variable
+// is refused before any of it is read.
+runner::Status read_variable_file(const fs::path &path, const std::string &file,
+                                  std::vector<std::uint8_t> &bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return runner::Status::failure("variable file " + file + " cannot be read: " + std::strerror(errno));
+    }
+    struct stat st {};
+    runner::Status status;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status = runner::Status::failure("variable file " + file + " is not a regular file");
+    } else if (static_cast<std::uint64_t>(st.st_size) > 4 + uefi_host::kMaxVariableSize) {
+        status = runner::Status::failure("variable file " + file + ": " + std::to_string(st.st_size - 4) +
+                                         " bytes of data, the store takes " +
+                                         std::to_string(uefi_host::kMaxVariableSize));
+    } else {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        for (ssize_t n = 0; done < bytes.size(); done += static_cast<std::size_t>(n)) {
+            n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                n = 0;
+            } else if (n <= 0) {
+                break;
+            }
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    return status;
+}
+
 }  // namespace
 
 runner::Status load_variables(const std::string &dir, uefi_host::Platform &platform) {
@@ -90,9 +129,10 @@ runner::Status load_variables(const std::string &dir, uefi_host::Platform &platf
             return runner::Status::failure("variable file " + file + " " +
                                            (kind.ok() ? "is not a regular file" : kind.why()));
         }
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes;
+        if (runner::Status read = read_variable_file(entry.path(), file, bytes); !read.ok()) {
+            return read;
+        }
         if (bytes.size() < 4) {
             return runner::Status::failure("short variable file " + file);
         }
@@ -105,11 +145,6 @@ runner::Status load_variables(const std::string &dir, uefi_host::Platform &platf
             std::snprintf(text, sizeof(text), "0x%08X", attributes);
             return runner::Status::failure("variable file " + file + ": attributes " + text +
                                            " are not a non-volatile variable's");
-        }
-        if (bytes.size() - 4 > uefi_host::kMaxVariableSize) {
-            return runner::Status::failure("variable file " + file + ": " + std::to_string(bytes.size() - 4) +
-                                           " bytes of data, the store takes " +
-                                           std::to_string(uefi_host::kMaxVariableSize));
         }
         const std::string canonical = file_name(uefi_host::VariableRecord{name, guid, attributes, {}});
         // The save writes "<canonical>.tmp" and renames it: a name whose escapes make that longer

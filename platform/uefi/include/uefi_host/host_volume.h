@@ -2,7 +2,10 @@
 // File protocols (read only), a removable Block I/O device and a vendor device path, installed on
 // one handle at every DXE start.
 //
-// Directories below the root list "." and ".." as well; entries come in byte order of their names.
+// The volume holds directories and regular files, links followed; a FIFO, a device, a socket or a
+// link to nothing is neither listed nor opened (EFI_NOT_FOUND). A file is opened without blocking and
+// read through that descriptor until it is closed. Directories below the root list "." and ".." as
+// well; entries come in byte order of their names.
 // Test face: the count of block reads, and the HostFileOpen, HostFileRead and HostVolumeInfo
 // faults (uefi_host/fault.h), which hold for every host volume of the platform.
 #ifndef UEFI_HOST_HOST_VOLUME_H

@@ -3,6 +3,7 @@
 
 #include <Uefi/UefiBaseType.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,8 +12,12 @@ namespace uefi_host {
 // Each pool block has a zeroed header before it, as the firmware's pool does, so code that looks
 // at the bytes before an interface (a private signature) reads firmware memory.
 constexpr std::size_t kPoolHeader = 32;
+static_assert(kMaxPoolSize <= SIZE_MAX - kPoolHeader, "a pool block and its header fit a size_t");
 
 void *HostMemory::AllocPool(std::size_t size) {
+    if (size > kMaxPoolSize) {
+        return nullptr;
+    }
     auto *block = static_cast<std::uint8_t *>(std::malloc(kPoolHeader + (size == 0 ? 1 : size)));
     if (block == nullptr) {
         return nullptr;

@@ -11,6 +11,12 @@
 
 namespace uefi_host {
 
+// The most one pool block holds: 1 GiB. No module asks for more (the largest are setup storages and
+// firmware files of a few MiB); a larger size (a host file's size taken for a buffer, a length that
+// wrapped) fails as out of resources at once, never as a host allocation that takes the host's
+// memory or, near SIZE_MAX, wraps with the block's header.
+inline constexpr std::size_t kMaxPoolSize = std::size_t{1} << 30;
+
 struct HostMemory {
     // Memory handed out by the services; released at reboot.
     std::map<void *, std::size_t> pools;
@@ -18,6 +24,7 @@ struct HostMemory {
     // Machine memory beyond the allocations (NV memory ...), by base: size and name.
     std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> machine_regions;
 
+    // nullptr when the host has no memory left or size is more than kMaxPoolSize.
     void *AllocPool(std::size_t size);
     bool FreePool(void *p);
     void *AllocPages(std::size_t pages);

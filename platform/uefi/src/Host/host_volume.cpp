@@ -1,4 +1,6 @@
-// Host directories as Simple File System volumes with a removable Block I/O device each.
+// Host directories as Simple File System volumes with a removable Block I/O device each. A volume
+// holds what a file system volume holds: directories and regular files (links followed); a FIFO, a
+// device, a socket or a link to nothing is not on it.
 #include <uefi_host/fault.h>
 #include <uefi_host/host_volume.h>
 #include <uefi_host/text.h>
@@ -9,10 +11,16 @@
 #include <Protocol/BlockIo.h>
 #include <Protocol/SimpleFileSystem.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace uefi_host {
@@ -26,13 +34,34 @@ constexpr EFI_GUID kHostVolumeVendor = {
 
 struct Volume;
 
+// A host entry as the volume offers it: a directory, or a regular file of size bytes.
+struct Kind {
+    bool directory;
+    std::uint64_t size;
+};
+
+struct Entry {
+    std::string name;
+    Kind kind;
+};
+
 struct HostFile {
     EFI_FILE_PROTOCOL proto;  // first: the protocol pointer is the object's
     Volume *volume;
     std::string path;  // below the root, '/'-separated, "" for the root
     bool directory;
-    std::vector<std::string> entries;  // directories: names in byte order
+    std::vector<Entry> entries;  // directories: what the volume offers, names in byte order
     std::uint64_t position = 0;
+    int fd = -1;  // regular files: opened at Open, read through until Close
+
+    HostFile() = default;
+    HostFile(const HostFile &) = delete;
+    HostFile &operator=(const HostFile &) = delete;
+    ~HostFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
 };
 
 struct Volume {
@@ -97,11 +126,26 @@ std::string Resolve(const std::string &base, const std::string &name) {
     return out;
 }
 
-// EFI_FILE_INFO of a host entry shown under name; false when it does not exist.
-std::vector<std::uint8_t> FileInfo(const fs::path &host, const std::string &name) {
-    std::error_code ec;
-    const bool directory = fs::is_directory(host, ec);
-    const std::uint64_t size = directory ? 0 : fs::file_size(host, ec);
+// What the volume offers of a host entry, links followed; nullopt for any other kind of file and
+// for an entry the stat does not reach (a link to nothing), so no size of a failed stat is used.
+std::optional<Kind> Offered(const fs::path &host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return Kind{true, 0};
+    }
+    if (S_ISREG(st.st_mode)) {
+        return Kind{false, static_cast<std::uint64_t>(st.st_size)};
+    }
+    return std::nullopt;
+}
+
+// EFI_FILE_INFO of an entry shown under name.
+std::vector<std::uint8_t> FileInfo(const std::string &name, const Kind &kind) {
+    const bool directory = kind.directory;
+    const std::uint64_t size = kind.size;
     const std::u16string ucs2 = Ucs2FromUtf8(name);
     std::vector<std::uint8_t> out(SIZE_OF_EFI_FILE_INFO + (ucs2.size() + 1) * 2, 0);
     const std::uint64_t total = out.size();
@@ -129,6 +173,11 @@ EFI_STATUS GiveBuffer(const std::vector<std::uint8_t> &data, UINTN *size, VOID *
 
 HostFile *NewFile(Volume *v, const std::string &path);
 
+std::string BaseName(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The status an armed HostFileOpen or HostFileRead fault gives this path, or EFI_SUCCESS.
 EFI_STATUS PathFault(const Volume &v, FaultSite site, const std::string &path) {
     const Fault fault = v.platform->fault(site);
@@ -149,11 +198,11 @@ EFI_STATUS EFIAPI FileOpen(IN EFI_FILE_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **N
         failure != EFI_SUCCESS) {
         return failure;
     }
-    std::error_code ec;
-    if (!fs::exists(HostPath(*self->volume, path), ec)) {
+    HostFile *file = NewFile(self->volume, path);
+    if (file == nullptr) {
         return EFI_NOT_FOUND;
     }
-    *NewHandle = &NewFile(self->volume, path)->proto;
+    *NewHandle = &file->proto;
     return EFI_SUCCESS;
 }
 
@@ -181,10 +230,8 @@ EFI_STATUS EFIAPI FileRead(IN EFI_FILE_PROTOCOL *This, IN OUT UINTN *BufferSize,
             *BufferSize = 0;
             return EFI_SUCCESS;
         }
-        const std::string &name = self->entries[self->position];
-        const fs::path host = name == "." || name == ".." ? HostPath(*self->volume, self->path)
-                                                          : HostPath(*self->volume, self->path) / name;
-        EFI_STATUS status = GiveBuffer(FileInfo(host, name), BufferSize, Buffer);
+        const Entry &entry = self->entries[self->position];
+        EFI_STATUS status = GiveBuffer(FileInfo(entry.name, entry.kind), BufferSize, Buffer);
         if (!EFI_ERROR(status)) {
             ++self->position;
         }
@@ -194,11 +241,25 @@ EFI_STATUS EFIAPI FileRead(IN EFI_FILE_PROTOCOL *This, IN OUT UINTN *BufferSize,
         failure != EFI_SUCCESS) {
         return failure;
     }
-    std::ifstream in(HostPath(*self->volume, self->path), std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(self->position));
-    in.read(static_cast<char *>(Buffer), static_cast<std::streamsize>(*BufferSize));
-    *BufferSize = static_cast<UINTN>(in.gcount());
-    self->position += *BufferSize;
+    // Through the descriptor the open checked: whatever now has the file's name is not read.
+    UINTN done = 0;
+    constexpr auto kLastOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    while (done < *BufferSize && self->position + done <= kLastOffset) {
+        const ssize_t n = ::pread(self->fd, static_cast<char *>(Buffer) + done, *BufferSize - done,
+                                  static_cast<off_t>(self->position + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return EFI_DEVICE_ERROR;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<UINTN>(n);
+    }
+    *BufferSize = done;
+    self->position += done;
     return EFI_SUCCESS;
 }
 
@@ -231,9 +292,15 @@ EFI_STATUS EFIAPI FileGetInfo(IN EFI_FILE_PROTOCOL *This, IN EFI_GUID *Informati
         return EFI_INVALID_PARAMETER;
     }
     if (guid_equal(*InformationType, gEfiFileInfoGuid)) {
-        const std::string name =
-            self->path.substr(self->path.rfind('/') == std::string::npos ? 0 : self->path.rfind('/') + 1);
-        return GiveBuffer(FileInfo(HostPath(*self->volume, self->path), name), BufferSize, Buffer);
+        Kind kind{true, 0};
+        if (!self->directory) {
+            struct stat st {};
+            if (::fstat(self->fd, &st) != 0) {
+                return EFI_DEVICE_ERROR;
+            }
+            kind = Kind{false, static_cast<std::uint64_t>(st.st_size)};
+        }
+        return GiveBuffer(FileInfo(BaseName(self->path), kind), BufferSize, Buffer);
     }
     if (guid_equal(*InformationType, gEfiFileSystemInfoGuid)) {
         if (const Fault fault = self->volume->platform->fault(FaultSite::HostVolumeInfo); fault.armed()) {
@@ -260,33 +327,53 @@ EFI_STATUS EFIAPI FileFlush(IN EFI_FILE_PROTOCOL *) {
     return EFI_SUCCESS;
 }
 
+// Opens path as the volume offers it: a directory with the entries it offers, or a regular file
+// through a descriptor opened without blocking and checked again on the descriptor (a FIFO put in
+// its place meanwhile is never waited on); nullptr for anything else.
 HostFile *NewFile(Volume *v, const std::string &path) {
-    v->open_files.push_back(std::make_unique<HostFile>());
-    HostFile *file = v->open_files.back().get();
+    const fs::path host = HostPath(*v, path);
+    const std::optional<Kind> kind = Offered(host);
+    if (!kind) {
+        return nullptr;
+    }
+    auto file = std::make_unique<HostFile>();
     file->proto = {0x00010000,      FileOpen,        FileClose,   FileDelete,  FileRead, FileWrite,
                    FileGetPosition, FileSetPosition, FileGetInfo, FileSetInfo, FileFlush};
     file->volume = v;
     file->path = path;
-    std::error_code ec;
-    const fs::path host = HostPath(*v, path);
-    file->directory = fs::is_directory(host, ec);
+    file->directory = kind->directory;
     if (file->directory) {
         if (!path.empty()) {
-            file->entries = {".", ".."};
+            file->entries = {{".", {true, 0}}, {"..", {true, 0}}};
         }
+        std::error_code ec;
         for (const auto &entry : fs::directory_iterator(host, ec)) {
-            file->entries.push_back(entry.path().filename().string());
+            if (const std::optional<Kind> offered = Offered(entry.path())) {
+                file->entries.push_back({entry.path().filename().string(), *offered});
+            }
         }
-        std::sort(file->entries.begin(), file->entries.end());
+        std::sort(file->entries.begin(), file->entries.end(),
+                  [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    } else {
+        file->fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st {};
+        if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            return nullptr;
+        }
     }
-    return file;
+    v->open_files.push_back(std::move(file));
+    return v->open_files.back().get();
 }
 
 EFI_STATUS EFIAPI OpenVolume(IN EFI_SIMPLE_FILE_SYSTEM_PROTOCOL *This, OUT EFI_FILE_PROTOCOL **Root) {
     if (This == nullptr || Root == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    *Root = &NewFile(reinterpret_cast<Volume *>(This), "")->proto;
+    HostFile *root = NewFile(reinterpret_cast<Volume *>(This), "");
+    if (root == nullptr) {
+        return EFI_NO_MEDIA;  // the directory is gone
+    }
+    *Root = &root->proto;
     return EFI_SUCCESS;
 }
 
