@@ -3,28 +3,19 @@
 #ifndef ROADS_FILE_KINDS_H
 #define ROADS_FILE_KINDS_H
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
+
+#include <ibv_test/file_kinds.h>
 
 namespace roads {
 
 // A socket's file in path's place: bound, then closed (the file stays).
 inline void Socket(const std::string &path) {
     std::filesystem::remove(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof(address.sun_path)) << path;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0) << path;
-    ::close(fd);
+    EXPECT_EQ(ibv_test::MakeFileOfKind(ibv_test::FileKind::Socket, path), "");
 }
 
 // A symbolic link to target, which is not there, in path's place.
