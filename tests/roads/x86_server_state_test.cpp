@@ -316,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                       return "--disks 0";
                   },
                   "x86-server: failed: load NIC NVM: S/nic-nvm: longer than the NVM"},
+        // A sparse 1 TiB one: refused as longer, no more of it read than the NVM and a byte.
+        StateCase{"NicNvmOfOneTiB",
+                  [](const std::string &s) {
+                      if (std::string why = ibv_test::MakeFileOfKind(ibv_test::FileKind::SparseTiB, s + "/nic-nvm");
+                          !why.empty()) {
+                          throw RowNotPossibleHere{why};
+                      }
+                      return "--disks 0";
+                  },
+                  "x86-server: failed: load NIC NVM: S/nic-nvm: longer than the NVM"},
         StateCase{"NicNvmIsADirectory",
                   [](const std::string &s) {
                       fs::create_directories(s + "/nic-nvm");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -107,7 +108,7 @@ FileProblem check_input_file(const std::string &path) {
     return problem;
 }
 
-FileProblem read_input_file(const std::string &path, std::string &contents) {
+FileProblem read_input_file(const std::string &path, std::string &contents, std::size_t limit) {
     int fd = -1;
     if (FileProblem opened = open_regular(path, fd); !opened.ok()) {
         return opened;
@@ -115,7 +116,8 @@ FileProblem read_input_file(const std::string &path, std::string &contents) {
     contents.clear();
     char buffer[1 << 16];
     ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) {
+    while (contents.size() < limit &&
+           (n = ::read(fd, buffer, std::min(sizeof(buffer), limit - contents.size()))) > 0) {
         contents.append(buffer, static_cast<std::size_t>(n));
     }
     FileProblem problem = n < 0 ? unreadable() : FileProblem();

@@ -61,11 +61,12 @@ runner::Status DxeDevices::load_nvm() {
     if (::lstat(nvm_path_.c_str(), &st) != 0 && errno == ENOENT) {
         return {};  // a new machine: the NIC keeps its placeholder
     }
+    std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};
+    // One byte more than the NVM tells a longer file; a larger one is not read further.
     std::string bytes;
-    if (runner::Status read = runner::read_input_file(nvm_path_, bytes); !read.ok()) {
+    if (runner::Status read = runner::read_input_file(nvm_path_, bytes, words.size() * 2 + 1); !read.ok()) {
         return runner::Status::failure(nvm_path_ + " " + read.why());
     }
-    std::array<std::uint16_t, x86_board::I210::kNvmWords> words{};
     if (bytes.size() < words.size() * 2) {
         return runner::Status::failure(nvm_path_ + ": shorter than the NVM");
     }

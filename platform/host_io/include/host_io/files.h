@@ -3,6 +3,8 @@
 #ifndef HOST_IO_FILES_H
 #define HOST_IO_FILES_H
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,9 +27,11 @@ struct FileProblem {
 // device is named, never waited on; so are a socket and a symbolic link to nothing, which the open
 // itself fails on ("is a socket, not a regular file").
 FileProblem check_input_file(const std::string &path);
-// Reads the whole file into contents, through the one descriptor that passed the checks of
+// Reads the whole file into contents, or its first limit bytes (a file that may be larger than its
+// reader takes is never read further), through the one descriptor that passed the checks of
 // check_input_file(): what takes the file's place meanwhile is never opened.
-FileProblem read_input_file(const std::string &path, std::string &contents);
+FileProblem read_input_file(const std::string &path, std::string &contents,
+                            std::size_t limit = std::numeric_limits<std::size_t>::max());
 // Writes all of contents to fd, a file opened to be written, from where it stands ("cannot be
 // written: No space left on device").
 FileProblem write_whole(int fd, std::string_view contents);

@@ -18,8 +18,8 @@ Status check_input_file(const std::string &path) {
     return status_of(host_io::check_input_file(path));
 }
 
-Status read_input_file(const std::string &path, std::string &contents) {
-    return status_of(host_io::read_input_file(path, contents));
+Status read_input_file(const std::string &path, std::string &contents, std::size_t limit) {
+    return status_of(host_io::read_input_file(path, contents, limit));
 }
 
 Status check_output_file(const std::string &path) {

@@ -4,6 +4,8 @@
 #ifndef RUNNER_HOST_H
 #define RUNNER_HOST_H
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "runner/status.h"
@@ -19,8 +21,10 @@ Status check_input_file(const std::string &path);
 // regular file; a failure names it and says what it is ("DIR/NAME.ko is a FIFO, not a regular file",
 // "DIR/NAME.ko is a symbolic link to TARGET, which does not exist"), never waiting on it.
 Status check_module_file(const std::string &dir, const std::string &name);
-// Reads the whole file into contents; a failure says why not, as check_input_file() does.
-Status read_input_file(const std::string &path, std::string &contents);
+// Reads the whole file into contents, or its first limit bytes; a failure says why not, as
+// check_input_file() does.
+Status read_input_file(const std::string &path, std::string &contents,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max());
 // Whether the runner may write path, a file named on its command line: a regular file or nothing yet
 // (a missing directory is the open's to name); a failure says why not ("is a FIFO, not a regular
 // file", "is a symbolic link, not a regular file", "is a directory"). A FIFO, a device, a socket or a
