@@ -201,11 +201,13 @@ TEST(RunnerStopRaceTest, NothingTheRunMakesAfterTheStopOutlivesIt) {
     }
 }
 
-// A run that keeps starting threads, each making files with their parents in the run's directory
-// from its start on: a thread started while the stop parks the others, after it listed them, is
-// parked too, before the removal, so nothing it makes outlives the stop. Another thread fills
-// standard output, so the stop's line waits a second for its reader, while the run's threads would
-// go on if they were not parked.
+// A run that keeps starting threads, each making a directory and files in it in the run's directory,
+// most of the time with every signal blocked for a while, as the C library blocks them while it
+// starts or ends a thread: the stop parks each thread, those it finds blocking too and those started
+// after it listed them, before the removal, so nothing they make outlives it. Each thread makes its
+// files with system calls alone: one that allocated would soon wait for an allocator's lock that a
+// parked thread holds. Another thread fills standard output, so the stop's line waits a second for
+// its reader, while the run's threads would go on if they were not parked.
 Child StopWhileStartingThreads(const std::string &tmpdir) {
     return RunStopped(
         tmpdir,
@@ -213,11 +215,23 @@ Child StopWhileStartingThreads(const std::string &tmpdir) {
             const std::string dir = std::getenv("TMPDIR");
             for (unsigned n = 0;; ++n) {
                 std::thread([dir, n] {
-                    const std::string made = dir + "/state/" + std::to_string(n % 8);
+                    const std::string made = dir + "/" + std::to_string(n % 8);
+                    std::string files[8];
+                    for (unsigned f = 0; f < 8; ++f) {
+                        files[f] = made + "/" + std::to_string(f);
+                    }
+                    sigset_t all;
+                    sigfillset(&all);
                     for (unsigned k = 0;; ++k) {
-                        std::error_code ec;
-                        fs::create_directories(made, ec);
-                        std::ofstream(made + "/" + std::to_string(k % 8)) << k;
+                        sigset_t before;
+                        pthread_sigmask(SIG_BLOCK, &all, &before);
+                        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                        while (std::chrono::steady_clock::now() < until) {
+                            ::mkdir(dir.c_str(), 0755);
+                            ::mkdir(made.c_str(), 0755);
+                            ::close(::open(files[k++ % 8].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                        }
+                        pthread_sigmask(SIG_SETMASK, &before, nullptr);
                     }
                 }).detach();
                 if (n == 16) {
@@ -238,7 +252,8 @@ Child StopWhileStartingThreads(const std::string &tmpdir) {
 
 TEST(RunnerStopRaceTest, NothingAThreadStartedDuringTheStopMakesOutlivesIt) {
     ibv_test::TempDir tmp;
-    for (int i = 0; i < kTries; ++i) {
+    // Each try waits a second for its reader.
+    for (int i = 0; i < 5; ++i) {
         const Child c = StopWhileStartingThreads(tmp.path());
         ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
         EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
