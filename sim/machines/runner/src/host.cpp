@@ -89,7 +89,11 @@ constexpr std::size_t kMaxThreads = 4096;
 std::atomic<pid_t> parked[kMaxThreads];
 std::atomic<std::size_t> parked_count{0};
 
-void park_here() {
+// Not instrumented by a sanitizer: a thread that a sanitizer has not finished starting (its parent
+// parked before it could) would have the sanitizer report on a lock a parked thread may hold.
+#define RUNNER_PARK_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread")))
+
+RUNNER_PARK_UNINSTRUMENTED void park_here() {
     const std::size_t slot = parked_count.fetch_add(1);
     if (slot < kMaxThreads) {
         parked[slot].store(static_cast<pid_t>(::syscall(SYS_gettid)));
@@ -102,7 +106,7 @@ void park_here() {
 // Parks the thread once the stop began; one that comes before (from outside) is ignored, as it would
 // be without the handler. The sender is not asked for: a signal the kernel could not queue with its
 // details comes without them.
-void park(int) {
+RUNNER_PARK_UNINSTRUMENTED void park(int) {
     if (stopping.load()) {
         park_here();
     }
@@ -111,7 +115,7 @@ void park(int) {
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
 // thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
 // cannot go on or end otherwise meanwhile.
-void pass_on_pipe_signal(int) {
+RUNNER_PARK_UNINSTRUMENTED void pass_on_pipe_signal(int) {
     pthread_kill(stop_thread, SIGPIPE);
     park_here();
 }
@@ -202,8 +206,7 @@ Blocked blocked_state(pid_t tid) {
     return lock_wait || call[0] == SYS_sched_yield ? Blocked::Waits : Blocked::Calls;
 }
 
-// The threads seen waiting for a lock with the park signal blocked since the park last saw one that
-// was not.
+// The threads seen waiting for a lock with the park signal blocked, in this stop.
 pid_t waiting[kMaxThreads];
 std::size_t waiting_count = 0;
 
@@ -244,9 +247,6 @@ bool park_the_run(std::chrono::steady_clock::time_point deadline) {
             return true;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!only_halted) {
-            waiting_count = 0;
-        }
         only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
         if (only_halted && now - only_halted_since >= kBlockedWait) {
             return true;
