@@ -352,13 +352,17 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksDelaysTheStopOnlyToItsBound) {
     EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
     const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
     const std::string line = LastLine(c.out);
-    // The thread makes the directory again as fast as the stop removes it: the line says it stayed,
-    // or may have.
-    if (fs::exists(dir) && line == "stoptest: failed: ended by SIGTERM; " + dir + " is left behind") {
+    // The thread makes the directory again as fast as the stop removes it, unless it came to wait
+    // for a lock a parked thread holds: the line says the directory stayed, or may have; a clean line
+    // only over a directory that is gone.
+    const std::string left = "stoptest: failed: ended by SIGTERM; " + dir + " is left behind";
+    const std::string may = "stoptest: failed: ended by SIGTERM; " + dir +
+                            " may be left behind: a thread of the run did not stop";
+    if (fs::exists(dir)) {
+        EXPECT_TRUE(line == left || line == may) << line;
         fs::remove_all(dir);
     } else {
-        EXPECT_EQ(line, "stoptest: failed: ended by SIGTERM; " + dir +
-                            " may be left behind: a thread of the run did not stop");
+        EXPECT_TRUE(line == may || line == "stoptest: failed: ended by SIGTERM") << line;
     }
     EXPECT_LT(c.seconds, 30);  // a bound against a hang, not a timing
 }

@@ -169,27 +169,24 @@ bool read_task_file(pid_t tid, const char *name, char *text, std::size_t size) {
     return n > 0;
 }
 
-// What an unparked thread that blocks the park signal is doing, as /proc/self/task/TID tells it.
-enum class Blocked { No, Waits, Runs, Calls };
-
-// Whether thread tid blocks the park signal, and if so whether it waits for a lock (a futex wait
-// without a timeout, or sched_yield(), as a spinning lock does), runs, or is in another call.
-Blocked blocked_state(pid_t tid) {
+// Whether thread tid can no longer do anything of the run's while the parked threads stay parked: it
+// blocks the park signal and waits for a lock (a futex wait without a timeout, or sched_yield(), as
+// a spinning lock does). The C library blocks every signal in a thread that starts or ends, which
+// may then wait for a lock that a parked thread holds; only a parked thread or another such waiter
+// could let it go on.
+bool halted_unparked(pid_t tid) {
     char text[4096];
     if (!read_task_file(tid, "status", text, sizeof(text))) {
-        return Blocked::No;
+        return false;
     }
     const char *blocked = std::strstr(text, "\nSigBlk:");
     if (blocked == nullptr ||
         ((std::strtoull(blocked + std::strlen("\nSigBlk:"), nullptr, 16) >> (kParkSignal - 1)) & 1U) == 0) {
-        return Blocked::No;
+        return false;
     }
-    // "NR ARG1 ... ARG6 SP PC", or "running": futex(uaddr, op, val, timeout, ...).
+    // "NR ARG1 ... ARG6 SP PC" while it is in a call, else "running": futex(uaddr, op, val, timeout).
     if (!read_task_file(tid, "syscall", text, sizeof(text))) {
-        return Blocked::Calls;
-    }
-    if (std::strncmp(text, "running", 7) == 0) {
-        return Blocked::Runs;
+        return false;
     }
     unsigned long long call[5] = {};
     char *at = text;
@@ -197,38 +194,20 @@ Blocked blocked_state(pid_t tid) {
         char *end = nullptr;
         field = std::strtoull(at, &end, 0);
         if (end == at) {
-            return Blocked::Calls;
+            return false;
         }
         at = end;
     }
     const unsigned long long op = call[2] & 0x7f;  // without FUTEX_PRIVATE_FLAG and the clock
     const bool lock_wait = call[0] == SYS_futex && call[4] == 0 && (op == 0 || op == 6 || op == 9);
-    return lock_wait || call[0] == SYS_sched_yield ? Blocked::Waits : Blocked::Calls;
-}
-
-// The threads seen waiting for a lock with the park signal blocked, in this stop.
-pid_t waiting[kMaxThreads];
-std::size_t waiting_count = 0;
-
-// Whether thread tid can no longer do anything of the run's while the parked threads stay parked: it
-// blocks the park signal and waits for a lock, or runs between two such waits (a spinning lock). The
-// C library blocks every signal in a thread that starts or ends, which may then wait for a lock that a
-// parked thread holds, as a sanitizer's start of a thread waits for its parent; only a parked thread
-// or another such waiter could let it go on.
-bool halted_unparked(pid_t tid) {
-    const Blocked state = blocked_state(tid);
-    const bool seen = std::find(waiting, waiting + waiting_count, tid) != waiting + waiting_count;
-    if (state == Blocked::Waits && !seen && waiting_count < kMaxThreads) {
-        waiting[waiting_count++] = tid;
-    }
-    return state == Blocked::Waits || (state == Blocked::Runs && seen);
+    return lock_wait || call[0] == SYS_sched_yield;
 }
 
 // Parks every other thread of the run and waits until each is parked, or halted where it cannot park
 // (halted_unparked()): whether all are. A thread not parked yet is signalled again on every pass, so
 // one started meanwhile is found on the next. A thread inside a long system call parks when it
-// returns; one that blocks the signal never does: once only such threads are left, halted, for
-// kBlockedWait, or at the deadline, the stop goes on without them.
+// returns; one that blocks the signal never does: once only such threads are left, seen halted on
+// every pass for kBlockedWait, or at the deadline, the stop goes on without them.
 bool park_the_run(std::chrono::steady_clock::time_point deadline) {
     constexpr auto kBlockedWait = std::chrono::milliseconds(100);
     const auto never = std::chrono::steady_clock::time_point::max();
