@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -365,6 +366,54 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksDelaysTheStopOnlyToItsBound) {
         EXPECT_TRUE(line == may || line == "stoptest: failed: ended by SIGTERM") << line;
     }
     EXPECT_LT(c.seconds, 30);  // a bound against a hang, not a timing
+}
+
+// Whether a thread of pid other than its main one waits in a futex (the kernel's account of the
+// system call each thread is in: 202 on this host's ABI).
+bool WaitingForALock(pid_t pid) {
+    std::error_code ec;
+    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
+         t.increment(ec)) {
+        std::string call;
+        std::getline(std::ifstream(t->path() / "syscall"), call);
+        if (t->path().filename() != std::to_string(pid) && call.rfind("202 ", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A thread that blocks every signal and waits for a lock that a parked thread holds (as the C
+// library's end of a thread may) can do nothing more: the stop counts it halted, and ends clean at
+// once rather than after its deadline.
+TEST(RunnerStopRaceTest, AThreadWaitingForAParkedThreadsLockCountsAsHalted) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            static std::mutex held;
+            held.lock();
+            std::thread([] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                const std::lock_guard<std::mutex> never(held);
+            }).detach();
+            while (!WaitingForALock(::getpid())) {
+                ::usleep(1000);
+            }
+            std::printf("waiting for the lock\n");
+            std::fflush(stdout);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &out) { return out.find("waiting for the lock\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_LT(c.seconds, 4);  // the park's deadline is 5 s
 }
 
 // The failure line comes once the directory is gone: a script that acts on the line never finds it,

@@ -170,10 +170,9 @@ bool read_task_file(pid_t tid, const char *name, char *text, std::size_t size) {
 }
 
 // Whether thread tid can no longer do anything of the run's while the parked threads stay parked: it
-// blocks the park signal and waits for a lock (a futex wait without a timeout, or sched_yield(), as
-// a spinning lock does). The C library blocks every signal in a thread that starts or ends, which
-// may then wait for a lock that a parked thread holds; only a parked thread or another such waiter
-// could let it go on.
+// blocks the park signal and waits for a lock (a futex wait without a timeout). The C library blocks every
+// signal in a thread that starts or ends, which may then wait for a lock that a parked thread holds; only a
+// parked thread or another such waiter could let it go on.
 bool halted_unparked(pid_t tid) {
     char text[4096];
     if (!read_task_file(tid, "status", text, sizeof(text))) {
@@ -199,8 +198,8 @@ bool halted_unparked(pid_t tid) {
         at = end;
     }
     const unsigned long long op = call[2] & 0x7f;  // without FUTEX_PRIVATE_FLAG and the clock
-    const bool lock_wait = call[0] == SYS_futex && call[4] == 0 && (op == 0 || op == 6 || op == 9);
-    return lock_wait || call[0] == SYS_sched_yield;
+    return call[0] == SYS_futex && call[4] == 0 &&
+           (op == 0 || op == 6 || op == 9);  // WAIT, LOCK_PI, WAIT_BITSET
 }
 
 // Parks every other thread of the run and waits until each is parked, or halted where it cannot park
