@@ -283,15 +283,15 @@ TEST(RunnerStopRaceTest, AUserOutOfQueuedSignalsIsStoppedAsSurely) {
     }
 }
 
-// Whether a thread of pid other than its main one is inside openat() (the kernel's account of the
-// system call each thread is in: 257 on this host's ABI).
-bool OpeningAFile(pid_t pid) {
+// Whether a thread of pid other than its main one is inside the system call whose number the
+// kernel's account starts with (/proc's syscall file: 257 openat(), 202 futex() on this host's ABI).
+bool AThreadIsIn(pid_t pid, const std::string &call_number) {
     std::error_code ec;
     for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
          t.increment(ec)) {
         std::string call;
         std::getline(std::ifstream(t->path() / "syscall"), call);
-        if (t->path().filename() != std::to_string(pid) && call.rfind("257 ", 0) == 0) {
+        if (t->path().filename() != std::to_string(pid) && call.rfind(call_number + " ", 0) == 0) {
             return true;
         }
     }
@@ -309,7 +309,7 @@ TEST(RunnerStopRaceTest, AThreadStuckInsideTheLoaderNeverHoldsTheStopBack) {
             const std::string fifo = std::string(std::getenv("TMPDIR")) + "/Image.efi";
             ::mkfifo(fifo.c_str(), 0600);
             std::thread([fifo] { ::dlopen(fifo.c_str(), RTLD_NOW | RTLD_LOCAL); }).detach();
-            while (!OpeningAFile(::getpid())) {
+            while (!AThreadIsIn(::getpid(), "257")) {
                 ::usleep(1000);
             }
             std::printf("inside the loader\n");
@@ -368,21 +368,6 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksDelaysTheStopOnlyToItsBound) {
     EXPECT_LT(c.seconds, 30);  // a bound against a hang, not a timing
 }
 
-// Whether a thread of pid other than its main one waits in a futex (the kernel's account of the
-// system call each thread is in: 202 on this host's ABI).
-bool WaitingForALock(pid_t pid) {
-    std::error_code ec;
-    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
-         t.increment(ec)) {
-        std::string call;
-        std::getline(std::ifstream(t->path() / "syscall"), call);
-        if (t->path().filename() != std::to_string(pid) && call.rfind("202 ", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A thread that blocks every signal and waits for a lock that a parked thread holds (as the C
 // library's end of a thread may) can do nothing more: the stop counts it halted, and ends clean at
 // once rather than after its deadline.
@@ -399,7 +384,7 @@ TEST(RunnerStopRaceTest, AThreadWaitingForAParkedThreadsLockCountsAsHalted) {
                 pthread_sigmask(SIG_BLOCK, &all, nullptr);
                 const std::lock_guard<std::mutex> never(held);
             }).detach();
-            while (!WaitingForALock(::getpid())) {
+            while (!AThreadIsIn(::getpid(), "202")) {
                 ::usleep(1000);
             }
             std::printf("waiting for the lock\n");
