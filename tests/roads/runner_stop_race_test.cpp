@@ -202,13 +202,13 @@ TEST(RunnerStopRaceTest, NothingTheRunMakesAfterTheStopOutlivesIt) {
     }
 }
 
-// A run that keeps starting threads, each making a directory and files in it in the run's directory,
-// most of the time with every signal blocked for a while, as the C library blocks them while it
-// starts or ends a thread: the stop parks each thread, those it finds blocking too and those started
-// after it listed them, before the removal, so nothing they make outlives it. Each thread makes its
-// files with system calls alone: one that allocated would soon wait for an allocator's lock that a
-// parked thread holds. Another thread fills standard output, so the stop's line waits a second for
-// its reader, while the run's threads would go on if they were not parked.
+// A run that keeps starting short-lived threads, one a millisecond, each making a directory and files
+// in the run's directory for 20 ms with every signal blocked, as the C library blocks them while it
+// starts or ends a thread, then ending: the stop parks each thread, those it finds blocking too and
+// those started after it listed them, before the removal, so nothing they make outlives it. Each
+// thread makes its files with system calls alone: one that allocated would soon wait for an
+// allocator's lock that a parked thread holds. Another thread fills standard output, so the stop's
+// line waits a second for its reader, while the run's threads would go on if they were not parked.
 Child StopWhileStartingThreads(const std::string &tmpdir) {
     return RunStopped(
         tmpdir,
@@ -223,17 +223,15 @@ Child StopWhileStartingThreads(const std::string &tmpdir) {
                     }
                     sigset_t all;
                     sigfillset(&all);
-                    for (unsigned k = 0;; ++k) {
-                        sigset_t before;
-                        pthread_sigmask(SIG_BLOCK, &all, &before);
-                        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-                        while (std::chrono::steady_clock::now() < until) {
-                            ::mkdir(dir.c_str(), 0755);
-                            ::mkdir(made.c_str(), 0755);
-                            ::close(::open(files[k++ % 8].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-                        }
-                        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                    sigset_t before;
+                    pthread_sigmask(SIG_BLOCK, &all, &before);
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                    for (unsigned k = 0; std::chrono::steady_clock::now() < until; ++k) {
+                        ::mkdir(dir.c_str(), 0755);
+                        ::mkdir(made.c_str(), 0755);
+                        ::close(::open(files[k % 8].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
                     }
+                    pthread_sigmask(SIG_SETMASK, &before, nullptr);
                 }).detach();
                 if (n == 16) {
                     std::printf("threads under way\n");
@@ -245,6 +243,7 @@ Child StopWhileStartingThreads(const std::string &tmpdir) {
                         }
                     }).detach();
                 }
+                ::usleep(1000);
             }
         },
         [](const std::string &out) { return out.find("threads under way\n") != std::string::npos; }, nullptr,
