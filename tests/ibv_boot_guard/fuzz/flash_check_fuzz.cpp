@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     UINT32 address = 0;
     UINT32 length = 0;
     if (EFI_ERROR(FindBpmThroughFit(&address, &length)) || address < x86_board::Flash::kBase ||
-        length > x86_board::Flash::kSize || address - x86_board::Flash::kBase > x86_board::Flash::kSize - length) {
+        length > x86_board::Flash::kSize ||
+        address - x86_board::Flash::kBase > x86_board::Flash::kSize - length) {
         std::abort();
     }
     UINTN element = 0;

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!problem.empty()) {
         return 0;
     }
-    if (contents.size() != size || std::memcmp(contents.data(), data, size) != 0 || !SegmentsInside(contents)) {
+    if (contents.size() != size || std::memcmp(contents.data(), data, size) != 0 ||
+        !SegmentsInside(contents)) {
         std::abort();
     }
     if (const auto symbols = elf_symbols::dynamic_symbols_in(contents)) {

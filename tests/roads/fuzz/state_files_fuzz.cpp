@@ -33,8 +33,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kNvSize = 0x100;  // small enough for an input to hold the image whole
 
-const char *const kFiles[] = {nullptr, nullptr, "bmc-events.log", "nic-nvm", "backup-cut",
-                              "backup-records-unsigning", "nv-memory.img", "nv-expected.img"};
+const char *const kFiles[] = {nullptr,         nullptr,          "bmc-events.log",
+                              "nic-nvm",       "backup-cut",     "backup-records-unsigning",
+                              "nv-memory.img", "nv-expected.img"};
 
 std::string Contents(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -109,13 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     const std::string line = "0 fuzz event\n";
-    if (!x86_server::append_to_file(dir.event_log(), line).ok() || !Contents(dir.event_log()).ends_with(line)) {
+    if (!x86_server::append_to_file(dir.event_log(), line).ok() ||
+        !Contents(dir.event_log()).ends_with(line)) {
         std::abort();
     }
     const std::string images[2] = {board.backup_image(0), board.backup_image(1)};
     for (const std::string &image : images) {
-        if (fs::exists(image) &&
-            (!x86_server::unsign_ram_backup_records(image).ok() || x86_server::disk_holds_ram_backup(image))) {
+        if (fs::exists(image) && (!x86_server::unsign_ram_backup_records(image).ok() ||
+                                  x86_server::disk_holds_ram_backup(image))) {
             std::abort();
         }
     }
