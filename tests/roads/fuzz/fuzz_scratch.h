@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace roads_fuzz {
 
+// Removed when the process ends normally; a crash leaves it beside the input that caused it.
 inline const std::filesystem::path &Scratch() {
     static const std::filesystem::path dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "runner-fuzz-XXXXXX").string();
@@ -21,6 +23,13 @@ inline const std::filesystem::path &Scratch() {
         }
         return std::filesystem::path(tmpl);
     }();
+    static const bool removed_at_exit = [] {
+        return std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }) == 0;
+    }();
+    (void)removed_at_exit;
     return dir;
 }
 
