@@ -14,22 +14,27 @@
 
 namespace roads_fuzz {
 
-// Removed when the process ends normally; a crash leaves it beside the input that caused it.
+inline std::filesystem::path MakeScratch() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "runner-fuzz-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) {
+        __builtin_trap();
+    }
+    return tmpl;
+}
+
+inline const std::filesystem::path &Scratch();
+
+inline void RemoveScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(Scratch(), ec);
+}
+
+// Removed when the process ends normally (before the path itself goes); a crash leaves it beside
+// the input that caused it.
 inline const std::filesystem::path &Scratch() {
-    static const std::filesystem::path dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "runner-fuzz-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) {
-            __builtin_trap();
-        }
-        return std::filesystem::path(tmpl);
-    }();
-    static const bool removed_at_exit = [] {
-        return std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }) == 0;
-    }();
-    (void)removed_at_exit;
+    static const std::filesystem::path dir = MakeScratch();
+    static const int removal = std::atexit(RemoveScratch);
+    (void)removal;
     return dir;
 }
 
