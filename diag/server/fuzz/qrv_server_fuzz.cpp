@@ -83,8 +83,8 @@ extern "C" int usleep(useconds_t) {
 }
 
 #ifdef QRV_FUZZ_THROUGH_SOCKET
-// The receive step waits up to 1 ms a try for a datagram after one it drops; every datagram of an
-// input is queued before it reads, so the target does not wait there either.
+// The receive step tries for another datagram, waiting up to 1 ms a try, after one it drops; the
+// target has it read each datagram once it is queued, so no other is coming and it does not wait.
 extern "C" int poll(struct pollfd *fds, nfds_t count, int) {
     struct timespec now = {0, 0};
     return ::ppoll(fds, count, &now, nullptr);
