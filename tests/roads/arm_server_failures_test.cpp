@@ -4,8 +4,10 @@
 // firmware step with one line, never a crash or a silent skip.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +97,27 @@ TEST(ArmServerToolStatus, EachFailedCommandIsNamedAndTheOthersRun) {
 void Fifo(const std::string &path) {
     fs::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// Gives the first loadable segment past the file's start a size that wraps past the end of the
+// address space, to just after the file's start.
+void WrapSegmentSize(const std::string &path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    Elf64_Ehdr eh{};
+    file.read(reinterpret_cast<char *>(&eh), sizeof(eh));
+    for (unsigned i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        const auto at = static_cast<std::streamoff>(eh.e_phoff + i * sizeof(ph));
+        file.seekg(at);
+        file.read(reinterpret_cast<char *>(&ph), sizeof(ph));
+        if (ph.p_type == PT_LOAD && ph.p_offset > 0) {
+            ph.p_filesz = UINT64_MAX - ph.p_offset + 17;
+            file.seekp(at);
+            file.write(reinterpret_cast<const char *>(&ph), sizeof(ph));
+            return;
+        }
+    }
+    FAIL() << path << " has no loadable segment past its start";
 }
 
 struct InstallCase {
@@ -196,7 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
             "arm-server: failed: firmware step\n"},
         InstallCase{"FirmwareImageTruncated",
                     [](const std::string &lib) { fs::resize_file(lib + "/firmware/SocAcpiFixup.efi", 4096); },
-                    "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "}),
+                    "/firmware/SocAcpiFixup.efi is truncated: 4096 bytes, its segments need "},
+        // The segment's end does not fit in 64 bits: it lies past the file, not at its start.
+        InstallCase{"FirmwareImageSegmentSizeWraps",
+                    [](const std::string &lib) { WrapSegmentSize(lib + "/firmware/SocAcpiFixup.efi"); },
+                    " bytes, its segments need 18446744073709551615\narm-server: failed: firmware step\n"}),
     [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

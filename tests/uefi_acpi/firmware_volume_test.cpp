@@ -157,6 +157,18 @@ TEST_F(FirmwareVolumeTest, DamagedImagesHoldNoFiles) {
     EXPECT_EQ(Section(Install(truncated), kFileA, 0, &s), EFI_NOT_FOUND);
 }
 
+// An uninstalled volume is gone from its handle; the others still read.
+TEST_F(FirmwareVolumeTest, UninstalledVolumeLeavesTheOthers) {
+    EFI_HANDLE first = uefi_host::install_firmware_volume(Image());
+    EFI_FIRMWARE_VOLUME2_PROTOCOL *other = Install(Image());
+    uefi_host::uninstall_firmware_volume(first);
+    void *fv = nullptr;
+    EXPECT_NE(gBS->HandleProtocol(first, &gEfiFirmwareVolume2ProtocolGuid, &fv), EFI_SUCCESS);
+    Bytes s;
+    ASSERT_EQ(Section(other, kFileB, 0, &s), EFI_SUCCESS);
+    EXPECT_EQ(s, (Bytes{0xAA}));
+}
+
 TEST(FirmwareVolumeGuid, ParsesRegistryFormOnly) {
     EFI_GUID g{};
     ASSERT_TRUE(uefi_host::parse_guid("7E374E25-8E01-4FEE-87F2-390C23C606CD", &g));

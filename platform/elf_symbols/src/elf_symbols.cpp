@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,11 @@ std::optional<T> read_at(std::string_view file, std::uint64_t offset) {
     T v;
     std::memcpy(&v, file.data() + offset, sizeof(T));
     return v;
+}
+
+// Where size bytes from offset end; past every file when the sum does not fit in 64 bits.
+std::uint64_t end_of(std::uint64_t offset, std::uint64_t size) {
+    return size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
 }
 
 std::optional<std::string> whole_file(const std::string &path) {
@@ -114,14 +120,14 @@ std::string read_shared_object(const std::string &path, std::string &contents) {
         eh->e_type != ET_DYN || eh->e_phentsize != sizeof(Elf64_Phdr)) {
         return "is not a 64-bit ELF shared object (" + std::to_string(file.size()) + " bytes)";
     }
-    std::uint64_t need = eh->e_phoff + std::uint64_t{eh->e_phnum} * sizeof(Elf64_Phdr);
+    std::uint64_t need = end_of(eh->e_phoff, std::uint64_t{eh->e_phnum} * sizeof(Elf64_Phdr));
     for (unsigned i = 0; i < eh->e_phnum; ++i) {
         auto ph = read_at<Elf64_Phdr>(file, eh->e_phoff + i * sizeof(Elf64_Phdr));
         if (!ph) {
             break;
         }
-        if (ph->p_type == PT_LOAD && ph->p_offset + ph->p_filesz > need) {
-            need = ph->p_offset + ph->p_filesz;
+        if (ph->p_type == PT_LOAD && end_of(ph->p_offset, ph->p_filesz) > need) {
+            need = end_of(ph->p_offset, ph->p_filesz);
         }
     }
     if (need > file.size()) {

@@ -38,6 +38,9 @@ bool parse_guid(const std::string &text, EFI_GUID *out);
 void add_firmware_volume(Platform &platform, std::vector<std::uint8_t> image);
 // Installs the protocol for an image now (a test already in DXE). Returns the handle.
 EFI_HANDLE install_firmware_volume(const std::vector<std::uint8_t> &image);
+// Uninstalls a volume install_firmware_volume published and drops its copy of the image (a fuzz
+// target installs one an input).
+void uninstall_firmware_volume(EFI_HANDLE handle);
 
 }  // namespace uefi_host
 

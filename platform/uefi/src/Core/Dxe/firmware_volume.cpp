@@ -305,4 +305,13 @@ EFI_HANDLE install_firmware_volume(const std::vector<std::uint8_t> &image) {
     return handle;
 }
 
+void uninstall_firmware_volume(EFI_HANDLE handle) {
+    VOID *protocol = nullptr;
+    if (EFI_ERROR(gBS->HandleProtocol(handle, &gEfiFirmwareVolume2ProtocolGuid, &protocol)) ||
+        EFI_ERROR(gBS->UninstallProtocolInterface(handle, &gEfiFirmwareVolume2ProtocolGuid, protocol))) {
+        return;
+    }
+    g_volumes.remove_if([protocol](const Volume &v) { return &v.protocol == protocol; });
+}
+
 }  // namespace uefi_host
