@@ -169,7 +169,7 @@ FileProblem InputFile::read_whole(std::string &contents, std::size_t most) {
         return kind_problem("is " + std::to_string(size_) + " bytes, more than the " + std::to_string(most) +
                             " it may hold");
     }
-    contents.reserve(static_cast<std::size_t>(size_));
+    contents.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size_, most)));
     // One byte past most tells a file that grew meanwhile.
     const std::size_t limit = most < std::numeric_limits<std::size_t>::max() ? most + 1 : most;
     if (FileProblem read = read_up_to(fd_, contents, limit); !read.ok()) {
