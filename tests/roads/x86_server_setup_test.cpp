@@ -64,7 +64,8 @@ class OpenCounter {
     OpenCounter &operator=(const OpenCounter &) = delete;
 
     void watch(const std::string &path) {
-        const int wd = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+        // Closes watched too: two opens in a row, unread, would be one event.
+        const int wd = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE);
         ASSERT_GE(wd, 0) << path;
         names_[wd] = fs::path(path).filename().string();
         opens_[names_[wd]] = 0;
@@ -75,7 +76,7 @@ class OpenCounter {
         for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                ++opens_[names_[event->wd]];
+                opens_[names_[event->wd]] += (event->mask & IN_OPEN) != 0 ? 1 : 0;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
