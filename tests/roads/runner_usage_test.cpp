@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"x86-server", "--cpld 0x10=0377",
                   "x86-server: --cpld: 0x10=0377 is not R=V with R 0-0xffff and V 0-0xff"},
         UsageCase{"x86-server", "--disks 0 ''", "x86-server: unknown option \"\""},
+        // An argument that is no plain text is quoted printably, and a long one cut short.
+        UsageCase{"x86-server", "\"$(printf '\\033[2J--disks')\"", "x86-server: unknown option \"\\x1b[2J--disks\""},
+        UsageCase{"x86-server", "--boots \"$(printf '1\\t2')\"", "x86-server: --boots: \"1\\t2\" is not 1-1000"},
+        UsageCase{"x86-server", "--boots 1234567890123456789012345678901234567890123456789012345678901234567890",
+                  "x86-server: --boots: \"1234567890123456789012345678901234567890123456789012345678901234\"... "
+                  "(70 bytes) is not 1-1000"},
         UsageCase{"x86-server", "--tpm tpm30", "x86-server: --tpm: tpm30 is not none, tpm12, tpm20 or tcm"},
         UsageCase{"x86-server", "--dump-nv", "x86-server: --dump-nv needs a value FILE"},
         UsageCase{"x86-flash-build", "--fit-count x --out f",
