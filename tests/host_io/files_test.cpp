@@ -147,10 +147,10 @@ TEST(ReadInputFile, ReadsNoFurtherThanItsLimit) {
 
 struct BoundedCase {
     const char *name;
-    std::size_t size;        // of the file when it is opened
-    std::size_t grown;       // bytes appended after the open, before the read
+    std::size_t size;   // of the file when it is opened
+    std::size_t grown;  // bytes appended after the open, before the read
     std::size_t most;
-    const char *text;        // the read's problem; "" when it is read whole
+    const char *text;  // the read's problem; "" when it is read whole
 };
 
 class ReadWholeTest : public ::testing::TestWithParam<BoundedCase> {};
@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundedCase{"LargerThanOneReadsBuffer", 200000, 0, 100000,
                                   "is 200000 bytes, more than the 100000 it may hold"},
                       BoundedCase{"GrownToTheMost", 2, 2, 4, ""},
-                      BoundedCase{"GrownPastTheMost", 2, 3, 4, "grew past the 4 bytes it may hold while it was read"}),
+                      BoundedCase{"GrownPastTheMost", 2, 3, 4,
+                                  "grew past the 4 bytes it may hold while it was read"}),
     [](const ::testing::TestParamInfo<BoundedCase> &i) { return std::string(i.param.name); });
 
 // A huge sparse file is refused at once, by the size the one open saw.
@@ -244,16 +245,17 @@ TEST(CheckInputDir, NamesWhatIsThere) {
     const struct {
         std::string path;
         const char *text;
-    } rows[] = {{d + "/dir", ""},
-                {d + "/link-to-dir", ""},
-                {d + "/file", "is a regular file, not a directory"},
-                {d + "/fifo", "is a FIFO, not a directory"},
-                {d + "/socket", "is a socket, not a directory"},
-                {"/dev/null", "is a character device, not a directory"},
-                {d + "/dangling", "is a symbolic link to none, which does not exist"},
-                {d + "/link-to-dangling", "is a symbolic link to dangling, a symbolic link that leads to nothing"},
-                {d + "/missing", "cannot be read: No such file or directory"},
-                {d + "/file/sub", "cannot be read: Not a directory"}};
+    } rows[] = {
+        {d + "/dir", ""},
+        {d + "/link-to-dir", ""},
+        {d + "/file", "is a regular file, not a directory"},
+        {d + "/fifo", "is a FIFO, not a directory"},
+        {d + "/socket", "is a socket, not a directory"},
+        {"/dev/null", "is a character device, not a directory"},
+        {d + "/dangling", "is a symbolic link to none, which does not exist"},
+        {d + "/link-to-dangling", "is a symbolic link to dangling, a symbolic link that leads to nothing"},
+        {d + "/missing", "cannot be read: No such file or directory"},
+        {d + "/file/sub", "cannot be read: Not a directory"}};
     for (const auto &row : rows) {
         EXPECT_EQ(host_io::check_input_dir(row.path).text, row.text) << row.path;
     }

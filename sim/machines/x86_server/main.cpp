@@ -116,8 +116,8 @@ class Machine {
     const x86_server::StateDir &state_;
     x86_board::RamBackupDescription description_;
     x86_server::SetupScript setup_script_;
-    std::string flash_;                // the --flash image, read when it was checked
-    host_io::InputFile load_nv_;       // the --load-nv image, open since it was checked
+    std::string flash_;           // the --flash image, read when it was checked
+    host_io::InputFile load_nv_;  // the --load-nv image, open since it was checked
     // Outlives the board: the backup disks call it before each write.
     std::optional<x86_server::CutBackupJournal> journal_;
     x86_server::MachineBoard machine_;

@@ -90,7 +90,8 @@ runner::Status read_variable_file(const fs::path &path, const std::string &file,
                 n = 0;
             } else if (n < 0) {
                 // Never taken as a shorter file.
-                status = runner::Status::failure("variable file " + file + " cannot be read: " + std::strerror(errno));
+                status = runner::Status::failure("variable file " + file +
+                                                 " cannot be read: " + std::strerror(errno));
                 break;
             } else if (n == 0) {
                 break;
