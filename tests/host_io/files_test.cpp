@@ -5,6 +5,7 @@
 #include <host_io/files.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -110,9 +111,155 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a socket, not a regular file"},
         InputCase{"LinkToNothing", [](const std::string &d) { fs::create_symlink("none", d + "/in"); },
                   "is a symbolic link to none, which does not exist"},
+        // What the link names is there: a link, whose chain ends in nothing.
+        InputCase{"LinkToALinkToNothing",
+                  [](const std::string &d) {
+                      fs::create_symlink("none", d + "/dangling");
+                      fs::create_symlink("dangling", d + "/in");
+                  },
+                  "is a symbolic link to dangling, a symbolic link that leads to nothing"},
+        InputCase{"LinkToALinkToALinkToNothing",
+                  [](const std::string &d) {
+                      fs::create_symlink("none", d + "/dangling");
+                      fs::create_symlink(d + "/dangling", d + "/middle");
+                      fs::create_symlink("middle", d + "/in");
+                  },
+                  "is a symbolic link to middle, a symbolic link that leads to nothing"},
         InputCase{"LinkLoop", [](const std::string &d) { fs::create_symlink("in", d + "/in"); },
                   "cannot be read: Too many levels of symbolic links"}),
     [](const ::testing::TestParamInfo<InputCase> &i) { return std::string(i.param.name); });
+
+// A limit shorter than the file: no byte past it is read.
+TEST(ReadInputFile, ReadsNoFurtherThanItsLimit) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "/in";
+    std::ofstream(path) << "contents";
+    const struct {
+        std::size_t limit;
+        const char *contents;
+    } rows[] = {{0, ""}, {3, "con"}, {7, "content"}, {8, "contents"}, {9, "contents"}};
+    for (const auto &row : rows) {
+        std::string contents = "left over";
+        EXPECT_EQ(host_io::read_input_file(path, contents, row.limit).text, "") << row.limit;
+        EXPECT_EQ(contents, row.contents) << row.limit;
+    }
+}
+
+struct BoundedCase {
+    const char *name;
+    std::size_t size;   // of the file when it is opened
+    std::size_t grown;  // bytes appended after the open, before the read
+    std::size_t most;
+    const char *text;  // the read's problem; "" when it is read whole
+};
+
+class ReadWholeTest : public ::testing::TestWithParam<BoundedCase> {};
+
+// A file read whole is bounded: refused by its size, before a byte of it is read, or when it grows
+// past the bound while it is read; never cut short.
+TEST_P(ReadWholeTest, IsBoundedByTheMostItMayHold) {
+    const BoundedCase &c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.path() + "/in";
+    std::ofstream(path) << std::string(c.size, 'a');
+    host_io::InputFile file;
+    ASSERT_EQ(file.open(path).text, "");
+    EXPECT_EQ(file.size(), c.size);
+    std::ofstream(path, std::ios::app) << std::string(c.grown, 'b');
+    std::string contents = "left over";
+
+    const host_io::FileProblem read = file.read_whole(contents, c.most);
+
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.reason, c.text);
+    EXPECT_EQ(contents, read.ok() ? std::string(c.size, 'a') + std::string(c.grown, 'b') : "");
+    // The size refusal reads nothing: the descriptor still stands at the file's start.
+    if (c.grown == 0 && !read.ok()) {
+        EXPECT_EQ(::lseek(file.fd(), 0, SEEK_CUR), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ReadWholeTest,
+    ::testing::Values(BoundedCase{"Empty", 0, 0, 4, ""}, BoundedCase{"AtTheMost", 4, 0, 4, ""},
+                      BoundedCase{"OneBytePastTheMost", 5, 0, 4, "is 5 bytes, more than the 4 it may hold"},
+                      BoundedCase{"LargerThanOneReadsBuffer", 200000, 0, 100000,
+                                  "is 200000 bytes, more than the 100000 it may hold"},
+                      BoundedCase{"GrownToTheMost", 2, 2, 4, ""},
+                      BoundedCase{"GrownPastTheMost", 2, 3, 4,
+                                  "grew past the 4 bytes it may hold while it was read"}),
+    [](const ::testing::TestParamInfo<BoundedCase> &i) { return std::string(i.param.name); });
+
+// A huge sparse file is refused at once, by the size the one open saw.
+TEST(ReadBoundedFile, RefusesAHugeSparseFileByItsSize) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "/in";
+    std::ofstream(path) << "";
+    std::error_code ec;
+    fs::resize_file(path, std::uint64_t{1} << 40, ec);
+    if (ec) {
+        GTEST_SKIP() << "no sparse 1 TiB file here: " << ec.message();
+    }
+    std::string contents = "left over";
+    const host_io::FileProblem read = host_io::read_bounded_file(path, contents, 1 << 20);
+    EXPECT_EQ(read.text, "is 1099511627776 bytes, more than the 1048576 it may hold");
+    EXPECT_EQ(contents, "");
+    EXPECT_EQ(contents.capacity(), std::string().capacity());
+}
+
+// A read that fails after some bytes (this process's memory, read up to an unmapped page) is the
+// file's problem, not a shorter file taken as whole.
+TEST(ReadWhole, NamesAReadErrorAfterSomeBytes) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void *mapped = ::mmap(nullptr, static_cast<std::size_t>(page) * 3, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char *first = static_cast<char *>(mapped);
+    std::memset(first, 'm', static_cast<std::size_t>(page));
+    ASSERT_EQ(::munmap(first + page, static_cast<std::size_t>(page)), 0);
+    host_io::InputFile memory;
+    ASSERT_EQ(memory.open("/proc/self/mem").text, "");
+    ASSERT_EQ(::lseek(memory.fd(), reinterpret_cast<off_t>(first), SEEK_SET), reinterpret_cast<off_t>(first));
+    std::string contents = "left over";
+
+    const host_io::FileProblem read = memory.read_whole(contents, 1 << 20);
+
+    ::munmap(first, static_cast<std::size_t>(page));
+    ::munmap(first + 2 * page, static_cast<std::size_t>(page));
+    EXPECT_EQ(read.text, "cannot be read: Input/output error");
+    EXPECT_EQ(read.reason, "Input/output error");
+    EXPECT_EQ(contents, "");
+}
+
+// An input directory, or what is there instead, named as an input file's kind is.
+TEST(CheckInputDir, NamesWhatIsThere) {
+    ScratchDir dir;
+    const std::string &d = dir.path();
+    fs::create_directory(d + "/dir");
+    fs::create_symlink("dir", d + "/link-to-dir");
+    std::ofstream(d + "/file") << "contents";
+    ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
+    Socket(d + "/socket");
+    fs::create_symlink("none", d + "/dangling");
+    fs::create_symlink("dangling", d + "/link-to-dangling");
+    const struct {
+        std::string path;
+        const char *text;
+    } rows[] = {
+        {d + "/dir", ""},
+        {d + "/link-to-dir", ""},
+        {d + "/file", "is a regular file, not a directory"},
+        {d + "/fifo", "is a FIFO, not a directory"},
+        {d + "/socket", "is a socket, not a directory"},
+        {"/dev/null", "is a character device, not a directory"},
+        {d + "/dangling", "is a symbolic link to none, which does not exist"},
+        {d + "/link-to-dangling", "is a symbolic link to dangling, a symbolic link that leads to nothing"},
+        {d + "/missing", "cannot be read: No such file or directory"},
+        {d + "/file/sub", "cannot be read: Not a directory"}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(host_io::check_input_dir(row.path).text, row.text) << row.path;
+    }
+}
 
 TEST(WriteWhole, WritesEveryByteOrSaysWhyNot) {
     ScratchDir dir;

@@ -105,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"x86-server", "--cpld 0x10=0377",
                   "x86-server: --cpld: 0x10=0377 is not R=V with R 0-0xffff and V 0-0xff"},
         UsageCase{"x86-server", "--disks 0 ''", "x86-server: unknown option \"\""},
+        // An argument that is no plain text is quoted printably, and a long one cut short.
+        UsageCase{"x86-server", "\"$(printf '\\033[2J--disks')\"",
+                  "x86-server: unknown option \"\\x1b[2J--disks\""},
+        UsageCase{"x86-server", "--boots \"$(printf '1\\t2')\"",
+                  "x86-server: --boots: \"1\\t2\" is not 1-1000"},
+        UsageCase{
+            "x86-server", "--boots 1234567890123456789012345678901234567890123456789012345678901234567890",
+            "x86-server: --boots: \"1234567890123456789012345678901234567890123456789012345678901234\"... "
+            "(70 bytes) is not 1-1000"},
         UsageCase{"x86-server", "--tpm tpm30", "x86-server: --tpm: tpm30 is not none, tpm12, tpm20 or tcm"},
         UsageCase{"x86-server", "--dump-nv", "x86-server: --dump-nv needs a value FILE"},
         UsageCase{"x86-flash-build", "--fit-count x --out f",
@@ -392,6 +401,12 @@ TEST_P(FvBuildFileTest, NamesWhatItCannotUseAndWritesNothingElse) {
     EXPECT_EQ(Listing(dir.path()), c.files);
 }
 
+// A file of size bytes, all a hole.
+void SparseFile(const std::string &path, std::uint64_t size) {
+    std::ofstream(path).flush();
+    std::filesystem::resize_file(path, size);
+}
+
 void MakeFifo(const std::string &path) {
     EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0);
 }
@@ -433,6 +448,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.bin file 7"},
         FvBuildCase{"InputMissing", nullptr, "out GUID none", 1,
                     "fv-build: cannot read none: No such file or directory\n", "s.bin file 7"},
+        // A firmware file's size is 24 bits: a section file holds what room its file has left (the
+        // file's 24-byte header, each section's 4-byte header, 4-byte aligned), refused by its size
+        // before it is read.
+        FvBuildCase{"InputAtTheRoomLeft", [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 28); },
+                    "out GUID big", 0, "", "big file 16777187, out file 16781312, s.bin file 7"},
+        FvBuildCase{"InputPastTheRoomLeft",
+                    [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 27); }, "out GUID big", 1,
+                    "fv-build: cannot read big: is 16777188 bytes, more than the 16777187 it may hold\n",
+                    "big file 16777188, s.bin file 7"},
+        FvBuildCase{"SecondInputPastTheRoomLeft",
+                    [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 39); }, "out GUID s.bin big",
+                    1, "fv-build: cannot read big: is 16777176 bytes, more than the 16777175 it may hold\n",
+                    "big file 16777176, s.bin file 7"},
+        FvBuildCase{"InputOfOneTiB",
+                    [](const std::string &d) { SparseFile(d + "/big", std::uint64_t{1} << 40); },
+                    "out GUID big", 1,
+                    "fv-build: cannot read big: is 1099511627776 bytes, more than the 16777187 it may hold\n",
+                    "big file 1099511627776, s.bin file 7"},
         FvBuildCase{"InputEmpty", [](const std::string &d) { std::ofstream(d + "/empty").flush(); },
                     "out GUID empty", 1, "fv-build: cannot read empty: is empty\n",
                     "empty file 0, s.bin file 7"}),

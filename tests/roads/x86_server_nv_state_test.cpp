@@ -428,6 +428,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "x86-server: failed: cut backup mark S/backup-cut holds no RAM backup type"},
         RefusalCase{"CutMarkThatIsEmpty", CutMark("", true),
                     "x86-server: failed: cut backup mark S/backup-cut holds no RAM backup type"},
+        // The longest mark is a 32-bit type's 10 digits and a newline: a larger one is refused by its
+        // size, none of it read, a huge sparse one at once.
+        RefusalCase{
+            "CutMarkLongerThanAnyType", CutMark("000000000001\n", true),
+            "x86-server: failed: cut backup mark S/backup-cut is 13 bytes, more than the 11 it may hold"},
+        RefusalCase{
+            "CutMarkOfFourGiB",
+            [](const std::string &s, const std::string &d) {
+                CutMark("1\n", true)(s, d);
+                fs::resize_file(s + "/backup-cut", std::uint64_t{4} << 30);
+                return "--event ac";
+            },
+            "x86-server: failed: cut backup mark S/backup-cut is 4294967296 bytes, more than the 11 it "
+            "may hold"},
         RefusalCase{"CutMarkThatIsADirectory",
                     [](const std::string &s, const std::string &) {
                         PrepareBackedUpState(s, SampleContent(3));

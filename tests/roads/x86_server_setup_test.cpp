@@ -1,5 +1,6 @@
 // The x86-server runner's setup change on the socket pages: question 0x7010 to 5 runs benchmark
-// preset 5, and the save leaves the storages as variable files in the state directory.
+// preset 5, and the save leaves the storages as variable files in the state directory. Its input
+// files each opened once.
 #include "arm_server_run.h"
 
 #include <ibv_test/temp_dir.h>
@@ -7,9 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -47,6 +53,70 @@ TEST(X86ServerSetupRoad, PresetFiveReachesTheStoredStorages) {
     const auto setup = VariableData(state, "A04A27F4-DF00-4D42-B552-39511302113D-Setup.var");
     ASSERT_EQ(setup.size(), 1141u);
     EXPECT_EQ(At(setup, {427, 429, 959}), (std::vector<int>{1, 1, 1}));
+}
+
+// How often each watched file is opened while the watch holds: from inotify's IN_OPEN events.
+class OpenCounter {
+  public:
+    OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenCounter() { ::close(fd_); }
+    OpenCounter(const OpenCounter &) = delete;
+    OpenCounter &operator=(const OpenCounter &) = delete;
+
+    void watch(const std::string &path) {
+        // Closes watched too: two opens in a row, unread, would be one event.
+        const int wd = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE);
+        ASSERT_GE(wd, 0) << path;
+        names_[wd] = fs::path(path).filename().string();
+        opens_[names_[wd]] = 0;
+    }
+    // Each watched file's name and its opens so far.
+    std::map<std::string, int> opens() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                opens_[names_[event->wd]] += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens_;
+    }
+
+  private:
+    int fd_;
+    std::map<int, std::string> names_;
+    std::map<std::string, int> opens_;
+};
+
+// Each input is checked and read (the NV memory image loaded) through one open, so what takes its
+// place meanwhile is never opened. The flash of zeros fails the first boot, after all three were used.
+TEST(X86ServerInputs, EachIsOpenedOnce) {
+    ibv_test::TempDir dir;
+    const std::string d = dir.path();
+    std::ofstream(d + "/flash.bin").flush();
+    fs::resize_file(d + "/flash.bin", 16 << 20);
+    std::ofstream(d + "/nv.img") << std::string(4096, 'n');
+    std::ofstream(d + "/script") << "# nothing to do\n";
+    OpenCounter counter;
+    for (const char *file : {"/flash.bin", "/nv.img", "/script"}) {
+        counter.watch(d + file);
+    }
+
+    auto r = roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + d +
+                                "/state --disks 0 --flash " + d + "/flash.bin --load-nv " + d +
+                                "/nv.img --setup " + d + "/script 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, ::testing::EndsWith("x86-server: failed: boot 1: ASSERT "
+                                           "IbvDriversPkg/BootGuardReportPei/BootGuardReportPei.cpp(128): "
+                                           "!EFI_ERROR (Status)\n"));
+    // The image was loaded: the state's NV memory holds it.
+    std::ifstream nv(d + "/state/nv-memory.img", std::ios::binary);
+    std::string first(4096, '\0');
+    nv.read(first.data(), static_cast<std::streamsize>(first.size()));
+    EXPECT_EQ(first, std::string(4096, 'n'));
+    EXPECT_EQ(counter.opens(), (std::map<std::string, int>{{"flash.bin", 1}, {"nv.img", 1}, {"script", 1}}));
 }
 
 TEST(X86ServerSetupRoad, ABadChangeIsAUsageError) {

@@ -382,6 +382,56 @@ INSTANTIATE_TEST_SUITE_P(
                   "exist"},
         StateCase{"NvMemoryImageIsADevice", [](const std::string &) { return "--disks 0 --load-nv /dev/urandom"; },
                   "x86-server: failed: NV memory image /dev/urandom is a character device, not a regular file"},
+        // What a link names is there: a link, whose chain ends in nothing.
+        StateCase{"FlashIsALinkToALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".dangling", s + ".none");
+                      roads::LinkToNothing(s + ".link", s + ".dangling");
+                      return "--disks 0 --flash " + s + ".link";
+                  },
+                  "x86-server: failed: flash image S.link is a symbolic link to S.dangling, a symbolic link "
+                  "that leads to nothing"},
+        StateCase{"NvMemoryImageIsALinkToALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".dangling", s + ".none");
+                      roads::LinkToNothing(s + ".link", s + ".dangling");
+                      return "--disks 0 --load-nv " + s + ".link";
+                  },
+                  "x86-server: failed: NV memory image S.link is a symbolic link to S.dangling, a symbolic "
+                  "link that leads to nothing"},
+        // A volume is named for what is there, as an input file is.
+        StateCase{"VolumeIsAFifo", [](const std::string &s) { return "--disks 0 --volume " + Fifo(s + ".fifo"); },
+                  "x86-server: failed: volume S.fifo is a FIFO, not a directory"},
+        StateCase{"VolumeIsASocket",
+                  [](const std::string &s) {
+                      roads::Socket(s + ".sock");
+                      return "--disks 0 --volume " + s + ".sock";
+                  },
+                  "x86-server: failed: volume S.sock is a socket, not a directory"},
+        StateCase{"VolumeIsADevice", [](const std::string &) { return "--disks 0 --volume /dev/null"; },
+                  "x86-server: failed: volume /dev/null is a character device, not a directory"},
+        StateCase{"VolumeIsARegularFile",
+                  [](const std::string &s) {
+                      Write(s + ".file", "not a directory");
+                      return "--disks 0 --volume " + s + ".file";
+                  },
+                  "x86-server: failed: volume S.file is a regular file, not a directory"},
+        StateCase{"VolumeIsALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".link", s + ".none");
+                      return "--disks 0 --volume " + s + ".link";
+                  },
+                  "x86-server: failed: volume S.link is a symbolic link to S.none, which does not exist"},
+        StateCase{"VolumeIsALinkToALinkToNothing",
+                  [](const std::string &s) {
+                      roads::LinkToNothing(s + ".dangling", s + ".none");
+                      roads::LinkToNothing(s + ".link", s + ".dangling");
+                      return "--disks 0 --volume " + s + ".link";
+                  },
+                  "x86-server: failed: volume S.link is a symbolic link to S.dangling, a symbolic link that "
+                  "leads to nothing"},
+        StateCase{"VolumeMissing", [](const std::string &s) { return "--disks 0 --volume " + s + ".none"; },
+                  "x86-server: failed: volume S.none cannot be read: No such file or directory"},
         // The size is checked before the file is read.
         StateCase{"FlashOfAnotherSize",
                   [](const std::string &s) {
@@ -462,6 +512,31 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"SetupScriptKeyWithoutAKey",
                   [](const std::string &s) { return Script(s, "key enter\nkey\n"); },
                   "x86-server: failed: setup script S.setup:2: unknown key \"\""},
+        // Quoted as printable text, the quote closed and followed by its reason.
+        StateCase{"SetupScriptQuotingANul",
+                  [](const std::string &s) { return Script(s, std::string("fo\0o bar\n", 9)); },
+                  "x86-server: failed: setup script S.setup:1: unknown command \"fo\\0o\""},
+        StateCase{"SetupScriptQuotingAnEscape",
+                  [](const std::string &s) { return Script(s, "key enter\n\x1b[2Jformset " + kTlsForms + "\n"); },
+                  "x86-server: failed: setup script S.setup:2: unknown command \"\\x1b[2Jformset\""},
+        // A long word is quoted by its first bytes and its size, not whole.
+        StateCase{"SetupScriptQuotingALongWord",
+                  [](const std::string &s) { return Script(s, "formset " + std::string(100000, 'w') + "\n"); },
+                  "x86-server: failed: setup script S.setup:1: formset \"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
+                  "wwwwwwwwwwwwww\"... (100000 bytes): not a {GUID}"},
+        // A disk image given by mistake: refused by its size at once, none of it read.
+        StateCase{"SetupScriptOfOneTiB",
+                  [](const std::string &s) {
+                      if (std::string why = ibv_test::MakeFileOfKind(ibv_test::FileKind::SparseTiB, s + ".setup");
+                          !why.empty()) {
+                          throw RowNotPossibleHere{why};
+                      }
+                      return "--disks 0 --setup " + s + ".setup";
+                  },
+                  "x86-server: failed: setup script S.setup is N bytes, more than the N it may hold"},
+        // A read that fails (this process's memory at address 0) is named, never a shorter script.
+        StateCase{"SetupScriptThatCannotBeRead", [](const std::string &) { return "--disks 0 --setup /proc/self/mem"; },
+                  "x86-server: failed: setup script /proc/self/mem cannot be read: Input/output error"},
         StateCase{"TruncatedFirmwareImage",
                   [](const std::string &s) {
                       fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib/firmware", s + "/fw");

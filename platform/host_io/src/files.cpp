@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,27 @@ FileProblem not_regular(mode_t mode) {
     return kind_problem(std::string("is ") + kind_name(mode) + ", not a regular file");
 }
 
+// What a symbolic link to nothing at path names: "is a symbolic link to TARGET, which does not
+// exist", or, when TARGET is itself a link (whose chain ends in nothing), "... a symbolic link that
+// leads to nothing". Empty when path is no such link.
+std::string dangling_link(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return {};
+    }
+    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+        return {};
+    }
+    target.resize(static_cast<std::size_t>(n));
+    // A relative target is relative to the link's directory.
+    const std::filesystem::path there = std::filesystem::path(path).parent_path() / target;
+    const bool link = ::lstat(there.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return "is a symbolic link to " + target +
+           (link ? ", a symbolic link that leads to nothing" : ", which does not exist");
+}
+
 // Why an open of path to read failed: what it found there when the errno says little of that (a
 // socket cannot be opened: ENXIO; a symbolic link to nothing: ENOENT), else the errno's text.
 FileProblem open_problem(const std::string &path) {
@@ -64,12 +87,9 @@ FileProblem open_problem(const std::string &path) {
     if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         return not_regular(st.st_mode);
     }
-    if (error == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n >= 0 && static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            return kind_problem("is a symbolic link to " + target + ", which does not exist");
+    if (error == ENOENT) {
+        if (std::string link = dangling_link(path); !link.empty()) {
+            return kind_problem(std::move(link));
         }
     }
     errno = error;
@@ -97,6 +117,22 @@ FileProblem open_regular(const std::string &path, int &fd) {
     return problem;
 }
 
+// Appends what fd holds from where it stands to contents, up to limit bytes in all.
+FileProblem read_up_to(int fd, std::string &contents, std::size_t limit) {
+    char buffer[1 << 16];
+    while (contents.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), limit - contents.size()));
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 && errno != EINTR) {
+            return unreadable();
+        }
+        contents.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    }
+    return {};
+}
+
 }  // namespace
 
 FileProblem check_input_file(const std::string &path) {
@@ -108,21 +144,60 @@ FileProblem check_input_file(const std::string &path) {
     return problem;
 }
 
+InputFile::~InputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+FileProblem InputFile::open(const std::string &path) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    size_ = 0;
+    FileProblem problem = open_regular(path, fd_);
+    struct stat st {};
+    if (problem.ok() && ::fstat(fd_, &st) == 0) {
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    return problem;
+}
+
+FileProblem InputFile::read_whole(std::string &contents, std::size_t most) {
+    contents.clear();
+    if (size_ > most) {
+        return kind_problem("is " + std::to_string(size_) + " bytes, more than the " + std::to_string(most) +
+                            " it may hold");
+    }
+    contents.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size_, most)));
+    // One byte past most tells a file that grew meanwhile.
+    const std::size_t limit = most < std::numeric_limits<std::size_t>::max() ? most + 1 : most;
+    if (FileProblem read = read_up_to(fd_, contents, limit); !read.ok()) {
+        contents.clear();
+        return read;
+    }
+    if (contents.size() > most) {
+        contents.clear();
+        return kind_problem("grew past the " + std::to_string(most) + " bytes it may hold while it was read");
+    }
+    return {};
+}
+
 FileProblem read_input_file(const std::string &path, std::string &contents, std::size_t limit) {
-    int fd = -1;
-    if (FileProblem opened = open_regular(path, fd); !opened.ok()) {
+    InputFile file;
+    if (FileProblem opened = file.open(path); !opened.ok()) {
         return opened;
     }
     contents.clear();
-    char buffer[1 << 16];
-    ssize_t n = 0;
-    while (contents.size() < limit &&
-           (n = ::read(fd, buffer, std::min(sizeof(buffer), limit - contents.size()))) > 0) {
-        contents.append(buffer, static_cast<std::size_t>(n));
+    return read_up_to(file.fd(), contents, limit);
+}
+
+FileProblem read_bounded_file(const std::string &path, std::string &contents, std::size_t most) {
+    InputFile file;
+    if (FileProblem opened = file.open(path); !opened.ok()) {
+        return opened;
     }
-    FileProblem problem = n < 0 ? unreadable() : FileProblem();
-    ::close(fd);
-    return problem;
+    return file.read_whole(contents, most);
 }
 
 FileProblem write_whole(int fd, std::string_view contents) {
@@ -147,6 +222,22 @@ FileProblem check_output_file(const std::string &path) {
         return {};
     }
     return not_regular(st.st_mode);
+}
+
+FileProblem check_input_dir(const std::string &dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        const int error = errno;
+        if (std::string link = error == ENOENT ? dangling_link(dir) : std::string(); !link.empty()) {
+            return kind_problem(std::move(link));
+        }
+        errno = error;
+        return unreadable();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return kind_problem(std::string("is ") + kind_name(st.st_mode) + ", not a directory");
+    }
+    return {};
 }
 
 FileProblem check_output_dir(const std::string &dir) {

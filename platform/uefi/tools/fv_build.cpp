@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <host_io/files.h>
+#include <host_io/quoted.h>
 #include <host_io/standard_streams.h>
 
 namespace {
@@ -50,14 +51,22 @@ int run(int argc, char **argv) {
     }
     uefi_host::FvFile file{};
     if (!uefi_host::parse_guid(argv[2], &file.name)) {
-        std::fprintf(stderr, "fv-build: bad GUID %s\n", argv[2]);
+        std::fprintf(stderr, "fv-build: bad GUID %s\n", host_io::quoted(argv[2]).c_str());
         return 2;
     }
     file.type = EFI_FV_FILETYPE_FREEFORM;
+    // A firmware file's size, its header and its sections' with theirs, is a 24-bit field: each
+    // section file may hold what room its firmware file has left, and one larger is refused by its
+    // size before a byte of it is read.
+    constexpr std::size_t kFileMost = 0xFFFFFF;
+    std::size_t used = sizeof(EFI_FFS_FILE_HEADER);
     for (int i = 3; i < argc; ++i) {
+        used = (used + 3) / 4 * 4 + sizeof(EFI_COMMON_SECTION_HEADER);  // sections are 4-byte aligned
         // Checked for its kind before it is read: a FIFO or a device is named, never waited on.
         std::string data;
-        host_io::FileProblem problem = host_io::read_input_file(argv[i], data);
+        host_io::FileProblem problem =
+            host_io::read_bounded_file(argv[i], data, used < kFileMost ? kFileMost - used : 0);
+        used += data.size();
         if (problem.ok() && data.empty()) {
             problem.reason = "is empty";
         }

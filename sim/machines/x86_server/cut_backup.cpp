@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+
+#include <host_io/files.h>
 
 #include "runner/host.h"
 
@@ -20,9 +23,12 @@ runner::Status read_cut_backup(const std::string &path, std::optional<std::uint3
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         return {};
     }
+    // The longest mark a run writes: a 32-bit type's decimal digits and the newline. A larger
+    // file is refused by its size, none of it read.
+    constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::digits10 + 2;
     std::string text;
-    if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
-        return read;
+    if (host_io::FileProblem read = host_io::read_bounded_file(path, text, kMost); !read.ok()) {
+        return runner::Status::failure(read.text);
     }
     // The types a backup starts with (the driver continues no other).
     for (const std::uint32_t known :

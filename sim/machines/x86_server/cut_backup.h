@@ -14,7 +14,8 @@
 namespace x86_server {
 
 // The mark's type in type (nothing when the file is absent); a failure says why the file cannot be
-// used ("holds no RAM backup type", "is a directory").
+// used ("holds no RAM backup type", "is a directory", "is 4096 bytes, more than the 11 it may
+// hold").
 runner::Status read_cut_backup(const std::string &path, std::optional<std::uint32_t> &type);
 // Writes the mark through a temporary file renamed over it, so path holds a whole mark or none; a
 // failure when the host refuses it. made runs once the temporary file is there, before the mark's

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "host_io/files.h"
 #include "host_io/standard_streams.h"
 #include "runner/failure.h"
 #include "runner/host.h"
@@ -115,26 +116,36 @@ class Machine {
     const x86_server::StateDir &state_;
     x86_board::RamBackupDescription description_;
     x86_server::SetupScript setup_script_;
+    std::string flash_;           // the --flash image, read when it was checked
+    host_io::InputFile load_nv_;  // the --load-nv image, open since it was checked
     // Outlives the board: the backup disks call it before each write.
     std::optional<x86_server::CutBackupJournal> journal_;
     x86_server::MachineBoard machine_;
     std::optional<x86_server::BootLoop> boots_;
 };
 
-// The files the run reads, checked before the board opens anything.
+// The files the run reads, checked before the board opens anything. Each input file is opened
+// once: its kind is checked, and it is read (or kept open for the NV memory's load) through the
+// descriptor the check opened, so what takes its place afterwards is never opened.
 Status Machine::check_inputs() {
     std::error_code ec;
-    const struct {
-        const char *what;
-        const std::string &file;
-    } inputs[] = {{.what = "flash image", .file = o_.flash_file},
-                  {.what = "NV memory image", .file = o_.load_nv},
-                  {.what = "setup script", .file = o_.setup_script}};
-    for (const auto &input : inputs) {
-        if (!input.file.empty()) {
-            if (Status readable = runner::check_input_file(input.file); !readable.ok()) {
-                return Status::failure(std::string(input.what) + " " + input.file + " " + readable.why());
-            }
+    if (!o_.flash_file.empty()) {
+        host_io::InputFile flash;
+        host_io::FileProblem problem = flash.open(o_.flash_file);
+        // Its size first: a file of another size is never read.
+        if (problem.ok() && flash.size() != x86_board::Flash::kSize) {
+            return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
+        }
+        if (problem.ok()) {
+            problem = flash.read_whole(flash_, x86_board::Flash::kSize);
+        }
+        if (!problem.ok()) {
+            return Status::failure("flash image " + o_.flash_file + " " + problem.text);
+        }
+    }
+    if (!o_.load_nv.empty()) {
+        if (host_io::FileProblem opened = load_nv_.open(o_.load_nv); !opened.ok()) {
+            return Status::failure("NV memory image " + o_.load_nv + " " + opened.text);
         }
     }
     if (!o_.setup_script.empty()) {
@@ -142,13 +153,9 @@ Status Machine::check_inputs() {
             return Status::failure("setup script " + read.why());
         }
     }
-    // Its size first: a file of another size is never read.
-    if (!o_.flash_file.empty() && fs::file_size(o_.flash_file, ec) != x86_board::Flash::kSize) {
-        return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
-    }
     for (const std::string &dir : o_.volumes) {
-        if (!fs::is_directory(dir, ec)) {
-            return Status::failure("volume " + dir + ": not a directory");
+        if (host_io::FileProblem usable = host_io::check_input_dir(dir); !usable.ok()) {
+            return Status::failure("volume " + dir + " " + usable.text);
         }
     }
     for (const FirmwareImage &image : kFirmwareImages) {
@@ -206,11 +213,9 @@ Status Machine::build_board() {
     x86_board::X86Board &board = *machine_.board;
     std::vector<std::uint8_t> flash;
     if (!o_.flash_file.empty()) {
-        std::string bytes;
-        if (Status read = runner::read_input_file(o_.flash_file, bytes); !read.ok()) {
-            return Status::failure("flash image " + o_.flash_file + " " + read.why());
-        }
-        flash.assign(bytes.begin(), bytes.end());
+        flash.assign(flash_.begin(), flash_.end());
+        std::string().swap(flash_);
+        // A file cut while it was read is short.
         if (flash.size() != x86_board::Flash::kSize) {
             return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
         }
@@ -270,7 +275,7 @@ Status Machine::load_state() {
         return finished;
     }
     machine_.backup = std::make_unique<x86_board::RamBackupBoard>(*machine_.board, description_);
-    if (Status loaded = state_.load_nv(machine_.backup->nv_memory()); !loaded.ok()) {
+    if (Status loaded = state_.load_nv(machine_.backup->nv_memory(), load_nv_.fd()); !loaded.ok()) {
         return loaded;
     }
     journal_->watch(*machine_.backup);

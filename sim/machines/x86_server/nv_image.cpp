@@ -91,17 +91,25 @@ bool data_regions(int fd, std::uint64_t file_size, Regions &out) {
     return true;
 }
 
-bool read_all(int fd, std::uint8_t *out, std::uint64_t bytes, std::uint64_t offset) {
+// A read that fails names its error; a file that ends early (cut meanwhile) is a short read.
+runner::Status read_all(int fd, const std::string &path, std::uint8_t *out, std::uint64_t bytes,
+                        std::uint64_t offset) {
     while (bytes > 0) {
         const ssize_t n = ::pread(fd, out, bytes, static_cast<off_t>(offset));
-        if (n <= 0) {
-            return false;
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return unreadable(path);
+        }
+        if (n == 0) {
+            return runner::Status::failure("short read of " + path);
         }
         out += n;
         bytes -= static_cast<std::uint64_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
-    return true;
+    return {};
 }
 
 bool is_zero(const std::uint8_t *p, std::uint64_t n) {
@@ -126,11 +134,20 @@ runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv) {
     if (runner::Status opened = open_image(path, fd, file_size); !opened.ok()) {
         return opened;
     }
+    return load_nv_image(fd.get(), path, nv);
+}
+
+runner::Status load_nv_image(int fd, const std::string &path, x86_board::NvMemory &nv) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return unreadable(path);
+    }
+    const auto file_size = static_cast<std::uint64_t>(st.st_size);
     if (file_size > nv.size()) {
         return runner::Status::failure(path + " is larger than the NV memory");
     }
     Regions regions;
-    if (!data_regions(fd.get(), file_size, regions)) {
+    if (!data_regions(fd, file_size, regions)) {
         return unreadable(path);
     }
     // Zero pages of the file are not copied over memory that reads zero, so they cost nothing.
@@ -138,8 +155,8 @@ runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv) {
     for (const auto &[offset, bytes] : regions) {
         for (std::uint64_t at = offset; at < offset + bytes; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, offset + bytes - at);
-            if (!read_all(fd.get(), buffer.data(), n, at)) {
-                return runner::Status::failure("short read of " + path);
+            if (runner::Status read = read_all(fd, path, buffer.data(), n, at); !read.ok()) {
+                return read;
             }
             for (std::uint64_t page = 0; page < n; page += kPage) {
                 const std::uint64_t len = std::min(kPage, n - page);
@@ -172,8 +189,8 @@ runner::Status find_nv_difference(const std::string &path, const x86_board::NvMe
         const std::uint64_t end = std::min(offset + length, nv.size());
         for (std::uint64_t at = offset; !first && at < end; at += kBlock) {
             const std::uint64_t n = std::min(kBlock, end - at);
-            if (!read_all(fd.get(), buffer.data(), n, at)) {
-                return runner::Status::failure("short read of " + path);
+            if (runner::Status read = read_all(fd.get(), path, buffer.data(), n, at); !read.ok()) {
+                return read;
             }
             const auto [mine, theirs] = std::mismatch(buffer.data(), buffer.data() + n, memory + at);
             if (mine != buffer.data() + n) {

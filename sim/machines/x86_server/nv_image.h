@@ -14,8 +14,10 @@
 namespace x86_server {
 
 // Copies the file's data regions into the NV memory; the rest stays as it is. Fails when the file
-// is not a regular file, cannot be read or is larger than the NV memory.
+// is not a regular file, cannot be read (the error named) or is larger than the NV memory.
 runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv);
+// The same from fd, the regular file path names, open to read (a check opened it).
+runner::Status load_nv_image(int fd, const std::string &path, x86_board::NvMemory &nv);
 // first: the first offset where the NV memory differs from the file (bytes past the file's end
 // compare as zero), nothing when they are equal. Fails when the file cannot be read. Only the
 // file's data and the pages the machine wrote are read.

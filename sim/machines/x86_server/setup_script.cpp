@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <sstream>
 
+#include <host_io/files.h>
+#include <host_io/quoted.h>
+
 #include "runner/host.h"
 #include "runner/options.h"
 
 namespace x86_server {
 namespace {
+
+using host_io::quoted;
 
 // One line of text: a newline shows as \n.
 std::string utf8(const std::u16string &text) {
@@ -28,10 +33,6 @@ std::string utf8(const std::u16string &text) {
 
 std::u16string ucs2(const std::string &ascii) {
     return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::string quoted(const std::string &text) {
-    return "\"" + text + "\"";
 }
 
 // {GUID} as the variable files name it, without the braces.
@@ -122,8 +123,8 @@ bool find_row(uefi_host::HiiHost &hii, const uefi_host::FormBrowser &browser, co
 
 runner::Status read_setup_script(const std::string &path, SetupScript &script) {
     std::string text;
-    if (runner::Status read = runner::read_input_file(path, text); !read.ok()) {
-        return runner::Status::failure(path + " " + read.why());
+    if (host_io::FileProblem read = host_io::read_bounded_file(path, text, kSetupScriptMost); !read.ok()) {
+        return runner::Status::failure(path + " " + read.text);
     }
     script.path = path;
     script.steps.clear();

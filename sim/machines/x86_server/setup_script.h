@@ -13,6 +13,7 @@
 
 #include <uefi_host/hii.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,13 @@ struct SetupScript {
     std::vector<SetupStep> steps;
 };
 
-// Reads the script once, before the first boot, so a line it does not understand stops the run
-// before anything is written: a failure says "PATH PROBLEM" or "PATH:LINE: why".
+// The most bytes a script may hold: far more than anyone writes, far less than memory (a disk image
+// given by mistake is refused by its size, none of it read).
+constexpr std::size_t kSetupScriptMost = 1 << 20;
+
+// Reads the script once, through one open, before the first boot, so a line it does not understand
+// stops the run before anything is written: a failure says "PATH PROBLEM" (the file's kind, its size
+// past kSetupScriptMost, a read error) or "PATH:LINE: why", quoting the script's text printably.
 runner::Status read_setup_script(const std::string &path, SetupScript &script);
 
 // Runs the steps on this boot's forms; a failure ("PATH:LINE: why") when a form set or a row is not

@@ -228,7 +228,7 @@ bool StateDir::holds(const std::string &path) const {
                : first == "variables";
 }
 
-runner::Status StateDir::load_nv(x86_board::NvMemory &nv) const {
+runner::Status StateDir::load_nv(x86_board::NvMemory &nv, int load_nv_fd) const {
     if (fs::exists(nv_image_)) {
         runner::Status loaded;
         {
@@ -243,7 +243,7 @@ runner::Status StateDir::load_nv(x86_board::NvMemory &nv) const {
         runner::Status loaded;
         {
             const runner::Progress progress(kX86Server, "load NV memory from " + o_.load_nv);
-            loaded = load_nv_image(o_.load_nv, nv);
+            loaded = load_nv_image(load_nv_fd, o_.load_nv, nv);
         }
         if (!loaded.ok()) {
             return runner::Status::failure("load NV memory: " + loaded.why());

@@ -39,8 +39,8 @@ class StateDir {
     bool holds(const std::string &path) const;
 
     // The NV memory image into nv, then the --load-nv image over it (kept in the state, and its copy
-    // for the later boots to compare with).
-    runner::Status load_nv(x86_board::NvMemory &nv) const;
+    // for the later boots to compare with). load_nv_fd: the --load-nv image, open since its check.
+    runner::Status load_nv(x86_board::NvMemory &nv, int load_nv_fd) const;
     // The node stays on: the state keeps its NV memory.
     runner::Status save_nv(const x86_board::NvMemory &nv) const;
     // Power is gone: so is the state's NV memory.

@@ -88,7 +88,12 @@ runner::Status read_variable_file(const fs::path &path, const std::string &file,
             n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) {
                 n = 0;
-            } else if (n <= 0) {
+            } else if (n < 0) {
+                // Never taken as a shorter file.
+                status = runner::Status::failure("variable file " + file +
+                                                 " cannot be read: " + std::strerror(errno));
+                break;
+            } else if (n == 0) {
                 break;
             }
         }

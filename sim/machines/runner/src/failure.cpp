@@ -1,6 +1,7 @@
 #include "runner/failure.h"
 
 #include <cstdio>
+#include <string>
 
 #include "host_io/standard_streams.h"
 
@@ -14,7 +15,9 @@ Status report(const char *runner, const Status &status) {
     if (status.ok() || status.printed()) {
         return status;
     }
-    std::printf("%s: failed: %s\n", runner, status.why().c_str());
+    // Written whole: a NUL in the reason never cuts the line short.
+    const std::string line = std::string(runner) + ": failed: " + status.why() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
     Status printed = status;
     printed.printed_ = true;

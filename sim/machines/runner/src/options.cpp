@@ -1,10 +1,12 @@
 #include "runner/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "host_io/quoted.h"
 #include "runner/addresses.h"
 
 namespace runner {
@@ -47,6 +49,15 @@ std::string bound_text(unsigned long n, int base) {
     return text;
 }
 
+// An argument as a usage line shows it: as given when it is plain printable text, quoted printably
+// and cut short (host_io::quoted) when it is empty, long or holds any other byte.
+std::string shown(const std::string &argument) {
+    const bool plain =
+        !argument.empty() && argument.size() <= host_io::kQuotedMost &&
+        std::all_of(argument.begin(), argument.end(), [](char c) { return c >= ' ' && c <= '~'; });
+    return plain ? argument : host_io::quoted(argument);
+}
+
 }  // namespace
 
 void print_help(const Runner &runner, std::FILE *out) {
@@ -86,7 +97,7 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
         }
         const Option *o = find(runner, a);
         if (o == nullptr) {
-            usage_error(runner, "unknown option " + (a.empty() ? std::string("\"\"") : a));
+            usage_error(runner, "unknown option " + shown(a));
             return Parsed::Bad;
         }
         std::string value;
@@ -98,7 +109,7 @@ Parsed parse(const Runner &runner, int argc, char **argv) {
             value = argv[++i];
         }
         if (Status taken = o->take(value); !taken.ok()) {
-            usage_error(runner, a + ": " + (value.empty() ? "\"\"" : value) + " " + taken.why());
+            usage_error(runner, a + ": " + shown(value) + " " + taken.why());
             return Parsed::Bad;
         }
     }

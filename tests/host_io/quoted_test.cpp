@@ -1,0 +1,48 @@
+// Input text quoted in a line: printable, closed and short, whatever bytes it holds.
+#include <host_io/quoted.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct QuotedCase {
+    const char *name;
+    std::string text;
+    std::string quoted;
+};
+
+class QuotedTest : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedTest, IsPrintableClosedAndBounded) {
+    EXPECT_EQ(host_io::quoted(GetParam().text), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuotedTest,
+    ::testing::Values(QuotedCase{"Word", "foo", "\"foo\""}, QuotedCase{"Empty", "", "\"\""},
+                      QuotedCase{"NulInside", std::string("fo\0o", 4), "\"fo\\0o\""},
+                      QuotedCase{"EscapeSequence", "\x1b[2Jfoo", "\"\\x1b[2Jfoo\""},
+                      QuotedCase{"LineEnds", "a\tb\rc\nd", "\"a\\tb\\rc\\nd\""},
+                      QuotedCase{"QuoteAndBackslash", "say \"x\\y\"", "\"say \\\"x\\\\y\\\"\""},
+                      QuotedCase{"DeleteAndHighBytes", "\x7f\x80\xff", "\"\\x7f\\x80\\xff\""},
+                      QuotedCase{"AtTheMost", std::string(64, 'w'), "\"" + std::string(64, 'w') + "\""},
+                      QuotedCase{"OneBytePastTheMost", std::string(65, 'w'),
+                                 "\"" + std::string(64, 'w') + "\"... (65 bytes)"},
+                      QuotedCase{"TenMegabyteWord", std::string(10 << 20, 'w'),
+                                 "\"" + std::string(64, 'w') + "\"... (10485760 bytes)"},
+                      // Escaped bytes count as the bytes they are: the line stays short.
+                      QuotedCase{"LongRunOfControlBytes", std::string(100, '\x01'),
+                                 "\"" +
+                                     [] {
+                                         std::string s;
+                                         for (int i = 0; i < 64; ++i) {
+                                             s += "\\x01";
+                                         }
+                                         return s;
+                                     }() +
+                                     "\"... (100 bytes)"}),
+    [](const ::testing::TestParamInfo<QuotedCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
