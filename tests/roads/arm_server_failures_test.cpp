@@ -197,18 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Checked whole before the firmware runs: a damaged volume is named with what and where,
         // never taken as one with fewer tables and a step that succeeds. The volume: its header (72
         // bytes), then the tables' file, its first section at 96.
-        InstallCase{"TableVolumeHeaderChecksum",
-                    [](const std::string &lib) { Bump(lib + "/firmware/AcpiTables.fv", 51, 1); },
-                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: header: checksum fails: the header sums "
-                    "to 0x0100, not 0\n"
-                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeHeaderChecksum",
+            [](const std::string &lib) { Bump(lib + "/firmware/AcpiTables.fv", 51, 1); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv: header: checksum fails: the header sums "
+            "to 0x0100, not 0\n"
+            "arm-server: failed: firmware step\n"},
         InstallCase{"TableVolumeFileName",
                     [](const std::string &lib) { Bump(lib + "/firmware/AcpiTables.fv", 72, 0x10); },
                     "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: header checksum fails: the "
                     "header sums to 0x10, not 0\n"
                     "arm-server: failed: firmware step\n"},
         InstallCase{"TableVolumeFileSizePastTheVolume",
-                    [](const std::string &lib) { Poke(lib + "/firmware/AcpiTables.fv", 92, {0xFF, 0xFF, 0xFF}); },
+                    [](const std::string &lib) {
+                        Poke(lib + "/firmware/AcpiTables.fv", 92, {0xFF, 0xFF, 0xFF});
+                    },
                     "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: size 0xFFFFFF runs past the "
                     "volume\n"
                     "arm-server: failed: firmware step\n"},
@@ -218,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "file's\n"
                     "arm-server: failed: firmware step\n"},
         InstallCase{"TableVolumeSectionPastItsFile",
-                    [](const std::string &lib) { Poke(lib + "/firmware/AcpiTables.fv", 96, {0x24, 0x00, 0xFF}); },
+                    [](const std::string &lib) {
+                        Poke(lib + "/firmware/AcpiTables.fv", 96, {0x24, 0x00, 0xFF});
+                    },
                     "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: section 0: size 0xFF0024 runs "
                     "past its file\n"
                     "arm-server: failed: firmware step\n"},
@@ -228,20 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "section type\n"
                     "arm-server: failed: firmware step\n"},
         // Refused by its size before any of it is read: a disk image picked by mistake costs nothing.
-        InstallCase{"TableVolumeHuge",
-                    [](const std::string &lib) {
-                        fs::resize_file(lib + "/firmware/AcpiTables.fv", std::uintmax_t{20} << 30);
-                    },
-                    "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 21474836480 bytes, more than the "
-                    "16777216 a table volume holds\n"
-                    "arm-server: failed: firmware step\n"},
-        InstallCase{"TableVolumeOneByteOverTheMost",
-                    [](const std::string &lib) {
-                        fs::resize_file(lib + "/firmware/AcpiTables.fv", (std::uintmax_t{16} << 20) + 1);
-                    },
-                    "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 16777217 bytes, more than the "
-                    "16777216 a table volume holds\n"
-                    "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeHuge",
+            [](const std::string
+                   &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", std::uintmax_t{20} << 30); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 21474836480 bytes, more than the "
+            "16777216 a table volume holds\n"
+            "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeOneByteOverTheMost",
+            [](const std::string &
+                   lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", (std::uintmax_t{16} << 20) + 1); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 16777217 bytes, more than the "
+            "16777216 a table volume holds\n"
+            "arm-server: failed: firmware step\n"},
         InstallCase{"TableVolumeIsASocket",
                     [](const std::string &lib) { Socket(lib + "/firmware/AcpiTables.fv"); },
                     "arm-server: firmware: LIB/firmware/AcpiTables.fv is a socket, not a regular file\n"

@@ -211,92 +211,92 @@ TEST_P(FirmwareVolumeCheckTest, NamesWhatAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, FirmwareVolumeCheckTest,
-    ::testing::Values(
-        VolumeDamage{"TooShortForAHeader", [](Bytes &i) { i.resize(63); },
-                     " is not a firmware volume (63 bytes)"},
-        VolumeDamage{"NoSignature", [](Bytes &i) { i[40] = 0; },
-                     " is not a firmware volume (no _FVH signature)"},
-        VolumeDamage{"Truncated", [](Bytes &i) { i.resize(4095); },
-                     " is truncated: 4095 bytes, its header says 4096"},
-        VolumeDamage{"HeaderLengthOdd",
-                     [](Bytes &i) {
-                         i[48] = 71;
-                         ResumHeader(i);
-                     },
-                     ": header: length 71 is not an even length from 72 to the volume's 4096"},
-        VolumeDamage{"HeaderLengthPastTheVolume",
-                     [](Bytes &i) {
-                         i[48] = 0x02;
-                         i[49] = 0x10;
-                         ResumHeader(i);
-                     },
-                     ": header: length 4098 is not an even length from 72 to the volume's 4096"},
-        VolumeDamage{"HeaderChecksum", [](Bytes &i) { i[51] += 1; },
-                     ": header: checksum fails: the header sums to 0x0100, not 0"},
-        VolumeDamage{"BlockMapCoversMore",
-                     [](Bytes &i) {
-                         i[56] = 2;
-                         ResumHeader(i);
-                     },
-                     ": header: block map covers more than the volume's 4096 bytes"},
-        VolumeDamage{"BlockMapCoversLess",
-                     [](Bytes &i) {
-                         i[61] = 0x08;  // blocks of 2 KiB
-                         ResumHeader(i);
-                     },
-                     ": header: block map covers 2048 bytes, the volume 4096"},
-        VolumeDamage{"BlockMapWithoutItsEnd",
-                     [](Bytes &i) {
-                         i[64] = 1;
-                         ResumHeader(i);
-                     },
-                     ": header: block map has no end inside the header"},
-        VolumeDamage{"FileSizePastTheVolume", [](Bytes &i) { i[72 + 22] = 0xFF; },
-                     ": file 0: size 0xFF0031 runs past the volume"},
-        VolumeDamage{"FileSizeLessThanItsHeader", [](Bytes &i) { i[72 + 20] = 0x10; },
-                     ": file 0: size 0x10 is less than its header"},
-        VolumeDamage{"FileStateHeaderOnly", [](Bytes &i) { i[72 + 23] = 0x03; },
-                     ": file 0: state 0x03 is not a written file's"},
-        VolumeDamage{"FileName", [](Bytes &i) { i[72] += 0x10; },
-                     ": file 0: header checksum fails: the header sums to 0x10, not 0"},
-        VolumeDamage{"SecondFileName", [](Bytes &i) { i[128 + 3] -= 1; },
-                     ": file 1: header checksum fails: the header sums to 0xFF, not 0"},
-        VolumeDamage{"FileDataChecksum",
-                     [](Bytes &i) {
-                         i[72 + 19] = FFS_ATTRIB_CHECKSUM;
-                         ResumFile(i, 72);
-                     },
-                     ": file 0: data checksum fails: the data sums to 0x2E, not 0"},
-        VolumeDamage{"SectionSizePastItsFile", [](Bytes &i) { i[96 + 2] = 0xFF; },
-                     ": file 0: section 0: size 0xFF0007 runs past its file"},
-        VolumeDamage{"SectionSizeLessThanItsHeader", [](Bytes &i) { i[104] = 3; },
-                     ": file 0: section 1: size 0x3 is less than its header"},
-        VolumeDamage{"SectionType", [](Bytes &i) { i[112 + 3] = 0x42; },
-                     ": file 0: section 2: type 0x42 is not a section type"},
-        VolumeDamage{"SectionHeaderPastItsFile",
-                     [](Bytes &i) {
-                         i[72 + 20] = 42;  // file 0 ends 2 bytes into section 2's header
-                         ResumFile(i, 72);
-                     },
-                     ": file 0: section 2: header runs past its file"},
-        VolumeDamage{"BytesInTheFreeSpace", [](Bytes &i) { i[4095] = 1; },
-                     ": file 2: size 0x0 is less than its header"},
-        // Whole: a data checksum its attributes ask for that holds, a file of raw bytes and a
-        // deleted file, whose sections are never read.
-        VolumeDamage{"FileDataChecksumHolds",
-                     [](Bytes &i) {
-                         i[72 + 19] = FFS_ATTRIB_CHECKSUM;
-                         i[72 + 17] = static_cast<std::uint8_t>(0 - FileZeroDataSum(i));
-                         ResumFile(i, 72);
-                     },
-                     ""},
-        VolumeDamage{"RawFileBytesAreNoSections", [](Bytes &i) { i[152 + 3] = 0x42; }, ""},
-        VolumeDamage{"DeletedFileIsNotRead",
-                     [](Bytes &i) {
-                         i[72 + 23] = 0x1F;
-                         i[112 + 3] = 0x42;
-                     },
-                     ""}),
+    ::testing::Values(VolumeDamage{"TooShortForAHeader", [](Bytes &i) { i.resize(63); },
+                                   " is not a firmware volume (63 bytes)"},
+                      VolumeDamage{"NoSignature", [](Bytes &i) { i[40] = 0; },
+                                   " is not a firmware volume (no _FVH signature)"},
+                      VolumeDamage{"Truncated", [](Bytes &i) { i.resize(4095); },
+                                   " is truncated: 4095 bytes, its header says 4096"},
+                      VolumeDamage{"HeaderLengthOdd",
+                                   [](Bytes &i) {
+                                       i[48] = 71;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: length 71 is not an even length from 72 to the volume's 4096"},
+                      VolumeDamage{
+                          "HeaderLengthPastTheVolume",
+                          [](Bytes &i) {
+                              i[48] = 0x02;
+                              i[49] = 0x10;
+                              ResumHeader(i);
+                          },
+                          ": header: length 4098 is not an even length from 72 to the volume's 4096"},
+                      VolumeDamage{"HeaderChecksum", [](Bytes &i) { i[51] += 1; },
+                                   ": header: checksum fails: the header sums to 0x0100, not 0"},
+                      VolumeDamage{"BlockMapCoversMore",
+                                   [](Bytes &i) {
+                                       i[56] = 2;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map covers more than the volume's 4096 bytes"},
+                      VolumeDamage{"BlockMapCoversLess",
+                                   [](Bytes &i) {
+                                       i[61] = 0x08;  // blocks of 2 KiB
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map covers 2048 bytes, the volume 4096"},
+                      VolumeDamage{"BlockMapWithoutItsEnd",
+                                   [](Bytes &i) {
+                                       i[64] = 1;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map has no end inside the header"},
+                      VolumeDamage{"FileSizePastTheVolume", [](Bytes &i) { i[72 + 22] = 0xFF; },
+                                   ": file 0: size 0xFF0031 runs past the volume"},
+                      VolumeDamage{"FileSizeLessThanItsHeader", [](Bytes &i) { i[72 + 20] = 0x10; },
+                                   ": file 0: size 0x10 is less than its header"},
+                      VolumeDamage{"FileStateHeaderOnly", [](Bytes &i) { i[72 + 23] = 0x03; },
+                                   ": file 0: state 0x03 is not a written file's"},
+                      VolumeDamage{"FileName", [](Bytes &i) { i[72] += 0x10; },
+                                   ": file 0: header checksum fails: the header sums to 0x10, not 0"},
+                      VolumeDamage{"SecondFileName", [](Bytes &i) { i[128 + 3] -= 1; },
+                                   ": file 1: header checksum fails: the header sums to 0xFF, not 0"},
+                      VolumeDamage{"FileDataChecksum",
+                                   [](Bytes &i) {
+                                       i[72 + 19] = FFS_ATTRIB_CHECKSUM;
+                                       ResumFile(i, 72);
+                                   },
+                                   ": file 0: data checksum fails: the data sums to 0x2E, not 0"},
+                      VolumeDamage{"SectionSizePastItsFile", [](Bytes &i) { i[96 + 2] = 0xFF; },
+                                   ": file 0: section 0: size 0xFF0007 runs past its file"},
+                      VolumeDamage{"SectionSizeLessThanItsHeader", [](Bytes &i) { i[104] = 3; },
+                                   ": file 0: section 1: size 0x3 is less than its header"},
+                      VolumeDamage{"SectionType", [](Bytes &i) { i[112 + 3] = 0x42; },
+                                   ": file 0: section 2: type 0x42 is not a section type"},
+                      VolumeDamage{"SectionHeaderPastItsFile",
+                                   [](Bytes &i) {
+                                       i[72 + 20] = 42;  // file 0 ends 2 bytes into section 2's header
+                                       ResumFile(i, 72);
+                                   },
+                                   ": file 0: section 2: header runs past its file"},
+                      VolumeDamage{"BytesInTheFreeSpace", [](Bytes &i) { i[4095] = 1; },
+                                   ": file 2: size 0x0 is less than its header"},
+                      // Whole: a data checksum its attributes ask for that holds, a file of raw bytes and a
+                      // deleted file, whose sections are never read.
+                      VolumeDamage{"FileDataChecksumHolds",
+                                   [](Bytes &i) {
+                                       i[72 + 19] = FFS_ATTRIB_CHECKSUM;
+                                       i[72 + 17] = static_cast<std::uint8_t>(0 - FileZeroDataSum(i));
+                                       ResumFile(i, 72);
+                                   },
+                                   ""},
+                      VolumeDamage{"RawFileBytesAreNoSections", [](Bytes &i) { i[152 + 3] = 0x42; }, ""},
+                      VolumeDamage{"DeletedFileIsNotRead",
+                                   [](Bytes &i) {
+                                       i[72 + 23] = 0x1F;
+                                       i[112 + 3] = 0x42;
+                                   },
+                                   ""}),
     [](const ::testing::TestParamInfo<VolumeDamage> &i) { return std::string(i.param.name); });
 
 TEST(FirmwareVolumeGuid, ParsesRegistryFormOnly) {

@@ -273,7 +273,8 @@ TEST_F(PciBusTest, ConfigAccessesStayInsideTheSpace) {
     };
     for (const auto &row : rows) {
         UINT32 words[2] = {0xA5A5A5A5, 0xA5A5A5A5};
-        EXPECT_EQ(io->Pci.Read(io, EfiPciIoWidthUint32, row.offset, row.count, words), row.status) << row.name;
+        EXPECT_EQ(io->Pci.Read(io, EfiPciIoWidthUint32, row.offset, row.count, words), row.status)
+            << row.name;
         if (row.status != EFI_SUCCESS) {
             EXPECT_EQ(words[0], 0xA5A5A5A5u) << row.name;
             EXPECT_EQ(words[1], 0xA5A5A5A5u) << row.name;

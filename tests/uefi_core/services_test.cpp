@@ -442,7 +442,9 @@ class PageCountTest : public ServicesTest, public ::testing::WithParamInterface<
 
 TEST_P(PageCountTest, IsBoundedAsThePoolIs) {
     const std::size_t pages = GetParam().pages;
-    const auto library_free = [pages](EFI_PHYSICAL_ADDRESS m) { FreePages(reinterpret_cast<VOID *>(m), pages); };
+    const auto library_free = [pages](EFI_PHYSICAL_ADDRESS m) {
+        FreePages(reinterpret_cast<VOID *>(m), pages);
+    };
     platform.enter_phase(Phase::Pei);
     EFI_PHYSICAL_ADDRESS memory = kUntouched;
     EFI_STATUS status = PeiServicesAllocatePages(EfiBootServicesData, pages, &memory);

@@ -212,8 +212,8 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
     }
     // Checked whole before the firmware runs: a damaged volume is named, never read as one with
     // fewer tables and a step that succeeds.
-    if (const std::string problem =
-            uefi_host::check_firmware_volume(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    if (const std::string problem = uefi_host::check_firmware_volume(
+            reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
         !problem.empty()) {
         std::printf("arm-server: firmware: %s%s\n", volume_file.c_str(), problem.c_str());
         return runner::fail(kArmServer, kFirmwareStep);

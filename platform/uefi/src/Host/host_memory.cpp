@@ -20,7 +20,8 @@ namespace {
 
 // bytes (at least kMappedBlock) of zeroed host pages, or nullptr.
 void *MapBlock(std::map<void *, std::size_t> &mapped, std::size_t bytes) {
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *p =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
         return nullptr;
     }
@@ -46,7 +47,8 @@ void *HostMemory::AllocPool(std::size_t size) {
         return nullptr;
     }
     const std::size_t bytes = kPoolHeader + (size == 0 ? 1 : size);
-    auto *block = static_cast<std::uint8_t *>(bytes >= kMappedBlock ? MapBlock(mapped, bytes) : std::malloc(bytes));
+    auto *block =
+        static_cast<std::uint8_t *>(bytes >= kMappedBlock ? MapBlock(mapped, bytes) : std::malloc(bytes));
     if (block == nullptr) {
         return nullptr;
     }

@@ -19,7 +19,8 @@ constexpr std::uint8_t kSectionTypes[] = {0x01, 0x02, 0x03, 0x10, 0x11, 0x12, 0x
 
 // The states a written file settles in, erase polarity taken out: its data valid, marked for an
 // update, or deleted. Any other is a file cut short while it was written, or damage.
-constexpr std::uint8_t kDataValid = EFI_FILE_HEADER_CONSTRUCTION | EFI_FILE_HEADER_VALID | EFI_FILE_DATA_VALID;
+constexpr std::uint8_t kDataValid =
+    EFI_FILE_HEADER_CONSTRUCTION | EFI_FILE_HEADER_VALID | EFI_FILE_DATA_VALID;
 constexpr std::uint8_t kMarkedForUpdate = kDataValid | 0x08;
 constexpr std::uint8_t kDeleted = kMarkedForUpdate | 0x10;
 
@@ -52,8 +53,8 @@ bool AllErased(const std::uint8_t *p, std::size_t n, std::uint8_t erased) {
 
 std::string CheckHeader(const std::uint8_t *data, const EFI_FIRMWARE_VOLUME_HEADER &fv) {
     if (fv.HeaderLength < kLeastHeader || fv.HeaderLength % 2 != 0 || fv.HeaderLength > fv.FvLength) {
-        return Format(": header: length %llu is not an even length from 72 to the volume's %llu", fv.HeaderLength,
-                      fv.FvLength);
+        return Format(": header: length %llu is not an even length from 72 to the volume's %llu",
+                      fv.HeaderLength, fv.FvLength);
     }
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < fv.HeaderLength; i += 2) {
@@ -130,8 +131,8 @@ std::string CheckFile(const std::uint8_t *file, std::size_t room, bool erased_is
         return Format(": header checksum fails: the header sums to 0x%02llX, not 0", sum);
     }
     if ((h.Attributes & FFS_ATTRIB_CHECKSUM) != 0) {
-        const std::uint8_t data_sum = static_cast<std::uint8_t>(Sum8(file + sizeof(h), size - sizeof(h)) +
-                                                                h.FileChecksum);
+        const std::uint8_t data_sum =
+            static_cast<std::uint8_t>(Sum8(file + sizeof(h), size - sizeof(h)) + h.FileChecksum);
         if (data_sum != 0) {
             return Format(": data checksum fails: the data sums to 0x%02llX, not 0", data_sum);
         }
