@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <uefi_host/firmware_volume.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -191,6 +192,16 @@ void ResumFile(Bytes &image, std::size_t at) {
     image[at + 16] = static_cast<std::uint8_t>(0 - sum);
 }
 
+// The volume as one whose erased bytes are ones: the header's attribute set, each file's state
+// bits inverted, the free space after file 1 erased to 0xFF.
+void EraseToOnes(Bytes &image) {
+    image[45] |= 0x08;  // EFI_FVB2_ERASE_POLARITY, bit 11 of the attributes at 44
+    ResumHeader(image);
+    image[72 + 23] = static_cast<std::uint8_t>(~image[72 + 23]);
+    image[128 + 23] = static_cast<std::uint8_t>(~image[128 + 23]);
+    std::fill(image.begin() + 157, image.end(), 0xFF);
+}
+
 // File 0's data (from 96 to 121) summed.
 std::uint8_t FileZeroDataSum(const Bytes &image) {
     std::uint8_t sum = 0;
@@ -291,6 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    ""},
                       VolumeDamage{"RawFileBytesAreNoSections", [](Bytes &i) { i[152 + 3] = 0x42; }, ""},
+                      VolumeDamage{"ErasedToOnes", EraseToOnes, ""},
+                      VolumeDamage{"ErasedToOnesWithAStateWrittenAsIfToZeros",
+                                   [](Bytes &i) {
+                                       EraseToOnes(i);
+                                       i[128 + 23] = 0x07;
+                                   },
+                                   ": file 1: state 0x07 is not a written file's"},
                       VolumeDamage{"DeletedFileIsNotRead",
                                    [](Bytes &i) {
                                        i[72 + 23] = 0x1F;
