@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,29 @@ TEST_F(UserMmapTest, RemapVmallocRangeRefusesPlainVmallocAndLongMaps) {
     EXPECT_EQ(proc.mmap(fd, 9 * PAGE_SIZE, 0), -EINVAL);
     hk::ScopedFault fault(hk::FaultSite::RemapVmallocRange);
     EXPECT_EQ(proc.mmap(fd, PAGE_SIZE, 0), -ENOMEM);
+}
+
+// A length rounded up to whole pages wraps to nothing near the top: refused, never an empty area
+// or mapping handed back for a length the caller then uses.
+TEST_F(UserMmapTest, LengthsThatWrapToWholePagesAreRefused) {
+    const struct {
+        const char *name;
+        unsigned long length;
+        bool fits;
+    } rows[] = {
+        {"the last length that rounds up", ULONG_MAX - PAGE_SIZE + 1, true},
+        {"one past it", ULONG_MAX - PAGE_SIZE + 2, false},
+        {"the most", ULONG_MAX, false},
+    };
+    for (const auto &row : rows) {
+        if (!row.fits) {
+            EXPECT_EQ(vmalloc_user(row.length), nullptr) << row.name;
+            EXPECT_EQ(proc.mmap(fd, row.length, 0), -ENOMEM) << row.name;
+        } else {
+            // Rounds up to the top page: no host holds it, and the driver's area is shorter.
+            EXPECT_EQ(proc.mmap(fd, row.length, 0), -EINVAL) << row.name;
+        }
+    }
 }
 
 TEST_F(UserMmapTest, PagesFaultInThroughTheDriverAndARefusedOneIsSigbus) {

@@ -120,6 +120,26 @@ void WrapSegmentSize(const std::string &path) {
     FAIL() << path << " has no loadable segment past its start";
 }
 
+// Writes bytes over the file at offset.
+void Poke(const std::string &path, std::streamoff offset, std::initializer_list<unsigned char> bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    for (unsigned char b : bytes) {
+        f.put(static_cast<char>(b));
+    }
+    ASSERT_TRUE(f.good()) << path;
+}
+
+// Adds by to the byte at offset: a sum over it then changes by exactly by.
+void Bump(const std::string &path, std::streamoff offset, unsigned char by) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(offset);
+    const int b = f.get();
+    f.seekp(offset);
+    f.put(static_cast<char>(b + by));
+    ASSERT_TRUE(f.good()) << path;
+}
+
 struct InstallCase {
     const char *name;
     std::function<void(const std::string &lib)> spoil;  // on a copy of lib/modules and lib/firmware
@@ -197,6 +217,59 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{
             "FirmwareImageIsAFifo", [](const std::string &lib) { Fifo(lib + "/firmware/SocAcpiFixup.efi"); },
             "/firmware/SocAcpiFixup.efi is a FIFO, not a regular file\narm-server: failed: firmware step\n"},
+        // Checked whole before the firmware runs: a damaged volume is named with what and where,
+        // never taken as one with fewer tables and a step that succeeds. The volume: its header (72
+        // bytes), then the tables' file, its first section at 96.
+        InstallCase{
+            "TableVolumeHeaderChecksum",
+            [](const std::string &lib) { Bump(lib + "/firmware/AcpiTables.fv", 51, 1); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv: header: checksum fails: the header sums "
+            "to 0x0100, not 0\n"
+            "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeFileName",
+                    [](const std::string &lib) { Bump(lib + "/firmware/AcpiTables.fv", 72, 0x10); },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: header checksum fails: the "
+                    "header sums to 0x10, not 0\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeFileSizePastTheVolume",
+                    [](const std::string &lib) {
+                        Poke(lib + "/firmware/AcpiTables.fv", 92, {0xFF, 0xFF, 0xFF});
+                    },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: size 0xFFFFFF runs past the "
+                    "volume\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeFileState",
+                    [](const std::string &lib) { Poke(lib + "/firmware/AcpiTables.fv", 95, {0x03}); },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: state 0x03 is not a written "
+                    "file's\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeSectionPastItsFile",
+                    [](const std::string &lib) {
+                        Poke(lib + "/firmware/AcpiTables.fv", 96, {0x24, 0x00, 0xFF});
+                    },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: section 0: size 0xFF0024 runs "
+                    "past its file\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"TableVolumeSectionType",
+                    [](const std::string &lib) { Poke(lib + "/firmware/AcpiTables.fv", 99, {0x42}); },
+                    "arm-server: firmware: LIB/firmware/AcpiTables.fv: file 0: section 0: type 0x42 is not a "
+                    "section type\n"
+                    "arm-server: failed: firmware step\n"},
+        // Refused by its size before any of it is read: a disk image picked by mistake costs nothing.
+        InstallCase{
+            "TableVolumeHuge",
+            [](const std::string
+                   &lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", std::uintmax_t{20} << 30); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 21474836480 bytes, more than the "
+            "16777216 a table volume holds\n"
+            "arm-server: failed: firmware step\n"},
+        InstallCase{
+            "TableVolumeOneByteOverTheMost",
+            [](const std::string &
+                   lib) { fs::resize_file(lib + "/firmware/AcpiTables.fv", (std::uintmax_t{16} << 20) + 1); },
+            "arm-server: firmware: LIB/firmware/AcpiTables.fv holds 16777217 bytes, more than the "
+            "16777216 a table volume holds\n"
+            "arm-server: failed: firmware step\n"},
         InstallCase{"TableVolumeIsASocket",
                     [](const std::string &lib) { Socket(lib + "/firmware/AcpiTables.fv"); },
                     "arm-server: firmware: LIB/firmware/AcpiTables.fv is a socket, not a regular file\n"

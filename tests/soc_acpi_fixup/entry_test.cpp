@@ -112,6 +112,19 @@ TEST_F(EntryTest, IsolationRecordsOfTheMadtPassSurviveTheSratPassInEitherOrder) 
     }
 }
 
+// The volume as fv-build writes it passes the whole check the runner makes before the firmware
+// runs; a section of it that runs past its file is named.
+TEST(TableVolumeCheck, AsBuiltIsWholeAndACutSectionIsNamed) {
+    Bytes volume = TableVolume();
+    ASSERT_GT(volume.size(), 99u);
+    EXPECT_EQ(uefi_host::check_firmware_volume(volume.data(), volume.size()), "");
+    volume[98] = 0xFF;  // the first section's size, in the tables' file at 72
+    volume[97] = 0x00;
+    volume[96] = 0x24;
+    EXPECT_EQ(uefi_host::check_firmware_volume(volume.data(), volume.size()),
+              ": file 0: section 0: size 0xFF0024 runs past its file");
+}
+
 TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {
     Make();
     EnterDxe();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <uefi_host/firmware_volume.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -14,6 +16,15 @@ const EFI_GUID kFileA = {0x7E374E25, 0x8E01, 0x4FEE, {0x87, 0xF2, 0x39, 0x0C, 0x
 const EFI_GUID kFileB = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 
 class FirmwareVolumeTest : public ::testing::Test {
+  public:
+    static Bytes Image() {
+        uefi_host::FvFile a{kFileA,
+                            EFI_FV_FILETYPE_FREEFORM,
+                            {{EFI_SECTION_RAW, {1, 2, 3}}, {0x10, {9}}, {EFI_SECTION_RAW, {4, 5, 6, 7, 8}}}};
+        uefi_host::FvFile b{kFileB, EFI_FV_FILETYPE_RAW, {{EFI_SECTION_RAW, {0xAA}}}};
+        return uefi_host::build_firmware_volume({a, b});
+    }
+
   protected:
     void SetUp() override { platform.enter_phase(uefi_host::Phase::Dxe); }
 
@@ -23,14 +34,6 @@ class FirmwareVolumeTest : public ::testing::Test {
         void *fv = nullptr;
         EXPECT_EQ(gBS->HandleProtocol(h, &gEfiFirmwareVolume2ProtocolGuid, &fv), EFI_SUCCESS);
         return static_cast<EFI_FIRMWARE_VOLUME2_PROTOCOL *>(fv);
-    }
-
-    static Bytes Image() {
-        uefi_host::FvFile a{kFileA,
-                            EFI_FV_FILETYPE_FREEFORM,
-                            {{EFI_SECTION_RAW, {1, 2, 3}}, {0x10, {9}}, {EFI_SECTION_RAW, {4, 5, 6, 7, 8}}}};
-        uefi_host::FvFile b{kFileB, EFI_FV_FILETYPE_RAW, {{EFI_SECTION_RAW, {0xAA}}}};
-        return uefi_host::build_firmware_volume({a, b});
     }
 
     EFI_STATUS Section(EFI_FIRMWARE_VOLUME2_PROTOCOL *fv, const EFI_GUID &file, UINTN instance, Bytes *out) {
@@ -168,6 +171,163 @@ TEST_F(FirmwareVolumeTest, UninstalledVolumeLeavesTheOthers) {
     ASSERT_EQ(Section(other, kFileB, 0, &s), EFI_SUCCESS);
     EXPECT_EQ(s, (Bytes{0xAA}));
 }
+
+// The whole check before a volume is published: each damage named with what and where, in the
+// text that follows the volume's name in a failure line. Image(): the header (72 bytes), file 0 at
+// 72 (freeform: sections at 96, 104 and 112), file 1 at 128 (raw), then erased space to 4096.
+struct VolumeDamage {
+    const char *name;
+    std::function<void(Bytes &)> damage;
+    const char *problem;
+};
+
+// Sets the volume header's checksum again after a change to the header.
+void ResumHeader(Bytes &image) {
+    image[50] = image[51] = 0;
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 72; i += 2) {
+        sum = static_cast<std::uint16_t>(sum + (image[i] | image[i + 1] << 8));
+    }
+    image[50] = static_cast<std::uint8_t>(0 - sum);
+    image[51] = static_cast<std::uint8_t>((0 - sum) >> 8);
+}
+
+// Sets the header checksum of the file at `at` again after a change to its header.
+void ResumFile(Bytes &image, std::size_t at) {
+    image[at + 16] = 0;
+    std::uint8_t sum = 0;
+    for (std::size_t i = at; i < at + 24; ++i) {
+        if (i != at + 17 && i != at + 23) {
+            sum = static_cast<std::uint8_t>(sum + image[i]);
+        }
+    }
+    image[at + 16] = static_cast<std::uint8_t>(0 - sum);
+}
+
+// The volume as one whose erased bytes are ones: the header's attribute set, each file's state
+// bits inverted, the free space after file 1 erased to 0xFF.
+void EraseToOnes(Bytes &image) {
+    image[45] |= 0x08;  // EFI_FVB2_ERASE_POLARITY, bit 11 of the attributes at 44
+    ResumHeader(image);
+    image[72 + 23] = static_cast<std::uint8_t>(~image[72 + 23]);
+    image[128 + 23] = static_cast<std::uint8_t>(~image[128 + 23]);
+    std::fill(image.begin() + 157, image.end(), 0xFF);
+}
+
+// File 0's data (from 96 to 121) summed.
+std::uint8_t FileZeroDataSum(const Bytes &image) {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 96; i < 121; ++i) {
+        sum = static_cast<std::uint8_t>(sum + image[i]);
+    }
+    return sum;
+}
+
+class FirmwareVolumeCheckTest : public ::testing::TestWithParam<VolumeDamage> {};
+
+TEST_P(FirmwareVolumeCheckTest, NamesWhatAndWhere) {
+    Bytes image = FirmwareVolumeTest::Image();
+    ASSERT_EQ(uefi_host::check_firmware_volume(image.data(), image.size()), "");
+    GetParam().damage(image);
+    EXPECT_EQ(uefi_host::check_firmware_volume(image.data(), image.size()), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, FirmwareVolumeCheckTest,
+    ::testing::Values(VolumeDamage{"TooShortForAHeader", [](Bytes &i) { i.resize(63); },
+                                   " is not a firmware volume (63 bytes)"},
+                      VolumeDamage{"NoSignature", [](Bytes &i) { i[40] = 0; },
+                                   " is not a firmware volume (no _FVH signature)"},
+                      VolumeDamage{"Truncated", [](Bytes &i) { i.resize(4095); },
+                                   " is truncated: 4095 bytes, its header says 4096"},
+                      VolumeDamage{"HeaderLengthOdd",
+                                   [](Bytes &i) {
+                                       i[48] = 71;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: length 71 is not an even length from 72 to the volume's 4096"},
+                      VolumeDamage{
+                          "HeaderLengthPastTheVolume",
+                          [](Bytes &i) {
+                              i[48] = 0x02;
+                              i[49] = 0x10;
+                              ResumHeader(i);
+                          },
+                          ": header: length 4098 is not an even length from 72 to the volume's 4096"},
+                      VolumeDamage{"HeaderChecksum", [](Bytes &i) { i[51] += 1; },
+                                   ": header: checksum fails: the header sums to 0x0100, not 0"},
+                      VolumeDamage{"BlockMapCoversMore",
+                                   [](Bytes &i) {
+                                       i[56] = 2;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map covers more than the volume's 4096 bytes"},
+                      VolumeDamage{"BlockMapCoversLess",
+                                   [](Bytes &i) {
+                                       i[61] = 0x08;  // blocks of 2 KiB
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map covers 2048 bytes, the volume 4096"},
+                      VolumeDamage{"BlockMapWithoutItsEnd",
+                                   [](Bytes &i) {
+                                       i[64] = 1;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: block map has no end inside the header"},
+                      VolumeDamage{"FileSizePastTheVolume", [](Bytes &i) { i[72 + 22] = 0xFF; },
+                                   ": file 0: size 0xFF0031 runs past the volume"},
+                      VolumeDamage{"FileSizeLessThanItsHeader", [](Bytes &i) { i[72 + 20] = 0x10; },
+                                   ": file 0: size 0x10 is less than its header"},
+                      VolumeDamage{"FileStateHeaderOnly", [](Bytes &i) { i[72 + 23] = 0x03; },
+                                   ": file 0: state 0x03 is not a written file's"},
+                      VolumeDamage{"FileName", [](Bytes &i) { i[72] += 0x10; },
+                                   ": file 0: header checksum fails: the header sums to 0x10, not 0"},
+                      VolumeDamage{"SecondFileName", [](Bytes &i) { i[128 + 3] -= 1; },
+                                   ": file 1: header checksum fails: the header sums to 0xFF, not 0"},
+                      VolumeDamage{"FileDataChecksum",
+                                   [](Bytes &i) {
+                                       i[72 + 19] = FFS_ATTRIB_CHECKSUM;
+                                       ResumFile(i, 72);
+                                   },
+                                   ": file 0: data checksum fails: the data sums to 0x2E, not 0"},
+                      VolumeDamage{"SectionSizePastItsFile", [](Bytes &i) { i[96 + 2] = 0xFF; },
+                                   ": file 0: section 0: size 0xFF0007 runs past its file"},
+                      VolumeDamage{"SectionSizeLessThanItsHeader", [](Bytes &i) { i[104] = 3; },
+                                   ": file 0: section 1: size 0x3 is less than its header"},
+                      VolumeDamage{"SectionType", [](Bytes &i) { i[112 + 3] = 0x42; },
+                                   ": file 0: section 2: type 0x42 is not a section type"},
+                      VolumeDamage{"SectionHeaderPastItsFile",
+                                   [](Bytes &i) {
+                                       i[72 + 20] = 42;  // file 0 ends 2 bytes into section 2's header
+                                       ResumFile(i, 72);
+                                   },
+                                   ": file 0: section 2: header runs past its file"},
+                      VolumeDamage{"BytesInTheFreeSpace", [](Bytes &i) { i[4095] = 1; },
+                                   ": file 2: size 0x0 is less than its header"},
+                      // Whole: a data checksum its attributes ask for that holds, a file of raw bytes and a
+                      // deleted file, whose sections are never read.
+                      VolumeDamage{"FileDataChecksumHolds",
+                                   [](Bytes &i) {
+                                       i[72 + 19] = FFS_ATTRIB_CHECKSUM;
+                                       i[72 + 17] = static_cast<std::uint8_t>(0 - FileZeroDataSum(i));
+                                       ResumFile(i, 72);
+                                   },
+                                   ""},
+                      VolumeDamage{"RawFileBytesAreNoSections", [](Bytes &i) { i[152 + 3] = 0x42; }, ""},
+                      VolumeDamage{"ErasedToOnes", EraseToOnes, ""},
+                      VolumeDamage{"ErasedToOnesWithAStateWrittenAsIfToZeros",
+                                   [](Bytes &i) {
+                                       EraseToOnes(i);
+                                       i[128 + 23] = 0x07;
+                                   },
+                                   ": file 1: state 0x07 is not a written file's"},
+                      VolumeDamage{"DeletedFileIsNotRead",
+                                   [](Bytes &i) {
+                                       i[72 + 23] = 0x1F;
+                                       i[112 + 3] = 0x42;
+                                   },
+                                   ""}),
+    [](const ::testing::TestParamInfo<VolumeDamage> &i) { return std::string(i.param.name); });
 
 TEST(FirmwareVolumeGuid, ParsesRegistryFormOnly) {
     EFI_GUID g{};

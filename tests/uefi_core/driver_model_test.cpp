@@ -254,6 +254,34 @@ TEST_F(PciBusTest, FunctionHandleGivesConfigBarAndLocation) {
                                          0,    0x01, 0x01, 6, 0,    0,    0,    0x7F, 0xFF, 4, 0}));
 }
 
+// A config access reaches no further than the function's 4 KiB space: its count is bounded before
+// its bytes are, so a count whose bytes wrap into a small range is refused with nothing copied.
+TEST_F(PciBusTest, ConfigAccessesStayInsideTheSpace) {
+    EFI_PCI_IO_PROTOCOL *io = FindNic();
+    ASSERT_NE(io, nullptr);
+    const struct {
+        const char *name;
+        UINT32 offset;
+        UINTN count;
+        EFI_STATUS status;
+    } rows[] = {
+        {"the last dwords", 0xFF8, 2, EFI_SUCCESS},
+        {"one past the space", 0xFF8, 3, EFI_UNSUPPORTED},
+        {"bytes that wrap to none", 0, (SIZE_MAX >> 2) + 1, EFI_UNSUPPORTED},
+        {"bytes that wrap to one dword", 0, (SIZE_MAX >> 2) + 2, EFI_UNSUPPORTED},
+        {"an offset past the space", 0x1004, 0, EFI_UNSUPPORTED},
+    };
+    for (const auto &row : rows) {
+        UINT32 words[2] = {0xA5A5A5A5, 0xA5A5A5A5};
+        EXPECT_EQ(io->Pci.Read(io, EfiPciIoWidthUint32, row.offset, row.count, words), row.status)
+            << row.name;
+        if (row.status != EFI_SUCCESS) {
+            EXPECT_EQ(words[0], 0xA5A5A5A5u) << row.name;
+            EXPECT_EQ(words[1], 0xA5A5A5A5u) << row.name;
+        }
+    }
+}
+
 TEST_F(PciBusTest, AttributesSetTheCommandRegister) {
     EFI_PCI_IO_PROTOCOL *io = FindNic();
     ASSERT_NE(io, nullptr);

@@ -348,7 +348,7 @@ TEST_P(PoolSizeTest, FailsAsOutOfResources) {
     EXPECT_EQ(PeiServicesAllocatePool(size, &buffer), EFI_OUT_OF_RESOURCES);
     EXPECT_EQ(buffer, nullptr);
     platform.enter_phase(Phase::Dxe);
-    for (EFI_MEMORY_TYPE type : {EfiBootServicesData, EfiRuntimeServicesData}) {
+    for (EFI_MEMORY_TYPE type : {EfiBootServicesData, EfiRuntimeServicesData, EfiACPIMemoryNVS}) {
         buffer = &source;
         EXPECT_EQ(gBS->AllocatePool(type, size, &buffer), EFI_OUT_OF_RESOURCES) << type;
         EXPECT_EQ(buffer, nullptr) << type;
@@ -376,6 +376,116 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PoolSizeTest,
                                            PoolSize{"OneTiBFile", std::size_t{1} << 40},
                                            PoolSize{"OneByteOverTheMost", (std::size_t{1} << 30) + 1}),
                          [](const ::testing::TestParamInfo<PoolSize> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The most a pool block holds is served in every phase: the block is mapped as it is touched, so
+// only its first and last pages cost memory.
+TEST_F(ServicesTest, APoolOfTheMostItHoldsIsServed) {
+    constexpr std::size_t kMost = std::size_t{1} << 30;
+    const auto touch = [](VOID *buffer) {
+        auto *bytes = static_cast<std::uint8_t *>(buffer);
+        bytes[0] = 1;
+        bytes[kMost - 1] = 2;
+        EXPECT_EQ(bytes[0] + bytes[kMost - 1], 3);
+    };
+    platform.enter_phase(Phase::Pei);
+    VOID *buffer = nullptr;
+    ASSERT_EQ(PeiServicesAllocatePool(kMost, &buffer), EFI_SUCCESS);
+    touch(buffer);
+    FreePool(buffer);
+    platform.enter_phase(Phase::Dxe);
+    ASSERT_EQ(gBS->AllocatePool(EfiBootServicesData, kMost, &buffer), EFI_SUCCESS);
+    touch(buffer);
+    EXPECT_EQ(gBS->FreePool(buffer), EFI_SUCCESS);
+    buffer = AllocatePool(kMost);
+    ASSERT_NE(buffer, nullptr);
+    touch(buffer);
+    FreePool(buffer);
+    platform.enter_phase(Phase::Smm);
+    ASSERT_EQ(gSmst->SmmAllocatePool(EfiRuntimeServicesData, kMost, &buffer), EFI_SUCCESS);
+    touch(buffer);
+    EXPECT_EQ(gSmst->SmmFreePool(buffer), EFI_SUCCESS);
+}
+
+// --- Pages -----------------------------------------------------------------------------------
+
+// A page count is bounded as the pool is: as many pages as the pool's most bytes are served by every
+// page call; one more, or a count whose bytes wrap to a page or to nothing, fails as out of resources
+// at once with nothing allocated (never one real page the caller then overruns).
+struct PageCount {
+    const char *name;
+    std::size_t pages;
+    bool served;
+};
+
+class PageCountTest : public ServicesTest, public ::testing::WithParamInterface<PageCount> {
+  protected:
+    // Judges one call: served (the first and the last page touched, the only ones that cost
+    // memory, then freed), or refused with the address left as it was.
+    void Judge(const char *call, EFI_STATUS status, EFI_PHYSICAL_ADDRESS memory,
+               const std::function<void(EFI_PHYSICAL_ADDRESS)> &free_pages) {
+        const PageCount &c = GetParam();
+        EXPECT_EQ(status, c.served ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES) << call;
+        if (status != EFI_SUCCESS) {
+            EXPECT_EQ(memory, kUntouched) << call;
+            return;
+        }
+        auto *bytes = reinterpret_cast<std::uint8_t *>(memory);
+        bytes[0] = 1;
+        bytes[c.pages * EFI_PAGE_SIZE - 1] = 2;
+        free_pages(memory);
+    }
+
+    static constexpr EFI_PHYSICAL_ADDRESS kUntouched = 0x5A5A000;
+};
+
+TEST_P(PageCountTest, IsBoundedAsThePoolIs) {
+    const std::size_t pages = GetParam().pages;
+    const auto library_free = [pages](EFI_PHYSICAL_ADDRESS m) {
+        FreePages(reinterpret_cast<VOID *>(m), pages);
+    };
+    platform.enter_phase(Phase::Pei);
+    EFI_PHYSICAL_ADDRESS memory = kUntouched;
+    EFI_STATUS status = PeiServicesAllocatePages(EfiBootServicesData, pages, &memory);
+    Judge("PEI", status, memory, library_free);
+    platform.enter_phase(Phase::Dxe);
+    // Memory below 4 GiB comes from a window the host may not have room in: only its refusals
+    // are the same on every host.
+    for (EFI_MEMORY_TYPE type : {EfiBootServicesData, EfiRuntimeServicesData, EfiACPIMemoryNVS}) {
+        if (type == EfiACPIMemoryNVS && GetParam().served) {
+            continue;
+        }
+        memory = kUntouched;
+        status = gBS->AllocatePages(AllocateAnyPages, type, pages, &memory);
+        Judge(std::to_string(type).c_str(), status, memory,
+              [pages](EFI_PHYSICAL_ADDRESS m) { EXPECT_EQ(gBS->FreePages(m, pages), EFI_SUCCESS); });
+    }
+    const std::pair<const char *, std::function<VOID *()>> library[] = {
+        {"AllocatePages", [&] { return AllocatePages(pages); }},
+        {"AllocateReservedPages", [&] { return AllocateReservedPages(pages); }},
+        {"AllocateAlignedPages", [&] { return AllocateAlignedPages(pages, EFI_PAGE_SIZE); }},
+    };
+    for (const auto &[name, call] : library) {
+        VOID *p = call();
+        Judge(name, p != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES,
+              p != nullptr ? reinterpret_cast<EFI_PHYSICAL_ADDRESS>(p) : kUntouched, library_free);
+    }
+    platform.enter_phase(Phase::Smm);
+    memory = kUntouched;
+    status = gSmst->SmmAllocatePages(AllocateAnyPages, EfiRuntimeServicesData, pages, &memory);
+    Judge("SMM", status, memory,
+          [pages](EFI_PHYSICAL_ADDRESS m) { EXPECT_EQ(gSmst->SmmFreePages(m, pages), EFI_SUCCESS); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PageCountTest,
+                         ::testing::Values(PageCount{"TheMost", std::size_t{1} << 18, true},
+                                           PageCount{"OnePageOverTheMost", (std::size_t{1} << 18) + 1, false},
+                                           // Their bytes wrap to one page and to nothing.
+                                           PageCount{"WrapsToOnePage", (std::size_t{1} << 52) + 1, false},
+                                           PageCount{"WrapsToNothing", std::size_t{1} << 52, false},
+                                           PageCount{"CountMax", SIZE_MAX, false}),
+                         [](const ::testing::TestParamInfo<PageCount> &i) {
                              return std::string(i.param.name);
                          });
 

@@ -12,9 +12,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -230,6 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftOutCase{"DanglingLink", ibv_test::FileKind::DanglingLink}),
     [](const ::testing::TestParamInfo<LeftOutCase> &i) { return std::string(i.param.name); });
 
+// Links are followed: a link to a regular file is that file, a link to a directory that directory,
+// each listed and read as what it leads to.
+TEST_F(HostVolumeTest, LinksToAFileAndToADirectoryAreListedAndRead) {
+    fs::create_symlink("b.txt", root / "link.txt");
+    fs::create_directory_symlink("sub", root / "linkdir");
+    EFI_FILE_PROTOCOL *top = Root();
+    EXPECT_THAT(List(top), ElementsAre("Z", "a.PEM", "b.txt", "link.txt", "linkdir/", "sub/"));
+    EFI_FILE_PROTOCOL *file = nullptr;
+    ASSERT_EQ(Open(top, u"link.txt", &file), EFI_SUCCESS);
+    EXPECT_EQ(Sizes(file), std::make_pair(std::uint64_t{5}, std::uint64_t{5}));
+    EXPECT_EQ(Read(file, 16), "hello");
+    file->Close(file);
+    EFI_FILE_PROTOCOL *dir = nullptr;
+    ASSERT_EQ(Open(top, u"linkdir", &dir), EFI_SUCCESS);
+    EXPECT_THAT(List(dir), ElementsAre("./", "../", "deeper/", "x.cer"));
+    dir->Close(dir);
+    ASSERT_EQ(Open(top, u"linkdir\\x.cer", &file), EFI_SUCCESS);
+    EXPECT_EQ(Read(file, 16), "cer");
+    file->Close(file);
+    top->Close(top);
+}
+
 // A sparse 1 TiB file is listed and opened with its size; reading its end reads only that.
 TEST_F(HostVolumeTest, HugeSparseFileHasItsSize) {
     if (std::string why = ibv_test::MakeFileOfKind(ibv_test::FileKind::SparseTiB, (root / "ca.pem").string());
@@ -270,6 +300,44 @@ TEST_F(HostVolumeTest, OpenFileReadsWhatItOpened) {
     EXPECT_EQ(Sizes(file), std::make_pair(std::uint64_t{5}, std::uint64_t{5}));
     file->Close(file);
     EXPECT_EQ(Open(top, u"b.txt", &file), EFI_NOT_FOUND);
+    top->Close(top);
+}
+
+// A FIFO put in place of a regular file between the open's check and the open itself is opened
+// without waiting for a writer, and then refused. A reader still waiting after seconds is let go
+// by a writer of the test's own, which fails the test rather than hang it.
+TEST_F(HostVolumeTest, FifoPutInPlaceBetweenTheCheckAndTheOpenIsNotWaitedOn) {
+    EFI_FILE_PROTOCOL *top = Root();
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool opened = false;
+    bool let_go = false;
+    std::thread writer;
+    state->before_file_open = [&](const std::string &path) {
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+        writer = std::thread([&, path] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return opened; })) {
+                let_go = true;
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+    };
+    EFI_FILE_PROTOCOL *file = nullptr;
+    const EFI_STATUS status = Open(top, u"b.txt", &file);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+    }
+    cv.notify_one();
+    ASSERT_TRUE(writer.joinable());
+    writer.join();
+    EXPECT_EQ(status, EFI_NOT_FOUND);
+    EXPECT_FALSE(let_go);
     top->Close(top);
 }
 

@@ -1,6 +1,7 @@
 // User processes: an address space of their own, file descriptors, and the user copies that
 // reach it from kernel code.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -222,6 +223,10 @@ std::int64_t UserProcess::mmap(int fd, std::size_t len, std::uint64_t offset) {
     }
     if (f->f_op == nullptr || f->f_op->mmap == nullptr) {
         return -ENODEV;
+    }
+    // As the kernel: a length that wraps when rounded up to whole pages has no room.
+    if (len > SIZE_MAX - PAGE_SIZE + 1) {
+        return -ENOMEM;
     }
     std::uint64_t span = PAGE_ALIGN(len);
     vm_area_struct vma{};

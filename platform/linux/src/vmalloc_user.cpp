@@ -1,5 +1,6 @@
 // Vmalloc memory that user space may map: areas of whole pages, mapped at mmap time
 // (remap_vmalloc_range) or page by page from a fault handler (vmalloc_to_page, get_page).
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -46,7 +47,8 @@ extern "C" {
 
 void *vmalloc_user(unsigned long size) {
     might_sleep();
-    if (size == 0 || consume_fault(hk::FaultSite::Vmalloc)) {
+    // A size within a page of the top would wrap to nothing when rounded up to whole pages.
+    if (size == 0 || size > ULONG_MAX - PAGE_SIZE + 1 || consume_fault(hk::FaultSite::Vmalloc)) {
         return nullptr;
     }
     std::size_t len = PAGE_ALIGN(size);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "SocAcpiFixupPlatform.h"
@@ -116,23 +117,26 @@ std::string status_text(EFI_STATUS s) {
     return text;
 }
 
-// The table volume as the DXE core will take it: its header whole and the volume all in the file;
-// a failure says what is wrong (the driver would only see no tables).
-runner::Status check_table_volume(const std::string &bytes) {
-    EFI_FIRMWARE_VOLUME_HEADER fv{};
-    if (bytes.size() < sizeof(fv)) {
-        return runner::Status::failure("is not a firmware volume (" + std::to_string(bytes.size()) +
-                                       " bytes)");
+// The most a table volume file holds: far above any volume of tables (a few KiB), so a larger file
+// (a disk image picked by mistake) is refused by its size before a byte of it is read.
+constexpr std::size_t kMaxTableVolume = std::size_t{16} << 20;
+
+// The table volume's bytes, no more than kMaxTableVolume; a failure says why it cannot be used.
+runner::Status read_table_volume(const std::string &path, std::string &bytes) {
+    const auto too_large = [](const std::string &size) {
+        return runner::Status::failure("holds " + size + " bytes, more than the " +
+                                       std::to_string(kMaxTableVolume) + " a table volume holds");
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > kMaxTableVolume) {
+        return too_large(std::to_string(st.st_size));
     }
-    std::memcpy(&fv, bytes.data(), sizeof(fv));
-    if (fv.Signature != EFI_FVH_SIGNATURE) {
-        return runner::Status::failure("is not a firmware volume (no _FVH signature)");
+    runner::Status read = runner::read_input_file(path, bytes, kMaxTableVolume + 1);
+    if (read.ok() && bytes.size() > kMaxTableVolume) {  // grown since its size was looked at
+        return too_large("more than " + std::to_string(kMaxTableVolume));
     }
-    if (fv.FvLength > bytes.size()) {
-        return runner::Status::failure("is truncated: " + std::to_string(bytes.size()) +
-                                       " bytes, its header says " + std::to_string(fv.FvLength));
-    }
-    return {};
+    return read;
 }
 
 // A table's file in the dump directory: its index in the install order and its signature.
@@ -202,12 +206,16 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
     }
     const std::string volume_file = firmware_dir + "/AcpiTables.fv";
     std::string bytes;
-    runner::Status usable = runner::read_input_file(volume_file, bytes);
-    if (usable.ok()) {
-        usable = check_table_volume(bytes);
+    if (const runner::Status read = read_table_volume(volume_file, bytes); !read.ok()) {
+        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), read.why().c_str());
+        return runner::fail(kArmServer, kFirmwareStep);
     }
-    if (!usable.ok()) {
-        std::printf("arm-server: firmware: %s %s\n", volume_file.c_str(), usable.why().c_str());
+    // Checked whole before the firmware runs: a damaged volume is named, never read as one with
+    // fewer tables and a step that succeeds.
+    if (const std::string problem = uefi_host::check_firmware_volume(
+            reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        !problem.empty()) {
+        std::printf("arm-server: firmware: %s%s\n", volume_file.c_str(), problem.c_str());
         return runner::fail(kArmServer, kFirmwareStep);
     }
     const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());

@@ -29,6 +29,13 @@ struct FvFile {
 // Lays files out as a volume image (erase polarity 0, one block map entry, 8-byte aligned files,
 // 4-byte aligned sections, header and data checksums set).
 std::vector<std::uint8_t> build_firmware_volume(const std::vector<FvFile> &files);
+// What keeps the size bytes at data from being read whole as a volume: the header (signature,
+// length, checksum, block map), each file (size inside the volume, state, header checksum, the data
+// checksum its attributes ask for) and each section (size inside its file, a known type). The text
+// follows the volume's name in a line: " is truncated: 4096 bytes, its header says 8192" for the
+// volume as a whole, ": file 0: section 1: size 0xFF0024 runs past its file" for a part of it (files
+// and sections counted from 0). Empty when the volume is whole.
+std::string check_firmware_volume(const std::uint8_t *data, std::size_t size);
 // Reads a volume image file; an empty result when the file cannot be read.
 std::vector<std::uint8_t> read_firmware_volume(const std::string &path);
 bool parse_guid(const std::string &text, EFI_GUID *out);

@@ -13,6 +13,7 @@
 
 #include <uefi_host/platform.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ struct HostVolumeOptions {
 struct HostVolumeState {
     unsigned index = 0;  // in the order attached; part of the vendor device path
     unsigned block_reads = 0;
+    // A test's hook, called with a regular file's host path between its check and its open (to put
+    // a file of another kind in its place).
+    std::function<void(const std::string &)> before_file_open;
 };
 
 std::shared_ptr<HostVolumeState> AttachHostVolume(Platform &platform, HostVolumeOptions options);

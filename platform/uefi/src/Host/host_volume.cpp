@@ -355,6 +355,9 @@ HostFile *NewFile(Volume *v, const std::string &path) {
         std::sort(file->entries.begin(), file->entries.end(),
                   [](const Entry &a, const Entry &b) { return a.name < b.name; });
     } else {
+        if (v->state->before_file_open) {
+            v->state->before_file_open(host.string());
+        }
         file->fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st {};
         if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {

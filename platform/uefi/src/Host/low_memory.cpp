@@ -2,6 +2,8 @@
 // sanitizers treat as ordinary application memory.
 #include "Host/low_memory.h"
 
+#include "Host/host_memory.h"
+
 #include <Uefi.h>
 #include <sys/mman.h>
 
@@ -17,7 +19,7 @@ std::map<void *, std::size_t> g_blocks;  // address -> bytes
 }  // namespace
 
 void *AllocLowPages(std::size_t pages) {
-    if (pages == 0) {
+    if (pages == 0 || pages > kMaxPages) {
         return nullptr;
     }
     std::size_t bytes = pages * EFI_PAGE_SIZE;

@@ -6,7 +6,8 @@
 
 namespace uefi_host {
 
-// Whole pages below 4 GiB, zeroed; nullptr when the host has none left.
+// Whole pages below 4 GiB, zeroed; nullptr when pages is more than kMaxPages or the host has none
+// left.
 void *AllocLowPages(std::size_t pages);
 // False when p was not handed out by AllocLowPages.
 bool FreeLowPages(void *p);

@@ -86,7 +86,8 @@ EFI_STATUS ConfigAccess(EFI_PCI_IO_PROTOCOL *This, EFI_PCI_IO_PROTOCOL_WIDTH Wid
     if (This == nullptr || Buffer == nullptr || bytes == 0 || bytes == 8) {
         return EFI_INVALID_PARAMETER;
     }
-    if (Offset % bytes != 0 || Offset + Count * bytes > 0x1000) {
+    // Count bounded first: its bytes could wrap into a range that looks inside the space.
+    if (Offset % bytes != 0 || Offset > 0x1000 || Count > (0x1000 - Offset) / bytes) {
         return EFI_UNSUPPORTED;
     }
     hwbus::Bus &pci = Platform::current().pci();
