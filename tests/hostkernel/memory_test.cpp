@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -116,6 +118,33 @@ TEST_F(MemoryTest, AnAllocationMarkNamesEachBlockARunLeftByKindSizeAndCaller) {
     EXPECT_THAT(mark.leaked(), testing::IsEmpty());
     kfree(again);
     kfree(kept);
+}
+
+// The module's ioctl 4 keeps a block of the size asked for until the module's exit.
+long keep_block(std::uint64_t size) {
+    hk::UserProcess user;
+    const int fd = user.open("/dev/hk_test", O_RDWR);
+    const long ret = user.ioctl(fd, 4, size);
+    user.close(fd);
+    return ret;
+}
+
+TEST_F(MemoryTest, AnAllocationMarkTakesABlockAReloadedModuleAllocatedAgainForTheSameOne) {
+    ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0);
+    ASSERT_EQ(keep_block(72), 0);
+    const hk::AllocationMark mark;
+    // The reload maps the module afresh, elsewhere as another module took its place: its block's
+    // code is known by the module and the offset, not by the address.
+    ASSERT_EQ(kernel.rmmod("hk_test_chardev"), 0);
+    ASSERT_EQ(kernel.insmod("hk_test_going"), 0);
+    ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0);
+    ASSERT_EQ(keep_block(72), 0);
+    EXPECT_THAT(mark.leaked(), testing::IsEmpty());
+    ASSERT_EQ(keep_block(72), 0);
+    EXPECT_THAT(
+        mark.leaked(),
+        testing::ElementsAre(testing::MatchesRegex(
+            R"(unreferenced object \(size 72\): kmalloc from hk_test_ioctl\+0x[0-9a-f]+ \[hk_test_chardev\])")));
 }
 
 void leak_after_mark() {

@@ -97,7 +97,7 @@ class AllocationMark {
     struct Block {
         int kind;  // 0 kmalloc, 1 vmalloc, 2 pages
         std::size_t size;
-        const void *caller;
+        std::string site;  // the allocating code: "<module>+0x<offset>", else its address
         auto operator<=>(const Block &) const = default;
     };
 
