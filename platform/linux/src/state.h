@@ -54,7 +54,7 @@ struct Module {
 
 struct Allocation {
     std::size_t size;
-    bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
+    bool vmalloc;                  // from vmalloc or vzalloc, freed by vfree only
     const void *caller = nullptr;  // the code that called the allocator
 };
 
