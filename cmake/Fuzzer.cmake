@@ -29,6 +29,16 @@ function(add_platform_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY PLATFORM_FUZZERS "${name} ${PF_SEEDS}")
 endfunction()
 
+# Kernel modules and firmware images link this (add_kernel_objects, add_firmware_module): in the
+# fuzz build their code is instrumented for coverage, so the targets that load them see what their
+# inputs reach. The host layers that load them are built with PLATFORM_FUZZ_COVERAGE there: they
+# let the coverage runtime's imports through, and the host kernel keeps a module mapped across
+# reloads, as the fuzzer reads its counters for as long as the process lives.
+add_library(platform_fuzz_coverage INTERFACE)
+if(PLATFORM_BUILD_FUZZERS)
+  target_compile_options(platform_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # Writes the list of fuzzers once every directory has added its own.
 function(platform_write_fuzzer_list)
   get_property(fuzzers GLOBAL PROPERTY PLATFORM_FUZZERS)

@@ -35,7 +35,8 @@ function(add_kernel_objects target)
   target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE __KERNEL__ KBUILD_MODNAME="${KO_MODULE}")
   target_include_directories(${target} PRIVATE ${KO_INCLUDES})
-  target_link_libraries(${target} PRIVATE platform_warnings platform_no_runtime hostkernel_headers)
+  target_link_libraries(${target} PRIVATE platform_warnings platform_no_runtime platform_fuzz_coverage
+    hostkernel_headers)
 endfunction()
 
 # add_kernel_module(<name> SOURCES ... [INCLUDES ...] [OBJECTS ...] [TEST_ONLY])

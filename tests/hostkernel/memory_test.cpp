@@ -1,6 +1,9 @@
 // Allocation as the kernel does it: zero-sized requests, the kmalloc/vmalloc split, leaks found at
 // teardown, and allocation faults injected by site and call number.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +81,85 @@ TEST(MemoryLeaks, AKernelThatFreedEverythingTearsDownQuietly) {
         kfree(kmalloc(24, GFP_KERNEL));
     }
     EXPECT_EQ(hk::log_text().find("kmemleak"), std::string::npos);
+}
+
+// Allocators called from a function of their own, which a leak line names as the caller.
+[[gnu::noinline]] void *kmalloc_here(std::size_t size) {
+    void *p = kmalloc(size, GFP_KERNEL);
+    asm volatile("" ::: "memory");  // the call stays a call, not a jump that leaves no return address
+    return p;
+}
+
+[[gnu::noinline]] void *vzalloc_here(unsigned long size) {
+    void *p = vzalloc(size);
+    asm volatile("" ::: "memory");
+    return p;
+}
+
+TEST_F(MemoryTest, AnAllocationMarkNamesEachBlockARunLeftByKindSizeAndCaller) {
+    void *kept = kmalloc_here(24);   // held across the run: no leak of the run's
+    void *freed = kmalloc_here(40);  // freed by the run, and one allocated again in its place
+    void *other = kmalloc(24, GFP_KERNEL);
+    const hk::AllocationMark mark;
+    kfree(freed);
+    kfree(other);  // one fewer block of another caller's hides no leak of this one's
+    void *again = kmalloc_here(40);
+    void *leak_k = kmalloc_here(24);
+    void *leak_v = vzalloc_here(4096);
+    kfree(kmalloc_here(8));
+    EXPECT_THAT(mark.leaked(),
+                testing::ElementsAre(
+                    testing::MatchesRegex(
+                        R"(unreferenced object \(size 24\): kmalloc from .*kmalloc_here\+0x[0-9a-f]+)"),
+                    testing::MatchesRegex(
+                        R"(unreferenced object \(size 4096\): vmalloc from .*vzalloc_here\+0x[0-9a-f]+)")));
+    kfree(leak_k);
+    vfree(leak_v);
+    EXPECT_THAT(mark.leaked(), testing::IsEmpty());
+    kfree(again);
+    kfree(kept);
+}
+
+// The module's ioctl 4 keeps a block of the size asked for until the module's exit.
+long keep_block(std::uint64_t size) {
+    hk::UserProcess user;
+    const int fd = user.open("/dev/hk_test", O_RDWR);
+    const long ret = user.ioctl(fd, 4, size);
+    user.close(fd);
+    return ret;
+}
+
+TEST_F(MemoryTest, AnAllocationMarkTakesABlockAReloadedModuleAllocatedAgainForTheSameOne) {
+    ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0);
+    ASSERT_EQ(keep_block(72), 0);
+    const hk::AllocationMark mark;
+    // The reload maps the module afresh, elsewhere as another module took its place: its block's
+    // code is known by the module and the offset, not by the address.
+    ASSERT_EQ(kernel.rmmod("hk_test_chardev"), 0);
+    ASSERT_EQ(kernel.insmod("hk_test_going"), 0);
+    ASSERT_EQ(kernel.insmod("hk_test_chardev"), 0);
+    ASSERT_EQ(keep_block(72), 0);
+    EXPECT_THAT(mark.leaked(), testing::IsEmpty());
+    ASSERT_EQ(keep_block(72), 0);
+    EXPECT_THAT(
+        mark.leaked(),
+        testing::ElementsAre(testing::MatchesRegex(
+            R"(unreferenced object \(size 72\): kmalloc from hk_test_ioctl\+0x[0-9a-f]+ \[hk_test_chardev\])")));
+}
+
+void leak_after_mark() {
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+    const hk::AllocationMark mark;
+    mark.check("a run that freed everything");
+    (void)kmalloc_here(24);
+    mark.check("input 7");
+}
+
+TEST(MemoryDeathTest, AnAllocationMarkCheckAbortsListingWhatWasLeft) {
+    EXPECT_DEATH(leak_after_mark(),
+                 "kmemleak: 1 new suspected memory leaks after input 7\n"
+                 "unreferenced object \\(size 24\\): kmalloc from [^\n]*kmalloc_here\\+0x[0-9a-f]+\n");
 }
 
 // What each call at every site returned, in call order: true for a success.

@@ -11,7 +11,11 @@
 namespace elf_symbols {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#if (defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)) && defined(PLATFORM_FUZZ_COVERAGE)
+// The fuzz build's modules and images are instrumented for coverage too: the counters' stack-depth
+// companion is the coverage runtime's.
+constexpr std::string_view kPrefixes[] = {"__asan_", "__ubsan_", "__sanitizer_", "__lsan_", "__sancov_"};
+#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
 // AddressSanitizer builds carry UndefinedBehaviorSanitizer too.
 constexpr std::string_view kPrefixes[] = {"__asan_", "__ubsan_", "__sanitizer_", "__lsan_"};
 #elif defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)

@@ -12,7 +12,7 @@
 namespace hk::detail {
 namespace {
 
-void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc) {
+void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc, const void *caller) {
     if (consume_fault(from_vmalloc ? hk::FaultSite::Vmalloc : hk::FaultSite::Kmalloc)) {
         return nullptr;
     }
@@ -20,7 +20,7 @@ void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc) {
     if (p != nullptr) {
         State &s = state();
         std::lock_guard<std::recursive_mutex> g(s.mutex);
-        s.allocations[p] = Allocation{size, from_vmalloc};
+        s.allocations[p] = Allocation{size, from_vmalloc, caller};
     }
     return p;
 }
@@ -41,6 +41,17 @@ bool tracked_free(const void *p, bool from_vmalloc) {
     }
     std::free(const_cast<void *>(p));
     return true;
+}
+
+// kmalloc for the code at caller (what a leak report names).
+void *kmalloc_for(size_t size, gfp_t flags, const void *caller) {
+    if ((flags & __GFP_DIRECT_RECLAIM) != 0) {
+        might_sleep();
+    }
+    if (size == 0) {
+        return ZERO_SIZE_PTR;
+    }
+    return tracked_alloc(size, (flags & __GFP_ZERO) != 0, false, caller);
 }
 
 }  // namespace
@@ -81,24 +92,18 @@ using hk::detail::tracked_free;
 extern "C" {
 
 void *kmalloc(size_t size, gfp_t flags) {
-    if ((flags & __GFP_DIRECT_RECLAIM) != 0) {
-        might_sleep();
-    }
-    if (size == 0) {
-        return ZERO_SIZE_PTR;
-    }
-    return tracked_alloc(size, (flags & __GFP_ZERO) != 0, false);
+    return hk::detail::kmalloc_for(size, flags, __builtin_return_address(0));
 }
 
 void *kzalloc(size_t size, gfp_t flags) {
-    return kmalloc(size, flags | __GFP_ZERO);
+    return hk::detail::kmalloc_for(size, flags | __GFP_ZERO, __builtin_return_address(0));
 }
 
 void *kcalloc(size_t n, size_t size, gfp_t flags) {
     if (size != 0 && n > SIZE_MAX / size) {
         return nullptr;
     }
-    return kzalloc(n * size, flags);
+    return hk::detail::kmalloc_for(n * size, flags | __GFP_ZERO, __builtin_return_address(0));
 }
 
 size_t ksize(const void *p) {
@@ -109,7 +114,7 @@ size_t ksize(const void *p) {
 }
 
 void *krealloc(const void *p, size_t new_size, gfp_t flags) {
-    void *n = kmalloc(new_size, flags);
+    void *n = hk::detail::kmalloc_for(new_size, flags, __builtin_return_address(0));
     if (n != nullptr && !ZERO_OR_NULL_PTR(p)) {
         size_t old = ksize(p);
         if (!ZERO_OR_NULL_PTR(n)) {
@@ -134,7 +139,7 @@ char *kstrdup(const char *s, gfp_t gfp) {
         return nullptr;
     }
     size_t len = std::strlen(s) + 1;
-    char *d = static_cast<char *>(kmalloc(len, gfp));
+    char *d = static_cast<char *>(hk::detail::kmalloc_for(len, gfp, __builtin_return_address(0)));
     if (d != nullptr) {
         std::memcpy(d, s, len);
     }
@@ -143,12 +148,12 @@ char *kstrdup(const char *s, gfp_t gfp) {
 
 void *vmalloc(unsigned long size) {
     might_sleep();
-    return size == 0 ? nullptr : tracked_alloc(size, false, true);
+    return size == 0 ? nullptr : tracked_alloc(size, false, true, __builtin_return_address(0));
 }
 
 void *vzalloc(unsigned long size) {
     might_sleep();
-    return size == 0 ? nullptr : tracked_alloc(size, true, true);
+    return size == 0 ? nullptr : tracked_alloc(size, true, true, __builtin_return_address(0));
 }
 
 void vfree(const void *addr) {

@@ -21,6 +21,7 @@
 
 #include <host_io/files.h>
 
+#include "module_keep.h"
 #include "state.h"
 
 #include <linux/module.h>
@@ -217,16 +218,19 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     if (int err = check_module_symbols(name, *symbols, mod->uses); err != 0) {
         return err;
     }
-    mod->path = private_copy(contents, name);
-    if (mod->path.empty()) {
-        return -ENOMEM;
-    }
-    s.loading = mod.get();
-    mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    s.loading = nullptr;
-    if (mod->handle == nullptr) {
-        std::filesystem::remove(mod->path);
-        return -ENOEXEC;
+    if (!reuse_kept_module(*mod, contents)) {
+        mod->path = private_copy(contents, name);
+        if (mod->path.empty()) {
+            return -ENOMEM;
+        }
+        s.loading = mod.get();
+        mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+        s.loading = nullptr;
+        if (mod->handle == nullptr) {
+            std::filesystem::remove(mod->path);
+            return -ENOEXEC;
+        }
+        keep_module(*mod, contents);
     }
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
         mod->self = self();
@@ -256,8 +260,10 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
             if (mod->self != nullptr) {
                 module_sysfs_del(mod->self);
             }
-            dlclose(mod->handle);
-            std::filesystem::remove(mod->path);
+            if (!module_kept(*mod)) {
+                dlclose(mod->handle);
+                std::filesystem::remove(mod->path);
+            }
             return -EINVAL;
         }
     }
@@ -277,8 +283,10 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         if (raw->self != nullptr) {
             module_sysfs_del(raw->self);
         }
-        dlclose(raw->handle);
-        std::filesystem::remove(raw->path);
+        if (!module_kept(*raw)) {
+            dlclose(raw->handle);
+            std::filesystem::remove(raw->path);
+        }
         std::erase_if(s.modules, [raw](const auto &m) { return m.get() == raw; });
         return ret;
     }
@@ -363,6 +371,10 @@ int unload_module(const std::string &name) {
         module_sysfs_del(mod->self);
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
+    if (module_kept(*mod)) {
+        std::erase_if(s.modules, [mod](const auto &m) { return m.get() == mod; });
+        return 0;
+    }
     dlclose(mod->handle);
     // A copy the dynamic linker keeps mapped (marked not to be unloaded, say) keeps its data, and
     // its exports stay first in the global scope, where a reload's copy would bind to them: the

@@ -54,7 +54,8 @@ struct Module {
 
 struct Allocation {
     std::size_t size;
-    bool vmalloc;  // from vmalloc or vzalloc, freed by vfree only
+    bool vmalloc;                  // from vmalloc or vzalloc, freed by vfree only
+    const void *caller = nullptr;  // the code that called the allocator
 };
 
 // A block of whole pages from __get_free_pages. The kernel's reference goes with free_pages; user

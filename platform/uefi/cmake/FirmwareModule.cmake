@@ -32,7 +32,8 @@ function(add_firmware_module name)
   target_compile_options(${name} PRIVATE -include ${autogen_h})
   # Libraries linked in stay private to the image: each module has its own copy and its own globals.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -nostdlib)
-  target_link_libraries(${name} PRIVATE platform_warnings platform_no_runtime uefi_host ${FM_LIBS})
+  target_link_libraries(${name} PRIVATE platform_warnings platform_no_runtime platform_fuzz_coverage uefi_host
+    ${FM_LIBS})
   if(FM_TEST)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     std::vector<std::uint8_t> rec(kRecord, 0);
     std::memcpy(rec.data(), data, size < kRecord ? size : kRecord);
     hk::UserProcess proc(0, 0, "bsptool");
@@ -64,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     proc.close(fd);
     hk::clear_log();
+    before.check("this input");
     return 0;
 }

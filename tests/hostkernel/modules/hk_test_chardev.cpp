@@ -1,5 +1,6 @@
 // Test module: one character device whose ioctl copies a user buffer in, reverses it and copies it
-// back, reporting the copy's short count (1), waits interruptibly at a gate (2) or opens it (3);
+// back, reporting the copy's short count (1), waits interruptibly at a gate (2), opens it (3) or
+// allocates a block of arg bytes that it keeps until its exit (4, up to four blocks);
 // the init fails when told to, and the node takes the mode given (else the default). With
 // late_gate the gate is set up only after the node exists, too late for a user who opens it at once.
 #include <linux/cdev.h>
@@ -29,8 +30,22 @@ static dev_t devno;
 static struct cdev hk_cdev;
 static struct device_class *hk_class;
 
+static void *kept_blocks[4];
+static unsigned kept_count;
+
 static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg) {
     (void)f;
+    if (cmd == 4) {
+        if (kept_count == 4) {
+            return -ENOSPC;
+        }
+        kept_blocks[kept_count] = kmalloc(arg, GFP_KERNEL);
+        if (kept_blocks[kept_count] == NULL) {
+            return -ENOMEM;
+        }
+        ++kept_count;
+        return 0;
+    }
     if (cmd == 2) {
         return down_interruptible(&gate);
     }
@@ -121,6 +136,9 @@ err_region:
 }
 
 static void __exit chardev_exit(void) {
+    while (kept_count > 0) {
+        kfree(kept_blocks[--kept_count]);
+    }
     device_destroy(hk_class, devno);
     class_destroy(hk_class);
     cdev_del(&hk_cdev);

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(64);
@@ -83,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     g_machine->reload();
+    before.check("this input");
     return 0;
 }

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     {
         hk::UserProcess proc(0, 0, "svc");
         std::uint64_t buf = proc.map(sizeof(SlotInt));
@@ -85,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         proc.close(fd);
     }
     g_machine->reload();
+    before.check("this input");
     return 0;
 }

@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     if (size < 1) {
         return 0;
     }
@@ -52,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
     }
     hk::clear_log();
+    before.check("this input");
     return 0;
 }

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     std::size_t at = 0;
     while (at + 2 <= size) {
         unsigned sel = data[at];
@@ -68,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     hk::clear_log();
+    before.check("this input");
     return 0;
 }

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const hk::AllocationMark before;  // the input leaves the kernel's allocations as it found them
     hk::UserProcess proc(0, 0, "ep_user");
     for (std::size_t i = 0; i + 10 <= size; i += 10) {
         const Window &w = kWindows[data[i] % 8];
@@ -78,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     hk::clear_log();
     g_machine->soc.bus().clear_errors();  // byte loads some register blocks refuse would pile up
+    before.check("this input");
     return 0;
 }

@@ -5,6 +5,7 @@
 #ifndef HOSTKERNEL_HARNESS_H
 #define HOSTKERNEL_HARNESS_H
 
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -77,6 +78,31 @@ class Kernel {
 
   private:
     std::string module_dir_;
+};
+
+// The kernel's live allocations at a moment (kmalloc and vmalloc blocks, pages it holds), each
+// known by its kind, its size and the code that allocated it. A fuzz target marks them before an
+// input and checks them after it: a module that leaks on some input is seen on that input, not only
+// when the kernel is torn down.
+class AllocationMark {
+  public:
+    AllocationMark();
+    // A line for each block live now beyond those the mark holds, as kmemleak names it, with the
+    // code that allocated it: "unreferenced object (size 24): kmalloc from f+0x1c [module]".
+    std::vector<std::string> leaked() const;
+    // Aborts, the leaked() lines under "kmemleak: <n> new suspected memory leaks after <what>", when
+    // there are any.
+    void check(const std::string &what) const;
+
+    struct Block {
+        int kind;  // 0 kmalloc, 1 vmalloc, 2 pages
+        std::size_t size;
+        std::string site;  // the allocating code: "<module>+0x<offset>", else its address
+        auto operator<=>(const Block &) const = default;
+    };
+
+  private:
+    std::map<Block, std::size_t> blocks_;  // how many blocks of each
 };
 
 // A fresh start for the next test case in the same process, between kernels (nothing is done while
