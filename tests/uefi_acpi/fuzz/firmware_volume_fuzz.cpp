@@ -1,11 +1,13 @@
 // libFuzzer targets over the DXE core's firmware volumes, through the firmware volume 2 protocol the
 // arm-server's firmware step reads its table volume with.
-// firmware_volume_fuzz: the input is a volume image, installed as the firmware step installs
-// AcpiTables.fv; the tables' file and the first file the image names are read whole and section by
-// section, as the table driver reads them.
+// firmware_volume_fuzz: the input is a volume image, checked whole as the firmware step checks
+// AcpiTables.fv before it installs it, then installed; the tables' file and the first file the image
+// names are read whole and section by section, as the table driver reads them (the protocol itself
+// takes a damaged volume too).
 // fv_build_fuzz (FV_FUZZ_BUILD): the input is fv-build's: its FILE-GUID argument on the first line,
 // then section files, each a 16-bit little-endian length and its bytes. A volume built from a GUID
-// fv-build takes and non-empty sections holds that file with those raw sections, in order.
+// fv-build takes and non-empty sections passes the whole check and holds that file with those raw
+// sections, in order.
 #include <Library/MemoryAllocationLib.h>
 #include <Library/UefiBootServicesTableLib.h>
 #include <uefi_host/firmware_volume.h>
@@ -108,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Dxe();
 #ifndef FV_FUZZ_BUILD
     const Bytes image(data, data + size);
+    (void)uefi_host::check_firmware_volume(data, size);
     Volume volume(image);
     ReadAll(volume.fv, kTableFile);
     // The first file's name, where a volume built by fv-build has it.
@@ -140,7 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (file.sections.empty()) {
         return 0;
     }
-    Volume volume(uefi_host::build_firmware_volume({file}));
+    const Bytes built = uefi_host::build_firmware_volume({file});
+    if (!uefi_host::check_firmware_volume(built.data(), built.size()).empty()) {
+        std::abort();
+    }
+    Volume volume(built);
     Bytes whole;
     EFI_FV_FILETYPE type = 0;
     if (EFI_ERROR(File(volume.fv, file.name, whole, type)) || type != EFI_FV_FILETYPE_FREEFORM) {
