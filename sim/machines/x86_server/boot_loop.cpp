@@ -1,5 +1,7 @@
 #include "boot_loop.h"
 
+#include <uefi_host/status_text.h>
+
 #include <cstdio>
 #include <string>
 
@@ -191,7 +193,7 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
             return runner::Status::failure(boot_step(
-                boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
+                boot, "image " + results[i].name + " returned " + uefi_host::status_name(results[i].status)));
         }
     }
     if (runner::Status saved = save_variables(state_.variables(), platform); !saved.ok()) {

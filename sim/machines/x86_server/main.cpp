@@ -146,6 +146,12 @@ Status Machine::check_inputs() {
     if (!o_.flash_file.empty() && fs::file_size(o_.flash_file, ec) != x86_board::Flash::kSize) {
         return Status::failure("flash image " + o_.flash_file + ": not a 16 MiB image");
     }
+    // Refused here, not by the load: that comes after the board has made its disks in the state.
+    if (!o_.load_nv.empty()) {
+        if (Status fits = x86_server::check_nv_image_size(o_.load_nv, o_.nv_size); !fits.ok()) {
+            return Status::failure("load NV memory: " + fits.why());
+        }
+    }
     for (const std::string &dir : o_.volumes) {
         if (!fs::is_directory(dir, ec)) {
             return Status::failure("volume " + dir + ": not a directory");
@@ -365,6 +371,7 @@ Status Machine::run() {
         status = load_state();
     }
     if (!status.ok()) {
+        state_.remove_made_directories();
         return runner::report(kX86Server, status);
     }
     add_images();

@@ -16,6 +16,9 @@ namespace x86_server {
 // Copies the file's data regions into the NV memory; the rest stays as it is. Fails when the file
 // is not a regular file, cannot be read or is larger than the NV memory.
 runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv);
+// What load_nv_image would refuse a file for before it reads any of it (no regular file, larger than
+// an NV memory of nv_size bytes), so a run can refuse it before it makes anything; nothing is read.
+runner::Status check_nv_image_size(const std::string &path, std::uint64_t nv_size);
 // first: the first offset where the NV memory differs from the file (bytes past the file's end
 // compare as zero), nothing when they are equal. Fails when the file cannot be read. Only the
 // file's data and the pages the machine wrote are read.
