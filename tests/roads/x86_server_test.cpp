@@ -373,6 +373,22 @@ INSTANTIATE_TEST_SUITE_P(
         ResetCase{"ColdAskedByTheWatchdog", "--cpld 0x6A=1 --watchdog", {"reset cold", "reset cold"}, false}),
     [](const ::testing::TestParamInfo<ResetCase> &i) { return std::string(i.param.name); });
 
+// An image that fails is named with its status as the firmware's own lines name one: a Setup
+// variable one byte longer than the board's form makes the RAM backup driver's read of it fail.
+TEST_F(X86ServerRoad, ImageThatFailsNamesItsStatus) {
+    ASSERT_EQ(X86Server("--state " + state.path() + " --disks 0").status, 0);
+    const std::string setup = state.path() + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-Setup.var";
+    ASSERT_TRUE(std::filesystem::exists(setup));
+    std::ofstream(setup, std::ios::binary | std::ios::app) << '\0';
+
+    RunnerOutput r = X86Server("--state " + state.path() + " --disks 0");
+
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(),
+              "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small (0x8000000000000005)");
+}
+
 TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {
     RunnerOutput first = X86Server("--state " + state.path() + " --disks 0 --ppr");
     ASSERT_EQ(first.status, 0);
