@@ -269,6 +269,7 @@ runner::Status BootLoop::run_boot(unsigned boot) {
     // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
     // backup overwrites the disks.
     const bool uce_marked = nv_memory_uce_marked(platform);
+    const std::size_t events_before = board.bmc().event_lines().size();
     {
         const runner::Progress progress(kX86Server, boot_step(boot, "ReadyToBoot (RAM restore)"));
         platform.ready_to_boot();
@@ -290,7 +291,9 @@ runner::Status BootLoop::run_boot(unsigned boot) {
         return saved;
     }
     if (restore_failed) {
-        return runner::Status::failure(boot_step(boot, "RAM restore"));
+        // Which disk and which check, as the restore told the BMC.
+        const std::string report = one_line(restore_report(board.bmc().event_lines(), events_before));
+        return runner::Status::failure(boot_step(boot, report.empty() ? "RAM restore" : "RAM restore: " + report));
     }
     if (o_.event_given && o_.event != EndEvent::Warm) {
         std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");
