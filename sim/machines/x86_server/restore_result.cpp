@@ -37,7 +37,6 @@ std::string restore_report(const std::vector<x86_board::Bmc::EventLine> &events,
         }
         text = text.substr(kRamBackupLinePrefix.size(), text.size() - kRamBackupLinePrefix.size() - 1);
         if (text == kRestoreStart) {
-            texts.clear();  // the last restore's lines only
             continue;
         }
         const bool result = text.starts_with(kRestoreResult);
