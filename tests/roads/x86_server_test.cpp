@@ -132,8 +132,10 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory size is "
-              "changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory size");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory size is "
+        "changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory size");
     const auto events = Events(r);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2],
@@ -154,9 +156,11 @@ TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(r.lines.empty());
         if (!r.lines.empty()) {
-            EXPECT_EQ(r.lines.back(),
-                      "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory "
-                      "size is changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory size")
+            EXPECT_EQ(
+                r.lines.back(),
+                "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory "
+                "size is changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory "
+                "size")
                 << event;
         }
         EXPECT_EQ(Events(r).back(),
@@ -179,7 +183,8 @@ TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
 TEST_F(X86ServerRoad, FailedRestoreNamesTheDiskAndTheCheck) {
     PrepareDoubleBackup(SampleContent(6));
     for (const std::uint64_t lba : {4096u, 8192u}) {
-        std::fstream disk(state.path() + "/backup-port1.img", std::ios::binary | std::ios::in | std::ios::out);
+        std::fstream disk(state.path() + "/backup-port1.img",
+                          std::ios::binary | std::ios::in | std::ios::out);
         disk.seekp(static_cast<std::streamoff>(lba * 512 + 0x100));
         disk.put('\x5A');
     }
@@ -188,10 +193,11 @@ TEST_F(X86ServerRoad, FailedRestoreNamesTheDiskAndTheCheck) {
 
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(),
-              "x86-server: failed: boot 1: RAM restore: Port 1 Config data total crc check failed; RAM Restore "
-              "HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3; RAM Restore is "
-              "failed: No valid RAM Backup config data in Hdd");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: Port 1 Config data total crc check failed; RAM Restore "
+        "HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3; RAM Restore is "
+        "failed: No valid RAM Backup config data in Hdd");
 }
 
 // A variable file of the state directory: attributes (u32 little-endian), then the data.
@@ -248,9 +254,10 @@ TEST_F(X86ServerRoad, UceMarkedNvMemoryIsAFailedRestoreThatKeepsTheDisks) {
     RunnerOutput r = X86Server("--state " + state.path() + " --event ac");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(),
-              "x86-server: failed: boot 1: RAM restore: UCE occurred in NV-Memory during last running time, RAM "
-              "Backup data will be abandoned; RAM Restore is failed: UCE occurred in NV-Memory");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: UCE occurred in NV-Memory during last running time, RAM "
+        "Backup data will be abandoned; RAM Restore is failed: UCE occurred in NV-Memory");
     ASSERT_FALSE(Events(r).empty());
     EXPECT_EQ(Events(r).back(),
               "bmc-event 1 BIOS,[BBU]RAM Restore is failed: UCE occurred in NV-Memory. Total time: N s,");
@@ -412,8 +419,9 @@ TEST_F(X86ServerRoad, ImageThatFailsNamesItsStatus) {
 
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(),
-              "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small (0x8000000000000005)");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small (0x8000000000000005)");
 }
 
 TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {

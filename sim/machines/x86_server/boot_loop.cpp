@@ -293,7 +293,8 @@ runner::Status BootLoop::run_boot(unsigned boot) {
     if (restore_failed) {
         // Which disk and which check, as the restore told the BMC.
         const std::string report = one_line(restore_report(board.bmc().event_lines(), events_before));
-        return runner::Status::failure(boot_step(boot, report.empty() ? "RAM restore" : "RAM restore: " + report));
+        return runner::Status::failure(
+            boot_step(boot, report.empty() ? "RAM restore" : "RAM restore: " + report));
     }
     if (o_.event_given && o_.event != EndEvent::Warm) {
         std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");

@@ -122,8 +122,8 @@ runner::Status append_to_file(const std::string &path, const std::string &text) 
     std::string appended = text;
     struct stat st {};
     char last = '\n';
-    bool ok = text.empty() || (::fstat(fd, &st) == 0 &&
-                               (st.st_size == 0 || ::pread(fd, &last, 1, st.st_size - 1) == 1));
+    bool ok = text.empty() ||
+              (::fstat(fd, &st) == 0 && (st.st_size == 0 || ::pread(fd, &last, 1, st.st_size - 1) == 1));
     if (last != '\n') {
         appended.insert(appended.begin(), '\n');
     }

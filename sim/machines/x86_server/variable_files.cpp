@@ -81,10 +81,10 @@ runner::Status read_variable_file(const fs::path &path, const std::string &file,
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         status = runner::Status::failure("variable file " + file + " is not a regular file");
     } else if (static_cast<std::uint64_t>(st.st_size) > kAttributeBytes + uefi_host::kMaxVariableSize) {
-        status = runner::Status::failure("variable file " + file + ": " +
-                                         std::to_string(static_cast<std::uint64_t>(st.st_size) - kAttributeBytes) +
-                                         " bytes of data, the store takes " +
-                                         std::to_string(uefi_host::kMaxVariableSize));
+        status = runner::Status::failure(
+            "variable file " + file + ": " +
+            std::to_string(static_cast<std::uint64_t>(st.st_size) - kAttributeBytes) +
+            " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize));
     } else {
         status = read_variable_bytes(fd, file, static_cast<std::size_t>(st.st_size), bytes);
     }
@@ -102,7 +102,8 @@ runner::Status read_variable_bytes(int fd, const std::string &file, std::size_t 
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno != EINTR) {
             // What it read so far is no variable: never loaded as a shorter file.
-            return runner::Status::failure("variable file " + file + " cannot be read: " + std::strerror(errno));
+            return runner::Status::failure("variable file " + file +
+                                           " cannot be read: " + std::strerror(errno));
         }
         if (n == 0) {
             break;  // cut since its size was taken: what it holds now
