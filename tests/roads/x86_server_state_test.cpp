@@ -121,6 +121,13 @@ std::string Script(const std::string &s, const std::string &text) {
     return "--disks 0 --setup " + s + ".setup";
 }
 
+// --load-nv of a sparse image a byte larger than the board's 8 GiB NV memory.
+std::string LoadNvLargerThanTheNvMemory(const std::string &s) {
+    Write(s + ".nv", "");
+    fs::resize_file(s + ".nv", (8ull << 30) + 1);
+    return "--load-nv " + s + ".nv";
+}
+
 struct StateCase {
     const char *name;
     // Spoils the state directory (s) or a file beside it; returns the runner's extra arguments.
@@ -394,19 +401,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-server: failed: NV memory image /dev/urandom is a character device, not a regular file"},
         // Its size is checked before the board makes its disk images in the state.
         StateCase{"NvMemoryImageLargerThanTheNvMemory",
-                  [](const std::string &s) {
-                      Write(s + ".nv", "");
-                      fs::resize_file(s + ".nv", (8ull << 30) + 1);
-                      return "--load-nv " + s + ".nv";
-                  },
+                  LoadNvLargerThanTheNvMemory,
                   "x86-server: failed: load NV memory: S.nv is larger than the NV memory"},
         // A state the run would make is not made for a run refused at its start.
         StateCase{"NvMemoryImageLargerThanTheNvMemoryOnANewState",
-                  [](const std::string &s) {
-                      Write(s + ".nv", "");
-                      fs::resize_file(s + ".nv", (8ull << 30) + 1);
-                      return "--load-nv " + s + ".nv";
-                  },
+                  LoadNvLargerThanTheNvMemory,
                   "x86-server: failed: load NV memory: S.nv is larger than the NV memory", true},
         StateCase{"SetupScriptUnknownCommandOnANewState",
                   [](const std::string &s) { return Script(s, "foo\n"); },
