@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -119,11 +121,20 @@ std::string Script(const std::string &s, const std::string &text) {
     return "--disks 0 --setup " + s + ".setup";
 }
 
+// --load-nv of a sparse image a byte larger than the board's 8 GiB NV memory.
+std::string LoadNvLargerThanTheNvMemory(const std::string &s) {
+    Write(s + ".nv", "");
+    fs::resize_file(s + ".nv", (8ull << 30) + 1);
+    return "--load-nv " + s + ".nv";
+}
+
 struct StateCase {
     const char *name;
     // Spoils the state directory (s) or a file beside it; returns the runner's extra arguments.
     std::function<std::string(const std::string &s)> spoil;
     const char *line;  // the last line; "S" stands for the state directory, "N" for a number
+    // Whether the run makes the state: S is not there before it, and must not be after.
+    bool new_state = false;
 };
 
 // Every run has a TMPDIR of its own, which it must leave empty.
@@ -164,14 +175,16 @@ class X86ServerStateTest : public ::testing::TestWithParam<StateCase> {
 TEST_P(X86ServerStateTest, IsRefusedWithOneLineAndTheStateUntouched) {
     const StateCase &c = GetParam();
     const std::string state = dir.path() + "/state";
-    fs::create_directories(state);
+    if (!c.new_state) {
+        fs::create_directories(state);
+    }
     std::string args;
     try {
         args = c.spoil(state);
     } catch (const RowNotPossibleHere &e) {
         GTEST_SKIP() << e.why;
     }
-    const auto before = DirSnapshot(state);
+    const auto before = c.new_state ? std::map<std::string, std::string>() : DirSnapshot(state);
 
     RunnerOutput r = X86Server("--state " + state + " " + args);
 
@@ -181,7 +194,11 @@ TEST_P(X86ServerStateTest, IsRefusedWithOneLineAndTheStateUntouched) {
     line = std::regex_replace(line, std::regex(" [0-9]+(?= |$)"), " N");
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(r.lines.size(), 1u);
-    EXPECT_EQ(DirSnapshot(state), before);
+    if (c.new_state) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(state)));
+    } else {
+        EXPECT_EQ(DirSnapshot(state), before);
+    }
     EXPECT_TRUE(fs::is_empty(tmpdir));
 }
 
@@ -432,6 +449,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "leads to nothing"},
         StateCase{"VolumeMissing", [](const std::string &s) { return "--disks 0 --volume " + s + ".none"; },
                   "x86-server: failed: volume S.none cannot be read: No such file or directory"},
+        // Its size is checked before the board makes its disk images in the state.
+        StateCase{"NvMemoryImageLargerThanTheNvMemory",
+                  LoadNvLargerThanTheNvMemory,
+                  "x86-server: failed: load NV memory: S.nv is larger than the NV memory"},
+        // A state the run would make is not made for a run refused at its start.
+        StateCase{"NvMemoryImageLargerThanTheNvMemoryOnANewState",
+                  LoadNvLargerThanTheNvMemory,
+                  "x86-server: failed: load NV memory: S.nv is larger than the NV memory", true},
+        StateCase{"SetupScriptUnknownCommandOnANewState",
+                  [](const std::string &s) { return Script(s, "foo\n"); },
+                  "x86-server: failed: setup script S.setup:1: unknown command \"foo\"", true},
         // The size is checked before the file is read.
         StateCase{"FlashOfAnotherSize",
                   [](const std::string &s) {
@@ -554,6 +582,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "x86-server: failed: firmware image S/fw/ZelBootFlag.efi is not a 64-bit ELF shared "
                   "object (15 bytes)"}),
     [](const ::testing::TestParamInfo<StateCase> &i) { return std::string(i.param.name); });
+
+// The BMC event log takes each record on a line of its own: a log whose last line lost its newline
+// (an editor, a copy cut short) gets one before the run's first record, and one that has it, or is
+// empty, gets no empty line.
+struct EventLogCase {
+    const char *name;
+    std::string before;  // the log the state holds
+    std::string kept;    // what comes before the run's records after the run
+};
+
+class X86ServerEventLog : public ::testing::TestWithParam<EventLogCase> {};
+
+TEST_P(X86ServerEventLog, TakesEachRecordOnALineOfItsOwn) {
+    const EventLogCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string log = dir.path() + "/state/bmc-events.log";
+    Write(log, c.before);
+
+    const RunnerOutput r = X86Server("--state " + dir.path() + "/state --disks 0");
+
+    EXPECT_EQ(r.status, 0);
+    std::string records;
+    for (const std::string &line : r.lines) {
+        if (line.starts_with("bmc-event ")) {
+            records += line.substr(std::string("bmc-event ").size()) + "\n";
+        }
+    }
+    ASSERT_FALSE(records.empty());
+    std::ifstream in(log, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, c.kept + records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, X86ServerEventLog,
+    ::testing::Values(EventLogCase{"WithoutItsLastNewline", "0 BIOS,event", "0 BIOS,event\n"},
+                      EventLogCase{"WithItsLastNewline", "0 BIOS,event\n", "0 BIOS,event\n"},
+                      EventLogCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<EventLogCase> &i) { return std::string(i.param.name); });
 
 // Both runners keep their temporary files in a directory of the run under TMPDIR (x86-server its
 // scratch state too, the host kernel its module copies). A TMPDIR they cannot use is one line and

@@ -132,7 +132,10 @@ TEST_F(X86ServerRoad, FailedRestoreIsAFailedStep) {
     RunnerOutput r = X86Server("--state " + state.path() + " --disks 2 --nv-size 16");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory size is "
+        "changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory size");
     const auto events = Events(r);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2],
@@ -153,7 +156,12 @@ TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(r.lines.empty());
         if (!r.lines.empty()) {
-            EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore") << event;
+            EXPECT_EQ(
+                r.lines.back(),
+                "x86-server: failed: boot 1: RAM restore: This is a double valid HDD RAM Restore; NV-Memory "
+                "size is changed. RAM Restore won't be executed; RAM Restore is failed: Invalid NV-Memory "
+                "size")
+                << event;
         }
         EXPECT_EQ(Events(r).back(),
                   "bmc-event 1 BIOS,[BBU]RAM Restore is failed: Invalid NV-Memory size. Total time: N s,");
@@ -167,6 +175,29 @@ TEST_F(X86ServerRoad, FailedRestoreEndsTheRunBeforeTheEventAndKeepsTheDisks) {
     const auto without_event = disks_after("");
     const auto with_ac = disks_after(" --event ac");
     EXPECT_TRUE(with_ac == without_event);
+}
+
+// A disk whose records (both copies) fail their CRC: the restore takes the other disk's alone, which
+// says it was made on both, and fails; the line names the disk and each check that failed, as the
+// restore's lines to the BMC do, each once.
+TEST_F(X86ServerRoad, FailedRestoreNamesTheDiskAndTheCheck) {
+    PrepareDoubleBackup(SampleContent(6));
+    for (const std::uint64_t lba : {4096u, 8192u}) {
+        std::fstream disk(state.path() + "/backup-port1.img",
+                          std::ios::binary | std::ios::in | std::ios::out);
+        disk.seekp(static_cast<std::streamoff>(lba * 512 + 0x100));
+        disk.put('\x5A');
+    }
+
+    RunnerOutput r = X86Server("--state " + state.path());
+
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: Port 1 Config data total crc check failed; RAM Restore "
+        "HddExistLast check failed: Only one disk is valid but its HddExistLasts is 3; RAM Restore is "
+        "failed: No valid RAM Backup config data in Hdd");
 }
 
 // A variable file of the state directory: attributes (u32 little-endian), then the data.
@@ -223,7 +254,10 @@ TEST_F(X86ServerRoad, UceMarkedNvMemoryIsAFailedRestoreThatKeepsTheDisks) {
     RunnerOutput r = X86Server("--state " + state.path() + " --event ac");
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(r.lines.back(), "x86-server: failed: boot 1: RAM restore");
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: RAM restore: UCE occurred in NV-Memory during last running time, RAM "
+        "Backup data will be abandoned; RAM Restore is failed: UCE occurred in NV-Memory");
     ASSERT_FALSE(Events(r).empty());
     EXPECT_EQ(Events(r).back(),
               "bmc-event 1 BIOS,[BBU]RAM Restore is failed: UCE occurred in NV-Memory. Total time: N s,");
@@ -372,6 +406,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The watchdog on a fault node asks for a cold reset at each boot.
         ResetCase{"ColdAskedByTheWatchdog", "--cpld 0x6A=1 --watchdog", {"reset cold", "reset cold"}, false}),
     [](const ::testing::TestParamInfo<ResetCase> &i) { return std::string(i.param.name); });
+
+// An image that fails is named with its status as the firmware's own lines name one: a Setup
+// variable one byte longer than the board's form makes the RAM backup driver's read of it fail.
+TEST_F(X86ServerRoad, ImageThatFailsNamesItsStatus) {
+    ASSERT_EQ(X86Server("--state " + state.path() + " --disks 0").status, 0);
+    const std::string setup = state.path() + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-Setup.var";
+    ASSERT_TRUE(std::filesystem::exists(setup));
+    std::ofstream(setup, std::ios::binary | std::ios::app) << '\0';
+
+    RunnerOutput r = X86Server("--state " + state.path() + " --disks 0");
+
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(
+        r.lines.back(),
+        "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small (0x8000000000000005)");
+}
 
 TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {
     RunnerOutput first = X86Server("--state " + state.path() + " --disks 0 --ppr");

@@ -156,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScriptFailure> &i) { return std::string(i.param.name); });
 
 // The page's own example script on a volume whose ca.pem is a FIFO, a device, a socket, a link to
-// nothing or a sparse 1 TiB file: the first four are not on the volume, so the script's choose
-// fails the boot naming its line; the huge one is listed and its import does nothing, at once,
-// without reading it. No run dies or leaves its directory in TMPDIR.
+// nothing, a sparse 1 TiB file or an empty one: the first four are not on the volume, so the
+// script's choose fails the boot naming its line; the huge one is listed and its import does
+// nothing, at once, without reading it, as does the empty one's (no dialog: it holds nothing to
+// import). No run dies or leaves its directory in TMPDIR.
 struct VolumeFileCase {
     const char *name;
     ibv_test::FileKind kind;
@@ -204,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeFileCase{"DanglingLink", ibv_test::FileKind::DanglingLink, 1, kLeftOut},
                       VolumeFileCase{"SparseTiB",
                                      ibv_test::FileKind::SparseTiB,
+                                     0,
+                                     {"form 0x100", "row 0x5000 <sub> | ", "row 0x5001 ca.PEM.bak | ",
+                                      "row 0x5002 ca.pem | ", "form 0x100", "row 0x5000 <sub> | ",
+                                      "row 0x5001 ca.PEM.bak | ", "row 0x5002 ca.pem | "}},
+                      // No data: nothing to import, as for a file the firmware cannot read.
+                      VolumeFileCase{"Empty",
+                                     ibv_test::FileKind::Empty,
                                      0,
                                      {"form 0x100", "row 0x5000 <sub> | ", "row 0x5001 ca.PEM.bak | ",
                                       "row 0x5002 ca.pem | ", "form 0x100", "row 0x5000 <sub> | ",

@@ -79,6 +79,23 @@ TEST(StatusText, NamesTheCodesOfItsTablesOnly) {
     }
 }
 
+// A runner's line gives a status by its text and its code, or its code alone when it has no text.
+TEST(StatusText, NamesAStatusForARunnersLine) {
+    const struct {
+        EFI_STATUS status;
+        const char *want;
+    } rows[] = {
+        {.status = EFI_BUFFER_TOO_SMALL, .want = "Buffer Too Small (0x8000000000000005)"},
+        {.status = EFI_WARN_BUFFER_TOO_SMALL, .want = "Warning Buffer Too Small (0x4)"},
+        {.status = EFI_SUCCESS, .want = "Success (0x0)"},
+        {.status = ENCODE_ERROR(34), .want = "0x8000000000000022"},
+        {.status = 6, .want = "0x6"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(uefi_host::status_name(row.status), row.want);
+    }
+}
+
 TEST(PrintLib, CutsAtTheBufferAndCountsWhatItWrote) {
     CHAR8 buffer[6];
     EXPECT_EQ(AsciiSPrint(buffer, sizeof(buffer), "%a", "abcdefgh"), 5u);

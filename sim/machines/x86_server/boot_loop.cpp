@@ -1,5 +1,7 @@
 #include "boot_loop.h"
 
+#include <uefi_host/status_text.h>
+
 #include <cstdio>
 #include <string>
 
@@ -191,7 +193,7 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
             return runner::Status::failure(boot_step(
-                boot, "image " + results[i].name + " returned " + std::to_string(results[i].status)));
+                boot, "image " + results[i].name + " returned " + uefi_host::status_name(results[i].status)));
         }
     }
     if (runner::Status saved = save_variables(state_.variables(), platform); !saved.ok()) {
@@ -267,6 +269,7 @@ runner::Status BootLoop::run_boot(unsigned boot) {
     // The RAM restore runs at ReadyToBoot. A failed one ends the run here: no OS, no event, so no
     // backup overwrites the disks.
     const bool uce_marked = nv_memory_uce_marked(platform);
+    const std::size_t events_before = board.bmc().event_lines().size();
     {
         const runner::Progress progress(kX86Server, boot_step(boot, "ReadyToBoot (RAM restore)"));
         platform.ready_to_boot();
@@ -288,7 +291,10 @@ runner::Status BootLoop::run_boot(unsigned boot) {
         return saved;
     }
     if (restore_failed) {
-        return runner::Status::failure(boot_step(boot, "RAM restore"));
+        // Which disk and which check, as the restore told the BMC.
+        const std::string report = one_line(restore_report(board.bmc().event_lines(), events_before));
+        return runner::Status::failure(
+            boot_step(boot, report.empty() ? "RAM restore" : "RAM restore: " + report));
     }
     if (o_.event_given && o_.event != EndEvent::Warm) {
         std::printf("x86-server: node %s\n", board.powered_off() ? "off" : "still on");

@@ -147,6 +147,10 @@ Status Machine::check_inputs() {
         if (host_io::FileProblem opened = load_nv_.open(o_.load_nv); !opened.ok()) {
             return Status::failure("NV memory image " + o_.load_nv + " " + opened.text);
         }
+        // Refused here, not by the load: that comes after the board has made its disks in the state.
+        if (Status fits = x86_server::check_nv_image_size(o_.load_nv, load_nv_.size(), o_.nv_size); !fits.ok()) {
+            return Status::failure("load NV memory: " + fits.why());
+        }
     }
     if (!o_.setup_script.empty()) {
         if (Status read = x86_server::read_setup_script(o_.setup_script, setup_script_); !read.ok()) {
@@ -370,6 +374,7 @@ Status Machine::run() {
         status = load_state();
     }
     if (!status.ok()) {
+        state_.remove_made_directories();
         return runner::report(kX86Server, status);
     }
     add_images();

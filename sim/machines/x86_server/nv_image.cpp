@@ -73,6 +73,10 @@ runner::Status open_image(const std::string &path, Fd &fd, std::uint64_t &size) 
     return {};
 }
 
+runner::Status larger_than_the_nv_memory(const std::string &path) {
+    return runner::Status::failure(path + " is larger than the NV memory");
+}
+
 // The file's data regions, in order; holes are left out.
 bool data_regions(int fd, std::uint64_t file_size, Regions &out) {
     off_t at = 0;
@@ -144,7 +148,7 @@ runner::Status load_nv_image(int fd, const std::string &path, x86_board::NvMemor
     }
     const auto file_size = static_cast<std::uint64_t>(st.st_size);
     if (file_size > nv.size()) {
-        return runner::Status::failure(path + " is larger than the NV memory");
+        return larger_than_the_nv_memory(path);
     }
     Regions regions;
     if (!data_regions(fd, file_size, regions)) {
@@ -168,6 +172,10 @@ runner::Status load_nv_image(int fd, const std::string &path, x86_board::NvMemor
         }
     }
     return {};
+}
+
+runner::Status check_nv_image_size(const std::string &path, std::uint64_t file_size, std::uint64_t nv_size) {
+    return file_size > nv_size ? larger_than_the_nv_memory(path) : runner::Status();
 }
 
 runner::Status find_nv_difference(const std::string &path, const x86_board::NvMemory &nv,

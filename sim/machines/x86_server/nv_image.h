@@ -18,6 +18,9 @@ namespace x86_server {
 runner::Status load_nv_image(const std::string &path, x86_board::NvMemory &nv);
 // The same from fd, the regular file path names, open to read (a check opened it).
 runner::Status load_nv_image(int fd, const std::string &path, x86_board::NvMemory &nv);
+// What load_nv_image would refuse a file of file_size bytes for before it reads any of it (larger
+// than an NV memory of nv_size bytes), so a run can refuse it before it makes anything.
+runner::Status check_nv_image_size(const std::string &path, std::uint64_t file_size, std::uint64_t nv_size);
 // first: the first offset where the NV memory differs from the file (bytes past the file's end
 // compare as zero), nothing when they are equal. Fails when the file cannot be read. Only the
 // file's data and the pages the machine wrote are read.

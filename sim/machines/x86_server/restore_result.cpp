@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace x86_server {
 
@@ -17,7 +18,44 @@ constexpr UINTN kConfigDataAddrPcd = 0x10003002;
 constexpr std::size_t kRecordSize = 0x41000;
 constexpr std::size_t kRestoreSuccessFlagOffset = 0x40430;
 
+// The RAM backup and restore drivers' lines to the BMC: this level, this prefix, a closing comma.
+constexpr std::uint8_t kRamBackupLineLevel = 1;
+constexpr std::string_view kRamBackupLinePrefix = "BIOS,[BBU]";
+constexpr std::string_view kRestoreStart = "---Start to execute RAM Restore procedures---";
+// The result line: the result, then ". " and what follows it (a force restore, the time).
+constexpr std::string_view kRestoreResult = "RAM Restore is ";
+
 }  // namespace
+
+std::string restore_report(const std::vector<x86_board::Bmc::EventLine> &events, std::size_t from) {
+    std::vector<std::string> texts;
+    for (std::size_t i = from; i < events.size(); ++i) {
+        std::string_view text = events[i].text;
+        if (events[i].level != kRamBackupLineLevel || !text.starts_with(kRamBackupLinePrefix) ||
+            !text.ends_with(',')) {
+            continue;
+        }
+        text = text.substr(kRamBackupLinePrefix.size(), text.size() - kRamBackupLinePrefix.size() - 1);
+        if (text == kRestoreStart) {
+            continue;
+        }
+        const bool result = text.starts_with(kRestoreResult);
+        if (result) {
+            text = text.substr(0, text.find(". "));
+        }
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) {
+            texts.emplace_back(text);
+        }
+        if (result) {
+            break;
+        }
+    }
+    std::string report;
+    for (const std::string &text : texts) {
+        report += (report.empty() ? "" : "; ") + text;
+    }
+    return report;
+}
 
 bool nv_memory_uce_marked(uefi_host::Platform &platform) {
     const std::vector<std::uint8_t> info = ram_backup_info_data(platform);

@@ -6,6 +6,11 @@
 #define X86_SERVER_RESTORE_RESULT_H
 
 #include <uefi_host/platform.h>
+#include <x86_board/bmc.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace x86_server {
 
@@ -22,6 +27,14 @@ bool nv_memory_uce_marked(uefi_host::Platform &platform);
 // This boot's restore, read after ReadyToBoot; uce_marked_before is nv_memory_uce_marked as it was
 // before ReadyToBoot.
 RestoreResult read_restore_result(uefi_host::Platform &platform, bool uce_marked_before);
+
+// What the restore told the BMC, for the line of one that failed (the result above decides that; this
+// only says which disk and which check): the RAM backup lines ("BIOS,[BBU]TEXT,") of events[from] on
+// (from == the event count before ReadyToBoot), after the restore's start line up to its result, each
+// text once, in order, joined by "; ", the result without its time ("Port 1 Config data total crc
+// check failed; ...; RAM Restore is failed: No valid RAM Backup config data in Hdd"). Empty when
+// there is no such line.
+std::string restore_report(const std::vector<x86_board::Bmc::EventLine> &events, std::size_t from);
 
 }  // namespace x86_server
 

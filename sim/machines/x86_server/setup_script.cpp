@@ -2,6 +2,7 @@
 
 #include "variable_files.h"
 
+#include <uefi_host/status_text.h>
 #include <uefi_host/text.h>
 
 #include <cstdio>
@@ -182,8 +183,7 @@ runner::Status run_setup_script(uefi_host::HiiHost &hii, const SetupScript &scri
             const EFI_STATUS status = browser.select(question);
             print_dialogs(hii, dialogs_seen);
             if (EFI_ERROR(status)) {
-                std::printf("select 0x%X: status 0x%llX\n", question,
-                            static_cast<unsigned long long>(status));
+                std::printf("select 0x%X: %s\n", question, uefi_host::status_name(status).c_str());
             }
         }
         print_form(hii, browser);

@@ -1,5 +1,7 @@
 #include "state_dir.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -79,16 +81,31 @@ runner::Status StateDir::open() {
                                        fs::read_symlink(o_.state_dir, ec).string() +
                                        ", which does not exist");
     }
+    for (fs::path dir = fs::path(o_.state_dir).lexically_normal();
+         !dir.empty() && !fs::exists(fs::symlink_status(dir, ec)); dir = dir.parent_path()) {
+        if (!dir.has_filename()) {
+            dir = dir.parent_path();  // "dir/" names dir
+        }
+        made_.push_back(dir.string());
+    }
     fs::create_directories(o_.state_dir, ec);
     if (ec || !fs::is_directory(o_.state_dir)) {
-        return runner::Status::failure("state directory " + o_.state_dir + ": " +
-                                       (ec ? ec.message() : "not a directory"));
+        const runner::Status failed = runner::Status::failure("state directory " + o_.state_dir + ": " +
+                                                              (ec ? ec.message() : "not a directory"));
+        remove_made_directories();
+        return failed;
     }
     // Held until the process ends: a second run on the state would write under this one.
     if (runner::Status taken = lock_.take(o_.state_dir); !taken.ok()) {
         return runner::Status::failure("state directory " + o_.state_dir + " " + taken.why());
     }
     return {};
+}
+
+void StateDir::remove_made_directories() const {
+    for (const std::string &dir : made_) {
+        ::rmdir(dir.c_str());
+    }
 }
 
 runner::Status StateDir::check_files(const x86_board::RamBackupDescription &d) const {

@@ -29,6 +29,9 @@ class StateDir {
 
     // Makes the directory when it is not there and takes its lock, held until the process ends.
     runner::Status open();
+    // A run refused before the machine wrote anything leaves the state as it found it: the
+    // directories open() made are removed again, deepest first (each only while empty).
+    void remove_made_directories() const;
     // The directory, the board's disk images and the BMC's event log take what the board writes;
     // every other file of the state is a regular file or absent.
     runner::Status check_files(const x86_board::RamBackupDescription &d) const;
@@ -66,6 +69,8 @@ class StateDir {
     const std::string nv_image_;
     const std::string records_unsigning_;
     const std::string backup_cut_;
+    // What open() made: the directory and the parents that were not there, deepest first.
+    std::vector<std::string> made_;
     StateLock lock_;
 };
 

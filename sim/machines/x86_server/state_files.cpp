@@ -62,9 +62,10 @@ runner::Status check_writable_file(const std::string &path) {
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Read-write, as the append opens it: it reads the last byte before it writes.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        return errno_failure("cannot be written: ");
+        return errno_failure("cannot be opened read-write: ");
     }
     ::close(fd);
     return {};
@@ -112,13 +113,22 @@ runner::Status check_mark(const std::string &path, const std::string &nv_image) 
 
 runner::Status append_to_file(const std::string &path, const std::string &text) {
     const runner::Status refused = runner::Status::failure("cannot be written");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return refused;
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    // A file whose last line lost its newline (cut short, or edited) would glue the text onto that
+    // line: the text starts a line of its own.
+    std::string appended = text;
+    struct stat st {};
+    char last = '\n';
+    bool ok = text.empty() ||
+              (::fstat(fd, &st) == 0 && (st.st_size == 0 || ::pread(fd, &last, 1, st.st_size - 1) == 1));
+    if (last != '\n') {
+        appended.insert(appended.begin(), '\n');
+    }
+    for (std::size_t done = 0; ok && done < appended.size();) {
+        const ssize_t n = ::write(fd, appended.data() + done, appended.size() - done);
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }

@@ -18,7 +18,7 @@ runner::Status check_disk_image(const std::string &path, std::uint64_t bytes);
 // NVM, the event log); a failure gives the reason ("cannot be written: Read-only file system").
 runner::Status check_state_dir(const std::string &dir);
 
-// A file the runner appends to: it can be opened for writing (or, absent, created in its directory);
+// A file the runner appends to: it can be opened read-write (or, absent, created in its directory);
 // a failure gives the reason. Nothing is created.
 runner::Status check_writable_file(const std::string &path);
 
@@ -36,8 +36,8 @@ runner::Status check_state_file(const std::string &path);
 // could have left it ("is a directory", "without the NV memory image NV").
 runner::Status check_mark(const std::string &path, const std::string &nv_image);
 
-// Appends text to the file, made when absent; a failure ("cannot be written") when the file cannot
-// take it.
+// Appends text to the file, made when absent, on a line of its own: a file that does not end in a
+// newline gets one first. A failure ("cannot be written") when the file cannot take it.
 runner::Status append_to_file(const std::string &path, const std::string &text);
 
 }  // namespace x86_server

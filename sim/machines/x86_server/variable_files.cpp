@@ -30,6 +30,9 @@ namespace {
 constexpr UINT32 kFileAttributes =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
+// A file's attributes (u32 little-endian) before the variable's data.
+constexpr std::uint64_t kAttributeBytes = 4;
+
 // What a file is written as before it is renamed over its final name.
 constexpr std::string_view kTempSuffix = ".tmp";
 
@@ -77,33 +80,39 @@ runner::Status read_variable_file(const fs::path &path, const std::string &file,
     runner::Status status;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         status = runner::Status::failure("variable file " + file + " is not a regular file");
-    } else if (static_cast<std::uint64_t>(st.st_size) > 4 + uefi_host::kMaxVariableSize) {
-        status = runner::Status::failure("variable file " + file + ": " + std::to_string(st.st_size - 4) +
-                                         " bytes of data, the store takes " +
-                                         std::to_string(uefi_host::kMaxVariableSize));
+    } else if (static_cast<std::uint64_t>(st.st_size) > kAttributeBytes + uefi_host::kMaxVariableSize) {
+        status = runner::Status::failure(
+            "variable file " + file + ": " +
+            std::to_string(static_cast<std::uint64_t>(st.st_size) - kAttributeBytes) +
+            " bytes of data, the store takes " + std::to_string(uefi_host::kMaxVariableSize));
     } else {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        for (ssize_t n = 0; done < bytes.size(); done += static_cast<std::size_t>(n)) {
-            n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) {
-                n = 0;
-            } else if (n < 0) {
-                // Never taken as a shorter file.
-                status = runner::Status::failure("variable file " + file +
-                                                 " cannot be read: " + std::strerror(errno));
-                break;
-            } else if (n == 0) {
-                break;
-            }
-        }
-        bytes.resize(done);
+        status = read_variable_bytes(fd, file, static_cast<std::size_t>(st.st_size), bytes);
     }
     ::close(fd);
     return status;
 }
 
 }  // namespace
+
+runner::Status read_variable_bytes(int fd, const std::string &file, std::size_t size,
+                                   std::vector<std::uint8_t> &bytes) {
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) {
+            // What it read so far is no variable: never loaded as a shorter file.
+            return runner::Status::failure("variable file " + file +
+                                           " cannot be read: " + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;  // cut since its size was taken: what it holds now
+        }
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    bytes.resize(done);
+    return {};
+}
 
 runner::Status load_variables(const std::string &dir, uefi_host::Platform &platform) {
     std::error_code ec;
@@ -138,7 +147,7 @@ runner::Status load_variables(const std::string &dir, uefi_host::Platform &platf
         if (runner::Status read = read_variable_file(entry.path(), file, bytes); !read.ok()) {
             return read;
         }
-        if (bytes.size() < 4) {
+        if (bytes.size() < kAttributeBytes) {
             return runner::Status::failure("short variable file " + file);
         }
         UINT32 attributes = static_cast<UINT32>(bytes[0]) | (static_cast<UINT32>(bytes[1]) << 8) |

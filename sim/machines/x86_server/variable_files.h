@@ -6,7 +6,10 @@
 
 #include <uefi_host/platform.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runner/status.h"
 
@@ -14,6 +17,10 @@ namespace x86_server {
 
 // Puts every variable file of dir into the platform's store; a failure names a bad file.
 runner::Status load_variables(const std::string &dir, uefi_host::Platform &platform);
+// The first size bytes of fd, a variable file (file names it in a failure), from where it stands; a
+// file that ends sooner gives what it holds, a failed read fails with its reason, never what it read.
+runner::Status read_variable_bytes(int fd, const std::string &file, std::size_t size,
+                                   std::vector<std::uint8_t> &bytes);
 // Writes the platform's non-volatile variables to dir and removes files of variables now gone.
 runner::Status save_variables(const std::string &dir, uefi_host::Platform &platform);
 // XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX (the form of the file names) as a GUID.

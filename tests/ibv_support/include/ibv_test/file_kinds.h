@@ -18,7 +18,7 @@
 
 namespace ibv_test {
 
-enum class FileKind { Fifo, CharacterDevice, Socket, DanglingLink, SparseTiB };
+enum class FileKind { Fifo, CharacterDevice, Socket, DanglingLink, SparseTiB, Empty };
 
 inline constexpr std::uint64_t kSparseFileBytes = std::uint64_t{1} << 40;
 
@@ -60,6 +60,14 @@ inline std::string MakeFileOfKind(FileKind kind, const std::string &path) {
                 ::ftruncate(fd, static_cast<off_t>(kSparseFileBytes)) == 0 ? "" : failed("ftruncate");
             ::close(fd);
             return why;
+        }
+        case FileKind::Empty: {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                return failed("open");
+            }
+            ::close(fd);
+            return "";
         }
     }
     return "no such kind";

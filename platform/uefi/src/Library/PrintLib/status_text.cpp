@@ -1,6 +1,8 @@
 // The texts PrintLib's %r prints for the status codes it knows.
 #include <uefi_host/status_text.h>
 
+#include <cstdio>
+
 namespace uefi_host {
 
 const char *status_text(EFI_STATUS status) {
@@ -29,6 +31,13 @@ const char *status_text(EFI_STATUS status) {
         return kErrors[index - 1];
     }
     return nullptr;
+}
+
+std::string status_name(EFI_STATUS status) {
+    char code[24];
+    std::snprintf(code, sizeof(code), "0x%llX", static_cast<unsigned long long>(status));
+    const char *text = status_text(status);
+    return text != nullptr ? std::string(text) + " (" + code + ")" : std::string(code);
 }
 
 }  // namespace uefi_host
