@@ -261,7 +261,9 @@ std::optional<DynamicView> dynamic_view(std::string_view file, std::string &why)
         const Elf64_Phdr &ph = v.phdrs[i];
         // The loader reads these from memory: each lies inside one loaded segment.
         if (ph.p_type != PT_LOAD && ph.p_type != PT_GNU_STACK && ph.p_type != PT_GNU_RELRO &&
-            ph.p_type != PT_INTERP && v.segment_of(ph.p_vaddr, ph.p_memsz) == nullptr) {
+            ph.p_type != PT_INTERP &&
+            // Of thread-local storage only the initialized part is the file's; the rest is made.
+            v.segment_of(ph.p_vaddr, ph.p_type == PT_TLS ? ph.p_filesz : ph.p_memsz) == nullptr) {
             return damaged("its " + std::string(ph.p_type == PT_DYNAMIC ? "dynamic segment" : "segment") +
                            " at " + hex(ph.p_vaddr) + " (" + hex(ph.p_memsz) +
                            " bytes) lies outside its loadable segments");
