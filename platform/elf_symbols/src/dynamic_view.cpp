@@ -6,13 +6,14 @@
 #include <cstdio>
 
 namespace elf_symbols::detail {
-namespace {
 
 std::string hex(std::uint64_t v) {
     char text[24];
     std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(v));
     return text;
 }
+
+namespace {
 
 // The number of entries of the dynamic symbol table, as far as a lookup through the GNU hash table
 // can reach: one past the last symbol of the longest chain from the highest bucket.

@@ -16,6 +16,9 @@
 
 namespace elf_symbols::detail {
 
+// "0x1f": addresses, sizes and field values as the check's words give them.
+std::string hex(std::uint64_t v);
+
 // A copy of a T that lies wholly inside the file, or nullopt.
 template <typename T>
 std::optional<T> read_at(std::string_view file, std::uint64_t offset) {

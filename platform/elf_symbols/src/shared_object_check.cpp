@@ -11,12 +11,6 @@
 namespace elf_symbols::detail {
 namespace {
 
-std::string hex(std::uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(v));
-    return text;
-}
-
 // The dynamic entries this loader's files carry and the check below covers; the dynamic loader
 // acts on others (filters, audit libraries, version definitions, other relocation formats) that a
 // module or an image has no use for.
