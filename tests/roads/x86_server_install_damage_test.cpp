@@ -119,6 +119,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "x86-server: failed: firmware image LIB/firmware/ZelSsdCheck.efi is damaged: program header 1: "
             "type 0x8 is not one the dynamic loader knows\n"},
+        // A whole image that imports what no firmware provides: it never runs, and the boot says so.
+        DamageCase{
+            "FirmwareImageImportsACLibraryFunction",
+            [](const std::string &lib) {
+                fs::copy_file(
+                    std::string(PLATFORM_BINARY_DIR) + "/tests/uefi_core/HostTestOutsideMallocDxe.efi",
+                    lib + "/firmware/BrdPprDxe.efi", fs::copy_options::overwrite_existing);
+            },
+            "x86-server: failed: boot 1: image BrdPprDxe did not load: it imports malloc, which neither "
+            "its libraries nor the service tables provide\n"},
         DamageCase{
             "FirmwareImagePltRelocationKind",
             [](const std::string &lib) {
