@@ -16,6 +16,7 @@
 #include <ibv_test/temp_dir.h>
 
 #include "arm_server_run.h"
+#include "elf_fields.h"
 #include "file_kinds.h"
 
 namespace {
@@ -174,10 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{
             "ModuleMissing", [](const std::string &lib) { fs::remove(lib + "/modules/pcxep.ko"); },
             "arm-server: insmod pcxep : No such file or directory (-2)\narm-server: failed: insmod pcxep\n"},
-        InstallCase{"ModuleTruncated",
-                    [](const std::string &lib) { fs::resize_file(lib + "/modules/serlane.ko", 8192); },
-                    "arm-server: insmod serlane chipn=1: Exec format error (-8)\n"
-                    "arm-server: failed: insmod serlane chipn=1\n"},
+        InstallCase{
+            "ModuleTruncated",
+            [](const std::string &lib) { fs::resize_file(lib + "/modules/serlane.ko", 8192); },
+            "arm-server: insmod serlane chipn=1: LIB/modules/serlane.ko is truncated: 8192 bytes, its "
+            "segments need "},
         InstallCase{"ModuleIsADirectory",
                     [](const std::string &lib) {
                         fs::remove(lib + "/modules/serlane.ko");
@@ -296,7 +298,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The segment's end does not fit in 64 bits: it lies past the file, not at its start.
         InstallCase{"FirmwareImageSegmentSizeWraps",
                     [](const std::string &lib) { WrapSegmentSize(lib + "/firmware/SocAcpiFixup.efi"); },
-                    " bytes, its segments need 18446744073709551615\narm-server: failed: firmware step\n"}),
+                    " bytes, its segments need 18446744073709551615\narm-server: failed: firmware step\n"},
+        // What the dynamic loader would trust, damaged: refused before anything of it is mapped.
+        InstallCase{
+            "ModuleProgramHeaderType",
+            [](const std::string &lib) { roads::SetProgramHeaderType(lib + "/modules/pcxbase.ko", 1, 8); },
+            "arm-server: insmod pcxbase env_chips=1: LIB/modules/pcxbase.ko is damaged: program header 1: "
+            "type 0x8 is not one the dynamic loader knows\n"
+            "arm-server: failed: insmod pcxbase env_chips=1\n"},
+        InstallCase{
+            "ModulePltRelocationKind",
+            [](const std::string
+                   &lib) { roads::SetDynamicEntry(lib + "/modules/pcxbase.ko", DT_PLTREL, DT_REL); },
+            "arm-server: insmod pcxbase env_chips=1: LIB/modules/pcxbase.ko is damaged: its procedure "
+            "linkage relocations are of kind 17, not 7 (with addends) as on x86-64\n"
+            "arm-server: failed: insmod pcxbase env_chips=1\n"},
+        InstallCase{
+            "FirmwareImageProgramHeaderType",
+            [](const std::string
+                   &lib) { roads::SetProgramHeaderType(lib + "/firmware/SocAcpiFixup.efi", 1, 8); },
+            "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi is damaged: program header 1: type 0x8 "
+            "is not one the dynamic loader knows\narm-server: failed: firmware step\n"}),
     [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // modules in DIR/../modules): each damaged file is named with what it is, in one line before the
 // run's failure line, and never waited on.
 #include "x86_server_run.h"
+#include "elf_fields.h"
 #include "file_kinds.h"
 
 #include <sys/stat.h>
@@ -96,7 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
             "FirmwareImageIsALinkToNothing",
             [](const std::string &lib) { LinkToNothing(lib + "/firmware/BrdMiscSmm.efi"); },
             "x86-server: failed: firmware image LIB/firmware/BrdMiscSmm.efi is a symbolic link to none, "
-            "which does not exist\n"}),
+            "which does not exist\n"},
+        // What the dynamic loader would trust, damaged: refused before anything of it is mapped.
+        DamageCase{
+            "ModuleProgramHeaderType",
+            [](const std::string &lib) { roads::SetProgramHeaderType(lib + "/modules/brdagent.ko", 1, 8); },
+            "x86-server: insmod brdagent : LIB/modules/brdagent.ko is damaged: program header 1: type 0x8 "
+            "is not one the dynamic loader knows\n"
+            "x86-server: failed: insmod brdagent\n"},
+        DamageCase{"ModulePltRelocationKind",
+                   [](const std::string &lib) {
+                       roads::SetDynamicEntry(lib + "/modules/bsp_knl.ko", DT_PLTREL, DT_REL);
+                   },
+                   "x86-server: insmod bsp_knl : LIB/modules/bsp_knl.ko is damaged: its procedure linkage "
+                   "relocations are of kind 17, not 7 (with addends) as on x86-64\n"
+                   "x86-server: failed: insmod bsp_knl\n"},
+        DamageCase{
+            "FirmwareImageProgramHeaderType",
+            [](const std::string &lib) {
+                roads::SetProgramHeaderType(lib + "/firmware/ZelSsdCheck.efi", 1, 8);
+            },
+            "x86-server: failed: firmware image LIB/firmware/ZelSsdCheck.efi is damaged: program header 1: "
+            "type 0x8 is not one the dynamic loader knows\n"},
+        // A whole image that imports what no firmware provides: it never runs, and the boot says so.
+        DamageCase{
+            "FirmwareImageImportsACLibraryFunction",
+            [](const std::string &lib) {
+                fs::copy_file(
+                    std::string(PLATFORM_BINARY_DIR) + "/tests/uefi_core/HostTestOutsideMallocDxe.efi",
+                    lib + "/firmware/BrdPprDxe.efi", fs::copy_options::overwrite_existing);
+            },
+            "x86-server: failed: boot 1: image BrdPprDxe did not load: it imports malloc, which neither "
+            "its libraries nor the service tables provide\n"},
+        DamageCase{
+            "FirmwareImagePltRelocationKind",
+            [](const std::string &lib) {
+                roads::SetDynamicEntry(lib + "/firmware/ZelSsdCheck.efi", DT_PLTREL, DT_REL);
+            },
+            "x86-server: failed: firmware image LIB/firmware/ZelSsdCheck.efi is damaged: its procedure "
+            "linkage relocations are of kind 17, not 7 (with addends) as on x86-64\n"}),
     [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

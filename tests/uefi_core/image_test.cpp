@@ -5,6 +5,7 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <Library/UefiRuntimeServicesTableLib.h>
 #include <uefi_host/platform.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,23 @@ TEST(FirmwareImages, AMissingImageIsALoadError) {
     platform.boot();
     ASSERT_EQ(platform.images().results().size(), 1u);
     EXPECT_EQ(platform.images().results()[0].status, EFI_LOAD_ERROR);
+    EXPECT_EQ(platform.images().results()[0].load_error,
+              "/nonexistent/Missing.efi cannot be read: No such file or directory");
+}
+
+// Named by the load, which opens it without waiting for a writer; nothing of it runs.
+TEST(FirmwareImages, AFifoIsNamedAndNotLoaded) {
+    char dir[] = "/tmp/fifo-image.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/Fifo.efi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    uefi_host::Platform platform;
+    platform.images().add(fifo, uefi_host::ImageType::DxeDriver);
+    platform.boot();
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(platform.images().results().size(), 1u);
+    EXPECT_EQ(platform.images().results()[0].status, EFI_LOAD_ERROR);
+    EXPECT_EQ(platform.images().results()[0].load_error, fifo + " is a FIFO, not a regular file");
 }
 
 // Points TMPDIR at a directory of the test (made in the test's own TMPDIR) for one test.
@@ -263,6 +281,9 @@ TEST_P(OutsideImportTest, RefusesTheImageBeforeItRuns) {
     ASSERT_EQ(platform.images().results().size(), 1u);
     EXPECT_EQ(platform.images().results()[0].name, c.image);
     EXPECT_EQ(platform.images().results()[0].status, EFI_LOAD_ERROR);
+    EXPECT_EQ(platform.images().results()[0].load_error,
+              std::string("it imports ") + c.symbol +
+                  ", which neither its libraries nor the service tables provide");
     ASSERT_EQ(platform.debug().log().size(), 1u);
     EXPECT_EQ(platform.debug().log()[0].level, static_cast<UINTN>(DEBUG_ERROR));
     EXPECT_EQ(platform.debug().log()[0].text,

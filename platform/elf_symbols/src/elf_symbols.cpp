@@ -4,6 +4,8 @@
 
 #include <host_io/files.h>
 
+#include "dynamic_view.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -16,21 +18,7 @@
 namespace elf_symbols {
 namespace {
 
-// A copy of a T that lies wholly inside the file, or nullopt.
-template <typename T>
-std::optional<T> read_at(std::string_view file, std::uint64_t offset) {
-    if (offset > file.size() || file.size() - offset < sizeof(T)) {
-        return std::nullopt;
-    }
-    T v;
-    std::memcpy(&v, file.data() + offset, sizeof(T));
-    return v;
-}
-
-// Where size bytes from offset end; past every file when the sum does not fit in 64 bits.
-std::uint64_t end_of(std::uint64_t offset, std::uint64_t size) {
-    return size > UINT64_MAX - offset ? UINT64_MAX : offset + size;
-}
+using detail::read_at;
 
 std::optional<std::string> whole_file(const std::string &path) {
     // Read as a regular file only: a FIFO or a device would be waited on.
@@ -66,43 +54,27 @@ std::string readable(const char *mangled) {
 }  // namespace
 
 std::optional<std::vector<Symbol>> dynamic_symbols_in(std::string_view file) {
-    auto eh = read_at<Elf64_Ehdr>(file, 0);
-    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
-        eh->e_type != ET_DYN || eh->e_shentsize != sizeof(Elf64_Shdr)) {
+    std::string why;
+    std::optional<detail::DynamicView> view = detail::dynamic_view(file, why);
+    if (!view) {
         return std::nullopt;
     }
-    auto section = [&](unsigned index) {
-        return read_at<Elf64_Shdr>(file, eh->e_shoff + index * sizeof(Elf64_Shdr));
-    };
     std::vector<Symbol> out;
-    for (unsigned i = 0; i < eh->e_shnum; ++i) {
-        auto sh = section(i);
-        if (!sh) {
-            return std::nullopt;
-        }
-        if (sh->sh_type != SHT_DYNSYM) {
+    // Entry 0 is the reserved null symbol.
+    for (std::uint64_t i = 1; i < view->symbols; ++i) {
+        const Elf64_Sym sym = *view->symbol(i);
+        const unsigned bind = ELF64_ST_BIND(sym.st_info);
+        if (bind != STB_GLOBAL && bind != STB_WEAK) {
             continue;
         }
-        auto strtab = section(sh->sh_link);
-        if (!strtab || strtab->sh_offset > file.size() || file.size() - strtab->sh_offset < strtab->sh_size) {
+        std::optional<std::string_view> name = view->string_at(sym.st_name);
+        if (!name) {
             return std::nullopt;
         }
-        // Entry 0 is the reserved null symbol.
-        for (std::uint64_t off = sizeof(Elf64_Sym); off + sizeof(Elf64_Sym) <= sh->sh_size;
-             off += sizeof(Elf64_Sym)) {
-            auto sym = read_at<Elf64_Sym>(file, sh->sh_offset + off);
-            if (!sym || sym->st_name >= strtab->sh_size) {
-                return std::nullopt;
-            }
-            unsigned bind = ELF64_ST_BIND(sym->st_info);
-            if (bind != STB_GLOBAL && bind != STB_WEAK) {
-                continue;
-            }
-            const char *base = file.data() + strtab->sh_offset + sym->st_name;
-            std::string name(base, strnlen(base, strtab->sh_size - sym->st_name));
-            if (!name.empty()) {
-                out.push_back({std::move(name), sym->st_shndx != SHN_UNDEF, bind == STB_WEAK});
-            }
+        // As the dynamic loader takes it: a symbol without a value defines nothing.
+        const bool defined = sym.st_shndx != SHN_UNDEF && (sym.st_value != 0 || sym.st_shndx == SHN_ABS);
+        if (!name->empty()) {
+            out.push_back({std::string(*name), defined, bind == STB_WEAK});
         }
     }
     return out;
@@ -114,27 +86,7 @@ std::string read_shared_object(const std::string &path, std::string &contents) {
         contents.clear();
         return problem.text;
     }
-    const std::string_view file = contents;
-    auto eh = read_at<Elf64_Ehdr>(file, 0);
-    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
-        eh->e_type != ET_DYN || eh->e_phentsize != sizeof(Elf64_Phdr)) {
-        return "is not a 64-bit ELF shared object (" + std::to_string(file.size()) + " bytes)";
-    }
-    std::uint64_t need = end_of(eh->e_phoff, std::uint64_t{eh->e_phnum} * sizeof(Elf64_Phdr));
-    for (unsigned i = 0; i < eh->e_phnum; ++i) {
-        auto ph = read_at<Elf64_Phdr>(file, eh->e_phoff + i * sizeof(Elf64_Phdr));
-        if (!ph) {
-            break;
-        }
-        if (ph->p_type == PT_LOAD && end_of(ph->p_offset, ph->p_filesz) > need) {
-            need = end_of(ph->p_offset, ph->p_filesz);
-        }
-    }
-    if (need > file.size()) {
-        return "is truncated: " + std::to_string(file.size()) + " bytes, its segments need " +
-               std::to_string(need);
-    }
-    return "";
+    return detail::check_shared_object(contents);
 }
 
 std::string file_problem(const std::string &path) {

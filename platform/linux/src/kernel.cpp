@@ -67,8 +67,8 @@ Kernel *Kernel::current() {
     return state().kernel;
 }
 
-int Kernel::insmod(const std::string &name, const std::string &params) {
-    return detail::load_module(module_dir_, name, params);
+int Kernel::insmod(const std::string &name, const std::string &params, std::string *refused) {
+    return detail::load_module(module_dir_, name, params, refused);
 }
 
 int Kernel::rmmod(const std::string &name) {

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,7 +181,8 @@ std::string param_value(const Param &p) {
     }
 }
 
-int load_module(const std::string &dir, const std::string &name, const std::string &params) {
+int load_module(const std::string &dir, const std::string &name, const std::string &params,
+                std::string *refused) {
     State &s = state();
     {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
@@ -191,14 +193,18 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         }
     }
     std::string src = dir + "/" + name + ".ko";
-    if (!std::filesystem::exists(src)) {
+    // A symbolic link to nothing is there, and named by the read below.
+    if (struct stat st{}; ::lstat(src.c_str(), &st) != 0) {
         return -ENOENT;
     }
     // Read once, from a descriptor found a regular file; the checks and the copy that is mapped are
-    // of what was read. A file cut short would fault inside the dynamic linker when it touches the
-    // missing pages.
+    // of what was read. A damaged file (a segment cut off, a table outside its segments) would fault
+    // inside the dynamic linker.
     std::string contents;
-    if (!elf_symbols::read_shared_object(src, contents).empty()) {
+    if (std::string problem = elf_symbols::read_shared_object(src, contents); !problem.empty()) {
+        if (refused != nullptr) {
+            *refused = src + " " + problem;
+        }
         return -ENOEXEC;
     }
     std::function<void(const std::string &)> watch;

@@ -212,7 +212,10 @@ int release_file(struct file *f);
 // printing the kernel's lines; 0 or -errno. uses receives the modules whose exports it imports.
 int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
                          std::vector<Module *> &uses);
-int load_module(const std::string &dir, const std::string &name, const std::string &params);
+// refused: the file and what keeps it from being loaded ("DIR/NAME.ko is a FIFO, not a regular file"),
+// set when the file is refused before anything of it is mapped.
+int load_module(const std::string &dir, const std::string &name, const std::string &params,
+                std::string *refused = nullptr);
 int unload_module(const std::string &name);
 std::string param_value(const Param &p);
 void set_current(struct task_struct *t);

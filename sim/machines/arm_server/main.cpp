@@ -135,14 +135,15 @@ std::vector<ModuleLoad> load_order(unsigned chips) {
 
 // Loads the modules in order; a module that does not load (missing from the install included)
 // ends the loads as a failed step.
-runner::Status load_modules(hk::Kernel &kernel, const std::string &module_dir, unsigned chips) {
+runner::Status load_modules(hk::Kernel &kernel, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
-        if (runner::Status loadable = runner::check_module_file(module_dir, name); !loadable.ok()) {
-            std::printf("arm-server: insmod %s %s: %s\n", name.c_str(), params.c_str(),
-                        loadable.why().c_str());
+        // The load names a file it refuses: its one open is the load's.
+        std::string refused;
+        int ret = kernel.insmod(name, params, &refused);
+        if (!refused.empty()) {
+            std::printf("arm-server: insmod %s %s: %s\n", name.c_str(), params.c_str(), refused.c_str());
             return runner::fail(kArmServer, "insmod " + name + (params.empty() ? "" : " " + params));
         }
-        int ret = kernel.insmod(name, params);
         std::printf("arm-server: insmod %s %s: %s (%d)\n", name.c_str(), params.c_str(),
                     ret == 0 ? "ok" : std::strerror(-ret), ret);
         if (ret != 0) {
@@ -230,7 +231,7 @@ int main(int argc, char **argv) {
     if (status.ok()) {
         hk::Kernel kernel(soc.bus(), opt.module_dir);
         hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-        status = load_modules(kernel, opt.module_dir, opt.chips);
+        status = load_modules(kernel, opt.chips);
         // One call: a stop signal's line never lands inside it.
         std::string loaded;
         for (const auto &m : kernel.modules()) {

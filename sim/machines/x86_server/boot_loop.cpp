@@ -188,6 +188,10 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
     }
     const auto &results = platform.images().results();
     for (std::size_t i = results_before_; i < results.size(); ++i) {
+        if (!results[i].load_error.empty()) {
+            return runner::Status::failure(
+                boot_step(boot, "image " + results[i].name + " did not load: " + results[i].load_error));
+        }
         // A driver that declines its board (EFI_UNSUPPORTED) or finds no device (EFI_NOT_FOUND)
         // is not a failure.
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&

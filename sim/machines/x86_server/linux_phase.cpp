@@ -90,12 +90,14 @@ runner::Status run_linux_phase(hwbus::Bus &mmio, hwbus::Bus &io, x86_board::Cpld
         hk::Kernel kernel(mmio, module_dir);
         const char *const order[] = {"ksafemem", "bsp_knl", "brdagent"};
         for (const char *name : order) {
-            if (runner::Status loadable = runner::check_module_file(module_dir, name); !loadable.ok()) {
-                std::printf("x86-server: insmod %s : %s\n", name, loadable.why().c_str());
+            // The load names a file it refuses: its one open is the load's.
+            std::string refused;
+            int ret = kernel.insmod(name, {}, &refused);
+            if (!refused.empty()) {
+                std::printf("x86-server: insmod %s : %s\n", name, refused.c_str());
                 status = runner::fail(kX86Server, std::string("insmod ") + name);
                 break;
             }
-            int ret = kernel.insmod(name);
             std::printf("x86-server: insmod %s : %s (%d)\n", name, ret == 0 ? "ok" : std::strerror(-ret),
                         ret);
             if (ret != 0) {

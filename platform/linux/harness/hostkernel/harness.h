@@ -53,7 +53,9 @@ class Kernel {
     // params: space-separated name=value pairs. A module that imports anything but kernel symbols
     // and earlier modules' exports fails with -ENOENT ("Unknown symbol"), one that exports a name
     // already taken with -ENOEXEC.
-    int insmod(const std::string &name, const std::string &params = {});
+    // refused, when given: the module's file and what it is when the file is refused before it is
+    // mapped ("DIR/NAME.ko is damaged: ..."); the file is opened once, by this load.
+    int insmod(const std::string &name, const std::string &params = {}, std::string *refused = nullptr);
     // rmmod: 0, -ENOENT when the module is not loaded, -EBUSY while it is in use (an open file, a
     // reference, or a loaded module that imports its exports).
     int rmmod(const std::string &name);

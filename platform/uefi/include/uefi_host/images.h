@@ -20,6 +20,9 @@ struct ImageResult {
     std::string name;
     ImageType type;
     EFI_STATUS status;
+    // Why the image did not load, when it did not: "FILE is a FIFO, not a regular file", "it imports
+    // puts, which neither its libraries nor the service tables provide", the dynamic loader's words.
+    std::string load_error = {};
 };
 
 class ImageView {

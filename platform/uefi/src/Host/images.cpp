@@ -76,21 +76,22 @@ void Platform::Impl::UnloadImages() {
 // in the file's place meanwhile is ever opened (a FIFO there would hold dlopen, and the dynamic
 // linker's lock with it, for ever). The copy goes to TMPDIR (/tmp when it is not set, as the C library
 // takes it) and is removed as soon as it is mapped, so a run killed at any point leaves none behind.
-void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error) {
+void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error, std::string &refused) {
     std::string contents;
     if (std::string problem = elf_symbols::read_shared_object(image.path, contents); !problem.empty()) {
         debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: " + image.path + " " + problem + "\n");
+        refused = image.path + " " + problem;
         return nullptr;
     }
     if (loader.file_read_hook) {
         loader.file_read_hook(image.path);
     }
-    std::vector<std::string> refused = ForbiddenImports(contents);
-    for (const std::string &sym : refused) {
-        debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: it imports " + sym +
-                                        ", which neither its libraries nor the service tables provide\n");
+    std::vector<std::string> imports = ForbiddenImports(contents);
+    for (const std::string &sym : imports) {
+        refused = "it imports " + sym + ", which neither its libraries nor the service tables provide";
+        debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: " + refused + "\n");
     }
-    if (!refused.empty()) {
+    if (!imports.empty()) {
         return nullptr;
     }
     const char *tmpdir = std::getenv("TMPDIR");
@@ -116,6 +117,7 @@ void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error) {
             why.replace(at, copy.size(), image.path);
         }
         debug.add_line(DEBUG_ERROR, "load failed: " + why);
+        refused = why;
     }
     unlink(copy.c_str());
     return dl;
@@ -128,17 +130,18 @@ void Platform::Impl::RunImages(ImageType type) {
         }
         if (!image.path.empty()) {
             std::string error;
-            image.dl = OpenImage(image, error);
+            std::string refused;
+            image.dl = OpenImage(image, error, refused);
             if (image.dl == nullptr) {
                 if (!error.empty()) {
                     debug.add_line(DEBUG_ERROR, "Image " + image.name + " copy: " + error + "\n");
                 }
-                loader.add_result({image.name, type, EFI_LOAD_ERROR});
+                loader.add_result({image.name, type, EFI_LOAD_ERROR, error.empty() ? refused : error});
                 continue;
             }
             void *entry = dlsym(image.dl, "_ModuleEntryPoint");
             if (entry == nullptr) {
-                loader.add_result({image.name, type, EFI_LOAD_ERROR});
+                loader.add_result({image.name, type, EFI_LOAD_ERROR, "it has no _ModuleEntryPoint"});
                 continue;
             }
             if (type == ImageType::Peim) {
@@ -177,12 +180,14 @@ void Platform::Impl::RunImages(ImageType type) {
         void *dl = nullptr;
         if (!image.path.empty()) {
             std::string error;
-            dl = OpenImage(image, error);
+            std::string refused;
+            dl = OpenImage(image, error, refused);
             if (dl == nullptr) {
                 if (!error.empty()) {
                     debug.add_line(DEBUG_ERROR, "Image " + image.name + " shadow copy: " + error + "\n");
                 }
-                loader.add_result({image.name + " (shadow)", type, EFI_LOAD_ERROR});
+                loader.add_result(
+                    {image.name + " (shadow)", type, EFI_LOAD_ERROR, error.empty() ? refused : error});
                 continue;
             }
             entry = reinterpret_cast<EFI_PEIM_ENTRY_POINT2>(dlsym(dl, "_ModuleEntryPoint"));

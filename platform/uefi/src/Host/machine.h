@@ -67,8 +67,8 @@ struct Platform::Impl {
     void SetGlobals(Phase phase);
     // Maps a fresh copy of an image's file after checking its kind, its segments and its imports;
     // nullptr when it cannot, with the reason in error when the copy could not be made, else (the
-    // file refused, the load failed) in the debug log.
-    void *OpenImage(const LoadedImage &image, std::string &error);
+    // file refused, the load failed) in refused and the debug log.
+    void *OpenImage(const LoadedImage &image, std::string &error, std::string &refused);
     void RunImages(ImageType type);
     // A DXE image whose entry point failed: its handle and the protocols on it go.
     void UnloadImage(LoadedImage &image, EFI_HANDLE handle);

@@ -17,10 +17,6 @@ namespace runner {
 // which does not exist", "cannot be read: Permission denied". The file is opened without blocking,
 // so a FIFO or a device is named, never waited on.
 Status check_input_file(const std::string &path);
-// Whether the kernel module NAME.ko in dir may be loaded: missing (the load's ENOENT names it) or a
-// regular file; a failure names it and says what it is ("DIR/NAME.ko is a FIFO, not a regular file",
-// "DIR/NAME.ko is a symbolic link to TARGET, which does not exist"), never waiting on it.
-Status check_module_file(const std::string &dir, const std::string &name);
 // Reads the whole file into contents, or its first limit bytes; a failure says why not, as
 // check_input_file() does.
 Status read_input_file(const std::string &path, std::string &contents,

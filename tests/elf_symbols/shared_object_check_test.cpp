@@ -1,0 +1,367 @@
+// A built kernel module and a built firmware image with one field of what the dynamic loader reads
+// damaged: refused with what is wrong before anything maps them; and random one-field changes that
+// the check lets through load without a fault.
+#include <dlfcn.h>
+#include <elf.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <elf_symbols/elf_symbols.h>
+#include <ibv_test/temp_dir.h>
+
+namespace {
+
+struct Built {
+    const char *name;
+    const char *file;    // under the build's lib directory
+    const char *import;  // a symbol it imports
+};
+
+constexpr Built kModule{"Module", "/lib/modules/brdagent.ko", "BSP_ReadLogicReg"};
+constexpr Built kImage{"Image", "/lib/firmware/ZelSsdCheck.efi", "_Z8FreePoolPv"};
+
+std::string hex(std::uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// The file's tables found by its section headers, which the check never reads: a second opinion on
+// where the loader's structures are.
+struct Layout {
+    std::vector<char> bytes;
+    std::uint64_t phoff = 0;
+    std::uint64_t dynamic = 0, dynamic_size = 0;  // file offsets and sizes
+    std::uint64_t rela = 0, rela_size = 0, plt = 0, plt_size = 0;
+    std::uint64_t dynsym = 0, symbols = 0, dynstr = 0;
+
+    template <typename T>
+    T get(std::uint64_t off) const {
+        T v;
+        std::memcpy(&v, bytes.data() + off, sizeof(T));
+        return v;
+    }
+    template <typename T>
+    void put(std::uint64_t off, const T &v) {
+        std::memcpy(bytes.data() + off, &v, sizeof(T));
+    }
+    std::uint64_t phdr(unsigned i) const { return phoff + i * sizeof(Elf64_Phdr); }
+    // The offset of the first entry of the dynamic segment with this tag.
+    std::uint64_t dyn(std::int64_t tag) const {
+        for (std::uint64_t off = dynamic; off < dynamic + dynamic_size; off += sizeof(Elf64_Dyn)) {
+            if (get<Elf64_Dyn>(off).d_tag == tag) {
+                return off;
+            }
+        }
+        ADD_FAILURE() << "no dynamic entry " << tag;
+        return dynamic;
+    }
+    std::uint64_t symbol_index(const std::string &name) const {
+        for (std::uint64_t i = 1; i < symbols; ++i) {
+            if (name == bytes.data() + dynstr + get<Elf64_Sym>(dynsym + i * sizeof(Elf64_Sym)).st_name) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no symbol " << name;
+        return 0;
+    }
+    std::uint64_t symbol(std::uint64_t i) const { return dynsym + i * sizeof(Elf64_Sym); }
+    // The first program header of this type.
+    unsigned phdr_of(std::uint32_t type) const {
+        const auto eh = get<Elf64_Ehdr>(0);
+        for (unsigned i = 0; i < eh.e_phnum; ++i) {
+            if (get<Elf64_Phdr>(phdr(i)).p_type == type) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no program header of type " << type;
+        return 0;
+    }
+};
+
+Layout read_layout(const std::string &path) {
+    Layout l;
+    std::ifstream in(path, std::ios::binary);
+    l.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const auto eh = l.get<Elf64_Ehdr>(0);
+    l.phoff = eh.e_phoff;
+    const auto names = l.get<Elf64_Shdr>(eh.e_shoff + eh.e_shstrndx * sizeof(Elf64_Shdr));
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        const auto sh = l.get<Elf64_Shdr>(eh.e_shoff + i * sizeof(Elf64_Shdr));
+        const std::string name = l.bytes.data() + names.sh_offset + sh.sh_name;
+        if (name == ".dynamic") {
+            l.dynamic = sh.sh_offset;
+            l.dynamic_size = sh.sh_size;
+        } else if (name == ".rela.dyn") {
+            l.rela = sh.sh_offset;
+            l.rela_size = sh.sh_size;
+        } else if (name == ".rela.plt") {
+            l.plt = sh.sh_offset;
+            l.plt_size = sh.sh_size;
+        } else if (name == ".dynsym") {
+            l.dynsym = sh.sh_offset;
+            l.symbols = sh.sh_size / sizeof(Elf64_Sym);
+        } else if (name == ".dynstr") {
+            l.dynstr = sh.sh_offset;
+        }
+    }
+    EXPECT_NE(l.dynamic * l.rela * l.plt * l.dynsym * l.dynstr, 0U) << path;
+    return l;
+}
+
+void write_file(const std::string &path, const std::vector<char> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Damage {
+    const char *name;
+    // Damages the file and gives the words the check should follow its name with.
+    std::function<std::string(Layout &l, const Built &b)> apply;
+};
+
+const Damage kDamages[] = {
+    {"Machine",
+     [](Layout &l, const Built &) {
+         l.put<std::uint16_t>(offsetof(Elf64_Ehdr, e_machine), EM_AARCH64);
+         return std::string("is damaged: machine 183, not x86-64");
+     }},
+    {"SecondProgramHeaderType",
+     [](Layout &l, const Built &) {
+         l.put<std::uint32_t>(l.phdr(1) + offsetof(Elf64_Phdr, p_type), 0x8);
+         return std::string("is damaged: program header 1: type 0x8 is not one the dynamic loader knows");
+     }},
+    {"LoadSegmentMadeANote",
+     [](Layout &l, const Built &) {
+         // Still a type the loader knows: what it then reads from the dropped segment is not there.
+         const unsigned first = l.phdr_of(PT_LOAD);
+         l.put<std::uint32_t>(l.phdr(first) + offsetof(Elf64_Phdr, p_type), PT_NOTE);
+         const auto phdr = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_PHDR)));
+         return "is damaged: its segment at " + hex(phdr.p_vaddr) + " (" + hex(phdr.p_memsz) +
+                " bytes) lies outside its loadable segments";
+     }},
+    {"SegmentPastTheFile",
+     [](Layout &l, const Built &) {
+         const std::uint64_t at = l.phdr(l.phdr_of(PT_LOAD) + 1);
+         auto ph = l.get<Elf64_Phdr>(at);
+         ph.p_offset += 0x100000;
+         l.put(at, ph);
+         return "is truncated: " + std::to_string(l.bytes.size()) + " bytes, its segments need " +
+                std::to_string(ph.p_offset + ph.p_filesz);
+     }},
+    {"SegmentsOverlap",
+     [](Layout &l, const Built &) {
+         const unsigned second = l.phdr_of(PT_LOAD) + 1;
+         const auto before = l.get<Elf64_Phdr>(l.phdr(second - 1));
+         auto ph = l.get<Elf64_Phdr>(l.phdr(second));
+         // Inside the first page of the one before, at the same place in its page as its offset.
+         ph.p_vaddr = (before.p_vaddr & ~std::uint64_t{0xfff}) + (ph.p_vaddr & 0xfff);
+         l.put(l.phdr(second), ph);
+         return "is damaged: program header " + std::to_string(second) + ": segment at " + hex(ph.p_vaddr) +
+                " (file offset " + hex(ph.p_offset) + ") overlaps or comes before the one before it";
+     }},
+    {"DynamicSegmentOutside",
+     [](Layout &l, const Built &) {
+         const std::uint64_t at = l.phdr(l.phdr_of(PT_DYNAMIC));
+         l.put<std::uint64_t>(at + offsetof(Elf64_Phdr, p_vaddr), 0x40000000);
+         return "is damaged: its dynamic segment at 0x40000000 (" + hex(l.get<Elf64_Phdr>(at).p_memsz) +
+                " bytes) lies outside its loadable segments";
+     }},
+    {"SymbolTableOutside",
+     [](Layout &l, const Built &) {
+         l.put<std::uint64_t>(l.dyn(DT_SYMTAB) + 8, 0x40000000);
+         return "is damaged: its symbol table at 0x40000000 (" + std::to_string(l.symbols) +
+                " symbols) lies outside its segments";
+     }},
+    {"PltRelocationsWithoutAddends",
+     [](Layout &l, const Built &) {
+         l.put<std::uint64_t>(l.dyn(DT_PLTREL) + 8, DT_REL);
+         return std::string(
+             "is damaged: its procedure linkage relocations are of kind 17, not 7 (with addends) as on "
+             "x86-64");
+     }},
+    {"RelocationType",
+     [](Layout &l, const Built &) {
+         auto r = l.get<Elf64_Rela>(l.rela);
+         r.r_info = ELF64_R_INFO(ELF64_R_SYM(r.r_info), R_X86_64_IRELATIVE);
+         l.put(l.rela, r);
+         return std::string(
+             "is damaged: relocation 0 of its table: type 37 is not one the dynamic loader applies here");
+     }},
+    {"RelocationOffsetReadOnly",
+     [](Layout &l, const Built &) {
+         l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), 0x40);
+         return std::string(
+             "is damaged: relocation 0 of its procedure linkage table: offset 0x40 lies outside its "
+             "writable segments");
+     }},
+    {"RelocationSymbol",
+     [](Layout &l, const Built &) {
+         auto r = l.get<Elf64_Rela>(l.plt);
+         r.r_info = ELF64_R_INFO(l.symbols, ELF64_R_TYPE(r.r_info));
+         l.put(l.plt, r);
+         return "is damaged: relocation 0 of its procedure linkage table: symbol " +
+                std::to_string(l.symbols) + " is not in its symbol table of " + std::to_string(l.symbols);
+     }},
+    {"ImportGivenASection",
+     [](Layout &l, const Built &b) {
+         const std::uint64_t i = l.symbol_index(b.import);
+         l.put<std::uint16_t>(l.symbol(i) + offsetof(Elf64_Sym, st_shndx), 0x8000);
+         return "is damaged: symbol " + std::to_string(i) + " (" + b.import +
+                "): section index 0x8000 is no section of the file";
+     }},
+    {"ImportMadeLocal",
+     [](Layout &l, const Built &b) {
+         const std::uint64_t i = l.symbol_index(b.import);
+         const auto sym = l.get<Elf64_Sym>(l.symbol(i));
+         l.put<unsigned char>(l.symbol(i) + offsetof(Elf64_Sym, st_info),
+                              ELF64_ST_INFO(STB_LOCAL, ELF64_ST_TYPE(sym.st_info)));
+         return "is damaged: symbol " + std::to_string(i) + " (" + b.import +
+                "): undefined, yet bound to the file itself";
+     }},
+};
+
+class DamagedSharedObject : public ::testing::TestWithParam<std::tuple<Built, Damage>> {};
+
+TEST_P(DamagedSharedObject, RefusedWithWhatIsWrong) {
+    const auto &[built, damage] = GetParam();
+    Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + built.file);
+    const std::string expected = damage.apply(l, built);
+    ibv_test::TempDir dir;
+    const std::string path = dir.path() + "/damaged";
+    write_file(path, l.bytes);
+
+    std::string contents;
+    EXPECT_EQ(elf_symbols::read_shared_object(path, contents), expected);
+    EXPECT_EQ(elf_symbols::file_problem(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DamagedSharedObject,
+                         ::testing::Combine(::testing::Values(kModule, kImage),
+                                            ::testing::ValuesIn(kDamages)),
+                         [](const ::testing::TestParamInfo<std::tuple<Built, Damage>> &i) {
+                             return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
+
+TEST(SharedObjectCheck, TakesTheBuiltFilesWhole) {
+    for (const Built &b : {kModule, kImage}) {
+        std::string contents;
+        EXPECT_EQ(elf_symbols::read_shared_object(std::string(PLATFORM_BINARY_DIR) + b.file, contents), "")
+            << b.file;
+    }
+}
+
+// One field of a structure the loader reads, set to a random value, a bit flipped or nudged.
+class RandomChanges : public ::testing::TestWithParam<Built> {};
+
+TEST_P(RandomChanges, RefusedOrLoadedWithoutAFault) {
+    const Built &built = GetParam();
+    const Layout original = read_layout(std::string(PLATFORM_BINARY_DIR) + built.file);
+    const auto eh = original.get<Elf64_Ehdr>(0);
+    struct Table {
+        std::uint64_t at, entry, count;
+    };
+    const Table tables[] = {{0, sizeof(Elf64_Ehdr), 1},
+                            {original.phoff, sizeof(Elf64_Phdr), eh.e_phnum},
+                            {original.dynamic, sizeof(Elf64_Dyn), original.dynamic_size / sizeof(Elf64_Dyn)},
+                            {original.rela, sizeof(Elf64_Rela), original.rela_size / sizeof(Elf64_Rela)},
+                            {original.plt, sizeof(Elf64_Rela), original.plt_size / sizeof(Elf64_Rela)},
+                            {original.dynsym, sizeof(Elf64_Sym), original.symbols}};
+    // The fields of each structure as (offset, size), in table order.
+    const std::vector<std::pair<unsigned, unsigned>> fields[] = {
+        {{4, 1},
+         {5, 1},
+         {6, 1},
+         {7, 1},
+         {16, 2},
+         {18, 2},
+         {20, 4},
+         {24, 8},
+         {32, 8},
+         {40, 8},
+         {48, 4},
+         {52, 2},
+         {54, 2},
+         {56, 2},
+         {58, 2},
+         {60, 2},
+         {62, 2}},
+        {{0, 4}, {4, 4}, {8, 8}, {16, 8}, {24, 8}, {32, 8}, {40, 8}, {48, 8}},
+        {{0, 8}, {8, 8}},
+        {{0, 8}, {8, 4}, {12, 4}, {16, 8}},
+        {{0, 8}, {8, 4}, {12, 4}, {16, 8}},
+        {{0, 4}, {4, 1}, {5, 1}, {6, 2}, {8, 8}, {16, 8}}};
+
+    ibv_test::TempDir dir;
+    std::mt19937_64 random(20261217);
+    unsigned refused = 0;
+    for (unsigned n = 0; n < 150; ++n) {
+        Layout l = original;
+        const std::size_t t = random() % std::size(tables);
+        const auto &[offset, size] = fields[t][random() % fields[t].size()];
+        const std::uint64_t at = tables[t].at + (random() % tables[t].count) * tables[t].entry + offset;
+        std::uint64_t value = 0;
+        std::memcpy(&value, l.bytes.data() + at, size);
+        switch (random() % 3) {
+            case 0:
+                value = random();
+                break;
+            case 1:
+                value ^= std::uint64_t{1} << (random() % (size * 8));
+                break;
+            default:
+                value += (random() % 33) - 16;
+                break;
+        }
+        std::memcpy(l.bytes.data() + at, &value, size);
+        const std::string path = dir.path() + "/mutant" + std::to_string(n);
+        write_file(path, l.bytes);
+        const std::string what =
+            std::string(built.name) + " change " + std::to_string(n) + " at " + hex(at) + " to " + hex(value);
+
+        if (const std::string problem = elf_symbols::file_problem(path); !problem.empty()) {
+            // Words that follow the file's name.
+            EXPECT_TRUE(problem.starts_with("is ")) << what << ": " << problem;
+            ++refused;
+            continue;
+        }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A fault ends the child by its signal, not through the sanitizer's report.
+            for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {
+                std::signal(sig, SIG_DFL);
+            }
+            void *dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (dl != nullptr) {
+                dlclose(dl);
+            }
+            _exit(dl != nullptr ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Status 1: the sanitizer's report on what the image's own data describes (its globals, through
+        // a pointer moved inside the image), which no check of the headers can vouch for.
+        EXPECT_TRUE(WIFEXITED(status)) << what << ": ended by signal " << WTERMSIG(status);
+    }
+    // Most fields matter: a check that refuses nothing would pass the loop above on luck alone.
+    EXPECT_GT(refused, 75U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, RandomChanges, ::testing::Values(kModule, kImage),
+                         [](const ::testing::TestParamInfo<Built> &i) { return std::string(i.param.name); });
+
+}  // namespace
