@@ -48,51 +48,42 @@ void check_x86_server(const x86_server::Options &o) {
     }
 }
 
-// Parses argv through the table that the first byte picks, checking what it accepted; the name of
-// the program in its usage lines.
+// What a parse gave, and what its usage line may name.
 struct Parse {
     runner::Parsed parsed;
-    std::string name;
+    std::string name;                  // the program's, which starts its usage lines
     std::vector<std::string> options;  // the table's option names
 };
 
+// Parses argv through table; check_accepted checks what a command line the table takes left.
+template <typename Check>
+Parse parse_with(const runner::Runner &table, std::vector<char *> &argv, Check check_accepted) {
+    const runner::Parsed parsed = runner::parse(table, static_cast<int>(argv.size()) - 1, argv.data());
+    if (parsed == runner::Parsed::Run) {
+        check_accepted();
+    }
+    Parse p{.parsed = parsed, .name = table.name, .options = {}};
+    for (const runner::Option &o : table.options) {
+        p.options.push_back(o.name);
+    }
+    return p;
+}
+
+// Parses argv (NULL-ended) through the table that pick chooses.
 Parse parse(std::uint8_t pick, std::vector<char *> &argv) {
-    const int argc = static_cast<int>(argv.size()) - 1;
-    const auto names = [](const runner::Runner &r) {
-        std::vector<std::string> names;
-        for (const runner::Option &o : r.options) {
-            names.push_back(o.name);
-        }
-        return names;
-    };
     switch (pick % 3) {
         case 0: {
             x86_board::FlashImageOptions o;
             std::string out;
-            const runner::Runner table = x86_board::FlashBuildOptionTable(o, out);
-            const runner::Parsed parsed = runner::parse(table, argc, argv.data());
-            if (parsed == runner::Parsed::Run) {
-                check_flash_build(o);
-            }
-            return {parsed, table.name, names(table)};
+            return parse_with(x86_board::FlashBuildOptionTable(o, out), argv, [&o] { check_flash_build(o); });
         }
         case 1: {
             arm_server::Options o;
-            const runner::Runner table = arm_server::option_table(o);
-            const runner::Parsed parsed = runner::parse(table, argc, argv.data());
-            if (parsed == runner::Parsed::Run) {
-                check_arm_server(o);
-            }
-            return {parsed, table.name, names(table)};
+            return parse_with(arm_server::option_table(o), argv, [&o] { check_arm_server(o); });
         }
         default: {
             x86_server::Options o;
-            const runner::Runner table = x86_server::option_table(o);
-            const runner::Parsed parsed = runner::parse(table, argc, argv.data());
-            if (parsed == runner::Parsed::Run) {
-                check_x86_server(o);
-            }
-            return {parsed, table.name, names(table)};
+            return parse_with(x86_server::option_table(o), argv, [&o] { check_x86_server(o); });
         }
     }
 }
