@@ -17,6 +17,7 @@
 #include "pcie_reset_road.h"
 #include "hostkernel/harness.h"
 #include "hostkernel/pci.h"
+#include "options.h"
 #include "pcxagent_alarm_road.h"
 #include "pcxagent_hotplug_road.h"
 #include "pcxagent_road.h"
@@ -40,29 +41,6 @@ constexpr unsigned kRoadMacro = 2;
 constexpr unsigned kRoadLane = 4;      // lane 0 of macro 2
 constexpr unsigned kTestRoadLane = 8;  // lane 4 of macro 2, brought up by the tool road's macro init
 
-struct Options {
-    unsigned chips = 1;
-    sim::ChipVersion version = sim::ChipVersion::Cs;
-    std::string module_dir;
-    AcpiStepOptions acpi;
-    std::vector<ToolCommand> tool;  // run on a fresh boot instead of the roads
-    bool pcie_reset_road = false;   // --road pcie-reset: that road alone, on the board firmware left for it
-};
-
-// The values --chip-version takes.
-const struct {
-    const char *word;
-    sim::ChipVersion version;
-} kChipVersions[] = {{.word = "es", .version = sim::ChipVersion::Es},
-                     {.word = "cs", .version = sim::ChipVersion::Cs},
-                     {.word = "cs-lite", .version = sim::ChipVersion::CsLite}};
-
-const char kSummary[] =
-    "  boots the simulated AArch64 server, runs its ACPI firmware step, loads its kernel modules and prints\n"
-    "  the kernel log, then runs the roads; exits non-zero, after a line naming the failed step, when the\n"
-    "  firmware step, a load, a road step or a tool command fails; numbers are decimal, a leading 0\n"
-    "  included (010 is ten), or hex after 0x where the option says so\n";
-
 // Modules are installed beside the runner as on a target: <prefix>/bin/arm-server and
 // <prefix>/lib/modules/*.ko.
 std::string default_module_dir(const char *argv0) {
@@ -72,44 +50,6 @@ std::string default_module_dir(const char *argv0) {
         exe = argv0;
     }
     return (exe.parent_path().parent_path() / "lib" / "modules").string();
-}
-
-runner::Runner option_table(Options &o) {
-    runner::Runner r{.name = kArmServer, .summary = kSummary, .options = {}};
-    auto &t = r.options;
-    t.push_back(runner::number_option("--chips", "N", "sockets of the board, 1 to 4 (default 1)", 1,
-                                      sim::kChips, o.chips));
-    t.push_back(runner::word_option("--chip-version", "V", "es, cs or cs-lite (default cs)", kChipVersions,
-                                    [&o](const auto &row) { o.version = row.version; }));
-    t.push_back(
-        runner::dir_option("--module-dir", "DIR",
-                           "where the kernel modules are (default <prefix>/lib/modules); the firmware\n"
-                           "images are in DIR/../firmware",
-                           o.module_dir));
-    t.push_back(
-        {.name = "--tool",
-         .value = "\"IOTYPE field=value ...\"",
-         .help = "a SerDes tool command (repeatable), run on the fresh boot instead of the roads: the\n"
-                 "iotype without IOCTL_TYPE_ (POWER, FW, MAININFO, ...), then fields of the command record\n"
-                 "(decimal, negative decimal or 0x hex)",
-         .take = [&o](const std::string &v) {
-             ToolCommand c;
-             runner::Status parsed = parse_tool_command(v, c);
-             o.tool.push_back(c);
-             return parsed;
-         }});
-    t.push_back({.name = "--road",
-                 .value = "pcie-reset",
-                 .help = "runs the PCIe port reset road alone, on chip 0 as firmware left it (root\n"
-                         "ports 0 and 4 trained, their SerDes lanes on macros 5 and 6 in PCIe use mode)",
-                 .take = [&o](const std::string &v) {
-                     std::size_t i = 0;
-                     runner::Status taken = runner::take_word(v, {"pcie-reset"}, i);
-                     o.pcie_reset_road = taken.ok();
-                     return taken;
-                 }});
-    add_acpi_options(t, o.acpi);
-    return r;
 }
 
 struct ModuleLoad {
@@ -154,7 +94,7 @@ runner::Status load_modules(hk::Kernel &kernel, unsigned chips) {
 }
 
 // The roads, each on what the loads gave; the first failed one ends the run.
-runner::Status run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
+runner::Status run_roads(const arm_server::Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
     if (opt.pcie_reset_road) {
         return run_pcie_reset_road();
     }
@@ -187,9 +127,9 @@ runner::Status run_roads(const Options &opt, sim::ArmSoc &soc, sim::HotplugRootP
 
 int main(int argc, char **argv) {
     runner::start_run(kArmServer, argv);
-    Options opt;
+    arm_server::Options opt;
     opt.module_dir = default_module_dir(argv[0]);
-    const runner::Runner table = option_table(opt);
+    const runner::Runner table = arm_server::option_table(opt);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
         return host_io::finish(kArmServer, *exit);
     }
