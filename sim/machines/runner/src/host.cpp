@@ -89,6 +89,28 @@ constexpr std::size_t kMaxThreads = 4096;
 std::atomic<pid_t> parked[kMaxThreads];
 std::atomic<std::size_t> parked_count{0};
 
+// The stop's own threads (the stop thread and the two stream holders), by id: they block the park
+// signal from their start, so no park signal, the stop's own or one from outside, ever parks them, and
+// the park leaves them out.
+std::atomic<pid_t> stop_threads[3];
+std::atomic<std::size_t> stop_thread_count{0};
+sem_t stop_threads_known;
+
+// Called first in each of the stop's own threads.
+void note_stop_thread() {
+    stop_threads[stop_thread_count.fetch_add(1)].store(static_cast<pid_t>(::syscall(SYS_gettid)));
+    ::sem_post(&stop_threads_known);
+}
+
+bool is_stop_thread(pid_t tid) {
+    for (const auto &t : stop_threads) {
+        if (t.load() == tid) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Not instrumented by a sanitizer: a thread that a sanitizer has not finished starting (its parent
 // parked before it could) would have the sanitizer report on a lock a parked thread may hold.
 #define RUNNER_PARK_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread")))
@@ -130,13 +152,14 @@ bool is_parked(pid_t tid) {
     return false;
 }
 
-// Calls f with each thread id of this process but the caller's; nothing is allocated, as a parked
-// thread may hold the allocator's lock.
+// Calls f with each thread id of this process but the caller's: whether the listing was read to its
+// end (without /proc, or out of descriptors, it cannot even be opened). Nothing is allocated, as a
+// parked thread may hold the allocator's lock.
 template <typename F>
-void for_each_other_thread(F f) {
+bool for_each_other_thread(F f) {
     const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        return;
+        return false;
     }
     const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
     alignas(dirent64) char buf[4096];
@@ -153,6 +176,7 @@ void for_each_other_thread(F f) {
         }
     }
     ::close(dir);
+    return n == 0;
 }
 
 // Reads /proc/self/task/TID/NAME into text (NUL-terminated) without allocating: whether it could.
@@ -202,35 +226,54 @@ bool halted_unparked(pid_t tid) {
            (op == 0 || op == 6 || op == 9);  // WAIT, LOCK_PI, WAIT_BITSET
 }
 
+// What the park came to.
+enum class Parked {
+    kAll,       // every other thread of the run parked, or halted where it cannot park
+    kNotAll,    // a thread was still running at the deadline
+    kUnlisted,  // the threads could not be listed: any of them may still run
+};
+
 // Parks every other thread of the run and waits until each is parked, or halted where it cannot park
-// (halted_unparked()): whether all are. A thread not parked yet is signalled again on every pass, so
-// one started meanwhile is found on the next. A thread inside a long system call parks when it
-// returns; one that blocks the signal never does: once only such threads are left, seen halted on
-// every pass for kBlockedWait, or at the deadline, the stop goes on without them.
-bool park_the_run(std::chrono::steady_clock::time_point deadline) {
+// (halted_unparked()). A thread not parked yet is signalled again on every pass, so one started
+// meanwhile is found on the next. A thread inside a long system call parks when it returns; one that
+// blocks the signal never does: once only such threads are left, seen halted on every pass for
+// kBlockedWait, or at the deadline, the stop goes on without them. A listing that fails on every pass
+// for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each of
+// those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
+Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
     constexpr auto kBlockedWait = std::chrono::milliseconds(100);
     const auto never = std::chrono::steady_clock::time_point::max();
     auto only_halted_since = never;
+    auto unlisted_since = never;
     for (;;) {
         bool all = true;
         bool only_halted = true;
-        for_each_other_thread([&](pid_t tid) {
-            if (!is_parked(tid)) {
+        const bool listed = for_each_other_thread([&](pid_t tid) {
+            if (!is_parked(tid) && !is_stop_thread(tid)) {
                 all = false;
                 ::syscall(SYS_tgkill, ::getpid(), tid, kParkSignal);
                 only_halted = halted_unparked(tid) && only_halted;
             }
         });
-        if (all) {
-            return true;
-        }
         const auto now = std::chrono::steady_clock::now();
-        only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
-        if (only_halted && now - only_halted_since >= kBlockedWait) {
-            return true;
-        }
-        if (now >= deadline) {
-            return false;
+        if (!listed) {
+            ::kill(::getpid(), kParkSignal);
+            unlisted_since = std::min(unlisted_since, now);
+            if (now - unlisted_since >= kBlockedWait || now >= deadline) {
+                return Parked::kUnlisted;
+            }
+        } else {
+            unlisted_since = never;
+            if (all) {
+                return Parked::kAll;
+            }
+            only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
+            if (only_halted && now - only_halted_since >= kBlockedWait) {
+                return Parked::kAll;
+            }
+            if (now >= deadline) {
+                return Parked::kNotAll;
+            }
         }
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
@@ -333,6 +376,7 @@ class StreamHold {
 
   private:
     static void *hold(void *arg) {
+        note_stop_thread();
         auto *self = static_cast<StreamHold *>(arg);
         while (::sem_wait(&self->asked_) != 0) {
         }
@@ -421,15 +465,17 @@ class Line {
     // The run stops where it is, a writer mid-line included: what it would make after the removal
     // (x86-server's end of a boot saves the scratch state's variables into a directory it makes
     // again with its parents) is never made.
-    const bool all_halted = park_the_run(std::chrono::steady_clock::now() + kParkWait);
-    const bool removed = remove_run_dir(all_halted);
+    const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
+    const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
     Line line;
     line << stop_runner << ": failed: ended by " << stop_signal_name(sig);
     if (!removed) {
         line << "; " << stop_dir << " is left behind";
-    } else if (!all_halted && dir_state.load() != kNoDir) {
-        line << "; " << stop_dir << " may be left behind: a thread of the run did not stop";
+    } else if (parked_run != Parked::kAll && dir_state.load() != kNoDir) {
+        line << "; " << stop_dir << " may be left behind: "
+             << (parked_run == Parked::kNotAll ? "a thread of the run did not stop"
+                                               : "the threads of the run could not be listed");
     }
     line << "\n";
     // On standard output when the stop holds it, else on standard error, if that takes it: a
@@ -481,14 +527,21 @@ void take_stop_signals(const char *runner) {
     park_action.sa_flags = SA_RESTART;
     sigemptyset(&park_action.sa_mask);
     sigaction(kParkSignal, &park_action, nullptr);
+    // The stop's own threads start with the park signal blocked, for good; every other thread takes
+    // it, also in a runner started with it blocked.
     sigset_t park_set;
     sigemptyset(&park_set);
     sigaddset(&park_set, kParkSignal);
-    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
-    // What the stop needs is made now, not when it comes.
+    pthread_sigmask(SIG_BLOCK, &park_set, nullptr);
+    // What the stop needs is made now, not when it comes. The runners are linked to bind every
+    // call of their own at start (-z now); the stop's one call into the C++ library, which binds its
+    // own calls lazily, is made once here so that it is bound too.
+    (void)std::chrono::steady_clock::now();
+    ::sem_init(&stop_threads_known, 0, 0);
     out_hold.emplace(&stdout);
     err_hold.emplace(&stderr);
     std::thread taker([] {
+        note_stop_thread();
         int sig = 0;
         while (sigwait(&taken_signals, &sig) != 0) {
         }
@@ -497,6 +550,11 @@ void take_stop_signals(const char *runner) {
     stop_thread = taker.native_handle();
     stop_thread_started = true;
     taker.detach();
+    // Their ids are known before a stop can need them.
+    for (std::size_t known = 0; known < std::size(stop_threads);) {
+        known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
         struct sigaction pipe_action {};
         pipe_action.sa_handler = pass_on_pipe_signal;
@@ -510,10 +568,18 @@ void take_stop_signals(const char *runner) {
     }
 }
 
+namespace test {
+void (*on_taking_streams)() = nullptr;
+void (*on_dir_made)() = nullptr;
+}  // namespace test
+
 void start_run(const char *runner, char **argv) {
     // Blocked before anything else, and before the runner runs itself again (fix_host_addresses): a
     // stop meanwhile waits for the run that takes it.
     block_stop_signals();
+    if (test::on_taking_streams != nullptr) {
+        test::on_taking_streams();
+    }
     host_io::take_standard_streams(runner);
     fix_host_addresses(argv);
     take_stop_signals(runner);
@@ -554,6 +620,9 @@ RunDir::RunDir(const char *runner) {
         dir_state.store(kNoDir);
         status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(error));
         return;
+    }
+    if (test::on_dir_made != nullptr) {
+        test::on_dir_made();
     }
     dir_state.store(kDirMade);
     path_ = stop_dir;

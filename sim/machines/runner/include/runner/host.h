@@ -78,6 +78,15 @@ class RunDir {
     Status status_;
 };
 
+// Test seams at the points of a run where a stop is hard to time from outside: each, when set, is
+// called there. Null in a run.
+namespace test {
+// In start_run(), with the stop signals blocked, as the standard streams are about to be taken.
+extern void (*on_taking_streams)();
+// In RunDir, once mkdtemp() made the directory and before RunDir takes it as made.
+extern void (*on_dir_made)();
+}  // namespace test
+
 }  // namespace runner
 
 #endif
