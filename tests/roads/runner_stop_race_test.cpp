@@ -29,7 +29,9 @@
 
 #include <ibv_test/temp_dir.h>
 
+#include "hostkernel/harness.h"
 #include "runner/host.h"
+#include "sim/arm_soc.h"
 
 namespace {
 
@@ -608,6 +610,38 @@ TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
     EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
     const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
     EXPECT_EQ(c.out, "dir " + dir + "\na thread went on\nthe run went on\nstoptest: failed: ended by SIGTERM\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A run whose module's code crashes (an ioctl that reads a null structure's member) ends as a stop
+// does: the others parked, its line naming the crash and the module, its directory gone; then the
+// signal's default action. Under a sanitizer, the sanitizer's report comes first, and its exit ends
+// the run.
+TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            sim::ArmSoc soc;
+            hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+            hk::UserProcess user;
+            const int fd = kernel.insmod("hk_test_chardev") == 0 ? user.open("/dev/hk_test", O_RDWR) : -1;
+            std::printf("loaded %d\n", fd >= 0);
+            std::fflush(stdout);
+            user.ioctl(fd, 4, 8);
+            std::printf("went on\n");
+            std::fflush(stdout);
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 1) << c.status;
+#else
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGSEGV) << c.status;
+#endif
+    EXPECT_EQ(c.out, "dir " + dir + "\nloaded 1\nstoptest: failed: crashed (SIGSEGV) in hk_test_chardev.ko\n");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include <host_io/files.h>
+#include <host_io/load_ranges.h>
 
 #include "state.h"
 
@@ -228,6 +229,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         std::filesystem::remove(mod->path);
         return -ENOEXEC;
     }
+    host_io::note_loaded((name + ".ko").c_str(), mod->handle);
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
         mod->self = self();
         std::strncpy(mod->self->name, name.c_str(), MODULE_NAME_LEN - 1);
@@ -256,6 +258,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
             if (mod->self != nullptr) {
                 module_sysfs_del(mod->self);
             }
+            host_io::forget_loaded(mod->handle);
             dlclose(mod->handle);
             std::filesystem::remove(mod->path);
             return -EINVAL;
@@ -277,6 +280,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         if (raw->self != nullptr) {
             module_sysfs_del(raw->self);
         }
+        host_io::forget_loaded(raw->handle);
         dlclose(raw->handle);
         std::filesystem::remove(raw->path);
         std::erase_if(s.modules, [raw](const auto &m) { return m.get() == raw; });
@@ -363,6 +367,7 @@ int unload_module(const std::string &name) {
         module_sysfs_del(mod->self);
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
+    host_io::forget_loaded(mod->handle);
     dlclose(mod->handle);
     // A copy the dynamic linker keeps mapped (marked not to be unloaded, say) keeps its data, and
     // its exports stay first in the global scope, where a reload's copy would bind to them: the

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,11 @@
 #include <optional>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__has_feature)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "host_io/load_ranges.h"
 #include "host_io/standard_streams.h"
 #include "runner/addresses.h"
 #include "runner/progress.h"
@@ -41,13 +47,39 @@ const struct {
                     {.number = SIGHUP, .name = "SIGHUP"},
                     {.number = SIGPIPE, .name = "SIGPIPE"}};
 
+// The signals of a crash (a fault in the run's code, a module's or an image's included, or an abort),
+// with their names: the stop ends the run for them as for a stop signal, then takes their default
+// action.
+const struct {
+    int number;
+    const char *name;
+} kCrashSignals[] = {{.number = SIGSEGV, .name = "SIGSEGV"},
+                     {.number = SIGBUS, .name = "SIGBUS"},
+                     {.number = SIGILL, .name = "SIGILL"},
+                     {.number = SIGFPE, .name = "SIGFPE"},
+                     {.number = SIGABRT, .name = "SIGABRT"}};
+
 const char *stop_signal_name(int sig) {
     for (const auto &stop : kStopSignals) {
         if (stop.number == sig) {
             return stop.name;
         }
     }
+    for (const auto &crash : kCrashSignals) {
+        if (crash.number == sig) {
+            return crash.name;
+        }
+    }
     return "a signal";
+}
+
+bool is_crash_signal(int sig) {
+    for (const auto &crash : kCrashSignals) {
+        if (crash.number == sig) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // How long the stop waits on a stream that a writer holds, or that takes no more bytes (a reader that
@@ -111,6 +143,32 @@ bool is_stop_thread(pid_t tid) {
     return false;
 }
 
+// The crash the stop ends the run for, once one came: its signal, and the loaded file (a module, an
+// image) that its instruction lies in, if any.
+std::atomic<int> crash_signal{0};
+const char *crash_file = nullptr;
+// The handlers the crash signals had before the runner's (a sanitizer's: its report comes first).
+struct sigaction crash_before[std::size(kCrashSignals)];
+// Whether the crash ends by the sanitizer's own exit, which waits for the stop (crash_stopped) in the
+// crashing thread, rather than by the signal's default action.
+std::atomic<bool> crash_reported{false};
+sem_t crash_stopped;
+// A crash signal handed to a sanitizer's handler, for its death callback.
+std::atomic<int> crash_pending_signal{0};
+std::uintptr_t crash_pending_pc = 0;
+
+// Whether a sanitizer runs in the process: it handles some crash signals itself, reports, and exits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RUNNER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RUNNER_SANITIZED 1
+#endif
+#endif
+#ifndef RUNNER_SANITIZED
+#define RUNNER_SANITIZED 0
+#endif
+
 // Not instrumented by a sanitizer: a thread that a sanitizer has not finished starting (its parent
 // parked before it could) would have the sanitizer report on a lock a parked thread may hold.
 #define RUNNER_PARK_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread")))
@@ -133,6 +191,89 @@ RUNNER_PARK_UNINSTRUMENTED void park(int) {
         park_here();
     }
 }
+
+// The crashing thread's part: the stop thread ends the run, this thread waits where it is, counted
+// parked. Only the first crash is told to the stop; a later one, or one while a stop is under way,
+// parks.
+RUNNER_PARK_UNINSTRUMENTED void hand_crash_to_the_stop(int sig, std::uintptr_t pc, bool reported) {
+    int none = 0;
+    if (stopping.load() || !crash_signal.compare_exchange_strong(none, sig)) {
+        park_here();
+    }
+    crash_file = host_io::loaded_name_at(pc);
+    crash_reported.store(reported);
+    const std::size_t slot = parked_count.fetch_add(1);
+    if (slot < kMaxThreads) {
+        parked[slot].store(static_cast<pid_t>(::syscall(SYS_gettid)));
+    }
+    pthread_kill(stop_thread, sig);
+    if (reported) {
+        while (::sem_wait(&crash_stopped) != 0) {
+        }
+        return;
+    }
+    for (;;) {
+        ::pause();
+    }
+}
+
+// The instruction a crash came at, from the context the kernel gave the handler.
+std::uintptr_t crash_address(const void *context) {
+    const auto *uc = static_cast<const ucontext_t *>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+// Which signal of kCrashSignals sig is.
+std::size_t crash_index(int sig) {
+    std::size_t i = 0;
+    while (i + 1 < std::size(kCrashSignals) && kCrashSignals[i].number != sig) {
+        ++i;
+    }
+    return i;
+}
+
+// A crash signal in any thread of the run. A sanitizer's handler that was there first reports first;
+// it then ends the process through its death callback (on_sanitizer_death()), which waits for the
+// stop. A crash in the stop's own threads is beyond help: the signal's default action.
+RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context) {
+    if (is_stop_thread(static_cast<pid_t>(::syscall(SYS_gettid)))) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    const struct sigaction &before = crash_before[crash_index(sig)];
+    const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0 ? before.sa_sigaction != nullptr
+                                                                     : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
+    if (!sanitizer_first) {
+        hand_crash_to_the_stop(sig, crash_address(context), false);
+        return;
+    }
+    crash_pending_pc = crash_address(context);
+    crash_pending_signal.store(sig);
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+        before.sa_sigaction(sig, info, context);
+    } else {
+        before.sa_handler(sig);
+    }
+    // A handler that came back ended nothing.
+    hand_crash_to_the_stop(sig, crash_address(context), false);
+}
+
+#if RUNNER_SANITIZED
+// A sanitizer's last act before its exit: after its report of a crash signal, the stop's.
+void on_sanitizer_death() {
+    if (const int sig = crash_pending_signal.load(); sig != 0) {
+        hand_crash_to_the_stop(sig, crash_pending_pc, true);
+    }
+}
+#endif
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
 // thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
@@ -438,6 +579,23 @@ class Line {
     std::size_t size_ = 0;
 };
 
+// The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the
+// signal's default action (128 + its number, a core where the host makes one).
+void end_as_crashed(int sig) {
+    if (crash_reported.load()) {
+        ::sem_post(&crash_stopped);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), sig);
+}
+
 // What the stop thread does with a stop signal: the run's directory goes and the run ends, with its
 // line where a stream takes it. Nothing here starts a thread, allocates or calls the dynamic loader:
 // a run's thread may hold their locks for as long as it is stuck.
@@ -468,8 +626,15 @@ class Line {
     const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
+    const bool crashed = is_crash_signal(sig);
     Line line;
-    line << stop_runner << ": failed: ended by " << stop_signal_name(sig);
+    line << stop_runner << ": failed: " << (crashed ? "crashed (" : "ended by ") << stop_signal_name(sig);
+    if (crashed) {
+        line << ")";
+        if (crash_file != nullptr) {
+            line << " in " << crash_file;
+        }
+    }
     if (!removed) {
         line << "; " << stop_dir << " is left behind";
     } else if (parked_run != Parked::kAll && dir_state.load() != kNoDir) {
@@ -490,6 +655,9 @@ class Line {
     if (!written && err_open && (ended || write_by(STDERR_FILENO, "\n", 1, write_deadline))) {
         write_by(STDERR_FILENO, line.data(), line.size(), write_deadline);
     }
+    if (crashed) {
+        end_as_crashed(sig);
+    }
     std::_Exit(128 + sig);
 }
 
@@ -509,6 +677,29 @@ void block_stop_signals() {
         }
     }
     pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
+}
+
+// A crash ends the run as a stop does (on_crash()), on an alternate stack in this thread, so that one
+// from its stack running out still has a stack to run on. Other threads crash on their own stack; one
+// whose stack ran out ends by the signal's default action.
+void take_crash_signals() {
+    ::sem_init(&crash_stopped, 0, 0);
+    stack_t now{};
+    if (::sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE) != 0) {
+        static char alternate[64 * 1024];
+        const stack_t alt{.ss_sp = alternate, .ss_flags = 0, .ss_size = sizeof(alternate)};
+        ::sigaltstack(&alt, nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        struct sigaction crash {};
+        crash.sa_sigaction = on_crash;
+        crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&crash.sa_mask);
+        sigaction(kCrashSignals[i].number, &crash, &crash_before[i]);
+    }
+#if RUNNER_SANITIZED
+    __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
 }
 
 }  // namespace
@@ -540,10 +731,17 @@ void take_stop_signals(const char *runner) {
     ::sem_init(&stop_threads_known, 0, 0);
     out_hold.emplace(&stdout);
     err_hold.emplace(&stderr);
+    // The stop thread also takes the crash signals that the crashing thread hands it.
+    static sigset_t stop_thread_signals;
+    stop_thread_signals = taken_signals;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&stop_thread_signals, crash.number);
+    }
     std::thread taker([] {
+        pthread_sigmask(SIG_BLOCK, &stop_thread_signals, nullptr);
         note_stop_thread();
         int sig = 0;
-        while (sigwait(&taken_signals, &sig) != 0) {
+        while (sigwait(&stop_thread_signals, &sig) != 0) {
         }
         stop(sig);
     });
@@ -555,6 +753,7 @@ void take_stop_signals(const char *runner) {
         known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
     }
     pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
+    take_crash_signals();
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
         struct sigaction pipe_action {};
         pipe_action.sa_handler = pass_on_pipe_signal;
