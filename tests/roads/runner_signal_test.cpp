@@ -126,9 +126,9 @@ std::string RunnerTestName(const ::testing::TestParamInfo<const char *> &i) {
 }
 
 struct PipedResult {
-    int status = -1;  // exit status, -1 when the runner did not exit (or was killed after 60 s)
-    std::string out;  // what the reader read of standard output
-    std::string err;  // standard error
+    int status = -1;     // exit status, -1 when the runner did not exit (or was killed after 60 s)
+    std::string out;     // what the reader read of standard output
+    std::string err;     // standard error
     double seconds = 0;  // from the signal to the runner's end
 };
 
@@ -317,10 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"ArmServerSigintStalledReader", "arm-server", "arm-server-", "hostkernel.", SIGINT,
                    "arm-server: failed: ended by SIGINT", Reader::Stalled},
         // The park signal from outside all through the stop's waits: it parks no thread of the stop.
-        SignalCase{"X86ServerSigtermStalledReaderParkSignals", "x86-server --disks 0 --boots 1000", "x86-server-",
-                   "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM", Reader::Stalled, true},
-        SignalCase{"ArmServerSigintStalledReaderParkSignals", "arm-server", "arm-server-", "hostkernel.", SIGINT,
-                   "arm-server: failed: ended by SIGINT", Reader::Stalled, true},
+        SignalCase{"X86ServerSigtermStalledReaderParkSignals", "x86-server --disks 0 --boots 1000",
+                   "x86-server-", "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM",
+                   Reader::Stalled, true},
+        SignalCase{"ArmServerSigintStalledReaderParkSignals", "arm-server", "arm-server-", "hostkernel.",
+                   SIGINT, "arm-server: failed: ended by SIGINT", Reader::Stalled, true},
         // runner | head -3
         SignalCase{"X86ServerClosedReader", "x86-server --disks 0 --boots 1000", "x86-server-", "", SIGPIPE,
                    "x86-server: failed: ended by SIGPIPE", Reader::Closes},
@@ -637,8 +638,9 @@ std::pair<std::uint64_t, std::uint64_t> DynamicFlags(const std::string &file) {
             break;
         }
         std::memcpy(&sh, bytes.data() + eh.e_shoff + i * sizeof(sh), sizeof(sh));
-        for (std::uint64_t at = sh.sh_offset; sh.sh_type == SHT_DYNAMIC && at + sizeof(Elf64_Dyn) <= bytes.size() &&
-                                              at < sh.sh_offset + sh.sh_size;
+        for (std::uint64_t at = sh.sh_offset;
+             sh.sh_type == SHT_DYNAMIC && at + sizeof(Elf64_Dyn) <= bytes.size() &&
+             at < sh.sh_offset + sh.sh_size;
              at += sizeof(Elf64_Dyn)) {
             Elf64_Dyn d{};
             std::memcpy(&d, bytes.data() + at, sizeof(d));

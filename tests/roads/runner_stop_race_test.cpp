@@ -89,7 +89,8 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
         pollfd p{out[0], POLLIN, 0};
         if (std::chrono::steady_clock::now() > stopped_at + std::chrono::seconds(60)) {
             ::kill(pid, SIGKILL);
-            ADD_FAILURE() << "the child did not end within a minute of " << (stopped ? "the stop" : "its start");
+            ADD_FAILURE() << "the child did not end within a minute of "
+                          << (stopped ? "the stop" : "its start");
             break;
         }
         if (::poll(&p, 1, 100) == 0) {
@@ -424,7 +425,9 @@ INSTANTIATE_TEST_SUITE_P(Unblocked, RunnerLockWaiterTest,
                          ::testing::Values(LockWaiterCase{"None", 0},
                                            LockWaiterCase{"TheSignalBelowTheParkSignal", SIGURG - 1},
                                            LockWaiterCase{"TheSignalAboveTheParkSignal", SIGURG + 1}),
-                         [](const ::testing::TestParamInfo<LockWaiterCase> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<LockWaiterCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // The stop's line for the run's directory dir in each of its forms.
 std::string StopLine(const std::string &dir, const std::string &left) {
@@ -609,7 +612,8 @@ TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
     ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
     EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
     const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
-    EXPECT_EQ(c.out, "dir " + dir + "\na thread went on\nthe run went on\nstoptest: failed: ended by SIGTERM\n");
+    EXPECT_EQ(c.out,
+              "dir " + dir + "\na thread went on\nthe run went on\nstoptest: failed: ended by SIGTERM\n");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
@@ -641,7 +645,8 @@ TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
 #else
     EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGSEGV) << c.status;
 #endif
-    EXPECT_EQ(c.out, "dir " + dir + "\nloaded 1\nstoptest: failed: crashed (SIGSEGV) in hk_test_chardev.ko\n");
+    EXPECT_EQ(c.out,
+              "dir " + dir + "\nloaded 1\nstoptest: failed: crashed (SIGSEGV) in hk_test_chardev.ko\n");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 

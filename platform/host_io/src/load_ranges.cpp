@@ -37,7 +37,8 @@ struct Range {
 
 int find_range(dl_phdr_info *info, std::size_t, void *arg) {
     auto *r = static_cast<Range *>(arg);
-    if (info->dlpi_addr != r->base || info->dlpi_name == nullptr || std::strcmp(info->dlpi_name, r->name) != 0) {
+    if (info->dlpi_addr != r->base || info->dlpi_name == nullptr ||
+        std::strcmp(info->dlpi_name, r->name) != 0) {
         return 0;
     }
     for (int i = 0; i < info->dlpi_phnum; ++i) {

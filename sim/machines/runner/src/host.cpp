@@ -718,12 +718,18 @@ void take_stop_signals(const char *runner) {
     park_action.sa_flags = SA_RESTART;
     sigemptyset(&park_action.sa_mask);
     sigaction(kParkSignal, &park_action, nullptr);
-    // The stop's own threads start with the park signal blocked, for good; every other thread takes
-    // it, also in a runner started with it blocked.
+    // The stop's own threads start with the park signal and the crash signals blocked, for good: a
+    // crash signal sent from outside goes to a thread of the run. Every other thread takes the park
+    // signal, also in a runner started with it blocked.
     sigset_t park_set;
     sigemptyset(&park_set);
     sigaddset(&park_set, kParkSignal);
-    pthread_sigmask(SIG_BLOCK, &park_set, nullptr);
+    sigset_t stop_only = park_set;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&stop_only, crash.number);
+    }
+    sigset_t before_stop_threads;
+    pthread_sigmask(SIG_BLOCK, &stop_only, &before_stop_threads);
     // What the stop needs is made now, not when it comes. The runners are linked to bind every
     // call of their own at start (-z now); the stop's one call into the C++ library, which binds its
     // own calls lazily, is made once here so that it is bound too.
@@ -738,7 +744,6 @@ void take_stop_signals(const char *runner) {
         sigaddset(&stop_thread_signals, crash.number);
     }
     std::thread taker([] {
-        pthread_sigmask(SIG_BLOCK, &stop_thread_signals, nullptr);
         note_stop_thread();
         int sig = 0;
         while (sigwait(&stop_thread_signals, &sig) != 0) {
@@ -752,6 +757,7 @@ void take_stop_signals(const char *runner) {
     for (std::size_t known = 0; known < std::size(stop_threads);) {
         known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
     }
+    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
     pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
     take_crash_signals();
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
