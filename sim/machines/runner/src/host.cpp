@@ -249,8 +249,9 @@ RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context
         return;
     }
     const struct sigaction &before = crash_before[crash_index(sig)];
-    const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0 ? before.sa_sigaction != nullptr
-                                                                     : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
+    const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0
+                                     ? before.sa_sigaction != nullptr
+                                     : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
     if (!sanitizer_first) {
         hand_crash_to_the_stop(sig, crash_address(context), false);
         return;
