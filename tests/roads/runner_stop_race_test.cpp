@@ -13,7 +13,6 @@
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -451,8 +450,9 @@ TEST(RunnerStopRaceTest, AThreadInATimedWaitIsNeverCountedHalted) {
                 sigset_t all;
                 sigfillset(&all);
                 pthread_sigmask(SIG_BLOCK, &all, nullptr);
-                std::printf("waiting a while\n");
-                std::fflush(stdout);
+                // Not through stdout: the stop's hold on its lock would halt the thread there.
+                const char line[] = "waiting a while\n";
+                (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
                 for (;;) {
                     (void)held.try_lock_for(std::chrono::milliseconds(300));
                     ::mkdir((dir + "/state").c_str(), 0755);
@@ -471,16 +471,9 @@ TEST(RunnerStopRaceTest, AThreadInATimedWaitIsNeverCountedHalted) {
     fs::remove_all(dir);
 }
 
-// Whether the main thread of this process is parked by the stop (in pause(), where the run's main
-// thread below is never of itself).
-bool MainThreadParked() {
-    std::string call;
-    std::getline(std::ifstream("/proc/self/task/" + std::to_string(::getpid()) + "/syscall"), call);
-    return call.rfind(std::to_string(SYS_pause) + " ", 0) == 0;
-}
-
 // A thread that blocks every signal and makes the run's directory again for a while past the park's
-// deadline, then no more: the stop keeps removing after its deadline, so the directory is gone, and
+// deadline (a quarter of a second from the first removal it sees, which comes at that deadline), then
+// no more: the stop keeps removing for half a second after its deadline, so the directory is gone, and
 // the line says that a thread did not stop. The stop's line waits for its reader a while longer, so
 // a directory made again after a removal that gave up too soon is there at the end.
 TEST(RunnerStopRaceTest, AThreadThatNeverParksIsRemovedAfterAndNamed) {
@@ -503,13 +496,12 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksIsRemovedAfterAndNamed) {
                         break;
                     }
                 }
-                while (!MainThreadParked()) {
-                    ::mkdir((dir + "/state").c_str(), 0755);
-                }
-                // The park gives up 5 s after the stop, the removal half a second later.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5250);
+                auto until = std::chrono::steady_clock::time_point::max();
                 while (std::chrono::steady_clock::now() < until) {
-                    ::mkdir(dir.c_str(), 0755);
+                    if (::mkdir(dir.c_str(), 0755) == 0 &&
+                        until == std::chrono::steady_clock::time_point::max()) {
+                        until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+                    }
                     ::mkdir((dir + "/state").c_str(), 0755);
                 }
                 for (;;) {
