@@ -472,7 +472,7 @@ TEST(RunnerStopRaceTest, AThreadInATimedWaitIsNeverCountedHalted) {
 }
 
 // A thread that blocks every signal and makes the run's directory again for a while past the park's
-// deadline (a quarter of a second from the first removal it sees, which comes at that deadline), then
+// deadline (a quarter of a second from the first removal it sees, which starts at that deadline), then
 // no more: the stop keeps removing for half a second after its deadline, so the directory is gone, and
 // the line says that a thread did not stop. The stop's line waits for its reader a while longer, so
 // a directory made again after a removal that gave up too soon is there at the end.
@@ -486,31 +486,33 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksIsRemovedAfterAndNamed) {
                 sigset_t all;
                 sigfillset(&all);
                 pthread_sigmask(SIG_BLOCK, &all, nullptr);
-                std::printf("blocking thread under way\n");
-                std::fflush(stdout);
-                // Standard output full: the stop's line waits for the reader.
-                const char filler[] = "filler\n";
-                while (::write(STDOUT_FILENO, filler, sizeof(filler) - 1) > 0) {
-                    pollfd p{STDOUT_FILENO, POLLOUT, 0};
-                    if (::poll(&p, 1, 0) == 0) {
-                        break;
-                    }
-                }
+                ::mkdir((dir + "/state").c_str(), 0755);
+                // Not through stdout: the stop's hold on its lock would halt the thread there.
+                const char line[] = "blocking thread under way\n";
+                (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
+                // Made again from the first removal on, which only the stop's can be.
                 auto until = std::chrono::steady_clock::time_point::max();
                 while (std::chrono::steady_clock::now() < until) {
-                    if (::mkdir(dir.c_str(), 0755) == 0 &&
+                    const bool was_removed = ::mkdir(dir.c_str(), 0755) == 0;
+                    if ((::mkdir((dir + "/state").c_str(), 0755) == 0 || was_removed) &&
                         until == std::chrono::steady_clock::time_point::max()) {
                         until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
                     }
-                    ::mkdir((dir + "/state").c_str(), 0755);
                 }
                 for (;;) {
                     ::pause();
                 }
             }).detach();
+            // Standard output kept full until the stop parks this thread: the stop's line waits for
+            // the reader.
+            std::thread([] {
+                const char filler[] = "filler\n";
+                for (;;) {
+                    (void)!::write(STDOUT_FILENO, filler, sizeof(filler) - 1);
+                }
+            }).detach();
             for (;;) {
-                const timespec ms{.tv_sec = 0, .tv_nsec = 1000000};
-                ::nanosleep(&ms, nullptr);
+                ::pause();
             }
         },
         [](const std::string &out) { return out.find("blocking thread under way\n") != std::string::npos; },
