@@ -6,6 +6,7 @@
 // again included; one ignored when the runner starts stays ignored.
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,12 +16,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <ibv_test/temp_dir.h>
 
@@ -69,6 +73,8 @@ struct SignalCase {
     int sig;
     const char *line;
     Reader reader = Reader::Normal;
+    // The park signal sent from outside every 10 ms from the stop signal on, until the run ended.
+    bool park_signals = false;
 };
 
 // The line after the last but one newline of text.
@@ -120,9 +126,10 @@ std::string RunnerTestName(const ::testing::TestParamInfo<const char *> &i) {
 }
 
 struct PipedResult {
-    int status = -1;  // exit status, -1 when the runner did not exit (or was killed after 60 s)
-    std::string out;  // what the reader read of standard output
-    std::string err;  // standard error
+    int status = -1;     // exit status, -1 when the runner did not exit (or was killed after 60 s)
+    std::string out;     // what the reader read of standard output
+    std::string err;     // standard error
+    double seconds = 0;  // from the signal to the runner's end
 };
 
 // Runs c's command with standard output on a pipe read as c.reader says and standard error to
@@ -211,14 +218,19 @@ PipedResult RunWithReader(const SignalCase &c, const std::string &tmpdir, const 
         ::close(in);
     }
     // The run ends within a few seconds, whatever its reader does; 60 s is a guard against a hang.
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto signalled = std::chrono::steady_clock::now();
+    const auto guard = signalled + std::chrono::seconds(60);
     pid_t waited = ended ? pid : 0;
     while (waited == 0 && std::chrono::steady_clock::now() < guard) {
         waited = ::waitpid(pid, &st, WNOHANG);
         if (waited == 0) {
+            if (c.park_signals) {
+                ::kill(pid, SIGURG);
+            }
             ::usleep(10000);
         }
     }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
     if (waited != pid) {
         ::kill(pid, SIGKILL);
         ::kill(pid, SIGCONT);
@@ -259,6 +271,8 @@ TEST_P(RunnerStopSignalTest, RemovesTheRunsDirectoryAndExitsWith128PlusTheSignal
             EXPECT_EQ(r.err, std::string(c.line) + "\n");
         }
         EXPECT_TRUE(fs::is_empty(tmpdir));
+        // The stop's own waits add up to 9.5 s at most (README); this run's, to the stream's 2 s.
+        EXPECT_LT(r.seconds, 9.5);
         return;
     }
     roads::RunResult r = roads::run_until_ready_then_signal(
@@ -302,6 +316,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM", Reader::Stalled},
         SignalCase{"ArmServerSigintStalledReader", "arm-server", "arm-server-", "hostkernel.", SIGINT,
                    "arm-server: failed: ended by SIGINT", Reader::Stalled},
+        // The park signal from outside all through the stop's waits: it parks no thread of the stop.
+        SignalCase{"X86ServerSigtermStalledReaderParkSignals", "x86-server --disks 0 --boots 1000",
+                   "x86-server-", "state/system.img", SIGTERM, "x86-server: failed: ended by SIGTERM",
+                   Reader::Stalled, true},
+        SignalCase{"ArmServerSigintStalledReaderParkSignals", "arm-server", "arm-server-", "hostkernel.",
+                   SIGINT, "arm-server: failed: ended by SIGINT", Reader::Stalled, true},
         // runner | head -3
         SignalCase{"X86ServerClosedReader", "x86-server --disks 0 --boots 1000", "x86-server-", "", SIGPIPE,
                    "x86-server: failed: ended by SIGPIPE", Reader::Closes},
@@ -601,6 +621,50 @@ TEST_P(RunnerNameTest, IsTheRunnersOwnOnceItRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runners, RunnerNameTest, ::testing::Values("x86-server", "arm-server"),
+                         RunnerTestName);
+
+// The dynamic flags of an ELF file (DT_FLAGS, DT_FLAGS_1), 0 when it has none.
+std::pair<std::uint64_t, std::uint64_t> DynamicFlags(const std::string &file) {
+    const std::string bytes = Contents(file);
+    Elf64_Ehdr eh{};
+    if (bytes.size() < sizeof(eh)) {
+        return {};
+    }
+    std::memcpy(&eh, bytes.data(), sizeof(eh));
+    std::pair<std::uint64_t, std::uint64_t> flags;
+    for (unsigned i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr sh{};
+        if (eh.e_shoff + (i + 1) * sizeof(sh) > bytes.size()) {
+            break;
+        }
+        std::memcpy(&sh, bytes.data() + eh.e_shoff + i * sizeof(sh), sizeof(sh));
+        for (std::uint64_t at = sh.sh_offset;
+             sh.sh_type == SHT_DYNAMIC && at + sizeof(Elf64_Dyn) <= bytes.size() &&
+             at < sh.sh_offset + sh.sh_size;
+             at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn d{};
+            std::memcpy(&d, bytes.data() + at, sizeof(d));
+            if (d.d_tag == DT_FLAGS) {
+                flags.first = d.d_un.d_val;
+            } else if (d.d_tag == DT_FLAGS_1) {
+                flags.second = d.d_un.d_val;
+            }
+        }
+    }
+    return flags;
+}
+
+// Every call of a runner's own is bound when it starts, not at its first call through the dynamic
+// loader, whose lock a run's thread may hold for good (inside dlopen() of a file that waits): the
+// stop never waits for it.
+class RunnerBindingTest : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RunnerBindingTest, BindsEveryCallAtStart) {
+    const auto [flags, flags_1] = DynamicFlags(std::string(PLATFORM_BINARY_DIR) + "/bin/" + GetParam());
+    EXPECT_TRUE((flags & DF_BIND_NOW) != 0 || (flags_1 & DF_1_NOW) != 0) << flags << " " << flags_1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, RunnerBindingTest, ::testing::Values("x86-server", "arm-server"),
                          RunnerTestName);
 
 }  // namespace

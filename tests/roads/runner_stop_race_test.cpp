@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,7 +28,9 @@
 
 #include <ibv_test/temp_dir.h>
 
+#include "hostkernel/harness.h"
 #include "runner/host.h"
+#include "sim/arm_soc.h"
 
 namespace {
 
@@ -45,11 +50,12 @@ struct Child {
 // Runs body in a child whose standard output is a pipe, after it made its run directory (as a runner
 // does before any other thread starts) and printed its name; what it printed is collected. stop_when
 // says, from what came so far, when to send SIGTERM (once); body never returns on its own. setup runs
-// in the child first. Standard output is a pipe of a page; pause_after_stop leaves it unread for a
-// second after the stop, so a body that fills it keeps the stop from ending that long. A child that does not
-// end within a minute of the stop is killed: a failure.
+// in the child first. Standard output is a pipe of a page; pause_after_stop leaves it unread for
+// that long after the stop, so a body that fills it keeps the stop's line waiting that long. A child
+// that does not end within a minute of its start or of the stop is killed: a failure.
 Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out),
-                 void (*setup)() = nullptr, bool pause_after_stop = false) {
+                 void (*setup)() = nullptr,
+                 std::chrono::milliseconds pause_after_stop = std::chrono::milliseconds(0)) {
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
@@ -80,9 +86,10 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
     auto stopped_at = std::chrono::steady_clock::now();
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
-        if (stopped && std::chrono::steady_clock::now() > stopped_at + std::chrono::seconds(60)) {
+        if (std::chrono::steady_clock::now() > stopped_at + std::chrono::seconds(60)) {
             ::kill(pid, SIGKILL);
-            ADD_FAILURE() << "the child did not end within a minute of the stop";
+            ADD_FAILURE() << "the child did not end within a minute of "
+                          << (stopped ? "the stop" : "its start");
             break;
         }
         if (::poll(&p, 1, 100) == 0) {
@@ -97,9 +104,7 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
             ::kill(pid, SIGTERM);
             stopped = true;
             stopped_at = std::chrono::steady_clock::now();
-            if (pause_after_stop) {
-                ::sleep(1);
-            }
+            std::this_thread::sleep_for(pause_after_stop);
         }
         if (!line_seen && c.out.find(": failed: ended by ") != std::string::npos) {
             line_seen = true;
@@ -247,7 +252,7 @@ Child StopWhileStartingThreads(const std::string &tmpdir) {
             }
         },
         [](const std::string &out) { return out.find("threads under way\n") != std::string::npos; }, nullptr,
-        true);
+        std::chrono::seconds(1));
 }
 
 TEST(RunnerStopRaceTest, NothingAThreadStartedDuringTheStopMakesOutlivesIt) {
@@ -367,11 +372,23 @@ TEST(RunnerStopRaceTest, AThreadThatNeverParksDelaysTheStopOnlyToItsBound) {
     EXPECT_LT(c.seconds, 30);  // a bound against a hang, not a timing
 }
 
-// A thread that blocks every signal and waits for a lock that a parked thread holds (as the C
-// library's end of a thread may) can do nothing more: the stop counts it halted, and ends clean at
-// once rather than after its deadline.
-TEST(RunnerStopRaceTest, AThreadWaitingForAParkedThreadsLockCountsAsHalted) {
+// The one signal a lock-waiting thread leaves unblocked (0: none), for the child.
+int lock_waiter_unblocked = 0;
+
+struct LockWaiterCase {
+    const char *name;
+    int unblocked;
+};
+
+class RunnerLockWaiterTest : public ::testing::TestWithParam<LockWaiterCase> {};
+
+// A thread that blocks every signal, or every one but a signal next to the park signal, and waits for
+// a lock that a parked thread holds (as the C library's end of a thread may) can do nothing more: the
+// stop counts it halted, and ends clean at once rather than after its deadline. The park signal's
+// own bit is the one read: a neighbour's would take the thread for one the park can reach.
+TEST_P(RunnerLockWaiterTest, CountsAsHalted) {
     ibv_test::TempDir tmp;
+    lock_waiter_unblocked = GetParam().unblocked;
     const Child c = RunStopped(
         tmp.path(),
         [] {
@@ -380,6 +397,9 @@ TEST(RunnerStopRaceTest, AThreadWaitingForAParkedThreadsLockCountsAsHalted) {
             std::thread([] {
                 sigset_t all;
                 sigfillset(&all);
+                if (lock_waiter_unblocked != 0) {
+                    sigdelset(&all, lock_waiter_unblocked);
+                }
                 pthread_sigmask(SIG_BLOCK, &all, nullptr);
                 const std::lock_guard<std::mutex> never(held);
             }).detach();
@@ -399,6 +419,291 @@ TEST(RunnerStopRaceTest, AThreadWaitingForAParkedThreadsLockCountsAsHalted) {
     EXPECT_TRUE(fs::is_empty(tmp.path()));
     EXPECT_LT(c.seconds, 4);  // the park's deadline is 5 s
 }
+
+INSTANTIATE_TEST_SUITE_P(Unblocked, RunnerLockWaiterTest,
+                         ::testing::Values(LockWaiterCase{"None", 0},
+                                           LockWaiterCase{"TheSignalBelowTheParkSignal", SIGURG - 1},
+                                           LockWaiterCase{"TheSignalAboveTheParkSignal", SIGURG + 1}),
+                         [](const ::testing::TestParamInfo<LockWaiterCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The stop's line for the run's directory dir in each of its forms.
+std::string StopLine(const std::string &dir, const std::string &left) {
+    return "stoptest: failed: ended by SIGTERM" + (left.empty() ? "" : "; " + dir + left);
+}
+constexpr char kMayBeLeft[] = " may be left behind: a thread of the run did not stop";
+constexpr char kIsLeft[] = " is left behind";
+constexpr char kUnlisted[] = " may be left behind: the threads of the run could not be listed";
+
+// A thread in a timed wait for a lock with every signal blocked wakes by itself and goes on: never
+// counted halted, so the stop never calls itself clean while the thread may make the directory again.
+TEST(RunnerStopRaceTest, AThreadInATimedWaitIsNeverCountedHalted) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            static std::timed_mutex held;
+            held.lock();
+            const std::string dir = std::getenv("TMPDIR");
+            std::thread([dir] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                // Not through stdout: the stop's hold on its lock would halt the thread there.
+                const char line[] = "waiting a while\n";
+                (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
+                for (;;) {
+                    (void)held.try_lock_for(std::chrono::milliseconds(300));
+                    ::mkdir((dir + "/state").c_str(), 0755);
+                }
+            }).detach();
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &out) { return out.find("waiting a while\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    const std::string line = LastLine(c.out);
+    EXPECT_TRUE(line == StopLine(dir, kMayBeLeft) || line == StopLine(dir, kIsLeft)) << line;
+    fs::remove_all(dir);
+}
+
+// A thread that blocks every signal and makes the run's directory again for a while past the park's
+// deadline (a quarter of a second from the first removal it sees, which starts at that deadline), then
+// no more: the stop keeps removing for half a second after its deadline, so the directory is gone, and
+// the line says that a thread did not stop. The stop's line waits for its reader a while longer, so
+// a directory made again after a removal that gave up too soon is there at the end.
+TEST(RunnerStopRaceTest, AThreadThatNeverParksIsRemovedAfterAndNamed) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const std::string dir = std::getenv("TMPDIR");
+            std::thread([dir] {
+                sigset_t all;
+                sigfillset(&all);
+                pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                ::mkdir((dir + "/state").c_str(), 0755);
+                // Not through stdout: the stop's hold on its lock would halt the thread there.
+                const char line[] = "blocking thread under way\n";
+                (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
+                // Made again from the first removal on, which only the stop's can be.
+                auto until = std::chrono::steady_clock::time_point::max();
+                while (std::chrono::steady_clock::now() < until) {
+                    const bool was_removed = ::mkdir(dir.c_str(), 0755) == 0;
+                    if ((::mkdir((dir + "/state").c_str(), 0755) == 0 || was_removed) &&
+                        until == std::chrono::steady_clock::time_point::max()) {
+                        until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+                    }
+                }
+                for (;;) {
+                    ::pause();
+                }
+            }).detach();
+            // Standard output kept full until the stop parks this thread: the stop's line waits for
+            // the reader.
+            std::thread([] {
+                const char filler[] = "filler\n";
+                for (;;) {
+                    (void)!::write(STDOUT_FILENO, filler, sizeof(filler) - 1);
+                }
+            }).detach();
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &out) { return out.find("blocking thread under way\n") != std::string::npos; },
+        nullptr, std::chrono::seconds(6));
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_EQ(LastLine(c.out), StopLine(dir, kMayBeLeft));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    fs::remove_all(dir);
+}
+
+// A run of more threads than one read of the thread listing returns: every one is parked, none left
+// to make files after the removal.
+TEST(RunnerStopRaceTest, EveryThreadOfAManyThreadedRunIsParked) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const std::string dir = std::getenv("TMPDIR");
+            for (unsigned n = 0; n < 300; ++n) {
+                std::thread([made = dir + "/" + std::to_string(n % 8)] {
+                    for (;;) {
+                        ::mkdir(made.c_str(), 0755);
+                        const timespec ms{.tv_sec = 0, .tv_nsec = 1000000};
+                        ::nanosleep(&ms, nullptr);
+                    }
+                }).detach();
+            }
+            std::printf("threads under way\n");
+            std::fflush(stdout);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &out) { return out.find("threads under way\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_LT(c.seconds, 4);  // the park's deadline is 5 s
+}
+
+// Without /proc (a mount namespace with an empty one) the stop cannot list the run's threads: it
+// parks what the process-wide park signal reaches, keeps removing, and its line says what may be
+// left, never the clean line while a thread of the run may still make the directory.
+TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsSaysWhatMayBeLeft) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), MakeStateDirectoriesForever, [](const std::string &) { return true; },
+        [] {
+            if ((::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+                std::printf("no mount namespace\n");
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
+        });
+    if (c.out == "no mount namespace\n") {
+        GTEST_SKIP() << "no mount namespace of its own here";
+    }
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    const std::string line = LastLine(c.out);
+    EXPECT_TRUE(line == StopLine(dir, kUnlisted) || line == StopLine(dir, kIsLeft)) << line;
+    fs::remove_all(dir);
+}
+
+// A park signal from outside before any stop parks nothing: the run goes on, and a stop later ends it
+// as ever.
+TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            ::kill(::getpid(), SIGURG);
+            std::thread([] {
+                ::pthread_kill(::pthread_self(), SIGURG);
+                std::printf("a thread went on\n");
+            }).join();
+            std::printf("the run went on\n");
+            std::fflush(stdout);
+            ::kill(::getpid(), SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_EQ(c.out,
+              "dir " + dir + "\na thread went on\nthe run went on\nstoptest: failed: ended by SIGTERM\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A run whose module's code crashes (an ioctl that reads a null structure's member) ends as a stop
+// does: the others parked, its line naming the crash and the module, its directory gone; then the
+// signal's default action. Under a sanitizer, the sanitizer's report comes first, and its exit ends
+// the run.
+TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            sim::ArmSoc soc;
+            hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+            hk::UserProcess user;
+            const int fd = kernel.insmod("hk_test_chardev") == 0 ? user.open("/dev/hk_test", O_RDWR) : -1;
+            std::printf("loaded %d\n", fd >= 0);
+            std::fflush(stdout);
+            user.ioctl(fd, 5, 8);
+            std::printf("went on\n");
+            std::fflush(stdout);
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 1) << c.status;
+#else
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGSEGV) << c.status;
+#endif
+    EXPECT_EQ(c.out,
+              "dir " + dir + "\nloaded 1\nstoptest: failed: crashed (SIGSEGV) in hk_test_chardev.ko\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A stop at a point of the run's start that no signal from outside can be timed to hit, through the
+// runner library's test seams: the line, the status, and no directory left.
+struct StopAtCase {
+    const char *name;
+    void (*setup)();  // runs in the child in place of the run; never returns
+};
+
+// Sends the stop signal to the process, then waits for the stop.
+void StopHere() {
+    ::kill(::getpid(), SIGTERM);
+    for (;;) {
+        ::pause();
+    }
+}
+
+class RunnerStopAtTest : public ::testing::TestWithParam<StopAtCase> {};
+
+TEST_P(RunnerStopAtTest, EndsWithTheLineAndNothingLeft) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), [] {}, [](const std::string &) { return false; }, GetParam().setup);
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(c.out, "stoptest: failed: ended by SIGTERM\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, RunnerStopAtTest,
+    ::testing::Values(
+        // Once the stop signals are blocked, before the standard streams are taken.
+        StopAtCase{"AsTheStreamsAreTaken",
+                   [] {
+                       ::personality(ADDR_NO_RANDOMIZE);  // not run again
+                       runner::test::on_taking_streams = [] { ::kill(::getpid(), SIGTERM); };
+                       char name[] = "stoptest";
+                       char *argv[] = {name, nullptr};
+                       runner::start_run("stoptest", argv);
+                       for (;;) {
+                           ::pause();
+                       }
+                   }},
+        // Inside mkdtemp(): the directory is made, RunDir does not know it yet.
+        StopAtCase{"InsideMkdtemp", [] { runner::test::on_dir_made = StopHere; }},
+        // No directory made, and a thread that never parks: nothing to say about a directory.
+        StopAtCase{"BeforeAnyDirectoryWithAThreadThatNeverParks",
+                   [] {
+                       runner::take_stop_signals("stoptest");
+                       std::thread([] {
+                           sigset_t all;
+                           sigfillset(&all);
+                           pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                           for (;;) {
+                               const timespec ms{.tv_sec = 0, .tv_nsec = 1000000};
+                               ::nanosleep(&ms, nullptr);
+                           }
+                       }).detach();
+                       StopHere();
+                   }}),
+    [](const ::testing::TestParamInfo<StopAtCase> &i) { return std::string(i.param.name); });
 
 // The failure line comes once the directory is gone: a script that acts on the line never finds it,
 // even before the run is reaped. The directory holds enough files for its removal to take a while.

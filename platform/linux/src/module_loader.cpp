@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include <host_io/files.h>
+#include <host_io/load_ranges.h>
 
 #include "module_keep.h"
 #include "state.h"
@@ -238,6 +239,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         }
         keep_module(*mod, contents);
     }
+    host_io::note_loaded((name + ".ko").c_str(), mod->handle);
     if (auto self = reinterpret_cast<struct module *(*)()>(dlsym(mod->handle, "hk_this_module"))) {
         mod->self = self();
         std::strncpy(mod->self->name, name.c_str(), MODULE_NAME_LEN - 1);
@@ -266,6 +268,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
             if (mod->self != nullptr) {
                 module_sysfs_del(mod->self);
             }
+            host_io::forget_loaded(mod->handle);
             if (!module_kept(*mod)) {
                 dlclose(mod->handle);
                 std::filesystem::remove(mod->path);
@@ -289,6 +292,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         if (raw->self != nullptr) {
             module_sysfs_del(raw->self);
         }
+        host_io::forget_loaded(raw->handle);
         if (!module_kept(*raw)) {
             dlclose(raw->handle);
             std::filesystem::remove(raw->path);
@@ -377,6 +381,7 @@ int unload_module(const std::string &name) {
         module_sysfs_del(mod->self);
     }
     std::lock_guard<std::recursive_mutex> g(s.mutex);
+    host_io::forget_loaded(mod->handle);
     if (module_kept(*mod)) {
         std::erase_if(s.modules, [mod](const auto &m) { return m.get() == mod; });
         return 0;

@@ -1,6 +1,7 @@
 // Test module: one character device whose ioctl copies a user buffer in, reverses it and copies it
-// back, reporting the copy's short count (1), waits interruptibly at a gate (2), opens it (3) or
-// allocates a block of arg bytes that it keeps until its exit (4, up to four blocks);
+// back, reporting the copy's short count (1), waits interruptibly at a gate (2), opens it (3),
+// allocates a block of arg bytes that it keeps until its exit (4, up to four blocks) or crashes
+// reading the address it is given (5);
 // the init fails when told to, and the node takes the mode given (else the default). With
 // late_gate the gate is set up only after the node exists, too late for a user who opens it at once.
 #include <linux/cdev.h>
@@ -52,6 +53,10 @@ static long hk_test_ioctl(struct file *f, unsigned int cmd, unsigned long arg) {
     if (cmd == 3) {
         up(&gate);
         return 0;
+    }
+    if (cmd == 5) {
+        // A driver's bug: arg taken for a kernel pointer (a null structure's member, say), and read.
+        return *reinterpret_cast<const volatile long *>(arg);
     }
     struct hk_test_req req;
     if (copy_from_user(&req, (void __user *)arg, sizeof(req)) != 0) {

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <elf_symbols/elf_symbols.h>
 #include <host_io/files.h>
+#include <host_io/load_ranges.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,6 +64,7 @@ void Platform::Impl::UnloadImages() {
     ClosePreMemoryCopies();
     for (LoadedImage &image : loader.images) {
         if (image.dl != nullptr) {
+            host_io::forget_loaded(image.dl);
             dlclose(image.dl);
             image.dl = nullptr;
         }
@@ -119,6 +121,7 @@ void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error, st
         debug.add_line(DEBUG_ERROR, "load failed: " + why);
         refused = why;
     }
+    host_io::note_loaded(std::filesystem::path(image.path).filename().c_str(), dl);
     unlink(copy.c_str());
     return dl;
 }
@@ -223,6 +226,7 @@ EFI_STATUS ImageTable::RequestShadow(LoadedImage *image) {
 void Platform::Impl::ClosePreMemoryCopies() {
     for (LoadedImage &image : loader.images) {
         if (image.pre_memory_dl != nullptr) {
+            host_io::forget_loaded(image.pre_memory_dl);
             dlclose(image.pre_memory_dl);
             image.pre_memory_dl = nullptr;
         }

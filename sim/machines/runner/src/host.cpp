@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,11 @@
 #include <optional>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__has_feature)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "host_io/load_ranges.h"
 #include "host_io/standard_streams.h"
 #include "runner/addresses.h"
 #include "runner/progress.h"
@@ -41,13 +47,39 @@ const struct {
                     {.number = SIGHUP, .name = "SIGHUP"},
                     {.number = SIGPIPE, .name = "SIGPIPE"}};
 
+// The signals of a crash (a fault in the run's code, a module's or an image's included, or an abort),
+// with their names: the stop ends the run for them as for a stop signal, then takes their default
+// action.
+const struct {
+    int number;
+    const char *name;
+} kCrashSignals[] = {{.number = SIGSEGV, .name = "SIGSEGV"},
+                     {.number = SIGBUS, .name = "SIGBUS"},
+                     {.number = SIGILL, .name = "SIGILL"},
+                     {.number = SIGFPE, .name = "SIGFPE"},
+                     {.number = SIGABRT, .name = "SIGABRT"}};
+
 const char *stop_signal_name(int sig) {
     for (const auto &stop : kStopSignals) {
         if (stop.number == sig) {
             return stop.name;
         }
     }
+    for (const auto &crash : kCrashSignals) {
+        if (crash.number == sig) {
+            return crash.name;
+        }
+    }
     return "a signal";
+}
+
+bool is_crash_signal(int sig) {
+    for (const auto &crash : kCrashSignals) {
+        if (crash.number == sig) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // How long the stop waits on a stream that a writer holds, or that takes no more bytes (a reader that
@@ -89,6 +121,54 @@ constexpr std::size_t kMaxThreads = 4096;
 std::atomic<pid_t> parked[kMaxThreads];
 std::atomic<std::size_t> parked_count{0};
 
+// The stop's own threads (the stop thread and the two stream holders), by id: they block the park
+// signal from their start, so no park signal, the stop's own or one from outside, ever parks them, and
+// the park leaves them out.
+std::atomic<pid_t> stop_threads[3];
+std::atomic<std::size_t> stop_thread_count{0};
+sem_t stop_threads_known;
+
+// Called first in each of the stop's own threads.
+void note_stop_thread() {
+    stop_threads[stop_thread_count.fetch_add(1)].store(static_cast<pid_t>(::syscall(SYS_gettid)));
+    ::sem_post(&stop_threads_known);
+}
+
+bool is_stop_thread(pid_t tid) {
+    for (const auto &t : stop_threads) {
+        if (t.load() == tid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The crash the stop ends the run for, once one came: its signal, and the loaded file (a module, an
+// image) that its instruction lies in, if any.
+std::atomic<int> crash_signal{0};
+const char *crash_file = nullptr;
+// The handlers the crash signals had before the runner's (a sanitizer's: its report comes first).
+struct sigaction crash_before[std::size(kCrashSignals)];
+// Whether the crash ends by the sanitizer's own exit, which waits for the stop (crash_stopped) in the
+// crashing thread, rather than by the signal's default action.
+std::atomic<bool> crash_reported{false};
+sem_t crash_stopped;
+// A crash signal handed to a sanitizer's handler, for its death callback.
+std::atomic<int> crash_pending_signal{0};
+std::uintptr_t crash_pending_pc = 0;
+
+// Whether a sanitizer runs in the process: it handles some crash signals itself, reports, and exits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define RUNNER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RUNNER_SANITIZED 1
+#endif
+#endif
+#ifndef RUNNER_SANITIZED
+#define RUNNER_SANITIZED 0
+#endif
+
 // Not instrumented by a sanitizer: a thread that a sanitizer has not finished starting (its parent
 // parked before it could) would have the sanitizer report on a lock a parked thread may hold.
 #define RUNNER_PARK_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread")))
@@ -112,6 +192,90 @@ RUNNER_PARK_UNINSTRUMENTED void park(int) {
     }
 }
 
+// The crashing thread's part: the stop thread ends the run, this thread waits where it is, counted
+// parked. Only the first crash is told to the stop; a later one, or one while a stop is under way,
+// parks.
+RUNNER_PARK_UNINSTRUMENTED void hand_crash_to_the_stop(int sig, std::uintptr_t pc, bool reported) {
+    int none = 0;
+    if (stopping.load() || !crash_signal.compare_exchange_strong(none, sig)) {
+        park_here();
+    }
+    crash_file = host_io::loaded_name_at(pc);
+    crash_reported.store(reported);
+    const std::size_t slot = parked_count.fetch_add(1);
+    if (slot < kMaxThreads) {
+        parked[slot].store(static_cast<pid_t>(::syscall(SYS_gettid)));
+    }
+    pthread_kill(stop_thread, sig);
+    if (reported) {
+        while (::sem_wait(&crash_stopped) != 0) {
+        }
+        return;
+    }
+    for (;;) {
+        ::pause();
+    }
+}
+
+// The instruction a crash came at, from the context the kernel gave the handler.
+std::uintptr_t crash_address(const void *context) {
+    const auto *uc = static_cast<const ucontext_t *>(context);
+#if defined(__x86_64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return 0;
+#endif
+}
+
+// Which signal of kCrashSignals sig is.
+std::size_t crash_index(int sig) {
+    std::size_t i = 0;
+    while (i + 1 < std::size(kCrashSignals) && kCrashSignals[i].number != sig) {
+        ++i;
+    }
+    return i;
+}
+
+// A crash signal in any thread of the run. A sanitizer's handler that was there first reports first;
+// it then ends the process through its death callback (on_sanitizer_death()), which waits for the
+// stop. A crash in the stop's own threads is beyond help: the signal's default action.
+RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context) {
+    if (is_stop_thread(static_cast<pid_t>(::syscall(SYS_gettid)))) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    const struct sigaction &before = crash_before[crash_index(sig)];
+    const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0
+                                     ? before.sa_sigaction != nullptr
+                                     : before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN;
+    if (!sanitizer_first) {
+        hand_crash_to_the_stop(sig, crash_address(context), false);
+        return;
+    }
+    crash_pending_pc = crash_address(context);
+    crash_pending_signal.store(sig);
+    if ((before.sa_flags & SA_SIGINFO) != 0) {
+        before.sa_sigaction(sig, info, context);
+    } else {
+        before.sa_handler(sig);
+    }
+    // A handler that came back ended nothing.
+    hand_crash_to_the_stop(sig, crash_address(context), false);
+}
+
+#if RUNNER_SANITIZED
+// A sanitizer's last act before its exit: after its report of a crash signal, the stop's.
+void on_sanitizer_death() {
+    if (const int sig = crash_pending_signal.load(); sig != 0) {
+        hand_crash_to_the_stop(sig, crash_pending_pc, true);
+    }
+}
+#endif
+
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
 // thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
 // cannot go on or end otherwise meanwhile.
@@ -130,13 +294,14 @@ bool is_parked(pid_t tid) {
     return false;
 }
 
-// Calls f with each thread id of this process but the caller's; nothing is allocated, as a parked
-// thread may hold the allocator's lock.
+// Calls f with each thread id of this process but the caller's: whether the listing was read to its
+// end (without /proc, or out of descriptors, it cannot even be opened). Nothing is allocated, as a
+// parked thread may hold the allocator's lock.
 template <typename F>
-void for_each_other_thread(F f) {
+bool for_each_other_thread(F f) {
     const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        return;
+        return false;
     }
     const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
     alignas(dirent64) char buf[4096];
@@ -153,6 +318,7 @@ void for_each_other_thread(F f) {
         }
     }
     ::close(dir);
+    return n == 0;
 }
 
 // Reads /proc/self/task/TID/NAME into text (NUL-terminated) without allocating: whether it could.
@@ -202,35 +368,54 @@ bool halted_unparked(pid_t tid) {
            (op == 0 || op == 6 || op == 9);  // WAIT, LOCK_PI, WAIT_BITSET
 }
 
+// What the park came to.
+enum class Parked {
+    kAll,       // every other thread of the run parked, or halted where it cannot park
+    kNotAll,    // a thread was still running at the deadline
+    kUnlisted,  // the threads could not be listed: any of them may still run
+};
+
 // Parks every other thread of the run and waits until each is parked, or halted where it cannot park
-// (halted_unparked()): whether all are. A thread not parked yet is signalled again on every pass, so
-// one started meanwhile is found on the next. A thread inside a long system call parks when it
-// returns; one that blocks the signal never does: once only such threads are left, seen halted on
-// every pass for kBlockedWait, or at the deadline, the stop goes on without them.
-bool park_the_run(std::chrono::steady_clock::time_point deadline) {
+// (halted_unparked()). A thread not parked yet is signalled again on every pass, so one started
+// meanwhile is found on the next. A thread inside a long system call parks when it returns; one that
+// blocks the signal never does: once only such threads are left, seen halted on every pass for
+// kBlockedWait, or at the deadline, the stop goes on without them. A listing that fails on every pass
+// for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each of
+// those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
+Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
     constexpr auto kBlockedWait = std::chrono::milliseconds(100);
     const auto never = std::chrono::steady_clock::time_point::max();
     auto only_halted_since = never;
+    auto unlisted_since = never;
     for (;;) {
         bool all = true;
         bool only_halted = true;
-        for_each_other_thread([&](pid_t tid) {
-            if (!is_parked(tid)) {
+        const bool listed = for_each_other_thread([&](pid_t tid) {
+            if (!is_parked(tid) && !is_stop_thread(tid)) {
                 all = false;
                 ::syscall(SYS_tgkill, ::getpid(), tid, kParkSignal);
                 only_halted = halted_unparked(tid) && only_halted;
             }
         });
-        if (all) {
-            return true;
-        }
         const auto now = std::chrono::steady_clock::now();
-        only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
-        if (only_halted && now - only_halted_since >= kBlockedWait) {
-            return true;
-        }
-        if (now >= deadline) {
-            return false;
+        if (!listed) {
+            ::kill(::getpid(), kParkSignal);
+            unlisted_since = std::min(unlisted_since, now);
+            if (now - unlisted_since >= kBlockedWait || now >= deadline) {
+                return Parked::kUnlisted;
+            }
+        } else {
+            unlisted_since = never;
+            if (all) {
+                return Parked::kAll;
+            }
+            only_halted_since = only_halted ? std::min(only_halted_since, now) : never;
+            if (only_halted && now - only_halted_since >= kBlockedWait) {
+                return Parked::kAll;
+            }
+            if (now >= deadline) {
+                return Parked::kNotAll;
+            }
         }
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
@@ -333,6 +518,7 @@ class StreamHold {
 
   private:
     static void *hold(void *arg) {
+        note_stop_thread();
         auto *self = static_cast<StreamHold *>(arg);
         while (::sem_wait(&self->asked_) != 0) {
         }
@@ -394,6 +580,23 @@ class Line {
     std::size_t size_ = 0;
 };
 
+// The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the
+// signal's default action (128 + its number, a core where the host makes one).
+void end_as_crashed(int sig) {
+    if (crash_reported.load()) {
+        ::sem_post(&crash_stopped);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), sig);
+}
+
 // What the stop thread does with a stop signal: the run's directory goes and the run ends, with its
 // line where a stream takes it. Nothing here starts a thread, allocates or calls the dynamic loader:
 // a run's thread may hold their locks for as long as it is stuck.
@@ -421,15 +624,24 @@ class Line {
     // The run stops where it is, a writer mid-line included: what it would make after the removal
     // (x86-server's end of a boot saves the scratch state's variables into a directory it makes
     // again with its parents) is never made.
-    const bool all_halted = park_the_run(std::chrono::steady_clock::now() + kParkWait);
-    const bool removed = remove_run_dir(all_halted);
+    const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
+    const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
+    const bool crashed = is_crash_signal(sig);
     Line line;
-    line << stop_runner << ": failed: ended by " << stop_signal_name(sig);
+    line << stop_runner << ": failed: " << (crashed ? "crashed (" : "ended by ") << stop_signal_name(sig);
+    if (crashed) {
+        line << ")";
+        if (crash_file != nullptr) {
+            line << " in " << crash_file;
+        }
+    }
     if (!removed) {
         line << "; " << stop_dir << " is left behind";
-    } else if (!all_halted && dir_state.load() != kNoDir) {
-        line << "; " << stop_dir << " may be left behind: a thread of the run did not stop";
+    } else if (parked_run != Parked::kAll && dir_state.load() != kNoDir) {
+        line << "; " << stop_dir << " may be left behind: "
+             << (parked_run == Parked::kNotAll ? "a thread of the run did not stop"
+                                               : "the threads of the run could not be listed");
     }
     line << "\n";
     // On standard output when the stop holds it, else on standard error, if that takes it: a
@@ -443,6 +655,9 @@ class Line {
     }
     if (!written && err_open && (ended || write_by(STDERR_FILENO, "\n", 1, write_deadline))) {
         write_by(STDERR_FILENO, line.data(), line.size(), write_deadline);
+    }
+    if (crashed) {
+        end_as_crashed(sig);
     }
     std::_Exit(128 + sig);
 }
@@ -465,6 +680,29 @@ void block_stop_signals() {
     pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
 }
 
+// A crash ends the run as a stop does (on_crash()), on an alternate stack in this thread, so that one
+// from its stack running out still has a stack to run on. Other threads crash on their own stack; one
+// whose stack ran out ends by the signal's default action.
+void take_crash_signals() {
+    ::sem_init(&crash_stopped, 0, 0);
+    stack_t now{};
+    if (::sigaltstack(nullptr, &now) == 0 && (now.ss_flags & SS_DISABLE) != 0) {
+        static char alternate[64 * 1024];
+        const stack_t alt{.ss_sp = alternate, .ss_flags = 0, .ss_size = sizeof(alternate)};
+        ::sigaltstack(&alt, nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+        struct sigaction crash {};
+        crash.sa_sigaction = on_crash;
+        crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&crash.sa_mask);
+        sigaction(kCrashSignals[i].number, &crash, &crash_before[i]);
+    }
+#if RUNNER_SANITIZED
+    __sanitizer_set_death_callback(on_sanitizer_death);
+#endif
+}
+
 }  // namespace
 
 void take_stop_signals(const char *runner) {
@@ -481,22 +719,48 @@ void take_stop_signals(const char *runner) {
     park_action.sa_flags = SA_RESTART;
     sigemptyset(&park_action.sa_mask);
     sigaction(kParkSignal, &park_action, nullptr);
+    // The stop's own threads start with the park signal and the crash signals blocked, for good: a
+    // crash signal sent from outside goes to a thread of the run. Every other thread takes the park
+    // signal, also in a runner started with it blocked.
     sigset_t park_set;
     sigemptyset(&park_set);
     sigaddset(&park_set, kParkSignal);
-    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
-    // What the stop needs is made now, not when it comes.
+    sigset_t stop_only = park_set;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&stop_only, crash.number);
+    }
+    sigset_t before_stop_threads;
+    pthread_sigmask(SIG_BLOCK, &stop_only, &before_stop_threads);
+    // What the stop needs is made now, not when it comes. The runners are linked to bind every
+    // call of their own at start (-z now); the stop's one call into the C++ library, which binds its
+    // own calls lazily, is made once here so that it is bound too.
+    (void)std::chrono::steady_clock::now();
+    ::sem_init(&stop_threads_known, 0, 0);
     out_hold.emplace(&stdout);
     err_hold.emplace(&stderr);
+    // The stop thread also takes the crash signals that the crashing thread hands it.
+    static sigset_t stop_thread_signals;
+    stop_thread_signals = taken_signals;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&stop_thread_signals, crash.number);
+    }
     std::thread taker([] {
+        note_stop_thread();
         int sig = 0;
-        while (sigwait(&taken_signals, &sig) != 0) {
+        while (sigwait(&stop_thread_signals, &sig) != 0) {
         }
         stop(sig);
     });
     stop_thread = taker.native_handle();
     stop_thread_started = true;
     taker.detach();
+    // Their ids are known before a stop can need them.
+    for (std::size_t known = 0; known < std::size(stop_threads);) {
+        known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
+    }
+    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
+    take_crash_signals();
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
         struct sigaction pipe_action {};
         pipe_action.sa_handler = pass_on_pipe_signal;
@@ -510,10 +774,18 @@ void take_stop_signals(const char *runner) {
     }
 }
 
+namespace test {
+void (*on_taking_streams)() = nullptr;
+void (*on_dir_made)() = nullptr;
+}  // namespace test
+
 void start_run(const char *runner, char **argv) {
     // Blocked before anything else, and before the runner runs itself again (fix_host_addresses): a
     // stop meanwhile waits for the run that takes it.
     block_stop_signals();
+    if (test::on_taking_streams != nullptr) {
+        test::on_taking_streams();
+    }
     host_io::take_standard_streams(runner);
     fix_host_addresses(argv);
     take_stop_signals(runner);
@@ -554,6 +826,9 @@ RunDir::RunDir(const char *runner) {
         dir_state.store(kNoDir);
         status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(error));
         return;
+    }
+    if (test::on_dir_made != nullptr) {
+        test::on_dir_made();
     }
     dir_state.store(kDirMade);
     path_ = stop_dir;

@@ -49,7 +49,12 @@ void start_run(const char *runner, char **argv);
 // output when the stop could take its lock, else to standard error (standard output closed, or held
 // by a writer on a reader that stopped reading); the stop waits for neither stream for long.
 // Standard output is line buffered from here on: a line printed in one call goes out whole before
-// the stop's line. Called again, it does nothing.
+// the stop's line. A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) in a thread of the run
+// ends it the same way, with "NAME: failed: crashed (SIGSEGV) in FILE" naming the module or image
+// whose code it came in (host_io::loaded_name_at), then the signal's default action; a sanitizer that
+// takes the signal itself reports first and exits with its own status after the stop. The park
+// signal (SIGURG) from outside parks nothing before a stop and none of the stop's own threads
+// during one. Called again, it does nothing.
 void take_stop_signals(const char *runner);
 
 // The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
@@ -73,6 +78,15 @@ class RunDir {
     std::string path_;
     Status status_;
 };
+
+// Test seams at the points of a run where a stop is hard to time from outside: each, when set, is
+// called there. Null in a run.
+namespace test {
+// In start_run(), with the stop signals blocked, as the standard streams are about to be taken.
+extern void (*on_taking_streams)();
+// In RunDir, once mkdtemp() made the directory and before RunDir takes it as made.
+extern void (*on_dir_made)();
+}  // namespace test
 
 }  // namespace runner
 
