@@ -51,6 +51,19 @@ TEST_F(ArmFirmwareDevicesTest, Pl011CapturesBytesAndReportsFifo) {
     EXPECT_EQ(bus.read(sim::kPl011Base + 0x18, 4), 0x20u);
 }
 
+TEST_F(ArmFirmwareDevicesTest, Pl011ClearLogForgetsOutputAndWritesButKeepsRegisters) {
+    bus.write(sim::kPl011Base + 0x2C, 4, 0x70);
+    bus.write(sim::kPl011Base, 4, 'a');
+    dev.uart().clear_log();
+    EXPECT_EQ(dev.uart().output(), "");
+    EXPECT_EQ(dev.uart().writes(), (std::vector<std::pair<std::uint64_t, std::uint32_t>>{}));
+    EXPECT_EQ(bus.read(sim::kPl011Base + 0x2C, 4), 0x70u);
+    EXPECT_EQ(bus.read(sim::kPl011Base + 0x30, 4), 0x300u);
+    bus.write(sim::kPl011Base, 4, 'b');
+    EXPECT_EQ(dev.uart().output(), "b");
+    EXPECT_EQ(dev.uart().writes(), (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{0x00, 'b'}}));
+}
+
 TEST_F(ArmFirmwareDevicesTest, StatusWordsResetToAllOnesAndCapWordsPerSocket) {
     EXPECT_EQ(bus.read(sim::kCoreStatusBase + 4 * 255, 4), 0xFFFFFFFFu);
     bus.write(sim::kCoreStatusBase + 4, 4, 0x5C5C5C5C);

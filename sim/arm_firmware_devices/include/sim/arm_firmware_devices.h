@@ -107,6 +107,8 @@ class Pl011 : public hwbus::Device {
     void set_reg(std::uint64_t offset, std::uint32_t value);
     // Register writes in order (offset, value), data bytes included.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
+    // Forgets the output and the writes; the registers keep their values.
+    void clear_log();
 
   private:
     mutable std::mutex mutex_;
