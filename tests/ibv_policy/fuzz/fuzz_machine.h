@@ -17,6 +17,7 @@ struct Machine {
         platform.resets().clear();
         board.cpld().clear_log();
         board.reset_control().clear_log();
+        board.root_port().clear_log();  // every boot connects it
     }
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};

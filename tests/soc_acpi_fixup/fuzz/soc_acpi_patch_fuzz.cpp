@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SetAcpiChecksum(section.get());
     }
     // One machine for the whole run: what the patch steps print must not pile up across inputs.
-    g_machine->firmware.devices().uart().clear_log();
+    g_machine->firmware.devices().clear_logs();
     g_machine->firmware.platform().debug().clear();
     return 0;
 }
