@@ -64,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     proc.close(fd);
     hk::clear_log();
+    g_machine->cpld.clear_log();
     return 0;
 }

@@ -14,6 +14,7 @@ struct Machine {
     // After each input: what the machine recorded of it goes, so the run's memory stays flat.
     void forget_records() {
         platform.debug().clear();
+        platform.images().clear_results();
         platform.resets().clear();
         board.cpld().clear_log();
         board.reset_control().clear_log();

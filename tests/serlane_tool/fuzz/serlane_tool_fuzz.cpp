@@ -107,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();  // the ioctl has three results
     }
     hk::clear_log();
+    g_machine->soc.clear_logs();
     return 0;
 }
