@@ -57,8 +57,12 @@ TEST(ArmSoc, ClearLogsEmptiesEveryBlocksLogAndKeepsTheRegisters) {
     sim::ArmSoc soc(v, 2);
     hwbus::Bus &bus = soc.bus();
     const std::uint64_t pcie = (1ULL << 45) + sim::kPcieCtrlBase + sim::kPcieSubctrl;
-    const std::uint64_t windows[] = {sim::serdes_base(v, 1, 10), sim::cfg_base(v, 1, 0), sim::misc_base(v, 1), pcie,
-                                     sim::kIdBlock0, sim::kIdBlock1};
+    const std::uint64_t windows[] = {sim::serdes_base(v, 1, 10),
+                                     sim::cfg_base(v, 1, 0),
+                                     sim::misc_base(v, 1),
+                                     pcie,
+                                     sim::kIdBlock0,
+                                     sim::kIdBlock1};
     for (std::uint64_t w : windows) {
         bus.write(w + 0x40, 4, 0x5A5A);
     }
