@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 #include "sim/arm_soc.h"
 
@@ -48,6 +49,41 @@ TEST_P(ArmSocChips, PresentChipsAnswerAndAbsentChipsReadAllOnes) {
 INSTANTIATE_TEST_SUITE_P(SocketCounts, ArmSocChips,
                          ::testing::Combine(::testing::Values(ChipVersion::Es, ChipVersion::Cs),
                                             ::testing::Values(1u, 2u, 4u)));
+
+// After clear_logs no block of any chip has an access left in its log; the registers keep what was
+// written.
+TEST(ArmSoc, ClearLogsEmptiesEveryBlocksLogAndKeepsTheRegisters) {
+    const ChipVersion v = ChipVersion::Cs;
+    sim::ArmSoc soc(v, 2);
+    hwbus::Bus &bus = soc.bus();
+    const std::uint64_t pcie = (1ULL << 45) + sim::kPcieCtrlBase + sim::kPcieSubctrl;
+    const std::uint64_t windows[] = {sim::serdes_base(v, 1, 10),
+                                     sim::cfg_base(v, 1, 0),
+                                     sim::misc_base(v, 1),
+                                     pcie,
+                                     sim::kIdBlock0,
+                                     sim::kIdBlock1};
+    for (std::uint64_t w : windows) {
+        bus.write(w + 0x40, 4, 0x5A5A);
+    }
+    soc.clear_logs();
+    const std::vector<hwbus::Access> none;
+    for (unsigned c = 0; c < 2; ++c) {
+        for (unsigned m = 0; m < sim::kMacros; ++m) {
+            EXPECT_EQ(soc.serdes(c, m).log(), none) << "chip " << c << " macro " << m;
+            EXPECT_EQ(soc.cfg(c, m).log(), none) << "chip " << c << " macro " << m;
+        }
+        EXPECT_EQ(soc.misc(c).log(), none) << "chip " << c;
+        EXPECT_EQ(soc.pcie(c).log(), none) << "chip " << c;
+    }
+    EXPECT_EQ(soc.id_block0().log(), none);
+    EXPECT_EQ(soc.id_block1().log(), none);
+    EXPECT_EQ(soc.serdes(1, 10).peek(0x40), 0x5A5Au);
+    EXPECT_EQ(soc.cfg(1, 0).peek(0x40), 0x5A5Au);
+    EXPECT_EQ(soc.misc(1).peek(0x40), 0x5A5Au);
+    EXPECT_EQ(soc.pcie(1).peek(sim::kPcieSubctrl + 0x40), 0x5A5Au);
+    EXPECT_EQ(soc.id_block1().peek(0x40), 0x5A5Au);
+}
 
 TEST(ArmSoc, CarriesOneToFourChips) {
     EXPECT_THROW(sim::ArmSoc(ChipVersion::Cs, 0), std::invalid_argument);

@@ -51,6 +51,44 @@ TEST_F(ArmFirmwareDevicesTest, Pl011CapturesBytesAndReportsFifo) {
     EXPECT_EQ(bus.read(sim::kPl011Base + 0x18, 4), 0x20u);
 }
 
+TEST_F(ArmFirmwareDevicesTest, ClearLogsEmptiesEveryLogAndKeepsTheDevicesState) {
+    using Writes = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+    bus.write(sim::kSysCtrlBase + 0x100, 4, 0x11);
+    bus.write(sim::kCpldBase + 0x20, 1, 0x22);
+    bus.write(sim::kCoreStatusBase + 4, 4, 0x33);
+    (void)bus.read(sim::kEfuseCapBase, 4);
+    bus.write(sim::kPl011Base + 0x2C, 4, 0x70);
+    bus.write(sim::kPl011Base, 4, 'a');
+    (void)dev.arch_timer().read(sim::kSysRegCntFrqEl0, 8);
+    dev.djtag().set_efuse(0xC033, 0x40);
+    bus.write(sim::kDjtagBase + 0x810, 4, 0xC033);
+    bus.write(sim::kDjtagBase + 0x81C, 4, 1);  // a transfer under way across the clear
+
+    dev.clear_logs();
+    EXPECT_EQ(dev.sysctrl().log(), std::vector<hwbus::Access>{});
+    EXPECT_EQ(dev.cpld().log().size(), 0u);
+    EXPECT_EQ(dev.core_status().log(), std::vector<hwbus::Access>{});
+    EXPECT_EQ(dev.efuse_cap(0).log(), std::vector<hwbus::Access>{});
+    EXPECT_EQ(dev.uart().output(), "");
+    EXPECT_EQ(dev.uart().writes(), Writes{});
+    EXPECT_EQ(dev.arch_timer().reads(), std::vector<std::uint64_t>{});
+    EXPECT_EQ(dev.djtag().writes(), Writes{});
+    EXPECT_EQ(dev.djtag().reads(), std::vector<std::uint32_t>{});
+
+    EXPECT_EQ(dev.sysctrl().peek(0x100), 0x11u);
+    EXPECT_EQ(dev.cpld().reg(0x20), 0x22);
+    EXPECT_EQ(dev.core_status_word(0, 0, 1), 0x33u);
+    EXPECT_EQ(dev.uart().reg(0x2C), 0x70u);
+    EXPECT_EQ(bus.read(sim::kDjtagBase + 0x81C, 4), 1u);
+    EXPECT_EQ(bus.read(sim::kDjtagBase + 0x81C, 4), 1u);
+    EXPECT_EQ(bus.read(sim::kDjtagBase + 0x81C, 4), 0u);
+    EXPECT_EQ(bus.read(sim::kDjtagBase + 0x1800, 4), 0x40u);
+    EXPECT_EQ(dev.djtag().reads(), std::vector<std::uint32_t>{0xC033});
+    bus.write(sim::kPl011Base, 4, 'b');
+    EXPECT_EQ(dev.uart().output(), "b");
+    EXPECT_EQ(dev.uart().writes(), (Writes{{0x00, 'b'}}));
+}
+
 TEST_F(ArmFirmwareDevicesTest, StatusWordsResetToAllOnesAndCapWordsPerSocket) {
     EXPECT_EQ(bus.read(sim::kCoreStatusBase + 4 * 255, 4), 0xFFFFFFFFu);
     bus.write(sim::kCoreStatusBase + 4, 4, 0x5C5C5C5C);

@@ -131,6 +131,23 @@ TEST_F(BoardModelsTest, ResetControlTakesTheResetOnTheCpuResetEdge) {
     EXPECT_EQ(io.read(0xCF9, 1), 0x02u);
 }
 
+TEST_F(BoardModelsTest, ClearedResetRecordsKeepTheRegisterAndRecordOnlyLaterResets) {
+    io.write(0xCF9, 1, 0x02);
+    io.write(0xCF9, 1, 0x0E);
+    board.reset_control().clear_log();
+    platform.resets().clear();
+    using Kind = x86_board::ResetControl::Kind;
+    EXPECT_EQ(board.reset_control().resets(), std::vector<Kind>{});
+    EXPECT_EQ(board.reset_control().log(), std::vector<hwbus::Access>{});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{});
+    EXPECT_EQ(io.read(0xCF9, 1), 0x0Au);
+    io.write(0xCF9, 1, 0x06);
+    EXPECT_EQ(board.reset_control().resets(), std::vector<Kind>{Kind::Warm});
+    EXPECT_EQ(platform.resets().requests(), std::vector<EFI_RESET_TYPE>{EfiResetWarm});
+    EXPECT_EQ(board.reset_control().log(),
+              (std::vector<hwbus::Access>{{false, 0xCF9, 1, 0x0A}, {true, 0xCF9, 1, 0x06}}));
+}
+
 TEST_F(BoardModelsTest, TurboDisableInMiscEnableHidesTurboFromCpuidLeafSix) {
     UINT32 eax = 0;
     AsmCpuid(6, &eax, nullptr, nullptr, nullptr);

@@ -37,4 +37,9 @@ std::vector<std::uint64_t> ArchTimerRegisters::reads() const {
     return reads_;
 }
 
+void ArchTimerRegisters::clear_log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reads_.clear();
+}
+
 }  // namespace sim

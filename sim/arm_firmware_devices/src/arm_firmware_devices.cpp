@@ -48,4 +48,16 @@ std::uint32_t ArmFirmwareDevices::core_status_word(unsigned die, unsigned cluste
     return status_->peek(4ULL * (32 * die + 4 * cluster + core));
 }
 
+void ArmFirmwareDevices::clear_logs() {
+    sysctrl_->clear_log();
+    cpld_.clear_log();
+    djtag_.clear_log();
+    for (auto &c : cap_) {
+        c->clear_log();
+    }
+    status_->clear_log();
+    uart_.clear_log();
+    arch_timer_.clear_log();
+}
+
 }  // namespace sim

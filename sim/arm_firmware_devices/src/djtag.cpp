@@ -92,4 +92,10 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> Djtag::writes() const {
     return writes_;
 }
 
+void Djtag::clear_log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reads_.clear();
+    writes_.clear();
+}
+
 }  // namespace sim

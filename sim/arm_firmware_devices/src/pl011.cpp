@@ -63,4 +63,10 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> Pl011::writes() const {
     return writes_;
 }
 
+void Pl011::clear_log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_.clear();
+    writes_.clear();
+}
+
 }  // namespace sim

@@ -56,6 +56,20 @@ ArmSoc::ArmSoc(ChipVersion v, unsigned chips, const PcieBoard &pcie_board) : ver
 
 ArmSoc::~ArmSoc() = default;
 
+void ArmSoc::clear_logs() {
+    for (unsigned c = 0; c < chips_; ++c) {
+        Chip &chip = chip_[c];
+        for (unsigned m = 0; m < kMacros; ++m) {
+            chip.serdes[m]->clear_log();
+            chip.cfg[m]->clear_log();
+        }
+        chip.misc->clear_log();
+        chip.pcie->clear_log();
+    }
+    id0_->clear_log();
+    id1_->clear_log();
+}
+
 ArmSoc::Chip &ArmSoc::present(unsigned chip) {
     if (chip >= chips_) {
         throw std::out_of_range("arm-soc: chip " + std::to_string(chip) + " of " + std::to_string(chips_));

@@ -135,6 +135,11 @@ std::vector<AhciHba::Command> AhciHba::commands() const {
     return commands_;
 }
 
+void AhciHba::clear_commands() {
+    std::lock_guard<std::mutex> g(mutex_);
+    commands_.clear();
+}
+
 std::vector<std::uint16_t> AhciHba::identify_words_locked(unsigned port) const {
     std::vector<std::uint16_t> w(256, 0);
     const SataDisk *disk = disks_[port];

@@ -66,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     proc.close(fd);
     hk::clear_log();
     before.check("this input");
+    g_machine->cpld.clear_log();
     return 0;
 }

@@ -72,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         last = key[sorted[i]];
     }
     m.platform.reboot();
+    m.forget_records();
     return 0;
 }

@@ -11,6 +11,15 @@ namespace ibv_fuzz {
 
 struct Machine {
     Machine(EFI_IMAGE_ENTRY_POINT entry, const char *name) { platform.images().add_dxe_entry(entry, name); }
+    // After each input: what the machine recorded of it goes, so the run's memory stays flat.
+    void forget_records() {
+        platform.debug().clear();
+        platform.images().clear_results();
+        platform.resets().clear();
+        board.cpld().clear_log();
+        board.reset_control().clear_log();
+        board.root_port().clear_log();  // every boot connects it
+    }
     uefi_host::Platform platform;
     x86_board::X86Board board{platform};
 };

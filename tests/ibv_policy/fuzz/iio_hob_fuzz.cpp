@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kIioDataHobGuid, hob)) {
         m.platform.reboot();
+        m.forget_records();
         return 0;
     }
     std::vector<std::uint8_t> after;
@@ -64,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(after == variable);
     }
     m.platform.reboot();
+    m.forget_records();
     return 0;
 }

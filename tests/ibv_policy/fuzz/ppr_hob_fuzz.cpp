@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t bitmap = data[0];
     std::vector<std::uint8_t> hob(data + 1, data + size);
     m.board.cpld().set(0xDFF2, bitmap);
-    std::size_t resets_before = m.platform.resets().requests().size();
     // A stale PprAddress from an earlier input would hide a missing write.
     m.platform.variables().put(u"PprAddress", ibv_test::kPprAddressGuid, 7, {});
 
     if (!ibv_test::BootToDxeWithGuidHob(m.platform, ibv_test::kPprHobGuid, hob)) {
         m.platform.reboot();
+        m.forget_records();
         return 0;
     }
     auto vars = m.platform.variables().records();
@@ -57,12 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         hob.resize(640);
         Check(ppr->data == ibv_test::ExpectedPprAddress(hob));
         Check(m.board.cpld().reg(0xDFF2) == (bitmap | 0xFE));
-        Check(m.platform.resets().requests().size() == resets_before + 1);
+        Check(m.platform.resets().requests() == std::vector<EFI_RESET_TYPE>{EfiResetCold});
     } else {
         Check(ppr->data.empty());
         Check(m.board.cpld().reg(0xDFF2) == bitmap);
-        Check(m.platform.resets().requests().size() == resets_before);
+        Check(m.platform.resets().requests().empty());
     }
     m.platform.reboot();
+    m.forget_records();
     return 0;
 }

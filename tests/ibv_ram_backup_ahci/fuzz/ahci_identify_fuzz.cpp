@@ -63,15 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         m.hba->override_identify_word(0, i, words[i]);
     }
     std::memset(m.pool->data(), 0, 16);  // the port is set up again for this input
-    const std::size_t before = m.hba->commands().size();
     AhciWriteToPort(RAM_BACKUP_SATA_CONTROLLER, 0, lba, m.data->address(), bytes);
-    const auto cmds = m.hba->commands();
     const std::uint64_t sectors = ReportedSectors(words);
-    for (std::size_t i = before; i < cmds.size(); ++i) {
-        const auto &c = cmds[i];
+    for (const auto &c : m.hba->commands()) {
         if ((c.command == 0x35 || c.command == 0xCA) && (c.lba >= sectors || c.count > sectors - c.lba)) {
             std::abort();
         }
     }
+    // One machine for the whole run: what it recorded of this input goes.
+    m.hba->clear_commands();
+    m.hba->regs().clear_log();
+    m.disks[0]->clear_access_log();
+    m.disks[0]->clear_journal();
+    m.platform.debug().clear();
     return 0;
 }

@@ -100,6 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     m.platform.ready_to_boot();
     m.platform.reboot();
     m.backup->lose_power();
+    // One machine for the whole run: what it recorded of this input goes.
     m.platform.debug().clear();
+    m.platform.images().clear_results();
+    m.board.cpld().clear_log();
+    m.board.root_port().clear_log();
+    m.board.bmc().clear_requests();
+    m.board.bmc().clear_event_lines();
+    for (auto *disk : {disk0, disk1}) {
+        disk->clear_access_log();
+        disk->clear_journal();
+    }
     return 0;
 }

@@ -28,6 +28,7 @@ struct PcxagentFuzzMachine {
             __builtin_trap();
         }
         hk::clear_log();
+        soc.clear_logs();
     }
 };
 

@@ -70,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     hk::clear_log();
     before.check("this input");
+    g_machine->soc.clear_logs();
     return 0;
 }

@@ -80,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     hk::clear_log();
     g_machine->soc.bus().clear_errors();  // byte loads some register blocks refuse would pile up
     before.check("this input");
+    g_machine->soc.clear_logs();
     return 0;
 }

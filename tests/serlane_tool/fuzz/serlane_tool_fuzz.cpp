@@ -48,6 +48,14 @@ struct Machine {
             }
         }
 #endif
+#ifdef SERLANE_FUZZ_REAL_TQ5
+        // The same for the 16G macros: a command on a lane adds tens of kilobytes to their logs.
+        for (unsigned c = 0; c < soc.chips(); ++c) {
+            for (unsigned m = sim::kSerdes16First; m < sim::kSerdes16First + sim::kSerdes16Macros; ++m) {
+                serdes16.macro(c, m).set_log_enabled(false);
+            }
+        }
+#endif
         if (chip0_serdes_base_addr_init(CHIP_VER_CS) != 0 ||
             chip0_serdes_software_init(0, 0, nullptr, 0) != 0 || register_tool_dev() != 0 ||
             client.open() < 0) {
@@ -99,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();  // the ioctl has three results
     }
     hk::clear_log();
+    g_machine->soc.clear_logs();
     return 0;
 }

@@ -58,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SioEnterConfigMode(0x2E);
     WdtProgramRow(0x2E, &kEnabledWatchdog, valid ? TRUE : FALSE, &setup);
     SioExitConfigMode(0x2E);
+    // One machine for the whole run: its records of this input go.
+    m.board.super_io().clear_log();
+    m.platform.debug().clear();
     return 0;
 }

@@ -57,5 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         SetAcpiChecksum(section.get());
     }
+    // One machine for the whole run: what the patch steps print must not pile up across inputs.
+    g_machine->firmware.devices().clear_logs();
+    g_machine->firmware.platform().debug().clear();
     return 0;
 }

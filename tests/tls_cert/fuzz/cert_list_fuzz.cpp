@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Machine &m = TheMachine();
     m.platform.debug().clear();
     m.board.bmc().clear_requests();
+    m.board.bmc().clear_event_lines();
+    m.board.cmos().clear_log();
     std::vector<std::uint8_t> content(data + 1, data + size);
 
     UINT8 flags = data[0] & ZEL_CERT_FLAG_REPORT;

@@ -38,6 +38,7 @@ class ImageView {
                                ImageType type = ImageType::DxeDriver) = 0;
     // Every entry point run of the machine's life, in order.
     virtual const std::vector<ImageResult> &results() const = 0;
+    virtual void clear_results() = 0;
     // True when the image's DXE entry point failed this boot, so its image handle was removed.
     virtual bool unloaded(const std::string &name) const = 0;
     // Runs hook at every load of an image's file, once the file was read (opened without blocking,

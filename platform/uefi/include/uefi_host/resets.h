@@ -19,6 +19,7 @@ class ResetView {
 
     // Every reset asked for, in order.
     virtual const std::vector<EFI_RESET_TYPE> &requests() const = 0;
+    virtual void clear() = 0;
 
   protected:
     ResetView() = default;

@@ -33,6 +33,7 @@ struct ImageTable final : ImageView {
     void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) override;
     void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) override;
     const std::vector<ImageResult> &results() const override { return results_; }
+    void clear_results() override { results_.clear(); }
     bool unloaded(const std::string &name) const override;
     void on_file_read(std::function<void(const std::string &file)> hook) override {
         file_read_hook = std::move(hook);

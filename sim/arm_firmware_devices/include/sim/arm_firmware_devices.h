@@ -77,6 +77,8 @@ class Djtag : public hwbus::Device {
     std::vector<std::uint32_t> reads() const;
     // Register writes in order (offset, value).
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
+    // Forgets the reads and the writes; a transfer under way goes on.
+    void clear_log();
 
   private:
     mutable std::mutex mutex_;
@@ -107,6 +109,8 @@ class Pl011 : public hwbus::Device {
     void set_reg(std::uint64_t offset, std::uint32_t value);
     // Register writes in order (offset, value), data bytes included.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> writes() const;
+    // Forgets the output and the writes; the registers keep their values.
+    void clear_log();
 
   private:
     mutable std::mutex mutex_;
@@ -133,6 +137,7 @@ class ArchTimerRegisters : public hwbus::Device {
     void set_frequency(std::uint64_t hz);
     // Registers read so far, in order.
     std::vector<std::uint64_t> reads() const;
+    void clear_log();
 
   private:
     mutable std::mutex mutex_;
@@ -169,6 +174,9 @@ class ArmFirmwareDevices {
     ArchTimerRegisters &arch_timer() { return arch_timer_; }
     // The status word of (die, cluster, core).
     std::uint32_t core_status_word(unsigned die, unsigned cluster, unsigned core) const;
+    // Empties every device's log (register files, CPLD, DJTAG, UART, timer registers); the devices
+    // keep their state.
+    void clear_logs();
 
   private:
     hwbus::Bus &bus_;

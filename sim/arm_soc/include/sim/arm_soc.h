@@ -60,6 +60,8 @@ class ArmSoc {
     PcieController &pcie(unsigned chip) { return *present(chip).pcie; }
     RegisterFile &id_block0() { return *id0_; }
     RegisterFile &id_block1() { return *id1_; }
+    // Empties the access log of every block above; the registers keep their values.
+    void clear_logs();
 
   private:
     struct Chip {

@@ -89,6 +89,7 @@ class AhciHba {
         bool operator==(const Command &) const = default;
     };
     std::vector<Command> commands() const;
+    void clear_commands();
 
   private:
     class Window;

@@ -68,6 +68,7 @@ class Bmc : public uefi_host::IpmiEndpoint {
     std::vector<Request> requests_for(std::uint8_t netfn, std::uint8_t cmd, int sub_command = -1) const;
     void clear_requests() { requests_.clear(); }
     const std::vector<EventLine> &event_lines() const { return event_lines_; }
+    void clear_event_lines() { event_lines_.clear(); }
     int boot_type() const { return boot_type_; }
     const std::vector<std::uint8_t> &tpm_info() const { return tpm_info_; }
     unsigned shutdown_requests() const { return shutdown_requests_; }

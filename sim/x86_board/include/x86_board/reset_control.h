@@ -1,7 +1,8 @@
 // The reset control register at I/O port 0xCF9: bit 1 system reset, bit 2 reset the CPU (a rising
 // edge starts the reset), bit 3 full reset (power cycle). 0x02 then 0x0E is a cold reset.
 //
-// Test face: the resets performed, the access log, and on_reset() for the machine's wiring.
+// Test face: the resets performed and the access log (clear_log() empties both), and on_reset() for
+// the machine's wiring.
 #ifndef X86_BOARD_RESET_CONTROL_H
 #define X86_BOARD_RESET_CONTROL_H
 
@@ -23,6 +24,10 @@ class ResetControl : public hwbus::Device {
 
     const std::vector<Kind> &resets() const { return resets_; }
     const std::vector<hwbus::Access> &log() const { return log_; }
+    void clear_log() {
+        resets_.clear();
+        log_.clear();
+    }
     void on_reset(std::function<void(Kind)> fn) { on_reset_ = std::move(fn); }
 
   private:

@@ -69,6 +69,7 @@ class SataDisk {
         bool operator==(const JournalEntry &) const = default;
     };
     const std::vector<JournalEntry> &journal() const { return journal_; }
+    void clear_journal() { journal_.clear(); }
     // Power fails during the n-th write from now (1 = the next): its first sectors_landed sectors
     // reach the medium, the write fails, and every transfer after it fails until power returns.
     void cut_power_at_write(unsigned n, std::uint64_t sectors_landed) {

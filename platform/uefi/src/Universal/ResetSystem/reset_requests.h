@@ -14,6 +14,7 @@ class ResetRequests final : public ResetView {
     ResetRequests() = default;
 
     const std::vector<EFI_RESET_TYPE> &requests() const override { return requests_; }
+    void clear() override { requests_.clear(); }
 
     void request(EFI_RESET_TYPE type) { requests_.push_back(type); }
 
