@@ -148,7 +148,8 @@ Status Machine::check_inputs() {
             return Status::failure("NV memory image " + o_.load_nv + " " + opened.text);
         }
         // Refused here, not by the load: that comes after the board has made its disks in the state.
-        if (Status fits = x86_server::check_nv_image_size(o_.load_nv, load_nv_.size(), o_.nv_size); !fits.ok()) {
+        if (Status fits = x86_server::check_nv_image_size(o_.load_nv, load_nv_.size(), o_.nv_size);
+            !fits.ok()) {
             return Status::failure("load NV memory: " + fits.why());
         }
     }
