@@ -242,15 +242,17 @@ TEST_P(ImageFileReplacedTest, RunsWhatWasRead) {
 
     uefi_host::Platform platform;
     if (load.given) {
+        // Read as a runner's check reads it; the file is replaced before anything loads.
         std::ifstream in(file, std::ios::binary);
         platform.images().add_read(file, std::string(std::istreambuf_iterator<char>(in), {}), load.type);
+        replacement.put_over(file);
     } else {
         platform.images().add(file, load.type);
     }
     std::vector<std::string> read;
     platform.images().on_file_read([&](const std::string &path) {
         read.push_back(path);
-        if (read.size() == 1) {
+        if (!load.given && read.size() == 1) {
             replacement.put_over(path);
         }
     });
