@@ -318,7 +318,21 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string
                    &lib) { roads::SetProgramHeaderType(lib + "/firmware/SocAcpiFixup.efi", 1, 8); },
             "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi is damaged: program header 1: type 0x8 "
-            "is not one the dynamic loader knows\narm-server: failed: firmware step\n"}),
+            "is not one the dynamic loader knows\narm-server: failed: firmware step\n"},
+        // An image that imports what no firmware provides never runs: the load says why.
+        InstallCase{"FirmwareImageImportsACLibraryFunction",
+                    [](const std::string &lib) {
+                        fs::copy_file(
+                            std::string(PLATFORM_BINARY_DIR) + "/tests/uefi_core/HostTestOutsideMallocDxe.efi",
+                            lib + "/firmware/SocAcpiFixup.efi", fs::copy_options::overwrite_existing);
+                    },
+                    "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi did not load: it imports malloc, "
+                    "which neither its libraries nor the service tables provide\n"
+                    "arm-server: failed: firmware step\n"},
+        InstallCase{"FirmwareImageMissing",
+                    [](const std::string &lib) { fs::remove(lib + "/firmware/SocAcpiFixup.efi"); },
+                    "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi cannot be read: No such file or "
+                    "directory\narm-server: failed: firmware step\n"}),
     [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <set>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <replaced_file/replaced_file.h>
@@ -194,31 +197,79 @@ TEST_F(ShadowCopyTest, ThatCannotBeMadeIsALoadErrorOfTheShadowRun) {
     }
 }
 
-class ImageFileReplacedTest : public ShadowCopyTest,
-                              public ::testing::WithParamInterface<replaced_file::Kind> {};
+// An image's load, as the machines make them: by path (the load reads the file), or from the
+// contents its caller read (add_read); a PEIM that asks for its run after memory loads twice a boot.
+struct ImageLoad {
+    const char *name;
+    const char *image;
+    uefi_host::ImageType type;
+    bool given;
+    std::vector<std::string> results;  // each EFI_SUCCESS
+};
 
-// An image's file is read once, through the descriptor its kind was checked on: what is renamed into
-// its place afterwards is never opened (dlopen would wait on a FIFO for ever, and hold the dynamic
-// linker's lock meanwhile), and the image runs from what was read.
+const ImageLoad kImageLoads[] = {
+    {"DxeByPath", "HostTestDxe", uefi_host::ImageType::DxeDriver, false, {"HostTestDxe"}},
+    {"DxeGiven", "HostTestDxe", uefi_host::ImageType::DxeDriver, true, {"HostTestDxe"}},
+    {"PeimByPath",
+     "HostTestPeim",
+     uefi_host::ImageType::Peim,
+     false,
+     {"HostTestPeim", "HostTestPeim (shadow)"}},
+    {"PeimGiven",
+     "HostTestPeim",
+     uefi_host::ImageType::Peim,
+     true,
+     {"HostTestPeim", "HostTestPeim (shadow)"}},
+};
+
+void PrintTo(const ImageLoad &load, std::ostream *os) {
+    *os << load.name;
+}
+
+class ImageFileReplacedTest
+    : public ShadowCopyTest,
+      public ::testing::WithParamInterface<std::tuple<ImageLoad, replaced_file::Kind>> {};
+
+// An image's file is read once a boot, through the descriptor its kind was checked on (or once by
+// the caller that gives its contents): what is renamed into its place afterwards is never opened
+// (dlopen would wait on a FIFO for ever, and hold the dynamic linker's lock meanwhile), not by the
+// run after memory either, and every load of the boot runs from what was read.
 TEST_P(ImageFileReplacedTest, RunsWhatWasRead) {
-    const std::string file = dir_ + "/HostTestDxe.efi";
-    std::filesystem::copy_file(Image("HostTestDxe"), file);
-    const replaced_file::Replacement replacement(dir_, GetParam());
+    const auto &[load, kind] = GetParam();
+    const std::string file = dir_ + "/" + load.image + ".efi";
+    std::filesystem::copy_file(Image(load.image), file);
+    const replaced_file::Replacement replacement(dir_, kind);
 
     uefi_host::Platform platform;
-    platform.images().add(file, uefi_host::ImageType::DxeDriver);
+    if (load.given) {
+        // Read as a runner's check reads it; the file is replaced before anything loads.
+        std::ifstream in(file, std::ios::binary);
+        platform.images().add_read(file, std::string(std::istreambuf_iterator<char>(in), {}), load.type);
+        replacement.put_over(file);
+    } else {
+        platform.images().add(file, load.type);
+    }
     std::vector<std::string> read;
     platform.images().on_file_read([&](const std::string &path) {
         read.push_back(path);
-        replacement.put_over(path);
+        if (!load.given && read.size() == 1) {
+            replacement.put_over(path);
+        }
     });
     platform.boot();
 
-    EXPECT_EQ(read, std::vector<std::string>{file});
-    ASSERT_EQ(platform.images().results().size(), 1u);
-    EXPECT_EQ(platform.images().results()[0].name, "HostTestDxe");
-    EXPECT_EQ(platform.images().results()[0].status, EFI_SUCCESS);
+    EXPECT_EQ(read, std::vector<std::string>(load.results.size(), file));
+    std::vector<std::string> ran;
+    for (const uefi_host::ImageResult &r : platform.images().results()) {
+        EXPECT_EQ(r.status, EFI_SUCCESS) << r.name << ": " << r.load_error;
+        ran.push_back(r.name);
+    }
+    EXPECT_EQ(ran, load.results);
     EXPECT_EQ(platform.debug().texts(), std::vector<std::string>{});
+    if (load.type == uefi_host::ImageType::Peim) {
+        EXPECT_EQ(PeimRecords().size(), 3u);  // the run after memory ran
+        return;
+    }
     EFI_GUID protocol_guid = HOST_TEST_DXE_PROTOCOL_GUID;
     HOST_TEST_DXE_PROTOCOL *protocol = nullptr;
     ASSERT_EQ(gBS->LocateProtocol(&protocol_guid, nullptr, reinterpret_cast<VOID **>(&protocol)),
@@ -226,9 +277,11 @@ TEST_P(ImageFileReplacedTest, RunsWhatWasRead) {
     EXPECT_EQ(protocol->Magic, HOST_TEST_DXE_MAGIC);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replacements, ImageFileReplacedTest, ::testing::ValuesIn(replaced_file::kKinds),
-                         [](const ::testing::TestParamInfo<replaced_file::Kind> &i) {
-                             return std::string(i.param.name);
+INSTANTIATE_TEST_SUITE_P(Replacements, ImageFileReplacedTest,
+                         ::testing::Combine(::testing::ValuesIn(kImageLoads),
+                                            ::testing::ValuesIn(replaced_file::kKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<ImageLoad, replaced_file::Kind>> &i) {
+                             return std::string(std::get<0>(i.param).name) + std::get<1>(i.param).name;
                          });
 
 TEST(FirmwareImages, ACallbackInALaterPhaseSeesItsOwnImageHandle) {

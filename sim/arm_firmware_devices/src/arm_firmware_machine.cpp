@@ -148,15 +148,14 @@ void ArmFirmwareMachine::enter_dxe(const std::vector<std::uint8_t> &volume) {
     }
 }
 
-EFI_STATUS ArmFirmwareMachine::boot(const std::vector<std::uint8_t> &volume,
-                                    const std::vector<std::string> &images) {
+EFI_STATUS ArmFirmwareMachine::boot(const std::vector<std::uint8_t> &volume, std::vector<ImageFile> images) {
     put_variables();
     declare_pcds();
     platform_.images().add_pei_entry(MemoryMapHobPeim, "MemoryMapHob");
     acpi_.attach(platform_);
     uefi_host::add_firmware_volume(platform_, volume);
-    for (const std::string &path : images) {
-        platform_.images().add(path, uefi_host::ImageType::DxeDriver);
+    for (ImageFile &image : images) {
+        platform_.images().add_read(image.path, std::move(image.contents), uefi_host::ImageType::DxeDriver);
     }
     platform_.power_on();
     platform_.run_pei();

@@ -220,12 +220,14 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
     }
     const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());
     const std::string image = firmware_dir + "/SocAcpiFixup.efi";
-    // Refused before the loader maps it: a cut image would fault inside the loader.
-    if (const std::string problem = elf_symbols::file_problem(image); !problem.empty()) {
+    // Refused before the loader maps it: a cut image would fault inside the loader. What is read
+    // here is what the firmware loads; the file is not opened again.
+    std::string contents;
+    if (const std::string problem = elf_symbols::read_shared_object(image, contents); !problem.empty()) {
         std::printf("arm-server: firmware: %s %s\n", image.c_str(), problem.c_str());
         return runner::fail(kArmServer, kFirmwareStep);
     }
-    EFI_STATUS status = (*machine)->boot(volume, {image});
+    EFI_STATUS status = (*machine)->boot(volume, {{.path = image, .contents = std::move(contents)}});
     std::string uart = (*machine)->devices().uart().output();
     if (!uart.empty() && uart.back() != '\n') {
         uart += '\n';  // in the one call: a stop signal's line never lands inside the last line
@@ -257,7 +259,13 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
             "arm-server: gnvs 0x%llx\n",
             static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(*static_cast<void **>(gnvs))));
     }
-    std::printf("arm-server: SocAcpiFixup: %s\n", status_text(status).c_str());
+    const auto &results = (*machine)->platform().images().results();
+    if (!results.empty() && !results.back().load_error.empty()) {
+        std::printf("arm-server: firmware: %s did not load: %s\n", image.c_str(),
+                    results.back().load_error.c_str());
+    } else {
+        std::printf("arm-server: SocAcpiFixup: %s\n", status_text(status).c_str());
+    }
     std::fflush(stdout);
     if (!ok || status != EFI_SUCCESS) {
         return runner::fail(kArmServer, kFirmwareStep);

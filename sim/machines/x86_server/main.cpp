@@ -116,8 +116,9 @@ class Machine {
     const x86_server::StateDir &state_;
     x86_board::RamBackupDescription description_;
     x86_server::SetupScript setup_script_;
-    std::string flash_;           // the --flash image, read when it was checked
-    host_io::InputFile load_nv_;  // the --load-nv image, open since it was checked
+    std::string flash_;                // the --flash image, read when it was checked
+    host_io::InputFile load_nv_;       // the --load-nv image, open since it was checked
+    std::vector<std::string> images_;  // kFirmwareImages' contents, read when they were checked
     // Outlives the board: the backup disks call it before each write.
     std::optional<x86_server::CutBackupJournal> journal_;
     x86_server::MachineBoard machine_;
@@ -169,10 +170,13 @@ Status Machine::check_inputs() {
         if (!fs::exists(fs::symlink_status(path, ec))) {
             return Status::failure("firmware image " + path + " missing");
         }
-        // Refused before the loader maps it: a cut image would fault inside the loader.
-        if (std::string problem = elf_symbols::file_problem(path); !problem.empty()) {
+        // Refused before the loader maps it: a cut image would fault inside the loader. What is read
+        // here is what every boot loads; the file is not opened again.
+        std::string contents;
+        if (std::string problem = elf_symbols::read_shared_object(path, contents); !problem.empty()) {
             return Status::failure("firmware image " + path + " " + problem);
         }
+        images_.push_back(std::move(contents));
     }
     return {};
 }
@@ -290,8 +294,9 @@ Status Machine::load_state() {
 void Machine::add_images() {
     uefi_host::Platform &platform = machine_.platform;
     x86_server::attach_board_acpi_tables(platform, machine_.acpi_tables);
-    for (const FirmwareImage &image : kFirmwareImages) {
-        platform.images().add((fs::path(o_.firmware_dir) / image.file).string(), image.type);
+    for (std::size_t i = 0; i < std::size(kFirmwareImages); ++i) {
+        platform.images().add_read((fs::path(o_.firmware_dir) / kFirmwareImages[i].file).string(),
+                                   std::move(images_[i]), kFirmwareImages[i].type);
     }
     for (const CpldSetting &c : o_.cpld) {
         machine_.board->cpld().set(c.reg, c.value);

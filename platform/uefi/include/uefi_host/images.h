@@ -32,6 +32,9 @@ class ImageView {
 
     // Path of a shared object exporting _ModuleEntryPoint; the image is named by the file's stem.
     virtual void add(const std::string &path, ImageType type) = 0;
+    // The same, from the file's contents as elf_symbols::read_shared_object() read and passed them:
+    // the load never opens path (named in its lines alone), so the caller's one read is the only one.
+    virtual void add_read(const std::string &path, std::string contents, ImageType type) = 0;
     // Entry points run directly, for tests that build a module's code into the test itself.
     virtual void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) = 0;
     virtual void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name,
@@ -41,9 +44,10 @@ class ImageView {
     virtual void clear_results() = 0;
     // True when the image's DXE entry point failed this boot, so its image handle was removed.
     virtual bool unloaded(const std::string &name) const = 0;
-    // Runs hook at every load of an image's file, once the file was read (opened without blocking,
-    // found a regular file, read whole) and before what was read is checked and mapped (null to
-    // stop): a test can put another file in its place there, which the load never opens.
+    // Runs hook at every load of an image's file, once its contents are in hand (the file opened
+    // without blocking, found a regular file, read whole: by the load, or by the caller of add_read)
+    // and before they are checked and mapped (null to stop): a test can put another file in its
+    // place there, which no load opens, the run after memory's included.
     virtual void on_file_read(std::function<void(const std::string &file)> hook) = 0;
 
   protected:

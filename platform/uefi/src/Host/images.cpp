@@ -35,6 +35,13 @@ void ImageTable::add(const std::string &path, ImageType type) {
     images.push_back(std::move(image));
 }
 
+void ImageTable::add_read(const std::string &path, std::string contents, ImageType type) {
+    add(path, type);
+    images.back().contents = std::move(contents);
+    images.back().read = true;
+    images.back().given = true;
+}
+
 void ImageTable::add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) {
     LoadedImage image;
     image.name = name;
@@ -69,22 +76,32 @@ void Platform::Impl::UnloadImages() {
             image.dl = nullptr;
         }
         image.shadow_requested = false;
+        if (!image.given) {
+            image.contents.clear();
+            image.read = false;
+        }
     }
 }
 
 // dlopen maps a file once, however often it is opened: each open maps a copy of its own, so each
-// boot and each run after memory starts from fresh globals. The image's file is read once, through
-// the descriptor its kind was checked on; the checks and the copy are of what was read, so nothing put
-// in the file's place meanwhile is ever opened (a FIFO there would hold dlopen, and the dynamic
-// linker's lock with it, for ever). The copy goes to TMPDIR (/tmp when it is not set, as the C library
-// takes it) and is removed as soon as it is mapped, so a run killed at any point leaves none behind.
-void *Platform::Impl::OpenImage(const LoadedImage &image, std::string &error, std::string &refused) {
-    std::string contents;
-    if (std::string problem = elf_symbols::read_shared_object(image.path, contents); !problem.empty()) {
-        debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: " + image.path + " " + problem + "\n");
-        refused = image.path + " " + problem;
-        return nullptr;
+// boot and each run after memory starts from fresh globals. The image's file is read once a boot (or
+// once by the caller of add_read), through the descriptor its kind was checked on; the checks and
+// every copy are of what was read, so nothing put in the file's place meanwhile is ever opened (a FIFO
+// there would hold dlopen, and the dynamic linker's lock with it, for ever). The copy goes to TMPDIR
+// (/tmp when it is not set, as the C library takes it) and is removed as soon as it is mapped, so a
+// run killed at any point leaves none behind.
+void *Platform::Impl::OpenImage(LoadedImage &image, std::string &error, std::string &refused) {
+    if (!image.read) {
+        if (std::string problem = elf_symbols::read_shared_object(image.path, image.contents);
+            !problem.empty()) {
+            debug.add_line(DEBUG_ERROR,
+                           "Image " + image.name + " refused: " + image.path + " " + problem + "\n");
+            refused = image.path + " " + problem;
+            return nullptr;
+        }
+        image.read = true;
     }
+    const std::string &contents = image.contents;
     if (loader.file_read_hook) {
         loader.file_read_hook(image.path);
     }

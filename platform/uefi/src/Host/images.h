@@ -18,6 +18,11 @@ struct LoadedImage {
     std::string name;
     ImageType type;
     std::string path;  // empty: entry point given directly
+    // The file's contents once read: every load of this boot (the run after memory's too) maps a
+    // copy of them; given ones (add_read) are kept across reboots, read ones are read again.
+    std::string contents;
+    bool read = false;
+    bool given = false;
     EFI_PEIM_ENTRY_POINT2 pei_entry = nullptr;
     EFI_IMAGE_ENTRY_POINT dxe_entry = nullptr;
     void *dl = nullptr;
@@ -30,6 +35,7 @@ struct ImageTable final : ImageView {
     ImageTable() = default;
 
     void add(const std::string &path, ImageType type) override;
+    void add_read(const std::string &path, std::string contents, ImageType type) override;
     void add_pei_entry(EFI_PEIM_ENTRY_POINT2 entry, const std::string &name) override;
     void add_dxe_entry(EFI_IMAGE_ENTRY_POINT entry, const std::string &name, ImageType type) override;
     const std::vector<ImageResult> &results() const override { return results_; }

@@ -65,10 +65,11 @@ struct Platform::Impl {
     // Unloads the pre-memory copies of shadowed PEIMs (at the end of PEI).
     void ClosePreMemoryCopies();
     void SetGlobals(Phase phase);
-    // Maps a fresh copy of an image's file after checking its kind, its segments and its imports;
-    // nullptr when it cannot, with the reason in error when the copy could not be made, else (the
-    // file refused, the load failed) in refused and the debug log.
-    void *OpenImage(const LoadedImage &image, std::string &error, std::string &refused);
+    // Maps a fresh copy of an image's file (read by the boot's first load, kept for the next) after
+    // checking its kind, its segments and its imports; nullptr when it cannot, with the reason in
+    // error when the copy could not be made, else (the file refused, the load failed) in refused and
+    // the debug log.
+    void *OpenImage(LoadedImage &image, std::string &error, std::string &refused);
     void RunImages(ImageType type);
     // A DXE image whose entry point failed: its handle and the protocols on it go.
     void UnloadImage(LoadedImage &image, EFI_HANDLE handle);

@@ -60,9 +60,15 @@ class ArmFirmwareMachine {
     // volume image is given, its volume and the ACPI table protocol installed (for calling module
     // code directly).
     void enter_dxe(const std::vector<std::uint8_t> &volume = {});
+    // A DXE image's file and its contents as elf_symbols::read_shared_object() read them: the boot
+    // loads those, never opening the file.
+    struct ImageFile {
+        std::string path;
+        std::string contents;
+    };
     // Boots PEI and DXE with the given DXE images after the volume and the table protocol; returns
     // the status of the last image.
-    EFI_STATUS boot(const std::vector<std::uint8_t> &volume, const std::vector<std::string> &images);
+    EFI_STATUS boot(const std::vector<std::uint8_t> &volume, std::vector<ImageFile> images);
 
     // The memory-map HOB's data (without the GUID HOB header) as the options describe it.
     std::vector<std::uint8_t> memory_map_hob_data() const;
