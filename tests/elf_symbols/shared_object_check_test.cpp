@@ -22,6 +22,8 @@
 #include <elf_symbols/elf_symbols.h>
 #include <ibv_test/temp_dir.h>
 
+#include "dynamic_view.h"
+
 namespace {
 
 struct Built {
@@ -262,6 +264,26 @@ TEST(SharedObjectCheck, TakesTheBuiltFilesWhole) {
         EXPECT_EQ(elf_symbols::read_shared_object(std::string(PLATFORM_BINARY_DIR) + b.file, contents), "")
             << b.file;
     }
+}
+
+// Some builds (the thread sanitizer's) end the code exactly where the writable segment, read-only
+// after relocation, begins on the next page: an address there is the writable segment's, not the
+// code's, though the code's range ends at it.
+TEST(SharedObjectCheck, AnAddressWhereOneSegmentEndsAndTheNextBeginsIsTheNextOnes) {
+    elf_symbols::detail::DynamicView v;
+    Elf64_Phdr code{}, data{};
+    code.p_type = data.p_type = PT_LOAD;
+    code.p_flags = PF_R | PF_X;
+    code.p_vaddr = 0x1a8c;
+    code.p_memsz = 0x574;
+    data.p_flags = PF_R | PF_W;
+    data.p_vaddr = 0x2000;
+    data.p_memsz = 0x178;
+    v.loads = {code, data};
+    EXPECT_EQ(v.segment_of(0x2000, 0), &v.loads[1]);
+    EXPECT_EQ(v.segment_of(0x2178, 0), &v.loads[1]);  // the end of the last one still is in it
+    EXPECT_EQ(v.segment_of(0x1ff0, 0x10), &v.loads[0]);
+    EXPECT_EQ(v.segment_of(0x1ff0, 0x11), nullptr);
 }
 
 // One field of a structure the loader reads, set to a random value, a bit flipped or nudged.

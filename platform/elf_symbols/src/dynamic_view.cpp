@@ -122,13 +122,19 @@ bool known_segment_type(std::uint32_t type) {
 }  // namespace
 
 const Elf64_Phdr *DynamicView::segment_of(std::uint64_t addr, std::uint64_t size) const {
+    // A segment that holds addr itself comes first: an empty range at the end of one segment is
+    // where the next one starts (the linker puts the writable segment right after the code).
+    const Elf64_Phdr *at_end = nullptr;
     for (const Elf64_Phdr &ph : loads) {
         if (addr >= ph.p_vaddr && addr - ph.p_vaddr <= ph.p_memsz &&
             ph.p_memsz - (addr - ph.p_vaddr) >= size) {
-            return &ph;
+            if (addr - ph.p_vaddr < ph.p_memsz) {
+                return &ph;
+            }
+            at_end = &ph;
         }
     }
-    return nullptr;
+    return at_end;
 }
 
 std::optional<std::string_view> DynamicView::bytes_at(std::uint64_t addr, std::uint64_t size) const {

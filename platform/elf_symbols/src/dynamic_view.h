@@ -41,7 +41,8 @@ struct DynamicView {
     std::uint64_t symbols = 0;                 // entries of the dynamic symbol table, from its hash table
 
     bool has(std::int64_t tag) const { return dt.count(tag) != 0; }
-    // The load segment whose memory holds [addr, addr + size); null when none does.
+    // The load segment whose memory holds [addr, addr + size), one that holds addr itself before one
+    // that ends there; null when none does.
     const Elf64_Phdr *segment_of(std::uint64_t addr, std::uint64_t size) const;
     // The file's bytes at the loaded address addr: nullopt unless a segment holds them from the file.
     std::optional<std::string_view> bytes_at(std::uint64_t addr, std::uint64_t size) const;
