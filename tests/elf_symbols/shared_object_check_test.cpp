@@ -266,6 +266,28 @@ TEST(SharedObjectCheck, TakesTheBuiltFilesWhole) {
     }
 }
 
+// Imports of thread-local variables (initial-exec and general-dynamic), as a coverage build's
+// modules have; a relocation of that kind whose symbol is no thread-local variable is refused.
+TEST(SharedObjectCheck, TakesThreadLocalImports) {
+    std::string contents;
+    EXPECT_EQ(elf_symbols::read_shared_object(TLS_IMPORT_FILE, contents), "");
+    std::vector<char> bytes(contents.begin(), contents.end());
+    // Every thread-local symbol made a plain object: its relocations no longer match it.
+    Layout l = read_layout(TLS_IMPORT_FILE);
+    for (std::uint64_t i = 1; i < l.symbols; ++i) {
+        auto sym = l.get<Elf64_Sym>(l.symbol(i));
+        if (ELF64_ST_TYPE(sym.st_info) == STT_TLS) {
+            sym.st_info = ELF64_ST_INFO(ELF64_ST_BIND(sym.st_info), STT_OBJECT);
+            l.put(l.symbol(i), sym);
+        }
+    }
+    ibv_test::TempDir dir;
+    const std::string path = dir.path() + "/plain";
+    write_file(path, l.bytes);
+    EXPECT_NE(elf_symbols::read_shared_object(path, contents).find(", which is no thread-local variable"),
+              std::string::npos);
+}
+
 // Some builds (the thread sanitizer's) end the code exactly where the writable segment, read-only
 // after relocation, begins on the next page: an address there is the writable segment's, not the
 // code's, though the code's range ends at it.

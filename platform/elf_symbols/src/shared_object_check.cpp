@@ -55,10 +55,15 @@ bool known_tag(std::int64_t tag) {
 }
 
 // The relocations the dynamic loader applies on x86-64 that a build of position-independent code
-// without thread-local storage produces; none of them runs code of the file.
+// produces; none of them runs code of the file. The thread-local ones reach a variable another
+// object defines (the coverage runtime's lowest stack, in a fuzz build): the file defines none.
+bool thread_local_relocation(std::uint32_t type) {
+    return type == R_X86_64_TPOFF64 || type == R_X86_64_DTPMOD64 || type == R_X86_64_DTPOFF64;
+}
+
 bool known_relocation(std::uint32_t type) {
     return type == R_X86_64_NONE || type == R_X86_64_64 || type == R_X86_64_GLOB_DAT ||
-           type == R_X86_64_JUMP_SLOT || type == R_X86_64_RELATIVE;
+           type == R_X86_64_JUMP_SLOT || type == R_X86_64_RELATIVE || thread_local_relocation(type);
 }
 
 class Checker {
@@ -174,9 +179,11 @@ class Checker {
                 return at + "name " + hex(sym.st_name) + " lies outside the string table";
             }
             const unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+            // A thread-local variable only as an import: its value would be an offset into a
+            // thread-local segment, which these files do not have.
             if ((bind != STB_LOCAL && bind != STB_GLOBAL && bind != STB_WEAK) ||
                 (type != STT_NOTYPE && type != STT_OBJECT && type != STT_FUNC && type != STT_SECTION &&
-                 type != STT_FILE)) {
+                 type != STT_FILE && !(type == STT_TLS && sym.st_shndx == SHN_UNDEF))) {
                 return at + "binding " + std::to_string(bind) + " and type " + std::to_string(type) +
                        " are not ones this loader takes";
             }
@@ -251,6 +258,13 @@ class Checker {
                     ((type == R_X86_64_GLOB_DAT || type == R_X86_64_JUMP_SLOT) && sym == 0)) {
                     return at + "symbol " + std::to_string(sym) + " is not in its symbol table of " +
                            std::to_string(v_.symbols);
+                }
+                // A thread-local place is one of an imported thread-local variable.
+                if (thread_local_relocation(type) !=
+                    (sym != 0 && ELF64_ST_TYPE(v_.symbol(sym)->st_info) == STT_TLS)) {
+                    return at + "type " + std::to_string(type) + " with symbol " + std::to_string(sym) +
+                           (thread_local_relocation(type) ? ", which is no thread-local variable"
+                                                          : ", a thread-local variable");
                 }
                 const auto addend = static_cast<std::uint64_t>(r.r_addend);
                 // The linker gives a symbol one slot of each table: a second is one another symbol lost.
