@@ -3,5 +3,9 @@
 extern __thread long elf_check_lowest __attribute__((tls_model("initial-exec")));
 extern __thread long elf_check_other;
 
-long read_lowest() { return elf_check_lowest; }
-long read_other() { return elf_check_other; }
+long read_lowest() {
+    return elf_check_lowest;
+}
+long read_other() {
+    return elf_check_other;
+}
