@@ -33,7 +33,9 @@ endfunction()
 # fuzz build their code is instrumented for coverage, so the targets that load them see what their
 # inputs reach. The host layers that load them are built with PLATFORM_FUZZ_COVERAGE there: they
 # let the coverage runtime's imports through, and the host kernel keeps a module mapped across
-# reloads, as the fuzzer reads its counters for as long as the process lives.
+# reloads, as the fuzzer reads its counters for as long as the process lives. The targets that load
+# modules also name the host kernel under INSTRUMENT, so the paths an input takes through the system
+# calls count as well.
 add_library(platform_fuzz_coverage INTERFACE)
 if(PLATFORM_BUILD_FUZZERS)
   target_compile_options(platform_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
