@@ -119,6 +119,30 @@ TEST(X86ServerInputs, EachIsOpenedOnce) {
     EXPECT_EQ(counter.opens(), (std::map<std::string, int>{{"flash.bin", 1}, {"nv.img", 1}, {"script", 1}}));
 }
 
+// A killed run's cut backup mark is checked and read through one open: the run finishes that backup
+// (and fails at its boot, on the flash of zeros).
+TEST(X86ServerInputs, TheCutBackupMarkIsOpenedOnce) {
+    ibv_test::TempDir dir;
+    const std::string d = dir.path();
+    fs::create_directories(d + "/state");
+    std::ofstream(d + "/flash.bin").flush();
+    fs::resize_file(d + "/flash.bin", 16 << 20);
+    std::ofstream(d + "/state/nv-memory.img").flush();
+    fs::resize_file(d + "/state/nv-memory.img", std::uint64_t{8} << 30);
+    std::ofstream(d + "/state/backup-cut") << "1\n";
+    OpenCounter counter;
+    counter.watch(d + "/state/backup-cut");
+
+    auto r = roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --state " + d +
+                                "/state --disks 0 --flash " + d + "/flash.bin 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, ::testing::EndsWith("x86-server: failed: finish the cut RAM backup: ASSERT "
+                                           "IbvDriversPkg/BootGuardReportPei/BootGuardReportPei.cpp(128): "
+                                           "!EFI_ERROR (Status)\n"));
+    EXPECT_EQ(counter.opens(), (std::map<std::string, int>{{"backup-cut", 1}}));
+}
+
 TEST(X86ServerSetupRoad, ABadChangeIsAUsageError) {
     auto r =
         roads::run_command(std::string(PLATFORM_BINARY_DIR) + "/bin/x86-server --setup-change 0x7010 2>&1");

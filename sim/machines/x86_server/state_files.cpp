@@ -101,9 +101,6 @@ runner::Status check_mark(const std::string &path, const std::string &nv_image) 
     if (runner::Status regular = check_state_file(path); !regular.ok()) {
         return regular;
     }
-    if (runner::Status readable = runner::check_input_file(path); !readable.ok()) {
-        return readable;
-    }
     // A run writes the NV memory image before either mark and removes it only after both.
     if (::stat(nv_image.c_str(), &st) != 0) {
         return runner::Status::failure("without the NV memory image " + nv_image);

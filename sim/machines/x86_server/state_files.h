@@ -33,7 +33,8 @@ runner::Status check_state_file(const std::string &path);
 
 // A mark a run leaves beside the state's NV memory image (a cut backup, backup records being
 // unsigned): path is absent, or a regular file with nv_image there too; a failure says why no run
-// could have left it ("is a directory", "without the NV memory image NV").
+// could have left it ("is a directory", "without the NV memory image NV"). Only its kind is looked
+// at: the mark is not opened (the cut backup mark is read once, by read_cut_backup).
 runner::Status check_mark(const std::string &path, const std::string &nv_image);
 
 // Appends text to the file, made when absent, on a line of its own: a file that does not end in a
