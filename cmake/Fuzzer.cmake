@@ -2,7 +2,8 @@
 #                     [DEPENDS ...] [INSTRUMENT ...]): a libFuzzer target in <build>/fuzz, built only
 # with PLATFORM_BUILD_FUZZERS (preset fuzz). SEEDS is the seed folder, relative to the source tree;
 # DEPENDS names targets the fuzzer loads at run time (modules, firmware images); INSTRUMENT names
-# libraries the fuzzer links whose code should give coverage feedback too. Every fuzzer is listed
+# libraries the fuzzer links whose code should give coverage feedback too (the standard library's
+# templates in them left out: cmake/fuzz_coverage_ignore.txt). Every fuzzer is listed
 # with its seeds in <build>/fuzz/fuzzers.txt, which scripts/run-fuzzers runs.
 function(add_platform_fuzzer name)
   if(NOT PLATFORM_BUILD_FUZZERS)
@@ -24,7 +25,8 @@ function(add_platform_fuzzer name)
     add_dependencies(${name} ${PF_DEPENDS})
   endif()
   foreach(lib IN LISTS PF_INSTRUMENT)
-    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link
+      -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_ignore.txt)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY PLATFORM_FUZZERS "${name} ${PF_SEEDS}")
 endfunction()

@@ -235,7 +235,8 @@ class ImageFileReplacedTest
 // (dlopen would wait on a FIFO for ever, and hold the dynamic linker's lock meanwhile), not by the
 // run after memory either, and every load of the boot runs from what was read.
 TEST_P(ImageFileReplacedTest, RunsWhatWasRead) {
-    const auto &[load, kind] = GetParam();
+    const ImageLoad &load = std::get<0>(GetParam());
+    const replaced_file::Kind kind = std::get<1>(GetParam());
     const std::string file = dir_ + "/" + load.image + ".efi";
     std::filesystem::copy_file(Image(load.image), file);
     const replaced_file::Replacement replacement(dir_, kind);
