@@ -11,12 +11,16 @@ struct QuotedCase {
     const char *name;
     std::string text;
     std::string quoted;
+    // Makes a large text in its own case instead of the row's text: rows are built when the cases
+    // are registered, in every process of a run that starts one process a case.
+    std::string (*make_text)() = nullptr;
 };
 
 class QuotedTest : public ::testing::TestWithParam<QuotedCase> {};
 
 TEST_P(QuotedTest, IsPrintableClosedAndBounded) {
-    EXPECT_EQ(host_io::quoted(GetParam().text), GetParam().quoted);
+    const QuotedCase &c = GetParam();
+    EXPECT_EQ(host_io::quoted(c.make_text ? c.make_text() : c.text), c.quoted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -30,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotedCase{"AtTheMost", std::string(64, 'w'), "\"" + std::string(64, 'w') + "\""},
                       QuotedCase{"OneBytePastTheMost", std::string(65, 'w'),
                                  "\"" + std::string(64, 'w') + "\"... (65 bytes)"},
-                      QuotedCase{"TenMegabyteWord", std::string(10 << 20, 'w'),
-                                 "\"" + std::string(64, 'w') + "\"... (10485760 bytes)"},
+                      QuotedCase{"TenMegabyteWord", "",
+                                 "\"" + std::string(64, 'w') + "\"... (10485760 bytes)",
+                                 [] { return std::string(10 << 20, 'w'); }},
                       // Escaped bytes count as the bytes they are: the line stays short.
                       QuotedCase{"LongRunOfControlBytes", std::string(100, '\x01'),
                                  "\"" +
