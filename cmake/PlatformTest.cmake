@@ -1,9 +1,9 @@
 # Helpers for the GoogleTest binaries under tests/.
 
 # add_platform_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK <lock>] [PROPERTIES ...]): a GoogleTest binary, every
-# case in its own process, labelled with its name, and with `threads` when the name is in
-# PLATFORM_THREAD_TESTS (tests/CMakeLists.txt). RESOURCE_LOCK serialises tests that share something
-# outside the process (a port); PROPERTIES are further test properties of every case.
+# case in its own process, labelled with its name (and further labels by add_test_labels()).
+# RESOURCE_LOCK serialises tests that share something outside the process (a port); PROPERTIES are
+# further test properties of every case.
 function(add_platform_test name)
   cmake_parse_arguments(PT "" "RESOURCE_LOCK" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
@@ -19,28 +19,55 @@ function(add_platform_test name)
   # parameter into the name, and for a parameter printed as its bytes (pointers among them) the name
   # changed from build to build.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${props})
-  if(name IN_LIST PLATFORM_THREAD_TESTS)
-    # Discovery passes no list-valued property through, so the second label is set by a file CTest
-    # reads after the discovered tests (whose names it holds in <name>_TESTS).
-    # With <name>_THREAD_SUITES (tests/CMakeLists.txt) only the cases of those suites.
-    set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    set(pattern ".")
-    if(DEFINED ${name}_THREAD_SUITES)
-      list(JOIN ${name}_THREAD_SUITES "|" suites)
-      set(pattern "^(${suites})[.]")
+endfunction()
+
+# add_test_labels(): labels beside a test binary's own name on its discovered cases: `threads` for the
+# binaries in PLATFORM_THREAD_TESTS (with <name>_THREAD_SUITES only the cases of those suites) and
+# `built_files` for those in PLATFORM_BUILT_FILE_TESTS (tests/CMakeLists.txt). Called once all
+# test binaries are added; a binary the build leaves out is skipped. Discovery passes no
+# list-valued property through, so the labels are set by a file CTest reads after the discovered
+# tests (whose names it holds in <name>_TESTS).
+function(add_test_labels)
+  set(names ${PLATFORM_THREAD_TESTS} ${PLATFORM_BUILT_FILE_TESTS})
+  list(REMOVE_DUPLICATES names)
+  foreach(name IN LISTS names)
+    if(NOT TARGET ${name})
+      continue()
     endif()
-    file(WRITE ${label_file}
-      "set(thread_cases \"\")\n"
-      "foreach(case IN LISTS ${name}_TESTS)\n"
-      "  if(case MATCHES \"${pattern}\")\n"
-      "    list(APPEND thread_cases \"\${case}\")\n"
-      "  endif()\n"
-      "endforeach()\n"
-      "if(thread_cases)\n"
-      "  set_tests_properties(\${thread_cases} PROPERTIES LABELS \"${name};threads\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-  endif()
+    set(labels ${name})
+    if(name IN_LIST PLATFORM_BUILT_FILE_TESTS)
+      list(APPEND labels built_files)
+    endif()
+    get_target_property(source_dir ${name} SOURCE_DIR)
+    get_target_property(binary_dir ${name} BINARY_DIR)
+    set(label_file ${binary_dir}/${name}_labels.cmake)
+    set(content "")
+    if(name IN_LIST PLATFORM_BUILT_FILE_TESTS)
+      string(APPEND content
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    endif()
+    if(name IN_LIST PLATFORM_THREAD_TESTS)
+      set(pattern ".")
+      if(DEFINED ${name}_THREAD_SUITES)
+        list(JOIN ${name}_THREAD_SUITES "|" suites)
+        set(pattern "^(${suites})[.]")
+      endif()
+      string(APPEND content
+        "set(thread_cases \"\")\n"
+        "foreach(case IN LISTS ${name}_TESTS)\n"
+        "  if(case MATCHES \"${pattern}\")\n"
+        "    list(APPEND thread_cases \"\${case}\")\n"
+        "  endif()\n"
+        "endforeach()\n"
+        "if(thread_cases)\n"
+        "  set_tests_properties(\${thread_cases} PROPERTIES LABELS \"${labels};threads\")\n"
+        "endif()\n")
+    endif()
+    file(WRITE ${label_file} "${content}")
+    set_property(DIRECTORY ${source_dir} APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endforeach()
 endfunction()
 
 # The options of the test binaries' own sources, beside the tree's: -O0, and under AddressSanitizer
