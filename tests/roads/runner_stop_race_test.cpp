@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
+#include <semaphore.h>
 #include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
@@ -688,19 +689,25 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         // Inside mkdtemp(): the directory is made, RunDir does not know it yet.
         StopAtCase{"InsideMkdtemp", [] { runner::test::on_dir_made = StopHere; }},
-        // No directory made, and a thread that never parks: nothing to say about a directory.
+        // No directory made, and a thread that never parks: nothing to say about a directory. The
+        // stop comes once the thread blocks every signal, so the park can never reach it.
         StopAtCase{"BeforeAnyDirectoryWithAThreadThatNeverParks",
                    [] {
                        runner::take_stop_signals("stoptest");
+                       static sem_t blocking;
+                       ::sem_init(&blocking, 0, 0);
                        std::thread([] {
                            sigset_t all;
                            sigfillset(&all);
                            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                           ::sem_post(&blocking);
                            for (;;) {
                                const timespec ms{.tv_sec = 0, .tv_nsec = 1000000};
                                ::nanosleep(&ms, nullptr);
                            }
                        }).detach();
+                       while (::sem_wait(&blocking) != 0) {
+                       }
                        StopHere();
                    }}),
     [](const ::testing::TestParamInfo<StopAtCase> &i) { return std::string(i.param.name); });
