@@ -650,6 +650,35 @@ TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
+// A run that loaded a module keeps the one crash path it had: the host kernel's clean-up of its
+// private directory (inside the run's) leaves the runner's abort handler in place, and an abort ends
+// the run with the stop's line and its directory gone.
+TEST(RunnerStopRaceTest, AnAbortAfterAModuleLoadEndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            struct sigaction before {};
+            ::sigaction(SIGABRT, nullptr, &before);
+            sim::ArmSoc soc;
+            hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+            std::printf("loaded %d\n", kernel.insmod("hk_test_chardev") == 0);
+            struct sigaction after {};
+            ::sigaction(SIGABRT, nullptr, &after);
+            std::printf("abort handler %s\n",
+                        after.sa_sigaction == before.sa_sigaction ? "kept" : "replaced");
+            std::fflush(stdout);
+            std::abort();
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGABRT) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nloaded 1\nabort handler kept\nstoptest: failed: crashed (SIGABRT)\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
 // A fault of each kind in the run's own code: the stop ends the run as for a module's crash, its line
 // naming the signal and no file. Under AddressSanitizer the sanitizer takes the signals it handles
 // (segmentation faults, bus errors, arithmetic faults), reports and exits with 1; the others end by
