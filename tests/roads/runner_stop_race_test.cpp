@@ -617,6 +617,12 @@ TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
+// A crash's default action makes no core file of the child.
+void NoCoreFile() {
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+}
+
 // A run whose module's code crashes (an ioctl that reads a null structure's member) ends as a stop
 // does: the others parked, its line naming the crash and the module, its directory gone; then the
 // signal's default action. Under a sanitizer, the sanitizer's report comes first, and its exit ends
@@ -626,8 +632,7 @@ TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
     const Child c = RunStopped(
         tmp.path(),
         [] {
-            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            NoCoreFile();
             sim::ArmSoc soc;
             hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
             hk::UserProcess user;
@@ -658,8 +663,7 @@ TEST(RunnerStopRaceTest, AnAbortAfterAModuleLoadEndsTheRunAsAStop) {
     const Child c = RunStopped(
         tmp.path(),
         [] {
-            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            NoCoreFile();
             struct sigaction before {};
             ::sigaction(SIGABRT, nullptr, &before);
             sim::ArmSoc soc;
@@ -700,8 +704,7 @@ TEST_P(RunnerCrashTest, EndsTheRunAsAStop) {
     const Child c = RunStopped(
         tmp.path(),
         [] {
-            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            NoCoreFile();
             crash();
             std::printf("went on\n");
             std::fflush(stdout);
