@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sched.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
@@ -471,52 +473,54 @@ TEST(RunnerStopRaceTest, AThreadInATimedWaitIsNeverCountedHalted) {
     fs::remove_all(dir);
 }
 
-// A thread that blocks every signal and makes the run's directory again for a while past the park's
-// deadline (a quarter of a second from the first removal it sees, which starts at that deadline), then
-// no more: the stop keeps removing for half a second after its deadline, so the directory is gone, and
-// the line says that a thread did not stop. The stop's line waits for its reader a while longer, so
-// a directory made again after a removal that gave up too soon is there at the end.
+// A thread that blocks every signal, so no park reaches it, and makes the run's directory again for a
+// while (a quarter of a second from the first removal it sees, which only the stop's can be), then no
+// more; another thread keeps standard output full until the stop parks it, so the stop's line waits
+// for its reader, and a directory made again after a removal that gave up too soon is there at the end.
+void RemakeTheDirectoryAWhileAfterItsRemoval() {
+    const std::string dir = std::getenv("TMPDIR");
+    std::thread([dir] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        ::mkdir((dir + "/state").c_str(), 0755);
+        // Not through stdout: the stop's hold on its lock would halt the thread there.
+        const char line[] = "blocking thread under way\n";
+        (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
+        auto until = std::chrono::steady_clock::time_point::max();
+        while (std::chrono::steady_clock::now() < until) {
+            const bool was_removed = ::mkdir(dir.c_str(), 0755) == 0;
+            if ((::mkdir((dir + "/state").c_str(), 0755) == 0 || was_removed) &&
+                until == std::chrono::steady_clock::time_point::max()) {
+                until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            }
+        }
+        for (;;) {
+            ::pause();
+        }
+    }).detach();
+    std::thread([] {
+        const char filler[] = "filler\n";
+        for (;;) {
+            (void)!::write(STDOUT_FILENO, filler, sizeof(filler) - 1);
+        }
+    }).detach();
+    for (;;) {
+        ::pause();
+    }
+}
+
+bool BlockingThreadUnderWay(const std::string &out) {
+    return out.find("blocking thread under way\n") != std::string::npos;
+}
+
+// The thread that never parks keeps the park waiting to its deadline; the stop keeps removing for half a
+// second after it, so the directory is gone, and the line says that a thread did not stop. The reader
+// reads again after the deadline and the removal.
 TEST(RunnerStopRaceTest, AThreadThatNeverParksIsRemovedAfterAndNamed) {
     ibv_test::TempDir tmp;
-    const Child c = RunStopped(
-        tmp.path(),
-        [] {
-            const std::string dir = std::getenv("TMPDIR");
-            std::thread([dir] {
-                sigset_t all;
-                sigfillset(&all);
-                pthread_sigmask(SIG_BLOCK, &all, nullptr);
-                ::mkdir((dir + "/state").c_str(), 0755);
-                // Not through stdout: the stop's hold on its lock would halt the thread there.
-                const char line[] = "blocking thread under way\n";
-                (void)!::write(STDOUT_FILENO, line, sizeof(line) - 1);
-                // Made again from the first removal on, which only the stop's can be.
-                auto until = std::chrono::steady_clock::time_point::max();
-                while (std::chrono::steady_clock::now() < until) {
-                    const bool was_removed = ::mkdir(dir.c_str(), 0755) == 0;
-                    if ((::mkdir((dir + "/state").c_str(), 0755) == 0 || was_removed) &&
-                        until == std::chrono::steady_clock::time_point::max()) {
-                        until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-                    }
-                }
-                for (;;) {
-                    ::pause();
-                }
-            }).detach();
-            // Standard output kept full until the stop parks this thread: the stop's line waits for
-            // the reader.
-            std::thread([] {
-                const char filler[] = "filler\n";
-                for (;;) {
-                    (void)!::write(STDOUT_FILENO, filler, sizeof(filler) - 1);
-                }
-            }).detach();
-            for (;;) {
-                ::pause();
-            }
-        },
-        [](const std::string &out) { return out.find("blocking thread under way\n") != std::string::npos; },
-        nullptr, std::chrono::seconds(6));
+    const Child c = RunStopped(tmp.path(), RemakeTheDirectoryAWhileAfterItsRemoval, BlockingThreadUnderWay,
+                               nullptr, std::chrono::seconds(6));
     ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
     EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
     const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
@@ -557,12 +561,13 @@ TEST(RunnerStopRaceTest, EveryThreadOfAManyThreadedRunIsParked) {
 }
 
 // Without /proc (a mount namespace with an empty one) the stop cannot list the run's threads: it
-// parks what the process-wide park signal reaches, keeps removing, and its line says what may be
-// left, never the clean line while a thread of the run may still make the directory.
-TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsSaysWhatMayBeLeft) {
+// parks what the process-wide park signal reaches, keeps removing what a thread it could not reach
+// makes again, and its line says what may be left, never the clean line while a thread of the run may
+// still make the directory. The reader reads again after the removal.
+TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsKeepsRemovingAndSaysWhatMayBeLeft) {
     ibv_test::TempDir tmp;
     const Child c = RunStopped(
-        tmp.path(), MakeStateDirectoriesForever, [](const std::string &) { return true; },
+        tmp.path(), RemakeTheDirectoryAWhileAfterItsRemoval, BlockingThreadUnderWay,
         [] {
             if ((::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -571,15 +576,16 @@ TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsSaysWhatMayBeLeft) {
                 std::fflush(stdout);
                 std::_Exit(0);
             }
-        });
+        },
+        std::chrono::seconds(1));
     if (c.out == "no mount namespace\n") {
         GTEST_SKIP() << "no mount namespace of its own here";
     }
     ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
     EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
     const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
-    const std::string line = LastLine(c.out);
-    EXPECT_TRUE(line == StopLine(dir, kUnlisted) || line == StopLine(dir, kIsLeft)) << line;
+    EXPECT_EQ(LastLine(c.out), StopLine(dir, kUnlisted));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
     fs::remove_all(dir);
 }
 
@@ -611,6 +617,12 @@ TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
+// A crash's default action makes no core file of the child.
+void NoCoreFile() {
+    const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+}
+
 // A run whose module's code crashes (an ioctl that reads a null structure's member) ends as a stop
 // does: the others parked, its line naming the crash and the module, its directory gone; then the
 // signal's default action. Under a sanitizer, the sanitizer's report comes first, and its exit ends
@@ -620,8 +632,7 @@ TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
     const Child c = RunStopped(
         tmp.path(),
         [] {
-            const rlimit no_core{.rlim_cur = 0, .rlim_max = 0};
-            ::setrlimit(RLIMIT_CORE, &no_core);
+            NoCoreFile();
             sim::ArmSoc soc;
             hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
             hk::UserProcess user;
@@ -643,6 +654,104 @@ TEST(RunnerStopRaceTest, AModulesCrashEndsTheRunAsAStop) {
               "dir " + dir + "\nloaded 1\nstoptest: failed: crashed (SIGSEGV) in hk_test_chardev.ko\n");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
+
+// A run that loaded a module keeps the one crash path it had: the host kernel's clean-up of its
+// private directory (inside the run's) leaves the runner's abort handler in place, and an abort ends
+// the run with the stop's line and its directory gone.
+TEST(RunnerStopRaceTest, AnAbortAfterAModuleLoadEndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            struct sigaction before {};
+            ::sigaction(SIGABRT, nullptr, &before);
+            sim::ArmSoc soc;
+            hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+            std::printf("loaded %d\n", kernel.insmod("hk_test_chardev") == 0);
+            struct sigaction after {};
+            ::sigaction(SIGABRT, nullptr, &after);
+            std::printf("abort handler %s\n",
+                        after.sa_sigaction == before.sa_sigaction ? "kept" : "replaced");
+            std::fflush(stdout);
+            std::abort();
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGABRT) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nloaded 1\nabort handler kept\nstoptest: failed: crashed (SIGABRT)\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A fault of each kind in the run's own code: the stop ends the run as for a module's crash, its line
+// naming the signal and no file. Under AddressSanitizer the sanitizer takes the signals it handles
+// (segmentation faults, bus errors, arithmetic faults), reports and exits with 1; the others end by
+// their default action there too.
+struct CrashCase {
+    const char *name;
+    int sig;
+    const char *line;
+    bool sanitizer_reports;
+    void (*crash)();
+};
+
+class RunnerCrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(RunnerCrashTest, EndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    static void (*crash)() = nullptr;
+    crash = GetParam().crash;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            crash();
+            std::printf("went on\n");
+            std::fflush(stdout);
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+#if defined(__SANITIZE_ADDRESS__)
+    const bool by_exit = GetParam().sanitizer_reports;
+#else
+    const bool by_exit = false;
+#endif
+    if (by_exit) {
+        EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 1) << c.status;
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == GetParam().sig) << c.status;
+    }
+    EXPECT_EQ(c.out, "dir " + dir + "\n" + GetParam().line + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RunnerCrashTest,
+    ::testing::Values(
+        // A read of a mapped file's page past its end, once the file was cut.
+        CrashCase{"BusError", SIGBUS, "stoptest: failed: crashed (SIGBUS)", true,
+                  [] {
+                      const std::string file = std::string(std::getenv("TMPDIR")) + "/mapped";
+                      const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                      if (fd < 0 || ::ftruncate(fd, 4096) != 0) {
+                          return;
+                      }
+                      void *page = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+                      if (page == MAP_FAILED || ::ftruncate(fd, 0) != 0) {
+                          return;
+                      }
+                      std::printf("read %d\n", *static_cast<volatile const char *>(page));
+                  }},
+        CrashCase{"IntegerDivisionByZero", SIGFPE, "stoptest: failed: crashed (SIGFPE)", true,
+                  [] {
+                      // Both read at run time: a constant dividend of 1 is compiled to a comparison.
+                      volatile int dividend = 7;
+                      volatile int zero = 0;
+                      std::printf("quotient %d\n", dividend / zero);
+                  }},
+        CrashCase{"Trap", SIGILL, "stoptest: failed: crashed (SIGILL)", false, [] { __builtin_trap(); }},
+        CrashCase{"Abort", SIGABRT, "stoptest: failed: crashed (SIGABRT)", false, [] { std::abort(); }}),
+    [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
 // A stop at a point of the run's start that no signal from outside can be timed to hit, through the
 // runner library's test seams: the line, the status, and no directory left.
@@ -688,19 +797,25 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         // Inside mkdtemp(): the directory is made, RunDir does not know it yet.
         StopAtCase{"InsideMkdtemp", [] { runner::test::on_dir_made = StopHere; }},
-        // No directory made, and a thread that never parks: nothing to say about a directory.
+        // No directory made, and a thread that never parks: nothing to say about a directory. The
+        // stop comes once the thread blocks every signal, so the park can never reach it.
         StopAtCase{"BeforeAnyDirectoryWithAThreadThatNeverParks",
                    [] {
                        runner::take_stop_signals("stoptest");
+                       static sem_t blocking;
+                       ::sem_init(&blocking, 0, 0);
                        std::thread([] {
                            sigset_t all;
                            sigfillset(&all);
                            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                           ::sem_post(&blocking);
                            for (;;) {
                                const timespec ms{.tv_sec = 0, .tv_nsec = 1000000};
                                ::nanosleep(&ms, nullptr);
                            }
                        }).detach();
+                       while (::sem_wait(&blocking) != 0) {
+                       }
                        StopHere();
                    }}),
     [](const ::testing::TestParamInfo<StopAtCase> &i) { return std::string(i.param.name); });

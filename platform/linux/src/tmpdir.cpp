@@ -1,5 +1,7 @@
 // The module loader's private directory goes when the process ends, by exit or by abort (a kernel
-// BUG, a deadlock), so a test run leaves nothing behind in the temporary directory.
+// BUG, a deadlock), so a test run leaves nothing behind in the temporary directory. A process that
+// handles aborts itself (a machine runner, whose stop is its one crash path and removes the run's
+// directory, this one inside it) keeps its handler.
 #include <signal.h>
 #include <unistd.h>
 
@@ -44,6 +46,11 @@ void remove_dir_at_exit(const std::string &dir) {
         return;
     }
     std::atexit(remove_dir);
+    struct sigaction now {};
+    if (sigaction(SIGABRT, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+        now.sa_handler != SIG_DFL) {
+        return;
+    }
     struct sigaction sa {};
     sa.sa_handler = on_abort;
     sigemptyset(&sa.sa_mask);
