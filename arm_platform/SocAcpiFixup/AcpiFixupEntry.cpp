@@ -67,6 +67,38 @@ PatchAcpiTable (IN OUT UINT8 *Table, IN UINTN Size)
   }
 }
 
+// The table's signature for a line: its four bytes, each one that is no printable character as '.'.
+STATIC VOID
+SignatureText (IN CONST UINT8 *Table, IN UINTN Size, OUT CHAR8 *Text)
+{
+  for (UINTN i = 0; i < 4; i++) {
+    Text[i] = (i < Size && Table[i] >= ' ' && Table[i] <= '~') ? (CHAR8)Table[i] : '.';
+  }
+  Text[4] = '\0';
+}
+
+// Whether the section holds a whole table: a header, and a Length from the header's size to the
+// section's. Anything else is a damaged table storage file, named rather than left out, so a board
+// never boots on fewer tables than its firmware carries.
+STATIC BOOLEAN
+IsWholeTable (IN CONST UINT8 *Table, IN UINTN Size, IN UINTN Instance)
+{
+  CHAR8 Signature[5];
+  SignatureText (Table, Size, Signature);
+  if (Size < sizeof (EFI_ACPI_DESCRIPTION_HEADER)) {
+    DEBUG ((DEBUG_ERROR, "ACPI table %u (%a): its section holds %u bytes, less than a table header\n", (UINT32)Instance,
+            Signature, (UINT32)Size));
+    return FALSE;
+  }
+  UINT32 Length = ((CONST EFI_ACPI_DESCRIPTION_HEADER *)Table)->Length;
+  if (Length < sizeof (EFI_ACPI_DESCRIPTION_HEADER) || Length > Size) {
+    DEBUG ((DEBUG_ERROR, "ACPI table %u (%a): length %u is not from %u to its section's %u bytes\n", (UINT32)Instance,
+            Signature, Length, (UINT32)sizeof (EFI_ACPI_DESCRIPTION_HEADER), (UINT32)Size));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The first volume that holds the table storage file.
 STATIC EFI_FIRMWARE_VOLUME2_PROTOCOL *
 LocateTableVolume (VOID)
@@ -130,6 +162,10 @@ AcpiFixupEntryPoint (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable
       return EFI_SUCCESS;
     }
     UINT8 *Table = (UINT8 *)Buffer;
+    if (!IsWholeTable (Table, Size, Instance)) {
+      FreePool (Buffer);
+      return EFI_VOLUME_CORRUPTED;
+    }
     Status = PatchAcpiTable (Table, Size);
     if (EFI_ERROR (Status)) {
       FreePool (Buffer);
@@ -143,9 +179,13 @@ AcpiFixupEntryPoint (IN EFI_HANDLE ImageHandle, IN EFI_SYSTEM_TABLE *SystemTable
     SetAcpiChecksum (Table);
     UINTN Key = 0;
     Status = AcpiTable->InstallAcpiTable (AcpiTable, Table, Length, &Key);
-    FreePool (Buffer);
     if (EFI_ERROR (Status)) {
+      CHAR8 Signature[5];
+      SignatureText (Table, Size, Signature);
+      DEBUG ((DEBUG_ERROR, "ACPI table %u (%a): install failed (%r)\n", (UINT32)Instance, Signature, Status));
+      FreePool (Buffer);
       return EFI_ABORTED;
     }
+    FreePool (Buffer);
   }
 }

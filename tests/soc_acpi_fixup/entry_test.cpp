@@ -131,6 +131,7 @@ TEST_F(EntryTest, FailedThirdInstallStopsTheDriver) {
     uefi_host::ScopedFault third_fails(machine->platform(),
                                        uefi_host::Fault::AcpiTableInstallFailsAt(3, EFI_OUT_OF_RESOURCES));
     EXPECT_EQ(Run(), EFI_ABORTED);
+    EXPECT_THAT(Uart(), ::testing::EndsWith("ACPI table 2 (APIC): install failed (Out of Resources)\n"));
     EXPECT_EQ(Installed(), (std::vector<std::string>{"DSDT", "FACP"}));
     EXPECT_EQ(machine->acpi().install_calls(), 3u);
 }
@@ -156,15 +157,15 @@ TEST_F(EntryTest, FileWithoutSectionsInstallsNothing) {
     EXPECT_TRUE(Installed().empty());
 }
 
-TEST_F(EntryTest, MalformedSectionsAreDroppedOthersGetChecksums) {
+// A table the driver does not patch is installed with its checksum set (the FACS has none); one
+// too small for what its patch writes is a variant that does not fit the board, left out.
+TEST_F(EntryTest, UnpatchedTablesGetChecksumsAndAShortMadtIsLeftOut) {
     Make();
     Bytes other = Table("ZZZZ", 40, 0x11);
-    Bytes overlong = Table("GTDT", 60, 0);
-    AcpiWrite32(&overlong[4], 61);  // claims more than the section holds
     Bytes facs = Table("FACS", 64, 0);
     facs[9] = 0x5A;
     Bytes short_madt = Table("APIC", 100, 0);  // too small for the processor structures
-    EnterDxe(Volume({Bytes{'A', 'P', 'I', 'C', 1, 2}, overlong, other, facs, short_madt}));
+    EnterDxe(Volume({other, facs, short_madt}));
     ASSERT_EQ(Run(), EFI_SUCCESS);
     auto tables = machine->acpi().tables();
     ASSERT_EQ(Installed(), (std::vector<std::string>{"ZZZZ", "FACS"}));
@@ -173,6 +174,40 @@ TEST_F(EntryTest, MalformedSectionsAreDroppedOthersGetChecksums) {
     expected[9] = static_cast<std::uint8_t>(0 - uefi_host::acpi_sum(expected));
     EXPECT_EQ(tables[0].bytes, expected);
     EXPECT_EQ(tables[1].bytes, facs);
+}
+
+// A section that holds no whole table (shorter than a header, or a Length outside the header and
+// the section) stops the driver with the table named: the board never boots on fewer tables than
+// its volume carries. The tables before it are installed.
+TEST_F(EntryTest, SectionWithoutAWholeTableStopsTheDriverNamingIt) {
+    const auto with_length = [](Bytes t, std::uint32_t length) {
+        AcpiWrite32(&t[4], length);
+        return t;
+    };
+    const struct {
+        const char *name;
+        Bytes section;
+        const char *line;
+    } rows[] = {
+        {"shorter than a header", Bytes{'A', 'P', 'I', 'C', 1, 2},
+         "ACPI table 1 (APIC): its section holds 6 bytes, less than a table header\n"},
+        {"length past the section", with_length(Table("GTDT", 60, 0), 61),
+         "ACPI table 1 (GTDT): length 61 is not from 36 to its section's 60 bytes\n"},
+        {"length 0", with_length(Table("MCFG", 60, 0), 0),
+         "ACPI table 1 (MCFG): length 0 is not from 36 to its section's 60 bytes\n"},
+        {"length less than a header", with_length(Table("DSDT", 60, 0), 35),
+         "ACPI table 1 (DSDT): length 35 is not from 36 to its section's 60 bytes\n"},
+        {"a signature of other bytes", with_length(Table("\x01Z\xFF ", 40, 0), 41),
+         "ACPI table 1 (.Z. ): length 41 is not from 36 to its section's 40 bytes\n"},
+    };
+    for (const auto &row : rows) {
+        machine.reset();
+        Make();
+        EnterDxe(Volume({Table("ZZZZ", 40, 0x11), row.section, Table("YYYY", 40, 0x22)}));
+        EXPECT_EQ(Run(), EFI_VOLUME_CORRUPTED) << row.name;
+        EXPECT_EQ(Installed(), std::vector<std::string>{"ZZZZ"}) << row.name;
+        EXPECT_THAT(Uart(), ::testing::EndsWith(row.line)) << row.name;
+    }
 }
 
 TEST_F(EntryTest, SpcrNeedsItsSwitch) {

@@ -160,6 +160,46 @@ TEST_F(FirmwareVolumeTest, DamagedImagesHoldNoFiles) {
     EXPECT_EQ(Section(Install(truncated), kFileA, 0, &s), EFI_NOT_FOUND);
 }
 
+// A file is read by its state, the highest of its state bits set: a deleted file, or one whose
+// header was found invalid, is skipped, so the next file of its name is the one read. Two files of
+// one name: file 0 at 72 (a raw section 1), file 1 at 104 (a raw section 2).
+TEST_F(FirmwareVolumeTest, FileIsReadByTheHighestStateBitSet) {
+    const struct {
+        const char *name;
+        std::uint8_t first_state;  // as written, erase polarity 0
+        Bytes want;
+    } rows[] = {
+        {"data valid", 0x07, {1}},
+        {"marked for update", 0x0F, {1}},
+        {"deleted", 0x1F, {2}},
+        {"header invalid", 0x3F, {2}},
+        {"deleted without the bits below it", 0x17, {2}},
+    };
+    const Bytes image =
+        uefi_host::build_firmware_volume({{kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {1}}}},
+                                          {kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {2}}}}});
+    for (const auto &row : rows) {
+        for (const bool erased_is_one : {false, true}) {
+            Bytes damaged = image;
+            damaged[72 + 23] = row.first_state;
+            if (erased_is_one) {
+                damaged[45] |= 0x08;  // EFI_FVB2_ERASE_POLARITY, bit 11 of the attributes at 44
+                damaged[72 + 23] = static_cast<std::uint8_t>(~damaged[72 + 23]);
+                damaged[104 + 23] = static_cast<std::uint8_t>(~damaged[104 + 23]);
+            }
+            Bytes s;
+            ASSERT_EQ(Section(Install(damaged), kFileA, 0, &s), EFI_SUCCESS) << row.name << erased_is_one;
+            EXPECT_EQ(s, row.want) << row.name << " erased to ones " << erased_is_one;
+        }
+    }
+    // A name whose only file is deleted is not found.
+    Bytes deleted = image;
+    deleted[72 + 23] = 0x1F;
+    deleted[104 + 23] = 0x1F;
+    Bytes s;
+    EXPECT_EQ(Section(Install(deleted), kFileA, 0, &s), EFI_NOT_FOUND);
+}
+
 // An uninstalled volume is gone from its handle; the others still read.
 TEST_F(FirmwareVolumeTest, UninstalledVolumeLeavesTheOthers) {
     EFI_HANDLE first = uefi_host::install_firmware_volume(Image());
@@ -246,6 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
                                        ResumHeader(i);
                                    },
                                    ": header: length 71 is not an even length from 72 to the volume's 4096"},
+                      // Odd and above the least: evenness alone refuses it.
+                      VolumeDamage{"HeaderLengthOddAboveTheLeast",
+                                   [](Bytes &i) {
+                                       i[48] = 73;
+                                       ResumHeader(i);
+                                   },
+                                   ": header: length 73 is not an even length from 72 to the volume's 4096"},
                       VolumeDamage{
                           "HeaderLengthPastTheVolume",
                           [](Bytes &i) {
@@ -313,6 +360,22 @@ INSTANTIATE_TEST_SUITE_P(
                                        ResumFile(i, 72);
                                    },
                                    ""},
+                      VolumeDamage{"SectionTypePeiDependency", [](Bytes &i) { i[104 + 3] = 0x1B; }, ""},
+                      // File 1 grown to end at the volume's last byte.
+                      VolumeDamage{"FileEndsAtTheVolumesEnd",
+                                   [](Bytes &i) {
+                                       i[128 + 20] = 0x80;  // 4096 - 128 = 0xF80
+                                       i[128 + 21] = 0x0F;
+                                       ResumFile(i, 128);
+                                   },
+                                   ""},
+                      VolumeDamage{"FileOneBytePastTheVolumesEnd",
+                                   [](Bytes &i) {
+                                       i[128 + 20] = 0x81;
+                                       i[128 + 21] = 0x0F;
+                                       ResumFile(i, 128);
+                                   },
+                                   ": file 1: size 0xF81 runs past the volume"},
                       VolumeDamage{"RawFileBytesAreNoSections", [](Bytes &i) { i[152 + 3] = 0x42; }, ""},
                       VolumeDamage{"ErasedToOnes", EraseToOnes, ""},
                       VolumeDamage{"ErasedToOnesWithAStateWrittenAsIfToZeros",

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -406,6 +408,39 @@ TEST_F(ServicesTest, APoolOfTheMostItHoldsIsServed) {
     ASSERT_EQ(gSmst->SmmAllocatePool(EfiRuntimeServicesData, kMost, &buffer), EFI_SUCCESS);
     touch(buffer);
     EXPECT_EQ(gSmst->SmmFreePool(buffer), EFI_SUCCESS);
+}
+
+// Whether a mapping holds the page of address a: mincore fails (ENOMEM) only where none does.
+bool Mapped(const void *a) {
+    unsigned char resident = 0;
+    const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(a) & ~std::uintptr_t{EFI_PAGE_SIZE - 1};
+    return mincore(reinterpret_cast<void *>(page), 1, &resident) == 0;
+}
+
+// Blocks mapped from the host (64 MiB and more) still held when the machine reboots or is torn
+// down are unmapped, as the blocks the host's allocator gave are freed. They cost address space
+// here, not memory: none of their pages is touched.
+TEST(HostMemoryRelease, MappedBlocksHeldAtTheEndAreUnmapped) {
+    constexpr std::size_t kMapped = std::size_t{64} << 20;
+    for (const bool reboot : {false, true}) {
+        std::uint8_t *pool = nullptr;
+        std::uint8_t *pages = nullptr;
+        {
+            uefi_host::Platform platform;
+            platform.enter_phase(Phase::Dxe);
+            pool = static_cast<std::uint8_t *>(AllocatePool(kMapped));
+            pages = static_cast<std::uint8_t *>(AllocatePages(kMapped / EFI_PAGE_SIZE));
+            ASSERT_NE(pool, nullptr);
+            ASSERT_NE(pages, nullptr);
+            ASSERT_TRUE(Mapped(pool) && Mapped(pool + kMapped - 1) && Mapped(pages) &&
+                        Mapped(pages + kMapped - 1));
+            if (reboot) {
+                platform.reboot();
+            }
+        }
+        EXPECT_FALSE(Mapped(pool) || Mapped(pool + kMapped - 1)) << "reboot " << reboot;
+        EXPECT_FALSE(Mapped(pages) || Mapped(pages + kMapped - 1)) << "reboot " << reboot;
+    }
 }
 
 // --- Pages -----------------------------------------------------------------------------------

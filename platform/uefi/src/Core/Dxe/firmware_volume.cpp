@@ -54,6 +54,17 @@ const Volume *VolumeOf(const EFI_FIRMWARE_VOLUME2_PROTOCOL *p) {
     return nullptr;
 }
 
+// A file's state is the highest of its state bits that is set: one whose data is valid, or that is
+// marked for an update and not yet replaced, is there; a deleted one, or one whose header was
+// found invalid, is not.
+bool IsThere(UINT8 state) {
+    UINT8 highest = state;
+    while ((highest & (highest - 1)) != 0) {
+        highest = static_cast<UINT8>(highest & (highest - 1));
+    }
+    return highest == EFI_FILE_DATA_VALID || highest == EFI_FILE_MARKED_FOR_UPDATE;
+}
+
 // Finds a file by name; false when the volume is malformed or holds no such file.
 bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std::size_t *file_off,
               std::size_t *file_size) {
@@ -76,7 +87,7 @@ bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std:
         if (size < sizeof(h) || off + size > fv.FvLength || (state & EFI_FILE_HEADER_VALID) == 0) {
             return false;  // free space or a broken file ends the walk
         }
-        if ((state & EFI_FILE_DATA_VALID) != 0 && CompareGuid(&h.Name, &name)) {
+        if (IsThere(state) && CompareGuid(&h.Name, &name)) {
             *file_off = off;
             *file_size = size;
             return true;

@@ -21,8 +21,8 @@ constexpr std::uint8_t kSectionTypes[] = {0x01, 0x02, 0x03, 0x10, 0x11, 0x12, 0x
 // update, or deleted. Any other is a file cut short while it was written, or damage.
 constexpr std::uint8_t kDataValid =
     EFI_FILE_HEADER_CONSTRUCTION | EFI_FILE_HEADER_VALID | EFI_FILE_DATA_VALID;
-constexpr std::uint8_t kMarkedForUpdate = kDataValid | 0x08;
-constexpr std::uint8_t kDeleted = kMarkedForUpdate | 0x10;
+constexpr std::uint8_t kMarkedForUpdate = kDataValid | EFI_FILE_MARKED_FOR_UPDATE;
+constexpr std::uint8_t kDeleted = kMarkedForUpdate | EFI_FILE_DELETED;
 
 std::string Format(const char *format, unsigned long long a, unsigned long long b = 0) {
     char text[128];
