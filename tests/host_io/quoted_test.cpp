@@ -30,6 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotedCase{"EscapeSequence", "\x1b[2Jfoo", "\"\\x1b[2Jfoo\""},
                       QuotedCase{"LineEnds", "a\tb\rc\nd", "\"a\\tb\\rc\\nd\""},
                       QuotedCase{"QuoteAndBackslash", "say \"x\\y\"", "\"say \\\"x\\\\y\\\"\""},
+                      // The printable range's two ends stay as they are; the bytes just outside it do not.
+                      QuotedCase{"PrintableBounds", "\x1f ~\x7f", "\"\\x1f ~\\x7f\""},
                       QuotedCase{"DeleteAndHighBytes", "\x7f\x80\xff", "\"\\x7f\\x80\\xff\""},
                       QuotedCase{"AtTheMost", std::string(64, 'w'), "\"" + std::string(64, 'w') + "\""},
                       QuotedCase{"OneBytePastTheMost", std::string(65, 'w'),

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
@@ -173,6 +174,26 @@ TEST_F(UioTest, MappedPagesOutliveTheDriverUntilUnmapped) {
     EXPECT_EQ(kernel.live_allocations(), 0u);
     EXPECT_FALSE(kernel.node("/dev/uio0").has_value());
     EXPECT_EQ(root.open("/dev/uio0", O_RDWR), -ENOENT);
+}
+
+// After an input, pages only a user mapping still holds are no leak of the kernel's; pages the
+// kernel allocated and still holds are.
+TEST_F(UioTest, AnAllocationMarkCountsThePagesTheKernelHoldsNotThoseOnlyAMappingHolds) {
+    hk::UserProcess root;
+    const int fd = root.open("/dev/uio0", O_RDWR);
+    const std::int64_t shm = root.mmap(fd, 0x2000, 4096);
+    ASSERT_GT(shm, 0);
+    EXPECT_EQ(root.close(fd), 0);
+    const hk::AllocationMark mark;  // the mapping holds the open file until munmap
+    uio_unregister_device(&info);
+    free_pages(pages, 1);
+    pages = 0;
+    const unsigned long held = __get_free_pages(GFP_KERNEL, 0);
+    ASSERT_NE(held, 0u);
+    EXPECT_EQ(mark.leaked(), (std::vector<std::string>{"unreferenced object (size 4096): pages"}));
+    free_pages(held, 0);
+    EXPECT_EQ(mark.leaked(), std::vector<std::string>{});
+    EXPECT_EQ(root.munmap(static_cast<std::uint64_t>(shm)), 0);
 }
 
 TEST_F(UioTest, RegistrationFaultAndFreePagesFault) {

@@ -583,6 +583,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "object (15 bytes)"}),
     [](const ::testing::TestParamInfo<StateCase> &i) { return std::string(i.param.name); });
 
+// A state directory whose making fails part way (a name longer than the file system takes) takes
+// the directories the run made on the way with it.
+TEST(X86ServerNewState, ThatCannotBeMadeLeavesNoneOfItsParentsBehind) {
+    ibv_test::TempDir dir;
+    const std::string state = dir.path() + "/ST/new/" + std::string(300, 'a');
+
+    const RunnerOutput r = X86Server("--disks 0 --state " + state);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines, std::vector<std::string>{"x86-server: failed: state directory " + state +
+                                                ": File name too long"});
+    EXPECT_EQ(DirSnapshot(dir.path()), (std::map<std::string, std::string>{}));
+}
+
 // The BMC event log takes each record on a line of its own: a log whose last line lost its newline
 // (an editor, a copy cut short) gets one before the run's first record, and one that has it, or is
 // empty, gets no empty line.

@@ -89,6 +89,9 @@ TEST(StatusText, NamesAStatusForARunnersLine) {
         {.status = EFI_WARN_BUFFER_TOO_SMALL, .want = "Warning Buffer Too Small (0x4)"},
         {.status = EFI_SUCCESS, .want = "Success (0x0)"},
         {.status = ENCODE_ERROR(34), .want = "0x8000000000000022"},
+        // Codes with hex letters give them in capitals.
+        {.status = EFI_SECURITY_VIOLATION, .want = "Security Violation (0x800000000000001A)"},
+        {.status = ENCODE_ERROR(0x3F), .want = "0x800000000000003F"},
         {.status = 6, .want = "0x6"},
     };
     for (const auto &row : rows) {
