@@ -81,11 +81,11 @@ struct Layout {
         return 0;
     }
     std::uint64_t symbol(std::uint64_t i) const { return dynsym + i * sizeof(Elf64_Sym); }
-    // The first program header of this type.
-    unsigned phdr_of(std::uint32_t type) const {
+    // The index of the program header of this type that comes after n others of it.
+    unsigned phdr_of(std::uint32_t type, unsigned n = 0) const {
         const auto eh = get<Elf64_Ehdr>(0);
         for (unsigned i = 0; i < eh.e_phnum; ++i) {
-            if (get<Elf64_Phdr>(phdr(i)).p_type == type) {
+            if (get<Elf64_Phdr>(phdr(i)).p_type == type && n-- == 0) {
                 return i;
             }
         }
@@ -157,7 +157,7 @@ const Damage kDamages[] = {
      }},
     {"SegmentPastTheFile",
      [](Layout &l, const Built &) {
-         const std::uint64_t at = l.phdr(l.phdr_of(PT_LOAD) + 1);
+         const std::uint64_t at = l.phdr(l.phdr_of(PT_LOAD, 1));
          auto ph = l.get<Elf64_Phdr>(at);
          ph.p_offset += 0x100000;
          l.put(at, ph);
@@ -166,11 +166,13 @@ const Damage kDamages[] = {
      }},
     {"SegmentsOverlap",
      [](Layout &l, const Built &) {
-         const unsigned second = l.phdr_of(PT_LOAD) + 1;
-         const auto before = l.get<Elf64_Phdr>(l.phdr(second - 1));
+         const unsigned second = l.phdr_of(PT_LOAD, 1);
+         const auto before = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
          auto ph = l.get<Elf64_Phdr>(l.phdr(second));
-         // Inside the first page of the one before, at the same place in its page as its offset.
-         ph.p_vaddr = (before.p_vaddr & ~std::uint64_t{0xfff}) + (ph.p_vaddr & 0xfff);
+         // Mapped from the last bytes of the one before, where that one maps them: its alignment
+         // still holds, and it lies inside the file.
+         ph.p_offset = before.p_offset + before.p_filesz - 0x10;
+         ph.p_vaddr = before.p_vaddr + before.p_filesz - 0x10;
          l.put(l.phdr(second), ph);
          return "is damaged: program header " + std::to_string(second) + ": segment at " + hex(ph.p_vaddr) +
                 " (file offset " + hex(ph.p_offset) + ") overlaps or comes before the one before it";
@@ -205,10 +207,13 @@ const Damage kDamages[] = {
      }},
     {"RelocationOffsetReadOnly",
      [](Layout &l, const Built &) {
-         l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), 0x40);
-         return std::string(
-             "is damaged: relocation 0 of its procedure linkage table: offset 0x40 lies outside its "
-             "writable segments");
+         // Into the program headers, which the first segment maps read-only.
+         const auto first = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
+         EXPECT_EQ(first.p_flags & PF_W, 0U);
+         const std::uint64_t offset = first.p_vaddr + l.phoff - first.p_offset;
+         l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), offset);
+         return "is damaged: relocation 0 of its procedure linkage table: offset " + hex(offset) +
+                " lies outside its writable segments";
      }},
     {"RelocationSymbol",
      [](Layout &l, const Built &) {
