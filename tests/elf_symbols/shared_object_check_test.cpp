@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +31,11 @@ struct Built {
     const char *name;
     const char *file;    // under the build's lib directory
     const char *import;  // a symbol it imports
+    const char *entry;   // a function it defines
 };
 
-constexpr Built kModule{"Module", "/lib/modules/brdagent.ko", "BSP_ReadLogicReg"};
-constexpr Built kImage{"Image", "/lib/firmware/ZelSsdCheck.efi", "_Z8FreePoolPv"};
+constexpr Built kModule{"Module", "/lib/modules/brdagent.ko", "BSP_ReadLogicReg", "init_module"};
+constexpr Built kImage{"Image", "/lib/firmware/ZelSsdCheck.efi", "_Z8FreePoolPv", "_ModuleEntryPoint"};
 
 std::string hex(std::uint64_t v) {
     char text[24];
@@ -48,7 +50,7 @@ struct Layout {
     std::uint64_t phoff = 0;
     std::uint64_t dynamic = 0, dynamic_size = 0;  // file offsets and sizes
     std::uint64_t rela = 0, rela_size = 0, plt = 0, plt_size = 0;
-    std::uint64_t dynsym = 0, symbols = 0, dynstr = 0;
+    std::uint64_t dynsym = 0, symbols = 0, dynstr = 0, gnu_hash = 0;
 
     template <typename T>
     T get(std::uint64_t off) const {
@@ -81,11 +83,22 @@ struct Layout {
         return 0;
     }
     std::uint64_t symbol(std::uint64_t i) const { return dynsym + i * sizeof(Elf64_Sym); }
-    // The first program header of this type.
-    unsigned phdr_of(std::uint32_t type) const {
+    // The loadable segment whose memory holds addr.
+    Elf64_Phdr load_holding(std::uint64_t addr) const {
+        for (unsigned i = 0; i < get<Elf64_Ehdr>(0).e_phnum; ++i) {
+            const auto ph = get<Elf64_Phdr>(phdr(i));
+            if (ph.p_type == PT_LOAD && addr >= ph.p_vaddr && addr < ph.p_vaddr + ph.p_memsz) {
+                return ph;
+            }
+        }
+        ADD_FAILURE() << "no loadable segment holds " << hex(addr);
+        return {};
+    }
+    // The index of the program header of this type that comes after n others of it.
+    unsigned phdr_of(std::uint32_t type, unsigned n = 0) const {
         const auto eh = get<Elf64_Ehdr>(0);
         for (unsigned i = 0; i < eh.e_phnum; ++i) {
-            if (get<Elf64_Phdr>(phdr(i)).p_type == type) {
+            if (get<Elf64_Phdr>(phdr(i)).p_type == type && n-- == 0) {
                 return i;
             }
         }
@@ -118,9 +131,11 @@ Layout read_layout(const std::string &path) {
             l.symbols = sh.sh_size / sizeof(Elf64_Sym);
         } else if (name == ".dynstr") {
             l.dynstr = sh.sh_offset;
+        } else if (name == ".gnu.hash") {
+            l.gnu_hash = sh.sh_offset;
         }
     }
-    EXPECT_NE(l.dynamic * l.rela * l.plt * l.dynsym * l.dynstr, 0U) << path;
+    EXPECT_NE(l.dynamic * l.rela * l.plt * l.dynsym * l.dynstr * l.gnu_hash, 0U) << path;
     return l;
 }
 
@@ -157,7 +172,7 @@ const Damage kDamages[] = {
      }},
     {"SegmentPastTheFile",
      [](Layout &l, const Built &) {
-         const std::uint64_t at = l.phdr(l.phdr_of(PT_LOAD) + 1);
+         const std::uint64_t at = l.phdr(l.phdr_of(PT_LOAD, 1));
          auto ph = l.get<Elf64_Phdr>(at);
          ph.p_offset += 0x100000;
          l.put(at, ph);
@@ -166,14 +181,43 @@ const Damage kDamages[] = {
      }},
     {"SegmentsOverlap",
      [](Layout &l, const Built &) {
-         const unsigned second = l.phdr_of(PT_LOAD) + 1;
-         const auto before = l.get<Elf64_Phdr>(l.phdr(second - 1));
+         const unsigned second = l.phdr_of(PT_LOAD, 1);
+         const auto before = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
          auto ph = l.get<Elf64_Phdr>(l.phdr(second));
-         // Inside the first page of the one before, at the same place in its page as its offset.
-         ph.p_vaddr = (before.p_vaddr & ~std::uint64_t{0xfff}) + (ph.p_vaddr & 0xfff);
+         // Mapped from the last bytes of the one before, where that one maps them: its alignment
+         // still holds, and it lies inside the file.
+         ph.p_offset = before.p_offset + before.p_filesz - 0x10;
+         ph.p_vaddr = before.p_vaddr + before.p_filesz - 0x10;
          l.put(l.phdr(second), ph);
          return "is damaged: program header " + std::to_string(second) + ": segment at " + hex(ph.p_vaddr) +
                 " (file offset " + hex(ph.p_offset) + ") overlaps or comes before the one before it";
+     }},
+    {"SegmentsShareFileBytes",
+     [](Layout &l, const Built &) {
+         // The code mapped from the last bytes of the read-only data, each at its own address.
+         const unsigned second = l.phdr_of(PT_LOAD, 1);
+         const auto before = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
+         auto ph = l.get<Elf64_Phdr>(l.phdr(second));
+         const std::uint64_t down = ph.p_offset - (before.p_offset + before.p_filesz - 0x10);
+         ph.p_offset -= down;
+         ph.p_vaddr -= down;
+         EXPECT_GE(ph.p_vaddr, before.p_vaddr + before.p_memsz);
+         l.put(l.phdr(second), ph);
+         return "is damaged: program header " + std::to_string(second) + ": segment at " + hex(ph.p_vaddr) +
+                " (file offset " + hex(ph.p_offset) + ") overlaps or comes before the one before it";
+     }},
+    {"CutInsideItsLastSegment",
+     [](Layout &l, const Built &) {
+         // One byte short of what its segments take from the file; what they make of zeroes is not
+         // the file's.
+         std::uint64_t need = 0;
+         for (unsigned i = 0; i < l.get<Elf64_Ehdr>(0).e_phnum; ++i) {
+             const auto ph = l.get<Elf64_Phdr>(l.phdr(i));
+             need = std::max(need, ph.p_offset + ph.p_filesz);
+         }
+         l.bytes.resize(need - 1);
+         return "is truncated: " + std::to_string(need - 1) + " bytes, its segments need " +
+                std::to_string(need);
      }},
     {"DynamicSegmentOutside",
      [](Layout &l, const Built &) {
@@ -181,6 +225,12 @@ const Damage kDamages[] = {
          l.put<std::uint64_t>(at + offsetof(Elf64_Phdr, p_vaddr), 0x40000000);
          return "is damaged: its dynamic segment at 0x40000000 (" + hex(l.get<Elf64_Phdr>(at).p_memsz) +
                 " bytes) lies outside its loadable segments";
+     }},
+    {"BloomWordsNoPowerOfTwo",
+     [](Layout &l, const Built &) {
+         l.put<std::uint32_t>(l.gnu_hash + 8, 3);
+         return "is damaged: its GNU hash table has " + std::to_string(l.get<std::uint32_t>(l.gnu_hash)) +
+                " buckets and 3 bloom words";
      }},
     {"SymbolTableOutside",
      [](Layout &l, const Built &) {
@@ -195,6 +245,26 @@ const Damage kDamages[] = {
              "is damaged: its procedure linkage relocations are of kind 17, not 7 (with addends) as on "
              "x86-64");
      }},
+    {"ProcedureLinkageTableInReadOnlyData",
+     [](Layout &l, const Built &) {
+         // At the program headers, which the first segment maps read-only.
+         const auto first = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
+         const std::uint64_t at = first.p_vaddr + l.phoff - first.p_offset;
+         const std::uint64_t entry = l.dyn(DT_PLTGOT);
+         l.put<std::uint64_t>(entry + 8, at);
+         return "is damaged: dynamic entry " + std::to_string((entry - l.dynamic) / sizeof(Elf64_Dyn)) +
+                " (tag 0x3): table " + hex(at) + " lies outside its writable segments";
+     }},
+    {"ProcedureLinkageTableReservedSlotsPastItsSegment",
+     [](Layout &l, const Built &) {
+         // Two of its three reserved slots past the end of its segment.
+         const std::uint64_t entry = l.dyn(DT_PLTGOT);
+         const auto own = l.load_holding(l.get<Elf64_Dyn>(entry).d_un.d_ptr);
+         const std::uint64_t at = own.p_vaddr + own.p_memsz - 8;
+         l.put<std::uint64_t>(entry + 8, at);
+         return "is damaged: dynamic entry " + std::to_string((entry - l.dynamic) / sizeof(Elf64_Dyn)) +
+                " (tag 0x3): table " + hex(at) + " lies outside its writable segments";
+     }},
     {"RelocationType",
      [](Layout &l, const Built &) {
          auto r = l.get<Elf64_Rela>(l.rela);
@@ -205,10 +275,31 @@ const Damage kDamages[] = {
      }},
     {"RelocationOffsetReadOnly",
      [](Layout &l, const Built &) {
-         l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), 0x40);
-         return std::string(
-             "is damaged: relocation 0 of its procedure linkage table: offset 0x40 lies outside its "
-             "writable segments");
+         // Into the program headers, which the first segment maps read-only.
+         const auto first = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_LOAD)));
+         EXPECT_EQ(first.p_flags & PF_W, 0U);
+         const std::uint64_t offset = first.p_vaddr + l.phoff - first.p_offset;
+         l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), offset);
+         return "is damaged: relocation 0 of its procedure linkage table: offset " + hex(offset) +
+                " lies outside its writable segments";
+     }},
+    {"JumpSlotPastTheTable",
+     [](Layout &l, const Built &) {
+         // The last one moved to the place right after the last slot.
+         const std::uint64_t count = l.plt_size / sizeof(Elf64_Rela),
+                             last = l.plt + (count - 1) * sizeof(Elf64_Rela);
+         const std::uint64_t at = l.get<Elf64_Dyn>(l.dyn(DT_PLTGOT)).d_un.d_ptr + (3 + count) * 8;
+         l.put<std::uint64_t>(last + offsetof(Elf64_Rela, r_offset), at);
+         return "is damaged: relocation " + std::to_string(count - 1) +
+                " of its procedure linkage table: offset " + hex(at) +
+                " is no slot of its procedure linkage table";
+     }},
+    {"PlaceSetTwice",
+     [](Layout &l, const Built &) {
+         const std::uint64_t at = l.get<Elf64_Rela>(l.plt).r_offset;
+         l.put<std::uint64_t>(l.plt + sizeof(Elf64_Rela) + offsetof(Elf64_Rela, r_offset), at);
+         return "is damaged: relocation 1 of its procedure linkage table: offset " + hex(at) +
+                " is set by another relocation too";
      }},
     {"RelocationSymbol",
      [](Layout &l, const Built &) {
@@ -224,6 +315,22 @@ const Damage kDamages[] = {
          l.put<std::uint16_t>(l.symbol(i) + offsetof(Elf64_Sym, st_shndx), 0x8000);
          return "is damaged: symbol " + std::to_string(i) + " (" + b.import +
                 "): section index 0x8000 is no section of the file";
+     }},
+    {"DefinitionGivenTheSectionCount",
+     [](Layout &l, const Built &b) {
+         const std::uint64_t i = l.symbol_index(b.entry);
+         const std::uint16_t sections = l.get<Elf64_Ehdr>(0).e_shnum;
+         l.put<std::uint16_t>(l.symbol(i) + offsetof(Elf64_Sym, st_shndx), sections);
+         return "is damaged: symbol " + std::to_string(i) + " (" + b.entry + "): section index " +
+                hex(sections) + " is no section of the file";
+     }},
+    {"DefinitionMadeThreadLocal",
+     [](Layout &l, const Built &b) {
+         // Only an import may be one: the files have no thread-local segment of their own.
+         const std::uint64_t i = l.symbol_index(b.entry);
+         l.put<unsigned char>(l.symbol(i) + offsetof(Elf64_Sym, st_info), ELF64_ST_INFO(STB_GLOBAL, STT_TLS));
+         return "is damaged: symbol " + std::to_string(i) + " (" + b.entry +
+                "): binding 1 and type 6 are not ones this loader takes";
      }},
     {"ImportMadeLocal",
      [](Layout &l, const Built &b) {
