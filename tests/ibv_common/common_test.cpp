@@ -189,6 +189,9 @@ struct CrcVector {
     const char *name;
     std::vector<std::uint8_t> data;
     UINT32 crc;
+    // Makes a large input in its own case instead of the row's data: rows are built when the cases
+    // are registered, in every process of a run that starts one process a case.
+    std::vector<std::uint8_t> (*make_data)() = nullptr;
 };
 
 void PrintTo(const CrcVector &v, std::ostream *os) {
@@ -199,7 +202,8 @@ class WordCrc32Test : public ::testing::TestWithParam<CrcVector> {};
 
 TEST_P(WordCrc32Test, Vector) {
     const CrcVector &v = GetParam();
-    EXPECT_EQ(CalculateWordCrc32(v.data.data(), v.data.size()), v.crc);
+    const std::vector<std::uint8_t> data = v.make_data ? v.make_data() : v.data;
+    EXPECT_EQ(CalculateWordCrc32(data.data(), data.size()), v.crc);
 }
 
 std::vector<std::uint8_t> Text(const char *s) {
@@ -210,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Vectors, WordCrc32Test,
                          ::testing::Values(CrcVector{"FourZeroBytes", {0, 0, 0, 0}, 0xD202EF8Du},
                                            CrcVector{"Abcd", Text("abcd"), 0xB6618DECu},
                                            CrcVector{"Digits", Text("12345678"), 0x280417C2u},
-                                           CrcVector{"OneMiBOfZeros", std::vector<std::uint8_t>(1 << 20, 0),
-                                                     0xE20EEA22u}),
+                                           CrcVector{"OneMiBOfZeros",
+                                                     {},
+                                                     0xE20EEA22u,
+                                                     [] { return std::vector<std::uint8_t>(1 << 20, 0); }}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(WordCrc32, EmptyInputAndPartialFinalWord) {
