@@ -5,22 +5,35 @@
 #include <uefi_host/ata_pass_thru.h>
 #include <uefi_host/machine_memory.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <new>
 
 namespace ram_backup_ahci_test {
 
 constexpr std::uint64_t kDataSize = 128ull << 20;
 
+// Anonymous pages read as zeros and cost only once touched: a case writes a few MiB of the 128 MiB
+// data buffer, and zeroing all of it was most of a case's time. A page without access on either side
+// faults a stray access, as the allocator's red zones did.
 Memory::Memory(uefi_host::Platform &platform, std::uint64_t size, const char *name)
-    : platform_(platform), bytes_(static_cast<std::uint8_t *>(std::aligned_alloc(4096, size))) {
-    std::memset(bytes_, 0, size);
+    : platform_(platform), guard_(static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))), size_(size) {
+    void *map = ::mmap(nullptr, size_ + 2 * guard_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    bytes_ = static_cast<std::uint8_t *>(map) + guard_;
+    if (::mprotect(bytes_, size_, PROT_READ | PROT_WRITE) != 0) {
+        ::munmap(map, size_ + 2 * guard_);
+        throw std::bad_alloc();
+    }
     uefi_host::add_machine_memory(platform_, address(), size, name);
 }
 
 Memory::~Memory() {
     uefi_host::remove_machine_memory(platform_, address());
-    std::free(bytes_);
+    ::munmap(bytes_ - guard_, size_ + 2 * guard_);
 }
 
 void AhciMachine::MakeMachine(std::vector<std::uint64_t> ports, std::vector<std::uint64_t> primary) {

@@ -34,7 +34,9 @@ class Memory {
 
   private:
     uefi_host::Platform &platform_;
-    std::uint8_t *bytes_;
+    const std::uint64_t guard_;
+    const std::uint64_t size_;
+    std::uint8_t *bytes_ = nullptr;
 };
 
 // The machine alone, for tests, the benchmark and the fuzz target.
