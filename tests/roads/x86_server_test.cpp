@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -594,10 +593,12 @@ TEST_P(X86ServerBrokenFitTest, FirmwareAssertFailsTheBoot) {
                            " --out " + file)
                               .c_str()),
               0);
-    std::vector<char> flash;
+    // Read in one go: a byte at a time through a stream iterator took seconds of a case under the
+    // sanitizers.
+    std::vector<char> flash(std::filesystem::file_size(file));
     {
         std::ifstream in(file, std::ios::binary);
-        flash.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(in.read(flash.data(), static_cast<std::streamsize>(flash.size())));
     }
     ASSERT_EQ(flash.size(), 16u << 20);
     if (GetParam().spoil) {
