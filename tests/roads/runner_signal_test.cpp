@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -83,9 +83,13 @@ std::string LastLine(const std::string &text) {
     return before == std::string::npos ? text : text.substr(before + 1);
 }
 
+// Through the stream's buffer whole: a runner's file is megabytes, which a byte at a time took
+// seconds under the sanitizers.
 std::string Contents(const std::string &file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 // Waits for pid to end, or, traced, to stop, until the deadline; past it pid is killed, and the test
