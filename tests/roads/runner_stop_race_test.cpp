@@ -753,6 +753,100 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"Abort", SIGABRT, "stoptest: failed: crashed (SIGABRT)", false, [] { std::abort(); }}),
     [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
+// Sends sig to this process from another one, as kill(1) does.
+void KillFromOutside(int sig) {
+    const pid_t run = ::getpid();
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        ::kill(run, sig);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+}
+
+// A crash signal sent from another process is no fault of the run's: the run ends as for a stop
+// signal, its line naming no crash and no file, its status 128 + the signal's number.
+class RunnerCrashSignalSentTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunnerCrashSignalSentTest, EndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    static int sig = 0;
+    sig = GetParam();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            KillFromOutside(sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + sig);
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIG" + sigabbrev_np(sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunnerCrashSignalSentTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
+
+// Crash signals sent from outside as the run starts, before it has its handlers for them: they wait
+// for the stop thread or the handlers, and the run ends by one of them as a stop, never by a default
+// action with no line.
+TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), [] {}, [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::personality(ADDR_NO_RANDOMIZE);  // not run again
+            runner::test::on_taking_streams = [] {
+                KillFromOutside(SIGABRT);
+                KillFromOutside(SIGFPE);
+            };
+            char name[] = "stoptest";
+            char *argv[] = {name, nullptr};
+            runner::start_run("stoptest", argv);
+            for (;;) {
+                ::pause();
+            }
+        });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    const int sig = WEXITSTATUS(c.status) - 128;
+    EXPECT_TRUE(sig == SIGABRT || sig == SIGFPE) << sig;
+    EXPECT_EQ(c.out, std::string("stoptest: failed: ended by SIG") + sigabbrev_np(sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A sanitizer's report that comes with no signal (an overflow its instrumentation found) ends the run
+// as a crash: the stop's line naming the sanitizer, the directory gone, then the sanitizer's exit.
+TEST(RunnerStopRaceTest, ASanitizersReportWithoutASignalEndsTheRunAsACrash) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no sanitizer in this build";
+#else
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            static volatile std::size_t past_the_end = 4;
+            char *bytes = new char[4];
+            std::printf("read %d\n", bytes[past_the_end]);
+            delete[] bytes;
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 1) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: crashed (AddressSanitizer)\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+#endif
+}
+
 // A stop at a point of the run's start that no signal from outside can be timed to hit, through the
 // runner library's test seams: the line, the status, and no directory left.
 struct StopAtCase {

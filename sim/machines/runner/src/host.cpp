@@ -280,14 +280,17 @@ class Line {
     const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
-    const bool crashed = is_crash_signal(sig);
+    const char *crash = crash_name(sig);
+    const bool crashed = crash != nullptr;
     Line line;
-    line << stop_runner << ": failed: " << (crashed ? "crashed (" : "ended by ") << stop_signal_name(sig);
+    line << stop_runner << ": failed: ";
     if (crashed) {
-        line << ")";
+        line << "crashed (" << crash << ")";
         if (crash_file != nullptr) {
             line << " in " << crash_file;
         }
+    } else {
+        line << "ended by " << stop_signal_name(sig);
     }
     if (!removed) {
         line << "; " << stop_dir << " is left behind";
@@ -316,7 +319,11 @@ class Line {
 }
 
 // Blocks the stop signals that are not ignored in the calling thread, which the process starts from:
-// every thread started later inherits the mask, and the stop thread takes them.
+// every thread started later inherits the mask, and the stop thread takes them. The crash signals too,
+// until take_stop_signals() has their handlers in place: one sent from outside meanwhile waits for
+// them (or for the stop thread) rather than meeting its default action, also across the runner's
+// start again (fix_host_addresses), which keeps the mask and what is pending. A fault meanwhile still
+// ends by its default action; before this call, the start's own code, any signal does.
 void block_stop_signals() {
     static bool blocked = false;
     if (blocked) {
@@ -330,7 +337,11 @@ void block_stop_signals() {
             sigaddset(&taken_signals, sig);
         }
     }
-    pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
+    sigset_t blocked_now = taken_signals;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&blocked_now, crash.number);
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked_now, nullptr);
 }
 
 }  // namespace
@@ -350,8 +361,9 @@ void take_stop_signals(const char *runner) {
     sigemptyset(&park_action.sa_mask);
     sigaction(kParkSignal, &park_action, nullptr);
     // The stop's own threads start with the park signal and the crash signals blocked, for good: a
-    // crash signal sent from outside goes to a thread of the run. Every other thread takes the park
-    // signal, also in a runner started with it blocked.
+    // crash signal sent from outside goes to a thread of the run, or to the stop thread's wait. Every
+    // other thread takes the park signal and the crash signals once their handlers are in place, also
+    // in a runner started with them blocked.
     sigset_t park_set;
     sigemptyset(&park_set);
     sigaddset(&park_set, kParkSignal);
@@ -388,9 +400,9 @@ void take_stop_signals(const char *runner) {
     for (std::size_t known = 0; known < std::size(stop_threads);) {
         known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
     }
-    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
-    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
     take_crash_signals();
+    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &stop_only, nullptr);
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
         struct sigaction pipe_action {};
         pipe_action.sa_handler = pass_on_pipe_signal;

@@ -85,7 +85,10 @@ Parked park_the_run(std::chrono::steady_clock::time_point deadline);
 extern std::atomic<int> crash_signal;
 extern const char *crash_file;
 
-bool is_crash_signal(int sig);
+// The crash's name for the stop's line when the signal the stop thread took, sig, is the one a crash
+// handed it: its signal's name, or the sanitizer's for a report that came with no signal. Null for a
+// stop signal, a crash signal sent from outside among them.
+const char *crash_name(int sig);
 // The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the
 // signal's default action (128 + its number, a core where the host makes one).
 void end_as_crashed(int sig);

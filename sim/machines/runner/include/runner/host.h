@@ -52,7 +52,9 @@ void start_run(const char *runner, char **argv);
 // the stop's line. A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) in a thread of the run
 // ends it the same way, with "NAME: failed: crashed (SIGSEGV) in FILE" naming the module or image
 // whose code it came in (host_io::loaded_name_at), then the signal's default action; a sanitizer that
-// takes the signal itself reports first and exits with its own status after the stop. The park
+// takes the signal itself reports first and exits with its own status after the stop, and one that
+// dies of what it found itself ends the run with "NAME: failed: crashed (AddressSanitizer)". A crash
+// signal another process sent (kill) is a stop signal: "NAME: failed: ended by SIGSEGV". The park
 // signal (SIGURG) from outside parks nothing before a stop and none of the stop's own threads
 // during one. Called again, it does nothing.
 void take_stop_signals(const char *runner);
