@@ -589,6 +589,36 @@ TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsKeepsRemovingAndSaysWhatMa
     fs::remove_all(dir);
 }
 
+// TMPDIR a symbolic link that is repointed while the run is under way: the stop removes the run's
+// directory where it was made, not where the link leads by then.
+TEST(RunnerStopRaceTest, TheDirectoryGoesFromWhereItWasMadeWhenTMPDIRIsRepointed) {
+    ibv_test::TempDir tmp;
+    const fs::path before = fs::path(tmp.path()) / "before";
+    const fs::path after = fs::path(tmp.path()) / "after";
+    fs::create_directory(before);
+    fs::create_directory(after);
+    fs::create_directory_symlink(before, fs::path(tmp.path()) / "tmp");
+    const Child c =
+        RunStopped((fs::path(tmp.path()) / "tmp").string(),
+                   [] {
+                       const fs::path link = fs::path(std::getenv("TMPDIR")).parent_path();
+                       const fs::path repointed = link.parent_path() / "tmp.new";
+                       fs::create_directory_symlink(link.parent_path() / "after", repointed);
+                       fs::rename(repointed, link);
+                       std::printf("repointed\n");
+                       std::fflush(stdout);
+                       for (;;) {
+                           ::pause();
+                       }
+                   },
+                   [](const std::string &out) { return out.find("repointed\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(before));
+    EXPECT_TRUE(fs::is_empty(after));
+}
+
 // A park signal from outside before any stop parks nothing: the run goes on, and a stop later ends it
 // as ever.
 TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
@@ -889,7 +919,7 @@ INSTANTIATE_TEST_SUITE_P(
                            ::pause();
                        }
                    }},
-        // Inside mkdtemp(): the directory is made, RunDir does not know it yet.
+        // The directory just made, RunDir does not know it yet.
         StopAtCase{"InsideMkdtemp", [] { runner::test::on_dir_made = StopHere; }},
         // No directory made, and a thread that never parks: nothing to say about a directory. The
         // stop comes once the thread blocks every signal, so the park can never reach it.

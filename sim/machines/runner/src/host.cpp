@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -77,12 +78,17 @@ sigset_t taken_signals;
 bool stop_thread_started = false;
 // The runner's name as the stop's line gives it, kept from the start: the stop allocates nothing.
 char stop_runner[64];
-// The run's directory as the stop removes it. RunDir makes it with mkdtemp() right in stop_dir, so
-// from the moment the directory exists its name is there; dir_state says what the name is. Atomics,
-// not a lock: a thread stuck in mkdtemp() (a file system that hangs) never holds the stop back.
+// The run's directory as the stop removes it: its name in stop_parent, the temporary directory as it
+// was when the run began, held open from then on (TMPDIR a link repointed meanwhile leads elsewhere),
+// and its path as the stop's line gives it in stop_dir, whose last part is that name. RunDir makes it
+// right in stop_dir, so from the moment the directory exists its name is there; dir_state says what
+// the name is. Atomics, not a lock: a thread stuck making it (a file system that hangs) never holds
+// the stop back.
 enum DirState : int { kNoDir, kMakingDir, kDirMade };
 std::atomic<int> dir_state{kNoDir};
 char stop_dir[PATH_MAX];
+int stop_parent = -1;
+char *stop_name = stop_dir;
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
 // thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
@@ -118,9 +124,9 @@ void remove_tree(int dirfd, const char *name, unsigned depth) {
     ::close(fd);
 }
 
-bool exists(const char *path) {
+bool run_dir_exists() {
     struct stat st {};
-    return ::lstat(path, &st) == 0;
+    return ::fstatat(stop_parent, stop_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Removes the run's directory, if one was made: whether it is gone. The threads are halted, or the
@@ -132,18 +138,41 @@ bool remove_run_dir(bool all_halted) {
         return true;
     }
     if (state == kMakingDir) {
-        // Parked inside mkdtemp(): a directory of that name is at most made, with nothing in it yet.
-        ::rmdir(stop_dir);
-        return !exists(stop_dir);
+        // Parked while making it: a directory of that name is at most made, with nothing in it yet.
+        ::unlinkat(stop_parent, stop_name, AT_REMOVEDIR);
+        return !run_dir_exists();
     }
-    remove_tree(AT_FDCWD, stop_dir, 0);
+    remove_tree(stop_parent, stop_name, 0);
     const auto deadline = std::chrono::steady_clock::now() + kRemoveWait;
     while (!all_halted && std::chrono::steady_clock::now() < deadline) {
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
-        remove_tree(AT_FDCWD, stop_dir, 0);
+        remove_tree(stop_parent, stop_name, 0);
     }
-    return !exists(stop_dir);
+    return !run_dir_exists();
+}
+
+// Makes the directory name in parent, its last six characters (XXXXXX) made up until the name is a
+// new one, as mkdtemp() does: whether it is made (errno says why not).
+bool make_unique_dir(int parent, char *name) {
+    constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char *const suffix = name + std::strlen(name) - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
+            return false;
+        }
+        for (std::size_t i = 0; i < sizeof(random); ++i) {
+            suffix[i] = kChars[random[i] % (sizeof(kChars) - 1)];
+        }
+        if (::mkdirat(parent, name, 0700) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // Whether fd's reader is gone (a pipe's or a socket's) or its terminal hung up.
@@ -454,6 +483,12 @@ RunDir::RunDir(const char *runner) {
         return;
     }
     std::memcpy(stop_dir, tmpl.c_str(), tmpl.size() + 1);
+    stop_name = stop_dir + tmpl.size() - (std::strlen(runner) + std::strlen("-XXXXXX"));
+    stop_parent = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (stop_parent < 0) {
+        status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(errno));
+        return;
+    }
     // Made in stop_dir itself, once the stop knows of it; a stop that began first makes none (the
     // two atomics are ordered: one side sees the other).
     dir_state.store(kMakingDir);
@@ -463,7 +498,7 @@ RunDir::RunDir(const char *runner) {
             ::pause();
         }
     }
-    if (mkdtemp(stop_dir) == nullptr) {
+    if (!make_unique_dir(stop_parent, stop_name)) {
         const int error = errno;
         dir_state.store(kNoDir);
         status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(error));
@@ -478,9 +513,8 @@ RunDir::RunDir(const char *runner) {
 }
 
 RunDir::~RunDir() {
-    std::error_code ec;
     if (!path_.empty()) {
-        fs::remove_all(path_, ec);
+        remove_tree(stop_parent, stop_name, 0);
         // Gone: a stop from here on has nothing to remove.
         dir_state.store(kNoDir);
     }
