@@ -619,6 +619,48 @@ TEST(RunnerStopRaceTest, TheDirectoryGoesFromWhereItWasMadeWhenTMPDIRIsRepointed
     EXPECT_TRUE(fs::is_empty(after));
 }
 
+// The run as the first process of a PID namespace of its own that kept the host's /proc (unshare -pf
+// with no /proc mounted for it), where /proc numbers its threads otherwise than gettid() does: this
+// process passes the stop signal on to it and ends as it ends; the run goes on from the call.
+pid_t run_in_namespace = 0;
+
+void RunInAPidNamespaceWithTheHostsProc() {
+    if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+        std::printf("no PID namespace\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    run_in_namespace = ::fork();
+    if (run_in_namespace == 0) {
+        return;
+    }
+    ::signal(SIGTERM, [](int) { ::kill(run_in_namespace, SIGTERM); });
+    int status = 0;
+    while (::waitpid(run_in_namespace, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// Every thread is seen parked, the stop ends at once and clean.
+TEST(RunnerStopRaceTest, AStopInAPidNamespaceWithTheHostsProcSeesItsThreadsParked) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), MakeStateDirectoriesForever, [](const std::string &) { return true; },
+        RunInAPidNamespaceWithTheHostsProc);
+    if (c.out == "no PID namespace\n") {
+        GTEST_SKIP() << "no PID namespace of its own here";
+    }
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_LT(c.seconds, 4);  // the park waits 5 s for a thread it does not see parked
+}
+
 // A park signal from outside before any stop parks nothing: the run goes on, and a stop later ends it
 // as ever.
 TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
