@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,11 +55,13 @@ struct Child {
 // does before any other thread starts) and printed its name; what it printed is collected. stop_when
 // says, from what came so far, when to send SIGTERM (once); body never returns on its own. setup runs
 // in the child first. Standard output is a pipe of a page; pause_after_stop leaves it unread for
-// that long after the stop, so a body that fills it keeps the stop's line waiting that long. A child
-// that does not end within a minute of its start or of the stop is killed: a failure.
+// that long after the stop, so a body that fills it keeps the stop's line waiting that long; after_stop
+// runs first, right after the stop. A child that does not end within a minute of its start or of the
+// stop is killed: a failure.
 Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out),
                  void (*setup)() = nullptr,
-                 std::chrono::milliseconds pause_after_stop = std::chrono::milliseconds(0)) {
+                 std::chrono::milliseconds pause_after_stop = std::chrono::milliseconds(0),
+                 void (*after_stop)(pid_t child) = nullptr) {
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
@@ -106,6 +110,9 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
             ::kill(pid, SIGTERM);
             stopped = true;
             stopped_at = std::chrono::steady_clock::now();
+            if (after_stop != nullptr) {
+                after_stop(pid);
+            }
             std::this_thread::sleep_for(pause_after_stop);
         }
         if (!line_seen && c.out.find(": failed: ended by ") != std::string::npos) {
@@ -659,6 +666,68 @@ TEST(RunnerStopRaceTest, AStopInAPidNamespaceWithTheHostsProcSeesItsThreadsParke
     EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
     EXPECT_TRUE(fs::is_empty(tmp.path()));
     EXPECT_LT(c.seconds, 4);  // the park waits 5 s for a thread it does not see parked
+}
+
+// Whether a thread of pid has the park signal (SIGURG) pending: the park is under way.
+bool AThreadHasTheParkSignalPending(pid_t pid) {
+    std::error_code ec;
+    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
+         t.increment(ec)) {
+        std::ifstream status(t->path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 &&
+                ((std::stoull(line.substr(std::strlen("SigPnd:")), nullptr, 16) >> (SIGURG - 1)) & 1U) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A run stopped (SIGSTOP) once the park is under way, and continued only after the park's whole wait:
+// a thread that blocks every signal for a while at a time parks once it unblocks them, after the run
+// went on. The wait counts only time the run runs, so the stop sees the thread parked and ends clean.
+TEST(RunnerStopRaceTest, AParkThatWasStoppedMeanwhileStillSeesTheRunParked) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            std::thread([] {
+                // 100 ms of this thread's own running with every signal blocked, then a moment not.
+                for (;;) {
+                    sigset_t all;
+                    sigfillset(&all);
+                    sigset_t before;
+                    pthread_sigmask(SIG_BLOCK, &all, &before);
+                    timespec start{};
+                    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+                    for (timespec now = start; now.tv_sec * 1000000000L + now.tv_nsec <
+                                               start.tv_sec * 1000000000L + start.tv_nsec + 100000000L;) {
+                        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                    }
+                    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                }
+            }).detach();
+            std::printf("blocking thread under way\n");
+            std::fflush(stdout);
+            for (;;) {
+                ::pause();
+            }
+        },
+        BlockingThreadUnderWay, nullptr, std::chrono::milliseconds(0),
+        [](pid_t child) {
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!AThreadHasTheParkSignalPending(child) && std::chrono::steady_clock::now() < guard) {
+                ::usleep(100);
+            }
+            ::kill(child, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(6));  // the park's wait is 5 s
+            ::kill(child, SIGCONT);
+        });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 // A park signal from outside before any stop parks nothing: the run goes on, and a stop later ends it

@@ -66,7 +66,7 @@ const char *stop_signal_name(int sig) {
 // stopped reading), before it goes on without it.
 constexpr auto kStreamWait = std::chrono::seconds(2);
 // How long the stop waits for the run's threads to park: one inside a long system call parks when it
-// returns.
+// returns. Counted while the process runs (RunningTime), as is the next.
 constexpr auto kParkWait = std::chrono::seconds(5);
 // How long the stop keeps removing the run's directory when a thread did not stop and may make files
 // in it again.
@@ -143,8 +143,8 @@ bool remove_run_dir(bool all_halted) {
         return !run_dir_exists();
     }
     remove_tree(stop_parent, stop_name, 0);
-    const auto deadline = std::chrono::steady_clock::now() + kRemoveWait;
-    while (!all_halted && std::chrono::steady_clock::now() < deadline) {
+    RunningTime clock;
+    while (!all_halted && clock.now() < kRemoveWait) {
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
         remove_tree(stop_parent, stop_name, 0);
@@ -306,7 +306,7 @@ class Line {
     // The run stops where it is, a writer mid-line included: what it would make after the removal
     // (x86-server's end of a boot saves the scratch state's variables into a directory it makes
     // again with its parents) is never made.
-    const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
+    const Parked parked_run = park_the_run(kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
     const char *crash = crash_name(sig);

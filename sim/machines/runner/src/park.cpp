@@ -200,16 +200,10 @@ bool halted_unparked(pid_t proc_tid) {
 
 }  // namespace
 
-// Parks every other thread of the run and waits until each is parked, or halted where it cannot park
-// (halted_unparked()). A thread not parked yet is signalled again on every pass, so one started
-// meanwhile is found on the next. A thread inside a long system call parks when it returns; one that
-// blocks the signal never does: once only such threads are left, seen halted on every pass for
-// kBlockedWait, or at the deadline, the stop goes on without them. A listing that fails on every pass
-// for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each of
-// those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
-Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
+Parked park_the_run(std::chrono::nanoseconds wait) {
     constexpr auto kBlockedWait = std::chrono::milliseconds(100);
-    const auto never = std::chrono::steady_clock::time_point::max();
+    const auto never = std::chrono::nanoseconds::max();
+    RunningTime clock;
     auto only_halted_since = never;
     auto unlisted_since = never;
     for (;;) {
@@ -222,11 +216,11 @@ Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
                 only_halted = halted_unparked(proc_tid) && only_halted;
             }
         });
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock.now();
         if (!listed) {
             ::kill(::getpid(), kParkSignal);
             unlisted_since = std::min(unlisted_since, now);
-            if (now - unlisted_since >= kBlockedWait || now >= deadline) {
+            if (now - unlisted_since >= kBlockedWait || now >= wait) {
                 return Parked::kUnlisted;
             }
         } else {
@@ -238,7 +232,7 @@ Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
             if (only_halted && now - only_halted_since >= kBlockedWait) {
                 return Parked::kAll;
             }
-            if (now >= deadline) {
+            if (now >= wait) {
                 return Parked::kNotAll;
             }
         }
