@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,11 +55,13 @@ struct Child {
 // does before any other thread starts) and printed its name; what it printed is collected. stop_when
 // says, from what came so far, when to send SIGTERM (once); body never returns on its own. setup runs
 // in the child first. Standard output is a pipe of a page; pause_after_stop leaves it unread for
-// that long after the stop, so a body that fills it keeps the stop's line waiting that long. A child
-// that does not end within a minute of its start or of the stop is killed: a failure.
+// that long after the stop, so a body that fills it keeps the stop's line waiting that long; after_stop
+// runs first, right after the stop. A child that does not end within a minute of its start or of the
+// stop is killed: a failure.
 Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(const std::string &out),
                  void (*setup)() = nullptr,
-                 std::chrono::milliseconds pause_after_stop = std::chrono::milliseconds(0)) {
+                 std::chrono::milliseconds pause_after_stop = std::chrono::milliseconds(0),
+                 void (*after_stop)(pid_t child) = nullptr) {
     int out[2];
     if (::pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
@@ -106,6 +110,9 @@ Child RunStopped(const std::string &tmpdir, void (*body)(), bool (*stop_when)(co
             ::kill(pid, SIGTERM);
             stopped = true;
             stopped_at = std::chrono::steady_clock::now();
+            if (after_stop != nullptr) {
+                after_stop(pid);
+            }
             std::this_thread::sleep_for(pause_after_stop);
         }
         if (!line_seen && c.out.find(": failed: ended by ") != std::string::npos) {
@@ -589,6 +596,140 @@ TEST(RunnerStopRaceTest, AStopThatCannotListTheThreadsKeepsRemovingAndSaysWhatMa
     fs::remove_all(dir);
 }
 
+// TMPDIR a symbolic link that is repointed while the run is under way: the stop removes the run's
+// directory where it was made, not where the link leads by then.
+TEST(RunnerStopRaceTest, TheDirectoryGoesFromWhereItWasMadeWhenTMPDIRIsRepointed) {
+    ibv_test::TempDir tmp;
+    const fs::path before = fs::path(tmp.path()) / "before";
+    const fs::path after = fs::path(tmp.path()) / "after";
+    fs::create_directory(before);
+    fs::create_directory(after);
+    fs::create_directory_symlink(before, fs::path(tmp.path()) / "tmp");
+    const Child c =
+        RunStopped((fs::path(tmp.path()) / "tmp").string(),
+                   [] {
+                       const fs::path link = fs::path(std::getenv("TMPDIR")).parent_path();
+                       const fs::path repointed = link.parent_path() / "tmp.new";
+                       fs::create_directory_symlink(link.parent_path() / "after", repointed);
+                       fs::rename(repointed, link);
+                       std::printf("repointed\n");
+                       std::fflush(stdout);
+                       for (;;) {
+                           ::pause();
+                       }
+                   },
+                   [](const std::string &out) { return out.find("repointed\n") != std::string::npos; });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(before));
+    EXPECT_TRUE(fs::is_empty(after));
+}
+
+// The run as the first process of a PID namespace of its own that kept the host's /proc (unshare -pf
+// with no /proc mounted for it), where /proc numbers its threads otherwise than gettid() does: this
+// process passes the stop signal on to it and ends as it ends; the run goes on from the call.
+pid_t run_in_namespace = 0;
+
+void RunInAPidNamespaceWithTheHostsProc() {
+    if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) {
+        std::printf("no PID namespace\n");
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    run_in_namespace = ::fork();
+    if (run_in_namespace == 0) {
+        return;
+    }
+    ::signal(SIGTERM, [](int) { ::kill(run_in_namespace, SIGTERM); });
+    int status = 0;
+    while (::waitpid(run_in_namespace, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// Every thread is seen parked, the stop ends at once and clean.
+TEST(RunnerStopRaceTest, AStopInAPidNamespaceWithTheHostsProcSeesItsThreadsParked) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), MakeStateDirectoriesForever, [](const std::string &) { return true; },
+        RunInAPidNamespaceWithTheHostsProc);
+    if (c.out == "no PID namespace\n") {
+        GTEST_SKIP() << "no PID namespace of its own here";
+    }
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_LT(c.seconds, 4);  // the park waits 5 s for a thread it does not see parked
+}
+
+// Whether a thread of pid has the park signal (SIGURG) pending: the park is under way.
+bool AThreadHasTheParkSignalPending(pid_t pid) {
+    std::error_code ec;
+    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
+         t.increment(ec)) {
+        std::ifstream status(t->path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 &&
+                ((std::stoull(line.substr(std::strlen("SigPnd:")), nullptr, 16) >> (SIGURG - 1)) & 1U) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A run stopped (SIGSTOP) once the park is under way, and continued only after the park's whole wait:
+// a thread that blocks every signal for a while at a time parks once it unblocks them, after the run
+// went on. The wait counts only time the run runs, so the stop sees the thread parked and ends clean.
+TEST(RunnerStopRaceTest, AParkThatWasStoppedMeanwhileStillSeesTheRunParked) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            std::thread([] {
+                // 100 ms of this thread's own running with every signal blocked, then a moment not.
+                for (;;) {
+                    sigset_t all;
+                    sigfillset(&all);
+                    sigset_t before;
+                    pthread_sigmask(SIG_BLOCK, &all, &before);
+                    timespec start{};
+                    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+                    for (timespec now = start; now.tv_sec * 1000000000L + now.tv_nsec <
+                                               start.tv_sec * 1000000000L + start.tv_nsec + 100000000L;) {
+                        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                    }
+                    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+                }
+            }).detach();
+            std::printf("blocking thread under way\n");
+            std::fflush(stdout);
+            for (;;) {
+                ::pause();
+            }
+        },
+        BlockingThreadUnderWay, nullptr, std::chrono::milliseconds(0),
+        [](pid_t child) {
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!AThreadHasTheParkSignalPending(child) && std::chrono::steady_clock::now() < guard) {
+                ::usleep(100);
+            }
+            ::kill(child, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(6));  // the park's wait is 5 s
+            ::kill(child, SIGCONT);
+        });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGTERM);
+    EXPECT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGTERM");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
 // A park signal from outside before any stop parks nothing: the run goes on, and a stop later ends it
 // as ever.
 TEST(RunnerStopRaceTest, AParkSignalBeforeAStopChangesNothing) {
@@ -753,6 +894,100 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"Abort", SIGABRT, "stoptest: failed: crashed (SIGABRT)", false, [] { std::abort(); }}),
     [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
+// Sends sig to this process from another one, as kill(1) does.
+void KillFromOutside(int sig) {
+    const pid_t run = ::getpid();
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        ::kill(run, sig);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+}
+
+// A crash signal sent from another process is no fault of the run's: the run ends as for a stop
+// signal, its line naming no crash and no file, its status 128 + the signal's number.
+class RunnerCrashSignalSentTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunnerCrashSignalSentTest, EndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    static int sig = 0;
+    sig = GetParam();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            KillFromOutside(sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + sig);
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIG" + sigabbrev_np(sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunnerCrashSignalSentTest,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
+
+// Crash signals sent from outside as the run starts, before it has its handlers for them: they wait
+// for the stop thread or the handlers, and the run ends by one of them as a stop, never by a default
+// action with no line.
+TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(), [] {}, [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::personality(ADDR_NO_RANDOMIZE);  // not run again
+            runner::test::on_taking_streams = [] {
+                KillFromOutside(SIGABRT);
+                KillFromOutside(SIGFPE);
+            };
+            char name[] = "stoptest";
+            char *argv[] = {name, nullptr};
+            runner::start_run("stoptest", argv);
+            for (;;) {
+                ::pause();
+            }
+        });
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    const int sig = WEXITSTATUS(c.status) - 128;
+    EXPECT_TRUE(sig == SIGABRT || sig == SIGFPE) << sig;
+    EXPECT_EQ(c.out, std::string("stoptest: failed: ended by SIG") + sigabbrev_np(sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+// A sanitizer's report that comes with no signal (an overflow its instrumentation found) ends the run
+// as a crash: the stop's line naming the sanitizer, the directory gone, then the sanitizer's exit.
+TEST(RunnerStopRaceTest, ASanitizersReportWithoutASignalEndsTheRunAsACrash) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no sanitizer in this build";
+#else
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            static volatile std::size_t past_the_end = 4;
+            char *bytes = new char[4];
+            std::printf("read %d\n", bytes[past_the_end]);
+            delete[] bytes;
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 1) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: crashed (AddressSanitizer)\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+#endif
+}
+
 // A stop at a point of the run's start that no signal from outside can be timed to hit, through the
 // runner library's test seams: the line, the status, and no directory left.
 struct StopAtCase {
@@ -795,7 +1030,7 @@ INSTANTIATE_TEST_SUITE_P(
                            ::pause();
                        }
                    }},
-        // Inside mkdtemp(): the directory is made, RunDir does not know it yet.
+        // The directory just made, RunDir does not know it yet.
         StopAtCase{"InsideMkdtemp", [] { runner::test::on_dir_made = StopHere; }},
         // No directory made, and a thread that never parks: nothing to say about a directory. The
         // stop comes once the thread blocks every signal, so the park can never reach it.

@@ -48,6 +48,22 @@ std::uintptr_t crash_pending_pc = 0;
 #define RUNNER_SANITIZED 0
 #endif
 
+// What crash_signal holds for a sanitizer's report that came with no signal (a failed check of its
+// own, a bad access it found by its instrumentation): the stop thread is woken for it with kReportWake.
+constexpr int kReportWithoutSignal = -1;
+constexpr int kReportWake = SIGABRT;
+#if defined(__SANITIZE_THREAD__)
+constexpr char kSanitizer[] = "ThreadSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr char kSanitizer[] = "ThreadSanitizer";
+#else
+constexpr char kSanitizer[] = "AddressSanitizer";
+#endif
+#else
+constexpr char kSanitizer[] = "AddressSanitizer";
+#endif
+
 // The crashing thread's part: the stop thread ends the run, this thread waits where it is, counted
 // parked. Only the first crash is told to the stop; a later one, or one while a stop is under way,
 // parks.
@@ -62,7 +78,7 @@ RUNNER_PARK_UNINSTRUMENTED void hand_crash_to_the_stop(int sig, std::uintptr_t p
     if (slot < kMaxThreads) {
         parked[slot].store(static_cast<pid_t>(::syscall(SYS_gettid)));
     }
-    pthread_kill(stop_thread, sig);
+    pthread_kill(stop_thread, sig == kReportWithoutSignal ? kReportWake : sig);
     if (reported) {
         while (::sem_wait(&crash_stopped) != 0) {
         }
@@ -95,14 +111,30 @@ std::size_t crash_index(int sig) {
     return i;
 }
 
+// Whether the signal was sent by another process (kill, sigqueue, tgkill) rather than raised by the
+// kernel for a fault: the instruction it came at did nothing wrong. One the process sent itself
+// (abort(), raise()) is its own crash.
+bool sent_from_outside(const siginfo_t *info) {
+    return info != nullptr &&
+           (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL) &&
+           info->si_pid != ::getpid();
+}
+
 // A crash signal in any thread of the run. A sanitizer's handler that was there first reports first;
 // it then ends the process through its death callback (on_sanitizer_death()), which waits for the
-// stop. A crash in the stop's own threads is beyond help: the signal's default action.
+// stop. A crash in the stop's own threads is beyond help: the signal's default action. One sent from
+// outside ends the run as a stop signal does, this thread parked where it is.
 RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context) {
     if (is_stop_thread(static_cast<pid_t>(::syscall(SYS_gettid)))) {
         ::signal(sig, SIG_DFL);
         ::raise(sig);
         return;
+    }
+    if (sent_from_outside(info)) {
+        if (!stopping.load()) {
+            pthread_kill(stop_thread, sig);
+        }
+        park_here();
     }
     const struct sigaction &before = crash_before[crash_index(sig)];
     const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0
@@ -124,23 +156,33 @@ RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context
 }
 
 #if RUNNER_SANITIZED
-// A sanitizer's last act before its exit: after its report of a crash signal, the stop's.
+// A sanitizer's last act before its exit, after its report (of a crash signal, or of what it found
+// itself): the stop's. A report in the stop's own threads has no stop to wait for.
 void on_sanitizer_death() {
+    if (is_stop_thread(static_cast<pid_t>(::syscall(SYS_gettid)))) {
+        return;
+    }
     if (const int sig = crash_pending_signal.load(); sig != 0) {
         hand_crash_to_the_stop(sig, crash_pending_pc, true);
+    } else {
+        hand_crash_to_the_stop(kReportWithoutSignal, 0, true);
     }
 }
 #endif
 
 }  // namespace
 
-bool is_crash_signal(int sig) {
-    for (const auto &crash : kCrashSignals) {
-        if (crash.number == sig) {
-            return true;
+const char *crash_name(int sig) {
+    const int crash = crash_signal.load();
+    if (crash == kReportWithoutSignal && sig == kReportWake) {
+        return kSanitizer;
+    }
+    for (const auto &known : kCrashSignals) {
+        if (known.number == sig && crash == sig) {
+            return known.name;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -65,7 +66,7 @@ const char *stop_signal_name(int sig) {
 // stopped reading), before it goes on without it.
 constexpr auto kStreamWait = std::chrono::seconds(2);
 // How long the stop waits for the run's threads to park: one inside a long system call parks when it
-// returns.
+// returns. Counted while the process runs (RunningTime), as is the next.
 constexpr auto kParkWait = std::chrono::seconds(5);
 // How long the stop keeps removing the run's directory when a thread did not stop and may make files
 // in it again.
@@ -77,12 +78,17 @@ sigset_t taken_signals;
 bool stop_thread_started = false;
 // The runner's name as the stop's line gives it, kept from the start: the stop allocates nothing.
 char stop_runner[64];
-// The run's directory as the stop removes it. RunDir makes it with mkdtemp() right in stop_dir, so
-// from the moment the directory exists its name is there; dir_state says what the name is. Atomics,
-// not a lock: a thread stuck in mkdtemp() (a file system that hangs) never holds the stop back.
+// The run's directory as the stop removes it: its name in stop_parent, the temporary directory as it
+// was when the run began, held open from then on (TMPDIR a link repointed meanwhile leads elsewhere),
+// and its path as the stop's line gives it in stop_dir, whose last part is that name. RunDir makes it
+// right in stop_dir, so from the moment the directory exists its name is there; dir_state says what
+// the name is. Atomics, not a lock: a thread stuck making it (a file system that hangs) never holds
+// the stop back.
 enum DirState : int { kNoDir, kMakingDir, kDirMade };
 std::atomic<int> dir_state{kNoDir};
 char stop_dir[PATH_MAX];
+int stop_parent = -1;
+char *stop_name = stop_dir;
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
 // thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
@@ -118,9 +124,9 @@ void remove_tree(int dirfd, const char *name, unsigned depth) {
     ::close(fd);
 }
 
-bool exists(const char *path) {
+bool run_dir_exists() {
     struct stat st {};
-    return ::lstat(path, &st) == 0;
+    return ::fstatat(stop_parent, stop_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Removes the run's directory, if one was made: whether it is gone. The threads are halted, or the
@@ -132,18 +138,41 @@ bool remove_run_dir(bool all_halted) {
         return true;
     }
     if (state == kMakingDir) {
-        // Parked inside mkdtemp(): a directory of that name is at most made, with nothing in it yet.
-        ::rmdir(stop_dir);
-        return !exists(stop_dir);
+        // Parked while making it: a directory of that name is at most made, with nothing in it yet.
+        ::unlinkat(stop_parent, stop_name, AT_REMOVEDIR);
+        return !run_dir_exists();
     }
-    remove_tree(AT_FDCWD, stop_dir, 0);
-    const auto deadline = std::chrono::steady_clock::now() + kRemoveWait;
-    while (!all_halted && std::chrono::steady_clock::now() < deadline) {
+    remove_tree(stop_parent, stop_name, 0);
+    RunningTime clock;
+    while (!all_halted && clock.now() < kRemoveWait) {
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
-        remove_tree(AT_FDCWD, stop_dir, 0);
+        remove_tree(stop_parent, stop_name, 0);
     }
-    return !exists(stop_dir);
+    return !run_dir_exists();
+}
+
+// Makes the directory name in parent, its last six characters (XXXXXX) made up until the name is a
+// new one, as mkdtemp() does: whether it is made (errno says why not).
+bool make_unique_dir(int parent, char *name) {
+    constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    char *const suffix = name + std::strlen(name) - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
+            return false;
+        }
+        for (std::size_t i = 0; i < sizeof(random); ++i) {
+            suffix[i] = kChars[random[i] % (sizeof(kChars) - 1)];
+        }
+        if (::mkdirat(parent, name, 0700) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // Whether fd's reader is gone (a pipe's or a socket's) or its terminal hung up.
@@ -277,17 +306,20 @@ class Line {
     // The run stops where it is, a writer mid-line included: what it would make after the removal
     // (x86-server's end of a boot saves the scratch state's variables into a directory it makes
     // again with its parents) is never made.
-    const Parked parked_run = park_the_run(std::chrono::steady_clock::now() + kParkWait);
+    const Parked parked_run = park_the_run(kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
     // The verdict: clean only when the run was halted and its directory is gone.
-    const bool crashed = is_crash_signal(sig);
+    const char *crash = crash_name(sig);
+    const bool crashed = crash != nullptr;
     Line line;
-    line << stop_runner << ": failed: " << (crashed ? "crashed (" : "ended by ") << stop_signal_name(sig);
+    line << stop_runner << ": failed: ";
     if (crashed) {
-        line << ")";
+        line << "crashed (" << crash << ")";
         if (crash_file != nullptr) {
             line << " in " << crash_file;
         }
+    } else {
+        line << "ended by " << stop_signal_name(sig);
     }
     if (!removed) {
         line << "; " << stop_dir << " is left behind";
@@ -316,7 +348,11 @@ class Line {
 }
 
 // Blocks the stop signals that are not ignored in the calling thread, which the process starts from:
-// every thread started later inherits the mask, and the stop thread takes them.
+// every thread started later inherits the mask, and the stop thread takes them. The crash signals too,
+// until take_stop_signals() has their handlers in place: one sent from outside meanwhile waits for
+// them (or for the stop thread) rather than meeting its default action, also across the runner's
+// start again (fix_host_addresses), which keeps the mask and what is pending. A fault meanwhile still
+// ends by its default action; before this call, the start's own code, any signal does.
 void block_stop_signals() {
     static bool blocked = false;
     if (blocked) {
@@ -330,7 +366,11 @@ void block_stop_signals() {
             sigaddset(&taken_signals, sig);
         }
     }
-    pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr);
+    sigset_t blocked_now = taken_signals;
+    for (const auto &crash : kCrashSignals) {
+        sigaddset(&blocked_now, crash.number);
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked_now, nullptr);
 }
 
 }  // namespace
@@ -350,8 +390,9 @@ void take_stop_signals(const char *runner) {
     sigemptyset(&park_action.sa_mask);
     sigaction(kParkSignal, &park_action, nullptr);
     // The stop's own threads start with the park signal and the crash signals blocked, for good: a
-    // crash signal sent from outside goes to a thread of the run. Every other thread takes the park
-    // signal, also in a runner started with it blocked.
+    // crash signal sent from outside goes to a thread of the run, or to the stop thread's wait. Every
+    // other thread takes the park signal and the crash signals once their handlers are in place, also
+    // in a runner started with them blocked.
     sigset_t park_set;
     sigemptyset(&park_set);
     sigaddset(&park_set, kParkSignal);
@@ -388,9 +429,9 @@ void take_stop_signals(const char *runner) {
     for (std::size_t known = 0; known < std::size(stop_threads);) {
         known += ::sem_wait(&stop_threads_known) == 0 ? 1 : 0;
     }
-    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
-    pthread_sigmask(SIG_UNBLOCK, &park_set, nullptr);
     take_crash_signals();
+    pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &stop_only, nullptr);
     if (sigismember(&taken_signals, SIGPIPE) == 1) {
         struct sigaction pipe_action {};
         pipe_action.sa_handler = pass_on_pipe_signal;
@@ -442,6 +483,12 @@ RunDir::RunDir(const char *runner) {
         return;
     }
     std::memcpy(stop_dir, tmpl.c_str(), tmpl.size() + 1);
+    stop_name = stop_dir + tmpl.size() - (std::strlen(runner) + std::strlen("-XXXXXX"));
+    stop_parent = ::open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (stop_parent < 0) {
+        status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(errno));
+        return;
+    }
     // Made in stop_dir itself, once the stop knows of it; a stop that began first makes none (the
     // two atomics are ordered: one side sees the other).
     dir_state.store(kMakingDir);
@@ -451,7 +498,7 @@ RunDir::RunDir(const char *runner) {
             ::pause();
         }
     }
-    if (mkdtemp(stop_dir) == nullptr) {
+    if (!make_unique_dir(stop_parent, stop_name)) {
         const int error = errno;
         dir_state.store(kNoDir);
         status_ = Status::failure((tmpdir != nullptr ? "TMPDIR " : "") + base + ": " + std::strerror(error));
@@ -466,9 +513,8 @@ RunDir::RunDir(const char *runner) {
 }
 
 RunDir::~RunDir() {
-    std::error_code ec;
     if (!path_.empty()) {
-        fs::remove_all(path_, ec);
+        remove_tree(stop_parent, stop_name, 0);
         // Gone: a stop from here on has nothing to remove.
         dir_state.store(kNoDir);
     }

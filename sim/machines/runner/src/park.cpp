@@ -74,33 +74,6 @@ bool is_parked(pid_t tid) {
     return false;
 }
 
-// Calls f with each thread id of this process but the caller's: whether the listing was read to its
-// end (without /proc, or out of descriptors, it cannot even be opened). Nothing is allocated, as a
-// parked thread may hold the allocator's lock.
-template <typename F>
-bool for_each_other_thread(F f) {
-    const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        return false;
-    }
-    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
-    alignas(dirent64) char buf[4096];
-    ssize_t n = 0;
-    while ((n = ::getdents64(dir, buf, sizeof(buf))) > 0) {
-        for (ssize_t at = 0; at < n;) {
-            const auto *e = reinterpret_cast<const dirent64 *>(buf + at);
-            at += e->d_reclen;
-            char *end = nullptr;
-            const long tid = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0' && tid != self) {
-                f(static_cast<pid_t>(tid));
-            }
-        }
-    }
-    ::close(dir);
-    return n == 0;
-}
-
 // Reads /proc/self/task/TID/NAME into text (NUL-terminated) without allocating: whether it could.
 bool read_task_file(pid_t tid, const char *name, char *text, std::size_t size) {
     char path[64];
@@ -115,13 +88,90 @@ bool read_task_file(pid_t tid, const char *name, char *text, std::size_t size) {
     return n > 0;
 }
 
-// Whether thread tid can no longer do anything of the run's while the parked threads stay parked: it
-// blocks the park signal and waits for a lock (a futex wait without a timeout). The C library blocks every
-// signal in a thread that starts or ends, which may then wait for a lock that a parked thread holds; only a
-// parked thread or another such waiter could let it go on.
-bool halted_unparked(pid_t tid) {
+// The id /proc gives the calling thread, 0 when it cannot tell. It differs from gettid()'s in a PID
+// namespace that kept the host's /proc (unshare -pf without a /proc of its own): /proc numbers the
+// threads as the namespace it was mounted in does.
+pid_t proc_tid_of_self() {
+    char link[64];
+    const ssize_t n = ::readlink("/proc/thread-self", link, sizeof(link) - 1);
+    if (n <= 0) {
+        return 0;
+    }
+    link[n] = '\0';
+    const char *task = std::strstr(link, "/task/");
+    return task != nullptr ? static_cast<pid_t>(std::strtol(task + std::strlen("/task/"), nullptr, 10)) : 0;
+}
+
+// The id, in this process's PID namespace, of the thread that /proc lists as proc_tid: the last of
+// its NSpid ids; 0 when they cannot be read (the thread ended meanwhile).
+pid_t own_tid_of(pid_t proc_tid) {
     char text[4096];
-    if (!read_task_file(tid, "status", text, sizeof(text))) {
+    if (!read_task_file(proc_tid, "status", text, sizeof(text))) {
+        return 0;
+    }
+    const char *ids = std::strstr(text, "\nNSpid:");
+    if (ids == nullptr) {
+        return 0;
+    }
+    ids += std::strlen("\nNSpid:");
+    long last = 0;
+    for (;;) {
+        char *end = nullptr;
+        const long id = std::strtol(ids, &end, 10);
+        if (end == ids) {
+            break;
+        }
+        last = id;
+        if (*end == '\n' || *end == '\0') {
+            break;
+        }
+        ids = end;
+    }
+    return static_cast<pid_t>(last);
+}
+
+// Calls f with each thread of this process but the caller: its id as gettid() gives it (what the park
+// records and tgkill() takes) and as /proc lists it (where its files are): whether the listing was
+// read to its end (without /proc, or out of descriptors, it cannot even be opened). Nothing is
+// allocated, as a parked thread may hold the allocator's lock.
+template <typename F>
+bool for_each_other_thread(F f) {
+    const int dir = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return false;
+    }
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t proc_self = proc_tid_of_self();
+    const bool renumbered = proc_self != 0 && proc_self != self;
+    alignas(dirent64) char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::getdents64(dir, buf, sizeof(buf))) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const dirent64 *>(buf + at);
+            at += e->d_reclen;
+            char *end = nullptr;
+            const long listed = std::strtol(e->d_name, &end, 10);
+            if (end == e->d_name || *end != '\0') {
+                continue;
+            }
+            const pid_t tid =
+                renumbered ? own_tid_of(static_cast<pid_t>(listed)) : static_cast<pid_t>(listed);
+            if (tid != 0 && tid != self) {
+                f(tid, static_cast<pid_t>(listed));
+            }
+        }
+    }
+    ::close(dir);
+    return n == 0;
+}
+
+// Whether thread proc_tid (as /proc lists it) can no longer do anything of the run's while the parked threads
+// stay parked: it blocks the park signal and waits for a lock (a futex wait without a timeout). The C library
+// blocks every signal in a thread that starts or ends, which may then wait for a lock that a parked thread
+// holds; only a parked thread or another such waiter could let it go on.
+bool halted_unparked(pid_t proc_tid) {
+    char text[4096];
+    if (!read_task_file(proc_tid, "status", text, sizeof(text))) {
         return false;
     }
     const char *blocked = std::strstr(text, "\nSigBlk:");
@@ -130,7 +180,7 @@ bool halted_unparked(pid_t tid) {
         return false;
     }
     // "NR ARG1 ... ARG6 SP PC" while it is in a call, else "running": futex(uaddr, op, val, timeout).
-    if (!read_task_file(tid, "syscall", text, sizeof(text))) {
+    if (!read_task_file(proc_tid, "syscall", text, sizeof(text))) {
         return false;
     }
     unsigned long long call[5] = {};
@@ -150,33 +200,27 @@ bool halted_unparked(pid_t tid) {
 
 }  // namespace
 
-// Parks every other thread of the run and waits until each is parked, or halted where it cannot park
-// (halted_unparked()). A thread not parked yet is signalled again on every pass, so one started
-// meanwhile is found on the next. A thread inside a long system call parks when it returns; one that
-// blocks the signal never does: once only such threads are left, seen halted on every pass for
-// kBlockedWait, or at the deadline, the stop goes on without them. A listing that fails on every pass
-// for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each of
-// those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
-Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
+Parked park_the_run(std::chrono::nanoseconds wait) {
     constexpr auto kBlockedWait = std::chrono::milliseconds(100);
-    const auto never = std::chrono::steady_clock::time_point::max();
+    const auto never = std::chrono::nanoseconds::max();
+    RunningTime clock;
     auto only_halted_since = never;
     auto unlisted_since = never;
     for (;;) {
         bool all = true;
         bool only_halted = true;
-        const bool listed = for_each_other_thread([&](pid_t tid) {
+        const bool listed = for_each_other_thread([&](pid_t tid, pid_t proc_tid) {
             if (!is_parked(tid) && !is_stop_thread(tid)) {
                 all = false;
                 ::syscall(SYS_tgkill, ::getpid(), tid, kParkSignal);
-                only_halted = halted_unparked(tid) && only_halted;
+                only_halted = halted_unparked(proc_tid) && only_halted;
             }
         });
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock.now();
         if (!listed) {
             ::kill(::getpid(), kParkSignal);
             unlisted_since = std::min(unlisted_since, now);
-            if (now - unlisted_since >= kBlockedWait || now >= deadline) {
+            if (now - unlisted_since >= kBlockedWait || now >= wait) {
                 return Parked::kUnlisted;
             }
         } else {
@@ -188,7 +232,7 @@ Parked park_the_run(std::chrono::steady_clock::time_point deadline) {
             if (only_halted && now - only_halted_since >= kBlockedWait) {
                 return Parked::kAll;
             }
-            if (now >= deadline) {
+            if (now >= wait) {
                 return Parked::kNotAll;
             }
         }

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -75,17 +76,40 @@ enum class Parked {
 // (halted_unparked()). A thread not parked yet is signalled again on every pass, so one started
 // meanwhile is found on the next. A thread inside a long system call parks when it returns; one that
 // blocks the signal never does: once only such threads are left, seen halted on every pass for
-// kBlockedWait, or at the deadline, the stop goes on without them. A listing that fails on every pass
-// for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each of
-// those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
-Parked park_the_run(std::chrono::steady_clock::time_point deadline);
+// kBlockedWait, or once it waited wait (running time), the stop goes on without them. A listing that fails on
+// every pass for kBlockedWait (no /proc) leaves the stop blind: the process is sent the park signal on each
+// of those passes, which parks one thread that takes it each time, and the stop goes on, unsure.
+Parked park_the_run(std::chrono::nanoseconds wait);
+
+// The time the process has run since this was made, for the stop's waits: a gap between two looks
+// longer than any pass of the stop takes (the process stopped by SIGSTOP and continued later, the
+// host suspended) counts as kLongestPass, so a wait never runs out while nothing of the run could move.
+class RunningTime {
+  public:
+    RunningTime() : last_(std::chrono::steady_clock::now()) {}
+
+    std::chrono::nanoseconds now() {
+        const auto at = std::chrono::steady_clock::now();
+        ran_ += std::min<std::chrono::nanoseconds>(at - last_, kLongestPass);
+        last_ = at;
+        return ran_;
+    }
+
+  private:
+    static constexpr std::chrono::nanoseconds kLongestPass = std::chrono::milliseconds(50);
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::nanoseconds ran_{0};
+};
 
 // The crash the stop ends the run for, once one came: its signal, and the loaded file (a module, an
 // image) that its instruction lies in, if any.
 extern std::atomic<int> crash_signal;
 extern const char *crash_file;
 
-bool is_crash_signal(int sig);
+// The crash's name for the stop's line when the signal the stop thread took, sig, is the one a crash
+// handed it: its signal's name, or the sanitizer's for a report that came with no signal. Null for a
+// stop signal, a crash signal sent from outside among them.
+const char *crash_name(int sig);
 // The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the
 // signal's default action (128 + its number, a core where the host makes one).
 void end_as_crashed(int sig);

@@ -52,7 +52,9 @@ void start_run(const char *runner, char **argv);
 // the stop's line. A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) in a thread of the run
 // ends it the same way, with "NAME: failed: crashed (SIGSEGV) in FILE" naming the module or image
 // whose code it came in (host_io::loaded_name_at), then the signal's default action; a sanitizer that
-// takes the signal itself reports first and exits with its own status after the stop. The park
+// takes the signal itself reports first and exits with its own status after the stop, and one that
+// dies of what it found itself ends the run with "NAME: failed: crashed (AddressSanitizer)". A crash
+// signal another process sent (kill) is a stop signal: "NAME: failed: ended by SIGSEGV". The park
 // signal (SIGURG) from outside parks nothing before a stop and none of the stop's own threads
 // during one. Called again, it does nothing.
 void take_stop_signals(const char *runner);
@@ -60,7 +62,9 @@ void take_stop_signals(const char *runner);
 // The run's directory: NAME-XXXXXX in the temporary directory (TMPDIR, /tmp when it is not set, as
 // the C library takes it). TMPDIR then names it, so the host layers' temporary files (module and
 // image copies) go there too. It goes with a stop at any moment (take_stop_signals(), called here
-// when it was not yet): once a stop began no directory is made.
+// when it was not yet): once a stop began no directory is made. The temporary directory is held open
+// from the start: the run's directory goes from where it was made, TMPDIR a link repointed meanwhile
+// or not.
 class RunDir {
   public:
     explicit RunDir(const char *runner);
@@ -84,7 +88,7 @@ class RunDir {
 namespace test {
 // In start_run(), with the stop signals blocked, as the standard streams are about to be taken.
 extern void (*on_taking_streams)();
-// In RunDir, once mkdtemp() made the directory and before RunDir takes it as made.
+// In RunDir, once the directory is made and before RunDir takes it as made.
 extern void (*on_dir_made)();
 }  // namespace test
 
