@@ -4,7 +4,10 @@
 #include <elf_symbols/elf_symbols.h>
 #include <uefi_host/firmware_volume.h>
 #include <uefi_host/status_text.h>
+#include <host_io/quoted.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,7 @@
 namespace {
 
 const EFI_GUID kGnvsProtocolGuid = GNVS_PROTOCOL_GUID;
+const EFI_GUID kTableStorageGuid = ACPI_TABLE_STORAGE_GUID;
 
 // The parts of "S:D:C:K", in order.
 const struct {
@@ -163,6 +167,43 @@ bool dump_table(const std::string &dir, unsigned index, const uefi_host::Install
     return ::close(fd) == 0 && done == t.bytes.size();
 }
 
+// What the driver reads of the table volume beyond a whole volume: the tables' file holds its
+// tables as raw sections of a freeform file. A section of another type, or a file of bytes (raw or
+// pad) in its place, would be passed over by the driver's reads: the board would boot on fewer
+// tables with the step a success. Empty when the tables' file is as the build makes it, or absent
+// (which the driver itself refuses).
+std::string table_file_problem(const std::vector<std::uint8_t> &volume) {
+    uefi_host::FvFileView file{};
+    if (!uefi_host::find_firmware_file(volume, kTableStorageGuid, &file)) {
+        return {};
+    }
+    char text[128];
+    if (file.type != EFI_FV_FILETYPE_FREEFORM) {
+        std::snprintf(text, sizeof(text),
+                      ": file %zu: type 0x%02X: the tables' file is not freeform (0x%02X)", file.index,
+                      file.type, EFI_FV_FILETYPE_FREEFORM);
+        return text;
+    }
+    for (std::size_t i = 0; i < file.section_types.size(); ++i) {
+        if (file.section_types[i] != EFI_SECTION_RAW) {
+            std::snprintf(text, sizeof(text),
+                          ": file %zu: section %zu: type 0x%02X: a table's section is not raw (0x%02X)",
+                          file.index, i, file.section_types[i], EFI_SECTION_RAW);
+            return text;
+        }
+    }
+    return {};
+}
+
+// A table's signature as the acpi line shows it: its four bytes as they are when each is a letter,
+// a digit or '_', else quoted printably (a signature of NULs would print nothing).
+std::string shown_signature(const std::string &signature) {
+    const bool plain = signature.size() == 4 && std::all_of(signature.begin(), signature.end(), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+                       });
+    return plain ? signature : host_io::quoted(signature);
+}
+
 }  // namespace
 
 runner::Status check_acpi_dump_dir(const std::string &dir) {
@@ -219,6 +260,10 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
         return runner::fail(kArmServer, kFirmwareStep);
     }
     const std::vector<std::uint8_t> volume(bytes.begin(), bytes.end());
+    if (const std::string problem = table_file_problem(volume); !problem.empty()) {
+        std::printf("arm-server: firmware: %s%s\n", volume_file.c_str(), problem.c_str());
+        return runner::fail(kArmServer, kFirmwareStep);
+    }
     const std::string image = firmware_dir + "/SocAcpiFixup.efi";
     // Refused before the loader maps it: a cut image would fault inside the loader. What is read
     // here is what the firmware loads; the file is not opened again.
@@ -242,8 +287,8 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
             revision = t.bytes[24] | t.bytes[25] << 8 | t.bytes[26] << 16 |
                        static_cast<std::uint32_t>(t.bytes[27]) << 24;
         }
-        std::printf("arm-server: acpi %s length %zu oem-revision %u\n", t.signature.c_str(), t.bytes.size(),
-                    revision);
+        std::printf("arm-server: acpi %s length %zu oem-revision %u\n", shown_signature(t.signature).c_str(),
+                    t.bytes.size(), revision);
         // One line for a directory that takes no table, not one per table.
         if (dump && !dump_table(o.dump_dir, index, t)) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());

@@ -36,6 +36,16 @@ std::vector<std::uint8_t> build_firmware_volume(const std::vector<FvFile> &files
 // volume as a whole, ": file 0: section 1: size 0xFF0024 runs past its file" for a part of it (files
 // and sections counted from 0). Empty when the volume is whole.
 std::string check_firmware_volume(const std::uint8_t *data, std::size_t size);
+// A file of a volume as the volume protocol finds it by name: its place among the volume's files
+// (counted from 0), its type and the types of its sections in order (none for a raw or a pad file,
+// which holds bytes, not sections).
+struct FvFileView {
+    std::size_t index;
+    std::uint8_t type;
+    std::vector<std::uint8_t> section_types;
+};
+// The file of that name the volume protocol reads; false when it finds none.
+bool find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file);
 // Reads a volume image file; an empty result when the file cannot be read.
 std::vector<std::uint8_t> read_firmware_volume(const std::string &path);
 bool parse_guid(const std::string &text, EFI_GUID *out);

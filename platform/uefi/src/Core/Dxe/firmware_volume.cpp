@@ -67,7 +67,7 @@ bool IsThere(UINT8 state) {
 
 // Finds a file by name; false when the volume is malformed or holds no such file.
 bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std::size_t *file_off,
-              std::size_t *file_size) {
+              std::size_t *file_size, std::size_t *file_index = nullptr) {
     if (image.size() < kFvHeaderLength) {
         return false;
     }
@@ -79,6 +79,7 @@ bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std:
     }
     bool erased_is_one = (fv.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
     std::size_t off = fv.HeaderLength;
+    std::size_t index = 0;
     while (off + sizeof(EFI_FFS_FILE_HEADER) <= fv.FvLength) {
         EFI_FFS_FILE_HEADER h;
         std::memcpy(&h, &image[off], sizeof(h));
@@ -90,9 +91,13 @@ bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std:
         if (IsThere(state) && CompareGuid(&h.Name, &name)) {
             *file_off = off;
             *file_size = size;
+            if (file_index != nullptr) {
+                *file_index = index;
+            }
             return true;
         }
         off = Align(off + size, 8);
+        ++index;
     }
     return false;
 }
@@ -291,6 +296,29 @@ bool parse_guid(const std::string &text, EFI_GUID *out) {
     out->Data3 = static_cast<UINT16>(d3);
     for (int i = 0; i < 8; ++i) {
         out->Data4[i] = static_cast<UINT8>(b[i]);
+    }
+    return true;
+}
+
+bool find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file) {
+    std::size_t off = 0;
+    std::size_t size = 0;
+    if (!FindFile(image, name, &off, &size, &file->index)) {
+        return false;
+    }
+    file->type = image[off + offsetof(EFI_FFS_FILE_HEADER, Type)];
+    file->section_types.clear();
+    if (file->type == EFI_FV_FILETYPE_RAW || file->type == EFI_FV_FILETYPE_FFS_PAD) {
+        return true;
+    }
+    const std::size_t end = off + size;
+    for (std::size_t s = off + sizeof(EFI_FFS_FILE_HEADER); s + sizeof(EFI_COMMON_SECTION_HEADER) <= end;) {
+        const std::size_t len = Size24(&image[s]);
+        if (len < sizeof(EFI_COMMON_SECTION_HEADER) || s + len > end) {
+            break;
+        }
+        file->section_types.push_back(image[s + offsetof(EFI_COMMON_SECTION_HEADER, Type)]);
+        s = Align(s + len, 4);
     }
     return true;
 }
