@@ -202,7 +202,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     // of what was read. A damaged file (a segment cut off, a table outside its segments) would fault
     // inside the dynamic linker.
     std::string contents;
-    if (std::string problem = elf_symbols::read_shared_object(src, contents); !problem.empty()) {
+    if (std::string problem = read_module_file(src, contents); !problem.empty()) {
         if (refused != nullptr) {
             *refused = src + " " + problem;
         }

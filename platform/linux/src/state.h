@@ -147,6 +147,9 @@ void device_sysfs_del(struct device *dev);
 // A module's directory /sys/module/<name>; at unload nothing may still hold it.
 void module_sysfs_add(struct ::module *mod);
 void module_sysfs_del(struct ::module *mod);
+// Reads a module file whole, as elf_symbols::read_shared_object does (its problem, or empty), or
+// takes what an earlier load read of it when the process keeps module files (keep_module_files).
+std::string read_module_file(const std::string &file, std::string &contents);
 // Removes dir and what it holds when the process exits or aborts.
 void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
