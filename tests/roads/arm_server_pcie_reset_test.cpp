@@ -3,11 +3,16 @@
 // powered off and then reset again, as a recovery service's module calls pcxbase.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <ibv_test/temp_dir.h>
+
 #include "arm_server_run.h"
+#include "open_counter.h"
 
 namespace {
 
@@ -136,6 +141,31 @@ TEST_F(ArmServerPcieReset, OnlyThatRoadRunsAndNotBesideToolCommands) {
     EXPECT_EQ(both.out, "arm-server: --road pcie-reset runs alone, not with --tool\n");
     roads::RunResult other = roads::run("--chips 1 --road nosuch");
     EXPECT_EQ(other.status, 2);
+}
+
+// The pre-boot kernel that plays the firmware's SerDes bring-up and the platform's kernel load one
+// install: each module file is opened once in the run. On a copy of the install, so that no other
+// run's loads are counted.
+TEST(ArmServerPcieResetInstall, OpensEachModuleFileOnce) {
+    namespace fs = std::filesystem;
+    ibv_test::TempDir dir;
+    for (const char *sub : {"/modules", "/firmware"}) {
+        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, dir.path() + sub);
+    }
+    const char *const loaded[] = {"ksafemem", "serlane",  "pcxbase", "pcieinf_knl", "bsp_knl",
+                                  "pcieport", "pcxagent", "pcxep",   "pcxreset_knl"};
+    roads::OpenCounter counter;
+    std::map<std::string, int> once;
+    for (const char *module : loaded) {
+        counter.watch(dir.path() + "/modules/" + module + ".ko");
+        once[std::string(module) + ".ko"] = 1;
+    }
+
+    const roads::RunResult r =
+        roads::run("--chips 1 --road pcie-reset --module-dir " + dir.path() + "/modules");
+
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(counter.opens(), once);
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 // preset 5, and the save leaves the storages as variable files in the state directory. Its input
 // files each opened once.
 #include "arm_server_run.h"
+#include "open_counter.h"
 
 #include <ibv_test/temp_dir.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using roads::OpenCounter;
 
 std::vector<std::uint8_t> VariableData(const std::string &state, const std::string &file) {
     std::ifstream in(fs::path(state) / "variables" / file, std::ios::binary);
@@ -54,40 +53,6 @@ TEST(X86ServerSetupRoad, PresetFiveReachesTheStoredStorages) {
     ASSERT_EQ(setup.size(), 1141u);
     EXPECT_EQ(At(setup, {427, 429, 959}), (std::vector<int>{1, 1, 1}));
 }
-
-// How often each watched file is opened while the watch holds: from inotify's IN_OPEN events.
-class OpenCounter {
-  public:
-    OpenCounter() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenCounter() { ::close(fd_); }
-    OpenCounter(const OpenCounter &) = delete;
-    OpenCounter &operator=(const OpenCounter &) = delete;
-
-    void watch(const std::string &path) {
-        // Closes watched too: two opens in a row, unread, would be one event.
-        const int wd = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE);
-        ASSERT_GE(wd, 0) << path;
-        names_[wd] = fs::path(path).filename().string();
-        opens_[names_[wd]] = 0;
-    }
-    // Each watched file's name and its opens so far.
-    std::map<std::string, int> opens() {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                opens_[names_[event->wd]] += (event->mask & IN_OPEN) != 0 ? 1 : 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return opens_;
-    }
-
-  private:
-    int fd_;
-    std::map<int, std::string> names_;
-    std::map<std::string, int> opens_;
-};
 
 // Each input is checked and read (the NV memory image loaded) through one open, so what takes its
 // place meanwhile is never opened. The flash of zeros fails the first boot, after all three were used.

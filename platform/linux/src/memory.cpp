@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "state.h"
 
@@ -17,7 +18,10 @@ void *tracked_alloc(std::size_t size, bool zero, bool from_vmalloc, const void *
         return nullptr;
     }
     void *p = zero ? std::calloc(1, size) : std::malloc(size);
-    if (p != nullptr) {
+    if (p == nullptr) {
+        note_host_memory_failure((from_vmalloc ? "vmalloc of " : "kmalloc of ") + std::to_string(size) +
+                                 " bytes");
+    } else {
         State &s = state();
         std::lock_guard<std::recursive_mutex> g(s.mutex);
         s.allocations[p] = Allocation{size, from_vmalloc, caller};
@@ -55,6 +59,13 @@ void *kmalloc_for(size_t size, gfp_t flags, const void *caller) {
 }
 
 }  // namespace
+
+void note_host_memory_failure(const std::string &what) {
+    printk(KERN_WARNING "hostkernel: out of host memory: %s\n", what.c_str());
+    State &s = state();
+    std::lock_guard<std::recursive_mutex> g(s.mutex);
+    s.host_memory_failed = true;
+}
 
 void report_leaks() {
     State &s = state();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "state.h"
 
@@ -197,7 +198,11 @@ void __iomem *ioremap(phys_addr_t phys, size_t size) {
         return nullptr;
     }
     Cookies &c = cookies();
-    if (c.base == nullptr || size == 0 || size > kReserve) {
+    if (c.base == nullptr) {
+        note_host_memory_failure("ioremap's " + std::to_string(kReserve >> 30) + " GiB of address space");
+        return nullptr;
+    }
+    if (size == 0 || size > kReserve) {
         return nullptr;
     }
     std::uint64_t in_page = phys % kPage;

@@ -202,7 +202,7 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     // of what was read. A damaged file (a segment cut off, a table outside its segments) would fault
     // inside the dynamic linker.
     std::string contents;
-    if (std::string problem = elf_symbols::read_shared_object(src, contents); !problem.empty()) {
+    if (std::string problem = read_module_file(src, contents); !problem.empty()) {
         if (refused != nullptr) {
             *refused = src + " " + problem;
         }
@@ -285,10 +285,17 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     int ret = 0;
     if (auto init = reinterpret_cast<int (*)()>(dlsym(raw->handle, "init_module"))) {
         LockBalance balance("the init of module " + name, nullptr);
+        {
+            std::lock_guard<std::recursive_mutex> g(s.mutex);
+            s.host_memory_failed = false;
+        }
         ret = init();
     }
     if (ret < 0) {
         std::lock_guard<std::recursive_mutex> g(s.mutex);
+        if (s.host_memory_failed) {
+            ret = -ENOMEM;  // the host, not the module, ran out: its own code would mislead
+        }
         if (raw->self != nullptr) {
             module_sysfs_del(raw->self);
         }

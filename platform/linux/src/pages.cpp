@@ -72,6 +72,7 @@ unsigned long __get_free_pages(gfp_t gfp_mask, unsigned int order) {
     std::size_t size = PAGE_SIZE << order;
     void *p = std::aligned_alloc(PAGE_SIZE, size);
     if (p == nullptr) {
+        note_host_memory_failure("pages of " + std::to_string(size) + " bytes");
         return 0;
     }
     if ((gfp_mask & __GFP_ZERO) != 0) {

@@ -90,7 +90,8 @@ struct State {
     hwbus::Bus *mmio = nullptr;
     Kernel *kernel = nullptr;
     std::vector<std::unique_ptr<Module>> modules;
-    Module *loading = nullptr;  // the module whose constructors are running
+    Module *loading = nullptr;        // the module whose constructors are running
+    bool host_memory_failed = false;  // since the running init began (note_host_memory_failure)
     std::map<std::string, Node> nodes;
     std::map<std::uint64_t, cdev *> cdevs;  // devt -> cdev (one entry per minor)
     std::map<unsigned, ChrdevRegion> majors;
@@ -146,10 +147,17 @@ void device_sysfs_del(struct device *dev);
 // A module's directory /sys/module/<name>; at unload nothing may still hold it.
 void module_sysfs_add(struct ::module *mod);
 void module_sysfs_del(struct ::module *mod);
+// Reads a module file whole, as elf_symbols::read_shared_object does (its problem, or empty), or
+// takes what an earlier load read of it when the process keeps module files (keep_module_files).
+std::string read_module_file(const std::string &file, std::string &contents);
 // Removes dir and what it holds when the process exits or aborts.
 void remove_dir_at_exit(const std::string &dir);
 // Memory still allocated once every module is gone: listed in the kernel log, and the test fails.
 void report_leaks();
+// A request the host itself could not meet (no memory, no address space; not an injected fault):
+// said in the kernel log, what as "vmalloc of 4096 bytes", and an init that then fails is a load
+// that failed for want of memory (-ENOMEM), whatever the module returned.
+void note_host_memory_failure(const std::string &what);
 // True when an armed fault makes this call at the site fail (see hk::ScopedFault).
 bool consume_fault(FaultSite site);
 // A signal injected for whichever task waits next (hk::fault::signal_next_wait), taken once.

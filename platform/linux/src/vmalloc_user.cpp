@@ -54,6 +54,7 @@ void *vmalloc_user(unsigned long size) {
     std::size_t len = PAGE_ALIGN(size);
     void *p = std::aligned_alloc(PAGE_SIZE, len);
     if (p == nullptr) {
+        note_host_memory_failure("vmalloc_user of " + std::to_string(len) + " bytes");
         return nullptr;
     }
     std::memset(p, 0, len);

@@ -148,6 +148,7 @@ int main(int argc, char **argv) {
         return runner::exit_status(kArmServer, run.status());
     }
     hk::set_log_echo(stdout);
+    hk::keep_module_files();  // the port reset road's pre-boot kernel loads what the platform's loads
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
     // find the 16G macros cold.
     sim::ArmSoc soc(opt.version, opt.chips,

@@ -29,6 +29,7 @@
 #include <x86_board/ram_backup_board.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -415,6 +416,13 @@ int main(int argc, char **argv) {
     if (Status opened = state.open(); !opened.ok()) {
         return runner::exit_status(kX86Server, opened);
     }
-    Machine machine(o, run.path(), state);
-    return runner::exit_status(kX86Server, machine.run());
+    try {
+        Machine machine(o, run.path(), state);
+        return runner::exit_status(kX86Server, machine.run());
+    } catch (const std::exception &e) {
+        // A host call the board could not make (its NV memory mapped, say): the machine is gone,
+        // and so is what the run made, the run's directory with it.
+        state.remove_made_directories();
+        return runner::exit_status(kX86Server, runner::fail(kX86Server, e.what()));
+    }
 }

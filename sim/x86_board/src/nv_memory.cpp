@@ -94,6 +94,16 @@ NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls ho
     if (!zero_file_on_disk_) {
         zero_fd_ = MemoryZeroFile();
     }
+    // Opened once, before anything is mapped: a host without it has no way to tell written pages.
+    if (!host_.read_page_map) {
+        page_map_fd_ = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+        if (page_map_fd_ < 0) {
+            const int e = errno;
+            ::close(zero_fd_);
+            errno = e;
+            HostCallFailed("open /proc/self/pagemap");
+        }
+    }
     // The range is reserved in one piece, 2 MiB-aligned so that huge pages can map it, then covered
     // chunk by chunk.
     reserved_size_ = size_;
@@ -106,7 +116,7 @@ NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls ho
     }
     if (reserved_ == MAP_FAILED) {
         const int e = errno;
-        ::close(zero_fd_);
+        close_files();
         errno = e;
         HostCallFailed("mmap of " + std::to_string(size_ >> 30) + " GiB");
     }
@@ -117,7 +127,7 @@ NvMemory::NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls ho
                    zero_fd_, 0) == MAP_FAILED) {
             const int e = errno;
             ::munmap(reserved_, reserved_size_);
-            ::close(zero_fd_);
+            close_files();
             errno = e;
             HostCallFailed("mmap of the zero file");
         }
@@ -141,7 +151,14 @@ void NvMemory::map_zero_file() {
 
 NvMemory::~NvMemory() {
     ::munmap(reserved_, reserved_size_);
+    close_files();
+}
+
+void NvMemory::close_files() {
     ::close(zero_fd_);
+    if (page_map_fd_ >= 0) {
+        ::close(page_map_fd_);
+    }
 }
 
 void NvMemory::lose_power() {
@@ -156,17 +173,13 @@ const char *NvMemory::read_page_map(std::uint64_t first, std::uint64_t count, st
     if (host_.read_page_map) {
         return host_.read_page_map(first, count, entries) ? nullptr : "read the page map";
     }
-    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return "open /proc/self/pagemap";
-    }
     const auto want = static_cast<ssize_t>(count * sizeof(std::uint64_t));
     errno = 0;
-    const bool read = ::pread(fd, entries, static_cast<std::size_t>(want),
+    const bool read = ::pread(page_map_fd_, entries, static_cast<std::size_t>(want),
                               static_cast<off_t>(first * sizeof(std::uint64_t))) == want;
-    const int e = errno != 0 ? errno : EIO;  // a short read
-    ::close(fd);
-    errno = e;
+    if (!read && errno == 0) {
+        errno = EIO;  // a short read
+    }
     return read ? nullptr : "read /proc/self/pagemap";
 }
 

@@ -206,6 +206,11 @@ void on_node_created(std::function<void(const std::string &path)> fn);
 // teardown stops it): a test can put another file in its place there, which the load never opens.
 void on_module_file_read(std::function<void(const std::string &file)> fn);
 
+// From now on what a load reads of a module file is kept for the process: a later load of the same
+// file, by this kernel or a later one, takes it from there and does not open the file again (a
+// run's pre-boot kernel and its platform kernel load one install, each file opened once).
+void keep_module_files();
+
 // The calling thread goes back to user space from `from` (a test case's end, say): a spinlock it
 // still holds is a kernel bug, reported with the lock and the code that took it, and the test fails.
 // Test binaries that link the host kernel do this at the end of every case.

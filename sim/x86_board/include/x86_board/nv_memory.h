@@ -44,7 +44,7 @@ class NvMemory {
 
     // The zero file is made in zero_dir (unnamed, gone with the mapping); with zero_dir empty or
     // unable to hold it, it is shared memory. Throws std::system_error naming the failed host call
-    // when the range cannot be mapped.
+    // when the range cannot be mapped or the host's page map cannot be opened.
     explicit NvMemory(std::uint64_t size, const std::string &zero_dir = {});
     NvMemory(std::uint64_t size, const std::string &zero_dir, HostCalls host);
     ~NvMemory();
@@ -70,6 +70,7 @@ class NvMemory {
 
   private:
     void map_zero_file();
+    void close_files();
     const char *read_page_map(std::uint64_t first, std::uint64_t count, std::uint64_t *entries) const;
 
     HostCalls host_;
@@ -78,6 +79,7 @@ class NvMemory {
     void *reserved_ = nullptr;  // the reservation the range was cut from (larger when aligned by hand)
     std::uint64_t reserved_size_ = 0;
     int zero_fd_ = -1;
+    int page_map_fd_ = -1;  // /proc/self/pagemap, unless the host calls read the page map
     bool zero_file_on_disk_ = false;
 };
 

@@ -1,0 +1,67 @@
+// Both runners on a host that cannot give them the memory they ask for: a failed step naming what
+// could not be had, exit status 1, and nothing of the run left behind. The host's limit is one
+// the run's own shell sets on the address space (ulimit -v), so no row depends on free memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <ibv_test/temp_dir.h>
+
+#include "arm_server_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostMemoryCase {
+    const char *name;
+    const char *command;  // the runner and its arguments; "D" stands for the row's directory
+    const char *log;      // a kernel log line the run prints before them, or ""
+    const char *lines;    // the run's last lines
+};
+
+class RunnerHostMemoryTest : public ::testing::TestWithParam<HostMemoryCase> {};
+
+TEST_P(RunnerHostMemoryTest, IsAFailedStepThatNamesWhatCouldNotBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address space limit";
+#endif
+    const HostMemoryCase &c = GetParam();
+    ibv_test::TempDir dir;
+    fs::create_directory(dir.path() + "/tmp");
+    std::string command = c.command;
+    for (std::size_t at; (at = command.find('D')) != std::string::npos;) {
+        command.replace(at, 1, dir.path());
+    }
+
+    // 4 GiB: what the runners need to start, less than either one's largest mapping.
+    const roads::RunResult r = roads::run_command("ulimit -v 4194304 && env TMPDIR=" + dir.path() + "/tmp " +
+                                                  PLATFORM_BINARY_DIR + "/bin/" + command + " 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    const std::string lines = c.lines;
+    ASSERT_GE(r.out.size(), lines.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - lines.size()), lines) << r.out;
+    if (*c.log != '\0') {
+        EXPECT_NE(r.out.find(std::string("\n") + c.log + "\n"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/tmp"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/state"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, RunnerHostMemoryTest,
+    ::testing::Values(
+        // The NV memory's range is mapped before the first boot.
+        HostMemoryCase{"X86ServerNvMemory", "x86-server --disks 0 --state D/state/new", "",
+                       "x86-server: failed: nv memory: mmap of 8 GiB: Cannot allocate memory\n"},
+        // The module's init fails on an ioremap the host could not back: not the module's -1.
+        HostMemoryCase{"ArmServerIoremap", "arm-server --chips 1",
+                       "hostkernel: out of host memory: ioremap's 64 GiB of address space",
+                       "arm-server: insmod serlane chipn=1: Cannot allocate memory (-12)\n"
+                       "arm-server: failed: insmod serlane chipn=1\n"
+                       "arm-server: loaded: ksafemem\n"}),
+    [](const ::testing::TestParamInfo<HostMemoryCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
