@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -144,6 +145,30 @@ void write_file(const std::string &path, const std::vector<char> &bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// "symbol 3 (name): ", as the check's words about one symbol begin.
+std::string symbol_words(const Layout &l, std::uint64_t i) {
+    return "symbol " + std::to_string(i) + " (" +
+           (l.bytes.data() + l.dynstr + l.get<Elf64_Sym>(l.symbol(i)).st_name) + "): ";
+}
+
+// The dynamic table copied over the last bytes of a segment the loader maps without write access,
+// and its segment moved there: the loader would read the same entries.
+std::string dynamic_table_moved(Layout &l, unsigned to) {
+    const auto target = l.get<Elf64_Phdr>(l.phdr(to));
+    const std::uint64_t at = l.phdr(l.phdr_of(PT_DYNAMIC));
+    auto dyn = l.get<Elf64_Phdr>(at);
+    EXPECT_EQ(target.p_flags & PF_W, 0U);
+    EXPECT_GE(target.p_filesz, dyn.p_filesz);
+    const std::uint64_t offset = (target.p_offset + target.p_filesz - dyn.p_filesz) & ~std::uint64_t{7};
+    std::copy_n(l.bytes.begin() + static_cast<std::ptrdiff_t>(dyn.p_offset), dyn.p_filesz,
+                l.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    dyn.p_vaddr = target.p_vaddr + (offset - target.p_offset);
+    dyn.p_offset = offset;
+    l.put(at, dyn);
+    return "is damaged: its dynamic segment at " + hex(dyn.p_vaddr) + " (" + hex(dyn.p_memsz) +
+           " bytes) lies outside its writable segments";
+}
+
 struct Damage {
     const char *name;
     // Damages the file and gives the words the check should follow its name with.
@@ -232,6 +257,25 @@ const Damage kDamages[] = {
          return "is damaged: its GNU hash table has " + std::to_string(l.get<std::uint32_t>(l.gnu_hash)) +
                 " buckets and 3 bloom words";
      }},
+    {"DynamicTableCopiedOverTheCode",
+     [](Layout &l, const Built &) { return dynamic_table_moved(l, l.phdr_of(PT_LOAD, 1)); }},
+    {"DynamicTableCopiedOverReadOnlyData",
+     [](Layout &l, const Built &) { return dynamic_table_moved(l, l.phdr_of(PT_LOAD)); }},
+    {"HashBloomFilterCleared",
+     [](Layout &l, const Built &) {
+         // The first symbol the table indexes is the first it no longer finds.
+         const auto head = l.get<std::array<std::uint32_t, 4>>(l.gnu_hash);
+         std::fill_n(l.bytes.begin() + static_cast<std::ptrdiff_t>(l.gnu_hash) + 16, head[2] * 8, 0);
+         return "is damaged: " + symbol_words(l, head[1]) + "its GNU hash table does not lead to it";
+     }},
+    {"HashChainChanged",
+     [](Layout &l, const Built &b) {
+         const auto head = l.get<std::array<std::uint32_t, 4>>(l.gnu_hash);
+         const std::uint64_t i = l.symbol_index(b.entry);
+         const std::uint64_t link = l.gnu_hash + 16 + head[2] * 8 + head[0] * 4 + (i - head[1]) * 4;
+         l.put<std::uint32_t>(link, l.get<std::uint32_t>(link) ^ 2);
+         return "is damaged: " + symbol_words(l, i) + "its GNU hash table does not lead to it";
+     }},
     {"SymbolTableOutside",
      [](Layout &l, const Built &) {
          l.put<std::uint64_t>(l.dyn(DT_SYMTAB) + 8, 0x40000000);
@@ -282,6 +326,18 @@ const Damage kDamages[] = {
          l.put<std::uint64_t>(l.plt + offsetof(Elf64_Rela, r_offset), offset);
          return "is damaged: relocation 0 of its procedure linkage table: offset " + hex(offset) +
                 " lies outside its writable segments";
+     }},
+    {"ProcedureLinkageTableOneShort",
+     [](Layout &l, const Built &) {
+         // Its last slot left unbound: the symbol it was for has no other relocation.
+         const std::uint64_t entry = l.dyn(DT_PLTRELSZ);
+         l.put<std::uint64_t>(entry + 8, l.plt_size - sizeof(Elf64_Rela));
+         const std::uint64_t sym =
+             ELF64_R_SYM(l.get<Elf64_Rela>(l.plt + l.plt_size - sizeof(Elf64_Rela)).r_info);
+         for (std::uint64_t off = 0; off < l.rela_size; off += sizeof(Elf64_Rela)) {
+             EXPECT_NE(ELF64_R_SYM(l.get<Elf64_Rela>(l.rela + off).r_info), sym);
+         }
+         return "is damaged: " + symbol_words(l, sym) + "imported, yet no relocation binds it";
      }},
     {"JumpSlotPastTheTable",
      [](Layout &l, const Built &) {

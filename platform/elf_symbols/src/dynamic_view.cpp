@@ -275,6 +275,12 @@ std::optional<DynamicView> dynamic_view(std::string_view file, std::string &why)
                            " at " + hex(ph.p_vaddr) + " (" + hex(ph.p_memsz) +
                            " bytes) lies outside its loadable segments");
         }
+        // The loader writes into it (the debugger's link): in a page it maps without write access
+        // that kills it.
+        if (ph.p_type == PT_DYNAMIC && (v.segment_of(ph.p_vaddr, ph.p_memsz)->p_flags & PF_W) == 0) {
+            return damaged("its dynamic segment at " + hex(ph.p_vaddr) + " (" + hex(ph.p_memsz) +
+                           " bytes) lies outside its writable segments");
+        }
         if (ph.p_type == PT_GNU_RELRO && !relro_fits(v, ph)) {
             return damaged("its read-only-after-relocation range at " + hex(ph.p_vaddr) + " (" +
                            hex(ph.p_memsz) + " bytes) reaches past its writable segment");

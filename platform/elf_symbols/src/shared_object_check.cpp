@@ -80,6 +80,9 @@ class Checker {
             why = symbols();
         }
         if (why.empty()) {
+            why = hash_table();
+        }
+        if (why.empty()) {
             why = relocations();
         }
         if (why.empty()) {
@@ -166,6 +169,11 @@ class Checker {
         return {};
     }
 
+    // "symbol 3 (name): ", as the words about one symbol begin.
+    std::string symbol_at(std::uint64_t i, std::optional<std::string_view> name) const {
+        return "symbol " + std::to_string(i) + (name ? " (" + std::string(*name) + ")" : "") + ": ";
+    }
+
     std::string symbols() {
         // Section indices are checked against the section headers when there are any: the loader
         // takes any index but "undefined" as a definition.
@@ -173,8 +181,7 @@ class Checker {
         for (std::uint64_t i = 1; i < v_.symbols; ++i) {
             const Elf64_Sym sym = *v_.symbol(i);
             std::optional<std::string_view> name = v_.string_at(sym.st_name);
-            const std::string at =
-                "symbol " + std::to_string(i) + (name ? " (" + std::string(*name) + ")" : "") + ": ";
+            const std::string at = symbol_at(i, name);
             if (!name) {
                 return at + "name " + hex(sym.st_name) + " lies outside the string table";
             }
@@ -208,9 +215,60 @@ class Checker {
         return {};
     }
 
+    // The loader finds every definition it binds to, the module's entry points among them, through
+    // the GNU hash table: each symbol the table indexes must be found by its name's hash, through the
+    // bloom filter, its bucket and the chain from there.
+    std::string hash_table() const {
+        if (!v_.has(DT_GNU_HASH)) {
+            return {};
+        }
+        const std::uint64_t at = v_.dt.at(DT_GNU_HASH);
+        std::uint32_t h[4];
+        std::memcpy(h, v_.bytes_at(at, 16)->data(), sizeof(h));
+        const std::uint64_t nbuckets = h[0], symoffset = h[1], bloom_words = h[2], shift = h[3];
+        const std::optional<std::string_view> bloom = v_.bytes_at(at + 16, bloom_words * 8);
+        if (!bloom) {
+            return "its GNU hash table's bloom filter lies outside its segments";
+        }
+        const std::uint64_t buckets_at = at + 16 + bloom_words * 8, chain_at = buckets_at + nbuckets * 4;
+        auto word = [&](std::uint64_t addr) {
+            std::uint32_t w;
+            std::memcpy(&w, v_.bytes_at(addr, 4)->data(), 4);
+            return w;
+        };
+        for (std::uint64_t i = symoffset; i < v_.symbols; ++i) {
+            const std::optional<std::string_view> name = v_.string_at(v_.symbol(i)->st_name);
+            std::uint32_t hash = 5381;
+            for (char c : *name) {
+                hash = hash * 33 + static_cast<unsigned char>(c);
+            }
+            std::uint64_t filter;
+            std::memcpy(&filter, bloom->data() + (hash / 64 % bloom_words) * 8, 8);
+            const std::uint64_t bits =
+                (std::uint64_t{1} << (hash % 64)) | (std::uint64_t{1} << ((hash >> shift) % 64));
+            bool found = false;
+            if ((filter & bits) == bits) {
+                // The chains were walked to their ends when the symbols were counted.
+                for (std::uint64_t j = word(buckets_at + hash % nbuckets * 4); j >= symoffset && !found;
+                     ++j) {
+                    const std::uint32_t link = word(chain_at + (j - symoffset) * 4);
+                    found = j == i && (link | 1) == (hash | 1);
+                    if ((link & 1) != 0) {
+                        break;
+                    }
+                }
+            }
+            if (!found) {
+                return symbol_at(i, name) + "its GNU hash table does not lead to it";
+            }
+        }
+        return {};
+    }
+
     std::string relocations() {
         std::set<std::pair<std::uint32_t, std::uint64_t>> slots;  // (type, symbol) of each slot set
         std::map<std::uint64_t, bool> sets_code;  // by offset: whether the last relocation there sets code
+        std::set<std::uint64_t> bound;            // the symbols the relocations name
         std::uint64_t index = 0;
         const std::uint64_t relative_count = v_.has(DT_RELACOUNT) ? v_.dt.at(DT_RELACOUNT) : 0;
         for (std::int64_t tag : {DT_RELA, DT_JMPREL}) {
@@ -266,6 +324,7 @@ class Checker {
                            (thread_local_relocation(type) ? ", which is no thread-local variable"
                                                           : ", a thread-local variable");
                 }
+                bound.insert(sym);
                 const auto addend = static_cast<std::uint64_t>(r.r_addend);
                 // The linker gives a symbol one slot of each table: a second is one another symbol lost.
                 if ((type == R_X86_64_GLOB_DAT || type == R_X86_64_JUMP_SLOT) &&
@@ -279,6 +338,13 @@ class Checker {
                                             ? segment(addend, 1, PF_X) != nullptr
                                             : type == R_X86_64_64 && addend == 0 &&
                                                   ELF64_ST_TYPE(v_.symbol(sym)->st_info) == STT_FUNC;
+            }
+        }
+        // An import is one because the code reaches it through a place a relocation sets: one no
+        // relocation binds is called through a slot left unset (a procedure linkage table cut short).
+        for (std::uint64_t i = 1; i < v_.symbols; ++i) {
+            if (const Elf64_Sym sym = *v_.symbol(i); sym.st_shndx == SHN_UNDEF && bound.count(i) == 0) {
+                return symbol_at(i, v_.string_at(sym.st_name)) + "imported, yet no relocation binds it";
             }
         }
         // The loader calls every entry of these arrays: each is set to code by a relocation.
