@@ -296,19 +296,27 @@ TEST(RunnerStopRaceTest, AUserOutOfQueuedSignalsIsStoppedAsSurely) {
     }
 }
 
-// Whether a thread of pid other than its main one is inside the system call whose number the
-// kernel's account starts with (/proc's syscall file: 257 openat(), 202 futex() on this host's ABI).
-bool AThreadIsIn(pid_t pid, const std::string &call_number) {
+// Whether matches is true of the /proc directory of some thread of pid.
+template <typename F>
+bool AThreadOf(pid_t pid, F matches) {
     std::error_code ec;
     for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
          t.increment(ec)) {
-        std::string call;
-        std::getline(std::ifstream(t->path() / "syscall"), call);
-        if (t->path().filename() != std::to_string(pid) && call.rfind(call_number + " ", 0) == 0) {
+        if (matches(t->path())) {
             return true;
         }
     }
     return false;
+}
+
+// Whether a thread of pid other than its main one is inside the system call whose number the
+// kernel's account starts with (/proc's syscall file: 257 openat(), 202 futex() on this host's ABI).
+bool AThreadIsIn(pid_t pid, const std::string &call_number) {
+    return AThreadOf(pid, [&](const fs::path &task) {
+        std::string call;
+        std::getline(std::ifstream(task / "syscall"), call);
+        return task.filename() != std::to_string(pid) && call.rfind(call_number + " ", 0) == 0;
+    });
 }
 
 // A thread of the run inside dlopen() of a file whose open waits (a FIFO; a hung network file
@@ -670,18 +678,16 @@ TEST(RunnerStopRaceTest, AStopInAPidNamespaceWithTheHostsProcSeesItsThreadsParke
 
 // Whether a thread of pid has the park signal (SIGURG) pending: the park is under way.
 bool AThreadHasTheParkSignalPending(pid_t pid) {
-    std::error_code ec;
-    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
-         t.increment(ec)) {
-        std::ifstream status(t->path() / "status");
+    return AThreadOf(pid, [](const fs::path &task) {
+        std::ifstream status(task / "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("SigPnd:", 0) == 0 &&
-                ((std::stoull(line.substr(std::strlen("SigPnd:")), nullptr, 16) >> (SIGURG - 1)) & 1U) != 0) {
-                return true;
+            if (line.rfind("SigPnd:", 0) == 0) {
+                return ((std::stoull(line.substr(std::strlen("SigPnd:")), nullptr, 16) >> (SIGURG - 1)) &
+                        1U) != 0;
             }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 // A run stopped (SIGSTOP) once the park is under way, and continued only after the park's whole wait:
@@ -1127,16 +1133,11 @@ TEST(RunnerStopRaceTest, AWriteToAGoneReaderEndsTheRunAsAStop) {
 // Whether a thread of pid is inside a write to its standard output (the kernel's account of the
 // system call each thread is in: "1 0x1 ..." is write(1, ...) on this host's ABI).
 bool WritingToStandardOutput(pid_t pid) {
-    std::error_code ec;
-    for (fs::directory_iterator t("/proc/" + std::to_string(pid) + "/task", ec), end; !ec && t != end;
-         t.increment(ec)) {
+    return AThreadOf(pid, [](const fs::path &task) {
         std::string call;
-        std::getline(std::ifstream(t->path() / "syscall"), call);
-        if (call.rfind("1 0x1 ", 0) == 0) {
-            return true;
-        }
-    }
-    return false;
+        std::getline(std::ifstream(task / "syscall"), call);
+        return call.rfind("1 0x1 ", 0) == 0;
+    });
 }
 
 // When the reader of a run's standard output reads again, once the stop came to a writer stuck in
