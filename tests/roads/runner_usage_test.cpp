@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A field it has, with a bad value: the value is what is wrong.
         UsageCase{"arm-server", "--tool 'POWER chip_id=x'",
                   "arm-server: --tool: POWER chip_id=x has a bad field chip_id=x"},
+        // The field is shown as the command is: quoted printably (a long one is cut short: see
+        // RunnerUsage.ALongToolFieldIsCutShort).
+        UsageCase{"arm-server", "--tool \"$(printf 'POWER \\033[2Jfoo=1')\"",
+                  "arm-server: --tool: \"POWER \\x1b[2Jfoo=1\" has a bad field \"\\x1b[2Jfoo=1\" (fields: "
+                  "FieldName, "
+                  "chip_id, start_sds_id, sds_num, direction, fw_len, fw_type, cur_field_id, dump_log_type, "
+                  "cmd_type, chnl_sel, tap1_type, macro_id, init_param, val0, rw, ret_val)"},
         UsageCase{"arm-server", "--road nosuch", "arm-server: --road: nosuch is not pcie-reset"},
         UsageCase{"arm-server", "--acpi-dump ''", "arm-server: --acpi-dump: \"\" is not a file name"},
         UsageCase{"arm-server", "--module-dir ''", "arm-server: --module-dir: \"\" is not a file name"},
@@ -142,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"fv-build", "-o 7E374E25-8E01-4FEE-87F2-390C23C606CD section.bin",
                   "fv-build: unknown option -o (see --help)"}),
     [](const ::testing::TestParamInfo<UsageCase> &i) { return "Case" + std::to_string(i.index); });
+
+// A 100,000-byte field makes no 100,000-byte line: the command and the field are cut as any long
+// argument is.
+TEST(RunnerUsage, ALongToolFieldIsCutShort) {
+    RunResult err =
+        run_command(Runner("arm-server") +
+                    " --tool \"POWER chip_id=$(printf '%100000s' '' | tr ' ' x)\" 2>&1 >/dev/null");
+    EXPECT_EQ(err.status, 2);
+    EXPECT_EQ(err.out, "arm-server: --tool: \"POWER chip_id=" + std::string(50, 'x') +
+                           "\"... (100014 bytes) has a bad field \"chip_id=" + std::string(56, 'x') +
+                           "\"... (100008 bytes)\n");
+}
 
 class RunnerHelpTest : public ::testing::TestWithParam<const char *> {};
 

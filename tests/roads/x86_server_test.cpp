@@ -407,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ResetCase> &i) { return std::string(i.param.name); });
 
 // An image that fails is named with its status as the firmware's own lines name one: a Setup
-// variable one byte longer than the board's form makes the RAM backup driver's read of it fail.
+// variable one byte longer than the board's form makes the RAM backup driver's read of it fail, and
+// the line names the variable.
 TEST_F(X86ServerRoad, ImageThatFailsNamesItsStatus) {
     ASSERT_EQ(X86Server("--state " + state.path() + " --disks 0").status, 0);
     const std::string setup = state.path() + "/variables/A04A27F4-DF00-4D42-B552-39511302113D-Setup.var";
@@ -418,9 +419,10 @@ TEST_F(X86ServerRoad, ImageThatFailsNamesItsStatus) {
 
     EXPECT_EQ(r.status, 1);
     ASSERT_FALSE(r.lines.empty());
-    EXPECT_EQ(
-        r.lines.back(),
-        "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small (0x8000000000000005)");
+    EXPECT_EQ(r.lines.back(),
+              "x86-server: failed: boot 1: image ZelRamBackup returned Buffer Too Small "
+              "(0x8000000000000005): variable "
+              "Setup (A04A27F4-DF00-4D42-B552-39511302113D) holds 1142 bytes, 1141 were asked for");
 }
 
 TEST_F(X86ServerRoad, PprListIsStoredOnceAndTheNextBootFindsItDone) {

@@ -218,7 +218,7 @@ runner::Status parse_tool_command(const std::string &text, ToolCommand &out) {
         if (eq == std::string::npos || !set_field(probe, word.substr(0, eq), word.substr(eq + 1))) {
             // A name the record lacks: the ones it has.
             const bool named = eq != std::string::npos && known_field(word.substr(0, eq));
-            return runner::Status::failure("has a bad field " + word +
+            return runner::Status::failure("has a bad field " + runner::shown(word) +
                                            (named ? "" : " (fields: " + field_list() + ")"));
         }
         out.fields.emplace_back(word.substr(0, eq), word.substr(eq + 1));

@@ -196,8 +196,12 @@ runner::Status BootLoop::save_boot_state(unsigned boot) {
         // is not a failure.
         if (results[i].status != EFI_SUCCESS && results[i].status != EFI_UNSUPPORTED &&
             results[i].status != EFI_NOT_FOUND) {
-            return runner::Status::failure(boot_step(
-                boot, "image " + results[i].name + " returned " + uefi_host::status_name(results[i].status)));
+            std::string why =
+                "image " + results[i].name + " returned " + uefi_host::status_name(results[i].status);
+            if (results[i].status == EFI_BUFFER_TOO_SMALL && !results[i].short_variable_read.empty()) {
+                why += ": " + results[i].short_variable_read;
+            }
+            return runner::Status::failure(boot_step(boot, why));
         }
     }
     if (runner::Status saved = save_variables(state_.variables(), platform); !saved.ok()) {

@@ -23,6 +23,9 @@ struct ImageResult {
     // Why the image did not load, when it did not: "FILE is a FIFO, not a regular file", "it imports
     // puts, which neither its libraries nor the service tables provide", the dynamic loader's words.
     std::string load_error = {};
+    // The last variable read of its entry point that failed for want of room, when one did, which
+    // a failed status may come from: "variable Setup (GUID) holds 1142 bytes, 1141 were asked for".
+    std::string short_variable_read = {};
 };
 
 class ImageView {

@@ -143,6 +143,12 @@ void *Platform::Impl::OpenImage(LoadedImage &image, std::string &error, std::str
     return dl;
 }
 
+void NoteShortVariableRead(const std::string &what) {
+    if (LoadedImage *running = CurrentImages().running_image) {
+        running->short_variable_read = what;
+    }
+}
+
 void Platform::Impl::RunImages(ImageType type) {
     for (LoadedImage &image : loader.images) {
         if (image.type != type) {
@@ -172,6 +178,7 @@ void Platform::Impl::RunImages(ImageType type) {
         }
         loader.running_image = &image;
         image.unloaded = false;
+        image.short_variable_read.clear();
         EFI_STATUS status;
         if (type == ImageType::Peim) {
             status = image.pei_entry(&image, &pei.ps_ptr);
@@ -185,7 +192,7 @@ void Platform::Impl::RunImages(ImageType type) {
             }
         }
         loader.running_image = nullptr;
-        loader.add_result({image.name, type, status});
+        loader.add_result({image.name, type, status, {}, image.short_variable_read});
     }
     if (type != ImageType::Peim) {
         return;
@@ -216,11 +223,12 @@ void Platform::Impl::RunImages(ImageType type) {
             image.dl = dl;
         }
         loader.running_image = &image;
+        image.short_variable_read.clear();
         loader.in_shadow_run = true;
         EFI_STATUS status = entry(&image, &pei.ps_ptr);
         loader.in_shadow_run = false;
         loader.running_image = nullptr;
-        loader.add_result({image.name + " (shadow)", type, status});
+        loader.add_result({image.name + " (shadow)", type, status, {}, image.short_variable_read});
     }
     static EFI_PEI_PPI_DESCRIPTOR end_of_pei = {
         EFI_PEI_PPI_DESCRIPTOR_PPI | EFI_PEI_PPI_DESCRIPTOR_TERMINATE_LIST, &gEfiEndOfPeiSignalPpiGuid,

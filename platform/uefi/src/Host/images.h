@@ -28,7 +28,8 @@ struct LoadedImage {
     void *dl = nullptr;
     void *pre_memory_dl = nullptr;  // the copy that ran before memory, kept until PEI ends
     bool shadow_requested = false;
-    bool unloaded = false;  // its entry point failed: the image handle is gone
+    bool unloaded = false;            // its entry point failed: the image handle is gone
+    std::string short_variable_read;  // of its running entry point (ImageResult)
 };
 
 struct ImageTable final : ImageView {
@@ -67,6 +68,8 @@ std::vector<std::string> ForbiddenImports(std::string_view contents);
 
 // The running machine's image table.
 ImageTable &CurrentImages();
+// A variable read that found too little room, told to the image whose entry point is running.
+void NoteShortVariableRead(const std::string &what);
 
 }  // namespace uefi_host
 

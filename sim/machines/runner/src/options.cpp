@@ -49,16 +49,14 @@ std::string bound_text(unsigned long n, int base) {
     return text;
 }
 
-// An argument as a usage line shows it: as given when it is plain printable text, quoted printably
-// and cut short (host_io::quoted) when it is empty, long or holds any other byte.
+}  // namespace
+
 std::string shown(const std::string &argument) {
     const bool plain =
         !argument.empty() && argument.size() <= host_io::kQuotedMost &&
         std::all_of(argument.begin(), argument.end(), [](char c) { return c >= ' ' && c <= '~'; });
     return plain ? argument : host_io::quoted(argument);
 }
-
-}  // namespace
 
 void print_help(const Runner &runner, std::FILE *out) {
     std::fprintf(out, "usage: %s [--help]%s\n%s", runner.name, options_text(runner).c_str(), runner.summary);

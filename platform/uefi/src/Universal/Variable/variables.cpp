@@ -2,12 +2,15 @@
 // read-only variable PPI. Non-volatile variables survive a reboot of the machine.
 #include "Core/Dxe/dxe_core.h"
 #include "Universal/ResetSystem/reset_requests.h"
+#include "Host/images.h"
 #include "Universal/Variable/variable_store.h"
 
 #include <uefi_host/platform.h>
+#include <uefi_host/text.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace uefi_host {
 
@@ -54,6 +57,9 @@ EFI_STATUS VariableGet(const CHAR16 *name, const EFI_GUID *guid, UINT32 *attribu
         return EFI_NOT_FOUND;
     }
     if (*size < v->data.size()) {
+        NoteShortVariableRead("variable " + Utf8FromUcs2(v->name) + " (" + guid_text(*guid) + ") holds " +
+                              std::to_string(v->data.size()) + " bytes, " + std::to_string(*size) +
+                              " were asked for");
         *size = v->data.size();
         return EFI_BUFFER_TOO_SMALL;
     }

@@ -42,6 +42,10 @@ std::optional<int> parse_or_exit(const Runner &runner, int argc, char **argv);
 void print_help(const Runner &runner, std::FILE *out);
 // One usage error line on standard error, "NAME: TEXT"; returns the usage exit status, 2.
 int usage_error(const Runner &runner, const std::string &text);
+// An argument, or a piece of one, as a usage line shows it: as given when it is plain printable
+// text, quoted printably and cut short (host_io::quoted) when it is empty, long or holds any other
+// byte.
+std::string shown(const std::string &argument);
 
 // Value checks for the take functions: a failure says what is wrong.
 // An unsigned number from lo to hi: decimal, or with base 0 also hex after 0x. Never octal: a
