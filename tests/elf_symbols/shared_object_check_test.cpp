@@ -169,6 +169,15 @@ std::string dynamic_table_moved(Layout &l, unsigned to) {
            " bytes) lies outside its writable segments";
 }
 
+// The symbol of this name bound locally, as an import must never be; its index.
+std::uint64_t made_local(Layout &l, const std::string &name) {
+    const std::uint64_t i = l.symbol_index(name);
+    const auto sym = l.get<Elf64_Sym>(l.symbol(i));
+    l.put<unsigned char>(l.symbol(i) + offsetof(Elf64_Sym, st_info),
+                         ELF64_ST_INFO(STB_LOCAL, ELF64_ST_TYPE(sym.st_info)));
+    return i;
+}
+
 struct Damage {
     const char *name;
     // Damages the file and gives the words the check should follow its name with.
@@ -372,6 +381,14 @@ const Damage kDamages[] = {
          return "is damaged: symbol " + std::to_string(i) + " (" + b.import +
                 "): section index 0x8000 is no section of the file";
      }},
+    {"ImportWithARawNameMadeLocal",
+     [](Layout &l, const Built &b) {
+         // The name as the file gives it, quoted: it holds bytes that are not printable.
+         const std::uint64_t i = made_local(l, b.import);
+         l.put<std::array<char, 3>>(l.dynstr + l.get<Elf64_Sym>(l.symbol(i)).st_name, {'\xfe', '\n', '\0'});
+         return "is damaged: symbol " + std::to_string(i) +
+                " (\"\\xfe\\n\"): undefined, yet bound to the file itself";
+     }},
     {"DefinitionGivenTheSectionCount",
      [](Layout &l, const Built &b) {
          const std::uint64_t i = l.symbol_index(b.entry);
@@ -390,10 +407,7 @@ const Damage kDamages[] = {
      }},
     {"ImportMadeLocal",
      [](Layout &l, const Built &b) {
-         const std::uint64_t i = l.symbol_index(b.import);
-         const auto sym = l.get<Elf64_Sym>(l.symbol(i));
-         l.put<unsigned char>(l.symbol(i) + offsetof(Elf64_Sym, st_info),
-                              ELF64_ST_INFO(STB_LOCAL, ELF64_ST_TYPE(sym.st_info)));
+         const std::uint64_t i = made_local(l, b.import);
          return "is damaged: symbol " + std::to_string(i) + " (" + b.import +
                 "): undefined, yet bound to the file itself";
      }},

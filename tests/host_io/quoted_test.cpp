@@ -52,4 +52,37 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\"... (100 bytes)"}),
     [](const ::testing::TestParamInfo<QuotedCase> &i) { return std::string(i.param.name); });
 
+// A loader's or a check's words with a name from the file inside: only a part that holds a byte
+// outside printable ASCII is quoted, the words around it stay as they are.
+struct RawCase {
+    const char *name;
+    std::string text;
+    std::string shown;
+};
+
+class QuotedIfRawTest : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(QuotedIfRawTest, QuotesOnlyThePartsWithRawBytes) {
+    EXPECT_EQ(host_io::quoted_if_raw(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuotedIfRawTest,
+    ::testing::Values(
+        // Printable text stays as it is, whatever its length or its quotes.
+        RawCase{"Printable", "unregist", "unregist"}, RawCase{"Empty", "", ""},
+        RawCase{"LongPrintable", std::string(100, 'w'), std::string(100, 'w')},
+        RawCase{"QuotesAndBackslashes", "say \"x\\y\"", "say \"x\\y\""},
+        RawCase{"RawName", "unregist\xfe\xff", "\"unregist\\xfe\\xff\""},
+        RawCase{"RawFirstPart",
+                "libuefi_host.\xfe\xff: cannot open shared object file: No such file or directory",
+                "\"libuefi_host.\\xfe\\xff\": cannot open shared object file: No such file or directory"},
+        RawCase{"RawMiddlePart", "DIR/x.ko: undefined symbol: a\nb: more",
+                "DIR/x.ko: undefined symbol: \"a\\nb\": more"},
+        // A separator at either end leaves an empty part, shown as it is.
+        RawCase{"SeparatorsAtTheEnds", ": \x01: ", ": \"\\x01\": "},
+        // A colon without its space is inside a part.
+        RawCase{"ColonInsideAPart", "a:\x7f: b", "\"a:\\x7f\": b"}),
+    [](const ::testing::TestParamInfo<RawCase> &i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -112,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
                    "x86-server: insmod bsp_knl : LIB/modules/bsp_knl.ko is damaged: its procedure linkage "
                    "relocations are of kind 17, not 7 (with addends) as on x86-64\n"
                    "x86-server: failed: insmod bsp_knl\n"},
+        // An import's name cut short: nothing provides what it names, and the load's line says what.
+        DamageCase{
+            "ModuleImportNameCut",
+            [](const std::string &lib) {
+                roads::SetDynamicString(lib + "/modules/brdagent.ko", "unregister_chrdev_region", "unregist");
+            },
+            "brdagent: Unknown symbol unregist (err -2)\n"
+            "x86-server: insmod brdagent : LIB/modules/brdagent.ko imports unregist, which neither the "
+            "kernel nor a module loaded before exports\n"
+            "x86-server: failed: insmod brdagent\n"},
+        // Raw bytes of the file, quoted wherever they are shown.
+        DamageCase{
+            "ModuleImportNameRawBytes",
+            [](const std::string &lib) {
+                roads::SetDynamicString(lib + "/modules/brdagent.ko", "unregister_chrdev_region",
+                                        "unregist\xfe\xff");
+            },
+            "brdagent: Unknown symbol \"unregist\\xfe\\xff\" (err -2)\n"
+            "x86-server: insmod brdagent : LIB/modules/brdagent.ko imports \"unregist\\xfe\\xff\", which "
+            "neither the kernel nor a module loaded before exports\n"
+            "x86-server: failed: insmod brdagent\n"},
+        // A library the dynamic loader cannot find: its words, named by the module's file.
+        DamageCase{
+            "ModuleNeedsALibraryThatIsNotThere",
+            [](const std::string &lib) {
+                const std::string path = lib + "/modules/brdagent.ko";
+                Elf64_Dyn needed{};
+                needed.d_tag = DT_NEEDED;
+                needed.d_un.d_val = roads::DynamicStringOffset(path, "init_module");
+                roads::ReplaceDynamicEntry(path, DT_RELACOUNT, needed);
+            },
+            "x86-server: insmod brdagent : LIB/modules/brdagent.ko did not load: init_module: cannot open "
+            "shared object file: No such file or directory\n"
+            "x86-server: failed: insmod brdagent\n"},
+        DamageCase{"FirmwareImageNeedsALibraryByRawBytes",
+                   [](const std::string &lib) {
+                       roads::SetDynamicString(lib + "/firmware/ZelSsdCheck.efi", "libuefi_host.so",
+                                               "libuefi_host.\xfe\xff");
+                   },
+                   "x86-server: failed: boot 1: image ZelSsdCheck did not load: \"libuefi_host.\\xfe\\xff\": "
+                   "cannot open shared object file: No such file or directory\n"},
+        DamageCase{"FirmwareImageImportNameRawBytes",
+                   [](const std::string &lib) {
+                       roads::SetDynamicString(lib + "/firmware/ZelSsdCheck.efi", "_Z8FreePoolPv",
+                                               "_Z8Free\xfe");
+                   },
+                   "x86-server: failed: boot 1: image ZelSsdCheck did not load: it imports \"_Z8Free\\xfe\", "
+                   "which neither its libraries nor the service tables provide\n"},
         DamageCase{
             "FirmwareImageProgramHeaderType",
             [](const std::string &lib) {

@@ -3,6 +3,7 @@
 #include "elf_symbols/elf_symbols.h"
 
 #include <host_io/files.h>
+#include <host_io/quoted.h>
 
 #include "dynamic_view.h"
 
@@ -92,6 +93,15 @@ std::string read_shared_object(const std::string &path, std::string &contents) {
 std::string file_problem(const std::string &path) {
     std::string contents;
     return read_shared_object(path, contents);
+}
+
+std::string load_error(const std::string &copy, const std::string &file) {
+    const char *error = dlerror();
+    std::string why = error != nullptr ? error : "";
+    for (std::size_t at = 0; (at = why.find(copy, at)) != std::string::npos; at += file.size()) {
+        why.replace(at, copy.size(), file);
+    }
+    return host_io::quoted_if_raw(why);
 }
 
 std::string object_file_of(const void *addr) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <host_io/quoted.h>
+
 #include "dynamic_view.h"
 
 namespace elf_symbols::detail {
@@ -171,7 +173,8 @@ class Checker {
 
     // "symbol 3 (name): ", as the words about one symbol begin.
     std::string symbol_at(std::uint64_t i, std::optional<std::string_view> name) const {
-        return "symbol " + std::to_string(i) + (name ? " (" + std::string(*name) + ")" : "") + ": ";
+        return "symbol " + std::to_string(i) + (name ? " (" + host_io::quoted_if_raw(*name) + ")" : "") +
+               ": ";
     }
 
     std::string symbols() {

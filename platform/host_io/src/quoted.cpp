@@ -40,4 +40,20 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+std::string quoted_if_raw(std::string_view text) {
+    constexpr std::string_view separator = ": ";
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = std::min(text.find(separator, at), text.size());
+        const std::string_view part = text.substr(at, end - at);
+        const bool raw = std::any_of(part.begin(), part.end(), [](char c) { return c < ' ' || c > '~'; });
+        out += raw ? quoted(part) : std::string(part);
+        if (end == text.size()) {
+            return out;
+        }
+        out += separator;
+        at = end + separator.size();
+    }
+}
+
 }  // namespace host_io

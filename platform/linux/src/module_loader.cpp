@@ -22,6 +22,7 @@
 
 #include <host_io/files.h>
 #include <host_io/load_ranges.h>
+#include <host_io/quoted.h>
 
 #include "module_keep.h"
 #include "state.h"
@@ -222,7 +223,16 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
     }
     auto mod = std::make_unique<Module>();
     mod->name = name;
-    if (int err = check_module_symbols(name, *symbols, mod->uses); err != 0) {
+    std::vector<std::string> unknown;
+    if (int err = check_module_symbols(name, *symbols, mod->uses, unknown); err != 0) {
+        if (refused != nullptr && !unknown.empty()) {
+            std::string names;
+            for (const std::string &import : unknown) {
+                names += (names.empty() ? "" : ", ") + host_io::quoted_if_raw(import);
+            }
+            *refused =
+                src + " imports " + names + ", which neither the kernel nor a module loaded before exports";
+        }
         return err;
     }
     if (!reuse_kept_module(*mod, contents)) {
@@ -234,6 +244,9 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);
         s.loading = nullptr;
         if (mod->handle == nullptr) {
+            if (refused != nullptr) {
+                *refused = src + " did not load: " + elf_symbols::load_error(mod->path, src);
+            }
             std::filesystem::remove(mod->path);
             return -ENOEXEC;
         }

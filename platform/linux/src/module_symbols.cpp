@@ -6,6 +6,7 @@
 #include <set>
 
 #include "elf_symbols/elf_symbols.h"
+#include "host_io/quoted.h"
 #include "state.h"
 
 #include <dlfcn.h>
@@ -64,7 +65,7 @@ Module *exporter_of(const std::string &name, void **addr) {
 }
 
 int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
-                         std::vector<Module *> &uses) {
+                         std::vector<Module *> &uses, std::vector<std::string> &unknown) {
     std::lock_guard<std::recursive_mutex> g(state().mutex);
     int ret = 0;
     for (const auto &sym : symbols) {
@@ -81,7 +82,9 @@ int check_module_symbols(const std::string &name, const std::vector<elf_symbols:
         if (kernel_symbols().count(sym.name) != 0 || elf_symbols::import_needs_no_provider(sym)) {
             continue;
         }
-        printk(KERN_WARNING "%s: Unknown symbol %s (err %d)\n", name.c_str(), sym.name.c_str(), -ENOENT);
+        printk(KERN_WARNING "%s: Unknown symbol %s (err %d)\n", name.c_str(),
+               host_io::quoted_if_raw(sym.name).c_str(), -ENOENT);
+        unknown.push_back(sym.name);
         ret = -ENOENT;
     }
     if (ret != 0) {
@@ -95,7 +98,8 @@ int check_module_symbols(const std::string &name, const std::vector<elf_symbols:
         void *addr = nullptr;
         const Module *owner = exporter_of(sym.name, &addr);
         if (owner != nullptr || kernel_symbols().count(sym.name) != 0) {
-            printk(KERN_ERR "%s: exports duplicate symbol %s (owned by %s)\n", name.c_str(), sym.name.c_str(),
+            printk(KERN_ERR "%s: exports duplicate symbol %s (owned by %s)\n", name.c_str(),
+                   host_io::quoted_if_raw(sym.name).c_str(),
                    owner != nullptr ? owner->name.c_str() : "kernel");
             uses.clear();
             return -ENOEXEC;

@@ -217,11 +217,13 @@ void reset_ioremaps();
 int open_node(const std::string &path, unsigned uid, unsigned gid, int flags, struct file **out);
 int release_file(struct file *f);
 // Checks a module's imports and exports (from its dynamic symbol table) before it is mapped,
-// printing the kernel's lines; 0 or -errno. uses receives the modules whose exports it imports.
+// printing the kernel's lines; 0 or -errno. uses receives the modules whose exports it imports,
+// unknown the imports that nothing loaded provides.
 int check_module_symbols(const std::string &name, const std::vector<elf_symbols::Symbol> &symbols,
-                         std::vector<Module *> &uses);
-// refused: the file and what keeps it from being loaded ("DIR/NAME.ko is a FIFO, not a regular file"),
-// set when the file is refused before anything of it is mapped.
+                         std::vector<Module *> &uses, std::vector<std::string> &unknown);
+// refused: the file and what keeps it from being loaded ("DIR/NAME.ko is a FIFO, not a regular file",
+// "DIR/NAME.ko imports foo, which neither the kernel nor a module loaded before exports",
+// "DIR/NAME.ko did not load: " and the dynamic loader's words), set when the file is refused.
 int load_module(const std::string &dir, const std::string &name, const std::string &params,
                 std::string *refused = nullptr);
 int unload_module(const std::string &name);

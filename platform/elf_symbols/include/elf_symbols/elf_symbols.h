@@ -33,6 +33,11 @@ std::string read_shared_object(const std::string &path, std::string &contents);
 // read_shared_object()'s verdict alone, for a check before the loader reads the file.
 std::string file_problem(const std::string &path);
 
+// The dynamic loader's words on why it did not map copy, a copy of file's contents (dlerror()): named
+// by file, as the copy's name differs from run to run, and a name from the file's bytes quoted
+// where it holds a byte that is not printable (host_io::quoted_if_raw).
+std::string load_error(const std::string &copy, const std::string &file);
+
 // The file of the loaded shared object (or program) that holds addr; empty when none does.
 std::string object_file_of(const void *addr);
 

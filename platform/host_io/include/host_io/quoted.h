@@ -18,6 +18,12 @@ constexpr std::size_t kQuotedMost = 64;
 // size: "abc..."... (10485760 bytes).
 std::string quoted(std::string_view text);
 
+// A text that may hold a name a damaged file gave (an import, a needed library), as a line shows
+// it: as it is while every byte is printable ASCII; otherwise each part of it between ": "
+// separators that holds another byte quoted(), the words around it as they are
+// ("\"libuefi_host.\\xfe\": cannot open shared object file: No such file or directory").
+std::string quoted_if_raw(std::string_view text);
+
 }  // namespace host_io
 
 #endif

@@ -10,6 +10,7 @@
 #include <elf_symbols/elf_symbols.h>
 #include <host_io/files.h>
 #include <host_io/load_ranges.h>
+#include <host_io/quoted.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,7 +108,8 @@ void *Platform::Impl::OpenImage(LoadedImage &image, std::string &error, std::str
     }
     std::vector<std::string> imports = ForbiddenImports(contents);
     for (const std::string &sym : imports) {
-        refused = "it imports " + sym + ", which neither its libraries nor the service tables provide";
+        refused = "it imports " + host_io::quoted_if_raw(sym) +
+                  ", which neither its libraries nor the service tables provide";
         debug.add_line(DEBUG_ERROR, "Image " + image.name + " refused: " + refused + "\n");
     }
     if (!imports.empty()) {
@@ -130,11 +132,7 @@ void *Platform::Impl::OpenImage(LoadedImage &image, std::string &error, std::str
     }
     void *dl = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
-        // Named by the image's file: the copy's name differs from run to run.
-        std::string why = dlerror();
-        for (std::size_t at = 0; (at = why.find(copy, at)) != std::string::npos; at += image.path.size()) {
-            why.replace(at, copy.size(), image.path);
-        }
+        const std::string why = elf_symbols::load_error(copy, image.path);
         debug.add_line(DEBUG_ERROR, "load failed: " + why);
         refused = why;
     }
