@@ -1,8 +1,14 @@
-// Both runners on a host that cannot give them the memory they ask for: a failed step naming what
-// could not be had, exit status 1, and nothing of the run left behind. The host's limit is one
-// the run's own shell sets on the address space (ulimit -v), so no row depends on free memory.
+// Both runners on a host that cannot give them the memory they ask for, and x86-server on one
+// without the page map: a failed step naming what could not be had, exit status 1, and nothing of
+// the run left behind. The host's limit is one the run's own shell sets on the address space
+// (ulimit -v), so no row depends on free memory.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -63,5 +69,37 @@ INSTANTIATE_TEST_SUITE_P(
                        "arm-server: failed: insmod serlane chipn=1\n"
                        "arm-server: loaded: ksafemem\n"}),
     [](const ::testing::TestParamInfo<HostMemoryCase> &i) { return std::string(i.param.name); });
+
+// x86-server tells the NV memory's written pages by the host's page map: a host where it cannot be
+// opened fails the run before the first boot, the state it would have made not made. The page map
+// is covered, in a mount namespace of the run's own, by a socket, which no open can open.
+TEST(X86ServerHost, WithoutThePageMapIsAFailedStepBeforeTheFirstBoot) {
+    ibv_test::TempDir dir;
+    fs::create_directory(dir.path() + "/tmp");
+    const std::string socket_path = dir.path() + "/sock";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ::close(sock);
+    // The shell's own page map, which the runner it becomes (exec) opens as /proc/self/pagemap.
+    const std::string cover = "unshare -Urm sh -c 'mount --bind " + socket_path + " /proc/$$/pagemap";
+    const roads::RunResult probe = roads::run_command(cover + "' 2>&1");
+    if (probe.status != 0) {
+        GTEST_SKIP() << "no mount namespace of its own here: " << probe.out;
+    }
+
+    const roads::RunResult r =
+        roads::run_command(cover + " && exec env TMPDIR=" + dir.path() + "/tmp " + PLATFORM_BINARY_DIR +
+                           "/bin/x86-server --disks 0 --state " + dir.path() + "/state/new' 2>&1");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "x86-server: failed: nv memory: open /proc/self/pagemap: No such device or address\n");
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/tmp"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/state"));
+}
 
 }  // namespace
