@@ -61,7 +61,7 @@ void note_stop_thread();
 bool is_stop_thread(pid_t tid);
 
 // Counts the calling thread parked and keeps it there for good.
-RUNNER_PARK_UNINSTRUMENTED [[noreturn]] void park_here();
+[[noreturn]] RUNNER_PARK_UNINSTRUMENTED void park_here();
 // The park signal's handler.
 RUNNER_PARK_UNINSTRUMENTED void park(int);
 
