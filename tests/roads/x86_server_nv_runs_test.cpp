@@ -94,15 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
 // Killed just before its N-th write to a backup disk, a two-boot AC road leaves a state whose next
 // boot holds the data. The writes, in order: 4 by the first boot's restore (the used records), the
 // AC loss's backup, 4 by the second boot's restore, the second backup.
+// x86-server run with the kill point `point` set to `write`. A run killed by SIGKILL cannot remove
+// its run directory: it makes it in a directory of the case's, which goes when the run has ended.
+RunnerOutput X86ServerKilledAt(unsigned write, const std::string &args,
+                               const char *point = "X86_SERVER_KILL_AT_DISK_WRITE") {
+    ibv_test::TempDir run_dirs;
+    const char *tmpdir_before = std::getenv("TMPDIR");
+    const std::string kept = tmpdir_before != nullptr ? tmpdir_before : "";
+    ::setenv("TMPDIR", run_dirs.path().c_str(), 1);
+    ::setenv(point, std::to_string(write).c_str(), 1);
+    RunnerOutput killed = X86Server(args);
+    ::unsetenv(point);
+    if (tmpdir_before != nullptr) {
+        ::setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    return killed;
+}
+
 class X86ServerKilledRun : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(X86ServerKilledRun, NextBootHoldsTheData) {
     ibv_test::TempDir state;
     PrepareBackedUpState(state.path(), SampleContent(7));
     const std::string s = "--state " + state.path() + " ";
-    ::setenv("X86_SERVER_KILL_AT_DISK_WRITE", std::to_string(GetParam()).c_str(), 1);
-    const RunnerOutput killed = X86Server(s + "--event ac --boots 2");
-    ::unsetenv("X86_SERVER_KILL_AT_DISK_WRITE");
+    const RunnerOutput killed = X86ServerKilledAt(GetParam(), s + "--event ac --boots 2");
     ASSERT_EQ(killed.status, 128 + SIGKILL) << LastLine(killed);  // as the shell reports it
 
     const RunnerOutput next = X86Server(s + "--event warm");
@@ -130,9 +147,7 @@ constexpr char kFinished[] = "x86-server: finished the RAM backup a killed run h
 // write to a backup disk); its status checked.
 void RunKilledAt(unsigned write, const std::string &args,
                  const char *point = "X86_SERVER_KILL_AT_DISK_WRITE") {
-    ::setenv(point, std::to_string(write).c_str(), 1);
-    const RunnerOutput killed = X86Server(args);
-    ::unsetenv(point);
+    const RunnerOutput killed = X86ServerKilledAt(write, args, point);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << write << ": " << LastLine(killed);
 }
 
