@@ -20,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Stands for the row's directory in a command; no name the test makes holds an "@".
+constexpr const char *kDirMark = "@DIR@";
+
 struct HostMemoryCase {
     const char *name;
-    const char *command;  // the runner and its arguments; "D" stands for the row's directory
+    const char *command;  // the runner and its arguments; kDirMark stands for the row's directory
     const char *log;      // a kernel log line the run prints before them, or ""
     const char *lines;    // the run's last lines
 };
@@ -37,8 +40,10 @@ TEST_P(RunnerHostMemoryTest, IsAFailedStepThatNamesWhatCouldNotBeHad) {
     ibv_test::TempDir dir;
     fs::create_directory(dir.path() + "/tmp");
     std::string command = c.command;
-    for (std::size_t at; (at = command.find('D')) != std::string::npos;) {
-        command.replace(at, 1, dir.path());
+    // The search goes on after the path put in: what the path holds is never replaced again.
+    for (std::size_t at = 0; (at = command.find(kDirMark, at)) != std::string::npos;
+         at += dir.path().size()) {
+        command.replace(at, std::strlen(kDirMark), dir.path());
     }
 
     // 4 GiB: what the runners need to start, less than either one's largest mapping.
@@ -60,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runners, RunnerHostMemoryTest,
     ::testing::Values(
         // The NV memory's range is mapped before the first boot.
-        HostMemoryCase{"X86ServerNvMemory", "x86-server --disks 0 --state D/state/new", "",
+        HostMemoryCase{"X86ServerNvMemory", "x86-server --disks 0 --state @DIR@/state/new", "",
                        "x86-server: failed: nv memory: mmap of 8 GiB: Cannot allocate memory\n"},
         // The module's init fails on an ioremap the host could not back: not the module's -1.
         HostMemoryCase{"ArmServerIoremap", "arm-server --chips 1",
