@@ -109,10 +109,9 @@ runner::Status check_mark(const std::string &path, const std::string &nv_image) 
 }
 
 runner::Status append_to_file(const std::string &path, const std::string &text) {
-    const runner::Status refused = runner::Status::failure("cannot be written");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return refused;
+        return errno_failure("cannot be written: ");
     }
     // A file whose last line lost its newline (cut short, or edited) would glue the text onto that
     // line: the text starts a line of its own.
@@ -129,7 +128,10 @@ runner::Status append_to_file(const std::string &path, const std::string &text) 
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    return ::close(fd) == 0 && ok ? runner::Status() : refused;
+    // The first failure names the reason; the close's own comes after a write that went through
+    // (a file system that reports a full disk at the close).
+    const runner::Status written = ok ? runner::Status() : errno_failure("cannot be written: ");
+    return ::close(fd) != 0 && ok ? errno_failure("cannot be written: ") : written;
 }
 
 }  // namespace x86_server

@@ -38,7 +38,8 @@ runner::Status check_state_file(const std::string &path);
 runner::Status check_mark(const std::string &path, const std::string &nv_image);
 
 // Appends text to the file, made when absent, on a line of its own: a file that does not end in a
-// newline gets one first. A failure ("cannot be written") when the file cannot take it.
+// newline gets one first. A failure with the system's reason when the file cannot take it ("cannot be
+// written: No space left on device").
 runner::Status append_to_file(const std::string &path, const std::string &text);
 
 }  // namespace x86_server
