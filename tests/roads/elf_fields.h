@@ -70,20 +70,25 @@ inline void SetDynamicEntry(const std::string &path, std::int64_t tag, std::uint
     ReplaceDynamicEntry(path, tag, entry);
 }
 
-// The file offset of the dynamic string table, found as the loader finds it (its address in the
-// loadable segment that maps it), and its size.
-inline std::pair<std::uint64_t, std::uint64_t> DynamicStrings(std::fstream &f) {
-    const std::uint64_t addr = ReadAt<Elf64_Dyn>(f, DynamicEntryAt(f, DT_STRTAB)).d_un.d_ptr;
-    const std::uint64_t size = ReadAt<Elf64_Dyn>(f, DynamicEntryAt(f, DT_STRSZ)).d_un.d_val;
+// The file offset of what the dynamic entry with this tag points at, found as the loader finds it
+// (its address in the loadable segment that maps it); 0 when no segment does.
+inline std::uint64_t DynamicPointee(std::fstream &f, std::int64_t tag) {
+    const std::uint64_t addr = ReadAt<Elf64_Dyn>(f, DynamicEntryAt(f, tag)).d_un.d_ptr;
     const auto eh = ReadAt<Elf64_Ehdr>(f, 0);
     for (unsigned i = 0; i < eh.e_phnum; ++i) {
         const auto ph = ReadAt<Elf64_Phdr>(f, eh.e_phoff + i * sizeof(Elf64_Phdr));
         if (ph.p_type == PT_LOAD && addr >= ph.p_vaddr && addr - ph.p_vaddr < ph.p_filesz) {
-            return {ph.p_offset + (addr - ph.p_vaddr), size};
+            return ph.p_offset + (addr - ph.p_vaddr);
         }
     }
-    ADD_FAILURE() << "no segment holds the dynamic strings at " << addr;
-    return {0, 0};
+    ADD_FAILURE() << "no segment holds what dynamic entry " << tag << " points at, " << addr;
+    return 0;
+}
+
+// The file offset of the dynamic string table and its size.
+inline std::pair<std::uint64_t, std::uint64_t> DynamicStrings(std::fstream &f) {
+    const std::uint64_t at = DynamicPointee(f, DT_STRTAB);
+    return {at, at == 0 ? 0 : ReadAt<Elf64_Dyn>(f, DynamicEntryAt(f, DT_STRSZ)).d_un.d_val};
 }
 
 // The offset in the dynamic string table of the string name, a whole one; 0 when it is not there.

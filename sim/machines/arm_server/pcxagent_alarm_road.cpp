@@ -9,6 +9,7 @@
 #include "hostkernel/harness.h"
 #include "pciemgt_ioctl_types.h"
 #include "arm_server.h"
+#include "road_wait.h"
 #include "runner/road.h"
 #include "vclock/clock.h"
 
@@ -49,7 +50,7 @@ runner::Status run_pcxagent_alarm_road() {
     // A service waits for an extern-API event; another one posts it through commonapi.
     long waited = -1;
     std::uint32_t word = 0;
-    vclock::Thread waiter([&waited, &word] {
+    RoadWait waiter("pciemgt_api", [&waited, &word] {
         hk::UserProcess p(0, 0, "pciemgt_api");
         int wfd = p.open("/dev/pcxagent", O_RDWR);
         std::uint64_t w = p.map(4096);
@@ -59,7 +60,11 @@ runner::Status run_pcxagent_alarm_road() {
     });
     vclock::Clock::instance().sleep_for(vclock::kMs);
     long posted = svc.write_file(kCommonApi, "port5 link down");
-    waiter.join();
+    if (!waiter.end()) {
+        return kRoad.step("commonapi store releases 0x31", false,
+                          std::string("0x31 not released in ") + kRoadWaitBoundText + ", store ret " +
+                              std::to_string(posted));
+    }
     if (runner::Status failed =
             kRoad.step("commonapi store releases 0x31", posted == 15 && waited == 0 && word == 1,
                        "ret " + std::to_string(waited) + " word " + std::to_string(word));

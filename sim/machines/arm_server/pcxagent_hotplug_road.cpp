@@ -14,6 +14,7 @@
 #include "hostkernel/harness.h"
 #include "pciemgt_ioctl_types.h"
 #include "arm_server.h"
+#include "road_wait.h"
 #include "runner/road.h"
 
 namespace {
@@ -144,7 +145,13 @@ runner::Status run_pcxagent_hotplug_road(sim::HotplugRootPort &port) {
     ret = svc.proc().write_file("/sys/bus/pci/slots/5/power", "1\n");
     PCIEMGT_SLOT_INT_S ev{};
     ev.bdf = kRootPort;
-    long got = svc.op(PCIEMGT_IOCTL_GET_SLOT_INT, &ev);
+    long got = -1;
+    // The operation waits for the slot's next event when none is queued.
+    if (RoadWait event("pciemgt_svc", [&svc, &ev, &got] { got = svc.op(PCIEMGT_IOCTL_GET_SLOT_INT, &ev); });
+        !event.end()) {
+        return kRoad.step("power request", false,
+                          "store " + std::to_string(ret) + ", no slot event in " + kRoadWaitBoundText);
+    }
     long dropped = svc.op(PCIEMGT_IOCTL_DEL_SLOT_INT, &ev);
     std::snprintf(text, sizeof(text), "store %ld, event ret %ld type %u data[0] '%c', drop %ld", ret, got,
                   ev.intType, ev.data[0] != 0 ? ev.data[0] : '?', dropped);
