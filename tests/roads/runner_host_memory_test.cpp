@@ -72,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "hostkernel: out of host memory: ioremap's 64 GiB of address space",
                        "arm-server: insmod serlane chipn=1: Cannot allocate memory (-12)\n"
                        "arm-server: failed: insmod serlane chipn=1\n"
-                       "arm-server: loaded: ksafemem\n"}),
+                       "arm-server: loaded: ksafemem\n"},
+        // The same load in the port reset road's pre-boot kernel, whose log goes with it: the step
+        // names it.
+        HostMemoryCase{"ArmServerPcieResetRoad", "arm-server --chips 1 --road pcie-reset", "",
+                       "arm-server: firmware: insmod serlane chipn=1: Cannot allocate memory (-12)\n"
+                       "arm-server: firmware: chip 0 macros 5 and 6 in PCIe use mode: failed\n"
+                       "arm-server: failed: firmware step\n"}),
     [](const ::testing::TestParamInfo<HostMemoryCase> &i) { return std::string(i.param.name); });
 
 // x86-server tells the NV memory's written pages by the host's page map: a host where it cannot be
