@@ -1,6 +1,9 @@
 // Everything the dynamic loader trusts in a shared object's file, checked before the file is
 // mapped: the loader follows addresses, sizes and indices from the file without bounds, so one
 // damaged field faults inside the loader (or in code it calls) instead of failing the load.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -83,6 +86,9 @@ class Checker {
         }
         if (why.empty()) {
             why = hash_table();
+        }
+        if (why.empty()) {
+            why = entry_points();
         }
         if (why.empty()) {
             why = relocations();
@@ -268,6 +274,57 @@ class Checker {
         return {};
     }
 
+    // What the host kernel and the host firmware look up by name and call: a module's init, exit and
+    // record (the loader writes to the record that function gives), an image's entry point. Each is a
+    // function of the file's own, found as the loader looks names up, in its code. A name the file does
+    // not hold is no entry point of it (a module without an exit); one it holds in a way a lookup
+    // misses, or at a place that is no code, would silently skip it or fault in the loader's call.
+    std::string entry_points() const {
+        static constexpr std::string_view kEntries[] = {"init_module", "cleanup_module", "hk_this_module",
+                                                        "_ModuleEntryPoint"};
+        for (std::uint64_t i = 1; i < v_.symbols; ++i) {
+            const Elf64_Sym sym = *v_.symbol(i);
+            const std::string_view name = *v_.string_at(sym.st_name);
+            if (std::find(std::begin(kEntries), std::end(kEntries), name) == std::end(kEntries)) {
+                continue;
+            }
+            const std::string at = symbol_at(i, name) + "the loader calls it, yet it is ";
+            const unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+            if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= SHN_LORESERVE) {
+                return at + "in no section of the file (index " + hex(sym.st_shndx) + ")";
+            }
+            if (type != STT_FUNC) {
+                return at + "of type " + std::to_string(type) + ", not a function";
+            }
+            if ((bind != STB_GLOBAL && bind != STB_WEAK) || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
+                return at + "hidden from a lookup (binding " + std::to_string(bind) + ", visibility " +
+                       std::to_string(ELF64_ST_VISIBILITY(sym.st_other)) + ")";
+            }
+            if (segment(sym.st_value, 1, PF_X) == nullptr) {
+                return at + "at " + hex(sym.st_value) + ", outside its code";
+            }
+        }
+        return {};
+    }
+
+    // The size of the object sym names: the file's own definition's, or for an import the size of
+    // what the process already exports by its name (the host's services, a module loaded before);
+    // 0 when it is not known.
+    std::uint64_t object_size(const Elf64_Sym &sym) const {
+        if (sym.st_shndx != SHN_UNDEF) {
+            return sym.st_size;
+        }
+        const std::string name(*v_.string_at(sym.st_name));
+        void *addr = dlsym(RTLD_DEFAULT, name.c_str());
+        Dl_info info{};
+        void *entry = nullptr;
+        if (addr == nullptr || dladdr1(addr, &info, &entry, RTLD_DL_SYMENT) == 0 ||
+            entry == nullptr || info.dli_saddr != addr) {
+            return 0;
+        }
+        return static_cast<const ElfW(Sym) *>(entry)->st_size;
+    }
+
     std::string relocations() {
         std::set<std::pair<std::uint32_t, std::uint64_t>> slots;  // (type, symbol) of each slot set
         std::map<std::uint64_t, bool> sets_code;  // by offset: whether the last relocation there sets code
@@ -336,6 +393,16 @@ class Checker {
                 }
                 if (type == R_X86_64_RELATIVE && !in_image(addend)) {
                     return at + "addend " + hex(addend) + " lies outside the file's image";
+                }
+                // A place set to a symbol's address plus the addend: into the object it names, or just
+                // past its end, where its size is known.
+                if (type == R_X86_64_64 && sym != 0) {
+                    if (const std::uint64_t object = object_size(*v_.symbol(sym));
+                        object != 0 && (r.r_addend < 0 || addend > object)) {
+                        return at + "addend " + hex(addend) + " takes it outside symbol " + std::to_string(sym) +
+                               " (" + host_io::quoted_if_raw(*v_.string_at(v_.symbol(sym)->st_name)) + ", " +
+                               hex(object) + " bytes)";
+                    }
                 }
                 sets_code[r.r_offset] = type == R_X86_64_RELATIVE
                                             ? segment(addend, 1, PF_X) != nullptr
