@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
+#include <host_io/load_ranges.h>
 #include <host_io/quoted.h>
 
 #include "dynamic_view.h"
@@ -308,21 +310,52 @@ class Checker {
     }
 
     // The size of the object sym names: the file's own definition's, or for an import the size of
-    // what the process already exports by its name (the host's services, a module loaded before);
-    // 0 when it is not known.
+    // what the host's own libraries export by its name; 0 when it is not known. The host's objects
+    // are looked up one by one: a lookup in the process's global scope would find a loaded module's
+    // export too, and tie that module to the caller for good (its unload would leave it mapped).
     std::uint64_t object_size(const Elf64_Sym &sym) const {
         if (sym.st_shndx != SHN_UNDEF) {
             return sym.st_size;
         }
         const std::string name(*v_.string_at(sym.st_name));
-        void *addr = dlsym(RTLD_DEFAULT, name.c_str());
-        Dl_info info{};
-        void *entry = nullptr;
-        if (addr == nullptr || dladdr1(addr, &info, &entry, RTLD_DL_SYMENT) == 0 ||
-            entry == nullptr || info.dli_saddr != addr) {
-            return 0;
+        for (const std::string &file : host_libraries()) {
+            void *handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+            if (handle == nullptr) {
+                continue;
+            }
+            void *addr = dlsym(handle, name.c_str());
+            Dl_info info{};
+            void *entry = nullptr;
+            const bool found = addr != nullptr && dladdr1(addr, &info, &entry, RTLD_DL_SYMENT) != 0 &&
+                               entry != nullptr && info.dli_saddr == addr;
+            dlclose(handle);
+            if (found) {
+                return static_cast<const ElfW(Sym) *>(entry)->st_size;
+            }
         }
-        return static_cast<const ElfW(Sym) *>(entry)->st_size;
+        return 0;
+    }
+
+    // The shared libraries of the process that are not a module or an image a host layer mapped.
+    static std::vector<std::string> host_libraries() {
+        std::vector<std::string> files;
+        dl_iterate_phdr(
+            [](struct dl_phdr_info *info, std::size_t, void *data) {
+                std::uintptr_t first = 0;
+                for (unsigned i = 0; i < info->dlpi_phnum; ++i) {
+                    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                        first = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+                        break;
+                    }
+                }
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/' &&
+                    host_io::loaded_name_at(first) == nullptr) {
+                    static_cast<std::vector<std::string> *>(data)->emplace_back(info->dlpi_name);
+                }
+                return 0;
+            },
+            &files);
+        return files;
     }
 
     std::string relocations() {
@@ -395,10 +428,9 @@ class Checker {
                     return at + "addend " + hex(addend) + " lies outside the file's image";
                 }
                 // A place set to a symbol's address plus the addend: into the object it names, or just
-                // past its end, where its size is known.
+                // past its end, where its size is known (an addend below 0 is far past it, unsigned).
                 if (type == R_X86_64_64 && sym != 0) {
-                    if (const std::uint64_t object = object_size(*v_.symbol(sym));
-                        object != 0 && (r.r_addend < 0 || addend > object)) {
+                    if (const std::uint64_t object = object_size(*v_.symbol(sym)); object != 0 && addend > object) {
                         return at + "addend " + hex(addend) + " takes it outside symbol " + std::to_string(sym) +
                                " (" + host_io::quoted_if_raw(*v_.string_at(v_.symbol(sym)->st_name)) + ", " +
                                hex(object) + " bytes)";
