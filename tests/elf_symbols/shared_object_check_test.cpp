@@ -423,6 +423,16 @@ const Damage kDamages[] = {
                                       "hidden from a lookup (binding 1, visibility 2)")},
     // A lookup takes a symbol without a value for none: the call would be skipped.
     {"EntryAtZero", entry_changed([](Layout &, Elf64_Sym &sym) { sym.st_value = 0; }, "at 0x0, outside its code")},
+    // Into the middle of its first instruction: the call would run what those bytes make.
+    {"EntryMovedByOneByte",
+     [](Layout &l, const Built &b) {
+         const std::uint64_t i = l.symbol_index(b.entry);
+         auto sym = l.get<Elf64_Sym>(l.symbol(i));
+         sym.st_value += 1;
+         l.put(l.symbol(i), sym);
+         return "is damaged: " + symbol_words(l, i) + "the loader calls it, yet it is at " + hex(sym.st_value) +
+                ", where no function of its unwind table begins";
+     }},
     {"SymbolTableOutside",
      [](Layout &l, const Built &) {
          l.put<std::uint64_t>(l.dyn(DT_SYMTAB) + 8, 0x40000000);

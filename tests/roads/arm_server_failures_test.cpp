@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -396,6 +397,19 @@ INSTANTIATE_TEST_SUITE_P(
                                s.st_value = dynamic;
                            },
                            "of type 0, not a function");
+                   }},
+        // Into the middle of its first instruction: what the bytes there make would run, and end the
+        // load with a code that is not the cause, or the run by a fault.
+        LookupCase{"ModuleInitMovedByOneByte", "/modules/ksafemem.ko", "insmod ksafemem ", "insmod ksafemem",
+                   [](const std::string &path) {
+                       std::uint64_t moved = 0;
+                       const std::uint64_t i = roads::ChangeDynamicSymbol(path, "init_module", [&moved](Elf64_Sym &s) {
+                           moved = ++s.st_value;
+                       });
+                       char at[24];
+                       std::snprintf(at, sizeof(at), "0x%llx", static_cast<unsigned long long>(moved));
+                       return "symbol " + std::to_string(i) + " (init_module): the loader calls it, yet it is at " + at +
+                              ", where no function of its unwind table begins";
                    }},
         LookupCase{"ModuleBloomShift32", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
                    [](const std::string &path) {

@@ -305,6 +305,40 @@ class Checker {
             if (segment(sym.st_value, 1, PF_X) == nullptr) {
                 return at + "at " + hex(sym.st_value) + ", outside its code";
             }
+            // Inside a function's code, or between two, the call runs whatever the bytes there make.
+            if (const std::vector<std::uint64_t> starts = function_starts();
+                !starts.empty() && !std::binary_search(starts.begin(), starts.end(), sym.st_value)) {
+                return at + "at " + hex(sym.st_value) + ", where no function of its unwind table begins";
+            }
+        }
+        return {};
+    }
+
+    // The first addresses of the functions the unwind table's search table lists, in order, as the
+    // linker writes that table (4-byte offsets from its start); empty when the file has none of that
+    // form.
+    std::vector<std::uint64_t> function_starts() const {
+        for (const Elf64_Phdr &ph : v_.phdrs) {
+            const std::optional<std::string_view> table =
+                ph.p_type == PT_GNU_EH_FRAME ? v_.bytes_at(ph.p_vaddr, ph.p_memsz) : std::nullopt;
+            // Version 1; the frame table's address as a 4-byte offset from here; a 4-byte count;
+            // then (function, frame) pairs as 4-byte offsets from the table's start.
+            if (!table || table->size() < 12 || table->substr(0, 4) != std::string_view("\x01\x1b\x03\x3b", 4)) {
+                continue;
+            }
+            std::uint32_t count;
+            std::memcpy(&count, table->data() + 8, 4);
+            if (count > (table->size() - 12) / 8) {
+                continue;
+            }
+            std::vector<std::uint64_t> starts;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::int32_t offset;
+                std::memcpy(&offset, table->data() + 12 + std::size_t{i} * 8, 4);
+                starts.push_back(ph.p_vaddr + static_cast<std::uint64_t>(std::int64_t{offset}));
+            }
+            std::sort(starts.begin(), starts.end());
+            return starts;
         }
         return {};
     }
