@@ -33,10 +33,14 @@ struct Built {
     const char *file;    // under the build's lib directory
     const char *import;  // a symbol it imports
     const char *entry;   // a function it defines
+    bool several_bloom_words = false;  // its GNU hash table's bloom filter has more than one word
 };
 
 constexpr Built kModule{"Module", "/lib/modules/brdagent.ko", "BSP_ReadLogicReg", "init_module"};
 constexpr Built kImage{"Image", "/lib/firmware/ZelSsdCheck.efi", "_Z8FreePoolPv", "_ModuleEntryPoint"};
+// A lookup picks a bloom word by its hash only where there are several to pick from.
+constexpr Built kSeveralBloomWords{"SeveralBloomWords", "/lib/modules/ksafemem.ko", "hk_module_export",
+                                   "init_module", true};
 
 std::string hex(std::uint64_t v) {
     char text[24];
@@ -151,6 +155,99 @@ std::string symbol_words(const Layout &l, std::uint64_t i) {
            (l.bytes.data() + l.dynstr + l.get<Elf64_Sym>(l.symbol(i)).st_name) + "): ";
 }
 
+struct Damage {
+    const char *name;
+    // Damages the file and gives the words the check should follow its name with.
+    using Apply = std::function<std::string(Layout &l, const Built &b)>;
+    Apply apply;
+};
+
+// The GNU hash table as the test reads it through its section: header, bloom words, buckets, chains.
+struct GnuHash {
+    std::uint32_t buckets, symoffset, bloom_words, shift;
+
+    explicit GnuHash(const Layout &l) {
+        const auto h = l.get<std::array<std::uint32_t, 4>>(l.gnu_hash);
+        buckets = h[0];
+        symoffset = h[1];
+        bloom_words = h[2];
+        shift = h[3];
+    }
+    static std::uint64_t bloom_at(const Layout &l, std::uint64_t word) { return l.gnu_hash + 16 + word * 8; }
+    std::uint64_t bucket_at(const Layout &l, std::uint64_t i) const {
+        return bloom_at(l, bloom_words) + i * 4;
+    }
+    std::uint64_t chain_at(const Layout &l, std::uint64_t symbol) const {
+        return bucket_at(l, buckets) + (symbol - symoffset) * 4;
+    }
+    // The bucket whose chain starts highest, and that symbol.
+    std::pair<std::uint64_t, std::uint32_t> highest_bucket(const Layout &l) const {
+        std::pair<std::uint64_t, std::uint32_t> best{0, 0};
+        for (std::uint64_t i = 0; i < buckets; ++i) {
+            if (l.get<std::uint32_t>(bucket_at(l, i)) >= best.second) {
+                best = {i, l.get<std::uint32_t>(bucket_at(l, i))};
+            }
+        }
+        return best;
+    }
+};
+
+std::uint32_t gnu_hash(const std::string &name) {
+    std::uint32_t h = 5381;
+    for (unsigned char c : name) {
+        h = h * 33 + c;
+    }
+    return h;
+}
+
+std::string symbol_name(const Layout &l, std::uint64_t i) {
+    return l.bytes.data() + l.dynstr + l.get<Elf64_Sym>(l.symbol(i)).st_name;
+}
+
+// The bloom word of a name's hash and its two bits in it.
+struct BloomBits {
+    std::uint64_t word;
+    unsigned first, second;
+};
+
+BloomBits bloom_bits(const GnuHash &g, const std::string &name) {
+    const std::uint32_t h = gnu_hash(name);
+    return {h / 64 % g.bloom_words, h % 64, (h >> g.shift) % 64};
+}
+
+// Words about the first hashed symbol whose two bloom bits are no longer both set.
+std::string first_symbol_the_bloom_filter_loses(const Layout &l) {
+    const GnuHash g(l);
+    for (std::uint64_t i = g.symoffset; i < l.symbols; ++i) {
+        const BloomBits b = bloom_bits(g, symbol_name(l, i));
+        const auto word = l.get<std::uint64_t>(GnuHash::bloom_at(l, b.word));
+        if (((word >> b.first) & (word >> b.second) & 1) == 0) {
+            return "is damaged: " + symbol_words(l, i) + "its GNU hash table does not lead to it";
+        }
+    }
+    ADD_FAILURE() << "the bloom filter still passes every symbol";
+    return {};
+}
+
+Damage::Apply bloom_shift(std::uint32_t shift) {
+    return [shift](Layout &l, const Built &) {
+        l.put<std::uint32_t>(l.gnu_hash + 12, shift);
+        return "is damaged: its GNU hash table's bloom shift " + std::to_string(shift) +
+               " leaves nothing of its 32-bit hash";
+    };
+}
+
+// The entry point's symbol with one field changed by change; its words start with these.
+Damage::Apply entry_changed(std::function<void(Layout &l, Elf64_Sym &sym)> change, std::string words) {
+    return [change, words](Layout &l, const Built &b) {
+        const std::uint64_t i = l.symbol_index(b.entry);
+        auto sym = l.get<Elf64_Sym>(l.symbol(i));
+        change(l, sym);
+        l.put(l.symbol(i), sym);
+        return "is damaged: " + symbol_words(l, i) + "the loader calls it, yet it is " + words;
+    };
+}
+
 // The dynamic table copied over the last bytes of a segment the loader maps without write access,
 // and its segment moved there: the loader would read the same entries.
 std::string dynamic_table_moved(Layout &l, unsigned to) {
@@ -177,12 +274,6 @@ std::uint64_t made_local(Layout &l, const std::string &name) {
                          ELF64_ST_INFO(STB_LOCAL, ELF64_ST_TYPE(sym.st_info)));
     return i;
 }
-
-struct Damage {
-    const char *name;
-    // Damages the file and gives the words the check should follow its name with.
-    std::function<std::string(Layout &l, const Built &b)> apply;
-};
 
 const Damage kDamages[] = {
     {"Machine",
@@ -284,6 +375,63 @@ const Damage kDamages[] = {
          const std::uint64_t link = l.gnu_hash + 16 + head[2] * 8 + head[0] * 4 + (i - head[1]) * 4;
          l.put<std::uint32_t>(link, l.get<std::uint32_t>(link) ^ 2);
          return "is damaged: " + symbol_words(l, i) + "its GNU hash table does not lead to it";
+     }},
+    // The loader counts the symbols by the chain of the highest bucket: emptied, the symbols of that
+    // chain are past the count, and still in the table.
+    {"HighestBucketEmptied",
+     [](Layout &l, const Built &) {
+         const GnuHash g(l);
+         const auto [bucket, first] = g.highest_bucket(l);
+         EXPECT_GE(first, g.symoffset);
+         l.put<std::uint32_t>(g.bucket_at(l, bucket), 0);
+         return "is damaged: " + symbol_words(l, first) + "its GNU hash table does not lead to it";
+     }},
+    // Both of a name's bloom bits must be set; the other one still is.
+    {"OneBloomBitOfTheEntryCleared",
+     [](Layout &l, const Built &b) {
+         const GnuHash g(l);
+         const BloomBits bits = bloom_bits(g, b.entry);
+         EXPECT_NE(bits.first, bits.second) << b.entry << "'s two bloom bits are one";
+         const std::uint64_t at = GnuHash::bloom_at(l, bits.word);
+         l.put<std::uint64_t>(at, l.get<std::uint64_t>(at) & ~(std::uint64_t{1} << bits.second));
+         return first_symbol_the_bloom_filter_loses(l);
+     }},
+    // Only the word the entry's hash picks: with several, the others still pass whatever they held.
+    {"BloomWordOfTheEntryCleared",
+     [](Layout &l, const Built &b) {
+         const GnuHash g(l);
+         l.put<std::uint64_t>(GnuHash::bloom_at(l, bloom_bits(g, b.entry).word), 0);
+         return first_symbol_the_bloom_filter_loses(l);
+     }},
+    {"BloomShift32", bloom_shift(32)},
+    {"BloomShift58", bloom_shift(58)},
+    {"BloomShift64", bloom_shift(64)},
+    {"EntryMadeAbsolute", entry_changed([](Layout &, Elf64_Sym &sym) { sym.st_shndx = SHN_ABS; },
+                                        "in no section of the file (index 0xfff1)")},
+    {"EntryUntypedAtTheDynamicTable",
+     entry_changed(
+         [](Layout &l, Elf64_Sym &sym) {
+             sym.st_info = ELF64_ST_INFO(ELF64_ST_BIND(sym.st_info), STT_NOTYPE);
+             sym.st_value = l.get<Elf64_Phdr>(l.phdr(l.phdr_of(PT_DYNAMIC))).p_vaddr;
+         },
+         "of type 0, not a function")},
+    {"EntryMadeLocal",
+     entry_changed([](Layout &,
+                      Elf64_Sym &sym) { sym.st_info = ELF64_ST_INFO(STB_LOCAL, ELF64_ST_TYPE(sym.st_info)); },
+                   "hidden from a lookup (binding 0, visibility 0)")},
+    {"EntryMadeHidden", entry_changed([](Layout &, Elf64_Sym &sym) { sym.st_other = STV_HIDDEN; },
+                                      "hidden from a lookup (binding 1, visibility 2)")},
+    // A lookup takes a symbol without a value for none: the call would be skipped.
+    {"EntryAtZero", entry_changed([](Layout &, Elf64_Sym &sym) { sym.st_value = 0; }, "at 0x0, outside its code")},
+    // Into the middle of its first instruction: the call would run what those bytes make.
+    {"EntryMovedByOneByte",
+     [](Layout &l, const Built &b) {
+         const std::uint64_t i = l.symbol_index(b.entry);
+         auto sym = l.get<Elf64_Sym>(l.symbol(i));
+         sym.st_value += 1;
+         l.put(l.symbol(i), sym);
+         return "is damaged: " + symbol_words(l, i) + "the loader calls it, yet it is at " + hex(sym.st_value) +
+                ", where no function of its unwind table begins";
      }},
     {"SymbolTableOutside",
      [](Layout &l, const Built &) {
@@ -418,6 +566,9 @@ class DamagedSharedObject : public ::testing::TestWithParam<std::tuple<Built, Da
 TEST_P(DamagedSharedObject, RefusedWithWhatIsWrong) {
     const auto &[built, damage] = GetParam();
     Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + built.file);
+    if (built.several_bloom_words) {
+        ASSERT_GT(GnuHash(l).bloom_words, 1U) << built.file;
+    }
     const std::string expected = damage.apply(l, built);
     ibv_test::TempDir dir;
     const std::string path = dir.path() + "/damaged";
@@ -429,17 +580,94 @@ TEST_P(DamagedSharedObject, RefusedWithWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DamagedSharedObject,
-                         ::testing::Combine(::testing::Values(kModule, kImage),
+                         ::testing::Combine(::testing::Values(kModule, kImage, kSeveralBloomWords),
                                             ::testing::ValuesIn(kDamages)),
                          [](const ::testing::TestParamInfo<std::tuple<Built, Damage>> &i) {
                              return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
 
 TEST(SharedObjectCheck, TakesTheBuiltFilesWhole) {
-    for (const Built &b : {kModule, kImage}) {
+    for (const Built &b : {kModule, kImage, kSeveralBloomWords}) {
         std::string contents;
         EXPECT_EQ(elf_symbols::read_shared_object(std::string(PLATFORM_BINARY_DIR) + b.file, contents), "")
             << b.file;
+    }
+}
+
+// The check's words on the file's bytes as l holds them.
+std::string problem_of(const Layout &l) {
+    ibv_test::TempDir dir;
+    const std::string path = dir.path() + "/damaged";
+    write_file(path, l.bytes);
+    std::string contents;
+    return elf_symbols::read_shared_object(path, contents);
+}
+
+// The highest bucket's chain ended at its first symbol: the loader's count of the symbols ends there,
+// and the module's other entry points after it are never found.
+TEST(SharedObjectCheck, AChainCutAtItsFirstSymbolLosesTheRest) {
+    for (const char *file : {"/lib/modules/pcxagent.ko", "/lib/modules/brdagent.ko"}) {
+        Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + file);
+        const GnuHash g(l);
+        const std::uint32_t first = g.highest_bucket(l).second;
+        ASSERT_LT(first + 1, l.symbols) << file << ": the chain holds one symbol";
+        l.put<std::uint32_t>(g.chain_at(l, first), l.get<std::uint32_t>(g.chain_at(l, first)) | 1);
+        EXPECT_EQ(problem_of(l),
+                  "is damaged: " + symbol_words(l, first + 1) + "its GNU hash table does not lead to it")
+            << file;
+    }
+}
+
+// Each function the host kernel calls by name, made absolute: a call to its value as an address.
+TEST(SharedObjectCheck, EveryEntryPointOfAModuleIsChecked) {
+    for (const char *name : {"init_module", "cleanup_module", "hk_this_module"}) {
+        Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + kModule.file);
+        const std::uint64_t i = l.symbol_index(name);
+        l.put<std::uint16_t>(l.symbol(i) + offsetof(Elf64_Sym, st_shndx), SHN_ABS);
+        EXPECT_EQ(problem_of(l), "is damaged: " + symbol_words(l, i) +
+                                     "the loader calls it, yet it is in no section of the file (index 0xfff1)");
+    }
+}
+
+// A place the loader sets to a symbol's address plus the addend: inside the object, or just past
+// its end, where the file (its own definition) or the process (what the host exports) gives its
+// size.
+TEST(SharedObjectCheck, AnAddendThatLeavesTheObjectItNamesIsRefused) {
+    struct Case {
+        const char *file;
+        std::int64_t past_the_end;  // added to the object's size
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/lib/firmware/SioK7Pei.efi", 0xffff000000 - 0x10, true},  // the host's GUID, moved far off
+        {"/lib/firmware/SioK7Pei.efi", 1, true},
+        {"/lib/firmware/SioK7Pei.efi", 0, false},
+        {"/lib/firmware/SioK7Pei.efi", -0x11, true},  // before its start
+        {"/lib/modules/pcxbase.ko", 1, true},         // a function of its own
+        {"/lib/modules/pcxbase.ko", 0, false},
+    };
+    for (const Case &c : cases) {
+        Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + c.file);
+        std::uint64_t off = 0;
+        while (off < l.rela_size && (ELF64_R_TYPE(l.get<Elf64_Rela>(l.rela + off).r_info) != R_X86_64_64 ||
+                                     ELF64_R_SYM(l.get<Elf64_Rela>(l.rela + off).r_info) == 0)) {
+            off += sizeof(Elf64_Rela);
+        }
+        ASSERT_LT(off, l.rela_size) << c.file << " has no relocation of a symbol's address";
+        auto r = l.get<Elf64_Rela>(l.rela + off);
+        const std::uint64_t sym = ELF64_R_SYM(r.r_info);
+        const auto def = l.get<Elf64_Sym>(l.symbol(sym));
+        // An import's size is the host's: a GUID.
+        const std::uint64_t size = def.st_shndx == SHN_UNDEF ? 16 : def.st_size;
+        ASSERT_NE(size, 0U) << c.file;
+        r.r_addend = static_cast<std::int64_t>(size) + c.past_the_end;
+        l.put(l.rela + off, r);
+        EXPECT_EQ(problem_of(l), c.refused ? "is damaged: relocation " + std::to_string(off / sizeof(Elf64_Rela)) +
+                                                 " of its table: addend " + hex(static_cast<std::uint64_t>(r.r_addend)) +
+                                                 " takes it outside symbol " + std::to_string(sym) + " (" +
+                                                 symbol_name(l, sym) + ", " + hex(size) + " bytes)"
+                                           : "")
+            << c.file << " " << c.past_the_end;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,11 +153,7 @@ class ArmServerInstallTest : public ::testing::TestWithParam<InstallCase> {};
 TEST_P(ArmServerInstallTest, DamagedInstallFailsItsStepWithOneLine) {
     const InstallCase &c = GetParam();
     ibv_test::TempDir dir;
-    const std::string lib = dir.path() + "/lib";
-    for (const char *sub : {"/modules", "/firmware"}) {
-        fs::create_directories(lib + sub);
-        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
-    }
+    const std::string lib = roads::CopyOfTheInstall(dir.path());
     c.spoil(lib);
     RunResult r = run("--module-dir " + lib + "/modules");
     EXPECT_EQ(r.status, 1) << r.out;
@@ -334,5 +331,101 @@ INSTANTIATE_TEST_SUITE_P(
                     "arm-server: firmware: LIB/firmware/SocAcpiFixup.efi cannot be read: No such file or "
                     "directory\narm-server: failed: firmware step\n"}),
     [](const ::testing::TestParamInfo<InstallCase> &i) { return std::string(i.param.name); });
+
+// A name the loader looks up (an entry point, every defined symbol through the GNU hash table),
+// damaged so that a lookup misses it or the call lands in no function: refused before the file is
+// loaded, the file and the symbol named, never a crash, a silent skip or a road that waits on it.
+struct LookupCase {
+    const char *name;
+    const char *file;  // under lib
+    const char *said;  // what the line that names the file says first: "insmod NAME PARAMS", "firmware"
+    const char *step;  // as its failure line names it
+    // Damages the file at path; the words that follow "is damaged: ".
+    std::function<std::string(const std::string &path)> spoil;
+};
+
+std::string EntryChanged(const std::string &path, const std::string &name, const std::function<void(Elf64_Sym &)> &change,
+                         const std::string &words) {
+    const std::uint64_t i = roads::ChangeDynamicSymbol(path, name, change);
+    return "symbol " + std::to_string(i) + " (" + name + "): the loader calls it, yet it is " + words;
+}
+
+class ArmServerLookupTest : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(ArmServerLookupTest, RefusedBeforeLoadingWithOneLine) {
+    const LookupCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string lib = roads::CopyOfTheInstall(dir.path());
+    const std::string words = c.spoil(lib + c.file);
+    RunResult r = run("--module-dir " + lib + "/modules");
+    EXPECT_EQ(r.status, 1) << r.out;
+    for (std::size_t at = 0; (at = r.out.find(lib, at)) != std::string::npos;) {
+        r.out.replace(at, lib.size(), "LIB");
+    }
+    const std::string lines = std::string("arm-server: ") + c.said + ": LIB" + c.file + " is damaged: " + words +
+                              "\narm-server: failed: " + c.step + "\n";
+    EXPECT_NE(r.out.find(lines), std::string::npos) << lines << "\n" << r.out;
+    EXPECT_EQ(r.out.find("crashed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("road "), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, ArmServerLookupTest,
+    ::testing::Values(
+        // The chain of pcxagent's one bucket ends at init_module: its record and exit are never found,
+        // and the PCI agent road would wait on a module that never set itself up.
+        LookupCase{"ModuleHashChainCut", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
+                   [](const std::string &path) {
+                       const std::uint64_t next = roads::CutHighestHashChain(path);
+                       return "symbol " + std::to_string(next) + " (" + roads::DynamicSymbolName(path, next) +
+                              "): its GNU hash table does not lead to it";
+                   }},
+        LookupCase{"ModuleInitAbsolute", "/modules/pcxbase.ko", "insmod pcxbase env_chips=1",
+                   "insmod pcxbase env_chips=1",
+                   [](const std::string &path) {
+                       return EntryChanged(path, "init_module", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
+                                           "in no section of the file (index 0xfff1)");
+                   }},
+        LookupCase{"ModuleInitUntypedAtTheDynamicTable", "/modules/pcxbase.ko", "insmod pcxbase env_chips=1",
+                   "insmod pcxbase env_chips=1",
+                   [](const std::string &path) {
+                       const std::uint64_t dynamic = roads::DynamicSegmentAddress(path);
+                       return EntryChanged(
+                           path, "init_module",
+                           [dynamic](Elf64_Sym &s) {
+                               s.st_info = ELF64_ST_INFO(ELF64_ST_BIND(s.st_info), STT_NOTYPE);
+                               s.st_value = dynamic;
+                           },
+                           "of type 0, not a function");
+                   }},
+        // Into the middle of its first instruction: what the bytes there make would run, and end the
+        // load with a code that is not the cause, or the run by a fault.
+        LookupCase{"ModuleInitMovedByOneByte", "/modules/ksafemem.ko", "insmod ksafemem ", "insmod ksafemem",
+                   [](const std::string &path) {
+                       std::uint64_t moved = 0;
+                       const std::uint64_t i = roads::ChangeDynamicSymbol(path, "init_module", [&moved](Elf64_Sym &s) {
+                           moved = ++s.st_value;
+                       });
+                       char at[24];
+                       std::snprintf(at, sizeof(at), "0x%llx", static_cast<unsigned long long>(moved));
+                       return "symbol " + std::to_string(i) + " (init_module): the loader calls it, yet it is at " + at +
+                              ", where no function of its unwind table begins";
+                   }},
+        LookupCase{"ModuleBloomShift32", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
+                   [](const std::string &path) {
+                       roads::SetBloomShift(path, 32);
+                       return std::string("its GNU hash table's bloom shift 32 leaves nothing of its 32-bit hash");
+                   }},
+        LookupCase{"ModuleBloomShift64", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
+                   [](const std::string &path) {
+                       roads::SetBloomShift(path, 64);
+                       return std::string("its GNU hash table's bloom shift 64 leaves nothing of its 32-bit hash");
+                   }},
+        LookupCase{"FirmwareImageEntryAbsolute", "/firmware/SocAcpiFixup.efi", "firmware", "firmware step",
+                   [](const std::string &path) {
+                       return EntryChanged(path, "_ModuleEntryPoint", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
+                                           "in no section of the file (index 0xfff1)");
+                   }}),
+    [](const ::testing::TestParamInfo<LookupCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

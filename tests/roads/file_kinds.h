@@ -24,6 +24,17 @@ inline void LinkToNothing(const std::string &path, const std::string &target = "
     std::filesystem::create_symlink(target, path);
 }
 
+// A copy of the build's installed modules and firmware (lib/modules, lib/firmware) in dir/lib, to
+// damage; its path.
+inline std::string CopyOfTheInstall(const std::string &dir) {
+    const std::string lib = dir + "/lib";
+    for (const char *sub : {"/modules", "/firmware"}) {
+        std::filesystem::create_directories(lib + sub);
+        std::filesystem::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
+    }
+    return lib;
+}
+
 }  // namespace roads
 
 #endif

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,11 +39,7 @@ class X86ServerInstallDamage : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(X86ServerInstallDamage, NamesTheFileAndWhatItIs) {
     const DamageCase &c = GetParam();
     ibv_test::TempDir dir;
-    const std::string lib = dir.path() + "/lib";
-    for (const char *sub : {"/modules", "/firmware"}) {
-        fs::create_directories(lib + sub);
-        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
-    }
+    const std::string lib = roads::CopyOfTheInstall(dir.path());
     c.spoil(lib);
 
     const RunnerOutput r = X86Server("--disks 0 --firmware-dir " + lib + "/firmware");
@@ -185,5 +183,29 @@ INSTANTIATE_TEST_SUITE_P(
             "x86-server: failed: firmware image LIB/firmware/ZelSsdCheck.efi is damaged: its procedure "
             "linkage relocations are of kind 17, not 7 (with addends) as on x86-64\n"}),
     [](const ::testing::TestParamInfo<DamageCase> &i) { return std::string(i.param.name); });
+
+// A place the loader sets to an import's address plus an addend that leaves what the host exports by
+// that name (a GUID, moved far off): refused before the first boot, the image named, never run.
+TEST(X86ServerInstallDamage, AnAddendPastTheObjectItNamesIsRefused) {
+    ibv_test::TempDir dir;
+    const std::string lib = roads::CopyOfTheInstall(dir.path());
+    const std::string image = lib + "/firmware/SioK7Pei.efi";
+    const roads::MovedAddend moved = roads::MoveAddressAddend(image, 0xffff000000);
+
+    const RunnerOutput r = X86Server("--disks 0 --firmware-dir " + lib + "/firmware");
+
+    EXPECT_EQ(r.status, 1);
+    char addend[24];
+    std::snprintf(addend, sizeof(addend), "0x%llx", static_cast<unsigned long long>(moved.addend));
+    const std::string line = "x86-server: failed: firmware image " + image + " is damaged: relocation " +
+                             std::to_string(moved.index) + " of its table: addend " + addend +
+                             " takes it outside symbol " + std::to_string(moved.symbol) + " (" +
+                             roads::DynamicSymbolName(image, moved.symbol) + ", 0x10 bytes)";
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), line), r.lines.end()) << line;
+    for (const std::string &l : r.lines) {
+        EXPECT_EQ(l.find("crashed"), std::string::npos) << l;
+        EXPECT_EQ(l.find("x86-server: boot"), std::string::npos) << l;
+    }
+}
 
 }  // namespace

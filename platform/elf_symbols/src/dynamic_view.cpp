@@ -26,11 +26,17 @@ std::optional<std::uint64_t> gnu_hash_symbols(const DynamicView &v, std::string 
     }
     std::uint32_t h[4];
     std::memcpy(h, head->data(), sizeof(h));
-    const std::uint64_t nbuckets = h[0], symoffset = h[1], bloom_words = h[2];
+    const std::uint64_t nbuckets = h[0], symoffset = h[1], bloom_words = h[2], shift = h[3];
     // The loader divides by the bucket count and takes the bloom word count as a power of two.
     if (nbuckets == 0 || bloom_words == 0 || (bloom_words & (bloom_words - 1)) != 0) {
         why = "its GNU hash table has " + std::to_string(nbuckets) + " buckets and " +
               std::to_string(bloom_words) + " bloom words";
+        return std::nullopt;
+    }
+    // The second bloom bit comes from the 32-bit hash shifted right: by 32 or more nothing is left of
+    // it (and the shift itself is undefined).
+    if (shift >= 32) {
+        why = "its GNU hash table's bloom shift " + std::to_string(shift) + " leaves nothing of its 32-bit hash";
         return std::nullopt;
     }
     const std::uint64_t buckets_at = at + 16 + bloom_words * 8;
@@ -80,6 +86,23 @@ std::optional<std::uint64_t> sysv_hash_symbols(const DynamicView &v, std::string
         return std::nullopt;
     }
     return h[1];
+}
+
+// The entries of the dynamic symbol table as its section header gives them (0 when none does). The
+// loader never reads it and counts the table by what its hash table reaches; a symbol past that (a
+// chain cut short, a bucket emptied) is one the loader cannot find, which the check then names.
+std::uint64_t section_symbols(const DynamicView &v) {
+    if (v.eh.e_shentsize != sizeof(Elf64_Shdr)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < v.eh.e_shnum; ++i) {
+        auto sh = read_at<Elf64_Shdr>(v.file, v.eh.e_shoff + i * sizeof(Elf64_Shdr));
+        if (sh && sh->sh_type == SHT_DYNSYM && sh->sh_addr == v.dt.at(DT_SYMTAB) &&
+            sh->sh_entsize == sizeof(Elf64_Sym)) {
+            return sh->sh_size / sizeof(Elf64_Sym);
+        }
+    }
+    return 0;
 }
 
 // After relocating, the loader makes the whole pages of this range read-only: they lie in one
@@ -344,6 +367,12 @@ std::optional<DynamicView> dynamic_view(std::string_view file, std::string &why)
         !v.bytes_at(v.dt[DT_SYMTAB], v.symbols * sizeof(Elf64_Sym))) {
         return damaged("its symbol table at " + hex(v.dt[DT_SYMTAB]) + " (" + std::to_string(v.symbols) +
                        " symbols) lies outside its segments");
+    }
+    // Where the section header knows more of the table (and the segments hold it), all of it is
+    // checked; a header that claims more than the segments hold is the loader's no more than the rest.
+    if (const std::uint64_t whole = section_symbols(v);
+        whole > v.symbols && v.bytes_at(v.dt[DT_SYMTAB], whole * sizeof(Elf64_Sym))) {
+        v.symbols = whole;
     }
     return v;
 }

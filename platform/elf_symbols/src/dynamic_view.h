@@ -38,7 +38,9 @@ struct DynamicView {
     Elf64_Phdr dynamic{};
     std::vector<Elf64_Dyn> entries;            // up to and without DT_NULL
     std::map<std::int64_t, std::uint64_t> dt;  // the last value of each tag, as the loader keeps it
-    std::uint64_t symbols = 0;                 // entries of the dynamic symbol table, from its hash table
+    // Entries of the dynamic symbol table: as far as its hash table reaches, or its section header
+    // says where that gives more.
+    std::uint64_t symbols = 0;
 
     bool has(std::int64_t tag) const { return dt.count(tag) != 0; }
     // The load segment whose memory holds [addr, addr + size), one that holds addr itself before one

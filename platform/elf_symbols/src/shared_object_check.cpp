@@ -1,11 +1,16 @@
 // Everything the dynamic loader trusts in a shared object's file, checked before the file is
 // mapped: the loader follows addresses, sizes and indices from the file without bounds, so one
 // damaged field faults inside the loader (or in code it calls) instead of failing the load.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
+#include <host_io/load_ranges.h>
 #include <host_io/quoted.h>
 
 #include "dynamic_view.h"
@@ -83,6 +88,9 @@ class Checker {
         }
         if (why.empty()) {
             why = hash_table();
+        }
+        if (why.empty()) {
+            why = entry_points();
         }
         if (why.empty()) {
             why = relocations();
@@ -268,6 +276,122 @@ class Checker {
         return {};
     }
 
+    // What the host kernel and the host firmware look up by name and call: a module's init, exit and
+    // record (the loader writes to the record that function gives), an image's entry point. Each is a
+    // function of the file's own, found as the loader looks names up, in its code. A name the file does
+    // not hold is no entry point of it (a module without an exit); one it holds in a way a lookup
+    // misses, or at a place that is no code, would silently skip it or fault in the loader's call.
+    std::string entry_points() const {
+        static constexpr std::string_view kEntries[] = {"init_module", "cleanup_module", "hk_this_module",
+                                                        "_ModuleEntryPoint"};
+        for (std::uint64_t i = 1; i < v_.symbols; ++i) {
+            const Elf64_Sym sym = *v_.symbol(i);
+            const std::string_view name = *v_.string_at(sym.st_name);
+            if (std::find(std::begin(kEntries), std::end(kEntries), name) == std::end(kEntries)) {
+                continue;
+            }
+            const std::string at = symbol_at(i, name) + "the loader calls it, yet it is ";
+            const unsigned bind = ELF64_ST_BIND(sym.st_info), type = ELF64_ST_TYPE(sym.st_info);
+            if (sym.st_shndx == SHN_UNDEF || sym.st_shndx >= SHN_LORESERVE) {
+                return at + "in no section of the file (index " + hex(sym.st_shndx) + ")";
+            }
+            if (type != STT_FUNC) {
+                return at + "of type " + std::to_string(type) + ", not a function";
+            }
+            if ((bind != STB_GLOBAL && bind != STB_WEAK) || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
+                return at + "hidden from a lookup (binding " + std::to_string(bind) + ", visibility " +
+                       std::to_string(ELF64_ST_VISIBILITY(sym.st_other)) + ")";
+            }
+            if (segment(sym.st_value, 1, PF_X) == nullptr) {
+                return at + "at " + hex(sym.st_value) + ", outside its code";
+            }
+            // Inside a function's code, or between two, the call runs whatever the bytes there make.
+            if (const std::vector<std::uint64_t> starts = function_starts();
+                !starts.empty() && !std::binary_search(starts.begin(), starts.end(), sym.st_value)) {
+                return at + "at " + hex(sym.st_value) + ", where no function of its unwind table begins";
+            }
+        }
+        return {};
+    }
+
+    // The first addresses of the functions the unwind table's search table lists, in order, as the
+    // linker writes that table (4-byte offsets from its start); empty when the file has none of that
+    // form.
+    std::vector<std::uint64_t> function_starts() const {
+        for (const Elf64_Phdr &ph : v_.phdrs) {
+            const std::optional<std::string_view> table =
+                ph.p_type == PT_GNU_EH_FRAME ? v_.bytes_at(ph.p_vaddr, ph.p_memsz) : std::nullopt;
+            // Version 1; the frame table's address as a 4-byte offset from here; a 4-byte count;
+            // then (function, frame) pairs as 4-byte offsets from the table's start.
+            if (!table || table->size() < 12 || table->substr(0, 4) != std::string_view("\x01\x1b\x03\x3b", 4)) {
+                continue;
+            }
+            std::uint32_t count;
+            std::memcpy(&count, table->data() + 8, 4);
+            if (count > (table->size() - 12) / 8) {
+                continue;
+            }
+            std::vector<std::uint64_t> starts;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::int32_t offset;
+                std::memcpy(&offset, table->data() + 12 + std::size_t{i} * 8, 4);
+                starts.push_back(ph.p_vaddr + static_cast<std::uint64_t>(std::int64_t{offset}));
+            }
+            std::sort(starts.begin(), starts.end());
+            return starts;
+        }
+        return {};
+    }
+
+    // The size of the object sym names: the file's own definition's, or for an import the size of
+    // what the host's own libraries export by its name; 0 when it is not known. The host's objects
+    // are looked up one by one: a lookup in the process's global scope would find a loaded module's
+    // export too, and tie that module to the caller for good (its unload would leave it mapped).
+    std::uint64_t object_size(const Elf64_Sym &sym) const {
+        if (sym.st_shndx != SHN_UNDEF) {
+            return sym.st_size;
+        }
+        const std::string name(*v_.string_at(sym.st_name));
+        for (const std::string &file : host_libraries()) {
+            void *handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+            if (handle == nullptr) {
+                continue;
+            }
+            void *addr = dlsym(handle, name.c_str());
+            Dl_info info{};
+            void *entry = nullptr;
+            const bool found = addr != nullptr && dladdr1(addr, &info, &entry, RTLD_DL_SYMENT) != 0 &&
+                               entry != nullptr && info.dli_saddr == addr;
+            dlclose(handle);
+            if (found) {
+                return static_cast<const ElfW(Sym) *>(entry)->st_size;
+            }
+        }
+        return 0;
+    }
+
+    // The shared libraries of the process that are not a module or an image a host layer mapped.
+    static std::vector<std::string> host_libraries() {
+        std::vector<std::string> files;
+        dl_iterate_phdr(
+            [](struct dl_phdr_info *info, std::size_t, void *data) {
+                std::uintptr_t first = 0;
+                for (unsigned i = 0; i < info->dlpi_phnum; ++i) {
+                    if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+                        first = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+                        break;
+                    }
+                }
+                if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/' &&
+                    host_io::loaded_name_at(first) == nullptr) {
+                    static_cast<std::vector<std::string> *>(data)->emplace_back(info->dlpi_name);
+                }
+                return 0;
+            },
+            &files);
+        return files;
+    }
+
     std::string relocations() {
         std::set<std::pair<std::uint32_t, std::uint64_t>> slots;  // (type, symbol) of each slot set
         std::map<std::uint64_t, bool> sets_code;  // by offset: whether the last relocation there sets code
@@ -336,6 +460,15 @@ class Checker {
                 }
                 if (type == R_X86_64_RELATIVE && !in_image(addend)) {
                     return at + "addend " + hex(addend) + " lies outside the file's image";
+                }
+                // A place set to a symbol's address plus the addend: into the object it names, or just
+                // past its end, where its size is known (an addend below 0 is far past it, unsigned).
+                if (type == R_X86_64_64 && sym != 0) {
+                    if (const std::uint64_t object = object_size(*v_.symbol(sym)); object != 0 && addend > object) {
+                        return at + "addend " + hex(addend) + " takes it outside symbol " + std::to_string(sym) +
+                               " (" + host_io::quoted_if_raw(*v_.string_at(v_.symbol(sym)->st_name)) + ", " +
+                               hex(object) + " bytes)";
+                    }
                 }
                 sets_code[r.r_offset] = type == R_X86_64_RELATIVE
                                             ? segment(addend, 1, PF_X) != nullptr
