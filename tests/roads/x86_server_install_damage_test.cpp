@@ -28,6 +28,14 @@ void Fifo(const std::string &path) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
 }
 
+// A copy of the build's lib/firmware and lib/modules in lib.
+void CopyInstall(const std::string &lib) {
+    for (const char *sub : {"/modules", "/firmware"}) {
+        fs::create_directories(lib + sub);
+        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
+    }
+}
+
 struct DamageCase {
     const char *name;
     std::function<void(const std::string &lib)> spoil;  // on a copy of lib/firmware and lib/modules
@@ -40,10 +48,7 @@ TEST_P(X86ServerInstallDamage, NamesTheFileAndWhatItIs) {
     const DamageCase &c = GetParam();
     ibv_test::TempDir dir;
     const std::string lib = dir.path() + "/lib";
-    for (const char *sub : {"/modules", "/firmware"}) {
-        fs::create_directories(lib + sub);
-        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
-    }
+    CopyInstall(lib);
     c.spoil(lib);
 
     const RunnerOutput r = X86Server("--disks 0 --firmware-dir " + lib + "/firmware");
@@ -203,10 +208,7 @@ TEST_P(X86ServerImageStatus, NamesTheVariableOnlyForBufferTooSmall) {
     const ImageStatusCase &c = GetParam();
     ibv_test::TempDir dir;
     const std::string lib = dir.path() + "/lib";
-    for (const char *sub : {"/modules", "/firmware"}) {
-        fs::create_directories(lib + sub);
-        fs::copy(std::string(PLATFORM_BINARY_DIR) + "/lib" + sub, lib + sub);
-    }
+    CopyInstall(lib);
     fs::copy_file(std::string(PLATFORM_BINARY_DIR) + "/tests/uefi_core/HostTestShortReadDxe.efi",
                   lib + "/firmware/BrdPprDxe.efi", fs::copy_options::overwrite_existing);
     const std::string variables = dir.path() + "/state/variables";
