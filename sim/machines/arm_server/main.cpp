@@ -153,63 +153,58 @@ int run(int argc, char **argv) {
     if (!run.status().ok()) {
         return runner::exit_status(kArmServer, run.status());
     }
-    // An error that ends the run unwinds from here: the run's directory goes with it.
-    try {
-        const runner::Step board_step("board");
-        hk::set_log_echo(stdout);
-        hk::keep_module_files();  // the port reset road's pre-boot kernel loads what the platform's loads
-        // The port reset road runs on the board firmware left for it; the other roads and tool commands
-        // find the 16G macros cold.
-        sim::ArmSoc soc(opt.version, opt.chips,
-                        opt.pcie_reset_road ? sim::port_reset_road_pcie_board() : sim::default_pcie_board());
-        sim::Serdes30Bank serdes30(soc);
-        sim::Serdes16Bank serdes16(soc);
-        sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
-        // The root port's slot; its MSIs are delivered as the host's interrupts.
-        sim::HotplugRootPort hotplug(soc.bus(), sim::kArmEcamBase, pci.function(0, 0, 0));
-        hotplug.set_msi_sink([](std::uint64_t, std::uint32_t data) { (void)hk::raise_irq(data); });
-        // The firmware runs first; its devices stay on the bus for the kernel.
-        std::unique_ptr<sim::ArmFirmwareMachine> firmware;
-        std::string firmware_dir =
-            (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
-        runner::Status status;
-        {
-            const runner::Step firmware_step(kFirmwareStep);
-            status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
-            if (status.ok() && opt.pcie_reset_road) {
-                status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
-                if (status.ok()) {
-                    serdes16.drive_pcie_lane_power(0);
-                }
-            }
-        }
-        if (status.ok()) {
-            hk::Kernel kernel(soc.bus(), opt.module_dir);
-            hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
-            status = load_modules(kernel, opt.chips);
-            // One call: a stop signal's line never lands inside it.
-            std::string loaded;
-            for (const auto &m : kernel.modules()) {
-                loaded += " " + m;
-            }
-            std::printf("arm-server: loaded:%s\n", loaded.c_str());
+    const runner::Step board_step("board");
+    hk::set_log_echo(stdout);
+    hk::keep_module_files();  // the port reset road's pre-boot kernel loads what the platform's loads
+    // The port reset road runs on the board firmware left for it; the other roads and tool commands
+    // find the 16G macros cold.
+    sim::ArmSoc soc(opt.version, opt.chips,
+                    opt.pcie_reset_road ? sim::port_reset_road_pcie_board() : sim::default_pcie_board());
+    sim::Serdes30Bank serdes30(soc);
+    sim::Serdes16Bank serdes16(soc);
+    sim::PciTopology pci(soc.bus(), sim::kArmEcamBase, sim::arm_server_pci());
+    // The root port's slot; its MSIs are delivered as the host's interrupts.
+    sim::HotplugRootPort hotplug(soc.bus(), sim::kArmEcamBase, pci.function(0, 0, 0));
+    hotplug.set_msi_sink([](std::uint64_t, std::uint32_t data) { (void)hk::raise_irq(data); });
+    // The firmware runs first; its devices stay on the bus for the kernel.
+    std::unique_ptr<sim::ArmFirmwareMachine> firmware;
+    std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
+    runner::Status status;
+    {
+        const runner::Step firmware_step(kFirmwareStep);
+        status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
+        if (status.ok() && opt.pcie_reset_road) {
+            status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
             if (status.ok()) {
-                status = run_roads(opt, soc, hotplug);
+                serdes16.drive_pcie_lane_power(0);
             }
         }
-        std::fflush(stdout);
-        hk::set_log_echo(nullptr);
-        return runner::exit_status(kArmServer, status);
-    } catch (const std::exception &e) {
-        return runner::exit_after_error(kArmServer, e);
     }
+    if (status.ok()) {
+        hk::Kernel kernel(soc.bus(), opt.module_dir);
+        hk::pci::enumerate(sim::kArmEcamBase, sim::kArmEcamBuses);
+        status = load_modules(kernel, opt.chips);
+        // One call: a stop signal's line never lands inside it.
+        std::string loaded;
+        for (const auto &m : kernel.modules()) {
+            loaded += " " + m;
+        }
+        std::printf("arm-server: loaded:%s\n", loaded.c_str());
+        if (status.ok()) {
+            status = run_roads(opt, soc, hotplug);
+        }
+    }
+    std::fflush(stdout);
+    hk::set_log_echo(nullptr);
+    return runner::exit_status(kArmServer, status);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    // An error the run can see is a failed step, from the start on (a thread it cannot start, an
-    // allocation refused).
+    // An error the run can see is a failed step, in the run's thread or one it joined, from the start
+    // on (a thread it cannot start, an allocation refused): what the run made goes as it unwinds, the
+    // run's directory with it.
     try {
         runner::start_run(kArmServer, argv);
         return run(argc, argv);

@@ -402,9 +402,9 @@ Status Machine::run() {
     return finish(runner::report(kX86Server, status));
 }
 
-// The run after its start: the options, the run's directory, the state and the machine.
-int run(int argc, char **argv) {
-    Options o;
+// The run after its start: the options, the run's directory, the state and the machine. state is
+// the run's state directory once it is opened, for an error that ends the run to leave it as it can.
+int run(int argc, char **argv, Options &o, std::optional<x86_server::StateDir> &state) {
     const runner::Runner table = x86_server::option_table(o);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
         return host_io::finish(kX86Server, *exit);
@@ -419,31 +419,31 @@ int run(int argc, char **argv) {
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
-    x86_server::StateDir state(o);
-    if (Status opened = state.open(); !opened.ok()) {
+    state.emplace(o);
+    if (Status opened = state->open(); !opened.ok()) {
         return runner::exit_status(kX86Server, opened);
     }
-    try {
-        Machine machine(o, run.path(), state);
-        return runner::exit_status(kX86Server, machine.run());
-    } catch (const std::exception &e) {
-        // A host call the board could not make (its NV memory mapped, say), in the run's thread or
-        // one it joined: the machine is gone, and so is what the run made, the run's directory with
-        // it. The state is as a run killed there leaves it, which the next run takes up.
-        state.remove_made_directories();
-        return runner::exit_after_error(kX86Server, e);
-    }
+    Machine machine(o, run.path(), *state);
+    return runner::exit_status(kX86Server, machine.run());
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    // An error the run can see is a failed step, from the start on (a thread it cannot start, an
-    // allocation refused, a temporary directory gone).
+    Options o;
+    std::optional<x86_server::StateDir> state;
+    // An error the run can see is a failed step, in the run's thread or one it joined, from the start
+    // on (a thread it cannot start, an allocation refused, a temporary directory gone, a host call the
+    // board could not make such as its NV memory mapped): the machine is gone, and so is what the run
+    // made, the run's directory with it. The state is as a run killed there leaves it, which the next
+    // run takes up.
     try {
         runner::start_run(kX86Server, argv);
-        return run(argc, argv);
+        return run(argc, argv, o, state);
     } catch (const std::exception &e) {
+        if (state) {
+            state->remove_made_directories();
+        }
         return runner::exit_after_error(kX86Server, e);
     }
 }
