@@ -24,22 +24,7 @@ void name_step(std::string_view step) {
     step_now[n] = '\0';
 }
 
-}  // namespace
-
-Step::Step(const std::string &step) : before_(step_now), unwinding_(std::uncaught_exceptions()) {
-    name_step(step);
-}
-
-Step::~Step() {
-    if (std::uncaught_exceptions() == unwinding_) {
-        name_step(before_);
-    }
-}
-
-const char *current_step() {
-    return step_now;
-}
-
+// Why error failed, in the system's words.
 std::string error_reason(const std::exception &error) {
     if (dynamic_cast<const std::bad_alloc *>(&error) != nullptr) {
         return std::strerror(ENOMEM);
@@ -50,6 +35,18 @@ std::string error_reason(const std::exception &error) {
         return std::string(what.substr(kFileSystem.size()));
     }
     return std::string(what);
+}
+
+}  // namespace
+
+Step::Step(const std::string &step) : before_(step_now), unwinding_(std::uncaught_exceptions()) {
+    name_step(step);
+}
+
+Step::~Step() {
+    if (std::uncaught_exceptions() == unwinding_) {
+        name_step(before_);
+    }
 }
 
 int exit_after_error(const char *runner, const std::exception &error) {

@@ -26,15 +26,11 @@ class Step {
     int unwinding_;
 };
 
-// The step the calling thread is in: the innermost Step alive, or the one an error left; "start"
-// before any.
-const char *current_step();
-// Why error failed, in the system's words: "Cannot allocate memory" for an allocation, a system
-// call's error text for a std::system_error (a file system error with the path it names), what()
-// for any other.
-std::string error_reason(const std::exception &error);
-// In a catch of main: prints "NAME: failed: STEP: WHY" for the error being handled, STEP the
-// current step, and gives the run's exit status, 1 (runner::exit_status).
+// In a catch of main: prints "NAME: failed: STEP: WHY" for error, STEP the calling thread's step (the
+// innermost Step alive, or the one error left; "start" before any), WHY in the system's words
+// ("Cannot allocate memory" for an allocation, a system call's error text for a std::system_error,
+// a file system error's words without their "filesystem error: " prefix), and gives the run's exit
+// status, 1, as runner::exit_status() does.
 int exit_after_error(const char *runner, const std::exception &error);
 
 }  // namespace runner
