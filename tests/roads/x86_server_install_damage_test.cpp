@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -207,5 +209,57 @@ TEST(X86ServerInstallDamage, AnAddendPastTheObjectItNamesIsRefused) {
         EXPECT_EQ(l.find("x86-server: boot"), std::string::npos) << l;
     }
 }
+
+// An image of the install that returns an error is named with its status; a variable read of its
+// own that came back Buffer Too Small is named only when that is the status it returned. The test
+// image returns what its variable holds, after a first read of it with one byte of room.
+struct ImageStatusCase {
+    const char *name;
+    std::uint64_t status;  // what the image returns
+    const char *line;      // the run's last line
+};
+
+class X86ServerImageStatus : public ::testing::TestWithParam<ImageStatusCase> {};
+
+TEST_P(X86ServerImageStatus, NamesTheVariableOnlyForBufferTooSmall) {
+    const ImageStatusCase &c = GetParam();
+    ibv_test::TempDir dir;
+    const std::string lib = roads::CopyOfTheInstall(dir.path());
+    fs::copy_file(std::string(PLATFORM_BINARY_DIR) + "/tests/uefi_core/HostTestShortReadDxe.efi",
+                  lib + "/firmware/BrdPprDxe.efi", fs::copy_options::overwrite_existing);
+    const std::string variables = dir.path() + "/state/variables";
+    fs::create_directories(variables);
+    {
+        // Attributes (non-volatile, boot service access), then the status, little-endian.
+        std::ofstream var(variables + "/7D3F0C55-2A9B-41E6-8C40-1F6B920EA733-HostTestReturn.var", std::ios::binary);
+        const std::uint32_t attributes = 3;
+        for (unsigned i = 0; i < 4; ++i) {
+            var.put(static_cast<char>(attributes >> (8 * i)));
+        }
+        for (unsigned i = 0; i < 8; ++i) {
+            var.put(static_cast<char>(c.status >> (8 * i)));
+        }
+    }
+
+    const RunnerOutput r =
+        X86Server("--disks 0 --state " + dir.path() + "/state --firmware-dir " + lib + "/firmware");
+
+    EXPECT_EQ(r.status, 1);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, X86ServerImageStatus,
+    ::testing::Values(
+        ImageStatusCase{"DeviceError", 0x8000000000000007ull,
+                        "x86-server: failed: boot 1: image BrdPprDxe returned Device Error (0x8000000000000007)"},
+        ImageStatusCase{"AccessDenied", 0x800000000000000Full,
+                        "x86-server: failed: boot 1: image BrdPprDxe returned Access Denied (0x800000000000000F)"},
+        ImageStatusCase{"BufferTooSmall", 0x8000000000000005ull,
+                        "x86-server: failed: boot 1: image BrdPprDxe returned Buffer Too Small (0x8000000000000005): "
+                        "variable HostTestReturn (7D3F0C55-2A9B-41E6-8C40-1F6B920EA733) holds 8 bytes, 1 were "
+                        "asked for"}),
+    [](const ::testing::TestParamInfo<ImageStatusCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -251,6 +251,34 @@ TEST_P(NvMemoryTest, ListsTheRunsOfWrittenPagesAndReadsAllocateNothing) {
     EXPECT_EQ(nv.written_bytes(), 0u);
 }
 
+// The process's open descriptors (the count's own listing among them, every time).
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++n;
+    }
+    return n;
+}
+
+// The NV memory holds two descriptors while it lives, its zero file and the page map, and none once
+// it is gone, also when the host refuses its range: runs on one machine make and drop it again.
+TEST_P(NvMemoryTest, HoldsTheZeroFileAndThePageMapOpenWhileItLivesAndNothingAfter) {
+    const std::size_t before = OpenDescriptors();
+    {
+        x86_board::NvMemory nv(x86_board::NvMemory::kChunk, ZeroDirPath());
+        EXPECT_EQ(OpenDescriptors(), before + 2);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+
+    x86_board::NvMemory::HostCalls refused;
+    refused.reserve = [](void *, std::uint64_t) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    };
+    EXPECT_THROW(x86_board::NvMemory(x86_board::NvMemory::kChunk, ZeroDirPath(), refused), std::system_error);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
 std::string ZeroDirName(const ::testing::TestParamInfo<ZeroDir> &where) {
     switch (where.param) {
         case ZeroDir::None:

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "vclock/clock.h"
@@ -88,7 +89,19 @@ struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, cons
         std::lock_guard<std::mutex> g(clk().lock());
         created().push_back(k);
     }
-    k->thread = std::make_unique<vclock::Thread>(k->task.comm, [k] { run(k); });
+    try {
+        k->thread = std::make_unique<vclock::Thread>(k->task.comm, [k] { run(k); });
+    } catch (const std::system_error &e) {
+        // A host that starts no more threads (a process limit): the module sees the error as the
+        // kernel gives one, and unwinds what it made.
+        {
+            std::lock_guard<std::mutex> g(clk().lock());
+            std::erase(created(), k);
+        }
+        hk::detail::unregister_task(&k->task);
+        delete k;
+        return static_cast<struct task_struct *>(ERR_PTR(-(e.code().value() > 0 ? e.code().value() : EAGAIN)));
+    }
     return &k->task;
 }
 

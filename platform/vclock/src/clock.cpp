@@ -10,6 +10,8 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace vclock {
@@ -194,8 +196,13 @@ void watch_stall_locked(State &s) {
     s.stalled = true;
     s.stalled_at = ++s.wakeups;  // a fresh number, so the watchdog tells this stall from earlier ones
     if (s.watchdog_pid != getpid()) {
-        s.watchdog_pid = getpid();
-        std::thread(watchdog).detach();
+        try {
+            std::thread(watchdog).detach();
+            s.watchdog_pid = getpid();
+        } catch (const std::system_error &) {
+            // A host that starts no more threads: the next stall tries again. Thrown from here, the
+            // error would leave time unable to move for every thread.
+        }
     }
     s.watchdog_cv.notify_all();
 }
@@ -387,6 +394,17 @@ Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(nam
         ++s.runnable;  // counted from now; the new thread takes the count over
         ++s.wakeups;
     }
+    try {
+        start(std::move(fn));
+    } catch (...) {
+        // It never started: the count it took is given back, so time can move without it.
+        std::lock_guard<std::mutex> g(s.mutex);
+        --s.runnable;
+        throw;
+    }
+}
+
+void Thread::start(std::function<void()> fn) {
     thread_ = std::thread([this, fn = std::move(fn)] {
         {
             std::lock_guard<std::mutex> g(state().mutex);
@@ -394,7 +412,11 @@ Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(nam
             tl_part.number = ++state().next_thread;
         }
         tl_part.name = name_;
-        fn();
+        try {
+            fn();
+        } catch (...) {
+            error_ = std::current_exception();  // read by the joiner, after the thread's end
+        }
         // The joiner may run again from here on; this thread's own count ends with the thread.
         State &st = state();
         std::lock_guard<std::mutex> g(st.mutex);
@@ -407,11 +429,18 @@ Thread::Thread(std::string name, std::function<void()> fn) : name_(std::move(nam
 
 Thread::~Thread() {
     if (thread_.joinable()) {
-        join();
+        try {
+            join();
+        } catch (...) {
+            // The thread's error: whoever destroys it without a join has an end of its own to make.
+        }
     }
 }
 
 void Thread::join() {
+    if (!thread_.joinable()) {
+        return;  // joined already, its error (if any) thrown then
+    }
     // A join waits on another taking-part thread, which the deadlock check sees through: it is a
     // waiter without a deadline, not an OutsideWait.
     State &s = state();
@@ -430,6 +459,9 @@ void Thread::join() {
     }
     lk.unlock();
     thread_.join();
+    if (error_) {
+        std::rethrow_exception(std::exchange(error_, nullptr));
+    }
 }
 
 }  // namespace vclock

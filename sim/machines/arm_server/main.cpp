@@ -26,6 +26,7 @@
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/options.h"
+#include "runner/step.h"
 #include "serdes16_road.h"
 #include "serdes30_test_road.h"
 #include "serdes_tool_road.h"
@@ -77,6 +78,7 @@ std::vector<ModuleLoad> load_order(unsigned chips) {
 // ends the loads as a failed step.
 runner::Status load_modules(hk::Kernel &kernel, unsigned chips) {
     for (const auto &[name, params] : load_order(chips)) {
+        const runner::Step step("insmod " + name + (params.empty() ? "" : " " + params));
         // The load names a file it refuses: its one open is the load's.
         std::string refused;
         int ret = kernel.insmod(name, params, &refused);
@@ -93,40 +95,44 @@ runner::Status load_modules(hk::Kernel &kernel, unsigned chips) {
     return {};
 }
 
-// The roads, each on what the loads gave; the first failed one ends the run.
+// The roads, each on what the loads gave; the first failed one ends the run. Each is a step of its
+// own for an error that ends the run inside it.
 runner::Status run_roads(const arm_server::Options &opt, sim::ArmSoc &soc, sim::HotplugRootPort &hotplug) {
+    auto road = [](const char *name, auto &&run) {
+        const runner::Step step(std::string("road ") + name);
+        return run();
+    };
     if (opt.pcie_reset_road) {
-        return run_pcie_reset_road();
+        return road("pcie-reset", [] { return run_pcie_reset_road(); });
     }
     if (!opt.tool.empty()) {
+        const runner::Step step("tool");
         return run_tool_commands(opt.tool);
     }
-    runner::Status status = run_serdes_tool_road(0, kRoadMacro, kRoadLane);
+    runner::Status status = road("serdes-tool", [] { return run_serdes_tool_road(0, kRoadMacro, kRoadLane); });
     if (status.ok()) {
-        status = run_serdes30_test_road(0, kTestRoadLane);
+        status = road("serdes30-test", [] { return run_serdes30_test_road(0, kTestRoadLane); });
     }
     if (status.ok()) {
-        status = run_serdes16_road(0);
+        status = road("serdes16", [] { return run_serdes16_road(0); });
     }
     if (status.ok()) {
-        status = run_pcxagent_road();
+        status = road("pcxagent", [] { return run_pcxagent_road(); });
     }
     if (status.ok()) {
-        status = run_pcxagent_alarm_road();
+        status = road("pcxagent alarm", [] { return run_pcxagent_alarm_road(); });
     }
     if (status.ok()) {
-        status = run_pcxep_road(soc.pcie(0));
+        status = road("pcxep", [&soc] { return run_pcxep_road(soc.pcie(0)); });
     }
     if (status.ok()) {
-        status = run_pcxagent_hotplug_road(hotplug);
+        status = road("pcxagent hot-plug", [&hotplug] { return run_pcxagent_hotplug_road(hotplug); });
     }
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    runner::start_run(kArmServer, argv);
+// The run after its start: the options, the board, its firmware, the module loads and the roads.
+int run(int argc, char **argv) {
     arm_server::Options opt;
     opt.module_dir = default_module_dir(argv[0]);
     const runner::Runner table = arm_server::option_table(opt);
@@ -147,6 +153,7 @@ int main(int argc, char **argv) {
     if (!run.status().ok()) {
         return runner::exit_status(kArmServer, run.status());
     }
+    const runner::Step board_step("board");
     hk::set_log_echo(stdout);
     hk::keep_module_files();  // the port reset road's pre-boot kernel loads what the platform's loads
     // The port reset road runs on the board firmware left for it; the other roads and tool commands
@@ -162,11 +169,15 @@ int main(int argc, char **argv) {
     // The firmware runs first; its devices stay on the bus for the kernel.
     std::unique_ptr<sim::ArmFirmwareMachine> firmware;
     std::string firmware_dir = (std::filesystem::path(opt.module_dir).parent_path() / "firmware").string();
-    runner::Status status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
-    if (status.ok() && opt.pcie_reset_road) {
-        status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
-        if (status.ok()) {
-            serdes16.drive_pcie_lane_power(0);
+    runner::Status status;
+    {
+        const runner::Step firmware_step(kFirmwareStep);
+        status = run_acpi_firmware_step(soc.bus(), opt.acpi, firmware_dir, &firmware);
+        if (status.ok() && opt.pcie_reset_road) {
+            status = run_pcie_firmware_step(soc.bus(), opt.module_dir);
+            if (status.ok()) {
+                serdes16.drive_pcie_lane_power(0);
+            }
         }
     }
     if (status.ok()) {
@@ -186,4 +197,18 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     hk::set_log_echo(nullptr);
     return runner::exit_status(kArmServer, status);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // An error the run can see is a failed step, in the run's thread or one it joined, from the start
+    // on (a thread it cannot start, an allocation refused): what the run made goes as it unwinds, the
+    // run's directory with it.
+    try {
+        runner::start_run(kArmServer, argv);
+        return run(argc, argv);
+    } catch (const std::exception &e) {
+        return runner::exit_after_error(kArmServer, e);
+    }
 }

@@ -41,6 +41,7 @@
 #include "runner/failure.h"
 #include "runner/host.h"
 #include "runner/progress.h"
+#include "runner/step.h"
 
 namespace {
 
@@ -363,20 +364,26 @@ Status Machine::run() {
     description_.setup_normal_power_off = 1;  // the board's Setup backs up at a normal power-off too
     // Everything the machine would cut or rewrite is checked before the board opens it.
     std::optional<std::uint32_t> cut_type;
-    Status status = state_.check_files(description_);
-    if (status.ok()) {
-        status = check_inputs();
+    Status status;
+    {
+        const runner::Step step("check the state and the inputs");
+        status = state_.check_files(description_);
+        if (status.ok()) {
+            status = check_inputs();
+        }
+        if (status.ok()) {
+            status = state_.check_nv(cut_type);
+        }
+        if (status.ok()) {
+            status = check_outputs();
+        }
     }
     if (status.ok()) {
-        status = state_.check_nv(cut_type);
-    }
-    if (status.ok()) {
-        status = check_outputs();
-    }
-    if (status.ok()) {
+        const runner::Step step("build the board");
         status = build_board();
     }
     if (status.ok()) {
+        const runner::Step step("load the state");
         journal_.emplace(state_, machine_.platform, cut_type);
         status = load_state();
     }
@@ -388,16 +395,16 @@ Status Machine::run() {
     boots_.emplace(o_, state_, *journal_, machine_, setup_script_);
     status = boots_->finish_cut_backup();
     for (unsigned boot = 1; boot <= o_.boots && status.ok(); ++boot) {
+        const runner::Step step("boot " + std::to_string(boot));
         status = boots_->run_boot(boot);
     }
+    const runner::Step step("end of the run");
     return finish(runner::report(kX86Server, status));
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    runner::start_run(kX86Server, argv);
-    Options o;
+// The run after its start: the options, the run's directory, the state and the machine. state is
+// the run's state directory once it is opened, for an error that ends the run to leave it as it can.
+int run(int argc, char **argv, Options &o, std::optional<x86_server::StateDir> &state) {
     const runner::Runner table = x86_server::option_table(o);
     if (std::optional<int> exit = runner::parse_or_exit(table, argc, argv)) {
         return host_io::finish(kX86Server, *exit);
@@ -412,17 +419,31 @@ int main(int argc, char **argv) {
     if (o.state_dir.empty()) {
         o.state_dir = run.path() + "/state";  // a scratch machine, gone with the run
     }
-    x86_server::StateDir state(o);
-    if (Status opened = state.open(); !opened.ok()) {
+    state.emplace(o);
+    if (Status opened = state->open(); !opened.ok()) {
         return runner::exit_status(kX86Server, opened);
     }
+    Machine machine(o, run.path(), *state);
+    return runner::exit_status(kX86Server, machine.run());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    std::optional<x86_server::StateDir> state;
+    // An error the run can see is a failed step, in the run's thread or one it joined, from the start
+    // on (a thread it cannot start, an allocation refused, a temporary directory gone, a host call the
+    // board could not make such as its NV memory mapped): the machine is gone, and so is what the run
+    // made, the run's directory with it. The state is as a run killed there leaves it, which the next
+    // run takes up.
     try {
-        Machine machine(o, run.path(), state);
-        return runner::exit_status(kX86Server, machine.run());
+        runner::start_run(kX86Server, argv);
+        return run(argc, argv, o, state);
     } catch (const std::exception &e) {
-        // A host call the board could not make (its NV memory mapped, say): the machine is gone,
-        // and so is what the run made, the run's directory with it.
-        state.remove_made_directories();
-        return runner::exit_status(kX86Server, runner::fail(kX86Server, e.what()));
+        if (state) {
+            state->remove_made_directories();
+        }
+        return runner::exit_after_error(kX86Server, e);
     }
 }

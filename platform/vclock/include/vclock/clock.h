@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -88,7 +89,9 @@ class Clock {
 
 // A thread that takes part in virtual time from before it starts, so the clock never moves on
 // while it has not run yet; the thread that creates it takes part from then on too. join() lets
-// time move while it waits.
+// time move while it waits. An error that ends the thread's function (an allocation refused, a
+// thread it could not start) ends the thread and is thrown again by join(), so it reaches the
+// thread that waits for this one; the destructor's join drops it.
 class Thread {
   public:
     explicit Thread(std::function<void()> fn);
@@ -100,8 +103,11 @@ class Thread {
     Thread &operator=(const Thread &) = delete;
 
   private:
+    void start(std::function<void()> fn);
+
     std::thread thread_;
     std::string name_;
+    std::exception_ptr error_;     // what ended the function, if it did not return
     bool finished_ = false;        // guarded by the clock's lock
     void *join_waiter_ = nullptr;  // the joiner's wait record, while it waits
 };

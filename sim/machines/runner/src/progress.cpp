@@ -20,7 +20,7 @@ bool Progress::shown() {
 }
 
 Progress::Progress(const char *runner, const std::string &step)
-    : shown_(shown()), start_(std::chrono::steady_clock::now()) {
+    : step_(step), shown_(shown()), start_(std::chrono::steady_clock::now()) {
     if (shown_) {
         std::fflush(stdout);  // the step's line comes after what the run printed before it
         flockfile(stderr);

@@ -12,6 +12,7 @@
 #include <Library/BaseLib.h>
 
 #include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -74,17 +75,29 @@ void Launch(Cpu &cpu, UINTN index, std::function<void()> fn) {
     cpu.thread = std::make_unique<vclock::Thread>("smm-cpu" + std::to_string(index), [&cpu, index, fn] {
         tOnProcessor = true;
         SetCurrentProcessor(index);
+        std::exception_ptr error;
         try {
             fn();
         } catch (const ProcessorStopped &) {
             // The machine went off under this processor.
+        } catch (...) {
+            // An error the host could not go on from (an allocation refused, a thread that could not
+            // start): every processor stops at its next step, as at a power-off, and the error goes
+            // to the thread that joins this one (vclock::Thread), up to the run's own.
+            error = std::current_exception();
         }
         {
             std::lock_guard<std::mutex> hold(Clk().lock());
             cpu.busy = false;
             cpu.started = true;
+            if (error) {
+                State().stopped = true;
+            }
         }
         Clk().notify();
+        if (error) {
+            std::rethrow_exception(error);
+        }
     });
 }
 
@@ -122,7 +135,19 @@ void Execute(const std::function<void()> &dispatch, const std::function<void()> 
     CpuAt(CurrentSmm().smst.NumberOfCpus);  // every processor's record exists before any thread runs
     Cpu &cpu = CpuAt(index);
     Launch(cpu, index, dispatch);
-    cpu.thread->join();
+    try {
+        cpu.thread->join();
+    } catch (...) {
+        // The SMI ended in an error: the processors it started, stopped by it, end before it goes on,
+        // as they reach the board it is about to leave.
+        cpu.thread.reset();
+        try {
+            WaitIdle();
+        } catch (...) {
+            // A second error of the same SMI: the first one is the one to name.
+        }
+        throw;
+    }
     cpu.thread.reset();
     WaitIdle();
     // What the processors printed during this SMI comes before whatever is printed next.
@@ -221,7 +246,12 @@ void ResetProcessors() {
     Clk().notify();
     for (Cpu &c : s.cpus) {
         if (c.thread != nullptr) {
-            c.thread->join();
+            try {
+                c.thread->join();
+            } catch (...) {
+                // A processor's error reached the run with the first SMI that met one; a second
+                // one of that SMI has nowhere to go.
+            }
         }
     }
     std::lock_guard<std::mutex> hold(Clk().lock());

@@ -1,12 +1,15 @@
 // A long step of a run, shown on a terminal: "NAME: STEP ..." when it starts, its host seconds when
 // it ends, on one line of standard error. A run of 8 GiB of NV memory and more would otherwise sit
 // silent for a while between its lines. Nothing is shown when standard error is not a terminal, so
-// what a run prints to a log or a pipe stays the same from run to run.
+// what a run prints to a log or a pipe stays the same from run to run. A long step is a step of the
+// run (runner/step.h): an error that ends the run inside it names it.
 #ifndef RUNNER_PROGRESS_H
 #define RUNNER_PROGRESS_H
 
 #include <chrono>
 #include <string>
+
+#include "runner/step.h"
 
 namespace runner {
 
@@ -25,6 +28,7 @@ class Progress {
     static bool take_open_line();
 
   private:
+    Step step_;
     bool shown_;
     std::chrono::steady_clock::time_point start_;
 };
