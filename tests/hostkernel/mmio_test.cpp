@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_limits.h"
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
 
@@ -171,6 +172,46 @@ TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted) {
     EXPECT_EQ(kernel.live_allocations(), 1u);
     kfree(a);
     EXPECT_EQ(kernel.live_allocations(), 0u);
+}
+
+// What ioremap gives for sizes nothing can map and for a page, and what it logs.
+std::string ioremap_sizes() {
+    std::string report;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{(64ULL << 30) + 1}, SIZE_MAX, std::size_t{4096}}) {
+        hk::clear_log();
+        void __iomem *p = ioremap(0x7000000000ULL, size);
+        report += std::to_string(size) + ": " + (p != nullptr ? "cookie" : "NULL") + "\n" + hk::log_text();
+        iounmap(p);
+    }
+    return report;
+}
+
+constexpr const char *kNothingToMap =
+    "0: NULL\n"
+    "68719476737: NULL\n"
+    "18446744073709551615: NULL\n";
+
+// Nothing to map, or more than the 64 GiB the cookies have: NULL, and no word of host memory,
+// whether the host gave the kernel that address space or not.
+TEST_F(MmioTest, SizesNothingCanMapGiveNullAndNoWordOfHostMemory) {
+    EXPECT_EQ(ioremap_sizes(), std::string(kNothingToMap) + "4096: cookie\n");
+}
+
+TEST(MmioHostTest, OnAHostWithoutTheAddressSpaceOnlyAMappingItStopsIsOutOfHostMemory) {
+    // A process of its own, started afresh: the kernel takes the address space at its first ioremap.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(hk_test::report_and_exit([] {
+                    if (!hk_test::limit_address_space(64 << 20)) {
+                        return std::string("no address space limit");
+                    }
+                    sim::ArmSoc soc;
+                    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+                    return ioremap_sizes();
+                }),
+                ::testing::ExitedWithCode(0),
+                ::testing::Eq(std::string(kNothingToMap) +
+                              "4096: NULL\n"
+                              "hostkernel: out of host memory: ioremap's 64 GiB of address space\n"));
 }
 
 TEST(MmioDeathTest, DereferencingACookieCrashes) {

@@ -2,7 +2,11 @@
 // what it may export: names nobody owns yet; and how imports and references keep a module loaded.
 #include <dlfcn.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
@@ -84,6 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateExport{"", "hk_test_dup_kernel_export",
                         "hk_test_dup_kernel_export: exports duplicate symbol strim (owned by kernel)"}),
     [](const auto &p) { return std::string(p.param.module).substr(8); });
+
+// Each import nothing provides is named, in the kernel's lines and in the one refusal, in the same
+// order (the file's).
+TEST_F(ModuleBoundaryTest, EveryImportNothingProvidesIsNamed) {
+    std::string refused;
+    EXPECT_EQ(kernel.insmod("hk_test_unknown_imports", {}, &refused), -ENOENT);
+    EXPECT_TRUE(kernel.modules().empty());
+    const std::vector<hk::LogLine> lines = hk::log_lines();
+    const std::string line_start = "hk_test_unknown_imports: Unknown symbol ";
+    ASSERT_THAT(lines, ::testing::UnorderedElementsAre(
+                           hk::LogLine{4, line_start + "hk_test_nowhere_first (err -2)"},
+                           hk::LogLine{4, line_start + "hk_test_nowhere_second (err -2)"}));
+    std::vector<std::string> named;
+    for (const hk::LogLine &l : lines) {
+        named.push_back(l.text.substr(line_start.size(), l.text.size() - line_start.size() - 9));
+    }
+    EXPECT_EQ(refused, std::string(PLATFORM_MODULE_DIR) + "/hk_test_unknown_imports.ko imports " + named[0] +
+                           ", " + named[1] + ", which neither the kernel nor a module loaded before exports");
+}
+
+// The dynamic loader's words name the module's own file, not the copy the loader gave it.
+TEST_F(ModuleBoundaryTest, TheDynamicLoadersRefusalNamesTheModulesFile) {
+    std::string refused;
+    EXPECT_EQ(kernel.insmod("hk_test_nodlopen", {}, &refused), -ENOEXEC);
+    EXPECT_TRUE(kernel.modules().empty());
+    const std::string file = std::string(PLATFORM_MODULE_DIR) + "/hk_test_nodlopen.ko";
+    EXPECT_EQ(refused, file + " did not load: " + file + ": shared object cannot be dlopen()ed");
+}
 
 TEST_F(ModuleBoundaryTest, AWeakImportNothingProvidesStaysNull) {
     EXPECT_EQ(kernel.insmod("hk_test_weak_import"), 0);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <ibv_test/temp_dir.h>
 #include <replaced_file/replaced_file.h>
 
+#include "host_limits.h"
 #include "hostkernel/harness.h"
 #include "sim/arm_soc.h"
 #include "vclock/clock.h"
@@ -132,6 +134,34 @@ INSTANTIATE_TEST_SUITE_P(Replacements, ModuleFileReplacedTest, ::testing::Values
                          [](const ::testing::TestParamInfo<replaced_file::Kind> &i) {
                              return std::string(i.param.name);
                          });
+
+// A module file changed between two loads of one kernel: the second load reads it again, unless the
+// module files were to be kept, when it loads what the first one read.
+std::string load_a_file_changed_between_loads(bool keep) {
+    const ibv_test::TempDir dir;
+    const std::string file = dir.path() + "/hk_test_exporter.ko";
+    std::filesystem::copy_file(std::string(PLATFORM_MODULE_DIR) + "/hk_test_exporter.ko", file);
+    if (keep) {
+        hk::keep_module_files();
+    }
+    sim::ArmSoc soc;
+    hk::Kernel kernel{soc.bus(), dir.path()};
+    hk::clear_log();
+    std::string report = std::to_string(kernel.insmod("hk_test_exporter")) + " ";
+    report += std::to_string(kernel.rmmod("hk_test_exporter")) + " ";
+    std::filesystem::copy_file(std::string(PLATFORM_MODULE_DIR) + "/hk_test_weak_import.ko", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    report += std::to_string(kernel.insmod("hk_test_exporter")) + "\n";
+    return report + hk::log_text();
+}
+
+TEST(ModuleFiles, AreReadAgainByEachLoadUnlessKeepingWasAsked) {
+    EXPECT_EQ(load_a_file_changed_between_loads(false), "0 0 0\nexporter: init 1\nexporter: exit\nweak: absent\n");
+    // Kept for the rest of the process: in a process of its own.
+    EXPECT_EXIT(hk_test::report_and_exit([] { return load_a_file_changed_between_loads(true); }),
+                ::testing::ExitedWithCode(0),
+                ::testing::Eq("0 0 0\nexporter: init 1\nexporter: exit\nexporter: init 1\n"));
+}
 
 TEST_F(ModuleTest, SafememModuleExportsTheBoundsCheckedFunctions) {
     ASSERT_EQ(kernel.insmod("ksafemem"), 0);

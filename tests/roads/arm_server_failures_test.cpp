@@ -7,11 +7,13 @@
 #include <elf.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 
 #include <ibv_test/temp_dir.h>
@@ -427,5 +429,42 @@ INSTANTIATE_TEST_SUITE_P(
                                            "in no section of the file (index 0xfff1)");
                    }}),
     [](const ::testing::TestParamInfo<LookupCase> &i) { return std::string(i.param.name); });
+
+// The host kernel's copy of a module that cannot be written in the run's directory fails that
+// module's load with the system's reason and where, and no copy goes outside the run: here a file
+// size limit with room for what the run writes before serlane (the firmware image's copy,
+// ksafemem's) but not for serlane, its signal ignored as a shell can start a run.
+TEST(ArmServerModuleCopy, ACopyThatCannotBeWrittenFailsItsLoadWithTheSystemsReason) {
+    ibv_test::TempDir dir;
+    fs::create_directory(dir.path() + "/tmp");
+    const std::string lib = std::string(PLATFORM_BINARY_DIR) + "/lib";
+    const std::uintmax_t before =
+        std::max(fs::file_size(lib + "/firmware/SocAcpiFixup.efi"), fs::file_size(lib + "/modules/ksafemem.ko"));
+    // In 512-byte blocks, as the shell takes them; twice that (a shell that counts KiB) still too
+    // little for serlane.
+    const std::uintmax_t blocks = before / 512 + 1;
+    ASSERT_LT(2 * blocks * 512, fs::file_size(lib + "/modules/serlane.ko"));
+
+    const RunResult r = roads::run_command("trap '' XFSZ; ulimit -f " + std::to_string(blocks) + " && env TMPDIR=" +
+                                           dir.path() + "/tmp " + PLATFORM_BINARY_DIR + "/bin/arm-server --chips 1 2>&1");
+
+    EXPECT_EQ(r.status, 1) << r.out;
+    std::string out = r.out;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{dir.path(), "D"}, {lib, "LIB"}}) {
+        for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos;) {
+            out.replace(at, from.size(), to);
+        }
+    }
+    out = std::regex_replace(out, std::regex(R"((arm-server-|hostkernel\.)[A-Za-z0-9]{6})"), "$1XXXXXX");
+    const std::string lines =
+        "arm-server: insmod ksafemem : ok (0)\n"
+        "arm-server: insmod serlane chipn=1: LIB/modules/serlane.ko cannot be copied into "
+        "D/tmp/arm-server-XXXXXX/hostkernel.XXXXXX: File too large\n"
+        "arm-server: failed: insmod serlane chipn=1\n"
+        "arm-server: loaded: ksafemem\n";
+    ASSERT_GE(out.size(), lines.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - lines.size()), lines) << out;
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/tmp"));
+}
 
 }  // namespace

@@ -33,17 +33,24 @@ struct Mapping {
 
 struct Cookies {
     std::uint8_t *base = nullptr;
+    bool reserve_asked = false;
     std::map<std::uint64_t, Mapping> live;  // offset of the first page in the reserve -> mapping
 };
 
 Cookies &cookies() {
-    static Cookies *c = [] {
-        auto *n = new Cookies;
-        void *p = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        n->base = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(p);
-        return n;
-    }();
+    static auto *c = new Cookies;
     return *c;
+}
+
+// The reserve, taken by the first ioremap that needs it, so a process that maps nothing takes none
+// of the address space: false when the host would not give it.
+bool reserved(Cookies &c) {
+    if (!c.reserve_asked) {
+        c.reserve_asked = true;
+        void *p = mmap(nullptr, kReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        c.base = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(p);
+    }
+    return c.base != nullptr;
 }
 
 // Changes whenever a cookie may stop meaning what a thread remembers of it.
@@ -197,12 +204,13 @@ void __iomem *ioremap(phys_addr_t phys, size_t size) {
     if (consume_fault(hk::FaultSite::Ioremap)) {
         return nullptr;
     }
-    Cookies &c = cookies();
-    if (c.base == nullptr) {
-        note_host_memory_failure("ioremap's " + std::to_string(kReserve >> 30) + " GiB of address space");
+    // Nothing to map, or more than any reserve holds: the caller's error, whatever the host has.
+    if (size == 0 || size > kReserve) {
         return nullptr;
     }
-    if (size == 0 || size > kReserve) {
+    Cookies &c = cookies();
+    if (!reserved(c)) {
+        note_host_memory_failure("ioremap's " + std::to_string(kReserve >> 30) + " GiB of address space");
         return nullptr;
     }
     std::uint64_t in_page = phys % kPage;

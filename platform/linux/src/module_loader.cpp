@@ -33,38 +33,58 @@
 namespace hk::detail {
 namespace {
 
-// One directory per process: a forked child (a death test) makes its own, and leaves its parent's
-// to the parent.
-std::string private_dir() {
+// Where a copy could not be made: the directory and the reason the system gave.
+struct CopyFailure {
+    std::string dir;
+    int error = 0;
+};
+
+// The directory of the process's module copies, made in TMPDIR (/tmp when it is not set, as the C
+// library takes it) and nowhere else: a copy outside it would outlive a run that removes TMPDIR.
+// Empty when it cannot be made; failed says why, and the next load tries again. One directory per
+// process: a forked child (a death test) makes its own, and leaves its parent's to the parent.
+std::string private_dir(CopyFailure &failed) {
     static std::mutex lock;
     static std::string dir;
     static pid_t made_by = 0;
     std::lock_guard<std::mutex> g(lock);
     if (made_by != getpid()) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hostkernel.XXXXXX").string();
-        char *made = mkdtemp(tmpl.data());
-        if (made != nullptr) {
-            remove_dir_at_exit(made);
+        const char *tmpdir = std::getenv("TMPDIR");
+        const std::string base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        std::string tmpl = base + "/hostkernel.XXXXXX";
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            failed = {base, errno};
+            return {};
         }
-        dir = made != nullptr ? std::string(made) : std::string("/tmp");
+        remove_dir_at_exit(tmpl);
+        dir = tmpl;
         made_by = getpid();
     }
     return dir;
 }
 
 // A file of the process's own, written from the module file's contents as they were read and
-// checked: nothing put in the module file's place since then is ever opened.
-std::string private_copy(std::string_view contents, const std::string &name) {
+// checked: nothing put in the module file's place since then is ever opened. Empty when it cannot
+// be made (failed says where and why), and nothing of it is left.
+std::string private_copy(std::string_view contents, const std::string &name, CopyFailure &failed) {
     static std::atomic<int> seq{0};
-    std::string dst =
-        private_dir() + "/" + name + "." + std::to_string(getpid()) + "." + std::to_string(seq++) + ".ko";
-    const int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    const std::string dir = private_dir(failed);
+    if (dir.empty()) {
         return {};
     }
-    const bool written = host_io::write_whole(fd, contents).ok();
-    if (::close(fd) != 0 || !written) {
+    std::string dst = dir + "/" + name + "." + std::to_string(getpid()) + "." + std::to_string(seq++) + ".ko";
+    const int fd = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failed = {dir, errno};
+        return {};
+    }
+    int error = host_io::write_whole(fd, contents).ok() ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(dst.c_str());
+        failed = {dir, error};
         return {};
     }
     return dst;
@@ -236,9 +256,13 @@ int load_module(const std::string &dir, const std::string &name, const std::stri
         return err;
     }
     if (!reuse_kept_module(*mod, contents)) {
-        mod->path = private_copy(contents, name);
+        CopyFailure failed;
+        mod->path = private_copy(contents, name, failed);
         if (mod->path.empty()) {
-            return -ENOMEM;
+            if (refused != nullptr) {
+                *refused = src + " cannot be copied into " + failed.dir + ": " + std::strerror(failed.error);
+            }
+            return -failed.error;
         }
         s.loading = mod.get();
         mod->handle = dlopen(mod->path.c_str(), RTLD_NOW | RTLD_GLOBAL);

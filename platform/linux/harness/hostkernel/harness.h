@@ -54,7 +54,10 @@ class Kernel {
     // and earlier modules' exports fails with -ENOENT ("Unknown symbol"), one that exports a name
     // already taken with -ENOEXEC.
     // refused, when given: the module's file and what it is when the file is refused before it is
-    // mapped ("DIR/NAME.ko is damaged: ..."); the file is opened once, by this load.
+    // mapped ("DIR/NAME.ko is damaged: ..."); the file is opened once, by this load. Also when the
+    // loader's own copy of it cannot be made, in a directory in TMPDIR (/tmp when it is not set) and
+    // nowhere else: the load fails with the system's reason, its negative errno the result
+    // ("DIR/NAME.ko cannot be copied into TMPDIR: No such file or directory").
     int insmod(const std::string &name, const std::string &params = {}, std::string *refused = nullptr);
     // rmmod: 0, -ENOENT when the module is not loaded, -EBUSY while it is in use (an open file, a
     // reference, or a loaded module that imports its exports).
