@@ -314,6 +314,12 @@ void EraseToOnes(Bytes &image) {
     std::fill(image.begin() + 157, image.end(), 0xFF);
 }
 
+// File 1 given file 0's name, its header checksum set again.
+void FileOneNamedAsFileZero(Bytes &image) {
+    std::copy(image.begin() + 72, image.begin() + 88, image.begin() + 128);
+    ResumFile(image, 128);
+}
+
 // File 0's data (from 96 to 121) summed.
 std::uint8_t FileZeroDataSum(const Bytes &image) {
     std::uint8_t sum = 0;
@@ -446,18 +452,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    ": file 1: state 0x07 is not a written file's"},
                       VolumeDamage{"FileStateHeaderInvalidNotDeleted", [](Bytes &i) { i[72 + 23] = 0x27; },
                                    ": file 0: state 0x27 is not a written file's"},
-                      // File 1 given file 0's name.
-                      VolumeDamage{"TwoValidFilesOfOneName",
-                                   [](Bytes &i) {
-                                       std::copy(i.begin() + 72, i.begin() + 88, i.begin() + 128);
-                                       ResumFile(i, 128);
-                                   },
+                      VolumeDamage{"TwoValidFilesOfOneName", FileOneNamedAsFileZero,
                                    ": files 0 and 1: two files named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so "
                                    "neither is read"},
                       VolumeDamage{"TwoFilesOfOneNameMarkedForUpdate",
                                    [](Bytes &i) {
-                                       std::copy(i.begin() + 72, i.begin() + 88, i.begin() + 128);
-                                       ResumFile(i, 128);
+                                       FileOneNamedAsFileZero(i);
                                        i[72 + 23] = 0x0F;
                                        i[128 + 23] = 0x0F;
                                    },
@@ -465,8 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "neither is read"},
                       VolumeDamage{"FileMarkedForUpdateAndItsValidCopy",
                                    [](Bytes &i) {
-                                       std::copy(i.begin() + 72, i.begin() + 88, i.begin() + 128);
-                                       ResumFile(i, 128);
+                                       FileOneNamedAsFileZero(i);
                                        i[72 + 23] = 0x0F;
                                    },
                                    ""},
