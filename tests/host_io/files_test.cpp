@@ -261,6 +261,55 @@ TEST(CheckInputDir, NamesWhatIsThere) {
     }
 }
 
+// A new output file made in a directory through its descriptor: only a name of one file there,
+// never followed through a link; a regular file of the name is cut and written.
+TEST(OpenOutputFileAt, MakesTheFileInTheDirectoryItself) {
+    ScratchDir dir;
+    ScratchDir elsewhere;
+    const std::string &d = dir.path();
+    std::ofstream(d + "/old") << "old contents";
+    std::ofstream(elsewhere.path() + "/target") << "kept";
+    fs::create_symlink(elsewhere.path() + "/target", d + "/link");
+    fs::create_symlink(elsewhere.path(), d + "/A");
+    fs::create_directory(d + "/sub");
+    ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0644), 0);
+    const int dirfd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirfd, 0);
+    const struct {
+        std::string name;
+        const char *text;  // "" when the file is opened and written
+    } rows[] = {
+        {"new", ""},
+        {"old", ""},
+        {"link", "is a symbolic link, not a regular file"},
+        {"sub", "is a directory"},
+        {"fifo", "is a FIFO, not a regular file"},
+        {"A/target", "is not a file name in its directory"},
+        {".", "is not a file name in its directory"},
+        {"..", "is not a file name in its directory"},
+        {"", "is not a file name in its directory"},
+        {std::string("new\0x", 5), "is not a file name in its directory"},
+    };
+    for (const auto &row : rows) {
+        int fd = -2;
+        EXPECT_EQ(host_io::open_output_file_at(dirfd, row.name, fd).text, row.text) << row.name;
+        if (*row.text == '\0') {
+            ASSERT_GE(fd, 0) << row.name;
+            EXPECT_TRUE(host_io::write_whole(fd, "table").ok());
+            ::close(fd);
+            std::string read;
+            ASSERT_TRUE(host_io::read_input_file(d + "/" + row.name, read).ok()) << row.name;
+            EXPECT_EQ(read, "table") << row.name;
+        } else {
+            EXPECT_EQ(fd, -1) << row.name;
+        }
+    }
+    ::close(dirfd);
+    std::string kept;
+    ASSERT_TRUE(host_io::read_input_file(elsewhere.path() + "/target", kept).ok());
+    EXPECT_EQ(kept, "kept");
+}
+
 TEST(WriteWhole, WritesEveryByteOrSaysWhyNot) {
     ScratchDir dir;
     const std::string path = dir.path() + "/out";

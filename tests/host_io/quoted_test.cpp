@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         RawCase{"Printable", "unregist", "unregist"}, RawCase{"Empty", "", ""},
         RawCase{"LongPrintable", std::string(100, 'w'), std::string(100, 'w')},
         RawCase{"QuotesAndBackslashes", "say \"x\\y\"", "say \"x\\y\""},
+        // The printable range's two ends are printable: a path from home stays as it is.
+        RawCase{"PrintableBounds", "~/lib/x.so: cannot open shared object file",
+                "~/lib/x.so: cannot open shared object file"},
         RawCase{"RawName", "unregist\xfe\xff", "\"unregist\\xfe\\xff\""},
         RawCase{"RawFirstPart",
                 "libuefi_host.\xfe\xff: cannot open shared object file: No such file or directory",

@@ -145,9 +145,13 @@ TEST(ArmServerAcpi, DriverFailureStopsTheRunner) {
     ASSERT_EQ(fv.status, 0) << fv.out;
     RunResult r = run("--chips 1 --module-dir " + d.path + "/lib/modules");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("arm-server: SocAcpiFixup: Aborted\narm-server: failed: firmware step\n"),
+    // Named before the driver runs, not left to its bare abort.
+    EXPECT_NE(r.out.find("arm-server: firmware: " + d.path +
+                         "/lib/firmware/AcpiTables.fv holds no file named 7E374E25-8E01-4FEE-87F2-390C23C606CD "
+                         "(the tables' file)\narm-server: failed: firmware step\n"),
               std::string::npos)
         << r.out;
+    EXPECT_EQ(r.out.find("SocAcpiFixup: Aborted"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("insmod"), std::string::npos) << r.out;
 }
 

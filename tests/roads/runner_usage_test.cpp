@@ -467,23 +467,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.bin file 7"},
         FvBuildCase{"InputMissing", nullptr, "out GUID none", 1,
                     "fv-build: cannot read none: No such file or directory\n", "s.bin file 7"},
-        // A firmware file's size is 24 bits: a section file holds what room its file has left (the
+        // A firmware file's size is 24 bits and its volume no larger than the 16 MiB the machines
+        // read: a section file holds what room its file has left (the volume's 72-byte header, the
         // file's 24-byte header, each section's 4-byte header, 4-byte aligned), refused by its size
-        // before it is read.
-        FvBuildCase{"InputAtTheRoomLeft", [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 28); },
-                    "out GUID big", 0, "", "big file 16777187, out file 16781312, s.bin file 7"},
+        // before it is read. At the room left, the volume is the largest arm-server takes.
+        FvBuildCase{"InputAtTheRoomLeft",
+                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 28); }, "out GUID big",
+                    0, "", "big file 16777116, out file 16777216, s.bin file 7"},
         FvBuildCase{"InputPastTheRoomLeft",
-                    [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 27); }, "out GUID big", 1,
-                    "fv-build: cannot read big: is 16777188 bytes, more than the 16777187 it may hold\n",
-                    "big file 16777188, s.bin file 7"},
+                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 27); }, "out GUID big",
+                    1, "fv-build: cannot read big: is 16777117 bytes, more than the 16777116 it may hold\n",
+                    "big file 16777117, s.bin file 7"},
         FvBuildCase{"SecondInputPastTheRoomLeft",
-                    [](const std::string &d) { SparseFile(d + "/big", 0xFFFFFF - 39); }, "out GUID s.bin big",
-                    1, "fv-build: cannot read big: is 16777176 bytes, more than the 16777175 it may hold\n",
-                    "big file 16777176, s.bin file 7"},
+                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 39); },
+                    "out GUID s.bin big", 1,
+                    "fv-build: cannot read big: is 16777105 bytes, more than the 16777104 it may hold\n",
+                    "big file 16777105, s.bin file 7"},
         FvBuildCase{"InputOfOneTiB",
                     [](const std::string &d) { SparseFile(d + "/big", std::uint64_t{1} << 40); },
                     "out GUID big", 1,
-                    "fv-build: cannot read big: is 1099511627776 bytes, more than the 16777187 it may hold\n",
+                    "fv-build: cannot read big: is 1099511627776 bytes, more than the 16777116 it may hold\n",
                     "big file 1099511627776, s.bin file 7"},
         FvBuildCase{"InputEmpty", [](const std::string &d) { std::ofstream(d + "/empty").flush(); },
                     "out GUID empty", 1, "fv-build: cannot read empty: is empty\n",

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "soc_acpi_test.h"
@@ -174,6 +175,23 @@ TEST_F(EntryTest, UnpatchedTablesGetChecksumsAndAShortMadtIsLeftOut) {
     expected[9] = static_cast<std::uint8_t>(0 - uefi_host::acpi_sum(expected));
     EXPECT_EQ(tables[0].bytes, expected);
     EXPECT_EQ(tables[1].bytes, facs);
+}
+
+// A table of any length from a whole header up is installed as it is: one of exactly 36 bytes,
+// and one of an odd length, after which the next section is found past its alignment pad.
+TEST_F(EntryTest, TablesOfTheHeadersLengthAndOfAnOddLengthAreInstalled) {
+    Make();
+    const Bytes in[] = {Table("ZZZZ", 36, 0x11), Table("YYYY", 37, 0x33), Table("XXXX", 40, 0x44)};
+    EnterDxe(Volume({in[0], in[1], in[2]}));
+    ASSERT_EQ(Run(), EFI_SUCCESS) << Uart();
+    const auto tables = machine->acpi().tables();
+    ASSERT_EQ(tables.size(), std::size(in)) << Uart();
+    for (std::size_t i = 0; i < std::size(in); ++i) {
+        Bytes want = in[i];
+        want[9] = 0;
+        want[9] = static_cast<std::uint8_t>(0 - uefi_host::acpi_sum(want));
+        EXPECT_EQ(tables[i].bytes, want) << tables[i].signature;
+    }
 }
 
 // A section that holds no whole table (shorter than a header, or a Length outside the header and

@@ -15,6 +15,17 @@ using Bytes = std::vector<std::uint8_t>;
 const EFI_GUID kFileA = {0x7E374E25, 0x8E01, 0x4FEE, {0x87, 0xF2, 0x39, 0x0C, 0x23, 0xC6, 0x06, 0xCD}};
 const EFI_GUID kFileB = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 
+// Sets the volume header's checksum again after a change to the header (of 72 bytes unless told).
+void ResumHeader(Bytes &image, std::size_t length = 72) {
+    image[50] = image[51] = 0;
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < length; i += 2) {
+        sum = static_cast<std::uint16_t>(sum + (image[i] | image[i + 1] << 8));
+    }
+    image[50] = static_cast<std::uint8_t>(0 - sum);
+    image[51] = static_cast<std::uint8_t>((0 - sum) >> 8);
+}
+
 class FirmwareVolumeTest : public ::testing::Test {
   public:
     static Bytes Image() {
@@ -161,19 +172,27 @@ TEST_F(FirmwareVolumeTest, DamagedImagesHoldNoFiles) {
 }
 
 // A file is read by its state, the highest of its state bits set: a deleted file, or one whose
-// header was found invalid, is skipped, so the next file of its name is the one read. Two files of
-// one name: file 0 at 72 (a raw section 1), file 1 at 104 (a raw section 2).
+// header was found invalid, is skipped; one marked for an update yields to a valid copy of its name
+// (the update written whole); two copies of one state leave none to read. Two files of one name:
+// file 0 at 72 (a raw section 1), file 1 at 104 (a raw section 2).
 TEST_F(FirmwareVolumeTest, FileIsReadByTheHighestStateBitSet) {
     const struct {
         const char *name;
         std::uint8_t first_state;  // as written, erase polarity 0
-        Bytes want;
+        std::uint8_t second_state;
+        Bytes want;  // empty: neither is read
     } rows[] = {
-        {"data valid", 0x07, {1}},
-        {"marked for update", 0x0F, {1}},
-        {"deleted", 0x1F, {2}},
-        {"header invalid", 0x3F, {2}},
-        {"deleted without the bits below it", 0x17, {2}},
+        {"data valid, then deleted", 0x07, 0x1F, {1}},
+        {"marked for update, then deleted", 0x0F, 0x1F, {1}},
+        {"marked for update, then its valid copy", 0x0F, 0x07, {2}},
+        {"valid, then a copy marked for update", 0x07, 0x0F, {1}},
+        {"deleted", 0x1F, 0x07, {2}},
+        {"header invalid", 0x3F, 0x07, {2}},
+        {"header invalid, not deleted", 0x27, 0x07, {2}},
+        {"deleted without the bits below it", 0x17, 0x07, {2}},
+        {"two valid", 0x07, 0x07, {}},
+        {"two marked for update", 0x0F, 0x0F, {}},
+        {"both deleted", 0x1F, 0x1F, {}},
     };
     const Bytes image =
         uefi_host::build_firmware_volume({{kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {1}}}},
@@ -182,22 +201,74 @@ TEST_F(FirmwareVolumeTest, FileIsReadByTheHighestStateBitSet) {
         for (const bool erased_is_one : {false, true}) {
             Bytes damaged = image;
             damaged[72 + 23] = row.first_state;
+            damaged[104 + 23] = row.second_state;
             if (erased_is_one) {
                 damaged[45] |= 0x08;  // EFI_FVB2_ERASE_POLARITY, bit 11 of the attributes at 44
                 damaged[72 + 23] = static_cast<std::uint8_t>(~damaged[72 + 23]);
                 damaged[104 + 23] = static_cast<std::uint8_t>(~damaged[104 + 23]);
             }
             Bytes s;
-            ASSERT_EQ(Section(Install(damaged), kFileA, 0, &s), EFI_SUCCESS) << row.name << erased_is_one;
+            EXPECT_EQ(Section(Install(damaged), kFileA, 0, &s), row.want.empty() ? EFI_NOT_FOUND : EFI_SUCCESS)
+                << row.name << " erased to ones " << erased_is_one;
             EXPECT_EQ(s, row.want) << row.name << " erased to ones " << erased_is_one;
         }
     }
-    // A name whose only file is deleted is not found.
-    Bytes deleted = image;
-    deleted[72 + 23] = 0x1F;
-    deleted[104 + 23] = 0x1F;
+}
+
+// The check and the reads walk a volume alike: a header of 78 bytes puts the first file at 80,
+// for both.
+TEST_F(FirmwareVolumeTest, HeaderLengthNotAMultipleOfEightIsWalkedAlikeByTheCheckAndTheReads) {
+    Bytes image = Image();
+    image.insert(image.begin() + 72, 8, 0);  // the files moved from 72 to 80
+    image.resize(image.size() - 8);          // out of the free space at the end
+    image[48] = 78;
+    ResumHeader(image, 78);
+    ASSERT_EQ(uefi_host::check_firmware_volume(image.data(), image.size()), "");
+    EFI_FIRMWARE_VOLUME2_PROTOCOL *fv = Install(image);
     Bytes s;
-    EXPECT_EQ(Section(Install(deleted), kFileA, 0, &s), EFI_NOT_FOUND);
+    ASSERT_EQ(Section(fv, kFileA, 1, &s), EFI_SUCCESS);
+    EXPECT_EQ(s, (Bytes{4, 5, 6, 7, 8}));
+    ASSERT_EQ(Section(fv, kFileB, 0, &s), EFI_SUCCESS);
+    EXPECT_EQ(s, (Bytes{0xAA}));
+    uefi_host::FvFileView file{};
+    ASSERT_EQ(uefi_host::find_firmware_file(image, kFileB, &file), "");
+    EXPECT_EQ(file.index, 1u);
+}
+
+// Why the volume protocol reads no file of a name, as a line names it.
+TEST_F(FirmwareVolumeTest, FindingAFileNamesWhyNoneIsRead) {
+    const auto with_states = [](std::uint8_t first, std::uint8_t second) {
+        Bytes image =
+            uefi_host::build_firmware_volume({{kFileB, EFI_FV_FILETYPE_RAW, {}},
+                                              {kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {1}}}},
+                                              {kFileA, EFI_FV_FILETYPE_FREEFORM, {{EFI_SECTION_RAW, {2}}}}});
+        image[96 + 23] = first;  // file 1 at 96, file 2 at 128
+        image[128 + 23] = second;
+        return image;
+    };
+    const struct {
+        const char *name;
+        Bytes image;
+        const char *problem;
+    } rows[] = {
+        {"none of the name", uefi_host::build_firmware_volume({{kFileB, EFI_FV_FILETYPE_RAW, {}}}),
+         " holds no file named 7E374E25-8E01-4FEE-87F2-390C23C606CD"},
+        {"no file at all", uefi_host::build_firmware_volume({}),
+         " holds no file named 7E374E25-8E01-4FEE-87F2-390C23C606CD"},
+        {"only deleted copies", with_states(0x1F, 0x1F),
+         ": file 2: the file named 7E374E25-8E01-4FEE-87F2-390C23C606CD is deleted"},
+        {"two valid copies", with_states(0x07, 0x07),
+         ": files 1 and 2: two files named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so neither is read"},
+        {"the valid one of two", with_states(0x0F, 0x07), ""},
+    };
+    for (const auto &row : rows) {
+        uefi_host::FvFileView file{};
+        EXPECT_EQ(uefi_host::find_firmware_file(row.image, kFileA, &file), row.problem) << row.name;
+    }
+    uefi_host::FvFileView file{};
+    ASSERT_EQ(uefi_host::find_firmware_file(with_states(0x0F, 0x07), kFileA, &file), "");
+    EXPECT_EQ(file.index, 2u);
+    EXPECT_EQ(file.section_types, (Bytes{EFI_SECTION_RAW}));
 }
 
 // An uninstalled volume is gone from its handle; the others still read.
@@ -221,17 +292,6 @@ struct VolumeDamage {
     const char *problem;
 };
 
-// Sets the volume header's checksum again after a change to the header.
-void ResumHeader(Bytes &image) {
-    image[50] = image[51] = 0;
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 72; i += 2) {
-        sum = static_cast<std::uint16_t>(sum + (image[i] | image[i + 1] << 8));
-    }
-    image[50] = static_cast<std::uint8_t>(0 - sum);
-    image[51] = static_cast<std::uint8_t>((0 - sum) >> 8);
-}
-
 // Sets the header checksum of the file at `at` again after a change to its header.
 void ResumFile(Bytes &image, std::size_t at) {
     image[at + 16] = 0;
@@ -252,6 +312,12 @@ void EraseToOnes(Bytes &image) {
     image[72 + 23] = static_cast<std::uint8_t>(~image[72 + 23]);
     image[128 + 23] = static_cast<std::uint8_t>(~image[128 + 23]);
     std::fill(image.begin() + 157, image.end(), 0xFF);
+}
+
+// File 1 given file 0's name, its header checksum set again.
+void FileOneNamedAsFileZero(Bytes &image) {
+    std::copy(image.begin() + 72, image.begin() + 88, image.begin() + 128);
+    ResumFile(image, 128);
 }
 
 // File 0's data (from 96 to 121) summed.
@@ -384,6 +450,25 @@ INSTANTIATE_TEST_SUITE_P(
                                        i[128 + 23] = 0x07;
                                    },
                                    ": file 1: state 0x07 is not a written file's"},
+                      VolumeDamage{"FileStateHeaderInvalidNotDeleted", [](Bytes &i) { i[72 + 23] = 0x27; },
+                                   ": file 0: state 0x27 is not a written file's"},
+                      VolumeDamage{"TwoValidFilesOfOneName", FileOneNamedAsFileZero,
+                                   ": files 0 and 1: two files named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so "
+                                   "neither is read"},
+                      VolumeDamage{"TwoFilesOfOneNameMarkedForUpdate",
+                                   [](Bytes &i) {
+                                       FileOneNamedAsFileZero(i);
+                                       i[72 + 23] = 0x0F;
+                                       i[128 + 23] = 0x0F;
+                                   },
+                                   ": files 0 and 1: two files named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so "
+                                   "neither is read"},
+                      VolumeDamage{"FileMarkedForUpdateAndItsValidCopy",
+                                   [](Bytes &i) {
+                                       FileOneNamedAsFileZero(i);
+                                       i[72 + 23] = 0x0F;
+                                   },
+                                   ""},
                       VolumeDamage{"DeletedFileIsNotRead",
                                    [](Bytes &i) {
                                        i[72 + 23] = 0x1F;

@@ -254,17 +254,10 @@ FileProblem check_output_dir(const std::string &dir) {
     return {};
 }
 
-FileProblem open_output_file(const std::string &path, int &fd) {
-    fd = -1;
-    if (FileProblem writable = check_output_file(path); !writable.ok()) {
-        return writable;
-    }
-    // Made a FIFO or a link meanwhile: O_NONBLOCK fails the open instead of waiting, O_NOFOLLOW
-    // fails it on a link, and fstat names what it opened.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return unwritable();
-    }
+namespace {
+
+// Settles a file just opened to be written: a regular file, cut to nothing; otherwise closed, fd -1.
+FileProblem settle_output_file(int &fd) {
     struct stat st {};
     FileProblem problem;
     if (::fstat(fd, &st) != 0) {
@@ -279,6 +272,44 @@ FileProblem open_output_file(const std::string &path, int &fd) {
         fd = -1;
     }
     return problem;
+}
+
+constexpr int kOutputOpenFlags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
+FileProblem open_output_file(const std::string &path, int &fd) {
+    fd = -1;
+    if (FileProblem writable = check_output_file(path); !writable.ok()) {
+        return writable;
+    }
+    // Made a FIFO or a link meanwhile: O_NONBLOCK fails the open instead of waiting, O_NOFOLLOW
+    // fails it on a link, and fstat names what it opened.
+    fd = ::open(path.c_str(), kOutputOpenFlags, 0644);
+    if (fd < 0) {
+        return unwritable();
+    }
+    return settle_output_file(fd);
+}
+
+FileProblem open_output_file_at(int dirfd, const std::string &name, int &fd) {
+    fd = -1;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return kind_problem("is not a file name in its directory");
+    }
+    fd = ::openat(dirfd, name.c_str(), kOutputOpenFlags, 0644);
+    if (fd < 0) {
+        const int open_errno = errno;
+        // A link, or a directory, where the file would be: named by its kind, never followed.
+        struct stat st {};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+            return not_regular(st.st_mode);
+        }
+        errno = open_errno;
+        return unwritable();
+    }
+    return settle_output_file(fd);
 }
 
 }  // namespace host_io

@@ -55,17 +55,17 @@ int run(int argc, char **argv) {
         return 2;
     }
     file.type = EFI_FV_FILETYPE_FREEFORM;
-    // A firmware file's size, its header and its sections' with theirs, is a 24-bit field: each
-    // section file may hold what room its firmware file has left, and one larger is refused by its
-    // size before a byte of it is read.
-    constexpr std::size_t kFileMost = 0xFFFFFF;
+    // A firmware file's size, its header and its sections' with theirs, is a 24-bit field, and its
+    // volume no larger than the machines read: each section file may hold what room its firmware
+    // file has left, and one larger is refused by its size before a byte of it is read.
+    const std::size_t file_most = uefi_host::most_lone_file_size();
     std::size_t used = sizeof(EFI_FFS_FILE_HEADER);
     for (int i = 3; i < argc; ++i) {
         used = (used + 3) / 4 * 4 + sizeof(EFI_COMMON_SECTION_HEADER);  // sections are 4-byte aligned
         // Checked for its kind before it is read: a FIFO or a device is named, never waited on.
         std::string data;
         host_io::FileProblem problem =
-            host_io::read_bounded_file(argv[i], data, used < kFileMost ? kFileMost - used : 0);
+            host_io::read_bounded_file(argv[i], data, used < file_most ? file_most - used : 0);
         used += data.size();
         if (problem.ok() && data.empty()) {
             problem.reason = "is empty";

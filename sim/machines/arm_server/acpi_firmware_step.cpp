@@ -4,6 +4,7 @@
 #include <elf_symbols/elf_symbols.h>
 #include <uefi_host/firmware_volume.h>
 #include <uefi_host/status_text.h>
+#include <host_io/files.h>
 #include <host_io/quoted.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,9 +123,8 @@ std::string status_text(EFI_STATUS s) {
     return text;
 }
 
-// The most a table volume file holds: far above any volume of tables (a few KiB), so a larger file
-// (a disk image picked by mistake) is refused by its size before a byte of it is read.
-constexpr std::size_t kMaxTableVolume = std::size_t{16} << 20;
+// The most a table volume file holds, the largest volume fv-build writes.
+constexpr std::size_t kMaxTableVolume = uefi_host::kMostVolumeBytes;
 
 // The table volume's bytes, no more than kMaxTableVolume; a failure says why it cannot be used.
 runner::Status read_table_volume(const std::string &path, std::string &bytes) {
@@ -143,39 +144,47 @@ runner::Status read_table_volume(const std::string &path, std::string &bytes) {
     return read;
 }
 
-// A table's file in the dump directory: its index in the install order and its signature.
+// A table's file in the dump directory: its index in the install order and its signature, whose
+// bytes are table data, never a path: a letter, a digit or '_' as it is, any other byte as '%' and
+// two upper-case hex digits ("08-MCFG.dat", "08-A%2FBC.dat", "08-A%00BC.dat").
 std::string dump_file_name(unsigned index, const std::string &signature) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "%02u-%s.dat", index, signature.c_str());
-    return name;
+    char text[8];
+    std::snprintf(text, sizeof(text), "%02u-", index);
+    std::string name = text;
+    for (const char c : signature) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((std::isalnum(byte) != 0 && byte < 0x80) || c == '_') {
+            name += c;
+        } else {
+            std::snprintf(text, sizeof(text), "%%%02X", byte);
+            name += text;
+        }
+    }
+    return name + ".dat";
 }
 
-bool dump_table(const std::string &dir, unsigned index, const uefi_host::InstalledAcpiTable &t) {
-    const std::string path = (std::filesystem::path(dir) / dump_file_name(index, t.signature)).string();
+// Writes a table to its file, made in the dump directory open as dirfd.
+bool dump_table(int dirfd, unsigned index, const uefi_host::InstalledAcpiTable &t) {
     int fd = -1;
-    if (!runner::open_output_file(path, fd).ok()) {
+    if (!host_io::open_output_file_at(dirfd, dump_file_name(index, t.signature), fd).ok()) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < t.bytes.size()) {
-        const ssize_t n = ::write(fd, t.bytes.data() + done, t.bytes.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && done == t.bytes.size();
+    const bool written =
+        host_io::write_whole(fd, std::string_view(reinterpret_cast<const char *>(t.bytes.data()), t.bytes.size()))
+            .ok();
+    return ::close(fd) == 0 && written;
 }
 
 // What the driver reads of the table volume beyond a whole volume: the tables' file holds its
 // tables as raw sections of a freeform file. A section of another type, or a file of bytes (raw or
 // pad) in its place, would be passed over by the driver's reads: the board would boot on fewer
-// tables with the step a success. Empty when the tables' file is as the build makes it, or absent
-// (which the driver itself refuses).
+// tables with the step a success. A volume where the driver reads no tables' file (none of its
+// name, or only a deleted one) is named too, not left to the driver's bare abort. Empty when the
+// tables' file is as the build makes it.
 std::string table_file_problem(const std::vector<std::uint8_t> &volume) {
     uefi_host::FvFileView file{};
-    if (!uefi_host::find_firmware_file(volume, kTableStorageGuid, &file)) {
-        return {};
+    if (std::string missing = uefi_host::find_firmware_file(volume, kTableStorageGuid, &file); !missing.empty()) {
+        return missing + " (the tables' file)";
     }
     char text[128];
     if (file.type != EFI_FV_FILETYPE_FREEFORM) {
@@ -212,7 +221,7 @@ runner::Status check_acpi_dump_dir(const std::string &dir) {
     }
     // Which tables the firmware installs is known once it ran: every name a table's file could
     // have is checked now, before anything runs.
-    static const std::regex table_file("[0-9]{2,}-.{4}\\.dat");
+    static const std::regex table_file("[0-9]{2,}-([A-Za-z0-9_]|%[0-9A-F]{2}){4}\\.dat");
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string path = entry.path().string();
@@ -280,6 +289,8 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
     std::fputs(uart.c_str(), stdout);
     bool ok = true;
     bool dump = !o.dump_dir.empty();
+    // The directory is opened once and each table's file made in it, so no name can lead elsewhere.
+    const int dump_fd = dump ? ::open(o.dump_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     unsigned index = 0;
     for (const auto &t : (*machine)->acpi().tables()) {
         std::uint32_t revision = 0;
@@ -290,12 +301,15 @@ runner::Status run_acpi_firmware_step(hwbus::Bus &bus, const AcpiStepOptions &o,
         std::printf("arm-server: acpi %s length %zu oem-revision %u\n", shown_signature(t.signature).c_str(),
                     t.bytes.size(), revision);
         // One line for a directory that takes no table, not one per table.
-        if (dump && !dump_table(o.dump_dir, index, t)) {
+        if (dump && (dump_fd < 0 || !dump_table(dump_fd, index, t))) {
             std::printf("arm-server: acpi-dump: cannot write to %s\n", o.dump_dir.c_str());
             ok = false;
             dump = false;
         }
         ++index;
+    }
+    if (dump_fd >= 0) {
+        ::close(dump_fd);
     }
     VOID *gnvs = nullptr;
     EFI_GUID guid = kGnvsProtocolGuid;

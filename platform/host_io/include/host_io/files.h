@@ -82,6 +82,11 @@ FileProblem check_output_dir(const std::string &dir);
 // the open file, or -1 after a problem (check_output_file's, or a failed open). A FIFO or a device is
 // named, never waited on for a reader.
 FileProblem open_output_file(const std::string &path, int &fd);
+// As open_output_file, for name in the directory open as dirfd: the file is made in that directory
+// itself, never through a symbolic link (one in name's place is named, not followed). A name that
+// is not one file of the directory (empty, ".", "..", or holding a '/' or a NUL) is refused, nothing
+// opened.
+FileProblem open_output_file_at(int dirfd, const std::string &name, int &fd);
 
 }  // namespace host_io
 

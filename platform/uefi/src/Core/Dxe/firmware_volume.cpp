@@ -5,6 +5,9 @@
 #include <Library/UefiBootServicesTableLib.h>
 #include <uefi_host/firmware_volume.h>
 
+#include "firmware_volume_walk.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,10 +24,6 @@ namespace {
 
 constexpr std::size_t kFvHeaderLength = sizeof(EFI_FIRMWARE_VOLUME_HEADER) + sizeof(EFI_FV_BLOCK_MAP_ENTRY);
 constexpr std::uint32_t kBlockSize = 0x1000;
-
-std::uint32_t Size24(const UINT8 *s) {
-    return std::uint32_t(s[0]) | std::uint32_t(s[1]) << 8 | std::uint32_t(s[2]) << 16;
-}
 
 void PutSize24(UINT8 *s, std::size_t size) {
     s[0] = static_cast<UINT8>(size);
@@ -54,52 +53,78 @@ const Volume *VolumeOf(const EFI_FIRMWARE_VOLUME2_PROTOCOL *p) {
     return nullptr;
 }
 
-// A file's state is the highest of its state bits that is set: one whose data is valid, or that is
-// marked for an update and not yet replaced, is there; a deleted one, or one whose header was
-// found invalid, is not.
-bool IsThere(UINT8 state) {
-    UINT8 highest = state;
-    while ((highest & (highest - 1)) != 0) {
-        highest = static_cast<UINT8>(highest & (highest - 1));
-    }
-    return highest == EFI_FILE_DATA_VALID || highest == EFI_FILE_MARKED_FOR_UPDATE;
-}
+// The file of a name the volume protocol reads, walked as the whole check walks the volume.
+struct Lookup {
+    fv_walk::NameChoice::Result result = fv_walk::NameChoice::kNone;
+    std::size_t offset = 0;  // of the file read
+    std::size_t size = 0;
+    std::size_t index = 0;  // the file read, the first of two, or the last gone copy
+    std::size_t other = 0;  // the second of two
+};
 
-// Finds a file by name; false when the volume is malformed or holds no such file.
-bool FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name, std::size_t *file_off,
-              std::size_t *file_size, std::size_t *file_index = nullptr) {
+// Finds a file by name; kNone also when the volume header is malformed. A file that is free space
+// or broken ends the walk.
+Lookup FindFile(const std::vector<std::uint8_t> &image, const EFI_GUID &name) {
+    Lookup found;
     if (image.size() < kFvHeaderLength) {
-        return false;
+        return found;
     }
     EFI_FIRMWARE_VOLUME_HEADER fv;
     std::memcpy(&fv, image.data(), sizeof(fv));
     if (fv.Signature != EFI_FVH_SIGNATURE || fv.FvLength > image.size() ||
         fv.HeaderLength < kFvHeaderLength || fv.HeaderLength > fv.FvLength) {
-        return false;
+        return found;
     }
-    bool erased_is_one = (fv.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
-    std::size_t off = fv.HeaderLength;
-    std::size_t index = 0;
-    while (off + sizeof(EFI_FFS_FILE_HEADER) <= fv.FvLength) {
+    const bool erased_is_one = (fv.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
+    fv_walk::NameChoice choice;
+    std::size_t last_gone = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // each file's offset and size
+    fv_walk::Files(fv.HeaderLength, fv.FvLength, [&](std::size_t index, std::size_t off) -> std::size_t {
+        if (off + sizeof(EFI_FFS_FILE_HEADER) > fv.FvLength) {
+            return 0;
+        }
         EFI_FFS_FILE_HEADER h;
         std::memcpy(&h, &image[off], sizeof(h));
-        std::size_t size = Size24(h.Size);
-        UINT8 state = erased_is_one ? static_cast<UINT8>(~h.State) : h.State;
+        const std::size_t size = fv_walk::Size24(h.Size);
+        const UINT8 state = erased_is_one ? static_cast<UINT8>(~h.State) : h.State;
         if (size < sizeof(h) || off + size > fv.FvLength || (state & EFI_FILE_HEADER_VALID) == 0) {
-            return false;  // free space or a broken file ends the walk
+            return 0;
         }
-        if (IsThere(state) && CompareGuid(&h.Name, &name)) {
-            *file_off = off;
-            *file_size = size;
-            if (file_index != nullptr) {
-                *file_index = index;
+        places.emplace_back(off, size);
+        if (CompareGuid(&h.Name, &name)) {
+            choice.Add(index, fv_walk::StateOf(state));
+            if (fv_walk::StateOf(state) == fv_walk::FileState::Gone) {
+                last_gone = index;
             }
-            return true;
         }
-        off = Align(off + size, 8);
-        ++index;
+        return size;
+    });
+    found.result = choice.Choose(&found.index, &found.other);
+    if (found.result == fv_walk::NameChoice::kOnlyGone) {
+        found.index = last_gone;
     }
-    return false;
+    if (found.result == fv_walk::NameChoice::kRead) {
+        found.offset = places[found.index].first;
+        found.size = places[found.index].second;
+    }
+    return found;
+}
+
+// Calls visit(offset, size) for each section of the file read, in order, until it returns false; a
+// section header cut by the file's end, or a size outside the file, ends the walk.
+template <class Visit>
+void ReadSections(const std::vector<std::uint8_t> &image, const Lookup &file, Visit visit) {
+    const std::size_t end = file.offset + file.size;
+    fv_walk::Sections(file.offset, end, [&](std::size_t, std::size_t s) -> std::size_t {
+        if (s + sizeof(EFI_COMMON_SECTION_HEADER) > end) {
+            return 0;
+        }
+        const std::size_t len = fv_walk::Size24(&image[s]);
+        if (len < sizeof(EFI_COMMON_SECTION_HEADER) || s + len > end || !visit(s, len)) {
+            return 0;
+        }
+        return len;
+    });
 }
 
 EFI_STATUS EFIAPI FvGetAttributes(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, OUT EFI_FV_ATTRIBUTES *a) {
@@ -141,12 +166,12 @@ EFI_STATUS EFIAPI FvReadFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN CO
         FileAttributes == nullptr || AuthenticationStatus == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    std::size_t off = 0;
-    std::size_t size = 0;
-    if (!FindFile(v->image, *NameGuid, &off, &size)) {
+    const Lookup file = FindFile(v->image, *NameGuid);
+    if (file.result != fv_walk::NameChoice::kRead) {
         return EFI_NOT_FOUND;
     }
-    std::size_t data = size - sizeof(EFI_FFS_FILE_HEADER);
+    const std::size_t off = file.offset;
+    std::size_t data = file.size - sizeof(EFI_FFS_FILE_HEADER);
     *FoundType = v->image[off + 18];
     *FileAttributes = 0;
     *AuthenticationStatus = 0;
@@ -166,28 +191,23 @@ EFI_STATUS EFIAPI FvReadSection(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *This, IN
         AuthenticationStatus == nullptr) {
         return EFI_INVALID_PARAMETER;
     }
-    std::size_t off = 0;
-    std::size_t size = 0;
-    if (!FindFile(v->image, *NameGuid, &off, &size)) {
+    const Lookup file = FindFile(v->image, *NameGuid);
+    if (file.result != fv_walk::NameChoice::kRead) {
         return EFI_NOT_FOUND;
     }
-    std::size_t end = off + size;
-    std::size_t s = off + sizeof(EFI_FFS_FILE_HEADER);
     UINTN seen = 0;
-    while (s + sizeof(EFI_COMMON_SECTION_HEADER) <= end) {
-        std::size_t len = Size24(&v->image[s]);
-        if (len < sizeof(EFI_COMMON_SECTION_HEADER) || s + len > end) {
-            return EFI_NOT_FOUND;
+    EFI_STATUS status = EFI_NOT_FOUND;
+    ReadSections(v->image, file, [&](std::size_t s, std::size_t len) {
+        if (v->image[s + 3] != SectionType || seen++ != SectionInstance) {
+            return true;
         }
-        if (v->image[s + 3] == SectionType && seen++ == SectionInstance) {
-            std::size_t data = len - sizeof(EFI_COMMON_SECTION_HEADER);
-            *AuthenticationStatus = 0;
-            return HandOut(&v->image[s + sizeof(EFI_COMMON_SECTION_HEADER)], data, data == 0 ? 1 : data,
-                           Buffer, BufferSize);
-        }
-        s = Align(s + len, 4);
-    }
-    return EFI_NOT_FOUND;
+        std::size_t data = len - sizeof(EFI_COMMON_SECTION_HEADER);
+        *AuthenticationStatus = 0;
+        status = HandOut(&v->image[s + sizeof(EFI_COMMON_SECTION_HEADER)], data, data == 0 ? 1 : data, Buffer,
+                         BufferSize);
+        return false;
+    });
+    return status;
 }
 
 EFI_STATUS EFIAPI FvWriteFile(IN CONST EFI_FIRMWARE_VOLUME2_PROTOCOL *, IN UINT32, IN UINT32, IN VOID *) {
@@ -275,6 +295,11 @@ std::vector<std::uint8_t> build_firmware_volume(const std::vector<FvFile> &files
     return image;
 }
 
+std::size_t most_lone_file_size() {
+    // The volume is the header, the file and blocks' padding: a file of this size fills it whole.
+    return std::min<std::size_t>(0xFFFFFF, kMostVolumeBytes - kFvHeaderLength);
+}
+
 std::vector<std::uint8_t> read_firmware_volume(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -300,27 +325,32 @@ bool parse_guid(const std::string &text, EFI_GUID *out) {
     return true;
 }
 
-bool find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file) {
-    std::size_t off = 0;
-    std::size_t size = 0;
-    if (!FindFile(image, name, &off, &size, &file->index)) {
-        return false;
+std::string find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file) {
+    const Lookup found = FindFile(image, name);
+    char text[192];
+    switch (found.result) {
+        case fv_walk::NameChoice::kRead:
+            break;
+        case fv_walk::NameChoice::kNone:
+            return " holds no file named " + guid_text(name);
+        case fv_walk::NameChoice::kOnlyGone:
+            std::snprintf(text, sizeof(text), ": file %zu: the file named %s is deleted", found.index,
+                          guid_text(name).c_str());
+            return text;
+        case fv_walk::NameChoice::kTwo:
+            return fv_walk::TwoFiles(found.index, found.other, name);
     }
-    file->type = image[off + offsetof(EFI_FFS_FILE_HEADER, Type)];
+    file->index = found.index;
+    file->type = image[found.offset + offsetof(EFI_FFS_FILE_HEADER, Type)];
     file->section_types.clear();
     if (file->type == EFI_FV_FILETYPE_RAW || file->type == EFI_FV_FILETYPE_FFS_PAD) {
-        return true;
+        return {};
     }
-    const std::size_t end = off + size;
-    for (std::size_t s = off + sizeof(EFI_FFS_FILE_HEADER); s + sizeof(EFI_COMMON_SECTION_HEADER) <= end;) {
-        const std::size_t len = Size24(&image[s]);
-        if (len < sizeof(EFI_COMMON_SECTION_HEADER) || s + len > end) {
-            break;
-        }
+    ReadSections(image, found, [&](std::size_t s, std::size_t) {
         file->section_types.push_back(image[s + offsetof(EFI_COMMON_SECTION_HEADER, Type)]);
-        s = Align(s + len, 4);
-    }
-    return true;
+        return true;
+    });
+    return {};
 }
 
 void add_firmware_volume(Platform &platform, std::vector<std::uint8_t> image) {

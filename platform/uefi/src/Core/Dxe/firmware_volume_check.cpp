@@ -3,11 +3,17 @@
 // files or sections.
 #include <uefi_host/firmware_volume.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "firmware_volume_walk.h"
 
 namespace uefi_host {
 namespace {
+
+using fv_walk::Size24;
 
 constexpr std::size_t kBlockMapAt = offsetof(EFI_FIRMWARE_VOLUME_HEADER, BlockMap);
 // The header with one block map entry and the entry that ends the map.
@@ -28,10 +34,6 @@ std::string Format(const char *format, unsigned long long a, unsigned long long 
     char text[128];
     std::snprintf(text, sizeof(text), format, a, b);
     return text;
-}
-
-std::size_t Size24(const std::uint8_t *s) {
-    return std::size_t(s[0]) | std::size_t(s[1]) << 8 | std::size_t(s[2]) << 16;
 }
 
 std::uint8_t Sum8(const std::uint8_t *p, std::size_t n) {
@@ -86,26 +88,24 @@ std::string CheckHeader(const std::uint8_t *data, const EFI_FIRMWARE_VOLUME_HEAD
 }
 
 std::string CheckSections(const std::uint8_t *file, std::size_t file_size) {
-    std::size_t index = 0;
-    for (std::size_t s = sizeof(EFI_FFS_FILE_HEADER); s < file_size; s = (s + 3) & ~std::size_t{3}, ++index) {
+    std::string problem;
+    fv_walk::Sections(0, file_size, [&](std::size_t index, std::size_t s) -> std::size_t {
         const std::string where = Format(": section %llu: ", index);
         if (s + sizeof(EFI_COMMON_SECTION_HEADER) > file_size) {
-            return where + "header runs past its file";
+            problem = where + "header runs past its file";
+            return 0;
         }
         const std::size_t len = Size24(file + s);
         if (len < sizeof(EFI_COMMON_SECTION_HEADER)) {
-            return where + Format("size 0x%llX is less than its header", len);
+            problem = where + Format("size 0x%llX is less than its header", len);
+        } else if (len > file_size - s) {
+            problem = where + Format("size 0x%llX runs past its file", len);
+        } else if (std::memchr(kSectionTypes, file[s + 3], sizeof(kSectionTypes)) == nullptr) {
+            problem = where + Format("type 0x%02llX is not a section type", file[s + 3]);
         }
-        if (len > file_size - s) {
-            return where + Format("size 0x%llX runs past its file", len);
-        }
-        const std::uint8_t type = file[s + 3];
-        if (std::memchr(kSectionTypes, type, sizeof(kSectionTypes)) == nullptr) {
-            return where + Format("type 0x%02llX is not a section type", type);
-        }
-        s += len;
-    }
-    return {};
+        return problem.empty() ? len : 0;
+    });
+    return problem;
 }
 
 std::string CheckFile(const std::uint8_t *file, std::size_t room, bool erased_is_one) {
@@ -163,16 +163,38 @@ std::string check_firmware_volume(const std::uint8_t *data, std::size_t size) {
     }
     const bool erased_is_one = (fv.Attributes & EFI_FVB2_ERASE_POLARITY) != 0;
     const std::uint8_t erased = erased_is_one ? 0xFF : 0x00;
-    std::size_t index = 0;
-    for (std::size_t off = (fv.HeaderLength + 7u) & ~std::size_t{7}; off < fv.FvLength; ++index) {
+    std::string problem;
+    // Which file of each name the reads take, decided as they decide it.
+    std::vector<std::pair<EFI_GUID, fv_walk::NameChoice>> names;
+    fv_walk::Files(fv.HeaderLength, fv.FvLength, [&](std::size_t index, std::size_t off) -> std::size_t {
         // Erased bytes to the end are the volume's free space.
         if (AllErased(data + off, fv.FvLength - off, erased)) {
-            break;
+            return 0;
         }
-        if (std::string problem = CheckFile(data + off, fv.FvLength - off, erased_is_one); !problem.empty()) {
-            return Format(": file %llu", index) + problem;
+        problem = CheckFile(data + off, fv.FvLength - off, erased_is_one);
+        if (!problem.empty()) {
+            problem = Format(": file %llu", index) + problem;
+            return 0;
         }
-        off = (off + Size24(data + off + 20) + 7) & ~std::size_t{7};
+        EFI_FFS_FILE_HEADER h;
+        std::memcpy(&h, data + off, sizeof(h));
+        auto name = std::find_if(names.begin(), names.end(),
+                                 [&h](const auto &n) { return std::memcmp(&n.first, &h.Name, sizeof(h.Name)) == 0; });
+        if (name == names.end()) {
+            name = names.insert(names.end(), {h.Name, {}});
+        }
+        name->second.Add(index, fv_walk::StateOf(erased_is_one ? static_cast<std::uint8_t>(~h.State) : h.State));
+        return Size24(h.Size);
+    });
+    if (!problem.empty()) {
+        return problem;
+    }
+    for (const auto &[name, choice] : names) {
+        std::size_t first = 0;
+        std::size_t second = 0;
+        if (choice.Choose(&first, &second) == fv_walk::NameChoice::kTwo) {
+            return fv_walk::TwoFiles(first, second, name);
+        }
     }
     return {};
 }
