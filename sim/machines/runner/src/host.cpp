@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "host_io/standard_streams.h"
 #include "runner/addresses.h"
@@ -239,9 +240,11 @@ bool remove_run_dir(bool all_halted) {
     return !run_dir_exists();
 }
 
-// Makes the directory name in parent, its last six characters (XXXXXX) made up until the name is a
-// new one, as mkdtemp() does: whether it is made (errno says why not).
-bool make_unique_dir(int parent, char *name) {
+// Makes a new name (directory or file) with make(name), its last six characters (XXXXXX) made up until
+// the name is a new one (make fails with EEXIST), as mkdtemp() does: whether it is made (errno says why
+// not).
+template <typename Make>
+bool make_unique(char *name, Make make) {
     constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     char *const suffix = name + std::strlen(name) - 6;
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -252,7 +255,7 @@ bool make_unique_dir(int parent, char *name) {
         for (std::size_t i = 0; i < sizeof(random); ++i) {
             suffix[i] = kChars[random[i] % (sizeof(kChars) - 1)];
         }
-        if (::mkdirat(parent, name, 0700) == 0) {
+        if (make(name)) {
             return true;
         }
         if (errno != EEXIST) {
@@ -260,6 +263,28 @@ bool make_unique_dir(int parent, char *name) {
         }
     }
     return false;
+}
+
+bool make_unique_dir(int parent, char *name) {
+    return make_unique(name, [parent](const char *made) { return ::mkdirat(parent, made, 0700) == 0; });
+}
+
+// The state's temporary files (StateTempFile) a stop removes: a name is there from before its file is
+// made until it took the state file's place or was removed. Atomics, as for the run's directory.
+enum TempState : int { kTempFree, kTempTaken, kTempNamed };
+struct TempSlot {
+    std::atomic<int> state{kTempFree};
+    char path[PATH_MAX];
+};
+TempSlot temp_slots[16];
+
+// Removes the state's temporary files the run left, in the stop.
+void remove_state_temps() {
+    for (TempSlot &slot : temp_slots) {
+        if (slot.state.load() == kTempNamed) {
+            ::unlink(slot.path);
+        }
+    }
 }
 
 // Whether fd's reader is gone (a pipe's or a socket's) or its terminal hung up.
@@ -395,6 +420,7 @@ class Line {
     // again with its parents) is never made.
     const Parked parked_run = park_the_run(kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
+    remove_state_temps();
     // The verdict: clean only when the run was halted and its directory is gone.
     const char *crash = crash_name(sig);
     const bool crashed = crash != nullptr;
@@ -612,6 +638,73 @@ RunDir::~RunDir() {
     if (!path_.empty() && remove_tree(stop_parent, stop_name)) {
         // Gone: a stop from here on has nothing to remove.
         dir_state.store(kNoDir);
+    }
+}
+
+StateTempFile::StateTempFile(std::string path_template) : path_(std::move(path_template)) {
+    TempSlot *slot = nullptr;
+    for (TempSlot &free : temp_slots) {
+        int expected = kTempFree;
+        if (free.state.compare_exchange_strong(expected, kTempTaken)) {
+            slot = &free;
+            break;
+        }
+    }
+    if (slot == nullptr || path_.size() >= sizeof(slot->path) || !path_.ends_with("XXXXXX")) {
+        if (slot != nullptr) {
+            slot->state.store(kTempFree);
+        }
+        error_ = slot == nullptr ? EMFILE : EINVAL;
+        return;
+    }
+    slot_ = static_cast<int>(slot - temp_slots);
+    const bool made = make_unique(path_.data(), [&](const char *name) {
+        // Named for the stop before it is made: a stop meanwhile removes at most a file just made.
+        slot->state.store(kTempTaken);
+        std::memcpy(slot->path, name, path_.size() + 1);
+        slot->state.store(kTempNamed);
+        fd_ = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            const int error = errno;
+            slot->state.store(kTempTaken);  // not this run's file
+            errno = error;
+        }
+        return fd_ >= 0;
+    });
+    if (!made) {
+        error_ = errno;
+        release();
+    }
+}
+
+StateTempFile::~StateTempFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (slot_ >= 0) {
+        ::unlink(path_.c_str());
+        release();
+    }
+}
+
+int StateTempFile::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+}
+
+bool StateTempFile::replace(const std::string &file) {
+    if (::rename(path_.c_str(), file.c_str()) != 0) {
+        return false;
+    }
+    release();
+    return true;
+}
+
+void StateTempFile::release() {
+    if (slot_ >= 0) {
+        temp_slots[slot_].state.store(kTempFree);
+        slot_ = -1;
     }
 }
 

@@ -83,6 +83,36 @@ class RunDir {
     Status status_;
 };
 
+// A file written whole beside a state file, then renamed over it (the state's NV memory image): made
+// from path_template, whose last six characters (XXXXXX) are made up as mkostemp() does, mode 0600, open
+// for reading and writing. A stop while it is there removes it, with the run's directory; so does its
+// end, unless it took the state file's place.
+class StateTempFile {
+  public:
+    explicit StateTempFile(std::string path_template);
+    ~StateTempFile();
+    StateTempFile(const StateTempFile &) = delete;
+    StateTempFile &operator=(const StateTempFile &) = delete;
+
+    // The open file, or -1 when it could not be made: error() says why (an errno value).
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+    // Its name, the template's XXXXXX made up.
+    const std::string &path() const { return path_; }
+    // Closes the file: close()'s result.
+    int close();
+    // Renames it to file: whether it took its place (errno says why not).
+    bool replace(const std::string &file);
+
+  private:
+    void release();
+
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+    int slot_ = -1;
+};
+
 // Test seams at the points of a run where a stop is hard to time from outside: each, when set, is
 // called there. Null in a run.
 namespace test {
