@@ -15,9 +15,11 @@
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -897,6 +899,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::printf("quotient %d\n", dividend / zero);
                   }},
         CrashCase{"Trap", SIGILL, "stoptest: failed: crashed (SIGILL)", false, [] { __builtin_trap(); }},
+#if defined(__x86_64__)
+        // A breakpoint byte run into (int3): the kernel raises SIGTRAP for it.
+        CrashCase{"Breakpoint", SIGTRAP, "stoptest: failed: crashed (SIGTRAP)", false,
+                  [] { __asm__ volatile("int3"); }},
+#endif
         CrashCase{"Abort", SIGABRT, "stoptest: failed: crashed (SIGABRT)", false, [] { std::abort(); }}),
     [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
@@ -910,6 +917,126 @@ void KillFromOutside(int sig) {
     }
     int status = 0;
     ::waitpid(sender, &status, 0);
+}
+
+// Runs send(run, tid) in another process: run is this process, tid the calling thread.
+template <typename F>
+void FromOutside(F send) {
+    const pid_t run = ::getpid();
+    const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        send(run, tid);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+}
+
+// Sends sig to the calling thread from another process, as tgkill(2) does: SI_TKILL, the sender's pid.
+void TkillFromOutside(int sig) {
+    FromOutside([sig](pid_t run, pid_t tid) { ::syscall(SYS_tgkill, run, tid, sig); });
+}
+
+// Queues sig to this process from another one with the code and the sender's pid it likes, as
+// rt_sigqueueinfo(2) lets it for a code below zero but SI_TKILL.
+void QueueFromOutside(int sig, int code, bool runs_own_pid) {
+    FromOutside([sig, code, runs_own_pid](pid_t run, pid_t) {
+        siginfo_t info{};
+        info.si_signo = sig;
+        info.si_code = code;
+        info.si_pid = runs_own_pid ? run : ::getpid();
+        info.si_uid = ::getuid();
+        ::syscall(SYS_rt_sigqueueinfo, run, sig, &info);
+    });
+}
+
+// A crash signal is the run's own only when the kernel raised it for a fault or the run sent it
+// itself: every code another process can send, whatever pid it gives as its own, ends the run as a
+// stop, the line naming no crash, the status 128 + the signal's number.
+struct SentCase {
+    const char *name;
+    int sig;
+    void (*send)(int sig);
+};
+
+class RunnerCrashSignalSentByCodeTest : public ::testing::TestWithParam<SentCase> {};
+
+TEST_P(RunnerCrashSignalSentByCodeTest, EndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    static SentCase sent{};
+    sent = GetParam();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            sent.send(sent.sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + sent.sig);
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIG" + sigabbrev_np(sent.sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RunnerCrashSignalSentByCodeTest,
+    ::testing::Values(
+        SentCase{"SigqueueSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_QUEUE, false); }},
+        // sigqueue with the run's own pid in place of the sender's.
+        SentCase{"SigqueueWithTheRunsPidBus", SIGBUS, [](int sig) { QueueFromOutside(sig, SI_QUEUE, true); }},
+        SentCase{"TgkillFromAnotherProcessSegv", SIGSEGV, TkillFromOutside},
+        SentCase{"TgkillFromAnotherProcessAbrt", SIGABRT, TkillFromOutside},
+        // Codes the C library gives its timers, message queues and asynchronous I/O, and ones it
+        // has no name for: another process may queue each, with the run's pid.
+        SentCase{"TimerCodeFpe", SIGFPE, [](int sig) { QueueFromOutside(sig, SI_TIMER, true); }},
+        SentCase{"MessageQueueCodeSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_MESGQ, true); }},
+        SentCase{"AsynchronousIoCodeSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_ASYNCIO, true); }},
+        SentCase{"CodeMinus5Ill", SIGILL, [](int sig) { QueueFromOutside(sig, -5, true); }},
+        SentCase{"CodeMinus7Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -7, true); }},
+        SentCase{"CodeMinus60Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -60, true); }},
+        SentCase{"KillTrap", SIGTRAP, KillFromOutside},
+        SentCase{"KillSys", SIGSYS, KillFromOutside}),
+    [](const ::testing::TestParamInfo<SentCase> &i) { return std::string(i.param.name); });
+
+// A crash signal sent to a thread while it prints, holding standard output's lock: the thread lets
+// the lock go as for any stop, and the stop's line goes to standard output at once, never to standard
+// error after the stop's wait for the stream.
+TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStandardOutput) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Child c = RunStopped(
+            tmp.path(),
+            [] {
+                static std::atomic<pid_t> printer{0};
+                std::thread([] {
+                    printer.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+                    for (unsigned n = 0;; ++n) {
+                        std::printf("run line %u\n", n);
+                    }
+                }).detach();
+                while (printer.load() == 0) {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                FromOutside([](pid_t run, pid_t) { ::syscall(SYS_tgkill, run, printer.load(), SIGSEGV); });
+                for (;;) {
+                    ::pause();
+                }
+            },
+            [](const std::string &) { return false; });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.status;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGSEGV);
+        ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGSEGV") << "try " << i;
+        EXPECT_LT(seconds, 1.5) << "try " << i;
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
 }
 
 // A crash signal sent from another process is no fault of the run's: the run ends as for a stop
@@ -945,7 +1072,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunnerCrashSignalSentTest,
 
 // Crash signals sent from outside as the run starts, before it has its handlers for them: they wait
 // for the stop thread or the handlers, and the run ends by one of them as a stop, never by a default
-// action with no line.
+// action with no line. They are sent inside that window, through the test seam, every time.
 TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
     ibv_test::TempDir tmp;
     const Child c = RunStopped(
@@ -953,9 +1080,11 @@ TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
         [] {
             NoCoreFile();
             ::personality(ADDR_NO_RANDOMIZE);  // not run again
+            // One to the process, which the stop thread may take, and one to this thread alone,
+            // which only its handler can.
             runner::test::on_taking_streams = [] {
                 KillFromOutside(SIGABRT);
-                KillFromOutside(SIGFPE);
+                TkillFromOutside(SIGFPE);
             };
             char name[] = "stoptest";
             char *argv[] = {name, nullptr};
