@@ -1080,10 +1080,10 @@ TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
         [] {
             NoCoreFile();
             ::personality(ADDR_NO_RANDOMIZE);  // not run again
-            // One to the process, which the stop thread may take, and one to this thread alone,
-            // which only its handler can.
+            // To this thread alone, as tgkill(2) sends them: the stop thread cannot take them first,
+            // so each meets what this thread has when it takes them.
             runner::test::on_taking_streams = [] {
-                KillFromOutside(SIGABRT);
+                TkillFromOutside(SIGABRT);
                 TkillFromOutside(SIGFPE);
             };
             char name[] = "stoptest";
