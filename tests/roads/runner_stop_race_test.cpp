@@ -1039,6 +1039,124 @@ TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStan
     }
 }
 
+// Every signal whose default action ends the process is a stop: the line names it, the directory
+// goes, and the run ends with 128 + its number, by the signal's default action where it asks for a
+// core (a user's quit, a limit of CPU time or file size).
+struct StopByCase {
+    const char *name;
+    int (*sig)();
+    const char *line;
+    bool by_default_action;
+};
+
+class RunnerStopBySignalTest : public ::testing::TestWithParam<StopByCase> {};
+
+TEST_P(RunnerStopBySignalTest, EndsTheRunWithItsLineAndNothingLeft) {
+    ibv_test::TempDir tmp;
+    static int sig = 0;
+    sig = GetParam().sig();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            KillFromOutside(sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(sig, SIG_DFL);  // as a shell starts it in the foreground
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    if (GetParam().by_default_action) {
+        EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == sig) << c.status;
+    } else {
+        EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 128 + sig) << c.status;
+    }
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by " + GetParam().line + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, RunnerStopBySignalTest,
+    ::testing::Values(StopByCase{"Quit", [] { return SIGQUIT; }, "SIGQUIT", true},
+                      StopByCase{"Usr1", [] { return SIGUSR1; }, "SIGUSR1", false},
+                      StopByCase{"Usr2", [] { return SIGUSR2; }, "SIGUSR2", false},
+                      StopByCase{"Alrm", [] { return SIGALRM; }, "SIGALRM", false},
+                      StopByCase{"Vtalrm", [] { return SIGVTALRM; }, "SIGVTALRM", false},
+                      StopByCase{"Prof", [] { return SIGPROF; }, "SIGPROF", false},
+                      StopByCase{"Xcpu", [] { return SIGXCPU; }, "SIGXCPU", true},
+                      StopByCase{"Xfsz", [] { return SIGXFSZ; }, "SIGXFSZ", true},
+                      StopByCase{"Pwr", [] { return SIGPWR; }, "SIGPWR", false},
+                      StopByCase{"Stkflt", [] { return SIGSTKFLT; }, "SIGSTKFLT", false},
+                      StopByCase{"Rtmin", [] { return SIGRTMIN; }, "SIGRTMIN", false},
+                      StopByCase{"RtminPlus1", [] { return SIGRTMIN + 1; }, "SIGRTMIN+1", false},
+                      StopByCase{"RtmaxMinus1", [] { return SIGRTMAX - 1; }, "SIGRTMAX-1", false},
+                      StopByCase{"Rtmax", [] { return SIGRTMAX; }, "SIGRTMAX", false}),
+    [](const ::testing::TestParamInfo<StopByCase> &i) { return std::string(i.param.name); });
+
+// Signals ignored when the run started (nohup, a shell's background job) stay ignored: the run goes on
+// until a stop signal it takes.
+TEST(RunnerStopRaceTest, SignalsIgnoredAtTheStartStayIgnored) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            KillFromOutside(SIGUSR1);
+            KillFromOutside(SIGQUIT);
+            KillFromOutside(SIGRTMIN + 2);
+            std::printf("went on\n");
+            std::fflush(stdout);
+            KillFromOutside(SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(SIGUSR1, SIG_IGN);
+            ::signal(SIGQUIT, SIG_IGN);
+            ::signal(SIGRTMIN + 2, SIG_IGN);
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 128 + SIGTERM) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nwent on\nstoptest: failed: ended by SIGTERM\n");
+}
+
+// A state file's temporary copy written past the file-size limit: the kernel's SIGXFSZ stops the run,
+// and the copy goes with it, though the thread that made it never came back to remove it.
+TEST(RunnerStopRaceTest, AFileSizeLimitStopsTheRunAndTheStatesTemporaryFileGoes) {
+    ibv_test::TempDir tmp;
+    ibv_test::TempDir state;
+    static std::string state_dir;
+    state_dir = state.path();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            runner::StateTempFile copy(state_dir + "/nv-memory.img.tmp-XXXXXX");
+            std::printf("made %d\n", copy.fd() >= 0);
+            std::fflush(stdout);
+            std::printf("sized %d\n", ::ftruncate(copy.fd(), 1 << 20) == 0);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit small{.rlim_cur = 4096, .rlim_max = 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGXFSZ) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nmade 1\nstoptest: failed: ended by SIGXFSZ\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_TRUE(fs::is_empty(state.path()));
+}
+
 // A crash signal sent from another process is no fault of the run's: the run ends as for a stop
 // signal, its line naming no crash and no file, its status 128 + the signal's number.
 class RunnerCrashSignalSentTest : public ::testing::TestWithParam<int> {};

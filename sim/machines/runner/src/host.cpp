@@ -123,10 +123,11 @@ int stop_parent = -1;
 char *stop_name = stop_dir;
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
-// thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
-// cannot go on or end otherwise meanwhile.
-RUNNER_PARK_UNINSTRUMENTED void pass_on_pipe_signal(int) {
-    pthread_kill(stop_thread, SIGPIPE);
+// thread's sigwait() would never see it, and so does a write or a file's growth past the file-size
+// limit (SIGXFSZ): it is passed on, and the writer parks there, so the run cannot go on or end
+// otherwise meanwhile.
+RUNNER_PARK_UNINSTRUMENTED void pass_on_writers_signal(int sig) {
+    pthread_kill(stop_thread, sig);
     park_here();
 }
 
@@ -550,16 +551,19 @@ void take_stop_signals(const char *runner) {
     take_crash_signals();
     pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
     pthread_sigmask(SIG_UNBLOCK, &stop_only, nullptr);
-    if (sigismember(&taken_signals, SIGPIPE) == 1) {
-        struct sigaction pipe_action {};
-        pipe_action.sa_handler = pass_on_pipe_signal;
-        sigemptyset(&pipe_action.sa_mask);
-        sigaction(SIGPIPE, &pipe_action, nullptr);
-        // The stop thread keeps SIGPIPE blocked, for its sigwait(); every other thread takes it.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    for (const int sig : {SIGPIPE, SIGXFSZ}) {
+        if (sigismember(&taken_signals, sig) != 1) {
+            continue;
+        }
+        struct sigaction writers_action {};
+        writers_action.sa_handler = pass_on_writers_signal;
+        sigemptyset(&writers_action.sa_mask);
+        sigaction(sig, &writers_action, nullptr);
+        // The stop thread keeps it blocked, for its sigwait(); every other thread takes it.
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     }
 }
 
