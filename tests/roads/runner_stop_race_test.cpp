@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -635,6 +636,152 @@ TEST(RunnerStopRaceTest, TheDirectoryGoesFromWhereItWasMadeWhenTMPDIRIsRepointed
     EXPECT_TRUE(fs::is_empty(before));
     EXPECT_TRUE(fs::is_empty(after));
 }
+
+// Runs body in a child with TMPDIR set to tmpdir, to an end of its own (exit, as main's return gives):
+// its status and what it printed on standard output.
+Child RunToExit(const std::string &tmpdir, void (*body)()) {
+    Child c;
+    int out[2];
+    if (::pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return c;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        body();
+        std::exit(0);
+    }
+    ::close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof(buf))) > 0;) {
+        c.out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::waitpid(pid, &c.status, 0);
+    return c;
+}
+
+// Makes the run's directory, prints its path and fills it as a run does, a few levels deep.
+const runner::RunDir &MakeAFilledRunDir() {
+    static std::optional<runner::RunDir> dir;
+    dir.emplace("stoptest");
+    std::printf("dir %s\n", dir->path().c_str());
+    std::fflush(stdout);
+    fs::create_directories(dir->path() + "/hostkernel.1/a/b");
+    std::ofstream(dir->path() + "/hostkernel.1/a/b/serlane.ko") << "copy";
+    std::ofstream(dir->path() + "/hostkernel.1/ksafemem.ko") << "copy";
+    std::ofstream(dir->path() + "/state.img") << "state";
+    return *dir;
+}
+
+// Opens descriptors until the process has none left but spare: the last one opened.
+int UseDescriptorsLeaving(int spare) {
+    const rlimit few{.rlim_cur = 64, .rlim_max = 64};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    int fds[64];
+    int n = 0;
+    while (n < 64 && (fds[n] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) {
+        ++n;
+    }
+    for (int i = 0; i < spare && n > 0; ++i) {
+        ::close(fds[--n]);
+    }
+    return n > 0 ? fds[n - 1] : -1;
+}
+
+// The run's directory when the run ends by itself (RunDir's end), with everything in it: it goes from
+// where it was made, with the descriptors the run has left; one the run could not remove then is tried
+// again at exit, after the clean-ups registered later (a host layer's), and named when it stays.
+struct DirEndCase {
+    const char *name;
+    void (*body)();
+    const char *tail;  // printed after the directory's line; DIR stands for its path
+    bool left;         // whether the directory stays
+};
+
+class RunnerDirEndTest : public ::testing::TestWithParam<DirEndCase> {};
+
+TEST_P(RunnerDirEndTest, RemovesItOrSaysSo) {
+    ibv_test::TempDir tmp;
+    const fs::path made_in = fs::path(tmp.path()) / "made-in";
+    fs::create_directory(made_in);
+    fs::create_directory(fs::path(tmp.path()) / "after");
+    fs::create_directory_symlink(made_in, fs::path(tmp.path()) / "tmp");
+    const Child c = RunToExit((fs::path(tmp.path()) / "tmp").string(), GetParam().body);
+    ASSERT_TRUE(c.out.starts_with("dir ")) << c.out;
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    std::string tail = GetParam().tail;
+    if (const std::size_t at = tail.find("DIR"); at != std::string::npos) {
+        tail.replace(at, 3, dir);
+    }
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\n" + tail);
+    EXPECT_EQ(fs::is_empty(made_in), !GetParam().left);
+    EXPECT_TRUE(fs::is_empty(fs::path(tmp.path()) / "after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunnerDirEndTest,
+    ::testing::Values(
+        DirEndCase{"Plain", [] { MakeAFilledRunDir(); }, "", false},
+        // Made 0700 whatever the umask: the run's copies are its own.
+        DirEndCase{"OnlyTheUsersOwn",
+                   [] {
+                       ::umask(022);
+                       const runner::RunDir &dir = MakeAFilledRunDir();
+                       struct stat st {};
+                       ::stat(dir.path().c_str(), &st);
+                       std::printf("mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
+                   },
+                   "mode 700\n", false},
+        // TMPDIR a link repointed during the run: the directory goes from where it was made.
+        DirEndCase{"TmpdirRepointed",
+                   [] {
+                       const runner::RunDir &dir = MakeAFilledRunDir();
+                       const fs::path link = fs::path(dir.path()).parent_path();
+                       const fs::path repointed = link.parent_path() / "tmp.new";
+                       fs::create_directory_symlink(link.parent_path() / "after", repointed);
+                       fs::rename(repointed, link);
+                   },
+                   "", false},
+        // One descriptor to spare: enough for a directory of any depth.
+        DirEndCase{"OneDescriptorSpare",
+                   [] {
+                       MakeAFilledRunDir();
+                       UseDescriptorsLeaving(1);
+                   },
+                   "", false},
+        // None to spare: an empty directory still goes.
+        DirEndCase{"NoDescriptorSpareEmpty",
+                   [] {
+                       static std::optional<runner::RunDir> dir;
+                       dir.emplace("stoptest");
+                       std::printf("dir %s\n", dir->path().c_str());
+                       std::fflush(stdout);
+                       UseDescriptorsLeaving(0);
+                   },
+                   "", false},
+        // None to spare until a clean-up at exit lets one go.
+        DirEndCase{"NoDescriptorSpareUntilExit",
+                   [] {
+                       MakeAFilledRunDir();
+                       static int last = UseDescriptorsLeaving(0);
+                       std::atexit([] { ::close(last); });
+                   },
+                   "", false},
+        // None to spare at all: the directory stays, and a line says so.
+        DirEndCase{"NoDescriptorSpareEver",
+                   [] {
+                       MakeAFilledRunDir();
+                       UseDescriptorsLeaving(0);
+                   },
+                   "stoptest: DIR is left behind: Too many open files\n", true}),
+    [](const ::testing::TestParamInfo<DirEndCase> &i) { return std::string(i.param.name); });
 
 // The run as the first process of a PID namespace of its own that kept the host's /proc (unshare -pf
 // with no /proc mounted for it), where /proc numbers its threads otherwise than gettid() does: this
