@@ -666,17 +666,14 @@ Child RunToExit(const std::string &tmpdir, void (*body)()) {
     return c;
 }
 
-// Makes the run's directory, prints its path and fills it as a run does, a few levels deep.
-const runner::RunDir &MakeAFilledRunDir() {
-    static std::optional<runner::RunDir> dir;
-    dir.emplace("stoptest");
-    std::printf("dir %s\n", dir->path().c_str());
+// Prints the run directory's path and fills it as a run does, a few levels deep.
+void Fill(const runner::RunDir &dir) {
+    std::printf("dir %s\n", dir.path().c_str());
     std::fflush(stdout);
-    fs::create_directories(dir->path() + "/hostkernel.1/a/b");
-    std::ofstream(dir->path() + "/hostkernel.1/a/b/serlane.ko") << "copy";
-    std::ofstream(dir->path() + "/hostkernel.1/ksafemem.ko") << "copy";
-    std::ofstream(dir->path() + "/state.img") << "state";
-    return *dir;
+    fs::create_directories(dir.path() + "/hostkernel.1/a/b");
+    std::ofstream(dir.path() + "/hostkernel.1/a/b/serlane.ko") << "copy";
+    std::ofstream(dir.path() + "/hostkernel.1/ksafemem.ko") << "copy";
+    std::ofstream(dir.path() + "/state.img") << "state";
 }
 
 // Opens descriptors until the process has none left but spare: the last one opened.
@@ -694,9 +691,10 @@ int UseDescriptorsLeaving(int spare) {
     return n > 0 ? fds[n - 1] : -1;
 }
 
-// The run's directory when the run ends by itself (RunDir's end), with everything in it: it goes from
-// where it was made, with the descriptors the run has left; one the run could not remove then is tried
-// again at exit, after the clean-ups registered later (a host layer's), and named when it stays.
+// The run's directory when the run ends by itself (RunDir's end, before the exit), with everything in
+// it: it goes from where it was made, with the descriptors the run has left; one the run could not
+// remove then is tried again at exit, after the clean-ups registered later (a host layer's), and named
+// when it stays.
 struct DirEndCase {
     const char *name;
     void (*body)();
@@ -728,12 +726,18 @@ TEST_P(RunnerDirEndTest, RemovesItOrSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunnerDirEndTest,
     ::testing::Values(
-        DirEndCase{"Plain", [] { MakeAFilledRunDir(); }, "", false},
+        DirEndCase{"Plain",
+                   [] {
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
+                   },
+                   "", false},
         // Made 0700 whatever the umask: the run's copies are its own.
         DirEndCase{"OnlyTheUsersOwn",
                    [] {
                        ::umask(022);
-                       const runner::RunDir &dir = MakeAFilledRunDir();
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
                        struct stat st {};
                        ::stat(dir.path().c_str(), &st);
                        std::printf("mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
@@ -742,7 +746,8 @@ INSTANTIATE_TEST_SUITE_P(
         // TMPDIR a link repointed during the run: the directory goes from where it was made.
         DirEndCase{"TmpdirRepointed",
                    [] {
-                       const runner::RunDir &dir = MakeAFilledRunDir();
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
                        const fs::path link = fs::path(dir.path()).parent_path();
                        const fs::path repointed = link.parent_path() / "tmp.new";
                        fs::create_directory_symlink(link.parent_path() / "after", repointed);
@@ -752,16 +757,16 @@ INSTANTIATE_TEST_SUITE_P(
         // One descriptor to spare: enough for a directory of any depth.
         DirEndCase{"OneDescriptorSpare",
                    [] {
-                       MakeAFilledRunDir();
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
                        UseDescriptorsLeaving(1);
                    },
                    "", false},
         // None to spare: an empty directory still goes.
         DirEndCase{"NoDescriptorSpareEmpty",
                    [] {
-                       static std::optional<runner::RunDir> dir;
-                       dir.emplace("stoptest");
-                       std::printf("dir %s\n", dir->path().c_str());
+                       const runner::RunDir dir("stoptest");
+                       std::printf("dir %s\n", dir.path().c_str());
                        std::fflush(stdout);
                        UseDescriptorsLeaving(0);
                    },
@@ -769,7 +774,8 @@ INSTANTIATE_TEST_SUITE_P(
         // None to spare until a clean-up at exit lets one go.
         DirEndCase{"NoDescriptorSpareUntilExit",
                    [] {
-                       MakeAFilledRunDir();
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
                        static int last = UseDescriptorsLeaving(0);
                        std::atexit([] { ::close(last); });
                    },
@@ -777,7 +783,8 @@ INSTANTIATE_TEST_SUITE_P(
         // None to spare at all: the directory stays, and a line says so.
         DirEndCase{"NoDescriptorSpareEver",
                    [] {
-                       MakeAFilledRunDir();
+                       const runner::RunDir dir("stoptest");
+                       Fill(dir);
                        UseDescriptorsLeaving(0);
                    },
                    "stoptest: DIR is left behind: Too many open files\n", true}),
