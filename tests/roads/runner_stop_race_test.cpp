@@ -1153,6 +1153,14 @@ INSTANTIATE_TEST_SUITE_P(
         SentCase{"CodeMinus5Ill", SIGILL, [](int sig) { QueueFromOutside(sig, -5, true); }},
         SentCase{"CodeMinus7Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -7, true); }},
         SentCase{"CodeMinus60Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -60, true); }},
+        // The run's own abort when the user may have no signal queued (ulimit -i 0): its signal
+        // comes as one sent with no sender, and reads so.
+        SentCase{"AbortWithoutQueuedSignals", SIGABRT,
+                 [](int) {
+                     const rlimit none{.rlim_cur = 0, .rlim_max = 0};
+                     ::setrlimit(RLIMIT_SIGPENDING, &none);
+                     std::abort();
+                 }},
         SentCase{"KillTrap", SIGTRAP, KillFromOutside},
         SentCase{"KillSys", SIGSYS, KillFromOutside}),
     [](const ::testing::TestParamInfo<SentCase> &i) { return std::string(i.param.name); });

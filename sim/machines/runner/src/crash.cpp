@@ -135,6 +135,11 @@ RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context
         if (!stopping.load()) {
             pthread_kill(stop_thread, sig);
         }
+        // An abort whose signal came without its details (the user's queued signals used up) is
+        // read as sent, and abort() would raise it again with its default action once this returns.
+        if (sig == SIGABRT && info != nullptr && info->si_code == SI_USER && info->si_pid == 0) {
+            park_here();
+        }
         return;
     }
     const struct sigaction &before = crash_before[crash_index(sig)];
