@@ -725,69 +725,68 @@ TEST_P(RunnerDirEndTest, RemovesItOrSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RunnerDirEndTest,
-    ::testing::Values(
-        DirEndCase{"Plain",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                   },
-                   "", false},
-        // Made 0700 whatever the umask: the run's copies are its own.
-        DirEndCase{"OnlyTheUsersOwn",
-                   [] {
-                       ::umask(022);
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                       struct stat st {};
-                       ::stat(dir.path().c_str(), &st);
-                       std::printf("mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
-                   },
-                   "mode 700\n", false},
-        // TMPDIR a link repointed during the run: the directory goes from where it was made.
-        DirEndCase{"TmpdirRepointed",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                       const fs::path link = fs::path(dir.path()).parent_path();
-                       const fs::path repointed = link.parent_path() / "tmp.new";
-                       fs::create_directory_symlink(link.parent_path() / "after", repointed);
-                       fs::rename(repointed, link);
-                   },
-                   "", false},
-        // One descriptor to spare: enough for a directory of any depth.
-        DirEndCase{"OneDescriptorSpare",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                       UseDescriptorsLeaving(1);
-                   },
-                   "", false},
-        // None to spare: an empty directory still goes.
-        DirEndCase{"NoDescriptorSpareEmpty",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       std::printf("dir %s\n", dir.path().c_str());
-                       std::fflush(stdout);
-                       UseDescriptorsLeaving(0);
-                   },
-                   "", false},
-        // None to spare until a clean-up at exit lets one go.
-        DirEndCase{"NoDescriptorSpareUntilExit",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                       static int last = UseDescriptorsLeaving(0);
-                       std::atexit([] { ::close(last); });
-                   },
-                   "", false},
-        // None to spare at all: the directory stays, and a line says so.
-        DirEndCase{"NoDescriptorSpareEver",
-                   [] {
-                       const runner::RunDir dir("stoptest");
-                       Fill(dir);
-                       UseDescriptorsLeaving(0);
-                   },
-                   "stoptest: DIR is left behind: Too many open files\n", true}),
+    ::testing::Values(DirEndCase{"Plain",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                 },
+                                 "", false},
+                      // Made 0700 whatever the umask: the run's copies are its own.
+                      DirEndCase{"OnlyTheUsersOwn",
+                                 [] {
+                                     ::umask(022);
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     struct stat st {};
+                                     ::stat(dir.path().c_str(), &st);
+                                     std::printf("mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
+                                 },
+                                 "mode 700\n", false},
+                      // TMPDIR a link repointed during the run: the directory goes from where it was made.
+                      DirEndCase{"TmpdirRepointed",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     const fs::path link = fs::path(dir.path()).parent_path();
+                                     const fs::path repointed = link.parent_path() / "tmp.new";
+                                     fs::create_directory_symlink(link.parent_path() / "after", repointed);
+                                     fs::rename(repointed, link);
+                                 },
+                                 "", false},
+                      // One descriptor to spare: enough for a directory of any depth.
+                      DirEndCase{"OneDescriptorSpare",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     UseDescriptorsLeaving(1);
+                                 },
+                                 "", false},
+                      // None to spare: an empty directory still goes.
+                      DirEndCase{"NoDescriptorSpareEmpty",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     std::printf("dir %s\n", dir.path().c_str());
+                                     std::fflush(stdout);
+                                     UseDescriptorsLeaving(0);
+                                 },
+                                 "", false},
+                      // None to spare until a clean-up at exit lets one go.
+                      DirEndCase{"NoDescriptorSpareUntilExit",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     static int last = UseDescriptorsLeaving(0);
+                                     std::atexit([] { ::close(last); });
+                                 },
+                                 "", false},
+                      // None to spare at all: the directory stays, and a line says so.
+                      DirEndCase{"NoDescriptorSpareEver",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     UseDescriptorsLeaving(0);
+                                 },
+                                 "stoptest: DIR is left behind: Too many open files\n", true}),
     [](const ::testing::TestParamInfo<DirEndCase> &i) { return std::string(i.param.name); });
 
 // The run as the first process of a PID namespace of its own that kept the host's /proc (unshare -pf
@@ -1161,8 +1160,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ::setrlimit(RLIMIT_SIGPENDING, &none);
                      std::abort();
                  }},
-        SentCase{"KillTrap", SIGTRAP, KillFromOutside},
-        SentCase{"KillSys", SIGSYS, KillFromOutside}),
+        SentCase{"KillTrap", SIGTRAP, KillFromOutside}, SentCase{"KillSys", SIGSYS, KillFromOutside}),
     [](const ::testing::TestParamInfo<SentCase> &i) { return std::string(i.param.name); });
 
 // A crash signal sent to a thread while it prints, holding standard output's lock: the thread lets
@@ -1192,7 +1190,8 @@ TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStan
                 }
             },
             [](const std::string &) { return false; });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(WIFEXITED(c.status)) << c.status;
         EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGSEGV);
         ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGSEGV") << "try " << i;

@@ -46,13 +46,14 @@ namespace fs = std::filesystem;
 // but the crash signals. SIGPIPE is a reader that closed standard output or standard error: the run
 // ends as it would on a stop signal. The real-time signals (SIGRTMIN to SIGRTMAX, as the C library
 // leaves them to programs) end it too.
-const SignalName kStopSignals[] = {{.number = SIGINT, .name = "SIGINT"},     {.number = SIGTERM, .name = "SIGTERM"},
-                                   {.number = SIGHUP, .name = "SIGHUP"},     {.number = SIGPIPE, .name = "SIGPIPE"},
-                                   {.number = SIGQUIT, .name = "SIGQUIT"},   {.number = SIGUSR1, .name = "SIGUSR1"},
-                                   {.number = SIGUSR2, .name = "SIGUSR2"},   {.number = SIGALRM, .name = "SIGALRM"},
-                                   {.number = SIGVTALRM, .name = "SIGVTALRM"}, {.number = SIGPROF, .name = "SIGPROF"},
-                                   {.number = SIGXCPU, .name = "SIGXCPU"},   {.number = SIGXFSZ, .name = "SIGXFSZ"},
-                                   {.number = SIGPWR, .name = "SIGPWR"},     {.number = SIGSTKFLT, .name = "SIGSTKFLT"}};
+const SignalName kStopSignals[] = {
+    {.number = SIGINT, .name = "SIGINT"},       {.number = SIGTERM, .name = "SIGTERM"},
+    {.number = SIGHUP, .name = "SIGHUP"},       {.number = SIGPIPE, .name = "SIGPIPE"},
+    {.number = SIGQUIT, .name = "SIGQUIT"},     {.number = SIGUSR1, .name = "SIGUSR1"},
+    {.number = SIGUSR2, .name = "SIGUSR2"},     {.number = SIGALRM, .name = "SIGALRM"},
+    {.number = SIGVTALRM, .name = "SIGVTALRM"}, {.number = SIGPROF, .name = "SIGPROF"},
+    {.number = SIGXCPU, .name = "SIGXCPU"},     {.number = SIGXFSZ, .name = "SIGXFSZ"},
+    {.number = SIGPWR, .name = "SIGPWR"},       {.number = SIGSTKFLT, .name = "SIGSTKFLT"}};
 
 // Calls f with each stop signal's number.
 template <typename F>

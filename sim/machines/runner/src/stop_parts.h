@@ -24,13 +24,11 @@ struct SignalName {
 // The signals of a crash (a fault in the run's code, a module's or an image's included, a breakpoint
 // or a refused system call, or an abort), with their names: the stop ends the run for them as for a
 // stop signal, then takes their default action.
-inline constexpr SignalName kCrashSignals[] = {{.number = SIGSEGV, .name = "SIGSEGV"},
-                                               {.number = SIGBUS, .name = "SIGBUS"},
-                                               {.number = SIGILL, .name = "SIGILL"},
-                                               {.number = SIGFPE, .name = "SIGFPE"},
-                                               {.number = SIGABRT, .name = "SIGABRT"},
-                                               {.number = SIGTRAP, .name = "SIGTRAP"},
-                                               {.number = SIGSYS, .name = "SIGSYS"}};
+inline constexpr SignalName kCrashSignals[] = {
+    {.number = SIGSEGV, .name = "SIGSEGV"}, {.number = SIGBUS, .name = "SIGBUS"},
+    {.number = SIGILL, .name = "SIGILL"},   {.number = SIGFPE, .name = "SIGFPE"},
+    {.number = SIGABRT, .name = "SIGABRT"}, {.number = SIGTRAP, .name = "SIGTRAP"},
+    {.number = SIGSYS, .name = "SIGSYS"}};
 
 // The thread that takes the stop signals, once started.
 extern pthread_t stop_thread;
