@@ -35,6 +35,10 @@
 
 #include <ibv_test/temp_dir.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "hostkernel/harness.h"
 #include "runner/host.h"
 #include "sim/arm_soc.h"
@@ -653,6 +657,10 @@ Child RunToExit(const std::string &tmpdir, void (*body)()) {
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The leak check now, not at exit: there it needs descriptors a row may have used up.
+        __lsan_do_leak_check();
+#endif
         body();
         std::exit(0);
     }
