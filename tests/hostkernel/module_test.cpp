@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,27 @@ TEST(ModuleCopies, NothingIsLeftInTheTemporaryDirectoryWhenTheProcessEnds) {
         ASSERT_NE(dir.find("hostkernel."), std::string::npos) << dir;
         EXPECT_FALSE(std::filesystem::exists(dir)) << dir << (aborts ? " after an abort" : " after exit");
     }
+}
+
+void own_abort_handler(int) {}
+
+// A handler a process set for aborts with signal() before its first module load is its own: the
+// clean-up of the loader's private directory leaves it in place.
+TEST(ModuleCopies, AnAbortHandlerSetWithSignalBeforeTheFirstLoadIsKept) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGABRT, own_abort_handler);
+        sim::ArmSoc soc;
+        auto *kernel = new hk::Kernel{soc.bus(), PLATFORM_MODULE_DIR};  // never torn down: the process ends
+        const bool loaded = kernel->insmod("hk_test_exporter") == 0;
+        struct sigaction now {};
+        sigaction(SIGABRT, nullptr, &now);
+        _exit(!loaded ? 2 : now.sa_handler == own_abort_handler ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " (1: replaced, 2: not loaded)";
 }
 
 // What one case leaves (a log line, a mknod node, an armed fault, virtual time) is gone for the

@@ -15,9 +15,11 @@
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +29,15 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include <ibv_test/temp_dir.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "hostkernel/harness.h"
 #include "runner/host.h"
@@ -634,6 +641,162 @@ TEST(RunnerStopRaceTest, TheDirectoryGoesFromWhereItWasMadeWhenTMPDIRIsRepointed
     EXPECT_TRUE(fs::is_empty(after));
 }
 
+// Runs body in a child with TMPDIR set to tmpdir, to an end of its own (exit, as main's return gives):
+// its status and what it printed on standard output.
+Child RunToExit(const std::string &tmpdir, void (*body)()) {
+    Child c;
+    int out[2];
+    if (::pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return c;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // The leak check now, not at exit: there it needs descriptors a row may have used up.
+        __lsan_do_leak_check();
+#endif
+        body();
+        std::exit(0);
+    }
+    ::close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof(buf))) > 0;) {
+        c.out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::waitpid(pid, &c.status, 0);
+    return c;
+}
+
+// Prints the run directory's path and fills it as a run does, a few levels deep.
+void Fill(const runner::RunDir &dir) {
+    std::printf("dir %s\n", dir.path().c_str());
+    std::fflush(stdout);
+    fs::create_directories(dir.path() + "/hostkernel.1/a/b");
+    std::ofstream(dir.path() + "/hostkernel.1/a/b/serlane.ko") << "copy";
+    std::ofstream(dir.path() + "/hostkernel.1/ksafemem.ko") << "copy";
+    std::ofstream(dir.path() + "/state.img") << "state";
+}
+
+// Opens descriptors until the process has none left but spare: the last one opened.
+int UseDescriptorsLeaving(int spare) {
+    const rlimit few{.rlim_cur = 64, .rlim_max = 64};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    int fds[64];
+    int n = 0;
+    while (n < 64 && (fds[n] = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) {
+        ++n;
+    }
+    for (int i = 0; i < spare && n > 0; ++i) {
+        ::close(fds[--n]);
+    }
+    return n > 0 ? fds[n - 1] : -1;
+}
+
+// The run's directory when the run ends by itself (RunDir's end, before the exit), with everything in
+// it: it goes from where it was made, with the descriptors the run has left; one the run could not
+// remove then is tried again at exit, after the clean-ups registered later (a host layer's), and named
+// when it stays.
+struct DirEndCase {
+    const char *name;
+    void (*body)();
+    const char *tail;  // printed after the directory's line; DIR stands for its path
+    bool left;         // whether the directory stays
+};
+
+class RunnerDirEndTest : public ::testing::TestWithParam<DirEndCase> {};
+
+TEST_P(RunnerDirEndTest, RemovesItOrSaysSo) {
+    ibv_test::TempDir tmp;
+    const fs::path made_in = fs::path(tmp.path()) / "made-in";
+    fs::create_directory(made_in);
+    fs::create_directory(fs::path(tmp.path()) / "after");
+    fs::create_directory_symlink(made_in, fs::path(tmp.path()) / "tmp");
+    const Child c = RunToExit((fs::path(tmp.path()) / "tmp").string(), GetParam().body);
+    ASSERT_TRUE(c.out.starts_with("dir ")) << c.out;
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    std::string tail = GetParam().tail;
+    if (const std::size_t at = tail.find("DIR"); at != std::string::npos) {
+        tail.replace(at, 3, dir);
+    }
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\n" + tail);
+    EXPECT_EQ(fs::is_empty(made_in), !GetParam().left);
+    EXPECT_TRUE(fs::is_empty(fs::path(tmp.path()) / "after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunnerDirEndTest,
+    ::testing::Values(DirEndCase{"Plain",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                 },
+                                 "", false},
+                      // Made 0700 whatever the umask: the run's copies are its own.
+                      DirEndCase{"OnlyTheUsersOwn",
+                                 [] {
+                                     ::umask(022);
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     struct stat st {};
+                                     ::stat(dir.path().c_str(), &st);
+                                     std::printf("mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
+                                 },
+                                 "mode 700\n", false},
+                      // TMPDIR a link repointed during the run: the directory goes from where it was made.
+                      DirEndCase{"TmpdirRepointed",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     const fs::path link = fs::path(dir.path()).parent_path();
+                                     const fs::path repointed = link.parent_path() / "tmp.new";
+                                     fs::create_directory_symlink(link.parent_path() / "after", repointed);
+                                     fs::rename(repointed, link);
+                                 },
+                                 "", false},
+                      // One descriptor to spare: enough for a directory of any depth.
+                      DirEndCase{"OneDescriptorSpare",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     UseDescriptorsLeaving(1);
+                                 },
+                                 "", false},
+                      // None to spare: an empty directory still goes.
+                      DirEndCase{"NoDescriptorSpareEmpty",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     std::printf("dir %s\n", dir.path().c_str());
+                                     std::fflush(stdout);
+                                     UseDescriptorsLeaving(0);
+                                 },
+                                 "", false},
+                      // None to spare until a clean-up at exit lets one go.
+                      DirEndCase{"NoDescriptorSpareUntilExit",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     static int last = UseDescriptorsLeaving(0);
+                                     std::atexit([] { ::close(last); });
+                                 },
+                                 "", false},
+                      // None to spare at all: the directory stays, and a line says so.
+                      DirEndCase{"NoDescriptorSpareEver",
+                                 [] {
+                                     const runner::RunDir dir("stoptest");
+                                     Fill(dir);
+                                     UseDescriptorsLeaving(0);
+                                 },
+                                 "stoptest: DIR is left behind: Too many open files\n", true}),
+    [](const ::testing::TestParamInfo<DirEndCase> &i) { return std::string(i.param.name); });
+
 // The run as the first process of a PID namespace of its own that kept the host's /proc (unshare -pf
 // with no /proc mounted for it), where /proc numbers its threads otherwise than gettid() does: this
 // process passes the stop signal on to it and ends as it ends; the run goes on from the call.
@@ -897,6 +1060,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::printf("quotient %d\n", dividend / zero);
                   }},
         CrashCase{"Trap", SIGILL, "stoptest: failed: crashed (SIGILL)", false, [] { __builtin_trap(); }},
+#if defined(__x86_64__)
+        // A breakpoint byte run into (int3): the kernel raises SIGTRAP for it.
+        CrashCase{"Breakpoint", SIGTRAP, "stoptest: failed: crashed (SIGTRAP)", false,
+                  [] { __asm__ volatile("int3"); }},
+#endif
         CrashCase{"Abort", SIGABRT, "stoptest: failed: crashed (SIGABRT)", false, [] { std::abort(); }}),
     [](const ::testing::TestParamInfo<CrashCase> &i) { return std::string(i.param.name); });
 
@@ -910,6 +1078,252 @@ void KillFromOutside(int sig) {
     }
     int status = 0;
     ::waitpid(sender, &status, 0);
+}
+
+// Runs send(run, tid) in another process: run is this process, tid the calling thread.
+template <typename F>
+void FromOutside(F send) {
+    const pid_t run = ::getpid();
+    const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+        send(run, tid);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+}
+
+// Sends sig to the calling thread from another process, as tgkill(2) does: SI_TKILL, the sender's pid.
+void TkillFromOutside(int sig) {
+    FromOutside([sig](pid_t run, pid_t tid) { ::syscall(SYS_tgkill, run, tid, sig); });
+}
+
+// Queues sig to this process from another one with the code and the sender's pid it likes, as
+// rt_sigqueueinfo(2) lets it for a code below zero but SI_TKILL.
+void QueueFromOutside(int sig, int code, bool runs_own_pid) {
+    FromOutside([sig, code, runs_own_pid](pid_t run, pid_t) {
+        siginfo_t info{};
+        info.si_signo = sig;
+        info.si_code = code;
+        info.si_pid = runs_own_pid ? run : ::getpid();
+        info.si_uid = ::getuid();
+        ::syscall(SYS_rt_sigqueueinfo, run, sig, &info);
+    });
+}
+
+// A crash signal is the run's own only when the kernel raised it for a fault or the run sent it
+// itself: every code another process can send, whatever pid it gives as its own, ends the run as a
+// stop, the line naming no crash, the status 128 + the signal's number.
+struct SentCase {
+    const char *name;
+    int sig;
+    void (*send)(int sig);
+};
+
+class RunnerCrashSignalSentByCodeTest : public ::testing::TestWithParam<SentCase> {};
+
+TEST_P(RunnerCrashSignalSentByCodeTest, EndsTheRunAsAStop) {
+    ibv_test::TempDir tmp;
+    static SentCase sent{};
+    sent = GetParam();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            NoCoreFile();
+            sent.send(sent.sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    ASSERT_TRUE(WIFEXITED(c.status)) << c.status << " " << c.out;
+    EXPECT_EQ(WEXITSTATUS(c.status), 128 + sent.sig);
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by SIG" + sigabbrev_np(sent.sig) + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RunnerCrashSignalSentByCodeTest,
+    ::testing::Values(
+        SentCase{"SigqueueSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_QUEUE, false); }},
+        // sigqueue with the run's own pid in place of the sender's.
+        SentCase{"SigqueueWithTheRunsPidBus", SIGBUS, [](int sig) { QueueFromOutside(sig, SI_QUEUE, true); }},
+        SentCase{"TgkillFromAnotherProcessSegv", SIGSEGV, TkillFromOutside},
+        SentCase{"TgkillFromAnotherProcessAbrt", SIGABRT, TkillFromOutside},
+        // Codes the C library gives its timers, message queues and asynchronous I/O, and ones it
+        // has no name for: another process may queue each, with the run's pid.
+        SentCase{"TimerCodeFpe", SIGFPE, [](int sig) { QueueFromOutside(sig, SI_TIMER, true); }},
+        SentCase{"MessageQueueCodeSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_MESGQ, true); }},
+        SentCase{"AsynchronousIoCodeSegv", SIGSEGV, [](int sig) { QueueFromOutside(sig, SI_ASYNCIO, true); }},
+        SentCase{"CodeMinus5Ill", SIGILL, [](int sig) { QueueFromOutside(sig, -5, true); }},
+        SentCase{"CodeMinus7Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -7, true); }},
+        SentCase{"CodeMinus60Segv", SIGSEGV, [](int sig) { QueueFromOutside(sig, -60, true); }},
+        // The run's own abort when the user may have no signal queued (ulimit -i 0): its signal
+        // comes as one sent with no sender, and reads so.
+        SentCase{"AbortWithoutQueuedSignals", SIGABRT,
+                 [](int) {
+                     const rlimit none{.rlim_cur = 0, .rlim_max = 0};
+                     ::setrlimit(RLIMIT_SIGPENDING, &none);
+                     std::abort();
+                 }},
+        SentCase{"KillTrap", SIGTRAP, KillFromOutside}, SentCase{"KillSys", SIGSYS, KillFromOutside}),
+    [](const ::testing::TestParamInfo<SentCase> &i) { return std::string(i.param.name); });
+
+// A crash signal sent to a thread while it prints, holding standard output's lock: the thread lets
+// the lock go as for any stop, and the stop's line goes to standard output at once, never to standard
+// error after the stop's wait for the stream.
+TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStandardOutput) {
+    ibv_test::TempDir tmp;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Child c = RunStopped(
+            tmp.path(),
+            [] {
+                static std::atomic<pid_t> printer{0};
+                std::thread([] {
+                    printer.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+                    for (unsigned n = 0;; ++n) {
+                        std::printf("run line %u\n", n);
+                    }
+                }).detach();
+                while (printer.load() == 0) {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                FromOutside([](pid_t run, pid_t) { ::syscall(SYS_tgkill, run, printer.load(), SIGSEGV); });
+                for (;;) {
+                    ::pause();
+                }
+            },
+            [](const std::string &) { return false; });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(c.status)) << c.status;
+        EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGSEGV);
+        ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGSEGV") << "try " << i;
+        EXPECT_LT(seconds, 1.5) << "try " << i;
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+}
+
+// Every signal whose default action ends the process is a stop: the line names it, the directory
+// goes, and the run ends with 128 + its number, by the signal's default action where it asks for a
+// core (a user's quit, a limit of CPU time or file size).
+struct StopByCase {
+    const char *name;
+    int (*sig)();
+    const char *line;
+    bool by_default_action;
+};
+
+class RunnerStopBySignalTest : public ::testing::TestWithParam<StopByCase> {};
+
+TEST_P(RunnerStopBySignalTest, EndsTheRunWithItsLineAndNothingLeft) {
+    ibv_test::TempDir tmp;
+    static int sig = 0;
+    sig = GetParam().sig();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            KillFromOutside(sig);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(sig, SIG_DFL);  // as a shell starts it in the foreground
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    if (GetParam().by_default_action) {
+        EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == sig) << c.status;
+    } else {
+        EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 128 + sig) << c.status;
+    }
+    EXPECT_EQ(c.out, "dir " + dir + "\nstoptest: failed: ended by " + GetParam().line + "\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, RunnerStopBySignalTest,
+    ::testing::Values(StopByCase{"Quit", [] { return SIGQUIT; }, "SIGQUIT", true},
+                      StopByCase{"Usr1", [] { return SIGUSR1; }, "SIGUSR1", false},
+                      StopByCase{"Usr2", [] { return SIGUSR2; }, "SIGUSR2", false},
+                      StopByCase{"Alrm", [] { return SIGALRM; }, "SIGALRM", false},
+                      StopByCase{"Vtalrm", [] { return SIGVTALRM; }, "SIGVTALRM", false},
+                      StopByCase{"Prof", [] { return SIGPROF; }, "SIGPROF", false},
+                      StopByCase{"Xcpu", [] { return SIGXCPU; }, "SIGXCPU", true},
+                      StopByCase{"Xfsz", [] { return SIGXFSZ; }, "SIGXFSZ", true},
+                      StopByCase{"Pwr", [] { return SIGPWR; }, "SIGPWR", false},
+                      StopByCase{"Stkflt", [] { return SIGSTKFLT; }, "SIGSTKFLT", false},
+                      StopByCase{"Rtmin", [] { return SIGRTMIN; }, "SIGRTMIN", false},
+                      StopByCase{"RtminPlus1", [] { return SIGRTMIN + 1; }, "SIGRTMIN+1", false},
+                      StopByCase{"RtmaxMinus1", [] { return SIGRTMAX - 1; }, "SIGRTMAX-1", false},
+                      StopByCase{"Rtmax", [] { return SIGRTMAX; }, "SIGRTMAX", false}),
+    [](const ::testing::TestParamInfo<StopByCase> &i) { return std::string(i.param.name); });
+
+// Signals ignored when the run started (nohup, a shell's background job) stay ignored: the run goes on
+// until a stop signal it takes.
+TEST(RunnerStopRaceTest, SignalsIgnoredAtTheStartStayIgnored) {
+    ibv_test::TempDir tmp;
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            KillFromOutside(SIGUSR1);
+            KillFromOutside(SIGQUIT);
+            KillFromOutside(SIGRTMIN + 2);
+            std::printf("went on\n");
+            std::fflush(stdout);
+            KillFromOutside(SIGTERM);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(SIGUSR1, SIG_IGN);
+            ::signal(SIGQUIT, SIG_IGN);
+            ::signal(SIGRTMIN + 2, SIG_IGN);
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 128 + SIGTERM) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nwent on\nstoptest: failed: ended by SIGTERM\n");
+}
+
+// A state file's temporary copy written past the file-size limit: the kernel's SIGXFSZ stops the run,
+// and the copy goes with it, though the thread that made it never came back to remove it.
+TEST(RunnerStopRaceTest, AFileSizeLimitStopsTheRunAndTheStatesTemporaryFileGoes) {
+    ibv_test::TempDir tmp;
+    ibv_test::TempDir state;
+    static std::string state_dir;
+    state_dir = state.path();
+    const Child c = RunStopped(
+        tmp.path(),
+        [] {
+            runner::StateTempFile copy(state_dir + "/nv-memory.img.tmp-XXXXXX");
+            std::printf("made %d\n", copy.fd() >= 0);
+            std::fflush(stdout);
+            std::printf("sized %d\n", ::ftruncate(copy.fd(), 1 << 20) == 0);
+            for (;;) {
+                ::pause();
+            }
+        },
+        [](const std::string &) { return false; },
+        [] {
+            NoCoreFile();
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit small{.rlim_cur = 4096, .rlim_max = 4096};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        });
+    const std::string dir = c.out.substr(4, c.out.find('\n') - 4);
+    EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGXFSZ) << c.status;
+    EXPECT_EQ(c.out, "dir " + dir + "\nmade 1\nstoptest: failed: ended by SIGXFSZ\n");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    EXPECT_TRUE(fs::is_empty(state.path()));
 }
 
 // A crash signal sent from another process is no fault of the run's: the run ends as for a stop
@@ -945,7 +1359,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunnerCrashSignalSentTest,
 
 // Crash signals sent from outside as the run starts, before it has its handlers for them: they wait
 // for the stop thread or the handlers, and the run ends by one of them as a stop, never by a default
-// action with no line.
+// action with no line. They are sent inside that window, through the test seam, every time.
 TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
     ibv_test::TempDir tmp;
     const Child c = RunStopped(
@@ -953,9 +1367,11 @@ TEST(RunnerStopRaceTest, CrashSignalsSentAsTheRunStartsEndItAsAStop) {
         [] {
             NoCoreFile();
             ::personality(ADDR_NO_RANDOMIZE);  // not run again
+            // To this thread alone, as tgkill(2) sends them: the stop thread cannot take them first,
+            // so each meets what this thread has when it takes them.
             runner::test::on_taking_streams = [] {
-                KillFromOutside(SIGABRT);
-                KillFromOutside(SIGFPE);
+                TkillFromOutside(SIGABRT);
+                TkillFromOutside(SIGFPE);
             };
             char name[] = "stoptest";
             char *argv[] = {name, nullptr};

@@ -235,34 +235,31 @@ runner::Status find_nv_difference(const std::string &path, const x86_board::NvMe
 }
 
 runner::Status save_nv_image(const std::string &path, const x86_board::NvMemory &nv) {
-    std::string temp = path + ".tmp-XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        return runner::Status::failure("cannot create " + temp + ": " + std::strerror(errno));
+    // A stop while it is written removes it (a file-size limit's signal among the stops).
+    runner::StateTempFile temp(path + ".tmp-XXXXXX");
+    if (temp.fd() < 0) {
+        return runner::Status::failure("cannot create " + temp.path() + ": " + std::strerror(temp.error()));
     }
-    bool ok = ::fchmod(fd.get(), 0644) == 0 && ::ftruncate(fd.get(), static_cast<off_t>(nv.size())) == 0;
+    bool ok = ::fchmod(temp.fd(), 0644) == 0 && ::ftruncate(temp.fd(), static_cast<off_t>(nv.size())) == 0;
+    // Why it failed, kept from the call that did: the walk of the written pages may set errno again.
+    int error = ok ? 0 : errno;
     const std::uint8_t *memory = nv.data();
     nv.for_each_written([&](std::uint64_t offset, std::uint64_t bytes) {
         for (std::uint64_t at = offset; ok && at < offset + bytes; at += kPage) {
             if (!is_zero(memory + at, kPage)) {
                 errno = 0;
-                ok = ::pwrite(fd.get(), memory + at, kPage, static_cast<off_t>(at)) ==
+                ok = ::pwrite(temp.fd(), memory + at, kPage, static_cast<off_t>(at)) ==
                      static_cast<ssize_t>(kPage);
-                if (ok == false && errno == 0) {
-                    errno = ENOSPC;  // a short write: the file system is full
+                if (!ok) {
+                    error = errno != 0 ? errno : ENOSPC;  // a short write: the file system is full
                 }
             }
         }
     });
-    if (ok) {
-        ok = fd.close() == 0;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+    if (ok && temp.close() == 0 && temp.replace(path)) {
         return {};
     }
-    runner::Status failed = runner::Status::failure("cannot write " + path + ": " + std::strerror(errno));
-    ::unlink(temp.c_str());
-    return failed;
+    return runner::Status::failure("cannot write " + path + ": " + std::strerror(ok ? errno : error));
 }
 
 bool nv_image_holds_data(const std::string &path) {

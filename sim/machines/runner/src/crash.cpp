@@ -111,30 +111,36 @@ std::size_t crash_index(int sig) {
     return i;
 }
 
-// Whether the signal was sent by another process (kill, sigqueue, tgkill) rather than raised by the
-// kernel for a fault: the instruction it came at did nothing wrong. One the process sent itself
-// (abort(), raise()) is its own crash.
-bool sent_from_outside(const siginfo_t *info) {
-    return info != nullptr &&
-           (info->si_code == SI_USER || info->si_code == SI_QUEUE || info->si_code == SI_TKILL) &&
-           info->si_pid != ::getpid();
+// Whether the signal is the run's own crash: the kernel raised it for a fault (a code above zero), or
+// the process sent it itself (abort(), raise(): SI_TKILL, the one code whose sender's pid the kernel
+// fills in and another process cannot send). Every other code, SI_USER, SI_QUEUE and the codes at or
+// below zero that another process may queue with any pid it likes, is a signal sent: the instruction it
+// came at did nothing wrong. A signal with no details is taken as the run's own.
+bool own_crash(const siginfo_t *info) {
+    return info == nullptr || info->si_code > 0 || (info->si_code == SI_TKILL && info->si_pid == ::getpid());
 }
 
 // A crash signal in any thread of the run. A sanitizer's handler that was there first reports first;
 // it then ends the process through its death callback (on_sanitizer_death()), which waits for the
-// stop. A crash in the stop's own threads is beyond help: the signal's default action. One sent from
-// outside ends the run as a stop signal does, this thread parked where it is.
+// stop. A crash in the stop's own threads is beyond help: the signal's default action. One sent ends
+// the run as a stop signal does: the stop thread takes it, and this thread goes on until the stop parks
+// it, so a lock it holds (a stream's, mid-line) is let go as for any stop.
 RUNNER_PARK_UNINSTRUMENTED void on_crash(int sig, siginfo_t *info, void *context) {
     if (is_stop_thread(static_cast<pid_t>(::syscall(SYS_gettid)))) {
         ::signal(sig, SIG_DFL);
         ::raise(sig);
         return;
     }
-    if (sent_from_outside(info)) {
+    if (!own_crash(info)) {
         if (!stopping.load()) {
             pthread_kill(stop_thread, sig);
         }
-        park_here();
+        // An abort whose signal came without its details (the user's queued signals used up) is
+        // read as sent, and abort() would raise it again with its default action once this returns.
+        if (sig == SIGABRT && info != nullptr && info->si_code == SI_USER && info->si_pid == 0) {
+            park_here();
+        }
+        return;
     }
     const struct sigaction &before = crash_before[crash_index(sig)];
     const bool sanitizer_first = (before.sa_flags & SA_SIGINFO) != 0
@@ -194,6 +200,10 @@ void end_as_crashed(int sig) {
             ::pause();
         }
     }
+    end_by_default_action(sig);
+}
+
+void end_by_default_action(int sig) {
     ::signal(sig, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);

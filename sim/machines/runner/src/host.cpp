@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "host_io/standard_streams.h"
 #include "runner/addresses.h"
@@ -41,12 +42,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The signals that end a run, with their names. SIGPIPE is a reader that closed standard output or
-// standard error: the run ends as it would on a stop signal.
-const SignalName kStopSignals[] = {{.number = SIGINT, .name = "SIGINT"},
-                                   {.number = SIGTERM, .name = "SIGTERM"},
-                                   {.number = SIGHUP, .name = "SIGHUP"},
-                                   {.number = SIGPIPE, .name = "SIGPIPE"}};
+// The signals that end a run, with their names: every signal whose default action ends the process,
+// but the crash signals. SIGPIPE is a reader that closed standard output or standard error: the run
+// ends as it would on a stop signal. The real-time signals (SIGRTMIN to SIGRTMAX, as the C library
+// leaves them to programs) end it too.
+const SignalName kStopSignals[] = {
+    {.number = SIGINT, .name = "SIGINT"},       {.number = SIGTERM, .name = "SIGTERM"},
+    {.number = SIGHUP, .name = "SIGHUP"},       {.number = SIGPIPE, .name = "SIGPIPE"},
+    {.number = SIGQUIT, .name = "SIGQUIT"},     {.number = SIGUSR1, .name = "SIGUSR1"},
+    {.number = SIGUSR2, .name = "SIGUSR2"},     {.number = SIGALRM, .name = "SIGALRM"},
+    {.number = SIGVTALRM, .name = "SIGVTALRM"}, {.number = SIGPROF, .name = "SIGPROF"},
+    {.number = SIGXCPU, .name = "SIGXCPU"},     {.number = SIGXFSZ, .name = "SIGXFSZ"},
+    {.number = SIGPWR, .name = "SIGPWR"},       {.number = SIGSTKFLT, .name = "SIGSTKFLT"}};
+
+// Calls f with each stop signal's number.
+template <typename F>
+void for_each_stop_signal(F f) {
+    for (const auto &stop : kStopSignals) {
+        f(stop.number);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        f(sig);
+    }
+}
+
+// A real-time signal's name as kill -l gives it: SIGRTMIN+N in the lower half, SIGRTMAX-N above.
+char real_time_name[24];
 
 const char *stop_signal_name(int sig) {
     for (const auto &stop : kStopSignals) {
@@ -58,6 +79,18 @@ const char *stop_signal_name(int sig) {
         if (crash.number == sig) {
             return crash.name;
         }
+    }
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+        const int above = sig - SIGRTMIN;
+        const int below = SIGRTMAX - sig;
+        if (above == 0 || below == 0) {
+            std::snprintf(real_time_name, sizeof(real_time_name), "%s", above == 0 ? "SIGRTMIN" : "SIGRTMAX");
+        } else if (above <= (SIGRTMAX - SIGRTMIN) / 2) {
+            std::snprintf(real_time_name, sizeof(real_time_name), "SIGRTMIN+%d", above);
+        } else {
+            std::snprintf(real_time_name, sizeof(real_time_name), "SIGRTMAX-%d", below);
+        }
+        return real_time_name;
     }
     return "a signal";
 }
@@ -91,37 +124,94 @@ int stop_parent = -1;
 char *stop_name = stop_dir;
 
 // A write to a stream whose reader is gone raises SIGPIPE in the writing thread only, where the stop
-// thread's sigwait() would never see it: it is passed on, and the writer parks there, so the run
-// cannot go on or end otherwise meanwhile.
-RUNNER_PARK_UNINSTRUMENTED void pass_on_pipe_signal(int) {
-    pthread_kill(stop_thread, SIGPIPE);
+// thread's sigwait() would never see it, and so does a write or a file's growth past the file-size
+// limit (SIGXFSZ): it is passed on, and the writer parks there, so the run cannot go on or end
+// otherwise meanwhile.
+RUNNER_PARK_UNINSTRUMENTED void pass_on_writers_signal(int sig) {
+    pthread_kill(stop_thread, sig);
     park_here();
 }
 
-// Removes name in dirfd with everything in it, without allocating (see for_each_other_thread).
-void remove_tree(int dirfd, const char *name, unsigned depth) {
-    if (::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT || depth > 64) {
-        return;
+// Removes name in dirfd with everything in it, without allocating (see for_each_other_thread), with one
+// descriptor at a time: a run that used up all but one still removes its directory, whatever its depth.
+// Whether it is gone; errno says why not. Each pass opens the deepest directory reached, removes what it
+// holds but directories, and goes down into the first directory found or, when none is left, removes
+// it and goes back up; a run that keeps making files there (a thread that never parked) makes it give up
+// after kMaxPasses.
+bool remove_tree(int dirfd, const char *name) {
+    constexpr int kMaxPasses = 100000;
+    char path[PATH_MAX];
+    std::size_t top = std::strlen(name);
+    if (top >= sizeof(path)) {
+        errno = ENAMETOOLONG;
+        return false;
     }
-    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return;
+    std::memcpy(path, name, top + 1);
+    std::size_t size = top;
+    if (::unlinkat(dirfd, path, 0) == 0 || errno == ENOENT) {
+        return true;
     }
     alignas(dirent64) char buf[2048];
-    for (int pass = 0; pass < 3 && ::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && errno == ENOTEMPTY; ++pass) {
-        ::lseek(fd, 0, SEEK_SET);
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        if (::unlinkat(dirfd, path, AT_REMOVEDIR) == 0 || errno == ENOENT) {
+            if (size == top) {
+                return true;
+            }
+            while (path[size] != '/') {
+                --size;
+            }
+            path[size] = '\0';
+            continue;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST) {
+            return false;
+        }
+        const int fd = ::openat(dirfd, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const char *down = nullptr;
         ssize_t n = 0;
-        while ((n = ::getdents64(fd, buf, sizeof(buf))) > 0) {
-            for (ssize_t at = 0; at < n;) {
+        while (down == nullptr && (n = ::getdents64(fd, buf, sizeof(buf))) > 0) {
+            for (ssize_t at = 0; at < n && down == nullptr;) {
                 const auto *e = reinterpret_cast<const dirent64 *>(buf + at);
                 at += e->d_reclen;
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-                    remove_tree(fd, e->d_name, depth + 1);
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 ||
+                    ::unlinkat(fd, e->d_name, 0) == 0 || (errno != EISDIR && errno != EPERM)) {
+                    continue;
                 }
+                down = e->d_name;
             }
         }
+        const std::size_t down_size = down != nullptr ? std::strlen(down) : 0;
+        if (down != nullptr && size + 1 + down_size < sizeof(path)) {
+            path[size] = '/';
+            std::memcpy(path + size + 1, down, down_size + 1);
+            size += 1 + down_size;
+        }
+        ::close(fd);
     }
-    ::close(fd);
+    errno = ENOTEMPTY;
+    return false;
+}
+
+// The process that made the run's directory: a child forked since has none of its own to remove.
+pid_t dir_owner = 0;
+
+// At exit, after the host layers' own clean-ups (a module loader's private directory inside the run's
+// goes then): the run's directory, if RunDir could not remove it (a run out of descriptors), is tried
+// again; one that stays is named, with why.
+void remove_left_dir() {
+    if (dir_owner != ::getpid() || stopping.load() || dir_state.load() != kDirMade) {
+        return;
+    }
+    if (remove_tree(stop_parent, stop_name)) {
+        dir_state.store(kNoDir);
+        return;
+    }
+    const int error = errno;
+    std::fflush(stdout);
+    std::printf("%s: %s is left behind: %s\n", stop_runner, stop_dir, std::strerror(error));
 }
 
 bool run_dir_exists() {
@@ -142,19 +232,21 @@ bool remove_run_dir(bool all_halted) {
         ::unlinkat(stop_parent, stop_name, AT_REMOVEDIR);
         return !run_dir_exists();
     }
-    remove_tree(stop_parent, stop_name, 0);
+    remove_tree(stop_parent, stop_name);
     RunningTime clock;
     while (!all_halted && clock.now() < kRemoveWait) {
         const timespec pause{.tv_sec = 0, .tv_nsec = 1000000};
         ::nanosleep(&pause, nullptr);
-        remove_tree(stop_parent, stop_name, 0);
+        remove_tree(stop_parent, stop_name);
     }
     return !run_dir_exists();
 }
 
-// Makes the directory name in parent, its last six characters (XXXXXX) made up until the name is a
-// new one, as mkdtemp() does: whether it is made (errno says why not).
-bool make_unique_dir(int parent, char *name) {
+// Makes a new name (directory or file) with make(name), its last six characters (XXXXXX) made up until
+// the name is a new one (make fails with EEXIST), as mkdtemp() does: whether it is made (errno says why
+// not).
+template <typename Make>
+bool make_unique(char *name, Make make) {
     constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     char *const suffix = name + std::strlen(name) - 6;
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -165,7 +257,7 @@ bool make_unique_dir(int parent, char *name) {
         for (std::size_t i = 0; i < sizeof(random); ++i) {
             suffix[i] = kChars[random[i] % (sizeof(kChars) - 1)];
         }
-        if (::mkdirat(parent, name, 0700) == 0) {
+        if (make(name)) {
             return true;
         }
         if (errno != EEXIST) {
@@ -173,6 +265,28 @@ bool make_unique_dir(int parent, char *name) {
         }
     }
     return false;
+}
+
+bool make_unique_dir(int parent, char *name) {
+    return make_unique(name, [parent](const char *made) { return ::mkdirat(parent, made, 0700) == 0; });
+}
+
+// The state's temporary files (StateTempFile) a stop removes: a name is there from before its file is
+// made until it took the state file's place or was removed. Atomics, as for the run's directory.
+enum TempState : int { kTempFree, kTempTaken, kTempNamed };
+struct TempSlot {
+    std::atomic<int> state{kTempFree};
+    char path[PATH_MAX];
+};
+TempSlot temp_slots[16];
+
+// Removes the state's temporary files the run left, in the stop.
+void remove_state_temps() {
+    for (TempSlot &slot : temp_slots) {
+        if (slot.state.load() == kTempNamed) {
+            ::unlink(slot.path);
+        }
+    }
 }
 
 // Whether fd's reader is gone (a pipe's or a socket's) or its terminal hung up.
@@ -308,6 +422,7 @@ class Line {
     // again with its parents) is never made.
     const Parked parked_run = park_the_run(kParkWait);
     const bool removed = remove_run_dir(parked_run == Parked::kAll);
+    remove_state_temps();
     // The verdict: clean only when the run was halted and its directory is gone.
     const char *crash = crash_name(sig);
     const bool crashed = crash != nullptr;
@@ -344,6 +459,11 @@ class Line {
     if (crashed) {
         end_as_crashed(sig);
     }
+    // The signals that ask for a core (a user's quit, a limit of CPU time or file size) end by their
+    // default action, which makes one where the host does; the others with the status a shell gives.
+    if (sig == SIGQUIT || sig == SIGXCPU || sig == SIGXFSZ) {
+        end_by_default_action(sig);
+    }
     std::_Exit(128 + sig);
 }
 
@@ -360,12 +480,12 @@ void block_stop_signals() {
     }
     blocked = true;
     sigemptyset(&taken_signals);
-    for (const auto &[sig, name] : kStopSignals) {
+    for_each_stop_signal([](int sig) {
         struct sigaction now {};
         if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
             sigaddset(&taken_signals, sig);
         }
-    }
+    });
     sigset_t blocked_now = taken_signals;
     for (const auto &crash : kCrashSignals) {
         sigaddset(&blocked_now, crash.number);
@@ -432,16 +552,19 @@ void take_stop_signals(const char *runner) {
     take_crash_signals();
     pthread_sigmask(SIG_SETMASK, &before_stop_threads, nullptr);
     pthread_sigmask(SIG_UNBLOCK, &stop_only, nullptr);
-    if (sigismember(&taken_signals, SIGPIPE) == 1) {
-        struct sigaction pipe_action {};
-        pipe_action.sa_handler = pass_on_pipe_signal;
-        sigemptyset(&pipe_action.sa_mask);
-        sigaction(SIGPIPE, &pipe_action, nullptr);
-        // The stop thread keeps SIGPIPE blocked, for its sigwait(); every other thread takes it.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_UNBLOCK, &pipe, nullptr);
+    for (const int sig : {SIGPIPE, SIGXFSZ}) {
+        if (sigismember(&taken_signals, sig) != 1) {
+            continue;
+        }
+        struct sigaction writers_action {};
+        writers_action.sa_handler = pass_on_writers_signal;
+        sigemptyset(&writers_action.sa_mask);
+        sigaction(sig, &writers_action, nullptr);
+        // The stop thread keeps it blocked, for its sigwait(); every other thread takes it.
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     }
 }
 
@@ -508,15 +631,85 @@ RunDir::RunDir(const char *runner) {
         test::on_dir_made();
     }
     dir_state.store(kDirMade);
+    dir_owner = ::getpid();
+    // Registered before the host layers register their own clean-ups, so it runs after them.
+    static const bool retry_registered = std::atexit(remove_left_dir) == 0;
+    (void)retry_registered;
     path_ = stop_dir;
     ::setenv("TMPDIR", path_.c_str(), 1);
 }
 
 RunDir::~RunDir() {
-    if (!path_.empty()) {
-        remove_tree(stop_parent, stop_name, 0);
+    if (!path_.empty() && remove_tree(stop_parent, stop_name)) {
         // Gone: a stop from here on has nothing to remove.
         dir_state.store(kNoDir);
+    }
+}
+
+StateTempFile::StateTempFile(std::string path_template) : path_(std::move(path_template)) {
+    TempSlot *slot = nullptr;
+    for (TempSlot &free : temp_slots) {
+        int expected = kTempFree;
+        if (free.state.compare_exchange_strong(expected, kTempTaken)) {
+            slot = &free;
+            break;
+        }
+    }
+    if (slot == nullptr || path_.size() >= sizeof(slot->path) || !path_.ends_with("XXXXXX")) {
+        if (slot != nullptr) {
+            slot->state.store(kTempFree);
+        }
+        error_ = slot == nullptr ? EMFILE : EINVAL;
+        return;
+    }
+    slot_ = static_cast<int>(slot - temp_slots);
+    const bool made = make_unique(path_.data(), [&](const char *name) {
+        // Named for the stop before it is made: a stop meanwhile removes at most a file just made.
+        slot->state.store(kTempTaken);
+        std::memcpy(slot->path, name, path_.size() + 1);
+        slot->state.store(kTempNamed);
+        fd_ = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            const int error = errno;
+            slot->state.store(kTempTaken);  // not this run's file
+            errno = error;
+        }
+        return fd_ >= 0;
+    });
+    if (!made) {
+        error_ = errno;
+        release();
+    }
+}
+
+StateTempFile::~StateTempFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    if (slot_ >= 0) {
+        ::unlink(path_.c_str());
+        release();
+    }
+}
+
+int StateTempFile::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd);
+}
+
+bool StateTempFile::replace(const std::string &file) {
+    if (::rename(path_.c_str(), file.c_str()) != 0) {
+        return false;
+    }
+    release();
+    return true;
+}
+
+void StateTempFile::release() {
+    if (slot_ >= 0) {
+        temp_slots[slot_].state.store(kTempFree);
+        slot_ = -1;
     }
 }
 

@@ -21,14 +21,14 @@ struct SignalName {
     const char *name;
 };
 
-// The signals of a crash (a fault in the run's code, a module's or an image's included, or an abort),
-// with their names: the stop ends the run for them as for a stop signal, then takes their default
-// action.
-inline constexpr SignalName kCrashSignals[] = {{.number = SIGSEGV, .name = "SIGSEGV"},
-                                               {.number = SIGBUS, .name = "SIGBUS"},
-                                               {.number = SIGILL, .name = "SIGILL"},
-                                               {.number = SIGFPE, .name = "SIGFPE"},
-                                               {.number = SIGABRT, .name = "SIGABRT"}};
+// The signals of a crash (a fault in the run's code, a module's or an image's included, a breakpoint
+// or a refused system call, or an abort), with their names: the stop ends the run for them as for a
+// stop signal, then takes their default action.
+inline constexpr SignalName kCrashSignals[] = {
+    {.number = SIGSEGV, .name = "SIGSEGV"}, {.number = SIGBUS, .name = "SIGBUS"},
+    {.number = SIGILL, .name = "SIGILL"},   {.number = SIGFPE, .name = "SIGFPE"},
+    {.number = SIGABRT, .name = "SIGABRT"}, {.number = SIGTRAP, .name = "SIGTRAP"},
+    {.number = SIGSYS, .name = "SIGSYS"}};
 
 // The thread that takes the stop signals, once started.
 extern pthread_t stop_thread;
@@ -113,6 +113,9 @@ const char *crash_name(int sig);
 // The end of a run that crashed: the sanitizer's exit, which its crashing thread waits to take, or the
 // signal's default action (128 + its number, a core where the host makes one).
 void end_as_crashed(int sig);
+// The signal's default action, taken in the calling thread (128 + its number, a core where the host
+// makes one).
+void end_by_default_action(int sig);
 // A crash ends the run as a stop does (on_crash()), on an alternate stack in this thread, so that one
 // from its stack running out still has a stack to run on. Other threads crash on their own stack; one
 // whose stack ran out ends by the signal's default action.

@@ -40,22 +40,28 @@ Status open_output_file(const std::string &path, int &fd);
 // written, never a file of the run), the stop signals blocked, the host addresses fixed (the runner
 // may run itself again) and take_stop_signals() called.
 void start_run(const char *runner, char **argv);
-// Takes the stop signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader that closed standard
-// output or standard error) for the rest of the process, in a thread of its own: what main's thread
-// and every thread it starts later block, that thread waits for. A signal that was ignored when the
-// process started stays ignored. A stop parks the run's other threads where they are, removes the
-// run's directory if one was made (RunDir), prints "NAME: failed: ended by SIGINT" on a line of its
-// own and ends the process with exit status 128 + the signal's number. The line goes to standard
-// output when the stop could take its lock, else to standard error (standard output closed, or held
-// by a writer on a reader that stopped reading); the stop waits for neither stream for long.
-// Standard output is line buffered from here on: a line printed in one call goes out whole before
-// the stop's line. A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) in a thread of the run
-// ends it the same way, with "NAME: failed: crashed (SIGSEGV) in FILE" naming the module or image
-// whose code it came in (host_io::loaded_name_at), then the signal's default action; a sanitizer that
-// takes the signal itself reports first and exits with its own status after the stop, and one that
-// dies of what it found itself ends the run with "NAME: failed: crashed (AddressSanitizer)". A crash
-// signal another process sent (kill) is a stop signal: "NAME: failed: ended by SIGSEGV". The park
-// signal (SIGURG) from outside parks nothing before a stop and none of the stop's own threads
+// Takes the stop signals (every signal whose default action ends the process but the crash signals:
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+// SIGPWR, SIGSTKFLT, the real-time signals, and SIGPIPE: a reader that closed standard output or
+// standard error) for the rest of the process, in a thread of its own: what main's thread and every
+// thread it starts later block, that thread waits for; SIGPIPE and SIGXFSZ, which the kernel raises in
+// the writing thread, that thread passes on. A signal that was ignored when the process started stays
+// ignored. A stop parks the run's other threads where they are, removes the run's directory if one was
+// made (RunDir) and the state's temporary files (StateTempFile), prints "NAME: failed: ended by SIGINT"
+// on a line of its own and ends the process with exit status 128 + the signal's number, by the
+// signal's default action for SIGQUIT, SIGXCPU and SIGXFSZ (a core where the host makes one). The line
+// goes to standard output when the stop could take its lock, else to standard error (standard output
+// closed, or held by a writer on a reader that stopped reading); the stop waits for neither stream for
+// long. Standard output is line buffered from here on: a line printed in one call goes out whole
+// before the stop's line. A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) in
+// a thread of the run ends it the same way, with "NAME: failed: crashed (SIGSEGV) in FILE" naming the
+// module or image whose code it came in (host_io::loaded_name_at), then the signal's default action; a
+// sanitizer that takes the signal itself reports first and exits with its own status after the stop,
+// and one that dies of what it found itself ends the run with "NAME: failed: crashed
+// (AddressSanitizer)". A crash signal is the run's own only when the kernel raised it for a fault (a
+// code above zero) or the process sent it itself (SI_TKILL with its own pid); any other is sent, a stop
+// signal: "NAME: failed: ended by SIGSEGV", the thread it came to going on until the stop parks it.
+// The park signal (SIGURG) from outside parks nothing before a stop and none of the stop's own threads
 // during one. Called again, it does nothing.
 void take_stop_signals(const char *runner);
 
@@ -68,7 +74,9 @@ void take_stop_signals(const char *runner);
 class RunDir {
   public:
     explicit RunDir(const char *runner);
-    // Removes the directory with everything in it.
+    // Removes the directory with everything in it, with one descriptor to spare at most; when it cannot,
+    // it is tried again at exit, after the host layers' clean-ups, and a line names it when it stays
+    // ("NAME: DIR is left behind: Too many open files").
     ~RunDir();
     RunDir(const RunDir &) = delete;
     RunDir &operator=(const RunDir &) = delete;
@@ -81,6 +89,36 @@ class RunDir {
   private:
     std::string path_;
     Status status_;
+};
+
+// A file written whole beside a state file, then renamed over it (the state's NV memory image): made
+// from path_template, whose last six characters (XXXXXX) are made up as mkostemp() does, mode 0600, open
+// for reading and writing. A stop while it is there removes it, with the run's directory; so does its
+// end, unless it took the state file's place.
+class StateTempFile {
+  public:
+    explicit StateTempFile(std::string path_template);
+    ~StateTempFile();
+    StateTempFile(const StateTempFile &) = delete;
+    StateTempFile &operator=(const StateTempFile &) = delete;
+
+    // The open file, or -1 when it could not be made: error() says why (an errno value).
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+    // Its name, the template's XXXXXX made up.
+    const std::string &path() const { return path_; }
+    // Closes the file: close()'s result.
+    int close();
+    // Renames it to file: whether it took its place (errno says why not).
+    bool replace(const std::string &file);
+
+  private:
+    void release();
+
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+    int slot_ = -1;
 };
 
 // Test seams at the points of a run where a stop is hard to time from outside: each, when set, is
