@@ -30,9 +30,9 @@ namespace {
 
 struct Built {
     const char *name;
-    const char *file;    // under the build's lib directory
-    const char *import;  // a symbol it imports
-    const char *entry;   // a function it defines
+    const char *file;                  // under the build's lib directory
+    const char *import;                // a symbol it imports
+    const char *entry;                 // a function it defines
     bool several_bloom_words = false;  // its GNU hash table's bloom filter has more than one word
 };
 
@@ -624,8 +624,9 @@ TEST(SharedObjectCheck, EveryEntryPointOfAModuleIsChecked) {
         Layout l = read_layout(std::string(PLATFORM_BINARY_DIR) + kModule.file);
         const std::uint64_t i = l.symbol_index(name);
         l.put<std::uint16_t>(l.symbol(i) + offsetof(Elf64_Sym, st_shndx), SHN_ABS);
-        EXPECT_EQ(problem_of(l), "is damaged: " + symbol_words(l, i) +
-                                     "the loader calls it, yet it is in no section of the file (index 0xfff1)");
+        EXPECT_EQ(problem_of(l),
+                  "is damaged: " + symbol_words(l, i) +
+                      "the loader calls it, yet it is in no section of the file (index 0xfff1)");
     }
 }
 
@@ -662,11 +663,12 @@ TEST(SharedObjectCheck, AnAddendThatLeavesTheObjectItNamesIsRefused) {
         ASSERT_NE(size, 0U) << c.file;
         r.r_addend = static_cast<std::int64_t>(size) + c.past_the_end;
         l.put(l.rela + off, r);
-        EXPECT_EQ(problem_of(l), c.refused ? "is damaged: relocation " + std::to_string(off / sizeof(Elf64_Rela)) +
-                                                 " of its table: addend " + hex(static_cast<std::uint64_t>(r.r_addend)) +
-                                                 " takes it outside symbol " + std::to_string(sym) + " (" +
-                                                 symbol_name(l, sym) + ", " + hex(size) + " bytes)"
-                                           : "")
+        EXPECT_EQ(problem_of(l),
+                  c.refused ? "is damaged: relocation " + std::to_string(off / sizeof(Elf64_Rela)) +
+                                  " of its table: addend " + hex(static_cast<std::uint64_t>(r.r_addend)) +
+                                  " takes it outside symbol " + std::to_string(sym) + " (" +
+                                  symbol_name(l, sym) + ", " + hex(size) + " bytes)"
+                            : "")
             << c.file << " " << c.past_the_end;
     }
 }

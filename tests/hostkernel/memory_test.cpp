@@ -272,29 +272,30 @@ TEST(HostMemoryTest, AnInitFailedForHostMemoryReadsENOMEMAndTheNextFailedInitIts
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator ends the process where the host refuses it memory";
 #endif
-    EXPECT_EXIT(hk_test::report_and_exit([] {
-                    sim::ArmSoc soc;
-                    hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
-                    // A first load reads what the kernel exports, a file of megabytes.
-                    if (kernel.insmod("hk_test_init_result") != 0 || kernel.rmmod("hk_test_init_result") != 0) {
-                        return std::string("no first load");
-                    }
-                    // Room for the loads, not for a block of 4 MiB (pages of order 10).
-                    if (!hk_test::limit_address_space(2 << 20)) {
-                        return std::string("no address space limit");
-                    }
-                    std::string report;
-                    for (const char *params : {"pages_order=10", "result=-19"}) {
-                        hk::clear_log();
-                        const int ret = kernel.insmod("hk_test_init_result", params);
-                        report += std::string(params) + ": " + std::to_string(ret) + "\n" + hk::log_text();
-                    }
-                    return report;
-                }),
-                ::testing::ExitedWithCode(0),
-                ::testing::Eq("pages_order=10: -12\n"
-                              "hostkernel: out of host memory: pages of 4194304 bytes\n"
-                              "result=-19: -19\n"));
+    EXPECT_EXIT(
+        hk_test::report_and_exit([] {
+            sim::ArmSoc soc;
+            hk::Kernel kernel{soc.bus(), PLATFORM_MODULE_DIR};
+            // A first load reads what the kernel exports, a file of megabytes.
+            if (kernel.insmod("hk_test_init_result") != 0 || kernel.rmmod("hk_test_init_result") != 0) {
+                return std::string("no first load");
+            }
+            // Room for the loads, not for a block of 4 MiB (pages of order 10).
+            if (!hk_test::limit_address_space(2 << 20)) {
+                return std::string("no address space limit");
+            }
+            std::string report;
+            for (const char *params : {"pages_order=10", "result=-19"}) {
+                hk::clear_log();
+                const int ret = kernel.insmod("hk_test_init_result", params);
+                report += std::string(params) + ": " + std::to_string(ret) + "\n" + hk::log_text();
+            }
+            return report;
+        }),
+        ::testing::ExitedWithCode(0),
+        ::testing::Eq("pages_order=10: -12\n"
+                      "hostkernel: out of host memory: pages of 4194304 bytes\n"
+                      "result=-19: -19\n"));
 }
 
 }  // namespace

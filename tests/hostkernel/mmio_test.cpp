@@ -177,7 +177,8 @@ TEST_F(MmioTest, NthAllocationFailsAndLeaksAreCounted) {
 // What ioremap gives for sizes nothing can map and for a page, and what it logs.
 std::string ioremap_sizes() {
     std::string report;
-    for (const std::size_t size : {std::size_t{0}, std::size_t{(64ULL << 30) + 1}, SIZE_MAX, std::size_t{4096}}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{(64ULL << 30) + 1}, SIZE_MAX, std::size_t{4096}}) {
         hk::clear_log();
         void __iomem *p = ioremap(0x7000000000ULL, size);
         report += std::to_string(size) + ": " + (p != nullptr ? "cookie" : "NULL") + "\n" + hk::log_text();

@@ -71,7 +71,8 @@ std::string load_where_copies_fail(const CopyCase &c, const std::string &dir) {
         report += " " + name;
     }
     report += "\n";
-    for (const auto &[from, to] : {std::pair<std::string, std::string>{dir, "DIR"}, {PLATFORM_MODULE_DIR, "MOD"}}) {
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{dir, "DIR"}, {PLATFORM_MODULE_DIR, "MOD"}}) {
         for (std::size_t at = 0; (at = report.find(from, at)) != std::string::npos;) {
             report.replace(at, from.size(), to);
         }
@@ -84,8 +85,9 @@ class ModuleCopyTest : public ::testing::TestWithParam<CopyCase> {};
 TEST_P(ModuleCopyTest, FailsTheLoadWithTheSystemsReason) {
     const CopyCase &c = GetParam();
     const ibv_test::TempDir dir;
-    const std::string expected = std::to_string(-c.error) + " MOD/hk_test_exporter.ko cannot be copied into " +
-                                 c.into + ": " + std::strerror(c.error) + "\nmodules:\nleft:" + c.left + "\n";
+    const std::string expected = std::to_string(-c.error) +
+                                 " MOD/hk_test_exporter.ko cannot be copied into " + c.into + ": " +
+                                 std::strerror(c.error) + "\nmodules:\nleft:" + c.left + "\n";
     // In a process of its own: the copies' directory is made once a process, and the limits stay.
     EXPECT_EXIT(hk_test::report_and_exit([&] { return load_where_copies_fail(c, dir.path()); }),
                 ::testing::ExitedWithCode(0), ::testing::Eq(expected));

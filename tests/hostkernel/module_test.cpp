@@ -157,7 +157,8 @@ std::string load_a_file_changed_between_loads(bool keep) {
 }
 
 TEST(ModuleFiles, AreReadAgainByEachLoadUnlessKeepingWasAsked) {
-    EXPECT_EQ(load_a_file_changed_between_loads(false), "0 0 0\nexporter: init 1\nexporter: exit\nweak: absent\n");
+    EXPECT_EQ(load_a_file_changed_between_loads(false),
+              "0 0 0\nexporter: init 1\nexporter: exit\nweak: absent\n");
     // Kept for the rest of the process: in a process of its own.
     EXPECT_EXIT(hk_test::report_and_exit([] { return load_a_file_changed_between_loads(true); }),
                 ::testing::ExitedWithCode(0),

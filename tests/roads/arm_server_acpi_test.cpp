@@ -146,10 +146,11 @@ TEST(ArmServerAcpi, DriverFailureStopsTheRunner) {
     RunResult r = run("--chips 1 --module-dir " + d.path + "/lib/modules");
     EXPECT_EQ(r.status, 1) << r.out;
     // Named before the driver runs, not left to its bare abort.
-    EXPECT_NE(r.out.find("arm-server: firmware: " + d.path +
-                         "/lib/firmware/AcpiTables.fv holds no file named 7E374E25-8E01-4FEE-87F2-390C23C606CD "
-                         "(the tables' file)\narm-server: failed: firmware step\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("arm-server: firmware: " + d.path +
+                   "/lib/firmware/AcpiTables.fv holds no file named 7E374E25-8E01-4FEE-87F2-390C23C606CD "
+                   "(the tables' file)\narm-server: failed: firmware step\n"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("SocAcpiFixup: Aborted"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("insmod"), std::string::npos) << r.out;

@@ -346,8 +346,8 @@ struct LookupCase {
     std::function<std::string(const std::string &path)> spoil;
 };
 
-std::string EntryChanged(const std::string &path, const std::string &name, const std::function<void(Elf64_Sym &)> &change,
-                         const std::string &words) {
+std::string EntryChanged(const std::string &path, const std::string &name,
+                         const std::function<void(Elf64_Sym &)> &change, const std::string &words) {
     const std::uint64_t i = roads::ChangeDynamicSymbol(path, name, change);
     return "symbol " + std::to_string(i) + " (" + name + "): the loader calls it, yet it is " + words;
 }
@@ -364,8 +364,8 @@ TEST_P(ArmServerLookupTest, RefusedBeforeLoadingWithOneLine) {
     for (std::size_t at = 0; (at = r.out.find(lib, at)) != std::string::npos;) {
         r.out.replace(at, lib.size(), "LIB");
     }
-    const std::string lines = std::string("arm-server: ") + c.said + ": LIB" + c.file + " is damaged: " + words +
-                              "\narm-server: failed: " + c.step + "\n";
+    const std::string lines = std::string("arm-server: ") + c.said + ": LIB" + c.file +
+                              " is damaged: " + words + "\narm-server: failed: " + c.step + "\n";
     EXPECT_NE(r.out.find(lines), std::string::npos) << lines << "\n" << r.out;
     EXPECT_EQ(r.out.find("crashed"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("road "), std::string::npos) << r.out;
@@ -385,8 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ModuleInitAbsolute", "/modules/pcxbase.ko", "insmod pcxbase env_chips=1",
                    "insmod pcxbase env_chips=1",
                    [](const std::string &path) {
-                       return EntryChanged(path, "init_module", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
-                                           "in no section of the file (index 0xfff1)");
+                       return EntryChanged(
+                           path, "init_module", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
+                           "in no section of the file (index 0xfff1)");
                    }},
         LookupCase{"ModuleInitUntypedAtTheDynamicTable", "/modules/pcxbase.ko", "insmod pcxbase env_chips=1",
                    "insmod pcxbase env_chips=1",
@@ -405,28 +406,31 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"ModuleInitMovedByOneByte", "/modules/ksafemem.ko", "insmod ksafemem ", "insmod ksafemem",
                    [](const std::string &path) {
                        std::uint64_t moved = 0;
-                       const std::uint64_t i = roads::ChangeDynamicSymbol(path, "init_module", [&moved](Elf64_Sym &s) {
-                           moved = ++s.st_value;
-                       });
+                       const std::uint64_t i = roads::ChangeDynamicSymbol(
+                           path, "init_module", [&moved](Elf64_Sym &s) { moved = ++s.st_value; });
                        char at[24];
                        std::snprintf(at, sizeof(at), "0x%llx", static_cast<unsigned long long>(moved));
-                       return "symbol " + std::to_string(i) + " (init_module): the loader calls it, yet it is at " + at +
+                       return "symbol " + std::to_string(i) +
+                              " (init_module): the loader calls it, yet it is at " + at +
                               ", where no function of its unwind table begins";
                    }},
         LookupCase{"ModuleBloomShift32", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
                    [](const std::string &path) {
                        roads::SetBloomShift(path, 32);
-                       return std::string("its GNU hash table's bloom shift 32 leaves nothing of its 32-bit hash");
+                       return std::string(
+                           "its GNU hash table's bloom shift 32 leaves nothing of its 32-bit hash");
                    }},
         LookupCase{"ModuleBloomShift64", "/modules/pcxagent.ko", "insmod pcxagent ", "insmod pcxagent",
                    [](const std::string &path) {
                        roads::SetBloomShift(path, 64);
-                       return std::string("its GNU hash table's bloom shift 64 leaves nothing of its 32-bit hash");
+                       return std::string(
+                           "its GNU hash table's bloom shift 64 leaves nothing of its 32-bit hash");
                    }},
         LookupCase{"FirmwareImageEntryAbsolute", "/firmware/SocAcpiFixup.efi", "firmware", "firmware step",
                    [](const std::string &path) {
-                       return EntryChanged(path, "_ModuleEntryPoint", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
-                                           "in no section of the file (index 0xfff1)");
+                       return EntryChanged(
+                           path, "_ModuleEntryPoint", [](Elf64_Sym &s) { s.st_shndx = SHN_ABS; },
+                           "in no section of the file (index 0xfff1)");
                    }}),
     [](const ::testing::TestParamInfo<LookupCase> &i) { return std::string(i.param.name); });
 
@@ -438,15 +442,16 @@ TEST(ArmServerModuleCopy, ACopyThatCannotBeWrittenFailsItsLoadWithTheSystemsReas
     ibv_test::TempDir dir;
     fs::create_directory(dir.path() + "/tmp");
     const std::string lib = std::string(PLATFORM_BINARY_DIR) + "/lib";
-    const std::uintmax_t before =
-        std::max(fs::file_size(lib + "/firmware/SocAcpiFixup.efi"), fs::file_size(lib + "/modules/ksafemem.ko"));
+    const std::uintmax_t before = std::max(fs::file_size(lib + "/firmware/SocAcpiFixup.efi"),
+                                           fs::file_size(lib + "/modules/ksafemem.ko"));
     // In 512-byte blocks, as the shell takes them; twice that (a shell that counts KiB) still too
     // little for serlane.
     const std::uintmax_t blocks = before / 512 + 1;
     ASSERT_LT(2 * blocks * 512, fs::file_size(lib + "/modules/serlane.ko"));
 
-    const RunResult r = roads::run_command("trap '' XFSZ; ulimit -f " + std::to_string(blocks) + " && env TMPDIR=" +
-                                           dir.path() + "/tmp " + PLATFORM_BINARY_DIR + "/bin/arm-server --chips 1 2>&1");
+    const RunResult r = roads::run_command("trap '' XFSZ; ulimit -f " + std::to_string(blocks) +
+                                           " && env TMPDIR=" + dir.path() + "/tmp " + PLATFORM_BINARY_DIR +
+                                           "/bin/arm-server --chips 1 2>&1");
 
     EXPECT_EQ(r.status, 1) << r.out;
     std::string out = r.out;

@@ -127,7 +127,8 @@ struct TableVolume {
         const std::size_t total = (at + size + block - 1) / block * block;
         bytes.resize(std::max(bytes.size(), total), 0);
         std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(file),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(file + size), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+                  bytes.begin() + static_cast<std::ptrdiff_t>(file + size),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at));
         for (int i = 0; i < 8; ++i) {
             bytes[kVolumeLengthAt + i] = static_cast<std::uint8_t>(std::uint64_t{bytes.size()} >> (8 * i));
         }
@@ -302,16 +303,17 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         TableDamage{"HeaderLength76", [](TableVolume &v) { return HeaderLengthLines(v, 76); }, 1},
         TableDamage{"HeaderLength78", [](TableVolume &v) { return HeaderLengthLines(v, 78); }, 1},
-        TableDamage{"TwoValidCopies",
-                    [](TableVolume &v) {
-                        v.AppendCopy();
-                        return std::vector<std::string>{
-                            Text("arm-server: firmware: LIB/firmware/AcpiTables.fv: files %zu and %zu: two files "
-                                 "named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so neither is read",
-                                 v.file_index, v.file_index + 1),
-                            "arm-server: failed: firmware step"};
-                    },
-                    1},
+        TableDamage{
+            "TwoValidCopies",
+            [](TableVolume &v) {
+                v.AppendCopy();
+                return std::vector<std::string>{
+                    Text("arm-server: firmware: LIB/firmware/AcpiTables.fv: files %zu and %zu: two files "
+                         "named 7E374E25-8E01-4FEE-87F2-390C23C606CD, so neither is read",
+                         v.file_index, v.file_index + 1),
+                    "arm-server: failed: firmware step"};
+            },
+            1},
         // The copy marked for an update has its MCFG under another name: the valid copy after it
         // is the one read, MCFG and all.
         TableDamage{"CopyMarkedForUpdateYieldsToItsReplacement",
@@ -355,8 +357,9 @@ TEST(ArmServerTableDump, SignatureBytesAreEscapedInTheFileName) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto at = static_cast<std::ptrdiff_t>(volume.sections[sections[i]] + kSectionHeader);
         std::copy(rows[i].signature.begin(), rows[i].signature.end(), volume.bytes.begin() + at);
-        tables.emplace_back(volume.bytes.begin() + at,
-                            volume.bytes.begin() + at + static_cast<std::ptrdiff_t>(volume.DataSize(sections[i])));
+        tables.emplace_back(
+            volume.bytes.begin() + at,
+            volume.bytes.begin() + at + static_cast<std::ptrdiff_t>(volume.DataSize(sections[i])));
     }
     volume.Write();
     const std::string dump = dir.path() + "/dump";

@@ -175,7 +175,8 @@ inline std::uint64_t DynamicSegmentAddress(const std::string &path) {
     std::fstream f(path, std::ios::in | std::ios::binary);
     const auto eh = ReadAt<Elf64_Ehdr>(f, 0);
     for (unsigned i = 0; i < eh.e_phnum; ++i) {
-        if (const auto ph = ReadAt<Elf64_Phdr>(f, eh.e_phoff + i * sizeof(Elf64_Phdr)); ph.p_type == PT_DYNAMIC) {
+        if (const auto ph = ReadAt<Elf64_Phdr>(f, eh.e_phoff + i * sizeof(Elf64_Phdr));
+            ph.p_type == PT_DYNAMIC) {
             return ph.p_vaddr;
         }
     }

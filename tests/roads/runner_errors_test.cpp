@@ -42,11 +42,13 @@ class RunnerErrorTest : public ::testing::TestWithParam<LimitCase> {
                                         fs::perms::group_read | fs::perms::group_exec);
         fs::permissions(dir.path() + "/tmp", fs::perms::all);
         const std::string limit = c.limit;
-        const std::string run = "env TMPDIR=" + dir.path() + "/tmp " + PLATFORM_BINARY_DIR + "/bin/" + c.command;
+        const std::string run =
+            "env TMPDIR=" + dir.path() + "/tmp " + PLATFORM_BINARY_DIR + "/bin/" + c.command;
         if (limit.starts_with("-u ")) {
             const std::string user = std::to_string(3000000 + ::getpid());
-            return roads::run_command("setpriv --reuid=" + user + " --regid=" + user + " --clear-groups prlimit --nproc=" +
-                                      limit.substr(3) + " " + run + " 2>&1");
+            return roads::run_command("setpriv --reuid=" + user + " --regid=" + user +
+                                      " --clear-groups prlimit --nproc=" + limit.substr(3) + " " + run +
+                                      " 2>&1");
         }
         const std::string shell = "ulimit " + limit + " && exec " + run;
         return roads::run_command(shell + " 2>&1");
@@ -115,7 +117,8 @@ TEST(RunnerErrorInAThread, AllocationInTheRamBackupIsAFailedStepAndTheNextRunFin
 
     const roads::RunResult next = roads::run_command(runner + " 2>&1");
     EXPECT_EQ(next.status, 0) << next.out;
-    EXPECT_NE(next.out.find("\nx86-server: finished the RAM backup a killed run had cut\n"), std::string::npos)
+    EXPECT_NE(next.out.find("\nx86-server: finished the RAM backup a killed run had cut\n"),
+              std::string::npos)
         << next.out;
 }
 

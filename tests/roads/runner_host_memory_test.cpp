@@ -65,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     Runners, RunnerHostMemoryTest,
     ::testing::Values(
         // The NV memory's range is mapped before the first boot.
-        HostMemoryCase{"X86ServerNvMemory", "x86-server --disks 0 --state @DIR@/state/new", "",
-                       "x86-server: failed: load the state: nv memory: mmap of 8 GiB: Cannot allocate memory\n"},
+        HostMemoryCase{
+            "X86ServerNvMemory", "x86-server --disks 0 --state @DIR@/state/new", "",
+            "x86-server: failed: load the state: nv memory: mmap of 8 GiB: Cannot allocate memory\n"},
         // The module's init fails on an ioremap the host could not back: not the module's -1.
         HostMemoryCase{"ArmServerIoremap", "arm-server --chips 1",
                        "hostkernel: out of host memory: ioremap's 64 GiB of address space",
@@ -108,7 +109,9 @@ TEST(X86ServerHost, WithoutThePageMapIsAFailedStepBeforeTheFirstBoot) {
                            "/bin/x86-server --disks 0 --state " + dir.path() + "/state/new' 2>&1");
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "x86-server: failed: load the state: nv memory: open /proc/self/pagemap: No such device or address\n");
+    EXPECT_EQ(r.out,
+              "x86-server: failed: load the state: nv memory: open /proc/self/pagemap: No such device or "
+              "address\n");
     EXPECT_TRUE(fs::is_empty(dir.path() + "/tmp"));
     EXPECT_FALSE(fs::exists(dir.path() + "/state"));
 }

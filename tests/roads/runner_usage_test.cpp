@@ -472,11 +472,12 @@ INSTANTIATE_TEST_SUITE_P(
         // file's 24-byte header, each section's 4-byte header, 4-byte aligned), refused by its size
         // before it is read. At the room left, the volume is the largest arm-server takes.
         FvBuildCase{"InputAtTheRoomLeft",
-                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 28); }, "out GUID big",
-                    0, "", "big file 16777116, out file 16777216, s.bin file 7"},
+                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 28); },
+                    "out GUID big", 0, "", "big file 16777116, out file 16777216, s.bin file 7"},
         FvBuildCase{"InputPastTheRoomLeft",
-                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 27); }, "out GUID big",
-                    1, "fv-build: cannot read big: is 16777117 bytes, more than the 16777116 it may hold\n",
+                    [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 27); },
+                    "out GUID big", 1,
+                    "fv-build: cannot read big: is 16777117 bytes, more than the 16777116 it may hold\n",
                     "big file 16777117, s.bin file 7"},
         FvBuildCase{"SecondInputPastTheRoomLeft",
                     [](const std::string &d) { SparseFile(d + "/big", (16 << 20) - 72 - 39); },

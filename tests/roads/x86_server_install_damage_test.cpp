@@ -231,7 +231,8 @@ TEST_P(X86ServerImageStatus, NamesTheVariableOnlyForBufferTooSmall) {
     fs::create_directories(variables);
     {
         // Attributes (non-volatile, boot service access), then the status, little-endian.
-        std::ofstream var(variables + "/7D3F0C55-2A9B-41E6-8C40-1F6B920EA733-HostTestReturn.var", std::ios::binary);
+        std::ofstream var(variables + "/7D3F0C55-2A9B-41E6-8C40-1F6B920EA733-HostTestReturn.var",
+                          std::ios::binary);
         const std::uint32_t attributes = 3;
         for (unsigned i = 0; i < 4; ++i) {
             var.put(static_cast<char>(attributes >> (8 * i)));
@@ -252,14 +253,17 @@ TEST_P(X86ServerImageStatus, NamesTheVariableOnlyForBufferTooSmall) {
 INSTANTIATE_TEST_SUITE_P(
     Statuses, X86ServerImageStatus,
     ::testing::Values(
-        ImageStatusCase{"DeviceError", 0x8000000000000007ull,
-                        "x86-server: failed: boot 1: image BrdPprDxe returned Device Error (0x8000000000000007)"},
-        ImageStatusCase{"AccessDenied", 0x800000000000000Full,
-                        "x86-server: failed: boot 1: image BrdPprDxe returned Access Denied (0x800000000000000F)"},
-        ImageStatusCase{"BufferTooSmall", 0x8000000000000005ull,
-                        "x86-server: failed: boot 1: image BrdPprDxe returned Buffer Too Small (0x8000000000000005): "
-                        "variable HostTestReturn (7D3F0C55-2A9B-41E6-8C40-1F6B920EA733) holds 8 bytes, 1 were "
-                        "asked for"}),
+        ImageStatusCase{
+            "DeviceError", 0x8000000000000007ull,
+            "x86-server: failed: boot 1: image BrdPprDxe returned Device Error (0x8000000000000007)"},
+        ImageStatusCase{
+            "AccessDenied", 0x800000000000000Full,
+            "x86-server: failed: boot 1: image BrdPprDxe returned Access Denied (0x800000000000000F)"},
+        ImageStatusCase{
+            "BufferTooSmall", 0x8000000000000005ull,
+            "x86-server: failed: boot 1: image BrdPprDxe returned Buffer Too Small (0x8000000000000005): "
+            "variable HostTestReturn (7D3F0C55-2A9B-41E6-8C40-1F6B920EA733) holds 8 bytes, 1 were "
+            "asked for"}),
     [](const ::testing::TestParamInfo<ImageStatusCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -208,7 +208,8 @@ TEST_F(FirmwareVolumeTest, FileIsReadByTheHighestStateBitSet) {
                 damaged[104 + 23] = static_cast<std::uint8_t>(~damaged[104 + 23]);
             }
             Bytes s;
-            EXPECT_EQ(Section(Install(damaged), kFileA, 0, &s), row.want.empty() ? EFI_NOT_FOUND : EFI_SUCCESS)
+            EXPECT_EQ(Section(Install(damaged), kFileA, 0, &s),
+                      row.want.empty() ? EFI_NOT_FOUND : EFI_SUCCESS)
                 << row.name << " erased to ones " << erased_is_one;
             EXPECT_EQ(s, row.want) << row.name << " erased to ones " << erased_is_one;
         }

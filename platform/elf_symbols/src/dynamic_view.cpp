@@ -36,7 +36,8 @@ std::optional<std::uint64_t> gnu_hash_symbols(const DynamicView &v, std::string 
     // The second bloom bit comes from the 32-bit hash shifted right: by 32 or more nothing is left of
     // it (and the shift itself is undefined).
     if (shift >= 32) {
-        why = "its GNU hash table's bloom shift " + std::to_string(shift) + " leaves nothing of its 32-bit hash";
+        why = "its GNU hash table's bloom shift " + std::to_string(shift) +
+              " leaves nothing of its 32-bit hash";
         return std::nullopt;
     }
     const std::uint64_t buckets_at = at + 16 + bloom_words * 8;

@@ -298,7 +298,8 @@ class Checker {
             if (type != STT_FUNC) {
                 return at + "of type " + std::to_string(type) + ", not a function";
             }
-            if ((bind != STB_GLOBAL && bind != STB_WEAK) || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
+            if ((bind != STB_GLOBAL && bind != STB_WEAK) ||
+                ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) {
                 return at + "hidden from a lookup (binding " + std::to_string(bind) + ", visibility " +
                        std::to_string(ELF64_ST_VISIBILITY(sym.st_other)) + ")";
             }
@@ -323,7 +324,8 @@ class Checker {
                 ph.p_type == PT_GNU_EH_FRAME ? v_.bytes_at(ph.p_vaddr, ph.p_memsz) : std::nullopt;
             // Version 1; the frame table's address as a 4-byte offset from here; a 4-byte count;
             // then (function, frame) pairs as 4-byte offsets from the table's start.
-            if (!table || table->size() < 12 || table->substr(0, 4) != std::string_view("\x01\x1b\x03\x3b", 4)) {
+            if (!table || table->size() < 12 ||
+                table->substr(0, 4) != std::string_view("\x01\x1b\x03\x3b", 4)) {
                 continue;
             }
             std::uint32_t count;
@@ -464,9 +466,11 @@ class Checker {
                 // A place set to a symbol's address plus the addend: into the object it names, or just
                 // past its end, where its size is known (an addend below 0 is far past it, unsigned).
                 if (type == R_X86_64_64 && sym != 0) {
-                    if (const std::uint64_t object = object_size(*v_.symbol(sym)); object != 0 && addend > object) {
-                        return at + "addend " + hex(addend) + " takes it outside symbol " + std::to_string(sym) +
-                               " (" + host_io::quoted_if_raw(*v_.string_at(v_.symbol(sym)->st_name)) + ", " +
+                    if (const std::uint64_t object = object_size(*v_.symbol(sym));
+                        object != 0 && addend > object) {
+                        return at + "addend " + hex(addend) + " takes it outside symbol " +
+                               std::to_string(sym) + " (" +
+                               host_io::quoted_if_raw(*v_.string_at(v_.symbol(sym)->st_name)) + ", " +
                                hex(object) + " bytes)";
                     }
                 }

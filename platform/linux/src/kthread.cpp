@@ -100,7 +100,8 @@ struct task_struct *kthread_create(int (*threadfn)(void *data), void *data, cons
         }
         hk::detail::unregister_task(&k->task);
         delete k;
-        return static_cast<struct task_struct *>(ERR_PTR(-(e.code().value() > 0 ? e.code().value() : EAGAIN)));
+        return static_cast<struct task_struct *>(
+            ERR_PTR(-(e.code().value() > 0 ? e.code().value() : EAGAIN)));
     }
     return &k->task;
 }

@@ -170,7 +170,8 @@ bool dump_table(int dirfd, unsigned index, const uefi_host::InstalledAcpiTable &
         return false;
     }
     const bool written =
-        host_io::write_whole(fd, std::string_view(reinterpret_cast<const char *>(t.bytes.data()), t.bytes.size()))
+        host_io::write_whole(fd,
+                             std::string_view(reinterpret_cast<const char *>(t.bytes.data()), t.bytes.size()))
             .ok();
     return ::close(fd) == 0 && written;
 }
@@ -183,7 +184,8 @@ bool dump_table(int dirfd, unsigned index, const uefi_host::InstalledAcpiTable &
 // tables' file is as the build makes it.
 std::string table_file_problem(const std::vector<std::uint8_t> &volume) {
     uefi_host::FvFileView file{};
-    if (std::string missing = uefi_host::find_firmware_file(volume, kTableStorageGuid, &file); !missing.empty()) {
+    if (std::string missing = uefi_host::find_firmware_file(volume, kTableStorageGuid, &file);
+        !missing.empty()) {
         return missing + " (the tables' file)";
     }
     char text[128];

@@ -109,7 +109,8 @@ runner::Status run_roads(const arm_server::Options &opt, sim::ArmSoc &soc, sim::
         const runner::Step step("tool");
         return run_tool_commands(opt.tool);
     }
-    runner::Status status = road("serdes-tool", [] { return run_serdes_tool_road(0, kRoadMacro, kRoadLane); });
+    runner::Status status =
+        road("serdes-tool", [] { return run_serdes_tool_road(0, kRoadMacro, kRoadLane); });
     if (status.ok()) {
         status = road("serdes30-test", [] { return run_serdes30_test_road(0, kTestRoadLane); });
     }

@@ -59,7 +59,8 @@ struct FvFileView {
 // the text that follows the volume's name in a line, why none is read: " holds no file named
 // 7E374E25-8E01-4FEE-87F2-390C23C606CD", ": file 0: the file named ... is deleted", ": files 0 and
 // 1: two files named ..., so neither is read".
-std::string find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file);
+std::string find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name,
+                               FvFileView *file);
 // Reads a volume image file; an empty result when the file cannot be read.
 std::vector<std::uint8_t> read_firmware_volume(const std::string &path);
 bool parse_guid(const std::string &text, EFI_GUID *out);

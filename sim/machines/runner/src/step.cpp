@@ -31,7 +31,8 @@ std::string error_reason(const std::exception &error) {
     }
     constexpr std::string_view kFileSystem = "filesystem error: ";
     const std::string_view what = error.what();
-    if (dynamic_cast<const std::filesystem::filesystem_error *>(&error) != nullptr && what.starts_with(kFileSystem)) {
+    if (dynamic_cast<const std::filesystem::filesystem_error *>(&error) != nullptr &&
+        what.starts_with(kFileSystem)) {
         return std::string(what.substr(kFileSystem.size()));
     }
     return std::string(what);
@@ -54,7 +55,8 @@ int exit_after_error(const char *runner, const std::exception &error) {
     char line[1024];
     int n = 0;
     if (dynamic_cast<const std::bad_alloc *>(&error) != nullptr) {
-        n = std::snprintf(line, sizeof(line), "%s: failed: %s: %s\n", runner, step_now, std::strerror(ENOMEM));
+        n = std::snprintf(line, sizeof(line), "%s: failed: %s: %s\n", runner, step_now,
+                          std::strerror(ENOMEM));
     } else {
         try {
             n = std::snprintf(line, sizeof(line), "%s: failed: %s: %s\n", runner, step_now,

@@ -325,7 +325,8 @@ bool parse_guid(const std::string &text, EFI_GUID *out) {
     return true;
 }
 
-std::string find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name, FvFileView *file) {
+std::string find_firmware_file(const std::vector<std::uint8_t> &image, const EFI_GUID &name,
+                               FvFileView *file) {
     const Lookup found = FindFile(image, name);
     char text[192];
     switch (found.result) {

@@ -178,12 +178,14 @@ std::string check_firmware_volume(const std::uint8_t *data, std::size_t size) {
         }
         EFI_FFS_FILE_HEADER h;
         std::memcpy(&h, data + off, sizeof(h));
-        auto name = std::find_if(names.begin(), names.end(),
-                                 [&h](const auto &n) { return std::memcmp(&n.first, &h.Name, sizeof(h.Name)) == 0; });
+        auto name = std::find_if(names.begin(), names.end(), [&h](const auto &n) {
+            return std::memcmp(&n.first, &h.Name, sizeof(h.Name)) == 0;
+        });
         if (name == names.end()) {
             name = names.insert(names.end(), {h.Name, {}});
         }
-        name->second.Add(index, fv_walk::StateOf(erased_is_one ? static_cast<std::uint8_t>(~h.State) : h.State));
+        name->second.Add(index,
+                         fv_walk::StateOf(erased_is_one ? static_cast<std::uint8_t>(~h.State) : h.State));
         return Size24(h.Size);
     });
     if (!problem.empty()) {
