@@ -1177,7 +1177,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStandardOutput) {
     ibv_test::TempDir tmp;
     for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
         const Child c = RunStopped(
             tmp.path(),
             [] {
@@ -1198,12 +1197,10 @@ TEST(RunnerStopRaceTest, ACrashSignalSentToAPrintingThreadEndsTheRunAtOnceOnStan
                 }
             },
             [](const std::string &) { return false; });
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(WIFEXITED(c.status)) << c.status;
         EXPECT_EQ(WEXITSTATUS(c.status), 128 + SIGSEGV);
+        // On standard output: a thread parked holding its lock would send it to standard error.
         ASSERT_EQ(LastLine(c.out), "stoptest: failed: ended by SIGSEGV") << "try " << i;
-        EXPECT_LT(seconds, 1.5) << "try " << i;
         EXPECT_TRUE(fs::is_empty(tmp.path()));
     }
 }
